@@ -1,0 +1,185 @@
+// Incomplete beta function and the t, F and binomial distributions with their inverses.
+#include "data/numeric.h"
+
+#include <cmath>
+
+#include "data/missing.h"
+#include "engine/interp.h"
+
+// The continued fraction stops on this relative change, within this many
+// steps: results here carry about seven significant digits.
+static constexpr double IBETA_TOLERANCE = 3e-7;
+static constexpr int IBETA_MAX_STEPS = 100;
+
+// Newton's method of invt: step of the forward-difference slope, stop on a
+// change of t below the tolerance, at most 101 steps.
+static constexpr double INVT_SLOPE_STEP = 0.01;
+static constexpr double INVT_TOLERANCE = 1e-5;
+static constexpr int INVT_MAX_STEPS = 100;
+
+// The bisections stop on a difference of probabilities. The noise of the
+// underlying kernels (seven digits) can keep that difference above the
+// tolerance for ever, so they also give up after a fixed number of halvings:
+// 200 halvings narrow any of their intervals far below double resolution.
+static constexpr double INVF_TOLERANCE = 1e-6;
+static constexpr double INVBINOMIAL_TOLERANCE = 1e-5;
+static constexpr int BISECT_MAX_STEPS = 200;
+// Doublings of the upper bound of invfprob before giving up (beyond the
+// largest double).
+static constexpr int DOUBLING_MAX_STEPS = 1100;
+static constexpr double INVF_START_HI = 500;
+
+double num_ibeta_cf(double a, double b, double x)
+{
+    double am = 1, bm = 1, az = 1;
+    double s = a + b;
+    double ap1 = a + 1;
+    double am1 = a - 1;
+    double bz = 1 - s * x / ap1;
+    for (int m = 1; m <= IBETA_MAX_STEPS; m++) {
+        double e = m;
+        double e2 = 2.0 * m;
+        double d = e * (b - e) * x / ((am1 + e2) * (a + e2));
+        double ap = az + d * am;
+        double bp = bz + d * bm;
+        d = -(a + e) * (s + e) * x / ((a + e2) * (ap1 + e2));
+        double app = ap + d * az;
+        double bpp = bp + d * bz;
+        double old = az;
+        am = ap / bpp;
+        bm = bp / bpp;
+        az = app / bpp;
+        bz = 1;
+        if (std::fabs(az - old) < IBETA_TOLERANCE * std::fabs(az)) return az;
+    }
+    return MISSING;
+}
+
+double num_ibeta(double a, double b, double x)
+{
+    if (a <= 0 || is_missing(a) || b <= 0 || is_missing(b) || x < 0 || x > 1) return MISSING;
+    double bt = 0;
+    if (x != 0 && x != 1) {
+        double gab = num_lngamma(a + b);
+        double ga = num_lngamma(a);
+        double gb = num_lngamma(b);
+        if (gab == MISSING || ga == MISSING || gb == MISSING) return MISSING;
+        bt = num_exp_m(gab - ga - gb + a * num_ln_m(x) + b * num_ln_m(1 - x));
+    }
+    if (x < (a + 1) / (a + b + 2)) {
+        double c = num_ibeta_cf(a, b, x);
+        if (c == MISSING) return MISSING;
+        return bt * c / a;
+    }
+    double c = num_ibeta_cf(b, a, 1 - x);
+    if (c == MISSING) return MISSING;
+    return 1 - bt * c / b;
+}
+
+double num_tprob(double t, double df)
+{
+    if (df <= 0 || is_missing(df) || is_missing(t)) return MISSING;
+    return num_ibeta(df / 2, 0.5, df / (df + t * t));
+}
+
+double num_invt(double p, double df)
+{
+    if (p == MISSING) return MISSING;
+    double t = num_invnorm(p / 2 + 0.5);
+    if (t == MISSING) return MISSING;
+    double previous = MISSING;
+    int n = 0;
+    while (std::fabs(t - previous) > INVT_TOLERANCE) {
+        double f1 = num_tprob(t, df);
+        previous = t;
+        double f2 = num_tprob(t + INVT_SLOPE_STEP, df);
+        if (f1 == MISSING || f2 == MISSING || n > INVT_MAX_STEPS) return MISSING;
+        t = t + ((1 - p) - f1) / ((f2 - f1) / INVT_SLOPE_STEP);
+        // A flat slope sends t to infinity or NaN: the iteration has failed.
+        if (!std::isfinite(t)) return MISSING;
+        n = n + 1;
+    }
+    return t;
+}
+
+double num_fprob(double f, double df1, double df2)
+{
+    if (is_missing(f) || f < 0 || df1 <= 0 || df2 <= 0) return MISSING;
+    if (is_missing(df1) || is_missing(df2)) return MISSING;
+    if (f == 0) return 1;
+    return num_ibeta(df2 / 2, df1 / 2, df2 / (df2 + df1 * f));
+}
+
+double num_invfprob(double df1, double df2, double p)
+{
+    if (p <= 0 || p > 1) return MISSING;
+    double lo = 0, hi = INVF_START_HI;
+    double f = num_fprob(hi, df1, df2);
+    if (f == MISSING) return MISSING;
+    if (p == 1) return 0;
+    for (int step = 0; f >= p; step++) {
+        if (step == DOUBLING_MAX_STEPS) return MISSING;
+        lo = hi;
+        hi = 2 * hi;
+        f = num_fprob(hi, df1, df2);
+        if (sys_poll_step() || f == MISSING) return MISSING;
+    }
+    double d = 1, mid = lo;
+    for (int step = 0; std::fabs(d) > INVF_TOLERANCE; step++) {
+        if (step == BISECT_MAX_STEPS) return MISSING;
+        mid = (lo + hi) / 2;
+        double fm = num_fprob(mid, df1, df2);
+        if (fm == MISSING) return MISSING;
+        d = fm - p;
+        if (d < 0)
+            hi = mid;
+        else
+            lo = mid;
+        if (sys_poll_step()) return MISSING;
+    }
+    return mid;
+}
+
+double num_binomial(double n, double k, double p)
+{
+    if (n == MISSING || n <= 0) return MISSING;
+    if (k == MISSING) return MISSING;
+    if (p < 0 || p > 1) return MISSING;
+    if (k <= 0) return 1;
+    if (k > n) return 0;
+    return num_ibeta(k, n - k + 1, p);
+}
+
+double num_invbinomial(double n, double k, double p)
+{
+    n = num_trunc(n);
+    k = num_trunc(k);
+    if (p <= 0 || p >= 1 || n <= 0 || is_missing(n) || k < 0 || k > n) return MISSING;
+    double p0 = k / n;
+    double lo, hi, kk;
+    if (p <= 0.5) {
+        if (k == 0) return 0;
+        lo = 0;
+        hi = p0;
+        kk = k;
+    } else {
+        if (k == n) return 1;
+        lo = p0;
+        hi = 1;
+        kk = k + 1;
+    }
+    double d = 1, mid = lo;
+    for (int step = 0; std::fabs(d) > INVBINOMIAL_TOLERANCE; step++) {
+        if (step == BISECT_MAX_STEPS) return MISSING;
+        mid = (lo + hi) / 2;
+        double b = num_binomial(n, kk, mid);
+        if (b == MISSING) return MISSING;
+        d = b - p;
+        if (d < 0)
+            lo = mid;
+        else
+            hi = mid;
+        if (sys_poll_step()) return MISSING;
+    }
+    return mid;
+}

@@ -1,0 +1,270 @@
+// Normal distribution kernels (density, probability, inverse, bivariate) and trigonometry.
+#include "data/numeric.h"
+
+#include <cmath>
+
+#include "data/missing.h"
+
+// The constants are stored exactly as below: results depend on them to the
+// last digit.
+static constexpr double SQRT_2PI = 2.506628274631;
+static constexpr double PI = 3.141592653589793;
+static constexpr double PI_6 = 0.5235987756;
+static constexpr double TAN_PI_12 = 0.2679491924;      // atan reduction threshold
+static constexpr double SQRT3_M1 = 0.7320508075688772;
+static constexpr double SQRT3 = 1.732050807568877;
+
+// Tail splits of num_normprob: the continued fraction beyond them, the
+// series within. The lower side switches earlier.
+static constexpr double NORM_SPLIT_LOWER = 2.32;
+static constexpr double NORM_SPLIT_UPPER = 3.5;
+static constexpr double CF_RESCALE = 1e30;
+
+// Nicholson's V series: terms summed at most, and the cap of the minimum count.
+static constexpr int VSERIES_MAX_TERMS = 10000;
+static constexpr int VSERIES_MIN_CAP = 100;
+
+double num_normden(double z)
+{
+    return num_exp_m(-0.5 * z * z) / SQRT_2PI;
+}
+
+// Tail probability by the continued fraction, run forward by the three-term
+// recurrence; it stops when a new value repeats one of the two before it.
+static double normprob_cf(double az, double q, double f, bool lower)
+{
+    double a_prev = f, b_prev = az;                      // A(-1), B(-1)
+    double a_cur = (q + 2) * f, b_cur = (q + 3) * az;    // A(0), B(0)
+    double v_prev2 = 0;
+    double v_prev = lower ? f / az : 1 - f / az;
+    double v = lower ? a_cur / b_cur : 1 - a_cur / b_cur;
+    if (v == v_prev) return v;
+    for (int n = 1;; n++) {
+        v_prev2 = v_prev;
+        v_prev = v;
+        double an = -(2.0 * n) * (2.0 * n + 1);
+        double bn = q + 3 + 4.0 * n;
+        double a_next = an * a_prev + bn * a_cur;
+        double b_next = an * b_prev + bn * b_cur;
+        a_prev = a_cur;
+        b_prev = b_cur;
+        a_cur = a_next;
+        b_cur = b_next;
+        if (b_cur > CF_RESCALE) {
+            a_prev /= CF_RESCALE;
+            a_cur /= CF_RESCALE;
+            b_prev /= CF_RESCALE;
+            b_cur /= CF_RESCALE;
+        }
+        double c = a_cur / b_cur;
+        v = lower ? c : 1 - c;
+        if (v == v_prev || v == v_prev2) return v;
+    }
+}
+
+double num_normprob(double z)
+{
+    if (is_missing(z)) return MISSING;
+    if (z == 0) return 0.5;
+    bool lower = z < 0;
+    double az = std::fabs(z);
+    double q = z * z;
+    double f = num_exp_m(-0.5 * q) / SQRT_2PI;
+    double r = f / az;
+    if (!lower && 1 - r == 1) return 1.0;
+    if (lower && r == 0) return 0.0;
+    if (az > (lower ? NORM_SPLIT_LOWER : NORM_SPLIT_UPPER))
+        return normprob_cf(az, q, f, lower);
+    double t = az * f;
+    double s = t;
+    double old;
+    double n = 3;
+    do {
+        t = t * (q / n);
+        old = s;
+        s = s + t;
+        n += 2;
+    } while (s != old);
+    return lower ? 0.5 - s : 0.5 + s;
+}
+
+// Algorithm AS 241 (PPND16): rational functions of degree 7 for the centre
+// and for the near and far tails, coefficients as published.
+static constexpr double AS241_A[8] = {
+    3.3871328727963666080e0, 1.3314166789178437745e+2, 1.9715909503065514427e+3,
+    1.3731693765509461125e+4, 4.5921953931549871457e+4, 6.7265770927008700853e+4,
+    3.3430575583588128105e+4, 2.5090809287301226727e+3};
+static constexpr double AS241_B[8] = {
+    1.0, 4.2313330701600911252e+1, 6.8718700749205790830e+2,
+    5.3941960214247511077e+3, 2.1213794301586595867e+4, 3.9307895800092710610e+4,
+    2.8729085735721942674e+4, 5.2264952788528545610e+3};
+static constexpr double AS241_C[8] = {
+    1.42343711074968357734e0, 4.63033784615654529590e0, 5.76949722146069140550e0,
+    3.64784832476320460504e0, 1.27045825245236838258e0, 2.41780725177450611770e-1,
+    2.27238449892691845833e-2, 7.74545014278341407640e-4};
+static constexpr double AS241_D[8] = {
+    1.0, 2.05319162663775882187e0, 1.67638483018380384940e0,
+    6.89767334985100004550e-1, 1.48103976427480074590e-1, 1.51986665636164571966e-2,
+    5.47593808499534494600e-4, 1.05075007164441684324e-9};
+static constexpr double AS241_E[8] = {
+    6.65790464350110377720e0, 5.46378491116411436990e0, 1.78482653991729133580e0,
+    2.96560571828504891230e-1, 2.65321895265761230930e-2, 1.24266094738807843860e-3,
+    2.71155556874348757815e-5, 2.01033439929228813265e-7};
+static constexpr double AS241_F[8] = {
+    1.0, 5.99832206555887937690e-1, 1.36929880922735805310e-1,
+    1.48753612908506148525e-2, 7.86869131145613259100e-4, 1.84631831751005468180e-5,
+    1.42151175831644588870e-7, 2.04426310338993978564e-15};
+
+static double poly7(const double* c, double x)
+{
+    return ((((((c[7] * x + c[6]) * x + c[5]) * x + c[4]) * x + c[3]) * x + c[2]) * x + c[1]) * x
+           + c[0];
+}
+
+double num_invnorm(double p)
+{
+    if (p <= 0 || p >= 1) return MISSING;
+    double q = p - 0.5;
+    if (std::fabs(q) <= 0.425) {
+        double r = 0.180625 - q * q;
+        return q * poly7(AS241_A, r) / poly7(AS241_B, r);
+    }
+    double r = num_sqrt_m(-num_ln_m(q < 0 ? p : 1 - p));
+    double z;
+    if (r <= 5) {
+        r -= 1.6;
+        z = poly7(AS241_C, r) / poly7(AS241_D, r);
+    } else {
+        r -= 5;
+        z = poly7(AS241_E, r) / poly7(AS241_F, r);
+    }
+    return q < 0 ? -z : z;
+}
+
+double num_nicholson_v_series(double h, double a)
+{
+    double hh = h * h / 2;
+    double e = num_exp_m(-hh);
+    double four_h2 = 4 * h * h;
+    int m = four_h2 < VSERIES_MIN_CAP ? static_cast<int>(std::floor(four_h2)) : VSERIES_MIN_CAP;
+    double inner = 1;    // sum over i = 0..j of hh^i / i!
+    double power = 1;    // hh^j / j!
+    double a2 = a * a;
+    double apow = a;     // a^(2j+1)
+    double sign = 1;
+    double s = 0;
+    for (int j = 0; j < VSERIES_MAX_TERMS; j++) {
+        bool inner_frozen = false;
+        if (j > 0) {
+            apow *= a2;
+            sign = -sign;
+            if (e != 0) {
+                power *= hh / j;
+                double grown = inner + power;
+                inner_frozen = grown == inner;
+                inner = grown;
+            }
+        }
+        double term = sign * (1 - e * inner) * apow / (2 * j + 1);
+        s += term;
+        // Once the inner sum no longer grows, 1 - e*inner is only rounding
+        // residue and the true terms are below the tolerance.
+        if (j >= 1 && j > m && (std::fabs(term) < 1e-15 * s || inner_frozen))
+            return s / (2 * PI);
+    }
+    return MISSING;
+}
+
+double num_nicholson_v(double h, double k)
+{
+    if (h == 0 || k == 0) return 0;
+    bool negate = (h < 0) != (k < 0);
+    h = std::fabs(h);
+    k = std::fabs(k);
+    double v;
+    if (k <= h) {
+        v = num_nicholson_v_series(h, k / h);
+    } else {
+        double s = num_nicholson_v_series(k, h / k);
+        if (s == MISSING) return MISSING;
+        v = (num_normprob(h) - 0.5) * (num_normprob(k) - 0.5) - s;
+    }
+    if (v == MISSING) return MISSING;
+    return negate ? -v : v;
+}
+
+// Probabilities below this are reported as 0.
+static constexpr double BINORM_FLOOR = 1e-15;
+
+double num_binorm(double h, double k, double r)
+{
+    if (is_missing(h) || is_missing(k) || is_missing(r)) return MISSING;
+    double s = num_sqrt_m(1 - r * r);
+    if (s == MISSING) return MISSING;
+    if (h < -8 || k < -8) return 0;
+    double p;
+    if (h > 8 || k > 8 || r == 1) {
+        p = num_normprob(h < k ? h : k);
+    } else if (r == -1) {
+        if (h + k <= 0) return 0;
+        p = num_normprob(h) + num_normprob(k) - 1;
+    } else {
+        double va = num_nicholson_v(h, (k - r * h) / s);
+        double vb = num_nicholson_v(k, (h - r * k) / s);
+        if (va == MISSING || vb == MISSING) return MISSING;
+        p = va + vb + 0.5 * (num_normprob(h) + num_normprob(k)) - num_acos(r) / (2 * PI);
+    }
+    return p < BINORM_FLOOR ? 0 : p;
+}
+
+double num_atan(double x)
+{
+    bool negate = x < 0;
+    if (negate) x = -x;
+    bool invert = x > 1;
+    if (invert) x = 1 / x;
+    double add = 0;
+    if (x > TAN_PI_12) {
+        x = ((x * SQRT3_M1 - 1) + x) / (x + SQRT3);
+        add = PI_6;
+    }
+    double z = x * x;
+    double v = x * ((0.60310579 - 0.05160454 * z) + 0.55913709 / (z + 1.4087812)) + add;
+    if (invert) v = PI / 2 - v;
+    return negate ? -v : v;
+}
+
+double num_asin(double x)
+{
+    if (x == 1) return PI / 2;
+    if (x == -1) return -PI / 2;
+    double s = num_sqrt_m(1 - x * x);
+    if (s == MISSING) return MISSING;
+    return num_atan(x / s);
+}
+
+double num_acos(double x)
+{
+    if (x == 1) return 0;
+    if (x == -1) return PI;
+    double s = num_sqrt_m(1 - x * x);
+    if (s == MISSING) return MISSING;
+    return PI / 2 - num_atan(x / s);
+}
+
+double num_sin(double x)
+{
+    return std::sin(x);
+}
+
+double num_cos(double x)
+{
+    return std::cos(x);
+}
+
+double num_tan(double x)
+{
+    double c = std::cos(x);
+    if (c == 0) return MISSING;
+    return std::sin(x) / c;
+}

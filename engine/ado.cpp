@@ -1,0 +1,199 @@
+// Ado-files: the search along the ado path, automatic loading of unknown
+// commands, and the size limit of auto-loaded programs.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "data/dataset.h"
+#include "engine/commands.h"
+#include "engine/file_layer.h"
+#include "engine/input.h"
+#include "engine/interp.h"
+#include "engine/macros.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/programs.h"
+#include "engine/settings.h"
+#include "engine/startup.h"
+#include "engine/sysdir.h"
+#include "engine/tokenizer.h"
+
+namespace {
+
+int g_ado_depth = 0;
+
+void unrecognized(const char* word, const char* tail) {
+    unsigned char style = g_out.style;
+    g_out.style = STYLE_ERROR;
+    out_text("unrecognized command:  ");
+    out_text(word);
+    out_text(tail);
+    g_out.style = style;
+}
+
+// Program header fields used here (see the program store).
+int prog_int(HeapObject* p, int off) {
+    int v = 0;
+    mem_obj_read(p, off, &v, 4);
+    return v;
+}
+bool prog_has_owner(HeapObject* p) {
+    char c = 0;
+    mem_obj_read(p, 12, &c, 1);
+    return c != 0;
+}
+
+}  // namespace
+
+// Finds the n-th file named by the name and extension along the ado path:
+// in each directory, then in its subdirectory named by the first letter.
+bool prog_ado_search(const char* name, const char* ext, int n, char* out) {
+    char ado[5400];
+    mac_get_bounded("S_ADO", ado, sizeof ado);
+    const char* p = ado;
+    int found = 0;
+    while (*p) {
+        while (*p == ' ' || *p == ';') ++p;
+        if (!*p) break;
+        std::string entry;
+        if (p[0] == '`' && p[1] == '"') {
+            const char* e = std::strstr(p + 2, "\"'");
+            if (!e) break;
+            entry.assign(p + 2, static_cast<size_t>(e - p - 2));
+            p = e + 2;
+        } else if (*p == '"') {
+            const char* e = std::strchr(p + 1, '"');
+            if (!e) break;
+            entry.assign(p + 1, static_cast<size_t>(e - p - 1));
+            p = e + 1;
+        } else {
+            const char* s = p;
+            while (*p && *p != ' ' && *p != ';') ++p;
+            entry.assign(s, static_cast<size_t>(p - s));
+        }
+        if (entry.size() > 242) break;
+        char dir[PATH_BUF];
+        tok_copy_bounded(dir, entry.c_str(), sizeof dir);
+        file_sysdir_path(dir);
+        size_t dl = std::strlen(dir);
+        std::string d(dir);
+        if (dl == 0 || (d.back() != '/' && d.back() != '\\')) d += '/';
+        std::string file = std::string(name) + "." + ext;
+        std::string c1 = d + file;
+        std::string c2 = d + name[0] + "/" + file;
+        for (const std::string& c : {c1, c2}) {
+            if (file_exists(c.c_str()) && ++found == n) {
+                tok_copy_bounded(out, c.c_str(), PATH_BUF);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void prog_ado_lru_discard(int keep_stamp) {
+    for (;;) {
+        long long total = 0;
+        HeapObject* oldest = nullptr;
+        int oldest_use = 0;
+        char name[9];
+        int value = 0;
+        for (HeapObject* p = mem_obj_next(nullptr, name, OBJ_PROGRAM, &value); p;
+             p = mem_obj_next(p, name, OBJ_PROGRAM, &value)) {
+            if (prog_int(p, 4) == 0) continue;
+            total += mem_obj_size(p);
+            if (prog_has_owner(p) || prog_int(p, 0)) continue;
+            int use = prog_int(p, 8);
+            if (!oldest || use < oldest_use) {
+                oldest = p;
+                oldest_use = use;
+            }
+        }
+        if (total < static_cast<long long>(g_set.adosize) * 1000) return;
+        if (!oldest || prog_int(oldest, 4) == keep_stamp) return;
+        mem_obj_get_name(oldest, name);
+        prog_drop(name);
+    }
+}
+
+void prog_discard_ado() {
+    for (bool again = true; again;) {
+        again = false;
+        char name[9];
+        int value = 0;
+        for (HeapObject* p = mem_obj_next(nullptr, name, OBJ_PROGRAM, &value); p;
+             p = mem_obj_next(p, name, OBJ_PROGRAM, &value)) {
+            if (prog_int(p, 4) && !prog_int(p, 0) && !prog_has_owner(p)) {
+                if (prog_drop(name)) {
+                    again = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+int prog_autoload() {
+    char word[12];
+    tok_copy_bounded(word, g_cmdword, sizeof word);
+    if (!var_name_valid(word)) {
+        unrecognized(word, " invalid command name\n");
+        return 199;
+    }
+    char path[PATH_BUF];
+    if (!prog_ado_search(word, "ado", 1, path)) {
+        unrecognized(word, "\n");
+        return 199;
+    }
+    // Keep the command line while the ado-file runs.
+    char objname[9];
+    std::snprintf(objname, sizeof objname, "%d", g_ado_depth);
+    // The tokenizer's place in the line, to continue after the command word.
+    size_t cursor_off = 0;
+    if (g_tok.cursor >= g_cmdbuf && g_tok.cursor <= g_cmdbuf + CMD_BUF_SIZE)
+        cursor_off = static_cast<size_t>(g_tok.cursor - g_cmdbuf);
+    std::string saved_owner = g_prog_owner;
+    size_t len = std::strlen(g_cmdbuf) + 1;
+    HeapObject* keep = mem_obj_create(objname, OBJ_CMD_BUFFER, static_cast<int>(len), g_cmdbuf,
+                                      static_cast<int>(len));
+    if (!keep) {
+        out_styled(STYLE_ERROR, "...meaning insufficient memory to load ado-file\n");
+        return err_report(199);
+    }
+    int prev_stamp = g_interp.ado_stamp;
+    tok_copy_bounded(g_prog_owner, word, sizeof g_prog_owner);
+    std::snprintf(g_cmdbuf, CMD_BUF_SIZE, "\"%s\"", path);
+    tok_set_input(g_cmdbuf);
+    g_interp.ado_stamp = g_interp.cmd_counter;
+
+    g_ado_loading = 1;
+    ++g_ado_depth;
+    int rc = cmd_do(1);
+    --g_ado_depth;
+    g_ado_loading = 0;
+
+    keep = mem_obj_find(objname, OBJ_CMD_BUFFER);
+    if (keep) {
+        mem_obj_read(keep, 0, g_cmdbuf, static_cast<int>(len));
+        mem_obj_free(keep);
+    }
+    std::snprintf(g_cmdword, sizeof g_cmdword, "%s", word);
+    tok_copy_bounded(g_prog_owner, saved_owner.c_str(), sizeof g_prog_owner);
+    prog_ado_lru_discard(g_interp.ado_stamp);
+    g_interp.ado_stamp = prev_stamp;
+    tok_set_input(g_cmdbuf + (cursor_off < len ? cursor_off : len - 1));
+    if (rc) {
+        prog_discard_ado();
+        unsigned char style = g_out.style;
+        g_out.style = STYLE_ERROR;
+        out_printf("(error occurred while loading %s.ado)\n", word);
+        g_out.style = style;
+        return rc;
+    }
+    int lines = 0;
+    if (prog_find(word, g_prog_owner, &lines, 0)) return cmd_do(3);
+    unrecognized(word, " not defined by ");
+    out_styled_printf(STYLE_ERROR, "%s.ado\n", word);
+    return 199;
+}

@@ -1,0 +1,43 @@
+// Command input, do-file reader and command history.
+#pragma once
+
+constexpr int DOFILE_BUF = 512;
+constexpr int MAX_READERS = 10;   // do-files open at once
+
+struct DoFileReader {
+    int fd;
+    int pos;
+    int count;
+    int pushed;                   // one pushed-back character, 0 = none
+    int comment_depth;            // a comment may run over several lines
+    unsigned char buf[DOFILE_BUF];
+};
+
+extern DoFileReader* g_reader;     // the do-file now being run, or null
+extern int g_end_of_input;
+extern int g_delimit;              // 0 line mode, 1 ";" mode
+extern int g_menu_command;         // the keyboard line came from a menu
+extern int g_review_limit;         // set entries (100 at start)
+extern int g_review_count;
+
+// Batch progress of the outermost do-file.
+extern DoFileReader* g_batch_reader;
+extern long long g_batch_size;
+extern long long g_batch_read;
+extern int g_batch_pct;
+
+constexpr int HISTORY_SIZE = 18649;
+void inp_history_init();           // the ring starts as one entry of a blank
+int inp_read_line(int maximum, int dofile_allowed);
+void inp_prompt();
+int inp_read_do_line(char* buffer, int maximum);
+void inp_history_add(const char* text);
+void inp_history_get(int n, char* buffer, int size);
+DoFileReader* inp_reader_open(char* name, int* rc);
+int inp_reader_getc(DoFileReader* reader);
+void inp_reader_close(DoFileReader* reader);
+bool file_find_on_path(char* name, bool progdir_first);
+bool inp_find_on_ado_path(char* name);
+void file_abs_path(char* path);    // buffer of PATH_BUF bytes
+// Set when a do-file line was too long: the do-file ends with this code.
+extern int g_input_rc;

@@ -1,0 +1,256 @@
+// Command loop: next command line, execution, dispatch and the report of
+// return codes.
+#include "engine/interp.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "data/dataset.h"
+#include "engine/commands.h"
+#include "engine/input.h"
+#include "engine/macros.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "engine/programs.h"
+#include "engine/settings.h"
+#include "engine/startup.h"
+#include "engine/tokenizer.h"
+#include "platform/platform.h"
+#include "ui/window.h"
+
+InterpState g_interp;
+InterpFlags g_flags;
+char g_cmdbuf[CMD_BUF_SIZE + 1];
+char g_cmdword[12];
+char g_cmdline_kept[1000];
+int g_committed_vars = 0;
+int mat_current_type = 5;
+
+// The command counter wraps to 1 before it reaches the largest int.
+constexpr int CMD_COUNTER_WRAP = 2147483646;
+
+int sys_poll_step() {
+    if (++g_interp.poll_counter >= g_interp.poll_interval) win_poll();
+    return g_interp.break_flag;
+}
+
+void sys_clock_now(ClockStamp* s, bool full) {
+    s->ticks = static_cast<int>((plat_monotonic_ms() / 10) & 0x7fffffff);
+    s->hour = 0;
+    if (!full) return;
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    s->hour = tm.tm_hour;
+    s->minute = tm.tm_min;
+    s->second = tm.tm_sec;
+    s->month = tm.tm_mon + 1;
+    s->day = tm.tm_mday;
+    s->year = tm.tm_year + 1900;
+}
+
+void sys_clock_elapsed(const ClockStamp* first, const ClockStamp* second, int result[2]) {
+    int d = second->ticks - first->ticks;
+    if (d < 0) d = 0;
+    result[0] = d / 100;
+    result[1] = d % 100;
+}
+
+bool syn_abbrev_match(const char* word, const char* keyword, int minimum) {
+    if (word[0] != keyword[0]) return false;
+    size_t wl = std::strlen(word);
+    if (wl > std::strlen(keyword) || static_cast<int>(wl) < minimum) return false;
+    return std::strncmp(word, keyword, wl) == 0;
+}
+
+void prog_trace_line(const char* line) {
+    unsigned char level = g_out.level, style = g_out.style;
+    g_out.level = 2;
+    g_out.style = STYLE_INPUT;
+    out_text(g_flags.executing ? "-" : " ");
+    out_text(line);
+    out_newline();
+    g_out.level = level;
+    g_out.style = style;
+}
+
+namespace {
+
+// Cache of the program whose lines are being read.
+HeapObject* g_cache_obj = nullptr;
+char g_cache_name[9] = "";
+char g_cache_owner[9] = "";
+int g_cache_lines = 0;
+
+bool cache_valid() {
+    if (!g_cache_obj) return false;
+    if (std::strcmp(g_cache_name, g_prog_name) != 0) return false;
+    if (std::strcmp(g_cache_owner, g_prog_owner) != 0) return false;
+    // An object freed above the cached one has moved it.
+    return g_mem.freed_mark == nullptr ||
+           g_mem.freed_mark <= reinterpret_cast<unsigned char*>(g_cache_obj);
+}
+
+bool line_is_blank_or_comment(const char* s) {
+    while (*s == ' ') ++s;
+    return *s == 0 || *s == '*';
+}
+
+}  // namespace
+
+int prog_next_command(int from_program) {
+    for (;;) {
+        if (from_program && g_flags.running_program) {
+            if (!cache_valid()) {
+                int lines = 0;
+                g_cache_obj = prog_find(g_prog_name, g_prog_owner, &lines, 0);
+                std::snprintf(g_cache_name, sizeof g_cache_name, "%s", g_prog_name);
+                std::snprintf(g_cache_owner, sizeof g_cache_owner, "%s", g_prog_owner);
+                g_cache_lines = lines;
+                g_mem.freed_mark = nullptr;
+            }
+            if (!g_cache_obj || g_prog_line >= g_cache_lines) return 1;
+            prog_body_line(g_cache_obj, g_prog_line, g_cmdbuf, CMD_BUF_SIZE);
+            g_cmdbuf[0] = ' ';
+            if (g_set.trace) prog_trace_line(g_cmdbuf);
+            ++g_prog_line;
+        } else {
+            if (g_reader && g_interp.break_flag) return 1;
+            win_busy_flag = 0;
+            inp_read_line(CMD_BUF_SIZE, 1);
+            while (win_busy_flag) win_drain();
+            win_busy_flag = 1;
+            if (g_reader && g_end_of_input) return 1;
+        }
+        if (line_is_blank_or_comment(g_cmdbuf)) continue;
+        tok_set_input(g_cmdbuf);
+        return 0;
+    }
+}
+
+int prog_execute() {
+    if (g_shutdown) {
+        g_flags.shutdown_request = 1;
+        g_flags.exit_request = 1;
+        return 0;
+    }
+    g_flags.by_state = 0;
+    g_interp.break_flag = 0;
+    g_flags.exit_request = 0;
+    g_flags.last_by_group = 1;
+    ClockStamp start{};
+    start.hour = -1;
+    if (g_set.rmsg) sys_clock_now(&start, false);
+    if (!g_flags.running_program) tok_copy_bounded(g_cmdline_kept, g_cmdbuf, sizeof g_cmdline_kept);
+    int rc = mac_expand_line();
+    if (rc == 0) {
+        tok_copy_bounded(g_cmdword, tok_next(TOK_STD), sizeof g_cmdword);
+        rc = prog_dispatch();
+        g_flags.last_rc = rc;
+        dat_set_nvar(g_committed_vars);
+        if (g_flags.exit_request) {
+            if (g_flags.shutdown_request) sys_shutdown(0);
+            else g_flags.exit_request = 0;
+            return 0;
+        }
+    } else {
+        g_flags.last_rc = rc;
+    }
+    prog_report_rc(&start);
+    return 1;
+}
+
+void prog_report_rc(const ClockStamp* start) {
+    int rc = g_flags.last_rc;
+    ClockStamp end{};
+    int took[2] = {0, 0};
+    if (g_set.rmsg) {
+        sys_clock_now(&end, true);
+        if (start->hour != -1) sys_clock_elapsed(start, &end, took);
+    }
+    g_out.style = STYLE_INPUT;
+    if (g_flags.running_program) return;
+    char buf[64];
+    if (rc != 0) {
+        if (rc == 1) {
+            g_out.style = STYLE_ERROR;
+            out_display("--Break--\n", DEST_BOTH, 0);
+            g_out.style = STYLE_INPUT;
+        }
+        std::snprintf(buf, sizeof buf, g_set.rmsg ? "r(%d);" : "r(%d);\n", rc);
+        out_display(buf, DEST_BOTH, 0);
+    } else if (g_set.rmsg) {
+        out_display("r;", DEST_BOTH, 0);
+    }
+    if (g_set.rmsg) {
+        std::snprintf(buf, sizeof buf, " t=%d.%02d %d:%02d:%02d\n", took[0], took[1], end.hour,
+                      end.minute, end.second);
+        out_display(buf, DEST_BOTH, 0);
+    }
+}
+
+void syn_reset() {
+    g_committed_vars = g_ds.nvar;
+    syn_accept_defaults();
+    mat_current_type = 5;
+    g_out.style = STYLE_RESULT;
+}
+
+namespace {
+
+bool entry_matches(const CommandEntry& e, const char* word) {
+    if (e.group == 2 && g_set.version < 600) return false;
+    if (e.group == 3 && g_set.version >= 600) return false;
+    if (syn_abbrev_match(word, e.word, e.minimum)) return true;
+    return word[0] == '!' && std::strcmp(e.word, "shell") == 0;
+}
+
+int run_entry(const CommandEntry& e) {
+    if (!e.handler) return -1;
+    return e.handler(e.mode);
+}
+
+}  // namespace
+
+int prog_dispatch() {
+    if (g_shutdown) {
+        g_flags.shutdown_request = 1;
+        g_flags.exit_request = 1;
+        return 0;
+    }
+    syn_reset();
+    if (++g_interp.cmd_counter >= CMD_COUNTER_WRAP) g_interp.cmd_counter = 1;
+    out_flush();
+    win_poll();
+
+    const char* word = g_cmdword;
+    if (word[0] == 0 || word[0] == '*') return 0;
+    int rc = -1;
+    bool matched = false;
+    for (const CommandEntry* e = g_command_table; e->word; ++e) {
+        if (e->group != 1) continue;
+        if (entry_matches(*e, word)) {
+            matched = true;
+            rc = run_entry(*e);
+            break;
+        }
+    }
+    if (!matched) {
+        if (!g_flags.executing) return 0;
+        for (const CommandEntry* e = g_command_table; e->word; ++e) {
+            if (e->group == 1) continue;
+            if (entry_matches(*e, word)) {
+                rc = run_entry(*e);
+                break;
+            }
+        }
+    }
+    if (rc >= 0) return rc;
+    // A command not built in (or not available here): a defined program of
+    // that name, else an ado-file.
+    int lines = 0;
+    if (prog_find(word, g_prog_owner, &lines, 0)) return cmd_do(3);
+    return prog_autoload();
+}

@@ -1,0 +1,71 @@
+// The local, global and c_local commands defining macros from text or
+// from an expression.
+#include <cstring>
+#include <string>
+
+#include "data/dataset.h"
+#include "data/expr.h"
+#include "engine/commands.h"
+#include "engine/format.h"
+#include "engine/interp.h"
+#include "engine/macros.h"
+#include "engine/messages.h"
+#include "engine/settings.h"
+#include "engine/tokenizer.h"
+
+namespace {
+
+int store(int mode, const char* name, const char* value) {
+    if (mode == 7) return mac_set_caller(name, value);
+    return mac_set(name, value);
+}
+
+}  // namespace
+
+// Modes: 1 local, 2 global, 7 c_local (the caller's local).
+int cmd_local(int mode) {
+    char word[TOKEN_SIZE];
+    tok_copy_bounded(word, tok_next(TOK_STD), sizeof word);
+    if (!*word) return err_report(4);
+    if (mode == 2 && word[0] == '_') return err_report(4);
+    char name[TOKEN_SIZE + 1];
+    if (mode == 1 || mode == 7) {
+        name[0] = '_';
+        tok_copy_bounded(name + 1, word, TOKEN_SIZE);
+    } else {
+        tok_copy_bounded(name, word, sizeof name);
+    }
+    if (var_check_name(name)) return 198;
+    const char* after = g_tok.cursor;
+    const char* t = tok_next(TOK_STD);
+    if (!*t) {
+        if (mode == 7) return mac_set_caller(name, "");
+        mac_drop(name);
+        return 0;
+    }
+    if (std::strcmp(t, "=") == 0) {
+        double v = 0;
+        int rc = exp_eval_scalar(g_tok.cursor, &v);
+        if (rc) return rc;
+        const char* text = out_format_num(g_set.version >= 220 ? "%18.0g" : "%10.0g", v);
+        while (*text == ' ') ++text;
+        std::string s(text);
+        size_t blank = s.find(' ');
+        if (blank != std::string::npos) s.erase(blank);
+        return store(mode, name, s.c_str());
+    }
+    std::string value(after);
+    size_t a = value.find_first_not_of(' ');
+    value = a == std::string::npos ? "" : value.substr(a);
+    while (!value.empty() && value.back() == ' ') value.pop_back();
+    if (!value.empty() && value[0] == '"') {
+        if (value.size() < 2 || value.back() != '"') return err_report(4);
+        value = value.substr(1, value.size() - 2);
+    } else if (value.size() >= 2 && value[0] == '`' && value[1] == '"') {
+        if (value.size() < 3 || value.compare(value.size() - 2, 2, "\"'") != 0 || value.size() < 4)
+            return err_report(4);
+        value = value.substr(2, value.size() - 4);
+    }
+    if (value.size() > static_cast<size_t>(MACRO_MAX)) value.resize(MACRO_MAX);
+    return store(mode, name, value.c_str());
+}

@@ -1,0 +1,103 @@
+// Display routine, output channels and log files.
+#pragma once
+#include <cstdarg>
+
+#include "engine/startup.h"
+
+// Style kinds of the text being written.
+enum OutStyle : unsigned char {
+    STYLE_RESULT = 0, STYLE_TEXT = 1, STYLE_INPUT = 2, STYLE_ERROR = 3, STYLE_EMPH = 4
+};
+
+struct OutputState {
+    unsigned char style = STYLE_RESULT;  // kind of the text being written
+    unsigned char level = 0;             // text of a kind below this is dropped
+};
+extern OutputState g_out;
+
+// One output device: index 0 the Results channel, index 1 the log channel.
+struct OutputChannel {
+    int fd;        // 1 marks the Results channel; the log file's descriptor, 0 when closed
+    int on;
+    int linesize;
+    int pagesize;
+    int column;
+    int lines;
+};
+enum { CHAN_RESULTS = 0, CHAN_LOG = 1 };
+extern OutputChannel g_chan[2];
+
+extern int g_log_output;        // 1: procedure output goes to the log; 0 after noproc
+extern char g_log_name[PATH_BUF];  // absolute name of the open log file
+
+// The shared formatting buffer into which messages are formatted.
+constexpr int FMT_BUF_SIZE = 512;
+extern char g_fmtbuf[FMT_BUF_SIZE];
+
+// Destinations of out_display.
+enum { DEST_RESULTS = 0, DEST_LOG = 1, DEST_BOTH = 2 };
+
+// Every output operation returns the break flag.
+int out_display(const char* text, int dest, int page_flag);
+int out_text(const char* text);
+int out_newline();
+int out_char(char c);
+int out_blank();
+int out_spaces(int n);
+int out_repeat_char(char c, int n);
+int out_repeat_text(const char* text, int n);
+int out_text_pad(const char* text, int n);
+int out_buffer();
+int out_msg_print(int n);
+// Formats into a private buffer of the needed size and prints with out_text.
+int out_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Prints in the given style, restoring the style afterwards.
+int out_styled(int style, const char* text);
+int out_styled_printf(int style, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+int out_channel_write(const char* text, int channel, int page_flag);
+void out_channel_line_done(int channel);
+void out_log_command(const char* text);
+
+void out_buffer_write(int index, const char* text, int length);
+void out_buffer_flush(int index);
+void out_flush();
+void out_buffer_write_flush(int index, const char* text, int length);
+// A failed write to the batch log is reported once, after which Results text
+// goes to the Results window; opening a batch log clears that state.
+void out_batch_log_opened();
+
+void out_status_line(const char* text);
+void out_status_text(const char* text);
+void out_status_append(const char* text);
+void out_status_cwd();
+
+// The status-bar text as last set (at most 255 characters).
+const char* out_status_get();
+
+// Hypertext output: one context at a time. Modes of out_hyper_begin.
+enum { HYPER_PAGE = 2, HYPER_HELP = 3, HYPER_LISTING = 4 };
+// Opens a context when none is active (a begin inside a context writes into
+// the outer one). The Viewer page-file mode is not served yet: mode 2 leaves
+// no context active and the page name empty, as a page that cannot be
+// created does.
+void out_hyper_begin(int mode);
+// Ends the active context; returns the caller's code.
+int out_hyper_end(int rc);
+bool out_hyper_to_page();      // a page file context is active
+bool out_hyper_to_results();   // no context, or one writing to the Results window
+const char* out_hyper_page_name();   // null when no context is active
+int out_hyper_page_number();         // -1 when no context is active
+// Writes text with link and emphasis markup, rendered into the Results
+// window (and the log for a listing); nothing without an active context.
+int out_hyper_text(const char* text);
+// Writes text without markup in the error style; without a context to both
+// channels. Error messages go through it.
+int out_hyper_plain(const char* text);
+int out_hyper_newline();
+int out_hyper_plain_newline();
+int out_hyper_rule();
+int out_hyper_blanks(int n);
+int out_hyper_emph(const char* text);
+
+int cmd_log(int mode);

@@ -1,0 +1,28 @@
+// do, run and defined programs.
+#pragma once
+#include "engine/memory.h"
+
+constexpr int MAX_NESTING = 32;        // do-files and programs open at once
+constexpr int PROG_MAX_LINES = 3501;
+constexpr int PROG_MAX_BYTES = 37296;
+
+extern int g_nesting;
+extern char g_prog_name[9];            // current program
+extern char g_prog_owner[9];           // its owning ado-file
+extern int g_prog_class;               // 0 nclass, 1 rclass, 2 sclass, 3 eclass
+extern int g_level_out_level;          // output level at the level's start
+extern int g_level_version;            // version at the level's start
+extern int g_delay;
+extern int g_prog_line;                // line counter of the running program
+extern int g_ado_loading;              // an ado-file is being loaded
+
+int cmd_do(int mode);
+int prog_set_args();
+HeapObject* prog_find(const char* name, const char* owner, int* line_count, int mode);
+bool prog_drop(const char* name);
+int prog_define_body(const char* name, int cls, const char* first_line);
+int cmd_program(int mode);
+// Copies line n of the program's body into the buffer; false when out of range.
+bool prog_body_line(HeapObject* prog, int n, char* buffer, int size);
+// Looks for the ado-file of an unknown command word; 199 after its message.
+int prog_autoload();

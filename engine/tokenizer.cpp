@@ -1,0 +1,237 @@
+// Tokenizer over the current command line, and the syntax of numbers.
+#include "engine/tokenizer.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/interp.h"
+#include "engine/messages.h"
+
+Tokenizer g_tok;
+
+const char* const TOK_STD = " \\\"'`~:;,<>/?!@|#$%^&*()-+=[]{}";
+const char* const TOK_NUMERIC = " \\\"'`~:;,<>/?!@|#$%^&*()=[]{}";
+const char* const TOK_FILENAME = " \"'`;,<>()=[]{}|";
+const char* const TOK_NOPAREN = " \\\"'`~:;,<>/?!@|#$%^&*-+=[]{}";
+const char* const TOK_POINT = " .\\\"'`~:;,<>/?!@|#$%^&*()-+=[]{}";
+
+namespace {
+
+bool in_set(char c, const char* set) {
+    return c != '\0' && std::strchr(set, c) != nullptr;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Separators that join a following "=" into one token: <= >= == != ~=.
+bool joins_equals(char c) { return c == '<' || c == '>' || c == '=' || c == '!' || c == '~'; }
+
+// Compound-quoted text after its opening pair: nested pairs are copied as
+// written; the matching closing pair ends the token and is skipped.
+const char* scan_compound(const char* s, char* dest, int& n, int limit) {
+    int depth = 1;
+    for (;;) {
+        if (*s == '\0') return s;
+        if (s[0] == '"' && s[1] == '\'' && depth == 1) return s + 2;
+        if (n >= limit) return s;
+        if ((s[0] == '`' && s[1] == '"') || (s[0] == '"' && s[1] == '\'')) {
+            depth += (s[0] == '`') ? 1 : -1;
+            dest[n++] = *s++;
+            if (n < limit) dest[n++] = *s++;
+            continue;
+        }
+        dest[n++] = *s++;
+    }
+}
+
+// Reads the token at the cursor into dest, keeping at most limit characters;
+// a longer token is cut and the cursor left inside it.
+char* tok_scan(char* dest, int limit, const char* seps) {
+    if (seps == nullptr) seps = "";
+    const char* s = g_tok.cursor;
+    while (*s == ' ') ++s;
+    g_tok.token_start = s;
+    int n = 0;
+    if (*s == '\0') {
+        // end of the text: an empty token
+    } else if (s[0] == '`' && s[1] == '"') {
+        dest[n++] = '"';
+        s = scan_compound(s + 2, dest, n, limit);
+    } else if (*s == '"') {
+        dest[n++] = *s++;
+        while (*s != '\0' && *s != '"' && n < limit) dest[n++] = *s++;
+        if (*s == '"') ++s;
+    } else if (in_set(*s, seps)) {
+        dest[n++] = *s++;
+        if (joins_equals(dest[0]) && *s == '=') dest[n++] = *s++;
+    } else {
+        while (*s != '\0' && !in_set(*s, seps) && n < limit) dest[n++] = *s++;
+    }
+    dest[n] = '\0';
+    g_tok.cursor = s;
+    return dest;
+}
+
+// Integer syntax: blanks, an optional sign, digits and nothing after them.
+int int_syntax(const char* t) {
+    while (*t == ' ') ++t;
+    if (*t == '+' || *t == '-') ++t;
+    if (!is_digit(*t)) return 2;
+    while (is_digit(*t)) ++t;
+    return *t == '\0' ? 0 : 1;
+}
+
+// Real syntax; *exp_letter is set to the exponent letter when there is one.
+int real_syntax(const char* t, const char** exp_letter) {
+    *exp_letter = nullptr;
+    while (*t == ' ') ++t;
+    if (*t == '+' || *t == '-') ++t;
+    int digits = 0;
+    while (is_digit(*t)) { ++t; ++digits; }
+    if (*t == '.') {
+        ++t;
+        while (is_digit(*t)) { ++t; ++digits; }
+    }
+    if (digits == 0) return 2;
+    if (*t == 'D' || *t == 'E' || *t == 'd' || *t == 'e') {
+        *exp_letter = t++;
+        if (*t == '+' || *t == '-') ++t;
+        if (!is_digit(*t)) return 1;
+        while (is_digit(*t)) ++t;
+    }
+    return *t == '\0' ? 0 : 1;
+}
+
+}  // namespace
+
+void tok_set_input(const char* text) {
+    g_tok.cursor = text ? text : "";
+    g_tok.pushed_back = 0;
+}
+
+char* tok_next(const char* seps) {
+    if (g_tok.pushed_back) {
+        g_tok.pushed_back = 0;
+        return g_tok.token;
+    }
+    return tok_scan(g_tok.token, TOKEN_MAX, seps);
+}
+
+void tok_unget() { g_tok.pushed_back = 1; }
+
+char* tok_next_into(char* buffer, const char* seps) {
+    if (g_tok.pushed_back) {
+        g_tok.pushed_back = 0;
+        tok_copy_bounded(buffer, g_tok.token, TOKEN_SIZE);
+        return buffer;
+    }
+    return tok_scan(buffer, MACRO_MAX, seps);
+}
+
+int tok_filename(char* buffer) {
+    const char* t = tok_next(TOK_FILENAME);
+    if (t[0] == '"') {
+        tok_copy_bounded(buffer, t + 1, TOK_FILENAME_SIZE);
+    } else if (std::strcmp(t, ",") == 0 || std::strcmp(t, ")") == 0) {
+        buffer[0] = '\0';
+    } else {
+        tok_copy_bounded(buffer, t, TOK_FILENAME_SIZE);
+    }
+    return buffer[0] == '\0' ? TOK_BAD_FILENAME : 0;
+}
+
+int tok_expect_char(char c) {
+    const char* t = tok_next(TOK_STD);
+    bool ok = (c == '\0') ? t[0] == '\0' : (t[0] == c && t[1] == '\0');
+    if (!ok) return err_report(4);
+    return sys_poll_step();
+}
+
+char* tok_copy_bounded(char* dest, const char* src, int n) {
+    if (n <= 0) return dest;
+    int i = 0;
+    for (; i < n - 1 && src[i] != '\0'; ++i) dest[i] = src[i];
+    dest[i] = '\0';
+    return dest + i;
+}
+
+char* tok_lowercase(char* text) {
+    for (; *text != '\0'; ++text)
+        if (*text >= 'A' && *text <= 'Z') *text = static_cast<char>(*text - 'A' + 'a');
+    return text;
+}
+
+int tok_find_any(const char* text, const char* set) {
+    for (int i = 0; text[i] != '\0'; ++i)
+        if (in_set(text[i], set)) return i;
+    return -1;
+}
+
+int tok_parse_int(const char* text, int* result) {
+    int rc = int_syntax(text);
+    if (rc != 0) return rc;
+    long long v = std::strtoll(text, nullptr, 10);
+    if (v > INT_MAX) v = INT_MAX;
+    if (v < INT_MIN) v = INT_MIN;
+    *result = static_cast<int>(v);
+    return 0;
+}
+
+int tok_parse_long(const char* text, long long* result) {
+    int rc = int_syntax(text);
+    if (rc != 0) return rc;
+    *result = std::strtoll(text, nullptr, 10);
+    return 0;
+}
+
+int tok_parse_double(const char* text, double* result) {
+    const char* letter = nullptr;
+    int rc = real_syntax(text, &letter);
+    if (rc != 0) return rc;
+    if (letter == nullptr || *letter == 'E' || *letter == 'e') {
+        *result = std::strtod(text, nullptr);
+        return 0;
+    }
+    // D acts as E: the conversion reads its exponent from a copy with "e".
+    std::size_t at = static_cast<std::size_t>(letter - text);
+    char small[64];
+    std::size_t len = std::strlen(text);
+    if (len < sizeof small) {
+        std::memcpy(small, text, len + 1);
+        small[at] = 'e';
+        *result = std::strtod(small, nullptr);
+    } else {
+        std::string copy(text);
+        copy[at] = 'e';
+        *result = std::strtod(copy.c_str(), nullptr);
+    }
+    return 0;
+}
+
+bool num_double_to_int(double value, int* result) {
+    if (!(value <= 2147483647.0)) {   // also NaN
+        *result = INT_MAX;
+        return true;
+    }
+    if (value < -2147483648.0) {
+        *result = INT_MIN;
+        return true;
+    }
+    *result = static_cast<int>(value);
+    return false;
+}
+
+int num_scale_round(int a, int b, int c) {
+    if (c == 0) return 0;
+    // 2ab/c + 1, halved: a·b/c rounded to the nearest, halves up. The
+    // product is formed in 64 bits so that large coordinates cannot wrap.
+    int64_t t = 2 * static_cast<int64_t>(a) * b / c;
+    t = (t + 1) / 2;
+    if (t > INT_MAX) return INT_MAX;
+    if (t < INT_MIN) return INT_MIN;
+    return static_cast<int>(t);
+}

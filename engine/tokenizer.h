@@ -1,0 +1,46 @@
+// Tokenizer over the current command line and number syntax.
+#pragma once
+
+constexpr int TOKEN_SIZE = 504;   // at most 503 characters and a zero
+constexpr int TOKEN_MAX = TOKEN_SIZE - 1;
+constexpr int TOK_FILENAME_SIZE = 256;   // file-name buffer of tok_filename
+
+// Code of tok_filename for a missing or malformed file name; err_report
+// prints "invalid file specification" for it and gives 198.
+constexpr int TOK_BAD_FILENAME = 7197;
+
+struct Tokenizer {
+    const char* cursor = "";
+    int pushed_back = 0;
+    char token[TOKEN_SIZE] = {};
+    const char* token_start = "";
+};
+extern Tokenizer g_tok;
+
+// Separator sets; the blank is always the first character.
+extern const char* const TOK_STD;       // command words and most syntax
+extern const char* const TOK_NUMERIC;   // standard without - and +
+extern const char* const TOK_FILENAME;  // file names
+extern const char* const TOK_NOPAREN;   // standard without ( and )
+extern const char* const TOK_POINT;     // standard with .
+
+void tok_set_input(const char* text);
+// The next token with the given separators: a quoted string comes back as a
+// double quote followed by its text; an empty token at the end of the text.
+char* tok_next(const char* seps);
+void tok_unget();
+char* tok_next_into(char* buffer, const char* seps);   // buffer of MACRO_BUF bytes
+int tok_filename(char* buffer);                        // buffer of 256 bytes; 0 or 7197
+int tok_expect_char(char c);                           // 0 (break flag) or 198
+char* tok_copy_bounded(char* dest, const char* src, int n);
+char* tok_lowercase(char* text);
+int tok_find_any(const char* text, const char* set);
+
+// Number syntax checks: 0 valid (the result is written), 2 no digit,
+// 1 something follows the number (or a bad exponent).
+int tok_parse_int(const char* text, int* result);
+int tok_parse_long(const char* text, long long* result);
+int tok_parse_double(const char* text, double* result);
+
+bool num_double_to_int(double value, int* result);
+int num_scale_round(int a, int b, int c);

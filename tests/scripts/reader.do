@@ -1,0 +1,2 @@
+do crlf
+do delim

@@ -1,0 +1,3 @@
+version 5.01version
+version 6
+version 4

@@ -1,0 +1,157 @@
+// Tests of the incomplete beta function and the t, F and binomial kernels.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "data/missing.h"
+#include "data/numeric.h"
+#include "engine/interp.h"
+
+// Reference values are the exact functions evaluated with mpmath at 40
+// digits. The continued fraction stops at a relative change of 3e-7, so the
+// kernels give about seven digits.
+
+namespace {
+
+struct Ref3 {
+    double a, b, c, want;
+};
+
+// Sets the break flag for one scope.
+struct BreakGuard {
+    BreakGuard() { g_interp.break_flag = 1; }
+    ~BreakGuard() { g_interp.break_flag = 0; }
+};
+
+double seconds_since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+TEST(NumBeta, IncompleteBeta)
+{
+    const Ref3 cases[] = {
+        {2, 3, 0.4, 0.5248},
+        {0.5, 0.5, 0.3, 0.36901011956554538},
+        {10, 20, 0.4, 0.78531838976282618},
+        {100, 50, 0.66, 0.42402712199931613},
+        {0.1, 5, 0.01, 0.76908892078434628},
+        {5, 0.1, 0.99, 0.23091107921565366},
+        {1, 1, 0.25, 0.25},
+    };
+    for (const Ref3& c : cases)
+        EXPECT_NEAR(num_ibeta(c.a, c.b, c.c), c.want, 1e-7 * c.want)
+            << "ibeta(" << c.a << ", " << c.b << ", " << c.c << ")";
+    EXPECT_EQ(num_ibeta(2, 3, 0), 0.0);
+    EXPECT_EQ(num_ibeta(2, 3, 1), 1.0);
+    for (const Ref3& c : {Ref3{0, 3, 0.4, 0}, Ref3{2, 3, 1.1, 0}, Ref3{2, -1, 0.4, 0},
+                          Ref3{MISSING, 3, 0.4, 0}, Ref3{2, 3, MISSING, 0}, Ref3{2, 3, -0.1, 0}})
+        EXPECT_EQ(num_ibeta(c.a, c.b, c.c), MISSING) << c.a << " " << c.b << " " << c.c;
+}
+
+TEST(NumBeta, StudentT)
+{
+    struct Case {
+        double t, df, want;
+    };
+    const Case cases[] = {
+        {2.228139, 10, 0.049999987452882562}, {0.5, 3, 0.65144796484815099},
+        {5, 2, 0.037749551350623726},         {3, 100, 0.0034079153433294495},
+        {-2, 7, 0.085619328562976077},        {1, 1, 0.5},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(num_tprob(c.t, c.df), c.want, 1e-7 * c.want) << c.t << " " << c.df;
+    EXPECT_EQ(num_tprob(0, 10), 1.0);
+    EXPECT_EQ(num_tprob(1, 0), MISSING);
+    EXPECT_EQ(num_tprob(MISSING, 5), MISSING);
+
+    // Newton stops on a change of t below 1e-5.
+    EXPECT_NEAR(num_invt(0.95, 10), 2.2281388519862747, 1e-5);
+    EXPECT_NEAR(num_invt(0.999999, 1), 636619.77236706, 1e-6 * 636619.8);
+    EXPECT_EQ(num_invt(0, 5), 0.0);
+    EXPECT_EQ(num_invt(1, 5), MISSING);
+    EXPECT_EQ(num_invt(MISSING, 5), MISSING);
+    EXPECT_EQ(num_invt(0.5, 0), MISSING);
+}
+
+TEST(NumBeta, FDistribution)
+{
+    struct Case {
+        double f, df1, df2, want;
+    };
+    const Case cases[] = {
+        {4.964603, 1, 10, 0.049999995125093261},
+        {2, 3, 4, 0.25638719752817596},
+        {0.5, 10, 20, 0.8701603741696},
+        {30, 2, 2, 1.0 / 31},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(num_fprob(c.f, c.df1, c.df2), c.want, 1e-7 * c.want) << c.f;
+    EXPECT_EQ(num_fprob(0, 3, 4), 1.0);
+    EXPECT_EQ(num_fprob(-1, 3, 4), MISSING);
+    EXPECT_EQ(num_fprob(1, 0, 4), MISSING);
+    EXPECT_EQ(num_fprob(1, MISSING, 4), MISSING);
+    EXPECT_EQ(num_fprob(1, 3, MISSING), MISSING);
+
+    // The bisection stops on a probability difference of 1e-6.
+    EXPECT_NEAR(num_invfprob(1, 10, 0.05), 4.9646027437307142, 1e-4);
+    // An answer far beyond the first bound of 500 is found by doubling: for
+    // F(1, 1) the upper tail is 1 - (2/pi) atan(sqrt(F)), so the 0.001 point
+    // is cot(pi/2 * 0.001)^2; the density there is about 1.2e-9.
+    EXPECT_NEAR(num_invfprob(1, 1, 0.001), 405284.0679, 1000);
+    EXPECT_EQ(num_invfprob(3, 4, 1), 0.0);
+    EXPECT_EQ(num_invfprob(3, 4, 0), MISSING);
+    EXPECT_EQ(num_invfprob(3, 4, MISSING), MISSING);
+    EXPECT_EQ(num_invfprob(0, 4, 0.5), MISSING);
+}
+
+TEST(NumBeta, Binomial)
+{
+    EXPECT_NEAR(num_binomial(10, 3, 0.5), 0.9453125, 1e-7);
+    EXPECT_NEAR(num_binomial(20, 7, 0.3), 0.39199018779907599, 1e-7 * 0.392);
+    EXPECT_EQ(num_binomial(10, 0, 0.3), 1.0);
+    EXPECT_EQ(num_binomial(10, 11, 0.3), 0.0);
+    EXPECT_EQ(num_binomial(0, 1, 0.3), MISSING);
+    EXPECT_EQ(num_binomial(10, 3, 1.5), MISSING);
+    EXPECT_EQ(num_binomial(MISSING, 3, 0.5), MISSING);
+    EXPECT_EQ(num_binomial(10, MISSING, 0.5), MISSING);
+
+    // The bisection stops on a probability difference of 1e-5.
+    double p = num_invbinomial(10, 3, 0.05);
+    EXPECT_NEAR(p, 0.087264433914150308, 2e-4);
+    EXPECT_NEAR(num_binomial(10, 3, p), 0.05, 1e-5);
+    p = num_invbinomial(10, 3, 0.95);   // P(X <= 3) = 0.05
+    EXPECT_NEAR(p, 0.60662421610541336, 2e-4);
+    EXPECT_NEAR(num_binomial(10, 4, p), 0.95, 1e-5);
+    EXPECT_EQ(num_invbinomial(10, 0, 0.3), 0.0);
+    EXPECT_EQ(num_invbinomial(10, 10, 0.7), 1.0);
+    EXPECT_EQ(num_invbinomial(10.7, 3.9, 0.05), num_invbinomial(10, 3, 0.05));
+    EXPECT_EQ(num_invbinomial(10, 3, 1), MISSING);
+    EXPECT_EQ(num_invbinomial(10, 11, 0.5), MISSING);
+    EXPECT_EQ(num_invbinomial(MISSING, 3, 0.5), MISSING);
+}
+
+TEST(NumBeta, BisectionsEndWhenTheKernelIsTooCoarse)
+{
+    // At n = 100000 the binomial probabilities are too noisy for a
+    // difference of 1e-5; the search must still end, with missing or a value.
+    auto t0 = std::chrono::steady_clock::now();
+    double p = num_invbinomial(100000, 50000, 0.3);
+    EXPECT_LT(seconds_since(t0), 5.0);
+    if (p != MISSING) {
+        EXPECT_GT(p, 0.49);
+        EXPECT_LT(p, 0.5);
+    }
+}
+
+TEST(NumBeta, InversesStopOnBreak)
+{
+    BreakGuard brk;
+    EXPECT_EQ(num_invfprob(1, 10, 0.05), MISSING);
+    EXPECT_EQ(num_invbinomial(10, 3, 0.05), MISSING);
+    // invt takes no poll steps.
+    EXPECT_NEAR(num_invt(0.95, 10), 2.2281388519862747, 1e-5);
+}

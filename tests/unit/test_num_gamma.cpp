@@ -1,0 +1,130 @@
+// Tests of log-gamma, log factorials, binomial coefficients, digamma, trigamma and _Eabsk.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "data/missing.h"
+#include "data/numeric.h"
+
+// Reference values are the exact functions evaluated with mpmath at 40 digits.
+
+namespace {
+
+struct Ref1 {
+    double x, want;
+};
+
+}  // namespace
+
+TEST(NumGamma, LogGammaMatchesLanczosAccuracy)
+{
+    // The six-term Lanczos series gives about ten digits; near its zeros
+    // (x = 1, 2) the error is absolute.
+    const Ref1 cases[] = {
+        {0.5, 0.57236494292470009},   {-0.5, 1.2655121234846454},
+        {10, 12.80182748008147},      {0.1, 2.2527126517342059},
+        {1.5, -0.12078223763524522},  {3.7, 1.4280723266653881},
+        {100, 359.1342053695754},     {1e5, 1.0512877089736569e+6},
+        {-2.5, -0.056243716497674051}, {-10.3, -14.457515440024208},
+    };
+    for (const Ref1& c : cases)
+        EXPECT_NEAR(num_lngamma(c.x), c.want, 2e-10 + 1e-10 * std::fabs(c.want)) << c.x;
+    // Near a pole the reflection takes the sine of pi(1 - x), whose rounding
+    // leaves about eight digits.
+    EXPECT_NEAR(num_lngamma(1e-8), 18.420680738180209, 2e-8);
+    EXPECT_EQ(num_lngamma(1), 0.0);
+    EXPECT_EQ(num_lngamma(2), 0.0);
+    for (double x : {0.0, -3.0, -1e6, MISSING, -3e9})
+        EXPECT_EQ(num_lngamma(x), MISSING) << x;
+}
+
+TEST(NumGamma, LogFactorial)
+{
+    EXPECT_EQ(num_lnfact(3), std::log(6.0));
+    EXPECT_EQ(num_lnfact(2.9999999), std::log(6.0));
+    EXPECT_EQ(num_lnfact(0), 0.0);
+    EXPECT_EQ(num_lnfact(2.5), MISSING);
+    EXPECT_EQ(num_lnfact(-1), MISSING);
+    EXPECT_EQ(num_lnfact(MISSING), MISSING);
+    // 166! by the product, 167! through lngamma.
+    EXPECT_NEAR(num_lnfact(166), 686.065407301994, 1e-15 * 686);
+    EXPECT_NEAR(num_lnfact(167), 691.18340111441075, 1e-10 * 691);
+    EXPECT_NEAR(num_lnfact(1000), 5912.1281784881633, 1e-10 * 5912);
+}
+
+TEST(NumGamma, BinomialCoefficient)
+{
+    struct Case {
+        double n, k, want;
+    };
+    const Case cases[] = {
+        {5, 2, 10},        {5, 3, 10},           {5, 6, MISSING},   {5, -1, MISSING},
+        {0, 0, 1},         {7, 0, 1},            {7, 7, 1},         {5.0000001, 2, 10},
+        {5.5, 2, MISSING}, {MISSING, 2, MISSING}, {2000, 1000, MISSING},
+        {50, 25, 126410606437752.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(num_comb(c.n, c.k), c.want) << "comb(" << c.n << ", " << c.k << ")";
+    EXPECT_NEAR(num_comb(1000, 500), 2.7028824094543657e+299, 1e-12 * 2.7e299);
+}
+
+TEST(NumGamma, DigammaAndTrigamma)
+{
+    struct Case {
+        double x, psi, psi1;
+    };
+    const Case cases[] = {
+        {0.5, -1.9635100260214235, 4.9348022005446793},
+        {-0.5, 0.036489973978576521, 8.9348022005446793},
+        {0.9995, -0.57803843258453792, 1.6461369360125932},
+        {1.2, -0.28903989659218835, 1.2673772054237792},
+        {0.7, -1.2200235536979347, 2.8340491566946109},
+        {1.7, 0.20854787487349392, 0.79323283016399841},
+        {3.3, 1.0348224890596217, 0.35350154184106183},
+        {9.9, 2.2411803166063814, 0.10628304162874059},
+        {10.5, 2.3030010342976864, 0.099916956059126733},
+        {1000, 6.9072551956488121, 0.0010005001666666333},
+        {-3.7, -0.84507685887041935, 14.84242186412428},
+        {1e-5, -100000.57719921567, 1.0000000001644908e+10},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(num_digamma(c.x), c.psi, 1e-11 * (std::fabs(c.psi) + 1)) << c.x;
+        EXPECT_NEAR(num_trigamma(c.x), c.psi1, 1e-11 * (std::fabs(c.psi1) + 1)) << c.x;
+    }
+    EXPECT_EQ(num_digamma(1), -0.5772156649015329);
+    EXPECT_NEAR(num_trigamma(1), 1.6449340668482264, 1e-12);
+    for (double x : {0.0, -2.0, -2e7, MISSING}) {
+        EXPECT_EQ(num_digamma(x), MISSING) << x;
+        EXPECT_EQ(num_trigamma(x), MISSING) << x;
+    }
+    EXPECT_EQ(num_trigamma(1e-160), MISSING);
+}
+
+TEST(NumGamma, AbsoluteMomentsOfTheNormal)
+{
+    struct Case {
+        double m, s, k, want;
+    };
+    // Closed forms (m = 0, even k) and numerical integration of |x|^k.
+    const Case cases[] = {
+        {0, 1, 2, 1},
+        {0, 1, 1, 0.79788456080286536},   // sqrt(2/pi)
+        {1, 1, 2, 2},
+        {2, 1, 4, 43},
+        {0, 3, 4, 243},
+        // Odd and fractional k with m not 0: the terms carry the sign of
+        // Gamma(h), so these are true absolute moments.
+        {1, 1, 1, 1.1666309411753726},
+        {0.5, 2, 3, 13.969200344109839},
+        {-1.5, 0.7, 3, 5.5823532985200731},
+        {0, 1, 0.5, 0.82217895866245855},
+        {1, 1, 0.5, 1.004756606578174},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(num_eabsk(c.m, c.s, c.k), c.want, 1e-9 * c.want)
+            << "_Eabsk(" << c.m << ", " << c.s << ", " << c.k << ")";
+    EXPECT_EQ(num_eabsk(3, 2, 0), 1.0);
+    EXPECT_EQ(num_eabsk(1, 0, 2), MISSING);
+    EXPECT_EQ(num_eabsk(1, 1, -1), MISSING);
+    EXPECT_EQ(num_eabsk(MISSING, 1, 2), MISSING);
+}

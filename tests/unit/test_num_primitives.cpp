@@ -1,0 +1,105 @@
+// Tests of the numeric primitives: missing-aware functions, rounding, compensated sums.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "data/missing.h"
+#include "data/numeric.h"
+
+TEST(NumPrimitives, DomainsGiveMissing)
+{
+    EXPECT_EQ(num_ln_m(0), MISSING);
+    EXPECT_EQ(num_ln_m(-1), MISSING);
+    EXPECT_EQ(num_sqrt_m(-0.0001), MISSING);
+    EXPECT_EQ(num_sqrt_m(0), 0.0);
+    EXPECT_EQ(num_sqrt_m(2.25), 1.5);
+    EXPECT_DOUBLE_EQ(num_ln_m(std::exp(2.0)), 2.0);
+    // e^709 is finite and stays below the missing value.
+    EXPECT_LT(num_exp_m(709), MISSING);
+    EXPECT_GT(num_exp_m(709), 8e307);
+    EXPECT_EQ(num_exp_m(709.5), MISSING);
+    EXPECT_EQ(num_exp_m(-709.5), 0.0);
+    EXPECT_GT(num_exp_m(-709), 0.0);
+}
+
+TEST(NumPrimitives, Power)
+{
+    struct Case {
+        double x, y, want;
+    };
+    // Small whole powers are exact products; others go through logarithms.
+    const Case exact[] = {
+        {0, 0, 1},          {0, 2, 0},     {0, -1, MISSING}, {MISSING, 0, 1},
+        {-2, 3, -8},        {-2, 2, 4},    {-8, 1.0 / 3, MISSING},
+        {10, 400, MISSING}, {10, -400, 0}, {-1.5, 1, -1.5},  {0.1, 3, (0.1 * 0.1) * 0.1},
+    };
+    for (const Case& c : exact)
+        EXPECT_EQ(num_pow_m(c.x, c.y), c.want) << c.x << "^" << c.y;
+    EXPECT_NEAR(num_pow_m(-2, 5), -32, 1e-13);
+    EXPECT_NEAR(num_pow_m(-2, 4), 16, 1e-13);
+    EXPECT_NEAR(num_pow_m(-2, -3), -0.125, 1e-15);
+    EXPECT_NEAR(num_pow_m(2, 0.5), std::sqrt(2.0), 1e-15);
+}
+
+TEST(NumPrimitives, TruncationAndFloor)
+{
+    EXPECT_EQ(num_trunc(-2.5), -2);
+    EXPECT_EQ(num_trunc(2.5), 2);
+    EXPECT_EQ(num_trunc(-3), -3);
+    EXPECT_EQ(num_trunc(MISSING), MISSING);
+    EXPECT_EQ(num_floor(-2.5), -3);
+    EXPECT_EQ(num_floor(2.5), 2);
+}
+
+TEST(NumPrimitives, Rounding)
+{
+    struct Case {
+        double x, y, want;
+    };
+    const Case cases[] = {
+        {2.5, 1, 3},   {-2.5, 1, -2},  {7, 0, 7},   {MISSING, 0, MISSING}, {17, 5, 15},
+        {17.5, 5, 20}, {MISSING, 1, MISSING},       {3, MISSING, MISSING}, {-0.5, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(num_round_to(c.x, c.y), c.want) << c.x << " to " << c.y;
+
+    EXPECT_EQ(num_round_int(3e9), 2147483647);
+    EXPECT_EQ(num_round_int(-3e9), -2147483647);
+    EXPECT_EQ(num_round_int(-2147483648.0), -2147483647);
+    EXPECT_EQ(num_round_int(MISSING), 2147483647);
+    EXPECT_EQ(num_round_int(-0.5), 0);
+    EXPECT_EQ(num_round_int(-1.6), -2);
+    EXPECT_EQ(num_round_int(2147483646.2), 2147483646);
+}
+
+// Adds the values with compensation; returns the plain sum and the compensation.
+static void compensated(const double* v, int n, double* sum, double* comp)
+{
+    *sum = 0;
+    *comp = 0;
+    for (int i = 0; i < n; i++) {
+        double old = *sum;
+        *sum = old + v[i];
+        num_sum_compensate(comp, *sum, old, v[i]);
+    }
+}
+
+TEST(NumPrimitives, CompensatedSumRecoversLostAddends)
+{
+    double sum, comp;
+    const double a[] = {1e16, 1, -1e16};
+    compensated(a, 3, &sum, &comp);
+    EXPECT_EQ(sum, 0.0);
+    EXPECT_EQ(comp, 1.0);
+
+    // The addend larger than the running sum takes the other branch.
+    const double b[] = {1, 1e100, 1, -1e100};
+    compensated(b, 4, &sum, &comp);
+    EXPECT_EQ(sum + comp, 2.0);
+
+    // 0.1 ten times: the compensated total is the correctly rounded 1.
+    const double c[] = {0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1};
+    compensated(c, 10, &sum, &comp);
+    EXPECT_NE(sum, 1.0);
+    EXPECT_EQ(sum + comp, 1.0);
+}
