@@ -63,7 +63,7 @@ double num_ibeta(double a, double b, double x)
         double gab = num_lngamma(a + b);
         double ga = num_lngamma(a);
         double gb = num_lngamma(b);
-        if (gab == MISSING || ga == MISSING || gb == MISSING) return MISSING;
+        if (is_missing(gab) || is_missing(ga) || is_missing(gb)) return MISSING;
         bt = num_exp_m(gab - ga - gb + a * num_ln_m(x) + b * num_ln_m(1 - x));
     }
     if (x < (a + 1) / (a + b + 2)) {

@@ -84,7 +84,7 @@ double num_gammap(double a, double x)
         return num_normprob((num_pow_m(x / a, 1.0 / 3) - (1 - c)) / num_sqrt_m(c));
     }
     double g = num_lngamma(a);
-    if (g == MISSING) return MISSING;
+    if (is_missing(g)) return MISSING;   // also ln Gamma beyond the largest double
     if (x < a + 1) return num_gammap_series(a, x, g);
     double q = num_gammap_cf(a, x, g);
     if (q == MISSING) return MISSING;
@@ -93,7 +93,7 @@ double num_gammap(double a, double x)
 
 double num_chiprob(double x, double df)
 {
-    if (is_missing(x)) return MISSING;
+    if (is_missing(x) || is_missing(df)) return MISSING;
     double g = num_gammap(df / 2, x / 2);
     if (g == MISSING) return MISSING;
     return 1 - g;

@@ -109,7 +109,12 @@ double num_comb(double n, double k)
         if (bound > LN_1E300) return MISSING;
     }
     double r = nn - kk + 1;
-    for (double i = 2; i <= kk; i++) r = r * (nn - kk + i) / i;
+    // The running value only grows; once it overflows the result is missing.
+    // (For huge n the bound above can round to nothing, and k may be huge.)
+    for (double i = 2; i <= kk; i++) {
+        r = r * (nn - kk + i) / i;
+        if (r >= MISSING) return MISSING;
+    }
     return num_round_to(r, 1);
 }
 

@@ -64,7 +64,7 @@ static double normprob_cf(double az, double q, double f, bool lower)
 
 double num_normprob(double z)
 {
-    if (is_missing(z)) return MISSING;
+    if (is_missing(z) || z != z) return MISSING;   // a NaN would never end the series
     if (z == 0) return 0.5;
     bool lower = z < 0;
     double az = std::fabs(z);

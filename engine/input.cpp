@@ -492,7 +492,9 @@ void inp_prompt() {
     if (g_set.beep) win_beep();
     win_terminal_style(STYLE_EMPH);
     g_out.style = style;
-    out_flush();
+    // The prompt is shown before a wait for typed input; a batch run reading
+    // its do-file waits for nobody, and flushes after each line instead.
+    if (!(g_batch && g_reader)) out_flush();
 }
 
 int inp_read_line(int maximum, int dofile_allowed) {

@@ -62,7 +62,9 @@ int count_dropped() {
 // Writes to the file at its end: the Log window reads the same file and
 // moves its position. Returns 0, or 693 (write error) or 699 (disk full).
 int write_at_end(int fd, const char* text, int length) {
-    lseek(fd, 0, SEEK_END);
+    // The batch log is opened for appending, so its writes land at the end
+    // without a seek.
+    if (fd != g_batch_fd) lseek(fd, 0, SEEK_END);
     long long n = file_write(fd, text, length);
     if (n == length) return 0;
     bool full = n >= 0 || errno == ENOSPC || errno == EDQUOT;
@@ -315,8 +317,10 @@ void out_buffer_write(int index, const char* text, int length) {
         else log_write_raw(text, length);
         return;
     }
-    if (b.count + length >= OUT_BUF_SIZE || (index == 0 && b.style != g_out.style))
-        out_buffer_flush(index);
+    // Buffer 0 holds text of one style for the Results window; the batch
+    // log has no styles, so there a change of style does not flush.
+    bool style_change = index == 0 && b.style != g_out.style && !batch_log_usable();
+    if (b.count + length >= OUT_BUF_SIZE || style_change) out_buffer_flush(index);
     if (index == 0) b.style = g_out.style;
     buffer_append(index, text, length);
 }

@@ -99,7 +99,7 @@ bool open_batch_log() {
     file_abs_path(g_batch_log_name);
     char native[PATH_BUF];
     file_native_path(g_batch_log_name, native);
-    g_batch_fd = open(native, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    g_batch_fd = open(native, O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
     if (g_batch_fd < 0) {
         static std::string msg;
         msg = std::string("unable to open `") + g_batch_log_name + "'";

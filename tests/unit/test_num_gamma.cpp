@@ -62,6 +62,9 @@ TEST(NumGamma, BinomialCoefficient)
         {0, 0, 1},         {7, 0, 1},            {7, 7, 1},         {5.0000001, 2, 10},
         {5.5, 2, MISSING}, {MISSING, 2, MISSING}, {2000, 1000, MISSING},
         {50, 25, 126410606437752.0},
+        // The overflow bound rounds to nothing here; the product must still
+        // stop (at its overflow) instead of running 1e200 steps.
+        {1e300, 1e200, MISSING},
     };
     for (const Case& c : cases)
         EXPECT_EQ(num_comb(c.n, c.k), c.want) << "comb(" << c.n << ", " << c.k << ")";
