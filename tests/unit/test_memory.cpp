@@ -92,9 +92,9 @@ void spill_record(std::string& s, int32_t len, int kind, int value, const char* 
     put32(s, len);
     put32(s, kind);
     put32(s, value);
-    char n[8] = {};
-    std::strncpy(n, name, 8);
-    s.append(n, 8);
+    std::string n(name, std::min<size_t>(std::strlen(name), 8));
+    n.resize(8, '\0');
+    s += n;
     put32(s, 0x5a5a5a5a);
 }
 
