@@ -1,27 +1,185 @@
-// The dataset in memory.
+// The dataset in memory: its record, the storage types and the cell store.
 #pragma once
+#include <cstdint>
+#include <cstring>
 
+#include "data/missing.h"
+#include "engine/memory.h"
+
+// The variable table holds at most this many variables (the record of an
+// observation needs at least one byte per variable, and 2048 is the limit
+// that every subsystem shares).
 constexpr int MAX_VARS = 2048;
+// The sort key holds variable numbers ending with 0.
+constexpr int SORT_KEY_SLOTS = MAX_VARS + 1;
+constexpr int VAR_NAME_SIZE = 9;       // 8 characters and a NUL
+constexpr int VAR_FORMAT_SIZE = 12;    // 11 characters and a NUL
+constexpr int DATA_LABEL_SIZE = 81;    // 80 characters and a NUL
+
+// Storage types: one byte, the same code in memory and in data files.
+using StorageType = unsigned char;
+enum : StorageType {
+    ST_BYTE = 'b',
+    ST_INT = 'i',
+    ST_LONG = 'l',
+    ST_FLOAT = 'f',
+    ST_DOUBLE = 'd'
+};
+// strn is 127 + n for n = 1 to 80, so the top bit marks a string type.
+constexpr int ST_STR_BASE = 127;
+constexpr int STR_MAX = 80;
+constexpr StorageType st_str(int n) { return static_cast<StorageType>(ST_STR_BASE + n); }
+constexpr bool var_type_is_string(StorageType t) { return (t & 0x80) != 0; }
+// The width n of a strn type.
+constexpr int var_type_str_len(StorageType t) { return t - ST_STR_BASE; }
+
+// The float missing code as a bit pattern (2^127), and the double's (2^1023).
+constexpr uint32_t MISSING_FLOAT_BITS = 0x7F000000u;
+constexpr uint64_t MISSING_DOUBLE_BITS = 0x7FE0000000000000ull;
 
 struct Dataset {
-    int nvar = 0;
-    int nobs = 0;
-    int changed = 0;        // changed since last saved
-    char label[81] = {};
+    int nvar = 0;                            // 0 to 2048; variables count from 1
+    int nobs = 0;                            // observations count from 1
+    char label[DATA_LABEL_SIZE] = {};        // data label, empty when none
+    unsigned char changed = 0;               // data differ from what was last saved or read
+    int16_t sort_key[SORT_KEY_SLOTS] = {};   // variables the data are sorted by, ending with 0
+    // The variable table: parallel arrays indexed by variable number - 1.
+    char name[MAX_VARS][VAR_NAME_SIZE] = {};
+    StorageType type[MAX_VARS] = {};
+    char format[MAX_VARS][VAR_FORMAT_SIZE] = {};
+    char vlabel[MAX_VARS][VAR_NAME_SIZE] = {};   // value-label name, empty when none
+    int32_t offset[MAX_VARS] = {};               // byte offset in the observation record
 };
 extern Dataset g_ds;
 
+// ---------------------------------------------------------------- types
+
+// Size in bytes of a storage type: 1, 2, 4, 4, 8, or n for strn.
+int var_type_size(StorageType t);
+// True for byte, int and long.
+bool var_type_is_integer(StorageType t);
+
+// The unbiased binary exponent of *x: the 11 exponent bits minus 1023
+// (-1023 for zero and denormals, 1024 for infinities and NaN).
+inline int num_exponent(const double* x) {
+    uint64_t bits;
+    std::memcpy(&bits, x, sizeof bits);
+    return static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+}
+void num_int_to_double(double* dest, int32_t n);
+
+// ---------------------------------------------------------------- cells
+// Variable v and observation i count from 1; neither is checked.
+
+inline unsigned char* dat_cell_addr(int v, int i) {
+    return g_mem.data_base + static_cast<int64_t>(g_mem.slot[i - 1]) * g_mem.width + g_ds.offset[v - 1];
+}
+
+// Reads a cell of the given type at p as a double; every missing code gives
+// MISSING, and a string type gives MISSING.
+inline double dat_read_num(const unsigned char* p, StorageType t) {
+    switch (t) {
+    case ST_BYTE: {
+        int8_t b = static_cast<int8_t>(*p);
+        return b == MISSING_BYTE ? MISSING : b;
+    }
+    case ST_INT: {
+        int16_t s;
+        std::memcpy(&s, p, sizeof s);
+        return s == MISSING_INT ? MISSING : s;
+    }
+    case ST_LONG: {
+        int32_t l;
+        std::memcpy(&l, p, sizeof l);
+        return l == MISSING_LONG ? MISSING : l;
+    }
+    case ST_FLOAT: {
+        float f;
+        std::memcpy(&f, p, sizeof f);
+        return f == MISSING_FLOAT ? MISSING : static_cast<double>(f);
+    }
+    case ST_DOUBLE: {
+        double d;
+        std::memcpy(&d, p, sizeof d);
+        return d;
+    }
+    default:
+        return MISSING;
+    }
+}
+
+inline double dat_get_num(int v, int i) { return dat_read_num(dat_cell_addr(v, i), g_ds.type[v - 1]); }
+
+// Stores x converted to v's type: out-of-range values become the type's
+// missing code, integer types truncate toward zero, float rounds to nearest
+// with ties away from zero. Nothing for a string variable. Returns the
+// number of bytes stored.
+int dat_put_num(int v, int i, double x);
+// Writes x converted to the type at p; the bytes stored (0 for strings).
+int dat_write_num(unsigned char* p, StorageType t, double x);
+
+// Copies the n bytes of a strn cell and a NUL into the buffer (n + 1 bytes);
+// an empty text for a numeric variable. Returns the buffer.
+char* dat_get_str(int v, int i, char* buffer);
+// Stores the text in a strn cell, cut to n bytes; returns n, or 0 for a
+// numeric variable (nothing stored).
+int dat_put_str(int v, int i, const char* source);
+
+inline int32_t dat_get_long(int v, int i) {
+    int32_t l;
+    std::memcpy(&l, dat_cell_addr(v, i), sizeof l);
+    return l;
+}
+inline int dat_set_long(int v, int i, int32_t value) {
+    std::memcpy(dat_cell_addr(v, i), &value, sizeof value);
+    return 4;
+}
+inline unsigned char dat_get_byte(int v, int i) { return *dat_cell_addr(v, i); }
+inline void dat_set_byte(int v, int i, unsigned char value) { *dat_cell_addr(v, i) = value; }
+
+// Whole-record copies of the first n bytes of observation i's record.
+int dat_read_record(void* dest, int i, int n);
+int dat_write_record(const void* source, int i, int n);
+// Exchanges the slot entries of observations i and j.
+inline void dat_swap_obs(int i, int j) {
+    int32_t t = g_mem.slot[i - 1];
+    g_mem.slot[i - 1] = g_mem.slot[j - 1];
+    g_mem.slot[j - 1] = t;
+}
+
+// ---------------------------------------------------------------- dataset
+
+// Moves variable a to position b; with renumber set the parsed varlist of
+// the current command is renumbered too. 0, or 1 when no spare record can
+// be made (nothing changed).
+int dat_move_var(int a, int b, int renumber);
+// The same on an explicit list of variable numbers (count n), which is
+// renumbered like the parsed varlist.
+int dat_move_var_list(int a, int b, int* list, int n);
+// Removes repeated variables from the list (first occurrences stay) and
+// moves the listed variables to positions 1, 2, ...; *n is updated.
+// 0, or 1 when a move failed.
+int dat_order_list(int* list, int* n);
+// dat_order_list on the parsed varlist of the current command.
+int dat_order_varlist();
+// Empties the dataset; k nonzero deletes the value-label sets too.
+void dat_clear(int k = 0);
+// Sets the number of variables back to n (the committed count), dropping
+// the uncommitted ones; sort-key entries naming them go too.
+void dat_set_nvar(int n);
+// Adds observations up to n (more than the current number): makes room,
+// fills every new cell with missing (numbers) or the empty text (strings),
+// sets the marker "(e)" to 0 in them, and sets the number of observations.
+// 0, or the failure code of the data area after its message.
+int dat_set_obs(int n);
+
+// The sort key: empty, or the variables the data are known to be sorted by.
+inline void dat_sort_key_clear() { g_ds.sort_key[0] = 0; }
+void dat_sort_key_set(const int* vars, int n);
+
 // The offset of the last variable plus its storage size; 0 without variables.
 int var_used_width();
-// Allocates the parallel arrays of the variable table; false on failure.
+// Prepares the variable table (its arrays are static); true on success.
 bool var_table_alloc();
-// Clears the dataset (variables, observations, labels).
-void dat_clear();
-// Sets the number of variables back to n, dropping the uncommitted ones.
-void dat_set_nvar(int n);
-// 0 when the text is a valid name (at most 8 characters, a letter or "_"
-// first, then letters, digits and "_", not a reserved word); otherwise
-// prints "<name> invalid name" and returns 198.
-int var_check_name(const char* name);
-// The same test without a message.
-bool var_name_valid(const char* name);
+
+#include "data/variables.h"

@@ -1,6 +1,133 @@
-// Expressions evaluated once, outside observations.
+// Expression compiler and evaluator: the public entries.
 #pragma once
+#include <cstdint>
 
-// Evaluates a numeric expression that refers to no variable; 0 and the
-// value (MISSING for missing), or a return code after its message.
+// An expression is compiled once per command into stack-machine code and
+// evaluated once per observation.
+//
+// Compiling (the text is read at the tokenizer's cursor, which is left after
+// the expression; every error prints its message and returns its code):
+//   exp_compile(obj, kind, stop_at_bracket, extent_only)
+//   exp_compile_matrix(obj, kind, stop_at_bracket, extent_only, joins)
+//   exp_compile_constraint(obj, kind, stop_at_bracket, extent_only)
+//   exp_compile_text(text, obj, kind)        an already extracted text
+// Literal pools, shared by all expressions of one command:
+//   exp_literals_reset()  before a command compiles its first expression
+//   exp_reset_current()   the same, and the sum() slots of g_exp_if, g_exp_eq
+// Evaluating (observations count from 1):
+//   exp_eval_num(obj, obs)        numeric value; inf and NaN give MISSING
+//   exp_eval_str(obj, obs, buf)   string value in buf (EXP_STR_BUF bytes)
+//   exp_eval_code(obj, obs, buf)  either; a number goes to g_exp_result
+//   exp_eval_if(obs)              the current command's if-condition
+//   exp_eval_true(obj, obs)       a condition object (absent or empty: true)
+//   exp_eval_matrix(...), exp_eval_matrix_assign(...)  matrix expressions
+//   exp_eval_scalar(text, &value) compile and evaluate a text once
+// The evaluator reads the in-range and the by-group through g_exp_range.
+
+// Code words of one expression: the longest program the compiler emits.
+constexpr int EXP_CODE_MAX = 600;
+// Running totals of sum(): at most five sum() calls per expression.
+constexpr int EXP_SUM_SLOTS = 5;
+// A string value holds at most 81 characters; buffers hold 82 bytes.
+constexpr int EXP_STR_MAX = 81;
+constexpr int EXP_STR_BUF = EXP_STR_MAX + 1;
+// Literal pools of one command: 150 numbers and 512 bytes of texts.
+constexpr int EXP_NUM_POOL = 150;
+constexpr int EXP_TEXT_POOL = 512;
+
+// Expected kinds given to the compiler.
+enum ExpKind : int {
+    EXP_KIND_NUMERIC = 0,
+    EXP_KIND_STRING = 1,
+    EXP_KIND_NUM_OR_STR = 3,
+    EXP_KIND_MATRIX = 4,
+    EXP_KIND_NUM_OR_MATRIX = 5
+};
+
+// Result kinds stored in CompiledExpr::kind.
+enum ExpResultKind : unsigned char { EXP_RES_NUMERIC = 0, EXP_RES_STRING = 1, EXP_RES_MATRIX = 4 };
+
+struct CompiledExpr {
+    double sums[EXP_SUM_SLOTS];       // running totals of the sum() calls
+    uint16_t code[EXP_CODE_MAX];
+    int32_t last = -1;                // index of the last code word, -1 when none
+    int32_t last_sum = -1;            // highest sum() slot used, -1 when none
+    const char* text_start = nullptr; // the stretch of the command line the
+    const char* text_end = nullptr;   // expression occupied
+    unsigned char kind = EXP_RES_NUMERIC;
+    unsigned char matwork = 0;        // 1: the code needs the matrix work array
+};
+
+// The ranges the evaluator reads. The standard parser sets the in-range (the
+// observations the command visits; under by, the group); the by prefix sets
+// the group range. Without by (g_flags.by_state 0) the group range is taken
+// as 1 to the number of observations, whatever these fields hold.
+struct ExpRange {
+    int in_first = 1;
+    int in_last = 0;
+    int group_first = 1;
+    int group_last = 0;
+};
+extern ExpRange g_exp_range;
+
+// The current command's two expression objects, owned for the standard
+// parser: the if-condition and the =exp (which also holds a weight
+// expression), and the if-given flag that exp_eval_if reads.
+extern CompiledExpr g_exp_if;
+extern CompiledExpr g_exp_eq;
+extern int g_exp_if_given;
+
+// The value of the last numeric evaluation.
+extern double g_exp_result;
+
+int exp_compile(CompiledExpr* obj, int kind, bool stop_at_bracket, bool extent_only);
+int exp_compile_matrix(CompiledExpr* obj, int kind, bool stop_at_bracket, bool extent_only,
+                       bool joins);
+// Linear constraints: coefficient references keep their index (opcode 91)
+// and take the value 0.
+int exp_compile_constraint(CompiledExpr* obj, int kind, bool stop_at_bracket, bool extent_only);
+int exp_compile_text(const char* text, CompiledExpr* obj, int kind);
+
+void exp_literals_reset();
+void exp_reset_current();
+
+void exp_eval_code(CompiledExpr* obj, int obs, char* buffer);
+double exp_eval_num(CompiledExpr* obj, int obs);
+char* exp_eval_str(CompiledExpr* obj, int obs, char* buffer);
+bool exp_eval_if(int obs);
+bool exp_eval_true(CompiledExpr* obj, int obs);
+
+// Matrix-mode expressions, run once. A matrix result is stored under name in
+// the family of the kind letter, a number through value. While the named
+// matrix store is not built, every matrix operation ends the evaluation
+// with 501 "matrix operation not found".
+int exp_eval_matrix(CompiledExpr* obj, const char* name, char kind_letter, double* value);
+int exp_eval_matrix_assign(CompiledExpr* obj, const char* name, char kind_letter);
+
+// Compiles the text as a numeric expression and evaluates it once, at the
+// first observation (with no observations, variables read as missing).
+// Empties the literal pools first, so it serves commands that evaluate one
+// expression of their own. 0 and the value (MISSING for missing), or a
+// return code after its message.
 int exp_eval_scalar(const char* text, double* result);
+
+// String functions of the language, on buffers of EXP_STR_BUF bytes.
+int exp_fn_index(const char* s1, const char* s2);
+void exp_fn_substr(char* s, double pos, double len);
+void exp_fn_subinstr(char* s, const char* from, const char* to, double n, bool word_mode);
+void exp_fn_upper(char* s);
+void exp_fn_ltrim(char* s);
+void exp_fn_rtrim(char* s);
+void exp_fn_reverse(char* s);
+double exp_fn_inrange_str(const char* s, const char* a, const char* b);
+double exp_fn_inlist_str(const char* s, const char* const* list, int n);
+
+// Small numeric functions of the language.
+double exp_fn_float(double x);
+double exp_fn_replay();
+double exp_fn_inrange(double z, double a, double b);
+double exp_fn_inlist(double z, const double* list, int n);
+double exp_fn_autocode(double x, double n, double x0, double x1);
+double exp_fn_maxmin(const double* values, int n, bool want_max);
+double exp_fn_mod(double x, double y);
+double exp_fn_reldif(double x, double y);

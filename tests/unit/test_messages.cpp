@@ -1,4 +1,5 @@
 // Tests of the return-code reporter, the message tables and the error command
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,7 +31,7 @@ protected:
         std::string tmpl = testing::TempDir() + "orvex_msgXXXXXX";
         std::vector<char> name(tmpl.begin(), tmpl.end());
         name.push_back('\0');
-        fd_ = mkstemp(name.data());
+        fd_ = mkostemp(name.data(), O_APPEND);  // as the batch log is opened
         path_ = name.data();
         g_batch = 1;
         g_batch_fd = fd_;

@@ -41,7 +41,8 @@ int temp_fd(std::string* path) {
     std::string tmpl = testing::TempDir() + "orvex_outXXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    int fd = mkstemp(name.data());
+    // Opened for appending, as the batch log is.
+    int fd = mkostemp(name.data(), O_APPEND);
     *path = name.data();
     return fd;
 }
