@@ -1,0 +1,3 @@
+do sub a "b c"
+run sub x
+#review 1
