@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "data/dates.h"
 #include "data/numeric.h"
 
 // Calls timed per kernel, and the size of the table of varied arguments.
@@ -57,5 +58,7 @@ int main()
     time_kernel("chiprob", [](int i) { return num_chiprob(a.x[i], a.df[i]); });
     time_kernel("invchi", [](int i) { return num_invchi(a.df[i], a.p[i]); });
     time_kernel("lngamma", [](int i) { return num_lngamma(a.g[i]); });
+    // A date conversion: mdy() of a day spread over four centuries.
+    time_kernel("mdy", [](int i) { return exp_mdy(1 + i % 12, 1 + i % 28, 1800 + (i * 37) % 400); });
     return 0;
 }
