@@ -136,8 +136,11 @@ std::string mask_secrets(const char* line) {
     while (*p && *p != ' ') ++p;
     if (std::string(w2, static_cast<size_t>(p - w2)) != "httpproxypw") return line;
     while (*p == ' ') ++p;
-    if (!*p) return line;
-    return std::string(line, static_cast<size_t>(p - line)) + "********";
+    if (!*p || *p == '\n') return line;
+    // A line end after the word stays, so that the echo still ends its line.
+    size_t n = std::strlen(p);
+    bool nl = n > 0 && p[n - 1] == '\n';
+    return std::string(line, static_cast<size_t>(p - line)) + "********" + (nl ? "\n" : "");
 }
 
 // ---------------------------------------------------------------------------

@@ -7,7 +7,7 @@ version 7
 su
 SU
 summarizes
-qu version
+r version
 qui version
 n version
 exit 7
