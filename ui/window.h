@@ -37,3 +37,6 @@ void win_frame_title(const char* title);
 int win_sleep_ms(int ms);
 void win_review_add(const char* line);      // the Review list
 void win_review_delete_first();
+// Extra pixels between the lines of the Results window (1 at start).
+int win_results_linegap();
+void win_results_set_linegap(int pixels);

@@ -251,3 +251,10 @@ int win_sleep_ms(int ms) {
 
 void win_review_add(const char*) {}
 void win_review_delete_first() {}
+
+// A console has no pixels between its lines; the gap is only kept for query.
+namespace {
+int g_linegap = 1;
+}
+int win_results_linegap() { return g_linegap; }
+void win_results_set_linegap(int pixels) { g_linegap = pixels; }
