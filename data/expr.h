@@ -10,7 +10,8 @@
 //   exp_compile(obj, kind, stop_at_bracket, extent_only)
 //   exp_compile_matrix(obj, kind, stop_at_bracket, extent_only, joins)
 //   exp_compile_constraint(obj, kind, stop_at_bracket, extent_only)
-//   exp_compile_text(text, obj, kind)        an already extracted text
+//   exp_compile_text(text, obj, kind)        a text as extraction leaves it
+//                                            (no blanks outside quotes)
 // Literal pools, shared by all expressions of one command:
 //   exp_literals_reset()  before a command compiles its first expression
 //   exp_reset_current()   the same, and the sum() slots of g_exp_if, g_exp_eq
@@ -22,6 +23,7 @@
 //   exp_eval_true(obj, obs)       a condition object (absent or empty: true)
 //   exp_eval_matrix(...), exp_eval_matrix_assign(...)  matrix expressions
 //   exp_eval_scalar(text, &value) compile and evaluate a text once
+//   exp_eval_once(text, kind, &value, buf, &kind)  the same, numbers or strings
 // The evaluator reads the in-range and the by-group through g_exp_range.
 
 // Code words of one expression: the longest program the compiler emits.
@@ -60,8 +62,9 @@ struct CompiledExpr {
 
 // The ranges the evaluator reads. The standard parser sets the in-range (the
 // observations the command visits; under by, the group); the by prefix sets
-// the group range. Without by (g_flags.by_state 0) the group range is taken
-// as 1 to the number of observations, whatever these fields hold.
+// the group range, within which _n, _N and x[i] count. Without by
+// (g_flags.by_state 0) the group range is taken as 1 to the number of
+// observations, whatever these fields hold.
 struct ExpRange {
     int in_first = 1;
     int in_last = 0;
@@ -110,6 +113,11 @@ int exp_eval_matrix_assign(CompiledExpr* obj, const char* name, char kind_letter
 // expression of their own. 0 and the value (MISSING for missing), or a
 // return code after its message.
 int exp_eval_scalar(const char* text, double* result);
+// The same for an expression of the given kind (EXP_KIND_NUMERIC, _STRING or
+// _NUM_OR_STR): a number goes to value, a string to buffer (EXP_STR_BUF
+// bytes); result_kind, when given, receives EXP_RES_NUMERIC or
+// EXP_RES_STRING.
+int exp_eval_once(const char* text, int kind, double* value, char* buffer, int* result_kind);
 
 // String functions of the language, on buffers of EXP_STR_BUF bytes.
 int exp_fn_index(const char* s1, const char* s2);

@@ -106,8 +106,3 @@ int exp_coef_lookup(const char* text, const char* end, int which, int equation, 
 int exp_outcome_index(const char* text);
 // True when a user matrix of that name exists.
 bool exp_matrix_exists(const char* name);
-
-// ---- Services of the dataset's variable table used by the expression code.
-// The storage type of variable v (from 1) and its display format text.
-unsigned char exp_var_type(int v);
-const char* exp_var_format(int v);
