@@ -3,6 +3,8 @@
 // subsystem is not part of this program yet; it behaves as an unknown word.
 #include "engine/commands.h"
 
+#include "data/sort.h"
+#include "engine/control_flow.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/output.h"
@@ -19,11 +21,11 @@ constexpr CmdHandler NA = nullptr;
 // group 3 only below it.
 const CommandEntry g_command_table[] = {
     {"capture", 3, cmd_capture, 0, 1},
-    {"if", 2, NA, 0, 1},
-    {"while", 2, NA, 1, 1},
+    {"if", 2, cmd_if, 0, 1},
+    {"while", 2, cmd_if, 1, 1},
     {"noisily", 1, cmd_noisily, 0, 1},
     {"quietly", 3, cmd_noisily, 1, 1},
-    {"else", 4, NA, 0, 1},
+    {"else", 4, cmd_else, 0, 1},
     {"nobreak", 7, cmd_nobreak, 0, 1},
     {"break", 5, cmd_nobreak, 1, 1},
     {"_byobs", 6, NA, 0, 1},
@@ -38,7 +40,7 @@ const CommandEntry g_command_table[] = {
     {"assert", 2, NA, 0, 0},
     {"beep", 2, cmd_beep, 0, 0},
     {"browse", 2, NA, 0, 0},
-    {"by", 2, NA, 0, 0},
+    {"by", 2, cmd_by, 0, 0},
     {"chdir", 5, NA, 0, 0},
     {"cd", 2, NA, 0, 0},
     {"char", 4, NA, 0, 0},
@@ -123,7 +125,7 @@ const CommandEntry g_command_table[] = {
     {"pwd", 3, NA, 0, 0},
     {"_pctile", 7, NA, 0, 0},
     {"_qreg", 5, NA, 0, 0},
-    {"query", 1, NA, 0, 0},
+    {"query", 1, cmd_query, 0, 0},
     {"_repart", 7, cmd__repart, 0, 0},
     {"showpoint", 8, cmd_showpoint, 0, 0},
     {"regress", 3, NA, 0, 0},
@@ -141,7 +143,7 @@ const CommandEntry g_command_table[] = {
     {"set", 2, cmd_set, 0, 0},
     {"score", 3, NA, 0, 0},
     {"shell", 2, NA, 0, 0},
-    {"sort", 2, NA, 0, 0},
+    {"sort", 2, cmd_sort, 0, 0},
     {"sreturn", 4, NA, 0, 0},
     {"summarize", 2, NA, 0, 0},
     {"_svy", 4, NA, 0, 0},

@@ -9,6 +9,7 @@
 
 #include "data/dataset.h"
 #include "engine/commands.h"
+#include "engine/control_flow.h"
 #include "engine/input.h"
 #include "engine/macros.h"
 #include "engine/output.h"
@@ -227,6 +228,7 @@ int prog_dispatch() {
 
     const char* word = g_cmdword;
     if (word[0] == 0 || word[0] == '*') return 0;
+    if (word[0] == '{') return prog_run_block();
     int rc = -1;
     bool matched = false;
     for (const CommandEntry* e = g_command_table; e->word; ++e) {

@@ -619,7 +619,7 @@ int cmd_error(int) {
     syn_implied_exp();
     if (syn_parse_std() != 0) return 197;
     double value = 0;
-    if (exp_eval_scalar(g_parsed.exp, &value) != 0) return 197;
+    if (exp_eval_scalar(g_parsed.exp_text, &value) != 0) return 197;
     int rc = RC_MAX;
     if (!is_missing(value) && value >= 0 && value <= RC_MAX) rc = static_cast<int>(value);
     ErrorStyle style;

@@ -90,9 +90,9 @@ int cmd_exit(int) {
     int orvex = syn_opt_present("ORVEX", 5, 0);
     if ((rc = syn_opts_check()) != 0) return rc;
     if (g_nesting == 0 && g_reader == nullptr && g_ds.changed && !clear) return err_report(13);
-    if (g_parsed.has_exp) {
+    if (g_parsed.exp_given) {
         double v = 0;
-        if ((rc = exp_eval_scalar(g_parsed.exp, &v)) != 0) return rc;
+        if ((rc = exp_eval_scalar(g_parsed.exp_text, &v)) != 0) return rc;
         int code = 0;
         num_double_to_int(v, &code);
         if (code != 0) return code;

@@ -10,6 +10,7 @@
 
 #include "data/dataset.h"
 #include "engine/commands.h"
+#include "engine/control_flow.h"
 #include "engine/file_layer.h"
 #include "engine/input.h"
 #include "engine/interp.h"
@@ -112,9 +113,8 @@ int prog_context_save(ProgContext* ctx, int mode) {
             if ((rc = syn_parse_std()) != 0) return rc;
             stop = syn_opt_present("stop", 1, 1);
             delay = syn_opt_present("delay", 1, 0);
-            for (int i = 0; i < g_parsed.nopts; ++i) {
-                if (!g_parsed.opts[i].consumed) return err_not_allowed(g_parsed.opts[i].text);
-            }
+            char left[TOKEN_SIZE];
+            if (syn_opt_pending_text(left, sizeof left)) return err_not_allowed(left);
         }
         file_add_ext(name, "do");
         reader = inp_reader_open(name, &rc);
@@ -393,6 +393,11 @@ HeapObject* prog_find_unowned(const char* name) {
 
 }  // namespace
 
+void prog_mark_running(HeapObject* prog, int running) {
+    prog_set_header_int(prog, PH_RUNNING, running);
+    if (running) prog_set_header_int(prog, PH_LAST_USE, g_interp.cmd_counter);
+}
+
 bool prog_drop(const char* name) {
     HeapObject* p = prog_find_unowned(name);
     if (!p || prog_header_int(p, PH_RUNNING)) return false;
@@ -428,7 +433,7 @@ bool is_end_line(const char* line) {
 
 }  // namespace
 
-int prog_define_body(const char* name, int cls, const char* /*first_line*/) {
+int prog_define_body(const char* name, int cls, const char* first_line) {
     char oname[9];
     int value = 0;
     const char* wanted_owner = std::strcmp(g_prog_owner, name) == 0 ? "" : g_prog_owner;
@@ -445,7 +450,18 @@ int prog_define_body(const char* name, int cls, const char* /*first_line*/) {
     int used = 0;
     int rc = 0;
     bool too_long = false;
+    // A typed while: its own line comes first, and the body is read until
+    // the braces balance.
+    int braces = 0;
+    if (first_line) {
+        std::string line = compress_line(first_line);
+        offsets.push_back(0);
+        std::memcpy(scratch, line.data(), line.size());
+        used = static_cast<int>(line.size());
+        braces = prog_brace_count(first_line);
+    }
     for (;;) {
+        if (first_line && braces <= 0) break;
         if (g_out.level < 3) {
             unsigned char style = g_out.style;
             g_out.style = STYLE_INPUT;
@@ -458,7 +474,8 @@ int prog_define_body(const char* name, int cls, const char* /*first_line*/) {
             rc = g_interp.break_flag ? 1 : err_report(612);
             break;
         }
-        if (is_end_line(g_cmdbuf)) break;
+        if (first_line) braces += prog_brace_count(g_cmdbuf);
+        else if (is_end_line(g_cmdbuf)) break;
         if (too_long) continue;
         std::string line = compress_line(g_cmdbuf);
         if (static_cast<int>(offsets.size()) >= PROG_MAX_LINES ||
@@ -505,7 +522,7 @@ int program_define() {
     char name[TOKEN_SIZE];
     tok_copy_bounded(name, tok_next(TOK_STD), sizeof name);
     if (!*name || *name == ',') return err_report(4);
-    if (var_check_name(name)) return 198;
+    if (var_check_name(name, 1)) return 198;
     g_accept.options = ACCEPT_OPTIONAL;
     g_accept.varlist = g_accept.ifcond = g_accept.in = ACCEPT_NOT;
     int rc = syn_parse_std();
@@ -516,9 +533,8 @@ int program_define() {
     int e = syn_opt_present("eclass", 1, 0);
     int s = syn_opt_present("sclass", 1, 0);
     syn_opt_present("nclass", 1, 0);
-    for (int i = 0; i < g_parsed.nopts; ++i) {
-        if (!g_parsed.opts[i].consumed) return err_not_allowed(g_parsed.opts[i].text);
-    }
+    char left[TOKEN_SIZE];
+    if (syn_opt_pending_text(left, sizeof left)) return err_not_allowed(left);
     if (r) cls = 1;
     else if (e) cls = 3;
     else if (s) cls = 2;

@@ -26,3 +26,6 @@ int cmd_program(int mode);
 bool prog_body_line(HeapObject* prog, int n, char* buffer, int size);
 // Looks for the ado-file of an unknown command word; 199 after its message.
 int prog_autoload();
+// Finds the n-th (from 1) file name.ext along the ado path into out
+// (PATH_BUF bytes); false when there are fewer.
+bool prog_ado_search(const char* name, const char* ext, int n, char* out);

@@ -1,0 +1,207 @@
+// Tests of the by prefix: sort-key check, group headers, runs and refusals.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "data/dataset.h"
+#include "engine/control_flow.h"
+#include "engine/input.h"
+#include "engine/interp.h"
+#include "engine/memory.h"
+#include "engine/output.h"
+#include "engine/settings.h"
+#include "engine/startup.h"
+#include "engine/tokenizer.h"
+#include "graphics/graph.h"
+
+namespace {
+
+// Results text is caught in batch mode, where it goes to the batch log.
+class ByPrefix : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_out_ = g_out;
+        saved_results_ = g_chan[CHAN_RESULTS];
+        saved_log_ = g_chan[CHAN_LOG];
+        saved_batch_ = g_batch;
+        saved_batch_fd_ = g_batch_fd;
+        out_flush();
+        std::string tmpl = testing::TempDir() + "orvex_byXXXXXX";
+        std::vector<char> name(tmpl.begin(), tmpl.end());
+        name.push_back('\0');
+        fd_ = mkostemp(name.data(), O_APPEND);
+        path_ = name.data();
+        g_batch = 1;
+        g_batch_fd = fd_;
+        out_batch_log_opened();
+        g_out = OutputState{};
+        g_chan[CHAN_LOG] = {0, 0, 79, 0, 0, 0};
+        g_chan[CHAN_RESULTS] = {1, 1, 200, 0, 0, 0};
+        g_graph.open = 0;
+        g_flags = InterpFlags{};
+        if (!g_mem.block) {
+            ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
+        }
+        dat_clear();
+        make_data();
+    }
+    void TearDown() override {
+        out_flush();
+        close(fd_);
+        unlink(path_.c_str());
+        dat_clear();
+        g_out = saved_out_;
+        g_chan[CHAN_RESULTS] = saved_results_;
+        g_chan[CHAN_LOG] = saved_log_;
+        g_batch = saved_batch_;
+        g_batch_fd = saved_batch_fd_;
+        g_flags = InterpFlags{};
+    }
+
+    // g (byte): 1 1 2 3 3, so the middle group has one observation;
+    // s (str3): "a" "bc" "bc" "bc" "bc"; sorted by g and s.
+    static void make_data() {
+        ASSERT_EQ(var_add("g", ST_BYTE), 0);
+        var_set_format(1, "%9.0g");
+        ASSERT_EQ(var_add("s", st_str(3)), 0);
+        ASSERT_EQ(dat_set_obs(5), 0);
+        const double g[] = {1, 1, 2, 3, 3};
+        const char* s[] = {"a", "bc", "bc", "bc", "bc"};
+        for (int i = 1; i <= 5; ++i) {
+            dat_put_num(1, i, g[i - 1]);
+            dat_put_str(2, i, s[i - 1]);
+        }
+        const int key[] = {1, 2};
+        dat_sort_key_set(key, 2);
+        g_committed_vars = g_ds.nvar;
+    }
+
+    // Runs a command line as the command loop does; returns its code.
+    static int run(const char* line) {
+        std::snprintf(g_cmdbuf, sizeof g_cmdbuf, "%s", line);
+        tok_set_input(g_cmdbuf);
+        prog_execute();
+        return g_flags.last_rc;
+    }
+
+    // The Results text printed since the last call.
+    std::string take() {
+        out_flush();
+        std::string s;
+        char buf[4096];
+        lseek(fd_, 0, SEEK_SET);
+        ssize_t n;
+        while ((n = read(fd_, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+        EXPECT_EQ(ftruncate(fd_, 0), 0);
+        return s;
+    }
+
+    // How many of the newest history entries hold the text, after a marker
+    // entry pushed before the command.
+    static int pushes_since_marker(const char* text) {
+        char buf[256];
+        int n = 0;
+        for (;; ++n) {
+            inp_history_get(n, buf, sizeof buf);
+            if (std::string(buf) != text) break;
+        }
+        EXPECT_STREQ(buf, "marker");
+        return n;
+    }
+
+    int fd_ = -1;
+    std::string path_;
+
+private:
+    OutputState saved_out_;
+    OutputChannel saved_results_, saved_log_;
+    int saved_batch_ = 0, saved_batch_fd_ = 0;
+};
+
+TEST_F(ByPrefix, RunsOncePerGroupAfterAHeader) {
+    run("push marker");
+    take();
+    EXPECT_EQ(run("by g: push each"), 0);
+    EXPECT_EQ(pushes_since_marker("each"), 3);
+    // Each header starts on a new line; the one-observation group has one.
+    EXPECT_EQ(take(), "\n-> g=        1  \n-> g=        2  \n-> g=        3  \n");
+    EXPECT_EQ(g_flags.by_state, 0);
+}
+
+TEST_F(ByPrefix, StringValuesArePaddedToTheirWidthPlusTwo) {
+    EXPECT_EQ(run("by g s: push x"), 0);
+    EXPECT_EQ(take(),
+              "\n-> g=        1  s=a    "
+              "\n-> g=        1  s=bc   "
+              "\n-> g=        2  s=bc   "
+              "\n-> g=        3  s=bc   \n");
+}
+
+TEST_F(ByPrefix, QuietlyPrintsNoHeaders) {
+    run("push marker");
+    take();
+    EXPECT_EQ(run("quietly by g: push q"), 0);
+    EXPECT_EQ(take(), "");
+    EXPECT_EQ(pushes_since_marker("q"), 3);
+}
+
+TEST_F(ByPrefix, VariablesMustLeadTheSortKey) {
+    // s is second in the key; an abbreviation names the same variable.
+    EXPECT_EQ(run("by s: push x"), 5);
+    EXPECT_EQ(take(), "not sorted\nr(5);\n");
+    EXPECT_EQ(run("by s g: push x"), 5);
+    take();
+    dat_sort_key_clear();
+    EXPECT_EQ(run("by g: push x"), 5);
+    take();
+}
+
+TEST_F(ByPrefix, RefusesBadLines) {
+    struct Case {
+        const char* line;
+        int rc;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"by g", 100, ": required\n"},
+        {"by : push x", 100, "varlist required\n"},
+        {"by g: by g: push x", 198, "multiple by's not allowed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run(c.line), c.rc);
+        std::string out = take();
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(g_flags.by_state, 0);
+    }
+    // Every word before ":" is a variable name.
+    EXPECT_EQ(run("by g push x"), 111);
+    EXPECT_EQ(run("by zz: push x"), 111);
+    take();
+}
+
+TEST_F(ByPrefix, FirstFailureEndsTheLoop) {
+    // more refuses to run under by: the loop ends in its first group.
+    EXPECT_EQ(run("by g: more"), 190);
+    std::string out = take();
+    EXPECT_EQ(out.find("-> g="), 1u) << out;
+    EXPECT_EQ(out.find("-> g=", 2), std::string::npos) << out;
+    EXPECT_NE(out.find("request may not be combined with by"), std::string::npos) << out;
+}
+
+TEST_F(ByPrefix, NoObservationsRunNothing) {
+    dat_clear();
+    ASSERT_EQ(var_add("g", ST_BYTE), 0);
+    const int key[] = {1};
+    dat_sort_key_set(key, 1);
+    g_committed_vars = g_ds.nvar;
+    EXPECT_EQ(run("by g: more"), 0);
+    EXPECT_EQ(take(), "\n");
+}
+
+}  // namespace
