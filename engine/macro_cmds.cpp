@@ -10,12 +10,14 @@
 #include "engine/interp.h"
 #include "engine/macros.h"
 #include "engine/messages.h"
+#include "engine/results.h"
 #include "engine/settings.h"
 #include "engine/tokenizer.h"
 
 namespace {
 
 int store(int mode, const char* name, const char* value) {
+    if (mode >= 4 && mode <= 6) return res_macro_define(mode, name, value);
     if (mode == 7) return mac_set_caller(name, value);
     return mac_set(name, value);
 }
@@ -35,18 +37,23 @@ int cmd_local(int mode) {
     } else {
         tok_copy_bounded(name, word, sizeof name);
     }
-    if (var_check_name(name)) return 198;
+    if (var_check_name(name, 1)) return 198;
     const char* after = g_tok.cursor;
     const char* t = tok_next(TOK_STD);
     if (!*t) {
+        if (mode >= 4 && mode <= 6) return res_macro_define(mode, name, "");
         if (mode == 7) return mac_set_caller(name, "");
         mac_drop(name);
         return 0;
     }
     if (std::strcmp(t, "=") == 0) {
         double v = 0;
-        int rc = exp_eval_scalar(g_tok.cursor, &v);
+        char text_value[EXP_STR_BUF];
+        int kind = EXP_RES_NUMERIC;
+        int rc = exp_eval_once(g_tok.cursor, EXP_KIND_NUM_OR_STR, &v, text_value, &kind);
         if (rc) return rc;
+        // A string result is the value as it is.
+        if (kind == EXP_RES_STRING) return store(mode, name, text_value);
         const char* text = out_format_num(g_set.version >= 220 ? "%18.0g" : "%10.0g", v);
         while (*text == ' ') ++text;
         std::string s(text);
