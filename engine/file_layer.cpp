@@ -9,12 +9,16 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/input.h"
+#include "engine/format.h"
+#include "engine/interp.h"
 #include "engine/output.h"
 #include "engine/settings.h"
-#include "engine/startup.h"
+#include "engine/tempfiles.h"
 #include "engine/tokenizer.h"
+#include "net/http.h"
 #include "platform/platform.h"
 #include "ui/window.h"
 
@@ -22,20 +26,72 @@ namespace {
 
 bool g_write_failed = false;
 
-// Reads and writes of this size or more are issued in pieces.
+// Reads and writes of this size or more are issued in pieces, so that one
+// platform call never moves more than a piece.
 constexpr long long IO_SINGLE = 32768;
 constexpr long long IO_PIECE = 16384;
+
+// A descriptor opened in text mode: CR LF reads as LF and LF writes as
+// CR LF. A byte read ahead to decide about a CR at the end of a chunk is
+// kept for the next read.
+struct TextFd {
+    int fd;
+    int pending;   // the byte read ahead, -1 when none
+};
+std::vector<TextFd> g_text_fds;
+
+TextFd* text_state(int fd) {
+    for (TextFd& t : g_text_fds)
+        if (t.fd == fd) return &t;
+    return nullptr;
+}
+
+void text_register(int fd) {
+    if (fd < 0) return;
+    if (TextFd* t = text_state(fd)) {
+        t->pending = -1;
+        return;
+    }
+    g_text_fds.push_back(TextFd{fd, -1});
+}
+
+void text_forget(int fd) {
+    for (size_t i = 0; i < g_text_fds.size(); ++i) {
+        if (g_text_fds[i].fd == fd) {
+            g_text_fds[i] = g_text_fds.back();
+            g_text_fds.pop_back();
+            return;
+        }
+    }
+}
+
+// Records whether a new descriptor is in text mode; an entry left by a
+// descriptor closed without file_close never carries over to its number.
+void text_mode(int fd, bool text) {
+    if (text) text_register(fd);
+    else text_forget(fd);
+}
 
 bool ends_with_colon(const char* s) {
     size_t n = std::strlen(s);
     return n > 0 && s[n - 1] == ':';
 }
 
+void strip_colon(char* s) {
+    if (ends_with_colon(s)) s[std::strlen(s) - 1] = 0;
+}
+
 int open_native(const char* name, int oflags, mode_t mode) {
     char path[PATH_BUF];
     file_native_path(name, path);
-    if (!*path) return -1;
-    return open(path, oflags | O_CLOEXEC, mode);
+    if (!*path) {
+        errno = ENOENT;
+        return -1;
+    }
+    int fd;
+    do fd = open(path, oflags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 // A regular file (or a device) that opened for reading; directories are refused.
@@ -53,8 +109,187 @@ int open_read(const char* name) {
     return fd;
 }
 
+// A name that the search may look for elsewhere: no directory and no drive.
 bool is_simple_name(const char* s) {
     return s[0] != '.' && s[0] != '/' && s[0] != '\\' && !(s[0] && s[1] == ':');
+}
+
+// Step 3 of file_open: appending.
+int open_append(char* name, int flags, int* code) {
+    bool quiet = flags & FOPEN_QUIET;
+    int fd;
+    if (ends_with_colon(name)) {
+        strip_colon(name);
+        fd = open_native(name, O_RDWR | O_CREAT | O_TRUNC, 0600);
+    } else {
+        fd = open_native(name, O_RDWR | O_APPEND, 0);
+        if (fd < 0) {
+            if (!quiet) file_error(698, name);
+            // A missing file is created; a link left in its place is not
+            // followed.
+            fd = open_native(name, O_RDWR | O_APPEND | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+        }
+    }
+    if (fd < 0) *code = 603;
+    else text_mode(fd, flags & FOPEN_TEXT);
+    return fd;
+}
+
+// Step 4 of file_open: creating a file for writing.
+int open_write(char* name, int flags, int* code) {
+    bool quiet = flags & FOPEN_QUIET;
+    bool device = (flags & FOPEN_DEVICE) && ends_with_colon(name);
+    int of = O_RDWR | O_CREAT | O_TRUNC;
+    if (device) {
+        strip_colon(name);
+    } else if (!(flags & FOPEN_REPLACE)) {
+        int probe = open_read(name);
+        if (probe >= 0) {
+            close(probe);
+            *code = 602;
+            return -1;
+        }
+        // Created exclusively, so that a file that appeared meanwhile (or a
+        // planted link) is never written through.
+        of |= O_EXCL;
+    } else {
+        int erased = file_erase(name);
+        int why = errno;
+        if (erased != 0 && !quiet) file_error(698, name);
+        // Once the old file is gone the new one is created exclusively; a
+        // file that could not be erased is truncated, but never through a link.
+        of |= (erased == 0 || why == ENOENT) ? O_EXCL : O_NOFOLLOW;
+    }
+    mode_t mode = (flags & FOPEN_PUBLIC) ? 0644 : 0600;
+    int fd = open_native(name, of, mode);
+    if (fd < 0) *code = (errno == EEXIST && !(flags & FOPEN_REPLACE)) ? 602 : 603;
+    else text_mode(fd, false);
+    return fd;
+}
+
+// Step 5 of file_open: reading, with the search along PATH.
+int open_for_reading(char* name, int flags, int* code) {
+    if (flags & FOPEN_DEVICE) strip_colon(name);
+    int fd = open_read(name);
+    if (fd < 0 && (flags & FOPEN_SEARCH) && is_simple_name(name)) {
+        char found[PATH_BUF];
+        tok_copy_bounded(found, name, PATH_BUF);
+        if (file_find_on_path(found, false)) {
+            fd = open_read(found);
+            if (fd >= 0) tok_copy_bounded(name, found, PATH_BUF);
+        }
+    }
+    if (fd < 0) *code = 601;
+    else text_mode(fd, flags & FOPEN_TEXT);
+    return fd;
+}
+
+ssize_t read_once(int fd, char* p, long long n) {
+    ssize_t r;
+    do r = read(fd, p, static_cast<size_t>(n));
+    while (r < 0 && errno == EINTR);
+    return r;
+}
+
+ssize_t write_once(int fd, const char* p, long long n) {
+    ssize_t r;
+    do r = write(fd, p, static_cast<size_t>(n));
+    while (r < 0 && errno == EINTR);
+    return r;
+}
+
+long long raw_read(int fd, char* p, long long n) {
+    if (n < IO_SINGLE) return read_once(fd, p, n);
+    long long done = 0;
+    while (done < n) {
+        long long piece = n - done < IO_PIECE ? n - done : IO_PIECE;
+        ssize_t r = read_once(fd, p + done, piece);
+        if (r < 0) return r;
+        if (r == 0) break;
+        done += r;
+    }
+    return done;
+}
+
+long long raw_write(int fd, const char* p, long long n) {
+    if (n < IO_SINGLE) return write_once(fd, p, n);
+    long long done = 0;
+    while (done < n) {
+        long long piece = n - done < IO_PIECE ? n - done : IO_PIECE;
+        ssize_t r = write_once(fd, p + done, piece);
+        if (r < 0) return r;
+        if (r == 0) break;
+        done += r;
+    }
+    return done;
+}
+
+// Text-mode reading: CR LF pairs are delivered as LF. Reads go on until n
+// bytes are delivered or the file ends, so that a short count still means
+// the end of the file.
+long long text_read(TextFd* t, char* p, long long n) {
+    long long got = 0;
+    while (got < n) {
+        char* dst = p + got;
+        long long want = n - got;
+        long long raw = 0;
+        if (t->pending >= 0) {
+            dst[0] = static_cast<char>(t->pending);
+            t->pending = -1;
+            raw = 1;
+        }
+        if (want > raw) {
+            long long r = raw_read(t->fd, dst + raw, want - raw);
+            if (r < 0) return got + raw > 0 ? got + raw : r;
+            raw += r;
+        }
+        if (raw == 0) break;
+        bool cr_last = dst[raw - 1] == '\r';
+        long long out = 0;
+        for (long long i = 0; i < raw; ++i) {
+            if (dst[i] == '\r' && i + 1 < raw && dst[i + 1] == '\n') continue;
+            dst[out++] = dst[i];
+        }
+        if (cr_last) {
+            // The CR ends the chunk: the next byte decides.
+            char next;
+            if (read_once(t->fd, &next, 1) == 1) {
+                if (next == '\n') dst[out - 1] = '\n';
+                else t->pending = static_cast<unsigned char>(next);
+            }
+        }
+        got += out;
+    }
+    return got;
+}
+
+// Text-mode writing: each LF goes out as CR LF. Returns the number of the
+// caller's bytes written.
+long long text_write(int fd, const char* p, long long n) {
+    char buf[8192];
+    long long done = 0;
+    while (done < n) {
+        int used = 0;
+        long long start = done;
+        while (done < n && used < static_cast<int>(sizeof buf) - 1) {
+            if (p[done] == '\n') buf[used++] = '\r';
+            buf[used++] = p[done++];
+        }
+        long long w = raw_write(fd, buf, used);
+        if (w < 0) return start > 0 ? start : w;
+        if (w < used) {
+            // Count the caller's bytes that went out whole.
+            long long counted = start;
+            long long k = 0;
+            while (counted < done) {
+                k += p[counted] == '\n' ? 2 : 1;
+                if (k > w) break;
+                ++counted;
+            }
+            return counted;
+        }
+    }
+    return done;
 }
 
 }  // namespace
@@ -80,109 +315,63 @@ void file_native_path(const char* name, char* out) {
     tok_copy_bounded(out, s.c_str(), PATH_BUF);
 }
 
-bool file_is_url(const char* name) {
-    if (!*name) return false;
-    const char* p = name + 1;
-    while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) ++p;
-    return p > name + 1 && std::strncmp(p, "://", 3) == 0;
-}
-
 int file_open(char* name, int flags) {
+    net_sticky_status = 0;
     if (name[0] == '"') std::memmove(name, name + 1, std::strlen(name));
-    int fd = -1;
+    if (file_is_web_name(name)) return file_open_web(name, flags);
+    char shown[PATH_BUF];
+    tok_copy_bounded(shown, name, PATH_BUF);
     int code = 0;
-    bool quiet = flags & FOPEN_QUIET;
-    mode_t mode = (flags & FOPEN_PUBLIC) ? 0644 : 0600;
-    if (flags & FOPEN_APPEND) {
-        if (ends_with_colon(name)) {
-            name[std::strlen(name) - 1] = 0;
-            fd = open_native(name, O_RDWR | O_CREAT | O_TRUNC, 0600);
-        } else {
-            fd = open_native(name, O_RDWR | O_APPEND, 0);
-            if (fd < 0) {
-                if (!quiet) file_error(698, name);
-                fd = open_native(name, O_RDWR | O_CREAT | O_TRUNC | O_APPEND, 0600);
-            }
-        }
-        if (fd < 0) code = 603;
-    } else if (flags & FOPEN_WRITE) {
-        bool device = (flags & FOPEN_DEVICE) && ends_with_colon(name);
-        if (device) {
-            name[std::strlen(name) - 1] = 0;
-        } else if (!(flags & FOPEN_REPLACE)) {
-            int probe = open_read(name);
-            if (probe >= 0) {
-                close(probe);
-                code = 602;
-            }
-        } else if (file_exists(name) && file_erase(name) != 0 && !quiet) {
-            file_error(698, name);
-        }
-        if (!code) {
-            // Created exclusively unless replacing, so a file that appeared
-            // meanwhile (or a planted link) is never written through.
-            int of = O_RDWR | O_CREAT | O_TRUNC;
-            if (!device && !(flags & FOPEN_REPLACE)) of |= O_EXCL;
-            else if (!device) of |= O_NOFOLLOW;
-            fd = open_native(name, of, mode);
-            if (fd < 0) code = (errno == EEXIST) ? 602 : 603;
-        }
-    } else {
-        if ((flags & FOPEN_DEVICE) && ends_with_colon(name)) name[std::strlen(name) - 1] = 0;
-        fd = open_read(name);
-        if (fd < 0 && (flags & FOPEN_SEARCH) && is_simple_name(name)) {
-            char found[PATH_BUF];
-            tok_copy_bounded(found, name, PATH_BUF);
-            if (file_find_on_path(found, false)) {
-                fd = open_read(found);
-                if (fd >= 0) tok_copy_bounded(name, found, PATH_BUF);
-            }
-        }
-        if (fd < 0) code = 601;
-    }
+    int fd;
+    if (flags & FOPEN_APPEND) fd = open_append(name, flags, &code);
+    else if (flags & FOPEN_WRITE) fd = open_write(name, flags, &code);
+    else fd = open_for_reading(name, flags, &code);
     if (code) {
-        if (fd >= 0) close(fd);
-        if (!quiet) file_error(code, name);
+        if (fd >= 0) file_close(fd);
+        if (!(flags & FOPEN_QUIET)) file_error(code, shown);
         return -code;
     }
     return fd;
 }
 
-int file_close(int fd) { return close(fd); }
+int file_open_rw(const char* name, int text) {
+    if (ends_with_colon(name)) return -1;
+    int fd = open_native(name, O_RDWR, 0);
+    if (fd >= 0 && !usable_for_reading(fd)) {
+        close(fd);
+        return -1;
+    }
+    if (fd >= 0) text_mode(fd, text);
+    return fd;
+}
+
+int file_close(int fd) {
+    text_forget(fd);
+    for (int s = 0; s < WEB_FILE_SLOTS; ++s) {
+        if (web_file_slots[s] == fd && fd >= 0) {
+            int r = close(fd);
+            char copy[PATH_BUF];
+            file_temp_name(copy, 'W', s);
+            file_erase(copy);
+            web_file_slots[s] = -1;
+            return r;
+        }
+    }
+    return close(fd);
+}
 
 long long file_read(int fd, void* buffer, long long n) {
     char* p = static_cast<char*>(buffer);
-    if (n < IO_SINGLE) {
-        ssize_t r;
-        do r = read(fd, p, static_cast<size_t>(n));
-        while (r < 0 && errno == EINTR);
-        return r;
-    }
-    long long done = 0;
-    while (done < n) {
-        long long piece = n - done < IO_PIECE ? n - done : IO_PIECE;
-        ssize_t r = read(fd, p + done, static_cast<size_t>(piece));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return r;
-        if (r == 0) break;
-        done += r;
-    }
-    return done;
+    if (n <= 0) return 0;
+    if (TextFd* t = text_state(fd)) return text_read(t, p, n);
+    return raw_read(fd, p, n);
 }
 
 long long file_write(int fd, const void* buffer, long long n) {
     const char* p = static_cast<const char*>(buffer);
-    long long done = 0;
-    while (done < n) {
-        long long piece = n - done < IO_PIECE ? n - done : IO_PIECE;
-        if (n < IO_SINGLE) piece = n - done;
-        ssize_t r = write(fd, p + done, static_cast<size_t>(piece));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return done ? done : r;
-        if (r == 0) break;
-        done += r;
-    }
-    return done;
+    if (n <= 0) return 0;
+    if (text_state(fd)) return text_write(fd, p, n);
+    return raw_write(fd, p, n);
 }
 
 void file_write_checked_reset() { g_write_failed = false; }
@@ -201,7 +390,8 @@ int file_erase(const char* name) {
     file_native_path(name, path);
     if (!*path) return -1;
     int r = unlink(path);
-    if (r != 0 && g_set.unlinktimeout != 0) {
+    // A second attempt can only help a file that is still there.
+    if (r != 0 && errno != ENOENT && g_set.unlinktimeout != 0) {
         win_sleep_ms(g_set.unlinktimeout);
         r = unlink(path);
     }
@@ -221,35 +411,61 @@ long long file_size(int fd) {
     return st.st_size;
 }
 
-void file_apply_prefix(char* name) {
-    if (name[0] == '\\' || name[0] == '/' || name[1] == ':' || (name[1] && name[2] && name[3] == ':'))
-        return;
+int file_mkdir(const char* path, int writable) {
+    if (!path || !*path) return 1;
+    char native[PATH_BUF];
+    file_native_path(path, native);
+    size_t n = std::strlen(native);
+    if (n > 0 && native[n - 1] == '/') native[--n] = 0;
+    if (n == 0) return 1;
+    if (mkdir(native, 0777) != 0) return 1;
+    if (writable && chmod(native, 0744) != 0) return 1;
+    return 0;
+}
+
+void file_apply_prefix(char* name, int size) {
+    // A drive ("c:") or a three-letter device ("prn:"), absolute names and
+    // web names stay as they are.
+    if (name[0] == '\\' || name[0] == '/' || file_is_url(name)) return;
+    if (name[0] && (name[1] == ':' || (name[1] && name[2] && name[3] == ':'))) return;
     const char* prefix = g_set.prefix;
     if (!*prefix) return;
     size_t n = std::strlen(prefix);
     bool sep = prefix[n - 1] != '/' && prefix[n - 1] != '\\' && prefix[n - 1] != ':';
     std::string s = std::string(prefix) + (sep ? "/" : "") + name;
-    tok_copy_bounded(name, s.c_str(), 256);
+    tok_copy_bounded(name, s.c_str(), size);
 }
 
-void file_add_ext(char* name, const char* ext) {
-    file_apply_prefix(name);
+void file_add_ext(char* name, const char* ext, int size) {
+    file_apply_prefix(name, size);
     size_t n = std::strlen(name);
     if (n == 0 || name[n - 1] == ':') return;
     for (size_t i = n; i-- > 0;) {
         if (name[i] == '/' || name[i] == '\\') break;
         if (name[i] == '.') return;
     }
-    if (n + 1 + std::strlen(ext) >= PATH_BUF) return;
-    std::strcat(name, ".");
-    std::strcat(name, ext);
+    if (n + 1 + std::strlen(ext) >= static_cast<size_t>(size)) return;
+    name[n] = '.';
+    std::strcpy(name + n + 1, ext);
 }
 
-void file_path_join(char* buffer, const char* dir, const char* name) {
-    std::string s(dir);
-    if (!s.empty() && s.back() != '/' && s.back() != '\\') s += '/';
-    s += name;
-    tok_copy_bounded(buffer, s.c_str(), PATH_BUF);
+void file_swap_bytes(void* field, int width) {
+    unsigned char* p = static_cast<unsigned char*>(field);
+    for (int i = 0, j = width - 1; i < j; ++i, --j) {
+        unsigned char t = p[i];
+        p[i] = p[j];
+        p[j] = t;
+    }
+}
+
+void dta_time_stamp(char* buffer) {
+    ClockStamp now;
+    sys_clock_now(&now, true);
+    char date[16];
+    out_format_dmy(date, now.month, now.day, now.year);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s %02d:%02d", date, now.hour, now.minute);
+    tok_copy_bounded(buffer, text, 18);
 }
 
 void file_msg_print(const char* name, const char* text) {
@@ -273,16 +489,23 @@ int file_error(int code, const char* name) {
     case 603: file_msg_print(name, "could not be opened"); break;
     case 609: file_msg_print(name, "xp format"); break;
     case 610: file_msg_print(name, "not Orvex format"); break;
-    case 661: out_hyper_plain("host or "); file_msg_print(name, "not found"); break;
+    case 661:
+        out_hyper_plain("host or ");
+        file_msg_print(name, "not found");
+        break;
     case 692: file_msg_print(name, "I/O error on read"); break;
     case 693: file_msg_print(name, "I/O error on write"); break;
     case 697:
     case 698:
+        // Notes, not errors: ordinary output in the input style.
         g_out.style = STYLE_INPUT;
         if (code == 698) out_text("(Note: ");
         out_text("file ");
-        if (name) out_text(name);
-        out_text(code == 697 ? " saved" : " not found)");
+        if (name) {
+            out_text(name);
+            out_text(" ");
+        }
+        out_text(code == 697 ? "saved" : "not found)");
         out_newline();
         break;
     case 699: out_hyper_plain("insufficient disk space\n"); break;

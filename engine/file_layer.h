@@ -1,32 +1,109 @@
-// File layer and file return codes.
+// File layer and file return codes; web files, paths and addresses.
 #pragma once
 
-// FileOpenFlags
+#include "engine/startup.h"   // PATH_BUF
+
+// FileOpenFlags: the bit set of file_open.
 enum : int {
-    FOPEN_WRITE = 1, FOPEN_TEXT = 2, FOPEN_DEVICE = 4, FOPEN_QUIET = 8, FOPEN_REPLACE = 16,
-    FOPEN_PUBLIC = 32, FOPEN_SEARCH = 64, FOPEN_APPEND = 128, FOPEN_NOCHECKSUM = 256,
-    FOPEN_LOCAL = 512
+    FOPEN_WRITE = 1,      // create for writing (binary); 602 when it exists unless FOPEN_REPLACE
+    FOPEN_TEXT = 2,       // reading and appending turn CR LF into LF and LF into CR LF
+    FOPEN_DEVICE = 4,     // a name ending in ":" names a device
+    FOPEN_QUIET = 8,      // print no message
+    FOPEN_REPLACE = 16,   // with FOPEN_WRITE: erase an existing file first
+    FOPEN_PUBLIC = 32,    // a created file is readable by all (644, else 600)
+    FOPEN_SEARCH = 64,    // reading: look for a simple name along PATH and the program directory
+    FOPEN_APPEND = 128,   // append to an existing file, creating a missing one
+    FOPEN_NOCHECK = 256,  // a web file is not verified against its checksum file
+    FOPEN_LOCAL = 512,    // a web name is refused with 632
+    FOPEN_NOCHECKSUM = FOPEN_NOCHECK
 };
+
+// Downloaded web files open at once, each in its own slot.
+constexpr int WEB_FILE_SLOTS = 10;
+// Each slot holds -1 when free, -2 while its download runs, or the
+// descriptor of the open local copy (temporary file of kind "W", number
+// the slot).
+extern int web_file_slots[WEB_FILE_SLOTS];
+
+// ---------------------------------------------------------------- files
 
 // Opens a file; returns a descriptor or minus a return code after printing
 // the failure's message (unless FOPEN_QUIET). The name buffer (PATH_BUF
-// bytes) may be changed in place.
+// bytes) may be changed in place: a leading double quote removed, a found
+// path written back for FOPEN_SEARCH.
 int file_open(char* name, int flags);
+// Opens an existing local file for reading and writing without truncation
+// (text mode with text set); the descriptor or -1. Prints nothing.
+int file_open_rw(const char* name, int text);
+// Closes a descriptor (0 or -1); the local copy of a web file is erased.
 int file_close(int fd);
+// Reads n bytes; fewer only at the end of the file, negative on an error.
 long long file_read(int fd, void* buffer, long long n);
+// Writes n bytes; fewer when the device is full, negative on an error.
 long long file_write(int fd, const void* buffer, long long n);
+// Writes that remember their first failure: after the reset, each checked
+// write returns 0, or 1 on failure (and every later one returns 1 without
+// writing until the next reset).
 void file_write_checked_reset();
 int file_write_checked(int fd, const void* buffer, long long n);
+// Erases a file (retrying once after set unlinktimeout); 0 when erased.
 int file_erase(const char* name);
 bool file_exists(const char* name);
 long long file_size(int fd);
-// Adds the extension (without its dot) when the name's last component has none.
-void file_add_ext(char* name, const char* ext);
-void file_apply_prefix(char* name);
+// Creates a directory (with writable, permission 744); 0, or 1 on failure.
+int file_mkdir(const char* path, int writable);
+// Put the prefix directory in front of a relative using-file name, and add
+// a default extension (without its dot) when the last component has none.
+// The name buffer holds size bytes.
+void file_apply_prefix(char* name, int size = PATH_BUF);
+void file_add_ext(char* name, const char* ext, int size = PATH_BUF);
+// Reverses the bytes of a field of width 2, 4 or 8 in place.
+void file_swap_bytes(void* field, int width);
+// The 17-character time stamp " 5 Jan 2000 09:07" into an 18-byte buffer.
+void dta_time_stamp(char* buffer);
+// Prints the file message of a code ("file NAME not found", ...) and
+// returns the code; the name may be null.
 int file_error(int code, const char* name);
+// Prints "file ", the name and a blank (when given), the text and a new line.
 void file_msg_print(const char* name, const char* text);
-// Joins a directory and a name into the buffer.
-void file_path_join(char* buffer, const char* dir, const char* name);
-// Turns backslashes into slashes and maps a drive letter as the platform does.
+// Turns backslashes into slashes and maps a drive letter as the platform
+// does ("c:" is the home directory; other drives give an empty path).
 void file_native_path(const char* name, char* out);
+
+// ---------------------------------------------------------------- web files
+
+// The web branch of file_open.
+int file_open_web(char* name, int flags);
+// Parses an address, creates the output file and fetches into it; 0, a
+// NetStatus, or minus the return code of the failed creation.
+int file_url_fetch(const char* address, const char* output, int flags);
+// Copies a local file or an address into the target; 0 or a return code
+// (printed unless FOPEN_QUIET).
+int file_copy(const char* source, const char* target, int flags);
+int file_copy_checked(const char* source, const char* target, int flags);
+int file_copy_local(const char* source, const char* target, int flags);
+
+// ---------------------------------------------------------------- names
+
+// A web name for the file layer: from the second character, letters then "://".
+bool file_is_web_name(const char* name);
+// An address: one or more letters, digits or "-", then "://".
 bool file_is_url(const char* name);
+bool file_is_absolute(const char* name);
+// Joins a directory (or address) and a name into out (PATH_BUF bytes);
+// ".." components of the name climb the directory. Returns out.
+char* file_path_join(char* out, const char* dir, const char* name);
+// Splits a path or address into its directory and its last component
+// (either buffer of PATH_BUF bytes may be null).
+void file_split_path(const char* path, char* dir, char* name);
+const char* file_base_name(const char* name);
+char* file_strip_ext(char* name);
+// The extension (with its dot) when the dot lies among the last n - 1
+// characters and is not the first; else empty. Returns buffer.
+char* file_get_ext(char* buffer, const char* name, int n);
+bool file_is_text_ext(const char* name);
+// "DISKETTE" becomes the root of the floppy drive, "A:/".
+void file_diskette_alias(char* name, int allow_quote);
+// "ORVEX" or "ORVEX/..." becomes the default site's address (the buffer
+// holds size bytes).
+void file_site_keyword(char* location, int size = PATH_BUF);

@@ -1,5 +1,6 @@
 // Engine start-up, main routine and shut-down.
 #include "engine/startup.h"
+#include "engine/sysdir.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -294,6 +295,9 @@ int sys_startup(int count, char** words) {
     }
     if (g_switches.banner) print_notes();
     g_set.graphics = 1;
+    // Both remembered directories start as the start-up directory.
+    file_save_cwd(0);
+    file_save_cwd(1);
     sys_set_defaults();
     gph_rec_init();
     g_out.style = STYLE_RESULT;

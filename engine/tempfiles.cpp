@@ -2,6 +2,7 @@
 // instance's marker file, numbered temporary files and temporary object names.
 #include "engine/tempfiles.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,13 +10,18 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/file_layer.h"
 #include "engine/input.h"
 #include "engine/macros.h"
 #include "engine/memory.h"
+#include "engine/results.h"
 #include "engine/startup.h"
 #include "engine/tokenizer.h"
+#include "data/changed.h"
+#include "data/dataset.h"
+#include "data/variables.h"
 
 int file_temp_counter = 0;
 int prog_temp_counter = 0;
@@ -31,6 +37,8 @@ constexpr int TEMP_COUNTER_MAX = 1333000;
 // Temporary object names wrap one million below the largest int.
 constexpr int PROG_TEMP_WRAP = 2146483647;
 constexpr int MAX_INSTANCES = 999;
+// The directory named by TEMP is cut to leave room for the file names.
+constexpr size_t TEMP_DIR_MAX = PATH_BUF - 64;
 
 const char BASE34[] = "0123456789abcdefghijklmnopqrstuvwx";
 const char BASE36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -59,34 +67,57 @@ bool take_instance(const std::string& dir) {
         g_instance = i;
         char name[PATH_BUF];
         file_temp_name(name, '_', 0);
+        // Created exclusively: a marker that exists, left by a copy still
+        // running or one that ended abnormally, keeps its number taken.
         int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) continue;
-        char one = 0;
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        char one = 'O';
         ssize_t w = write(fd, &one, 1);
         close(fd);
-        if (w != 1) return false;
+        if (w != 1) {
+            unlink(name);
+            return false;
+        }
         g_have_marker = true;
         return true;
     }
     return false;
 }
 
+// The value of an environment variable without its surrounding blanks;
+// empty when unset.
+std::string env_dir(const char* var) {
+    const char* env = std::getenv(var);
+    if (!env) return std::string();
+    std::string t(env);
+    size_t a = t.find_first_not_of(' ');
+    t = a == std::string::npos ? std::string() : t.substr(a, TEMP_DIR_MAX);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+}
+
+int next_counter(int n) { return n >= TEMP_COUNTER_MAX ? 1 : n + 1; }
+
+// Drops the variables of the listed numbers; the number dropped.
+int drop_vars(const std::vector<int>& vars) {
+    if (vars.empty()) return 0;
+    int before = g_ds.nvar;
+    dat_drop_var_numbers(vars.data(), static_cast<int>(vars.size()));
+    return before - g_ds.nvar;
+}
+
 }  // namespace
 
 bool file_temp_init() {
-    const char* env = std::getenv("TEMP");
-    if (!env || !*env) env = std::getenv("TMPDIR");
-    if (env) {
-        std::string t(env);
-        size_t a = t.find_first_not_of(' ');
-        t = a == std::string::npos ? "" : t.substr(a, 255);
-        while (!t.empty() && t.back() == ' ') t.pop_back();
-        if (!t.empty() && take_instance(t)) return true;
-    }
-    if (take_instance("/tmp")) return true;
+    // TEMP, else TMPDIR, else /tmp, else the current directory.
+    const std::string choices[3] = {env_dir("TEMP"), env_dir("TMPDIR"), "/tmp"};
+    for (const std::string& dir : choices)
+        if (!dir.empty() && take_instance(dir)) return true;
     char cwd[PATH_BUF];
-    if (getcwd(cwd, sizeof cwd) && take_instance(cwd)) return true;
-    return false;
+    return getcwd(cwd, sizeof cwd) && take_instance(cwd);
 }
 
 void file_temp_name(char* buffer, char kind, int number) {
@@ -104,17 +135,26 @@ void file_temp_name(char* buffer, char kind, int number) {
         div /= 34;
     }
     std::memcpy(tail + 9, ".tmp", 5);
-    std::snprintf(buffer, PATH_BUF, "%s%s", g_temp_dir, tail);
+    char* end = tok_copy_bounded(buffer, g_temp_dir, PATH_BUF - 16);
+    std::memcpy(end, tail, 14);
 }
 
 void file_next_temp_name(char* buffer) {
-    if (++file_temp_counter > TEMP_COUNTER_MAX) file_temp_counter = 1;
+    file_temp_counter = next_counter(file_temp_counter);
     file_temp_name(buffer, '_', file_temp_counter);
+    file_abs_path(buffer);
+}
+
+void file_temp_name_for(char* buffer, int n) {
+    file_temp_name(buffer, '_', next_counter(n));
     file_abs_path(buffer);
 }
 
 void file_erase_temps_after(int n) {
     int remembered = file_temp_counter;
+    // A counter that never advanced has made no file; a mark outside the
+    // counter's range names none either.
+    if (remembered == 0 || n < 0 || n > TEMP_COUNTER_MAX) return;
     file_temp_counter = n;
     while (file_temp_counter != remembered) {
         char name[PATH_BUF];
@@ -156,27 +196,63 @@ bool prog_temp_made_since(const char* name, int mark) {
     return (v >= mark && v <= PROG_TEMP_WRAP) || v < prog_temp_counter;
 }
 
-int prog_drop_temp_vars(int) { return 0; }
+int prog_drop_temp_vars(int mark) {
+    if (mark == prog_temp_counter || g_ds.nvar == 0) return 0;
+    std::vector<int> vars;
+    if (prog_temp_counter < mark || prog_temp_counter - mark > 2) {
+        // Many names (or a wrapped counter): test every variable's name.
+        for (int v = 1; v <= g_ds.nvar; ++v)
+            if (prog_temp_made_since(g_ds.name[v - 1], mark)) vars.push_back(v);
+    } else {
+        // One or two names: make them again and look each one up.
+        int now = prog_temp_counter;
+        prog_temp_counter = mark;
+        while (prog_temp_counter != now) {
+            char name[9];
+            prog_temp_name(name);
+            int v = var_find_exact(name);
+            if (v > 0) vars.push_back(v);
+        }
+    }
+    return drop_vars(vars);
+}
 
-int prog_drop_temp_objects(int mark, int) {
-    // The ending level's local macros, and its temporary matrices, scalars
-    // and postfiles.
-    int level = g_local_level;
+int prog_drop_temp_objects(int mark, int rclass) {
+    // One batch of frees over the whole heap: the ending level's local
+    // macros; the results that return built at this level, which become r()
+    // results of an r-class program and are dropped otherwise; the level's
+    // temporary matrices, scalars and postfiles; and, for an r-class
+    // program, the r() results that were in place before.
+    const int level = g_local_level;
+    bool returned = false;
     mem_obj_batch_begin();
     char name[9];
-    int kind = 0;
-    HeapObject* o = mem_obj_next(nullptr, name, -1, &kind);
+    HeapObject* o = mem_obj_next(nullptr, name, -1, nullptr);
     while (o) {
-        HeapObject* next = mem_obj_next(o, name, -1, &kind);
-        int k = mem_obj_kind(o);
-        char own[9];
-        mem_obj_get_name(o, own);
-        bool drop = k == level ||
-                    ((k == 9 || k == 10 || k == 11 || k == 15 || k == 19) &&
-                     prog_temp_made_since(own, mark));
+        const int k = mem_obj_kind(o);
+        const int d = k - level;
+        bool drop = false;
+        if (k == level) {
+            drop = true;
+        } else if (d >= RES_PENDING_SCALAR && d <= RES_PENDING_COLS && d % 1000 == 0) {
+            if (d <= RES_PENDING_MATRIX) returned = true;
+            if (rclass)
+                mem_obj_set_type(o, RES_R_SCALAR + d / 1000 - 1);
+            else
+                drop = true;
+        } else if (k == OBJ_MATRIX || k == OBJ_MATRIX_ROWS || k == OBJ_MATRIX_COLS ||
+                   k == OBJ_SCALAR || k == OBJ_POSTFILE) {
+            drop = prog_temp_made_since(name, mark);
+        } else if (k >= RES_R_SCALAR && k <= RES_R_COLS) {
+            drop = rclass != 0;
+        }
+        HeapObject* next = mem_obj_next(o, name, -1, nullptr);
         if (drop) mem_obj_free_batched(o);
         o = next;
     }
     mem_obj_batch_end();
-    return 0;
+    if (!rclass) return res_r_flags();
+    const int state = returned ? RES_R_IN_HEAP : 0;
+    res_set_r_flags(state);
+    return state;
 }

@@ -1,16 +1,31 @@
 // Temporary names and files.
 #pragma once
 
-extern int file_temp_counter;
-extern int prog_temp_counter;
-extern char g_temp_dir[4096];
+#include "data/changed.h"   // dat_mark_changed, dat_mark_added_changed
 
+extern int file_temp_counter;   // ordinary temporary files, 1 to 1333000
+extern int prog_temp_counter;   // temporary object names
+extern char g_temp_dir[4096];   // the private temporary directory, ending in "/"
+
+// Chooses the temporary directory and the instance number and creates the
+// instance's marker file; true when a marker was made.
 bool file_temp_init();
+// The temporary file name of a kind letter and a number (PATH_BUF bytes).
 void file_temp_name(char* buffer, char kind, int number);
+// Advances the counter and writes the next ordinary temporary file name.
 void file_next_temp_name(char* buffer);
+// The name file_next_temp_name would give with the counter at n.
+void file_temp_name_for(char* buffer, int n);
+// Erases the ordinary temporary files numbered after n up to the counter.
 void file_erase_temps_after(int n);
 void file_temp_erase_marker();
+// Writes the next temporary object name ("__" and 6 base-36 digits) into a
+// buffer of at least 9 bytes.
 void prog_temp_name(char* buffer);
+// True when the name is a temporary name made since the mark (an earlier
+// value of prog_temp_counter).
 bool prog_temp_made_since(const char* name, int mark);
+// Drops the variables named by temporary names made since the mark;
+// returns the number dropped.
 int prog_drop_temp_vars(int mark);
 int prog_drop_temp_objects(int mark, int rclass);

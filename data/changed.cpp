@@ -1,0 +1,84 @@
+// The changed-since-saved mark of the dataset, and dropping variables by number.
+#include "data/changed.h"
+
+#include <vector>
+
+#include "data/dataset.h"
+#include "engine/interp.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+
+namespace {
+
+// A variable's label and characteristics live in heap objects named after it.
+void drop_attributes(const char* name) {
+    mem_obj_free_named(name, OBJ_VAR_LABEL);
+    while (HeapObject* o = mem_obj_find(name, OBJ_CHAR)) mem_obj_free(o);
+}
+
+}  // namespace
+
+void dat_mark_changed(int v) {
+    if (v < 1 || v > g_ds.nvar) return;
+    // Variables named with a leading "_" are the system's and the
+    // programs' own work; they do not count as a change of the data.
+    if (g_ds.name[v - 1][0] != '_') g_ds.changed = 1;
+}
+
+void dat_mark_added_changed(int n) {
+    if (!g_ds.changed)
+        for (int v = g_committed_vars + 1; v <= n; ++v) dat_mark_changed(v);
+    g_committed_vars = n;
+}
+
+int dat_drop_var_numbers(const int* vars, int count) {
+    const int nvar = g_ds.nvar;
+    std::vector<unsigned char> drop(static_cast<size_t>(nvar) + 1, 0);
+    int ndrop = 0;
+    for (int k = 0; k < count; ++k) {
+        int v = vars[k];
+        if (v >= 1 && v <= nvar && !drop[v]) {
+            drop[v] = 1;
+            ++ndrop;
+        }
+    }
+    if (ndrop == 0) return 0;
+    // The e(sample) marker goes when nothing else would be left.
+    int e = var_find_exact("(e)");
+    if (e && !drop[e] && ndrop == nvar - 1) {
+        drop[e] = 1;
+        ++ndrop;
+    }
+    // The flag observation needs one record beyond the observations.
+    if (g_ds.nobs >= g_mem.capacity) {
+        int rc = mem_make_room_obs(1);
+        if (rc) return err_report(rc);
+        if (g_ds.nobs >= g_mem.capacity) return err_report(901);
+    }
+    // The sort key ends at its first dropped variable; the rest is renumbered.
+    std::vector<int> renumber(static_cast<size_t>(nvar) + 1, 0);
+    for (int v = 1, k = 0; v <= nvar; ++v)
+        if (!drop[v]) renumber[v] = ++k;
+    for (int i = 0; i < SORT_KEY_SLOTS && g_ds.sort_key[i]; ++i) {
+        int v = g_ds.sort_key[i];
+        if (v < 1 || v > nvar || drop[v]) {
+            g_ds.sort_key[i] = 0;
+            break;
+        }
+        g_ds.sort_key[i] = static_cast<int16_t>(renumber[v]);
+    }
+    const int flag_obs = g_ds.nobs + 1;
+    for (int v = 1; v <= nvar; ++v) {
+        if (drop[v]) {
+            dat_mark_changed(v);
+            drop_attributes(g_ds.name[v - 1]);
+        }
+        if (var_type_is_string(g_ds.type[v - 1])) dat_put_str(v, flag_obs, drop[v] ? "1" : "0");
+        else dat_put_num(v, flag_obs, drop[v] ? 1.0 : 0.0);
+    }
+    ++g_ds.nobs;
+    var_drop_flagged();
+    g_committed_vars = g_ds.nvar;
+    if (g_ds.nvar == 0) dat_clear(0);
+    return 0;
+}

@@ -1,0 +1,363 @@
+// Web files, paths and addresses: the web branch of the file layer, copies
+// of local and web files, address parsing for the web client, and the
+// operations on paths that the whole system shares.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "engine/file_layer.h"
+#include "engine/interp.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/settings.h"
+#include "engine/tempfiles.h"
+#include "engine/tokenizer.h"
+#include "net/http.h"
+
+int web_file_slots[WEB_FILE_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+namespace {
+
+// Copies are made in blocks of this size, each one poll step.
+constexpr int COPY_BLOCK = 1024;
+// The scheme of an address is looked for within its first characters.
+constexpr int SCHEME_SCAN = 10;
+constexpr int PORT_MAX = 99999;
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_sep(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+void copy_out(char* out, const std::string& s) { tok_copy_bounded(out, s.c_str(), PATH_BUF); }
+
+// Prints "<name> <tail>" and a new line in the error style.
+void print_failed_name(const char* name, const char* tail) {
+    out_styled(STYLE_ERROR, name);
+    out_styled(STYLE_ERROR, tail);
+    out_styled(STYLE_ERROR, "\n");
+}
+
+// Splits an address into scheme, host, port and path of the shared
+// request; 0 or a NetStatus.
+int parse_address(const char* address, HttpRequest* req) {
+    char url[HTTP_URL_MAX + 1];
+    tok_copy_bounded(url, address, sizeof url);
+    if (std::strlen(url) < 4) return NET_BAD_SCHEME;
+    int i = 1;
+    while (i < SCHEME_SCAN && is_letter(url[i])) ++i;
+    if (i >= SCHEME_SCAN || url[i] != ':') return NET_BAD_SCHEME;
+    if (url[i + 1] != '/' || url[i + 2] != '/') return NET_BAD_SCHEME;
+    for (int k = 0; k < i; ++k) req->scheme[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(url[k])));
+    req->scheme[i] = 0;
+    if (std::strcmp(req->scheme, "http") != 0) return NET_BAD_SCHEME;
+    const char* p = url + i + 3;
+    int h = 0;
+    while (*p && *p != ':' && *p != '/') req->host[h++] = *p++;
+    req->host[h] = 0;
+    if (*p == ':') {
+        ++p;
+        if (is_digit(*p)) {
+            long port = 0;
+            while (is_digit(*p)) {
+                if (port <= PORT_MAX) port = port * 10 + (*p - '0');
+                ++p;
+            }
+            if (port > PORT_MAX) return NET_BAD_PORT;
+            req->port = static_cast<int>(port);
+        }
+    }
+    if (!*p) p = "/";
+    if (*p != '/') return NET_BAD_PATH;
+    tok_copy_bounded(req->path, p, HTTP_PATH_SIZE);
+    return NET_OK;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- web files
+
+int file_open_web(char* name, int flags) {
+    if (!g_set.checksum) flags |= FOPEN_NOCHECK;
+    bool quiet = flags & FOPEN_QUIET;
+    if (flags & (FOPEN_WRITE | FOPEN_APPEND)) {
+        if (!quiet) err_report(633);
+        return -633;
+    }
+    if (flags & FOPEN_LOCAL) {
+        if (!quiet) err_report(632);
+        return -632;
+    }
+    int slot = 0;
+    while (slot < WEB_FILE_SLOTS && web_file_slots[slot] != -1) ++slot;
+    if (slot == WEB_FILE_SLOTS) {
+        if (!quiet) err_report(681);
+        return -681;
+    }
+    char copy[PATH_BUF];
+    file_temp_name(copy, 'W', slot);
+    file_erase(copy);
+    web_file_slots[slot] = -2;
+    int rc = file_copy(name, copy, flags);
+    if (rc) {
+        web_file_slots[slot] = -1;
+        file_erase(copy);
+        return -rc;
+    }
+    if (!(flags & FOPEN_NOCHECK)) {
+        rc = net_verify_sum(name, copy, 1);
+        if (rc) {
+            print_failed_name(name, " not downloaded");
+            web_file_slots[slot] = -1;
+            file_erase(copy);
+            return -rc;
+        }
+    }
+    // A failure on the local copy is always reported.
+    int fd = file_open(copy, flags & ~FOPEN_QUIET);
+    if (fd < 0) {
+        web_file_slots[slot] = -1;
+        file_erase(copy);
+    } else {
+        web_file_slots[slot] = fd;
+    }
+    return fd;
+}
+
+int file_url_fetch(const char* address, const char* output, int flags) {
+    HttpRequest* req = &g_http_request;
+    int status = net_http_init(req);
+    if (status) return status;
+    status = parse_address(address, req);
+    if (status) return status;
+    char out[PATH_BUF];
+    tok_copy_bounded(out, output, PATH_BUF);
+    int fd = file_open(out, flags);
+    if (fd < 0) return fd;
+    req->fd = fd;
+    status = net_http_get(req, !(flags & FOPEN_QUIET));
+    file_close(fd);
+    req->fd = -1;
+    if (status) file_erase(out);
+    return status;
+}
+
+int file_copy(const char* source, const char* target, int flags) {
+    net_sticky_status = 0;
+    flags |= FOPEN_WRITE;
+    if (file_is_web_name(source)) {
+        int status = file_url_fetch(source, target, flags);
+        return net_http_report(status, source, flags & FOPEN_QUIET);
+    }
+    return file_copy_local(source, target, flags);
+}
+
+int file_copy_checked(const char* source, const char* target, int flags) {
+    int rc = file_copy(source, target, flags);
+    if (rc) return rc;
+    if (g_set.checksum && !(flags & FOPEN_NOCHECK) && file_is_web_name(source)) {
+        rc = net_verify_sum(source, target, 1);
+        if (rc) {
+            print_failed_name(source, " not copied");
+            file_erase(target);
+            return rc;
+        }
+    }
+    return 0;
+}
+
+int file_copy_local(const char* source, const char* target, int flags) {
+    bool quiet = flags & FOPEN_QUIET;
+    int base = flags & ~(FOPEN_WRITE | FOPEN_APPEND);
+    char src[PATH_BUF];
+    char dst[PATH_BUF];
+    tok_copy_bounded(src, source, PATH_BUF);
+    tok_copy_bounded(dst, target, PATH_BUF);
+    int in = file_open(src, base);
+    if (in < 0) return -in;
+    int out = file_open(dst, base | FOPEN_WRITE | (flags & FOPEN_APPEND));
+    if (out < 0) {
+        file_close(in);
+        return -out;
+    }
+    char block[COPY_BLOCK];
+    for (;;) {
+        if (sys_poll_step()) {
+            file_close(in);
+            file_close(out);
+            file_erase(dst);
+            return 1;
+        }
+        long long n = file_read(in, block, COPY_BLOCK);
+        if (n < 0) {
+            file_close(in);
+            file_close(out);
+            return quiet ? 603 : file_error(603, src);
+        }
+        if (n == 0) break;
+        if (file_write(out, block, n) != n) {
+            file_close(in);
+            file_close(out);
+            file_erase(dst);
+            return quiet ? 699 : file_error(699, dst);
+        }
+    }
+    file_close(in);
+    file_close(out);
+    return 0;
+}
+
+// ---------------------------------------------------------------- names
+
+bool file_is_web_name(const char* name) {
+    if (std::strlen(name) < 4) return false;
+    const char* p = name + 1;
+    while (is_letter(*p)) ++p;
+    return p > name + 1 && std::strncmp(p, "://", 3) == 0;
+}
+
+bool file_is_url(const char* name) {
+    const char* p = name;
+    while (is_letter(*p) || is_digit(*p) || *p == '-') ++p;
+    return p > name && std::strncmp(p, "://", 3) == 0;
+}
+
+bool file_is_absolute(const char* name) {
+    if (file_is_url(name)) return true;
+    if (name[0] == '/' || name[0] == '\\') return true;
+    return is_letter(name[0]) && name[1] == ':' && (name[2] == '/' || name[2] == '\\');
+}
+
+char* file_path_join(char* out, const char* dir, const char* name) {
+    if (!out) return out;
+    if (!dir || !name) {
+        copy_out(out, dir ? dir : name ? name : "");
+        return out;
+    }
+    if (!*dir || !*name) {
+        copy_out(out, *dir ? dir : name);
+        return out;
+    }
+    std::string o = dir;
+    const char* n = name;
+    if (std::strlen(name) >= 3) {
+        // Each leading "../" climbs one component of the directory.
+        while (n[0] == '.' && n[1] == '.' && is_sep(n[2]) && !o.empty()) {
+            size_t cut = std::string::npos;
+            for (size_t i = o.size() - 1; i-- > 0;) {
+                if (is_sep(o[i])) {
+                    cut = i;
+                    break;
+                }
+            }
+            if (cut == std::string::npos) o.clear();
+            else o.erase(cut + 1);
+            n += 3;
+        }
+    }
+    if (o.empty() || !*n) {
+        copy_out(out, o.empty() ? std::string(n) : o);
+        return out;
+    }
+    // Addresses and local paths both take "/" between their parts here.
+    if (o.back() != '/' && (file_is_url(dir) || o.back() != '\\')) o += '/';
+    std::string rest = n;
+    for (char& c : rest)
+        if (is_sep(c)) c = '/';
+    if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+    copy_out(out, o + rest);
+    return out;
+}
+
+void file_split_path(const char* path, char* dir, char* name) {
+    std::string d;
+    std::string n;
+    std::string p = path ? path : "";
+    if (file_is_url(p.c_str())) {
+        if (!p.empty() && p.back() == '/') p.pop_back();
+        size_t last = p.rfind('/');
+        size_t scheme = p.find("://");
+        if (last == std::string::npos || last <= scheme + 2) {
+            d = p;
+        } else {
+            n = p.substr(last + 1);
+            d = p.substr(0, last);
+        }
+    } else if (!p.empty()) {
+        size_t start = (p.size() >= 2 && is_letter(p[0]) && p[1] == ':') ? 2 : 0;
+        for (size_t i = start; i < p.size(); ++i)
+            if (is_sep(p[i])) p[i] = '/';
+        if (p == "/") {
+            d = p;
+        } else {
+            if (p.back() == '/') p.pop_back();
+            size_t last = p.rfind('/');
+            if (last == std::string::npos || last < start) {
+                if (start == 2) {
+                    d = p.substr(0, 2);
+                    n = p.substr(2);
+                } else {
+                    n = p;
+                }
+            } else {
+                n = p.substr(last + 1);
+                // A file in the root keeps the root as its directory.
+                d = last == 0 ? std::string("/") : p.substr(0, last);
+            }
+        }
+    }
+    if (dir) copy_out(dir, d);
+    if (name) copy_out(name, n);
+}
+
+const char* file_base_name(const char* name) {
+    const char* base = name;
+    for (const char* p = name; *p; ++p)
+        if (is_sep(*p)) base = p + 1;
+    return base;
+}
+
+char* file_strip_ext(char* name) {
+    char* dot = std::strrchr(name, '.');
+    if (dot && dot != name) *dot = 0;
+    return name;
+}
+
+char* file_get_ext(char* buffer, const char* name, int n) {
+    buffer[0] = 0;
+    int len = static_cast<int>(std::strlen(name));
+    if (len < 2) return buffer;
+    int lowest = len - (n - 1);
+    if (lowest < 1) lowest = 1;
+    for (int i = len - 1; i >= lowest; --i) {
+        if (name[i] == '.') {
+            std::strcpy(buffer, name + i);
+            break;
+        }
+    }
+    return buffer;
+}
+
+bool file_is_text_ext(const char* name) {
+    static const char* const TEXT_EXT[] = {".do",  ".ado", ".hlp", ".key", ".tut",
+                                           ".raw", ".txt", ".dct", ".csv"};
+    char ext[8];
+    file_get_ext(ext, name, 5);
+    for (const char* e : TEXT_EXT)
+        if (std::strcmp(ext, e) == 0) return true;
+    return false;
+}
+
+void file_diskette_alias(char* name, int allow_quote) {
+    const char* p = name;
+    if (allow_quote && *p == '"') ++p;
+    // The root of the floppy drive, a drive this system does not have.
+    if (std::strcmp(p, "DISKETTE") == 0) std::strcpy(name, "A:/");
+}
+
+void file_site_keyword(char* location, int size) {
+    const char* p = location;
+    if (*p == '"') ++p;
+    if (std::strncmp(p, "ORVEX", 5) != 0 || (p[5] != 0 && p[5] != '/')) return;
+    std::string s = std::string(NET_DEFAULT_SITE) + (p + 5);
+    tok_copy_bounded(location, s.c_str(), size);
+}

@@ -1,0 +1,4 @@
+program define mine
+  version 5
+  version
+end

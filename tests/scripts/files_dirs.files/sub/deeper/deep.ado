@@ -1,0 +1,3 @@
+program define deep
+  version
+end
