@@ -451,8 +451,9 @@ int compile_string_literal(Range r);
 int compile_name(Range r);
 
 // Nesting of ranges being compiled. Deeper nesting than this is reported
-// as an expression too long, before the machine stack runs out.
-constexpr int RANGE_DEPTH_MAX = 2000;
+// as an expression too long, before the machine stack runs out (a
+// function nested this deep would pass the code limit anyway).
+constexpr int RANGE_DEPTH_MAX = 500;
 int g_range_depth = 0;
 
 int parse_range_at(Range r);

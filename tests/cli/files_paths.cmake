@@ -9,8 +9,9 @@ file(REAL_PATH ${home} rhome)
 get_filename_component(progdir ${ORVEX} DIRECTORY)
 file(REAL_PATH ${progdir} progdir)
 
+# Long paths of deep build directories must not wrap the lines checked.
 function(run_home input rc_var out_var)
-  file(WRITE ${WORK}/stdin.txt "${input}")
+  file(WRITE ${WORK}/stdin.txt "set display linesize 32000\n${input}")
   execute_process(COMMAND ${CMAKE_COMMAND} -E env HOME=${home} ${ORVEX} /q
     WORKING_DIRECTORY ${WORK}
     INPUT_FILE ${WORK}/stdin.txt
