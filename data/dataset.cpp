@@ -1,45 +1,312 @@
-// The dataset in memory: counts, the changed flag and name checks.
+// Cell store: storage types, cells, records, moving variables and clearing the dataset.
 #include "data/dataset.h"
 
 #include <cstring>
 
+#include "engine/interp.h"
+#include "engine/memory.h"
 #include "engine/messages.h"
+#include "engine/parser.h"
+#include "engine/settings.h"
 
 Dataset g_ds;
 
-int var_used_width() { return 0; }
+// ---------------------------------------------------------------- types
 
-bool var_table_alloc() { return true; }
+int var_type_size(StorageType t) {
+    switch (t) {
+    case ST_BYTE: return 1;
+    case ST_INT: return 2;
+    case ST_LONG:
+    case ST_FLOAT: return 4;
+    case ST_DOUBLE: return 8;
+    default: return var_type_is_string(t) ? var_type_str_len(t) : 0;
+    }
+}
 
-void dat_clear() {
-    g_ds.nvar = 0;
-    g_ds.nobs = 0;
-    g_ds.changed = 0;
-    g_ds.label[0] = 0;
+bool var_type_is_integer(StorageType t) { return t == ST_BYTE || t == ST_INT || t == ST_LONG; }
+
+void num_int_to_double(double* dest, int32_t n) { *dest = static_cast<double>(n); }
+
+// ---------------------------------------------------------------- cells
+
+namespace {
+
+// Range limits by binary exponent: a value whose exponent reaches the limit
+// is out of range for the integer type; float keeps exponents -120 to 124.
+constexpr int EXP_LIMIT_BYTE = 7;
+constexpr int EXP_LIMIT_INT = 15;
+constexpr int EXP_LIMIT_LONG = 31;
+constexpr int EXP_FLOAT_TINY = -120;
+constexpr int EXP_FLOAT_HUGE = 124;
+
+// x rounded to single precision with ties away from zero. x lies in the
+// normal float range here, so adding half a float unit to the magnitude
+// and dropping the 29 bits a float does not keep gives the result exactly.
+float round_to_float(double x) {
+    constexpr int DROPPED_BITS = 52 - 23;
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const uint64_t sign = bits & 0x8000000000000000ull;
+    uint64_t mag = bits & ~0x8000000000000000ull;
+    mag += 1ull << (DROPPED_BITS - 1);
+    mag &= ~((1ull << DROPPED_BITS) - 1);
+    bits = sign | mag;
+    double r;
+    std::memcpy(&r, &bits, sizeof r);
+    return static_cast<float>(r);
+}
+
+}  // namespace
+
+int dat_write_num(unsigned char* p, StorageType t, double x) {
+    if (t == ST_DOUBLE) {
+        std::memcpy(p, &x, sizeof x);
+        return 8;
+    }
+    const int e = num_exponent(&x);
+    switch (t) {
+    case ST_FLOAT: {
+        float f = e < EXP_FLOAT_TINY ? 0.0f : e > EXP_FLOAT_HUGE ? MISSING_FLOAT : round_to_float(x);
+        std::memcpy(p, &f, sizeof f);
+        return 4;
+    }
+    case ST_LONG: {
+        int32_t l = e >= EXP_LIMIT_LONG ? MISSING_LONG : static_cast<int32_t>(x);
+        std::memcpy(p, &l, sizeof l);
+        return 4;
+    }
+    case ST_INT: {
+        int16_t s = e >= EXP_LIMIT_INT ? MISSING_INT : static_cast<int16_t>(x);
+        std::memcpy(p, &s, sizeof s);
+        return 2;
+    }
+    case ST_BYTE: {
+        int8_t b = e >= EXP_LIMIT_BYTE ? MISSING_BYTE : static_cast<int8_t>(x);
+        *p = static_cast<unsigned char>(b);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+int dat_put_num(int v, int i, double x) {
+    StorageType t = g_ds.type[v - 1];
+    if (var_type_is_string(t)) return 0;
+    return dat_write_num(dat_cell_addr(v, i), t, x);
+}
+
+char* dat_get_str(int v, int i, char* buffer) {
+    StorageType t = g_ds.type[v - 1];
+    if (!var_type_is_string(t)) {
+        buffer[0] = 0;
+        return buffer;
+    }
+    const int n = var_type_str_len(t);
+    std::memcpy(buffer, dat_cell_addr(v, i), static_cast<size_t>(n));
+    buffer[n] = 0;
+    return buffer;
+}
+
+int dat_put_str(int v, int i, const char* source) {
+    StorageType t = g_ds.type[v - 1];
+    if (!var_type_is_string(t)) return 0;
+    const int n = var_type_str_len(t);
+    unsigned char* p = dat_cell_addr(v, i);
+    // Copy up to the text's end only: the bytes after the terminator have no
+    // meaning, and a short source need not have n readable bytes.
+    size_t len = strnlen(source, static_cast<size_t>(n));
+    std::memcpy(p, source, len);
+    if (len < static_cast<size_t>(n)) p[len] = 0;
+    return n;
+}
+
+int dat_read_record(void* dest, int i, int n) {
+    std::memcpy(dest, mem_record(i - 1), static_cast<size_t>(n));
+    return n;
+}
+
+int dat_write_record(const void* source, int i, int n) {
+    std::memcpy(mem_record(i - 1), source, static_cast<size_t>(n));
+    return n;
+}
+
+// ---------------------------------------------------------------- variable table storage
+
+int var_used_width() {
+    if (g_ds.nvar <= 0) return 0;
+    return g_ds.offset[g_ds.nvar - 1] + var_type_size(g_ds.type[g_ds.nvar - 1]);
+}
+
+bool var_table_alloc() {
+    dat_sort_key_clear();
+    return true;
+}
+
+void dat_sort_key_set(const int* vars, int n) {
+    if (n > MAX_VARS) n = MAX_VARS;
+    for (int k = 0; k < n; ++k) g_ds.sort_key[k] = static_cast<int16_t>(vars[k]);
+    g_ds.sort_key[n] = 0;
 }
 
 void dat_set_nvar(int n) {
-    if (n < g_ds.nvar) g_ds.nvar = n;
+    if (n >= g_ds.nvar) return;
+    g_ds.nvar = n < 0 ? 0 : n;
+    // A key entry naming a dropped variable would later name a new one.
+    for (int k = 0; g_ds.sort_key[k]; ++k) {
+        if (g_ds.sort_key[k] > g_ds.nvar) {
+            g_ds.sort_key[k] = 0;
+            break;
+        }
+    }
 }
+
+// ---------------------------------------------------------------- moving variables
 
 namespace {
-const char* const RESERVED[] = {"with", "using", "if", "in", "_pred", "_b", "_n", "_N", "float",
-                                "double", "int", "long", "_uniform", "_coef", "_rc", "_pi",
-                                "byte", "_cons"};
+
+// The new number of variable w when variable a moves to position b.
+int moved_number(int w, int a, int b) {
+    if (w == a) return b;
+    if (a < b && w > a && w <= b) return w - 1;
+    if (a > b && w >= b && w < a) return w + 1;
+    return w;
 }
 
-bool var_name_valid(const char* name) {
-    size_t n = std::strlen(name);
-    bool ok = n >= 1 && n <= 8 &&
-              ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z') || name[0] == '_');
-    for (size_t i = 1; ok && i < n; ++i) {
-        char c = name[i];
-        ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    }
-    for (const char* r : RESERVED) {
-        if (ok && std::strcmp(name, r) == 0) ok = false;
-    }
-    return ok;
+// Makes sure the record after the last observation is free to use as
+// scratch space; false when no room can be made.
+bool scratch_record_ready() {
+    if (g_ds.nobs < g_mem.capacity) return true;
+    return mem_make_room_obs(1) == 0 && g_ds.nobs < g_mem.capacity;
 }
 
-int var_check_name(const char* name) { return var_name_valid(name) ? 0 : err_name(1, name); }
+}  // namespace
+
+int dat_move_var(int a, int b, int renumber) {
+    if (a == b) return 0;
+    if (!scratch_record_ready()) return 1;
+
+    const int size_a = var_type_size(g_ds.type[a - 1]);
+    const int lo = a < b ? a : b;
+    const int hi = a < b ? b : a;
+    const int start = g_ds.offset[lo - 1];
+    const int span = var_span_size(lo, hi);
+    const int off_a = g_ds.offset[a - 1];
+    unsigned char* scratch = mem_record(g_ds.nobs);
+    for (int i = 0; i < g_ds.nobs; ++i) {
+        unsigned char* rec = mem_record(i);
+        std::memcpy(scratch, rec + start, static_cast<size_t>(span));
+        const int rel_a = off_a - start;
+        if (a < b) {
+            // a's bytes go to the end of the block; the others shift down.
+            std::memcpy(rec + start, scratch + size_a, static_cast<size_t>(span - size_a));
+            std::memcpy(rec + start + span - size_a, scratch + rel_a, static_cast<size_t>(size_a));
+        } else {
+            // a's bytes go to the start of the block; the others shift up.
+            std::memcpy(rec + start, scratch + rel_a, static_cast<size_t>(size_a));
+            std::memcpy(rec + start + size_a, scratch, static_cast<size_t>(span - size_a));
+        }
+    }
+
+    char name[VAR_NAME_SIZE], vlab[VAR_NAME_SIZE], fmt[VAR_FORMAT_SIZE];
+    std::memcpy(name, g_ds.name[a - 1], sizeof name);
+    std::memcpy(vlab, g_ds.vlabel[a - 1], sizeof vlab);
+    std::memcpy(fmt, g_ds.format[a - 1], sizeof fmt);
+    StorageType type = g_ds.type[a - 1];
+    const int step = a < b ? 1 : -1;
+    for (int w = a; w != b; w += step) {
+        std::memcpy(g_ds.name[w - 1], g_ds.name[w + step - 1], VAR_NAME_SIZE);
+        std::memcpy(g_ds.vlabel[w - 1], g_ds.vlabel[w + step - 1], VAR_NAME_SIZE);
+        std::memcpy(g_ds.format[w - 1], g_ds.format[w + step - 1], VAR_FORMAT_SIZE);
+        g_ds.type[w - 1] = g_ds.type[w + step - 1];
+    }
+    std::memcpy(g_ds.name[b - 1], name, sizeof name);
+    std::memcpy(g_ds.vlabel[b - 1], vlab, sizeof vlab);
+    std::memcpy(g_ds.format[b - 1], fmt, sizeof fmt);
+    g_ds.type[b - 1] = type;
+    var_recompute_offsets();
+
+    for (int k = 0; g_ds.sort_key[k]; ++k)
+        g_ds.sort_key[k] = static_cast<int16_t>(moved_number(g_ds.sort_key[k], a, b));
+    if (renumber) {
+        for (int k = 0; k < g_parsed.nvars; ++k) {
+            if (g_parsed.vars[k] > 0) g_parsed.vars[k] = moved_number(g_parsed.vars[k], a, b);
+            if (g_parsed.ops[k].base > 0) g_parsed.ops[k].base = moved_number(g_parsed.ops[k].base, a, b);
+        }
+    }
+    return 0;
+}
+
+int dat_order_varlist() {
+    int count = g_parsed.nvars;
+    for (int k = 0; k < count; ++k) {
+        int out = k + 1;
+        for (int m = k + 1; m < count; ++m) {
+            if (g_parsed.vars[m] == g_parsed.vars[k]) continue;
+            g_parsed.vars[out] = g_parsed.vars[m];
+            g_parsed.ops[out] = g_parsed.ops[m];
+            ++out;
+        }
+        count = out;
+    }
+    g_parsed.nvars = count;
+    for (int j = 1; j <= g_parsed.nvars; ++j)
+        if (dat_move_var(g_parsed.vars[j - 1], j, 1)) return 1;
+    return 0;
+}
+
+// ---------------------------------------------------------------- clearing
+
+void dat_clear(int k) {
+    mem_obj_batch_begin();
+    char name[9];
+    int kind = 0;
+    HeapObject* obj = mem_obj_next(nullptr, name, -1, &kind);
+    while (obj) {
+        bool drop = kind == OBJ_VAR_LABEL || kind == OBJ_CHAR || (k && kind == OBJ_VALUE_LABEL) ||
+                    (kind == OBJ_GLOBAL_MACRO && (std::strcmp(name, "S_FN") == 0 ||
+                                                  std::strcmp(name, "S_FNDATE") == 0));
+        HeapObject* cur = obj;
+        obj = mem_obj_next(obj, name, -1, &kind);
+        if (drop) mem_obj_free_batched(cur);
+    }
+    mem_obj_batch_end();
+    if (g_set.virt && g_ds.nobs > 0)
+        for (int j = 0; j < g_mem.slots; ++j) g_mem.slot[j] = j;
+    g_ds.nvar = 0;
+    g_ds.nobs = 0;
+    g_committed_vars = 0;
+    g_ds.changed = 0;
+    g_ds.label[0] = 0;
+    dat_sort_key_clear();
+}
+
+// ---------------------------------------------------------------- adding observations
+
+int dat_set_obs(int n) {
+    const int old = g_ds.nobs;
+    if (n <= old) return 0;
+    if (n >= g_mem.capacity) {
+        int rc = mem_make_room_obs(n - g_mem.capacity + 1);
+        if (rc) return err_report(rc);
+    }
+    const int marker = var_find_exact("(e)");
+    for (int v = 1; v <= g_ds.nvar; ++v) {
+        const StorageType t = g_ds.type[v - 1];
+        const int off = g_ds.offset[v - 1];
+        unsigned char cell[8];
+        int size = var_type_size(t);
+        if (v == marker) {
+            cell[0] = 0;
+        } else if (var_type_is_string(t)) {
+            cell[0] = 0;
+            size = 1;
+        } else {
+            dat_write_num(cell, t, MISSING);
+        }
+        for (int i = old; i < n; ++i) std::memcpy(mem_record(i) + off, cell, static_cast<size_t>(size));
+    }
+    g_ds.nobs = n;
+    return 0;
+}

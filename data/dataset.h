@@ -150,17 +150,12 @@ inline void dat_swap_obs(int i, int j) {
 // ---------------------------------------------------------------- dataset
 
 // Moves variable a to position b; with renumber set the parsed varlist of
-// the current command is renumbered too. 0, or 1 when no spare record can
-// be made (nothing changed).
+// the current command (and the base variables of its operator records) is
+// renumbered too. 0, or 1 when no spare record can be made (nothing changed).
 int dat_move_var(int a, int b, int renumber);
-// The same on an explicit list of variable numbers (count n), which is
-// renumbered like the parsed varlist.
-int dat_move_var_list(int a, int b, int* list, int n);
-// Removes repeated variables from the list (first occurrences stay) and
-// moves the listed variables to positions 1, 2, ...; *n is updated.
-// 0, or 1 when a move failed.
-int dat_order_list(int* list, int* n);
-// dat_order_list on the parsed varlist of the current command.
+// Removes repeated variables from the parsed varlist (first occurrences
+// stay) and moves the listed variables to positions 1, 2, ...; 0, or 1 when
+// a move failed.
 int dat_order_varlist();
 // Empties the dataset; k nonzero deletes the value-label sets too.
 void dat_clear(int k = 0);

@@ -1,11 +1,13 @@
-# Break (SIGINT) during a long do-file stops it with --Break-- and r(1).
+# Break (SIGINT) during a long do-file stops it with --Break-- and r(1). The
+# signal is sent once the run has written its log, so its handler is in place.
 include(${CMAKE_CURRENT_LIST_DIR}/../cli_common.cmake)
 
 string(REPEAT "* a comment line that takes its time to read\n" 400000 body)
 file(WRITE ${WORK}/long.do "${body}")
 file(WRITE ${WORK}/run.sh
   "${ORVEX} /q /e do long.do </dev/null & pid=$!\n"
-  "sleep 0.3\nkill -INT $pid\nwait $pid\necho \"status $?\"\n")
+  "while [ ! -s long.log ]; do sleep 0.05; done\n"
+  "sleep 0.2\nkill -INT $pid\nwait $pid\necho \"status $?\"\n")
 execute_process(COMMAND sh run.sh WORKING_DIRECTORY ${WORK}
   OUTPUT_VARIABLE out TIMEOUT 60)
 expect_contains("exit status" "${out}" "status 1")

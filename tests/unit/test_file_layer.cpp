@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <regex>
+#include <regex.h>
 #include <string>
 #include <vector>
 
@@ -23,6 +23,16 @@
 #include "graphics/graph.h"
 
 namespace {
+
+// Whole-text match of a POSIX extended regular expression.
+bool matches(const std::string& text, const char* pattern) {
+    regex_t re;
+    if (regcomp(&re, (std::string("^(") + pattern + ")$").c_str(), REG_EXTENDED | REG_NOSUB) != 0) return false;
+    bool ok = regexec(&re, text.c_str(), 0, nullptr, 0) == 0;
+    regfree(&re);
+    return ok;
+}
+
 
 // Each test runs in a fresh directory; Results text is caught in batch
 // mode, where it goes to the batch log.
@@ -421,7 +431,7 @@ TEST_F(FileLayerTest, TimeStampIsSeventeenCharacters) {
     dta_time_stamp(stamp);
     std::time_t after = std::time(nullptr);
     EXPECT_EQ(std::strlen(stamp), 17u);
-    EXPECT_TRUE(std::regex_match(stamp, std::regex("[ 123][0-9] [A-Z][a-z]{2}[ 0-9]{4}[0-9] [0-9]{2}:[0-9]{2}")))
+    EXPECT_TRUE(matches(stamp, "[ 123][0-9] [A-Z][a-z]{2}[ 0-9]{4}[0-9] [0-9]{2}:[0-9]{2}"))
         << stamp;
     // It names the minute of the call.
     bool matched = false;

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <regex>
+#include <regex.h>
 #include <string>
 #include <vector>
 
@@ -21,6 +21,16 @@
 #include "engine/tempfiles.h"
 
 namespace {
+
+// Whole-text match of a POSIX extended regular expression.
+bool matches(const std::string& text, const char* pattern) {
+    regex_t re;
+    if (regcomp(&re, (std::string("^(") + pattern + ")$").c_str(), REG_EXTENDED | REG_NOSUB) != 0) return false;
+    bool ok = regexec(&re, text.c_str(), 0, nullptr, 0) == 0;
+    regfree(&re);
+    return ok;
+}
+
 
 std::string temp_name(char kind, int number) {
     char buf[PATH_BUF];
@@ -47,7 +57,7 @@ TEST(TempFiles, NamesCarryKindInstanceAndNumber) {
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir.back(), '/');
     std::string inst = instance_digits();
-    EXPECT_TRUE(std::regex_match(inst, std::regex("[0-9a-x]{2}")));
+    EXPECT_TRUE(matches(inst, "[0-9a-x]{2}"));
     EXPECT_EQ(temp_name('_', 0), dir + "OV_" + inst + "0000.tmp");
     EXPECT_TRUE(exists(temp_name('_', 0)));   // the instance's marker
     struct Case {

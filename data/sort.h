@@ -1,0 +1,26 @@
+// Sorting the observations and sorting index variables.
+#pragma once
+#include <cstdint>
+
+// The sort command: sort varlist [in range].
+int cmd_sort(int mode);
+
+// Sorts the observations of the parsed in-range by the parsed varlist and
+// records the sort key when the whole data were sorted; 0, or 1 on Break.
+int dat_sort_current();
+// The same on an explicit list of variables (count n) and range lo .. hi.
+int dat_sort_obs(const int* vars, int n, int lo, int hi);
+
+// Reorders rows a .. b of the long index variable x (which hold observation
+// numbers) so that the observations they name come in ascending order of v;
+// the result is the break flag.
+int dat_sort_index_by_var(int v, int x, int a, int b);
+// The same over a list of variables ending with 0; with shortcut set nothing
+// is done when the list leads the sort key.
+int dat_sort_index_by_varlist(const int* list, int x, int a, int b, int shortcut);
+
+// Random positions for the shuffles (and for estimators that draw rows).
+void dat_rand_range(int a, int b);
+int dat_rand_index();
+int32_t dat_sortseed_get();
+void dat_sortseed_set(int32_t seed);

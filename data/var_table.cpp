@@ -1,0 +1,335 @@
+// Variable table: names, lookup, adding and removing variables, labels.
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "data/dataset.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+
+int g_var_internal_add = 0;
+
+const char* var_name(int v) { return g_ds.name[v - 1]; }
+StorageType var_type(int v) { return g_ds.type[v - 1]; }
+const char* var_format(int v) { return g_ds.format[v - 1]; }
+const char* var_value_label(int v) { return g_ds.vlabel[v - 1]; }
+
+namespace {
+
+// Longest name of a variable (and of the other named things that share the
+// rules); local macro names keep one of the 8 characters for their "_".
+constexpr size_t NAME_MAX = 8;
+
+// Words that end a varlist or begin another part of the standard syntax.
+const char* const RESERVED_WORDS[] = {"with", "using", "if", "in", "%", "=", ","};
+// Names the expression language gives a meaning of its own.
+const char* const RESERVED_NAMES[] = {"_pred", "_b",       "_n",    "_N",   "float",
+                                      "double", "int",     "long",  "_uniform", "_coef",
+                                      "_rc",   "_pi",      "byte"};
+
+bool in_list(const char* name, const char* const* list, size_t n) {
+    for (size_t k = 0; k < n; ++k)
+        if (std::strcmp(name, list[k]) == 0) return true;
+    return false;
+}
+
+bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+void copy_name(char* dest, const char* src) {
+    size_t n = strnlen(src, NAME_MAX);
+    std::memcpy(dest, src, n);
+    dest[n] = 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- names
+
+int var_check_name(const char* name, int report) {
+    static const char BAD[] = "\\!@#$%^&*()-+=[]{}:;,'\"~<>?/|.";
+    const size_t n = std::strlen(name);
+    bool ok = n >= 1 && n <= NAME_MAX &&
+              (is_letter(static_cast<unsigned char>(name[0])) || name[0] == '_');
+    for (size_t k = 1; ok && k < n; ++k)
+        if (std::strchr(BAD, name[k])) ok = false;
+    if (ok) return 0;
+    return report ? err_name(1, name) : 198;
+}
+
+int var_check_reserved(const char* name) {
+    if (!in_list(name, RESERVED_NAMES, std::size(RESERVED_NAMES))) return 0;
+    return err_name(1, name);
+}
+
+bool tok_is_prefix(const char* word, const char* name) {
+    const size_t n = std::strlen(word);
+    return std::strncmp(word, name, n) == 0;
+}
+
+int var_find_exact(const char* name) {
+    for (int v = 1; v <= g_ds.nvar; ++v)
+        if (std::strcmp(g_ds.name[v - 1], name) == 0) return v;
+    return 0;
+}
+
+int var_lookup(const char* name, int mode) {
+    if (var_check_name(name, 1)) return -198;
+    const int base = mode % VAR_LOOKUP_QUIET;
+    if (g_ds.nvar == 0) {
+        if (mode == VAR_LOOKUP_FIND) return -err_report(111);
+        return 1;
+    }
+    int found = 0;   // the one prefix match, or -1 for several
+    for (int v = 1; v <= g_ds.nvar; ++v) {
+        const char* vn = g_ds.name[v - 1];
+        if (std::strcmp(vn, name) == 0) {
+            if (mode == VAR_LOOKUP_NEW) return -err_name(3, name);
+            return v;
+        }
+        if (base == VAR_LOOKUP_FIND && tok_is_prefix(name, vn)) found = found == 0 ? v : -1;
+    }
+    if (base != VAR_LOOKUP_FIND) return g_ds.nvar + 1;
+    if (found > 0) return found;
+    if (found < 0) return -err_name(4, name);
+    if (mode == VAR_LOOKUP_FIND) return -err_name(5, name);
+    return g_ds.nvar + 1;
+}
+
+// ---------------------------------------------------------------- types and adding
+
+StorageType var_parse_type(const char* word) {
+    if (std::strcmp(word, "byte") == 0) return ST_BYTE;
+    if (std::strcmp(word, "int") == 0) return ST_INT;
+    if (std::strcmp(word, "long") == 0) return ST_LONG;
+    if (std::strcmp(word, "float") == 0) return ST_FLOAT;
+    if (std::strcmp(word, "double") == 0) return ST_DOUBLE;
+    if (std::strncmp(word, "str", 3) != 0) return 0;
+    const char* p = word + 3;
+    int n = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 3; ++p, ++digits) n = n * 10 + (*p - '0');
+    if (digits == 0 || *p || n < 1 || n > STR_MAX) return 0;
+    return st_str(n);
+}
+
+char* var_default_format(char* out, StorageType type) {
+    const char* f = "%10.0g";
+    switch (type) {
+    case ST_BYTE:
+    case ST_INT: f = "%8.0g"; break;
+    case ST_FLOAT: f = "%9.0g"; break;
+    case ST_LONG: f = "%12.0g"; break;
+    case ST_DOUBLE: f = "%10.0g"; break;
+    default:
+        if (var_type_is_string(type)) {
+            int n = var_type_str_len(type);
+            if (n < 10) n = 9;
+            std::snprintf(out, VAR_FORMAT_SIZE, "%%%ds", n);
+            return out;
+        }
+    }
+    std::snprintf(out, VAR_FORMAT_SIZE, "%s", f);
+    return out;
+}
+
+void var_set_format(int v, const char* text) {
+    std::snprintf(g_ds.format[v - 1], VAR_FORMAT_SIZE, "%s", text);
+}
+
+void var_set_value_label(int v, const char* name) { copy_name(g_ds.vlabel[v - 1], name); }
+
+void var_recompute_offsets() {
+    int off = 0;
+    for (int v = 1; v <= g_ds.nvar; ++v) {
+        g_ds.offset[v - 1] = off;
+        off += var_type_size(g_ds.type[v - 1]);
+    }
+}
+
+int var_span_size(int a, int b) {
+    int n = 0;
+    for (int v = a; v <= b; ++v) n += var_type_size(g_ds.type[v - 1]);
+    return n;
+}
+
+int var_append_slot(StorageType type) {
+    const int size = var_type_size(type);
+    const int offset = var_used_width();
+    const int end = offset + size;
+    if (g_var_internal_add) {
+        if (end > g_mem.width) {
+            int rc = mem_make_room_width(size);
+            if (rc) return rc;
+        }
+        if (g_ds.nvar >= g_mem.vars_for_width) return 902;
+    } else {
+        if (end >= g_mem.width) {
+            int rc = mem_make_room_width(size);
+            if (rc) return rc;
+        }
+        if (g_ds.nvar >= g_mem.vars_for_width - 1) return 902;
+    }
+    g_ds.type[g_ds.nvar] = type;
+    g_ds.offset[g_ds.nvar] = offset;
+    ++g_ds.nvar;
+    return 0;
+}
+
+int var_add(const char* name, StorageType type) {
+    if (!g_var_internal_add) {
+        int r = var_lookup(name, VAR_LOOKUP_NEW);
+        if (r < 0) return -r;
+        if (in_list(name, RESERVED_WORDS, std::size(RESERVED_WORDS)) ||
+            in_list(name, RESERVED_NAMES, std::size(RESERVED_NAMES)) || std::strcmp(name, "_cons") == 0)
+            return err_name(2, name);
+    }
+    int rc = var_append_slot(type);
+    if (rc) return err_report(rc);
+    const int v = g_ds.nvar;
+    copy_name(g_ds.name[v - 1], name);
+    var_label_set(v, "");
+    var_default_format(g_ds.format[v - 1], type);
+    g_ds.vlabel[v - 1][0] = 0;
+    return 0;
+}
+
+namespace {
+int g_scratch_rc = 0;   // result of the last scratch add, remembered for the command
+}
+
+int var_add_scratch(StorageType type, int retry) {
+    if (type == 0) {
+        g_scratch_rc = 0;
+        return 0;
+    }
+    if (!retry && g_scratch_rc) return -g_scratch_rc;
+    const int saved = g_var_internal_add;
+    g_var_internal_add = 1;
+    int rc = var_add("_delete", type);
+    g_var_internal_add = saved;
+    g_scratch_rc = rc;
+    return rc ? -rc : g_ds.nvar;
+}
+
+// ---------------------------------------------------------------- removing
+
+namespace {
+
+// True when v's cell in the flag observation holds 1 ("1" for strings).
+bool flag_set(const unsigned char* rec, int v) {
+    const StorageType t = g_ds.type[v - 1];
+    const unsigned char* p = rec + g_ds.offset[v - 1];
+    if (var_type_is_string(t)) return p[0] == '1';
+    return dat_read_num(p, t) == 1.0;
+}
+
+void flag_clear(unsigned char* rec, int v) {
+    const StorageType t = g_ds.type[v - 1];
+    unsigned char* p = rec + g_ds.offset[v - 1];
+    if (var_type_is_string(t)) {
+        p[0] = '0';
+        if (var_type_str_len(t) > 1) p[1] = 0;
+    } else {
+        dat_write_num(p, t, 0.0);
+    }
+}
+
+}  // namespace
+
+int var_last_flag_differs(int n, int flag) {
+    const unsigned char* rec = mem_record(g_ds.nobs);
+    for (int v = n; v >= 1; --v)
+        if (flag_set(rec, v) != (flag != 0)) return v;
+    return 0;
+}
+
+int var_drop_flagged() {
+    --g_ds.nobs;
+    g_ds.nvar = var_last_flag_differs(g_ds.nvar, 1);
+    if (g_ds.nvar == 0) return 0;
+    int b;
+    while ((b = var_last_flag_differs(g_ds.nvar, 0)) > 0) {
+        const int a = var_last_flag_differs(b - 1, 1) + 1;
+        const int dest = g_ds.offset[a - 1];
+        const int src = g_ds.offset[b - 1] + var_type_size(g_ds.type[b - 1]);
+        const int tail = var_span_size(b + 1, g_ds.nvar);
+        // The flag observation moves too, so that its cells follow the
+        // variables they flag.
+        for (int i = 0; i <= g_ds.nobs; ++i) {
+            unsigned char* rec = mem_record(i);
+            std::memmove(rec + dest, rec + src, static_cast<size_t>(tail));
+        }
+        const int removed = b - a + 1;
+        for (int v = b + 1; v <= g_ds.nvar; ++v) {
+            const int to = v - removed;
+            std::memcpy(g_ds.name[to - 1], g_ds.name[v - 1], VAR_NAME_SIZE);
+            std::memcpy(g_ds.vlabel[to - 1], g_ds.vlabel[v - 1], VAR_NAME_SIZE);
+            std::memcpy(g_ds.format[to - 1], g_ds.format[v - 1], VAR_FORMAT_SIZE);
+            g_ds.type[to - 1] = g_ds.type[v - 1];
+        }
+        g_ds.nvar -= removed;
+        var_recompute_offsets();
+        unsigned char* flags = mem_record(g_ds.nobs);
+        for (int v = a; v <= g_ds.nvar; ++v) flag_clear(flags, v);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- labels
+
+namespace {
+constexpr int LABEL_BUF = 81;   // a label as commands set it: 80 characters and a NUL
+}
+
+char* var_label_get(int v, char* buffer) { return var_label_get_bounded(v, buffer, LABEL_BUF); }
+
+char* var_label_get_bounded(int v, char* buffer, int length) {
+    buffer[0] = 0;
+    if (length <= 0) return buffer;
+    int word = 0;
+    HeapObject* obj = mem_obj_find(g_ds.name[v - 1], OBJ_VAR_LABEL, &word);
+    if (!obj) return buffer;
+    int n = mem_obj_payload_len(obj);
+    const unsigned char* p = mem_obj_payload(obj);
+    int len = static_cast<int>(strnlen(reinterpret_cast<const char*>(p), static_cast<size_t>(n)));
+    if (len > length - 1) len = length - 1;
+    std::memcpy(buffer, p, static_cast<size_t>(len));
+    buffer[len] = 0;
+    return buffer;
+}
+
+int var_label_set(int v, const char* text) {
+    mem_obj_free_named(g_ds.name[v - 1], OBJ_VAR_LABEL);
+    const size_t len = std::strlen(text);
+    if (len == 0) return 0;
+    const int n = static_cast<int>(len + 1);
+    return mem_obj_create(g_ds.name[v - 1], OBJ_VAR_LABEL, n, text, n) ? 0 : 950;
+}
+
+// ---------------------------------------------------------------- renaming
+
+namespace {
+
+// Sets the changed flag unless the variable's name begins with "_".
+void mark_changed(int v) {
+    if (g_ds.name[v - 1][0] != '_') g_ds.changed = 1;
+}
+
+}  // namespace
+
+int var_rename(int v, const char* new_name) {
+    int rc = var_add(new_name, ST_BYTE);
+    if (rc) return rc;
+    mark_changed(v);
+    mark_changed(g_ds.nvar);
+    char old[VAR_NAME_SIZE];
+    std::memcpy(old, g_ds.name[v - 1], sizeof old);
+    char name[9];
+    int kind = 0;
+    for (HeapObject* o = mem_obj_next(nullptr, name, -1, &kind); o; o = mem_obj_next(o, name, -1, &kind))
+        if ((kind == OBJ_VAR_LABEL || kind == OBJ_CHAR) && std::strcmp(name, old) == 0)
+            mem_obj_set_name(o, new_name);
+    --g_ds.nvar;
+    copy_name(g_ds.name[v - 1], new_name);
+    return 0;
+}
