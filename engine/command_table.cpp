@@ -3,6 +3,7 @@
 // subsystem is not part of this program yet; it behaves as an unknown word.
 #include "engine/commands.h"
 
+#include "data/generate.h"
 #include "data/sort.h"
 #include "engine/control_flow.h"
 #include "engine/display_cmd.h"
@@ -49,7 +50,7 @@ const CommandEntry g_command_table[] = {
     {"char", 4, NA, 0, 0},
     {"clogit", 3, NA, 0, 0},
     {"cnreg", 3, NA, 0, 0},
-    {"compress", 8, NA, 0, 0},
+    {"compress", 8, cmd_compress, 0, 0},
     {"confirm", 4, cmd_confirm, 0, 0},
     {"constraint", 4, NA, 0, 0},
     {"count", 3, NA, 0, 0},
@@ -77,7 +78,7 @@ const CommandEntry g_command_table[] = {
     {"_GEEBT", 5, NA, 0, 0},
     {"_GEEUC", 5, NA, 0, 0},
     {"_GEERC", 5, NA, 0, 0},
-    {"generate", 1, NA, 0, 0},
+    {"generate", 1, cmd_generate, 0, 0},
     {"gettoken", 8, NA, 0, 0},
     {"gph", 3, NA, 0, 0},
     {"graph", 2, NA, 1, 0},
@@ -133,7 +134,7 @@ const CommandEntry g_command_table[] = {
     {"showpoint", 8, cmd_showpoint, 0, 0},
     {"regress", 3, NA, 0, 0},
     {"rename", 3, NA, 0, 0},
-    {"replace", 7, NA, 0, 0},
+    {"replace", 7, cmd_replace, 0, 0},
     {"restore", 7, NA, 0, 0},
     {"return", 3, cmd_return, 0, 0},
     {"_robust", 7, NA, 0, 0},

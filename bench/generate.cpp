@@ -1,0 +1,95 @@
+// Benchmark of generate, replace and compress: nanoseconds per observation
+// for "generate double y = _n", "replace y = y * 2" and "compress" over
+// 10,000,000 observations, each run as a command line through the parser.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "data/dataset.h"
+#include "data/generate.h"
+#include "engine/interp.h"
+#include "engine/memory.h"
+#include "engine/output.h"
+#include "engine/settings.h"
+#include "engine/tokenizer.h"
+
+namespace {
+
+// Observations; a first argument sets another count.
+constexpr int DEFAULT_OBS = 10000000;
+// Bytes of data area per observation: the widest record while compress
+// holds the double and its long replacement side by side (8 + 4, rounded up
+// with the byte every record keeps free and the growth steps of the width),
+// and the slot entry.
+constexpr int64_t AREA_PER_OBS = 40;
+constexpr int64_t AREA_EXTRA = 16 << 20;
+
+using Handler = int (*)(int);
+
+// Runs one command line the way the dispatcher does: the line in the
+// command buffer, the tokenizer after the command word, the per-command
+// resets, and the uncommitted variables dropped afterwards.
+int run_line(Handler handler, const char* line) {
+    std::snprintf(g_cmdbuf, sizeof g_cmdbuf, "%s", line);
+    tok_set_input(g_cmdbuf);
+    tok_next(TOK_STD);
+    syn_reset();
+    int rc = handler(0);
+    dat_set_nvar(g_committed_vars);
+    return rc;
+}
+
+// Nanoseconds per observation of one command line; -1 on failure.
+double ns_per_obs(Handler handler, const char* line, int n) {
+    auto t0 = std::chrono::steady_clock::now();
+    int rc = run_line(handler, line);
+    auto t1 = std::chrono::steady_clock::now();
+    if (rc) {
+        std::printf("%s: r(%d)\n", line, rc);
+        return -1;
+    }
+    return std::chrono::duration<double, std::nano>(t1 - t0).count() / n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int n = argc > 1 ? std::atoi(argv[1]) : DEFAULT_OBS;
+    if (n < 1) return 1;
+    const int64_t area = AREA_PER_OBS * n + AREA_EXTRA;
+    if (mem_set_size(area) != 0) {
+        std::printf("data area of %lld bytes not available\n", static_cast<long long>(area));
+        return 1;
+    }
+    // The commands' notes are not what is measured.
+    g_out.level = STYLE_ERROR;
+    char set_obs[64];
+    std::snprintf(set_obs, sizeof set_obs, "set obs %d", n);
+    if (run_line(cmd_set, set_obs) != 0 || g_ds.nobs != n) {
+        std::printf("set obs %d failed\n", n);
+        return 1;
+    }
+    std::printf("observations %d, data area %lld bytes\n", n, static_cast<long long>(g_mem.allocated));
+
+    struct Step {
+        Handler handler;
+        const char* line;
+    };
+    const Step steps[] = {
+        {cmd_generate, "generate double y = _n"},
+        {cmd_replace, "replace y = y * 2"},
+        {cmd_compress, "compress"},
+    };
+    int rc = 0;
+    for (const Step& s : steps) {
+        double ns = ns_per_obs(s.handler, s.line, n);
+        if (ns < 0) rc = 1;
+        std::printf("%-28s %8.2f ns per observation\n", s.line, ns);
+    }
+
+    // y = 2 _n fits a long from 16384 observations on.
+    bool ok = g_ds.nvar == 1 && (n < 16384 || g_ds.type[0] == ST_LONG);
+    for (int i = 1; ok && i <= n; ++i) ok = dat_get_num(1, i) == 2.0 * i;
+    std::printf("values %s, storage type %s\n", ok ? "correct" : "WRONG", set_type_name(g_ds.type[0]));
+    return rc || !ok;
+}
