@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/bench_util.h"
 #include "data/dataset.h"
 #include "data/generate.h"
 #include "engine/interp.h"
@@ -24,33 +25,6 @@ constexpr int DEFAULT_OBS = 10000000;
 constexpr int64_t AREA_PER_OBS = 40;
 constexpr int64_t AREA_EXTRA = 16 << 20;
 
-using Handler = int (*)(int);
-
-// Runs one command line the way the dispatcher does: the line in the
-// command buffer, the tokenizer after the command word, the per-command
-// resets, and the uncommitted variables dropped afterwards.
-int run_line(Handler handler, const char* line) {
-    std::snprintf(g_cmdbuf, sizeof g_cmdbuf, "%s", line);
-    tok_set_input(g_cmdbuf);
-    tok_next(TOK_STD);
-    syn_reset();
-    int rc = handler(0);
-    dat_set_nvar(g_committed_vars);
-    return rc;
-}
-
-// Nanoseconds per observation of one command line; -1 on failure.
-double ns_per_obs(Handler handler, const char* line, int n) {
-    auto t0 = std::chrono::steady_clock::now();
-    int rc = run_line(handler, line);
-    auto t1 = std::chrono::steady_clock::now();
-    if (rc) {
-        std::printf("%s: r(%d)\n", line, rc);
-        return -1;
-    }
-    return std::chrono::duration<double, std::nano>(t1 - t0).count() / n;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,14 +39,14 @@ int main(int argc, char** argv) {
     g_out.level = STYLE_ERROR;
     char set_obs[64];
     std::snprintf(set_obs, sizeof set_obs, "set obs %d", n);
-    if (run_line(cmd_set, set_obs) != 0 || g_ds.nobs != n) {
+    if (bench_run_line(cmd_set, set_obs) != 0 || g_ds.nobs != n) {
         std::printf("set obs %d failed\n", n);
         return 1;
     }
     std::printf("observations %d, data area %lld bytes\n", n, static_cast<long long>(g_mem.allocated));
 
     struct Step {
-        Handler handler;
+        BenchHandler handler;
         const char* line;
     };
     const Step steps[] = {
@@ -82,7 +56,7 @@ int main(int argc, char** argv) {
     };
     int rc = 0;
     for (const Step& s : steps) {
-        double ns = ns_per_obs(s.handler, s.line, n);
+        double ns = bench_ns_per_obs(s.handler, s.line, n);
         if (ns < 0) rc = 1;
         std::printf("%-28s %8.2f ns per observation\n", s.line, ns);
     }

@@ -1,0 +1,35 @@
+// Shared by the benchmarks: running command lines as the dispatcher does.
+#pragma once
+#include <chrono>
+#include <cstdio>
+
+#include "data/dataset.h"
+#include "engine/interp.h"
+#include "engine/tokenizer.h"
+
+using BenchHandler = int (*)(int);
+
+// Runs one command line the way the dispatcher does: the line in the
+// command buffer, the tokenizer after the command word, the per-command
+// resets, and the uncommitted variables dropped afterwards.
+inline int bench_run_line(BenchHandler handler, const char* line) {
+    std::snprintf(g_cmdbuf, sizeof g_cmdbuf, "%s", line);
+    tok_set_input(g_cmdbuf);
+    tok_next(TOK_STD);
+    syn_reset();
+    int rc = handler(0);
+    dat_set_nvar(g_committed_vars);
+    return rc;
+}
+
+// Nanoseconds per observation of one command line; -1 on failure.
+inline double bench_ns_per_obs(BenchHandler handler, const char* line, int n) {
+    auto t0 = std::chrono::steady_clock::now();
+    int rc = bench_run_line(handler, line);
+    auto t1 = std::chrono::steady_clock::now();
+    if (rc) {
+        std::printf("%s: r(%d)\n", line, rc);
+        return -1;
+    }
+    return std::chrono::duration<double, std::nano>(t1 - t0).count() / n;
+}
