@@ -1,7 +1,106 @@
-// Characteristics of variables and of the dataset.
+// Characteristic store: named texts of variables and of the dataset.
 #include "data/characteristics.h"
 
-char* dat_char_get(const char*, const char*, char* buffer, int size) {
-    if (size > 0) buffer[0] = 0;
+#include <cstring>
+
+#include "engine/memory.h"
+
+namespace {
+
+// The payload: the name in 9 bytes, then the text and its NUL.
+constexpr int TEXT_AT = CHAR_NAME_SIZE;
+
+bool name_is(HeapObject* ch, const char* name) {
+    const char* stored = reinterpret_cast<const char*>(mem_obj_payload(ch));
+    return std::strncmp(stored, name, CHAR_NAME_SIZE - 1) == 0 && std::strlen(name) < CHAR_NAME_SIZE;
+}
+
+void copy_bounded(char* buffer, int size, const char* text, int len) {
+    if (!buffer || size <= 0) return;
+    if (len > size - 1) len = size - 1;
+    std::memcpy(buffer, text, static_cast<size_t>(len));
+    buffer[len] = 0;
+}
+
+}  // namespace
+
+const char* dat_char_text(HeapObject* ch) {
+    return reinterpret_cast<const char*>(mem_obj_payload(ch)) + TEXT_AT;
+}
+
+int dat_char_text_len(HeapObject* ch) {
+    const int room = mem_obj_payload_len(ch) - TEXT_AT;
+    return room > 0 ? static_cast<int>(strnlen(dat_char_text(ch), static_cast<size_t>(room))) : 0;
+}
+
+HeapObject* dat_char_find(const char* owner, const char* name, int* length) {
+    if (length) *length = 0;
+    char obj_owner[CHAR_NAME_SIZE];
+    int word = 0;
+    for (HeapObject* ch = mem_obj_next(nullptr, obj_owner, OBJ_CHAR, &word); ch;
+         ch = mem_obj_next(ch, obj_owner, OBJ_CHAR, &word)) {
+        if (std::strcmp(obj_owner, owner) == 0 && name_is(ch, name)) {
+            if (length) *length = word;
+            return ch;
+        }
+    }
+    return nullptr;
+}
+
+char* dat_char_get(const char* owner, const char* name, char* buffer, int size) {
+    dat_char_get_bounded(owner, name, buffer, size);
     return buffer;
+}
+
+HeapObject* dat_char_get_bounded(const char* owner, const char* name, char* buffer, int length) {
+    HeapObject* ch = dat_char_find(owner, name, nullptr);
+    if (ch) copy_bounded(buffer, length, dat_char_text(ch), dat_char_text_len(ch));
+    else if (buffer && length > 0) buffer[0] = 0;
+    return ch;
+}
+
+int dat_char_set(const char* owner, const char* name, const char* text) {
+    mem_obj_free(dat_char_find(owner, name, nullptr));
+    const size_t len = text ? std::strlen(text) : 0;
+    if (len == 0) return 0;
+    // The payload size must fit the heap's size word.
+    if (len > static_cast<size_t>(INT32_MAX - 64 - TEXT_AT)) return 950;
+    const int n = static_cast<int>(len) + TEXT_AT + 1;
+    HeapObject* ch = mem_obj_alloc(owner, OBJ_CHAR, static_cast<int>(len) + 1, n);
+    if (!ch) return 950;
+    char* p = reinterpret_cast<char*>(mem_obj_payload(ch));
+    std::memset(p, 0, CHAR_NAME_SIZE);
+    std::strncpy(p, name, CHAR_NAME_SIZE - 1);
+    std::memcpy(p + TEXT_AT, text, len + 1);
+    return 0;
+}
+
+HeapObject* dat_char_next(HeapObject* previous, const char* owner, char* out_owner, char* out_name,
+                          char* out_text, int text_size) {
+    char obj_owner[CHAR_NAME_SIZE];
+    for (HeapObject* ch = mem_obj_next(previous, obj_owner, OBJ_CHAR, nullptr); ch;
+         ch = mem_obj_next(ch, obj_owner, OBJ_CHAR, nullptr)) {
+        if (owner && std::strcmp(obj_owner, owner) != 0) continue;
+        if (out_owner) std::memcpy(out_owner, obj_owner, CHAR_NAME_SIZE);
+        if (out_name) copy_bounded(out_name, CHAR_NAME_SIZE, reinterpret_cast<const char*>(mem_obj_payload(ch)),
+                                   static_cast<int>(strnlen(reinterpret_cast<const char*>(mem_obj_payload(ch)),
+                                                            CHAR_NAME_SIZE - 1)));
+        if (out_text) copy_bounded(out_text, text_size, dat_char_text(ch), dat_char_text_len(ch));
+        return ch;
+    }
+    return nullptr;
+}
+
+void var_drop_attributes(const char* name) {
+    mem_obj_batch_begin();
+    char obj_name[CHAR_NAME_SIZE];
+    int kind = 0;
+    HeapObject* o = mem_obj_next(nullptr, obj_name, -1, &kind);
+    while (o) {
+        const bool drop = (kind == OBJ_VAR_LABEL || kind == OBJ_CHAR) && (!name || std::strcmp(obj_name, name) == 0);
+        HeapObject* next = mem_obj_next(o, obj_name, -1, &kind);
+        if (drop) mem_obj_free_batched(o);
+        o = next;
+    }
+    mem_obj_batch_end();
 }

@@ -3,7 +3,9 @@
 // subsystem is not part of this program yet; it behaves as an unknown word.
 #include "engine/commands.h"
 
+#include "data/characteristics.h"
 #include "data/generate.h"
+#include "data/value_labels.h"
 #include "data/sort.h"
 #include "engine/control_flow.h"
 #include "engine/display_cmd.h"
@@ -47,7 +49,7 @@ const CommandEntry g_command_table[] = {
     {"by", 2, cmd_by, 0, 0},
     {"chdir", 5, cmd_cd, 0, 0},
     {"cd", 2, cmd_cd, 0, 0},
-    {"char", 4, NA, 0, 0},
+    {"char", 4, cmd_char, 0, 0},
     {"clogit", 3, NA, 0, 0},
     {"cnreg", 3, NA, 0, 0},
     {"compress", 8, cmd_compress, 0, 0},
@@ -59,7 +61,7 @@ const CommandEntry g_command_table[] = {
     {"debug", 5, cmd_debug, 0, 0},
     {"debugbuf", 8, NA, 0, 0},
     {"describe", 1, NA, 0, 0},
-    {"decode", 3, NA, 0, 0},
+    {"decode", 3, cmd_decode, 0, 0},
     {"dir", 3, NA, 0, 0},
     {"ls", 2, NA, 0, 0},
     {"discard", 7, NA, 0, 0},
@@ -67,7 +69,7 @@ const CommandEntry g_command_table[] = {
     {"drop", 4, NA, 0, 0},
     {"doedit", 3, NA, 0, 0},
     {"edit", 2, NA, 1, 0},
-    {"encode", 2, NA, 0, 0},
+    {"encode", 2, cmd_encode, 0, 0},
     {"erase", 5, NA, 0, 0},
     {"error", 3, cmd_error, 0, 0},
     {"estimates", 3, NA, 0, 0},
@@ -92,7 +94,7 @@ const CommandEntry g_command_table[] = {
     {"keep", 4, NA, 1, 0},
     {"format", 4, NA, 0, 0},
     {"list", 1, NA, 0, 0},
-    {"label", 2, NA, 0, 0},
+    {"label", 2, cmd_label, 0, 0},
     {"lookup", 2, NA, 0, 0},
     {"log", 3, cmd_log, 0, 0},
     {"logit", 4, NA, 1, 0},
