@@ -22,7 +22,8 @@ namespace {
 constexpr int COPY_BLOCK = 1024;
 // The scheme of an address is looked for within its first characters.
 constexpr int SCHEME_SCAN = 10;
-constexpr int PORT_MAX = 99999;
+// A TCP port: 1 to 65535. A larger number is refused, not cut to 16 bits.
+constexpr int PORT_MAX = 65535;
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -62,7 +63,7 @@ int parse_address(const char* address, HttpRequest* req) {
                 if (port <= PORT_MAX) port = port * 10 + (*p - '0');
                 ++p;
             }
-            if (port > PORT_MAX) return NET_BAD_PORT;
+            if (port < 1 || port > PORT_MAX) return NET_BAD_PORT;
             req->port = static_cast<int>(port);
         }
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -365,7 +366,7 @@ TEST_F(WebFilesTest, FailedFetchesLeaveNothingBehind) {
     };
     const Case cases[] = {
         {"http://h:100000/x", 670},
-        {"http://h:99999/x", 677},
+        {"http://h:99999/x", 670},   // past the TCP range
         {"http://h:/x", 677},
         {"http://h:80x/y", 669},
         {"ftp://h/x", 671},
@@ -498,3 +499,25 @@ TEST_F(WebFilesTest, CheckedCopiesVerifyOnlyWebSources) {
 }
 
 }  // namespace
+
+// Ports outside 1 to 65535 are refused before any connection is tried.
+TEST_F(WebFilesTest, PortsOutsideTheTcpRangeAreRefused) {
+    const std::string target = testing::TempDir() + "orvex_port_target";
+    const struct {
+        const char* address;
+        bool refused;
+    } cases[] = {
+        {"http://h:0/x", true},
+        {"http://h:65536/x", true},
+        {"http://h:99999/x", true},
+        {"http://h:123456/x", true},
+        {"http://h:1/x", false},
+        {"http://h:65535/x", false},
+    };
+    for (const auto& c : cases) {
+        int status = file_url_fetch(c.address, target.c_str(), FOPEN_WRITE | FOPEN_REPLACE | FOPEN_QUIET);
+        if (c.refused) EXPECT_EQ(status, NET_BAD_PORT) << c.address;
+        else EXPECT_NE(status, NET_BAD_PORT) << c.address;
+    }
+    std::remove(target.c_str());
+}
