@@ -4,6 +4,8 @@
 #include "engine/commands.h"
 
 #include "data/characteristics.h"
+#include "data/data_cmds.h"
+#include "data/dta.h"
 #include "data/generate.h"
 #include "data/value_labels.h"
 #include "data/sort.h"
@@ -43,7 +45,7 @@ const CommandEntry g_command_table[] = {
     {"tempname", 8, NA, 1, 0},
     {"append", 2, NA, 0, 0},
     {"anova", 2, NA, 0, 0},
-    {"assert", 2, NA, 0, 0},
+    {"assert", 2, cmd_assert, 0, 0},
     {"beep", 2, cmd_beep, 0, 0},
     {"browse", 2, NA, 0, 0},
     {"by", 2, cmd_by, 0, 0},
@@ -55,12 +57,12 @@ const CommandEntry g_command_table[] = {
     {"compress", 8, cmd_compress, 0, 0},
     {"confirm", 4, cmd_confirm, 0, 0},
     {"constraint", 4, NA, 0, 0},
-    {"count", 3, NA, 0, 0},
+    {"count", 3, cmd_count, 0, 0},
     {"cox", 3, NA, 0, 0},
     {"correlate", 3, NA, 0, 0},
     {"debug", 5, cmd_debug, 0, 0},
     {"debugbuf", 8, NA, 0, 0},
-    {"describe", 1, NA, 0, 0},
+    {"describe", 1, cmd_describe, 0, 0},
     {"decode", 3, cmd_decode, 0, 0},
     {"dir", 3, NA, 0, 0},
     {"ls", 2, NA, 0, 0},
@@ -88,12 +90,12 @@ const CommandEntry g_command_table[] = {
     {"_huber", 3, NA, 0, 0},
     {"infile", 3, NA, 0, 0},
     {"infix", 5, NA, 0, 0},
-    {"input", 3, NA, 0, 0},
+    {"input", 3, cmd_input, 0, 0},
     {"insheet", 4, NA, 0, 0},
     {"inspect", 3, NA, 0, 0},
     {"keep", 4, NA, 1, 0},
     {"format", 4, NA, 0, 0},
-    {"list", 1, NA, 0, 0},
+    {"list", 1, cmd_list, 0, 0},
     {"label", 2, cmd_label, 0, 0},
     {"lookup", 2, NA, 0, 0},
     {"log", 3, cmd_log, 0, 0},
@@ -143,7 +145,7 @@ const CommandEntry g_command_table[] = {
     {"rotate", 3, NA, 0, 0},
     {"_rmcoll", 7, NA, 0, 0},
     {"run", 2, cmd_do, 1, 0},
-    {"save", 2, NA, 0, 0},
+    {"save", 2, cmd_save, 0, 0},
     {"scalar", 3, cmd_scalar, 0, 0},
     {"search", 6, NA, 0, 0},
     {"set", 2, cmd_set, 0, 0},
@@ -165,7 +167,7 @@ const CommandEntry g_command_table[] = {
     {"type", 2, cmd_type, 0, 0},
     {"cat", 3, cmd_type, 0, 0},
     {"update", 6, NA, 0, 0},
-    {"use", 1, NA, 0, 0},
+    {"use", 1, cmd_use, 0, 0},
     {"version", 4, cmd_version, 0, 0},
     {"checksum", 8, NA, 0, 0},
     {"net", 3, NA, 0, 0},

@@ -65,3 +65,7 @@ char* out_text_piece(char* buffer, int n, int w, const char* text);
 const char* tok_skip_blanks(const char* text);
 // Removes trailing blanks in place; returns the first non-blank character.
 char* tok_trim_blanks(char* text);
+
+// Widens the display format of every numeric variable first..last that
+// carries a value label whose set exists to the set's longest label text.
+void var_widen_label_formats(int first, int last);

@@ -1,0 +1,168 @@
+// Dataset files (.dta): the file layout, its readers and writers, and the save, use and describe using commands.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/dataset.h"
+
+// ---------------------------------------------------------------- layout
+//
+// A file is a header, the descriptors (types, names, sort list, formats,
+// value-label names, variable labels), the expansion records (release 105
+// and later), the observation records and the value-label tables. Every
+// integer is little-endian when the byte-order byte is 2; files of the
+// other order have every int16, int32 and numeric field reversed.
+
+// Releases read; 108 is written, and 105 by save with old.
+constexpr int DTA_RELEASE_FIRST = 102;
+constexpr int DTA_RELEASE_LAST = 108;
+constexpr int DTA_RELEASE_OLD = 105;
+// The byte order that the writer writes (little-endian) and the file type.
+constexpr int DTA_BYTEORDER_LOHI = 2;
+constexpr int DTA_FILETYPE = 1;
+
+// Header sizes by release: 102 has a 16-bit observation count and a short
+// label; 103 and 104 a 32-bit count; 105 and 106 add the time stamp; 107
+// and 108 widen the data label to 81 bytes.
+constexpr int DTA_HEADER_102 = 40;
+constexpr int DTA_HEADER_104 = 42;
+constexpr int DTA_HEADER_106 = 60;
+constexpr int DTA_HEADER_108 = 109;
+constexpr int DTA_LABEL_OLD = 32;      // data label field before 107
+constexpr int DTA_STAMP_SIZE = 18;     // 17 characters and a NUL
+
+// Descriptor field widths.
+constexpr int DTA_NAME_SIZE = 9;
+constexpr int DTA_FORMAT_SIZE = 12;    // release 105 and later
+constexpr int DTA_FORMAT_OLD = 7;      // before 105
+constexpr int DTA_VARLABEL_SIZE = 81;  // release 107 and later
+constexpr int DTA_VARLABEL_OLD = 32;   // before 107
+
+// Expansion records: a type byte, an int16 length, the data. Type 0 ends
+// the list; type 1 holds a characteristic (owner in 9 bytes, name in 9
+// bytes, the text with its NUL).
+constexpr int DTA_EXP_END = 0;
+constexpr int DTA_EXP_CHAR = 1;
+constexpr int DTA_EXP_CHAR_HEAD = 2 * DTA_NAME_SIZE;
+// The longest expansion record the readers hold.
+constexpr int DTA_EXP_MAX = 24000;
+
+// Value-label tables of release 106 and later: int32 length, the name in
+// 12 bytes (9 and 3 unused), the set's payload. Before 106: int16 count,
+// the name in 10 bytes, count int16 values, count 8-byte texts.
+constexpr int DTA_LABNAME_SIZE = 12;
+constexpr int DTA_LABNAME_OLD = 10;
+constexpr int DTA_LABTEXT_OLD = 8;
+// A value-label set holds at most this many entries.
+constexpr int DTA_LAB_MAX_ENTRIES = 65536;
+
+// Missing double of files before release 108.
+constexpr double DTA_MISSING_OLD = 0x1p333;
+
+// Limits: variables loaded by use (describe using lists a few more), the
+// widest record, and the buffers through which observations move.
+constexpr int DTA_MAX_VARS = 2048;
+constexpr int DTA_MAX_VARS_DESCRIBE = 2052;
+constexpr int DTA_MAX_WIDTH = 24000;
+constexpr int DTA_OBS_BUF = 24000;
+constexpr int DTA_SUBSET_BUF = 19000;
+
+// A header as held while a file is read or written.
+struct DtaHeader {
+    unsigned char release = 0;
+    unsigned char byteorder = 0;
+    unsigned char filetype = 0;
+    unsigned char unused = 0;
+    int16_t nvar = 0;
+    int32_t nobs = 0;
+    char label[DATA_LABEL_SIZE] = {};
+    char stamp[DTA_STAMP_SIZE] = {};   // empty when the file has none
+};
+
+// ---------------------------------------------------------------- commands
+
+// save [filename] [, replace nolabel old all]
+int cmd_save(int mode);
+// use filename | use [if] [in] using filename | use varlist [if] [in]
+// using filename, each [, clear replace nolabel]
+int cmd_use(int mode);
+// The body of describe using filename [, short detail nodate], entered
+// with the tokenizer at the word "using"; describe has posted r() first.
+int dta_describe_using();
+
+// ---------------------------------------------------------------- whole files
+
+// Writes the dataset to the using-file name (given the extension dta);
+// flags replace, label, old (release 105) and all (keeps "(e)"). 0 or a
+// return code after its message. A file that is replaced is written under
+// a temporary name in the same directory and renamed into place only when
+// complete, so a failed save leaves the old file whole.
+int dta_write(int replace, int label, int old, int all);
+// Reads the whole using file into memory; flags clear, label and whether
+// if or in was given (the line is then parsed again against the file's
+// variables). 0 or a return code after its message.
+int dta_read(int clear, int label, int ifin);
+// Reads the listed variables of the using file (use varlist ...).
+int dta_read_subset(int label);
+
+// ---------------------------------------------------------------- sections
+// Every reader checks what it reads; a short, damaged or hostile file is
+// refused with 610 (or 692 on a read error) after the file message for the
+// using-file name.
+
+// Reads and checks the header; on failure closes the file and returns 609
+// or 610 (or 692) after the message.
+int dta_read_header(int fd, DtaHeader* h);
+// Fills byte order, file type, data label and time stamp and writes the
+// header of release 105 or 108 with checked writes; 0, or 1 on a failed
+// write or another release.
+int dta_write_header(int fd, DtaHeader* h);
+// The descriptor sections of a file, as describe using lists them.
+struct DtaDescriptors {
+    std::vector<StorageType> type;
+    std::vector<char> name;        // VAR_NAME_SIZE bytes a variable
+    std::vector<int> sort_key;     // variable numbers from 1
+    std::vector<char> format;      // VAR_FORMAT_SIZE bytes a variable
+    std::vector<char> vlabel;      // VAR_NAME_SIZE bytes a variable
+    std::vector<std::string> label;
+    int width = 0;                 // the record width
+    const char* name_of(int v) const { return name.data() + static_cast<size_t>(v - 1) * VAR_NAME_SIZE; }
+    const char* format_of(int v) const { return format.data() + static_cast<size_t>(v - 1) * VAR_FORMAT_SIZE; }
+    const char* vlabel_of(int v) const { return vlabel.data() + static_cast<size_t>(v - 1) * VAR_NAME_SIZE; }
+};
+// Reads and checks the descriptor sections after the header; 0 or 610/692.
+int dta_read_descriptors(int fd, const DtaHeader* h, DtaDescriptors* d);
+// Reads nvar formats (12 bytes, or 7 before release 105) into 12-byte
+// slots, each terminated; 0 or a return code.
+int dta_read_formats(int fd, int release, int nvar, char (*formats)[VAR_FORMAT_SIZE]);
+// Reads the expansion records (release 105 and later) and sets the
+// characteristics. With merge, only characteristics of "_dta" or of a
+// variable in memory that are not defined already are kept. The buffer
+// holds DTA_EXP_MAX bytes. 0, 950 when the heap is full, 111 for an owner
+// that is no variable, or 610/692.
+int dta_read_expansion(int fd, const DtaHeader* h, int merge, unsigned char* buffer);
+// Writes every characteristic of "_dta" and of the first nvar variables as
+// an expansion record, then the end record; 0, or 1 on a failed write.
+int dta_write_expansion(int fd, int nvar);
+// Reads value-label tables to the end of the file; with used_only only
+// labels some variable names are kept. 0 or a return code (610/692 for a
+// damaged table).
+int dta_read_value_labels(int fd, int swap, int used_only, int release);
+
+// A display format read from a file that does not parse for the type is
+// replaced by the type's default format.
+void dta_fix_format(char* fmt, StorageType t);
+// Gives the using-file name the prefix and the extension dta into name
+// (PATH_BUF bytes) and keeps the using-file name in step.
+void dta_file_name(char* name);
+// Remembers the argument text of use, parsed again by dta_read (with if or
+// in) and dta_read_subset once the file's variables are known; returns the
+// kept copy, which the tokenizer must read (expressions point into it).
+const char* dta_use_args(const char* text);
+
+// "byte", "int", "long", "float", "double" or "str#"; a shared buffer
+// valid until the next call.
+const char* var_type_name(StorageType t);
+// Whether a byte is a storage type a file may hold.
+bool dta_type_valid(unsigned char t);

@@ -1,0 +1,303 @@
+// Writing .dta dataset files
+#include "data/dta.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+#include <vector>
+
+#include "data/characteristics.h"
+#include "data/missing.h"
+#include "data/value_labels.h"
+#include "data/variables.h"
+#include "engine/file_layer.h"
+#include "engine/interp.h"
+#include "engine/macros.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+#include "engine/parser.h"
+#include "engine/startup.h"
+#include "engine/tokenizer.h"
+
+namespace {
+
+// Attempts at a fresh temporary name beside the file being replaced.
+constexpr int TEMP_TRIES = 64;
+
+void put16(unsigned char* p, int v) {
+    p[0] = static_cast<unsigned char>(v & 0xFF);
+    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+}
+
+void put32(unsigned char* p, int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    for (int k = 0; k < 4; ++k) p[k] = static_cast<unsigned char>((u >> (8 * k)) & 0xFF);
+}
+
+// Copies a text into a fixed-width field, cut to width - 1 characters and
+// padded with NULs.
+void put_field(unsigned char* p, const char* text, int width) {
+    std::memset(p, 0, static_cast<size_t>(width));
+    const size_t n = strnlen(text, static_cast<size_t>(width - 1));
+    std::memcpy(p, text, n);
+}
+
+// The value-label sets, oldest first, so that reading the file back
+// creates them in the same order.
+std::vector<HeapObject*> label_sets_oldest_first() {
+    std::vector<HeapObject*> list;
+    for (HeapObject* o = lab_next(nullptr, nullptr); o; o = lab_next(o, nullptr)) list.push_back(o);
+    return std::vector<HeapObject*>(list.rbegin(), list.rend());
+}
+
+// The characteristics, oldest first, for the same reason.
+std::vector<HeapObject*> chars_oldest_first() {
+    std::vector<HeapObject*> list;
+    char owner[VAR_NAME_SIZE], name[VAR_NAME_SIZE];
+    for (HeapObject* o = dat_char_next(nullptr, nullptr, owner, name); o;
+         o = dat_char_next(o, nullptr, owner, name))
+        list.push_back(o);
+    return std::vector<HeapObject*>(list.rbegin(), list.rend());
+}
+
+bool named_by_written(const char* label, int nvar) {
+    for (int v = 0; v < nvar; ++v)
+        if (std::strcmp(g_ds.vlabel[v], label) == 0) return true;
+    return false;
+}
+
+// The descriptor sections: types, names, sort list, formats, value-label
+// names and variable labels, in one block.
+std::vector<unsigned char> descriptors(int n, bool old) {
+    const int label_w = old ? DTA_VARLABEL_OLD : DTA_VARLABEL_SIZE;
+    std::vector<unsigned char> b(static_cast<size_t>(n) * (1 + DTA_NAME_SIZE + DTA_FORMAT_SIZE +
+                                                           DTA_NAME_SIZE + label_w) +
+                                 2 * static_cast<size_t>(n + 1));
+    unsigned char* p = b.data();
+    for (int v = 0; v < n; ++v) *p++ = g_ds.type[v];
+    for (int v = 0; v < n; ++v, p += DTA_NAME_SIZE) put_field(p, g_ds.name[v], DTA_NAME_SIZE);
+    // Sort-key entries past the written variables end the key.
+    int k = 0;
+    for (; k < n && g_ds.sort_key[k] && g_ds.sort_key[k] <= n; ++k) put16(p + 2 * k, g_ds.sort_key[k]);
+    for (; k <= n; ++k) put16(p + 2 * k, 0);
+    p += 2 * (n + 1);
+    for (int v = 0; v < n; ++v, p += DTA_FORMAT_SIZE) {
+        char fmt[VAR_FORMAT_SIZE];
+        if (old) var_format_plain(fmt, g_ds.format[v], 5);
+        else tok_copy_bounded(fmt, g_ds.format[v], VAR_FORMAT_SIZE);
+        put_field(p, fmt, DTA_FORMAT_SIZE);
+    }
+    for (int v = 0; v < n; ++v, p += DTA_NAME_SIZE) put_field(p, g_ds.vlabel[v], DTA_NAME_SIZE);
+    for (int v = 0; v < n; ++v, p += label_w) {
+        char text[DTA_VARLABEL_SIZE];
+        var_label_get_bounded(v + 1, text, label_w);
+        put_field(p, text, label_w);
+    }
+    return b;
+}
+
+// Writes the observation records of the first n variables (record width
+// w) through the buffer; an old-release file gets 2^333 for a missing
+// double. 0, 1 on Break, or 699 after a failed write.
+int write_observations(int fd, int n, int w, bool old) {
+    std::vector<int> doubles;
+    if (old)
+        for (int v = 0; v < n; ++v)
+            if (g_ds.type[v] == ST_DOUBLE) doubles.push_back(g_ds.offset[v]);
+    const int per_write = DTA_OBS_BUF / w;
+    std::vector<unsigned char> buffer(static_cast<size_t>(per_write) * w);
+    int held = 0;
+    for (int i = 0; i < g_ds.nobs; ++i) {
+        unsigned char* rec = buffer.data() + static_cast<size_t>(held) * w;
+        std::memcpy(rec, mem_record(i), static_cast<size_t>(w));
+        for (int off : doubles) {
+            double d;
+            std::memcpy(&d, rec + off, sizeof d);
+            if (d == MISSING) std::memcpy(rec + off, &DTA_MISSING_OLD, sizeof d);
+        }
+        if (++held == per_write || i + 1 == g_ds.nobs) {
+            if (file_write_checked(fd, buffer.data(), static_cast<long long>(held) * w)) return 699;
+            held = 0;
+            if (sys_poll_step()) return 1;
+        }
+    }
+    return 0;
+}
+
+// Writes the value-label sets named by the first n variables.
+int write_value_labels(int fd, int n) {
+    for (HeapObject* obj : label_sets_oldest_first()) {
+        char name[VAR_NAME_SIZE];
+        mem_obj_get_name(obj, name);
+        if (!named_by_written(name, n)) continue;
+        const int len = lab_payload_len(obj);
+        if (len < 8 || len > mem_obj_payload_len(obj)) continue;
+        unsigned char head[4 + DTA_LABNAME_SIZE];
+        put32(head, len);
+        put_field(head + 4, name, DTA_LABNAME_SIZE);
+        if (file_write_checked(fd, head, sizeof head) ||
+            file_write_checked(fd, mem_obj_payload(obj), len))
+            return 699;
+    }
+    return 0;
+}
+
+// A fresh file beside name, created exclusively; its descriptor (and its
+// name in tmp) or -1.
+int open_temp_beside(const char* name, char* tmp) {
+    static unsigned counter = 0;
+    const unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr));
+    for (int k = 0; k < TEMP_TRIES; ++k) {
+        const unsigned tag = (seed + 40503u * ++counter) & 0xFFFFFFu;
+        if (std::snprintf(tmp, PATH_BUF, "%s.%06x~", name, tag) >= PATH_BUF) return -1;
+        char opened[PATH_BUF];
+        tok_copy_bounded(opened, tmp, PATH_BUF);
+        int fd = file_open(opened, FOPEN_WRITE | FOPEN_QUIET);
+        if (fd >= 0) return fd;
+        if (fd != -602) return -1;
+    }
+    return -1;
+}
+
+// Puts the finished temporary file in the place of the target.
+bool rename_into_place(const char* tmp, const char* name) {
+    char from[PATH_BUF], to[PATH_BUF];
+    file_native_path(tmp, from);
+    file_native_path(name, to);
+    return from[0] && to[0] && std::rename(from, to) == 0;
+}
+
+// The file being written: its descriptor, the name it is written under and
+// the name it ends up with.
+struct Output {
+    int fd = -1;
+    bool temp = false;
+    char name[PATH_BUF] = {};
+    char tmp[PATH_BUF] = {};
+};
+
+// Opens the output: an existing file is replaced through a temporary file
+// in its directory; a new file is created directly. 0 or a return code.
+int open_output(Output* out, bool replace) {
+    const int flags = FOPEN_WRITE | (replace ? FOPEN_REPLACE : 0);
+    if (!replace || file_is_web_name(out->name)) {
+        char opened[PATH_BUF];
+        tok_copy_bounded(opened, out->name, PATH_BUF);
+        out->fd = file_open(opened, flags);
+        return out->fd < 0 ? -out->fd : 0;
+    }
+    if (!file_exists(out->name)) file_error(698, out->name);
+    out->fd = open_temp_beside(out->name, out->tmp);
+    if (out->fd < 0) return file_error(603, out->name);
+    out->temp = true;
+    return 0;
+}
+
+// Closes and erases an unfinished output.
+int abandon(Output* out, int rc) {
+    file_close(out->fd);
+    file_erase(out->temp ? out->tmp : out->name);
+    if (rc == 699) file_error(699, nullptr);
+    return rc;
+}
+
+int write_body(Output* out, DtaHeader* h, int n, int w, bool old, bool label) {
+    const int fd = out->fd;
+    file_write_checked_reset();
+    if (dta_write_header(fd, h)) return 699;
+    const std::vector<unsigned char> desc = descriptors(n, old);
+    if (file_write_checked(fd, desc.data(), static_cast<long long>(desc.size()))) return 699;
+    if (dta_write_expansion(fd, n)) return 699;
+    if (int rc = write_observations(fd, n, w, old)) return rc;
+    if (label && !old)
+        if (int rc = write_value_labels(fd, n)) return rc;
+    return 0;
+}
+
+}  // namespace
+
+int dta_write_header(int fd, DtaHeader* h) {
+    if (h->release != DTA_RELEASE_LAST && h->release != DTA_RELEASE_OLD) return 1;
+    h->byteorder = DTA_BYTEORDER_LOHI;
+    h->filetype = DTA_FILETYPE;
+    h->unused = 0;
+    tok_copy_bounded(h->label, g_ds.label, DATA_LABEL_SIZE);
+    dta_time_stamp(h->stamp);
+    h->stamp[DTA_STAMP_SIZE - 1] = 0;
+    unsigned char b[DTA_HEADER_108] = {};
+    b[0] = h->release;
+    b[1] = h->byteorder;
+    b[2] = h->filetype;
+    put16(b + 4, h->nvar);
+    put32(b + 6, h->nobs);
+    const bool old = h->release == DTA_RELEASE_OLD;
+    put_field(b + 10, h->label, old ? DTA_LABEL_OLD : DATA_LABEL_SIZE);
+    std::memcpy(b + (old ? 42 : 91), h->stamp, DTA_STAMP_SIZE);
+    return file_write_checked(fd, b, old ? DTA_HEADER_106 : DTA_HEADER_108);
+}
+
+int dta_write_expansion(int fd, int nvar) {
+    std::vector<unsigned char> rec;
+    for (HeapObject* obj : chars_oldest_first()) {
+        char owner[VAR_NAME_SIZE], name[VAR_NAME_SIZE];
+        mem_obj_get_name(obj, owner);
+        // Only characteristics that the file's reader can attach again.
+        if (std::strcmp(owner, "_dta") != 0) {
+            const int v = var_find_exact(owner);
+            if (v < 1 || v > nvar) continue;
+        }
+        std::memcpy(name, mem_obj_payload(obj), VAR_NAME_SIZE);
+        name[VAR_NAME_SIZE - 1] = 0;
+        const char* text = dat_char_text(obj);
+        const size_t tlen = static_cast<size_t>(dat_char_text_len(obj));
+        const size_t len = DTA_EXP_CHAR_HEAD + tlen + 1;
+        if (tlen == 0 || len > static_cast<size_t>(DTA_EXP_MAX)) continue;
+        rec.assign(3 + len, 0);
+        rec[0] = DTA_EXP_CHAR;
+        put16(rec.data() + 1, static_cast<int>(len));
+        put_field(rec.data() + 3, owner, DTA_NAME_SIZE);
+        put_field(rec.data() + 3 + DTA_NAME_SIZE, name, DTA_NAME_SIZE);
+        std::memcpy(rec.data() + 3 + DTA_EXP_CHAR_HEAD, text, tlen);
+        if (file_write_checked(fd, rec.data(), static_cast<long long>(rec.size()))) return 1;
+    }
+    const unsigned char end[3] = {DTA_EXP_END, 0, 0};
+    return file_write_checked(fd, end, sizeof end);
+}
+
+int dta_write(int replace, int label, int old, int all) {
+    int n = g_ds.nvar;
+    if (!all) {
+        // The e(sample) marker goes last and is left out.
+        const int e = var_find_exact("(e)");
+        if (e) {
+            if (dat_move_var(e, n, 0)) return err_report(901);
+            --n;
+        }
+    }
+    if (n == 0) return err_report(111);
+    const int w = g_ds.offset[n - 1] + var_type_size(g_ds.type[n - 1]);
+    if (w > DTA_MAX_WIDTH) return err_report(1000);
+
+    Output out;
+    dta_file_name(out.name);
+    if (int rc = open_output(&out, replace != 0)) return rc;
+    DtaHeader h;
+    h.release = static_cast<unsigned char>(old ? DTA_RELEASE_OLD : DTA_RELEASE_LAST);
+    h.nvar = static_cast<int16_t>(n);
+    h.nobs = g_ds.nobs;
+    if (int rc = write_body(&out, &h, n, w, old != 0, label != 0)) return abandon(&out, rc);
+    if (file_close(out.fd) != 0) {
+        file_erase(out.temp ? out.tmp : out.name);
+        return file_error(699, nullptr);
+    }
+    if (out.temp && !rename_into_place(out.tmp, out.name)) {
+        file_erase(out.tmp);
+        return file_error(603, out.name);
+    }
+    file_error(697, out.name);
+    g_ds.changed = 0;
+    int rc = mac_set("S_FN", out.name);
+    if (rc == 0) rc = mac_set("S_FNDATE", h.stamp);
+    return rc;
+}

@@ -1,0 +1,209 @@
+// input: typing observations line by line, and reading typed values as numbers.
+#include <cstring>
+#include <vector>
+
+#include "data/data_cmds.h"
+#include "data/dataset.h"
+#include "data/value_labels.h"
+#include "data/variables.h"
+#include "engine/format.h"
+#include "engine/interp.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "engine/tokenizer.h"
+#include "engine/varlist.h"
+
+namespace {
+
+// A typed number is read from at most this many characters.
+constexpr int NUMBER_TEXT_MAX = 79;
+// The code of "unexpected end of file" when the input lines run out.
+constexpr int RC_UNEXPECTED_EOF = 612;
+constexpr int RC_NOTHING_TO_INPUT = 104;
+
+const char* const ESAMPLE_NAME = "(e)";
+
+bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+// A typed text without the double quote that marks a quoted token.
+const char* unquoted(const char* token) { return token[0] == '"' ? token + 1 : token; }
+
+
+// Sets variables a .. b to missing (numbers) or the empty text (strings)
+// in observations from .. to.
+void clear_cells(int a, int b, int from, int to) {
+    for (int i = from; i <= to; ++i) {
+        for (int v = a; v <= b; ++v) {
+            if (var_type_is_string(var_type(v))) dat_put_str(v, i, "");
+            else dat_put_num(v, i, MISSING);
+        }
+    }
+}
+
+// Looks the value-label sets up again by name: reading a line may free heap
+// objects, which moves the sets held above them.
+void refresh_sets(HeapObject** sets) {
+    for (int k = 0; k < g_parsed.nvars; ++k)
+        if (sets[k]) sets[k] = lab_find_set(var_value_label(g_parsed.vars[k]));
+}
+
+// Stores one typed line into variables a .. b of observation i, less
+// "(e)", as dat_input_header listed them; false when a token could not be
+// read (its message is printed).
+bool store_line(int a, int b, int i, HeapObject** sets, int automatic) {
+    const int esample = var_find_exact(ESAMPLE_NAME);
+    int k = 0;
+    for (int v = a; v <= b; ++v) {
+        if (v == esample) continue;
+        const char* t = tok_next(TOK_NUMERIC);
+        if (var_type_is_string(var_type(v))) {
+            dat_put_str(v, i, unquoted(t));
+        } else {
+            double x = MISSING;
+            if (dat_token_to_value(t, &x, sets, k, automatic, 0) != 0) return false;
+            dat_put_num(v, i, x);
+        }
+        ++k;
+    }
+    return true;
+}
+
+}  // namespace
+
+int dat_parse_number(const char* text, double* out) {
+    char buf[NUMBER_TEXT_MAX + 1];
+    tok_copy_bounded(buf, text, sizeof buf);
+    for (char* p = buf; *p; ++p)
+        if (*p == 'D' || *p == 'd') *p = 'E';
+    char* trimmed = tok_trim_blanks(buf);
+    return tok_parse_double(trimmed, out);
+}
+
+int dat_token_to_value(const char* token, double* out, HeapObject** sets, int k, int automatic,
+                       int o) {
+    if (is(token, ".")) {
+        *out = MISSING;
+        return 0;
+    }
+    if (dat_parse_number(token, out) == 0) return 0;
+    const char* text = unquoted(token);
+    const int v = g_parsed.vars[k];
+    double x = MISSING;
+    if (sets[k]) x = lab_text_to_value(sets[k], text);
+    if (x == MISSING && automatic) {
+        const double value = lab_add_next(var_value_label(v), text);
+        if (value != 0) x = value;
+        // Adding rebuilds the set in the heap, which may move every set.
+        list_labels_prepare(1, sets);
+    }
+    if (x == MISSING) {
+        unsigned char saved = g_out.style;
+        g_out.style = STYLE_INPUT;
+        out_printf("'%s' cannot be read as a number", text);
+        if (o != 0) out_printf(" for %s[%d]", var_name(v), o);
+        out_newline();
+        g_out.style = saved;
+        return -1;
+    }
+    *out = x;
+    return 0;
+}
+
+void dat_input_header(int a, int b) {
+    const int esample = var_find_exact(ESAMPLE_NAME);
+    syn_varlist_reset();
+    for (int v = a; v <= b; ++v) {
+        if (v == esample) continue;
+        g_parsed.vars[g_parsed.nvars] = v;
+        g_parsed.ops[g_parsed.nvars] = VarElemOps{0, v};
+        ++g_parsed.nvars;
+    }
+    list_header(1);
+}
+
+int dat_input_obs(int a, int b, int i, HeapObject** sets, int automatic) {
+    if (i >= g_mem.capacity) {
+        int rc = mem_make_room_obs(i - g_mem.capacity + 1);
+        if (rc) return rc;
+    }
+    for (;;) {
+        out_styled_printf(STYLE_INPUT, "%3d", i);
+        if (prog_next_command(1) != 0) {
+            out_newline();
+            return g_interp.break_flag ? 1 : RC_UNEXPECTED_EOF;
+        }
+        refresh_sets(sets);
+        const char* t = tok_next(TOK_NUMERIC);
+        if (is(t, "end")) return -1;
+        tok_unget();
+        if (store_line(a, b, i, sets, automatic)) break;
+    }
+    if (i > g_ds.nobs) g_ds.nobs = i;
+    return 0;
+}
+
+int cmd_input(int) {
+    syn_clear_option();
+    const int n0 = g_ds.nobs;
+    const int esample = var_find_exact(ESAMPLE_NAME);
+    if (esample && esample != g_ds.nvar) dat_move_var(esample, g_ds.nvar, 0);
+
+    g_accept.varlist_kind = 0;
+    g_accept.ifcond = ACCEPT_NOT;
+    g_accept.in = ACCEPT_NOT;
+    g_accept.options = ACCEPT_OPTIONAL;
+    const int nvar0 = g_ds.nvar;
+    int rc = syn_parse_std();
+    if (rc) return rc;
+    syn_opt_present("clear", 5, 0);
+    const int automatic = syn_opt_present("automatic", 1, 0);
+    const int label = syn_opt_present("label", 1, 0) || automatic;
+    if ((rc = syn_opts_check()) != 0) return rc;
+
+    std::vector<HeapObject*> sets(VARLIST_SLOTS, nullptr);
+    int r = 0;
+    if (g_ds.nvar == nvar0) {
+        // Into the existing variables, as new observations.
+        const int e = var_find_exact(ESAMPLE_NAME);
+        const int count = e ? g_ds.nvar - 1 : g_ds.nvar;
+        if (count == 0) return err_report(RC_NOTHING_TO_INPUT);
+        // "(e)" is last; the varlist leaves it out wherever it stands.
+        dat_input_header(1, g_ds.nvar);
+        if ((rc = list_labels_prepare(label, sets.data())) != 0) return rc;
+        for (int i = n0 + 1; r == 0; ++i) r = dat_input_obs(1, g_ds.nvar, i, sets.data(), automatic);
+        if (g_ds.nobs > n0) {
+            g_ds.changed = 1;
+            dat_sort_key_clear();
+            if (e)
+                for (int i = n0 + 1; i <= g_ds.nobs; ++i) dat_put_num(e, i, 0);
+        }
+        if (automatic) var_widen_label_formats(1, g_ds.nvar);
+    } else {
+        // Into new variables: new observations when they are the only
+        // variables of an empty dataset, else the existing observations.
+        const int first = nvar0 + 1, last = g_ds.nvar;
+        dat_input_header(first, last);
+        g_ds.changed = 1;
+        if ((rc = list_labels_prepare(label, sets.data())) != 0) return rc;
+        if (n0 == 0 && nvar0 == 0) {
+            for (int i = 1; r == 0; ++i) r = dat_input_obs(first, last, i, sets.data(), automatic);
+            if (g_ds.nobs == 0) {
+                g_ds.changed = 0;
+            } else {
+                g_committed_vars = g_ds.nvar;
+                if (automatic) var_widen_label_formats(first, last);
+            }
+            dat_sort_key_clear();
+        } else {
+            int i = 1;
+            for (; i <= n0; ++i)
+                if ((r = dat_input_obs(first, last, i, sets.data(), automatic)) != 0) break;
+            if (r) clear_cells(first, last, i, n0);
+            g_committed_vars = g_ds.nvar;
+            if (automatic) var_widen_label_formats(first, last);
+        }
+    }
+    return r == 0 || r == -1 ? 0 : err_report(r);
+}
