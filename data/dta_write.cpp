@@ -22,9 +22,6 @@
 
 namespace {
 
-// Attempts at a fresh temporary name beside the file being replaced.
-constexpr int TEMP_TRIES = 64;
-
 void put16(unsigned char* p, int v) {
     p[0] = static_cast<unsigned char>(v & 0xFF);
     p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
@@ -143,66 +140,14 @@ int write_value_labels(int fd, int n) {
     return 0;
 }
 
-// A fresh file beside name, created exclusively; its descriptor (and its
-// name in tmp) or -1.
-int open_temp_beside(const char* name, char* tmp) {
-    static unsigned counter = 0;
-    const unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr));
-    for (int k = 0; k < TEMP_TRIES; ++k) {
-        const unsigned tag = (seed + 40503u * ++counter) & 0xFFFFFFu;
-        if (std::snprintf(tmp, PATH_BUF, "%s.%06x~", name, tag) >= PATH_BUF) return -1;
-        char opened[PATH_BUF];
-        tok_copy_bounded(opened, tmp, PATH_BUF);
-        int fd = file_open(opened, FOPEN_WRITE | FOPEN_QUIET);
-        if (fd >= 0) return fd;
-        if (fd != -602) return -1;
-    }
-    return -1;
-}
-
-// Puts the finished temporary file in the place of the target.
-bool rename_into_place(const char* tmp, const char* name) {
-    char from[PATH_BUF], to[PATH_BUF];
-    file_native_path(tmp, from);
-    file_native_path(name, to);
-    return from[0] && to[0] && std::rename(from, to) == 0;
-}
-
-// The file being written: its descriptor, the name it is written under and
-// the name it ends up with.
-struct Output {
-    int fd = -1;
-    bool temp = false;
-    char name[PATH_BUF] = {};
-    char tmp[PATH_BUF] = {};
-};
-
-// Opens the output: an existing file is replaced through a temporary file
-// in its directory; a new file is created directly. 0 or a return code.
-int open_output(Output* out, bool replace) {
-    const int flags = FOPEN_WRITE | (replace ? FOPEN_REPLACE : 0);
-    if (!replace || file_is_web_name(out->name)) {
-        char opened[PATH_BUF];
-        tok_copy_bounded(opened, out->name, PATH_BUF);
-        out->fd = file_open(opened, flags);
-        return out->fd < 0 ? -out->fd : 0;
-    }
-    if (!file_exists(out->name)) file_error(698, out->name);
-    out->fd = open_temp_beside(out->name, out->tmp);
-    if (out->fd < 0) return file_error(603, out->name);
-    out->temp = true;
-    return 0;
-}
-
 // Closes and erases an unfinished output.
-int abandon(Output* out, int rc) {
-    file_close(out->fd);
-    file_erase(out->temp ? out->tmp : out->name);
+int abandon(FileOutput* out, int rc) {
+    file_output_abandon(out);
     if (rc == 699) file_error(699, nullptr);
     return rc;
 }
 
-int write_body(Output* out, DtaHeader* h, int n, int w, bool old, bool label) {
+int write_body(FileOutput* out, DtaHeader* h, int n, int w, bool old, bool label) {
     const int fd = out->fd;
     file_write_checked_reset();
     if (dta_write_header(fd, h)) return 699;
@@ -279,22 +224,16 @@ int dta_write(int replace, int label, int old, int all) {
     const int w = g_ds.offset[n - 1] + var_type_size(g_ds.type[n - 1]);
     if (w > DTA_MAX_WIDTH) return err_report(1000);
 
-    Output out;
-    dta_file_name(out.name);
-    if (int rc = open_output(&out, replace != 0)) return rc;
+    FileOutput out;
+    char name[PATH_BUF];
+    dta_file_name(name);
+    if (int rc = file_output_open(&out, name, FOPEN_WRITE | (replace ? FOPEN_REPLACE : 0))) return rc;
     DtaHeader h;
     h.release = static_cast<unsigned char>(old ? DTA_RELEASE_OLD : DTA_RELEASE_LAST);
     h.nvar = static_cast<int16_t>(n);
     h.nobs = g_ds.nobs;
     if (int rc = write_body(&out, &h, n, w, old != 0, label != 0)) return abandon(&out, rc);
-    if (file_close(out.fd) != 0) {
-        file_erase(out.temp ? out.tmp : out.name);
-        return file_error(699, nullptr);
-    }
-    if (out.temp && !rename_into_place(out.tmp, out.name)) {
-        file_erase(out.tmp);
-        return file_error(603, out.name);
-    }
+    if (int rc = file_output_commit(&out)) return rc;
     file_error(697, out.name);
     g_ds.changed = 0;
     int rc = mac_set("S_FN", out.name);

@@ -517,3 +517,73 @@ int file_error(int code, const char* name) {
     g_out.style = style;
     return code;
 }
+
+// ---------------------------------------------------------------------------
+// Files written whole
+
+namespace {
+
+// Names tried for the temporary file beside a target.
+constexpr int TEMP_TRIES = 64;
+
+// A fresh file beside name, created exclusively; its descriptor (and its
+// name in tmp), or -1.
+int open_temp_beside(const char* name, char* tmp) {
+    static unsigned counter = 0;
+    const unsigned seed =
+        static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(plat_monotonic_ms());
+    for (int k = 0; k < TEMP_TRIES; ++k) {
+        const unsigned tag = (seed + 40503u * ++counter) & 0xFFFFFFu;
+        if (std::snprintf(tmp, PATH_BUF, "%s.%06x~", name, tag) >= PATH_BUF) return -1;
+        char opened[PATH_BUF];
+        tok_copy_bounded(opened, tmp, PATH_BUF);
+        int fd = file_open(opened, FOPEN_WRITE | FOPEN_QUIET);
+        if (fd >= 0) return fd;
+        if (fd != -602) return -1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int file_output_open(FileOutput* out, const char* name, int flags) {
+    tok_copy_bounded(out->name, name, PATH_BUF);
+    out->temp = false;
+    out->fd = -1;
+    bool quiet = flags & FOPEN_QUIET;
+    if (!(flags & FOPEN_REPLACE) || file_is_web_name(name)) {
+        char opened[PATH_BUF];
+        tok_copy_bounded(opened, name, PATH_BUF);
+        out->fd = file_open(opened, flags | FOPEN_WRITE);
+        return out->fd < 0 ? -out->fd : 0;
+    }
+    if (!file_exists(name) && !quiet) file_error(698, name);
+    out->fd = open_temp_beside(name, out->tmp);
+    if (out->fd < 0) return quiet ? 603 : file_error(603, name);
+    out->temp = true;
+    return 0;
+}
+
+int file_output_commit(FileOutput* out) {
+    int rc = file_close(out->fd);
+    out->fd = -1;
+    if (rc != 0) {
+        file_erase(out->temp ? out->tmp : out->name);
+        return file_error(699, nullptr);
+    }
+    if (!out->temp) return 0;
+    char from[PATH_BUF], to[PATH_BUF];
+    file_native_path(out->tmp, from);
+    file_native_path(out->name, to);
+    if (!from[0] || !to[0] || std::rename(from, to) != 0) {
+        file_erase(out->tmp);
+        return file_error(603, out->name);
+    }
+    return 0;
+}
+
+void file_output_abandon(FileOutput* out) {
+    if (out->fd >= 0) file_close(out->fd);
+    out->fd = -1;
+    file_erase(out->temp ? out->tmp : out->name);
+}

@@ -107,3 +107,23 @@ void file_diskette_alias(char* name, int allow_quote);
 // "ORVEX" or "ORVEX/..." becomes the default site's address (the buffer
 // holds size bytes).
 void file_site_keyword(char* location, int size = PATH_BUF);
+
+// A file written whole. Replacing an existing file, it is written under a
+// temporary name beside the target and renamed over it only after a
+// complete write, so a failed or interrupted write leaves the old file whole
+// and no half-written file behind.
+struct FileOutput {
+    int fd = -1;
+    bool temp = false;          // written under tmp, renamed at the commit
+    char name[4096] = {};       // the file it becomes
+    char tmp[4096] = {};
+};
+// Opens name for writing with the flags (FOPEN_WRITE, and FOPEN_REPLACE to
+// replace an existing file); 0, or a return code after its message unless
+// FOPEN_QUIET.
+int file_output_open(FileOutput* out, const char* name, int flags);
+// Closes the file and puts it in place; 0, or 699 (close failed) or 603
+// (rename failed) after its message. The file is gone after a failure.
+int file_output_commit(FileOutput* out);
+// Closes and erases an unfinished output.
+void file_output_abandon(FileOutput* out);

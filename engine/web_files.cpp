@@ -168,43 +168,55 @@ int file_copy_checked(const char* source, const char* target, int flags) {
 
 int file_copy_local(const char* source, const char* target, int flags) {
     bool quiet = flags & FOPEN_QUIET;
-    int base = flags & ~(FOPEN_WRITE | FOPEN_APPEND);
+    int base = flags & ~(FOPEN_WRITE | FOPEN_APPEND | FOPEN_REPLACE);
     char src[PATH_BUF];
-    char dst[PATH_BUF];
     tok_copy_bounded(src, source, PATH_BUF);
-    tok_copy_bounded(dst, target, PATH_BUF);
     int in = file_open(src, base);
     if (in < 0) return -in;
-    int out = file_open(dst, base | FOPEN_WRITE | (flags & FOPEN_APPEND));
-    if (out < 0) {
-        file_close(in);
-        return -out;
+    // The target is written whole: a failed or interrupted copy leaves no
+    // partial target, and a replaced file stays whole until the copy is done.
+    FileOutput out;
+    int rc;
+    if (flags & FOPEN_APPEND) {
+        char dst[PATH_BUF];
+        tok_copy_bounded(dst, target, PATH_BUF);
+        out.fd = file_open(dst, base | FOPEN_APPEND);
+        rc = out.fd < 0 ? -out.fd : 0;
+    } else {
+        rc = file_output_open(&out, target, base | FOPEN_WRITE | (flags & FOPEN_REPLACE));
     }
+    if (rc) {
+        file_close(in);
+        return rc;
+    }
+    bool append = flags & FOPEN_APPEND;
     char block[COPY_BLOCK];
     for (;;) {
         if (sys_poll_step()) {
-            file_close(in);
-            file_close(out);
-            file_erase(dst);
-            return 1;
+            rc = 1;
+            break;
         }
         long long n = file_read(in, block, COPY_BLOCK);
         if (n < 0) {
-            file_close(in);
-            file_close(out);
-            return quiet ? 603 : file_error(603, src);
+            rc = quiet ? 603 : file_error(603, src);
+            break;
         }
         if (n == 0) break;
-        if (file_write(out, block, n) != n) {
-            file_close(in);
-            file_close(out);
-            file_erase(dst);
-            return quiet ? 699 : file_error(699, dst);
+        if (file_write(out.fd, block, n) != n) {
+            rc = quiet ? 699 : file_error(699, target);
+            break;
         }
     }
     file_close(in);
-    file_close(out);
-    return 0;
+    if (append) {
+        file_close(out.fd);
+        return rc;
+    }
+    if (rc) {
+        file_output_abandon(&out);
+        return rc;
+    }
+    return file_output_commit(&out);
 }
 
 // ---------------------------------------------------------------- names

@@ -641,3 +641,58 @@ TEST_F(DirTest, RememberedDirectories) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names of the files in the directory, hidden ones left out.
+std::string listing(const std::string& dir) {
+    std::string cmd = "ls '" + dir + "'";
+    std::string s;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p)) s += buf;
+        pclose(p);
+    }
+    return s;
+}
+
+}  // namespace
+
+// A file replaced whole: until the commit the old file stays, an abandoned
+// write leaves it whole, and no temporary file is left either way.
+TEST_F(FileLayerTest, ReplacedFilesChangeOnlyWhenTheWriteIsComplete) {
+    write_file("data.txt", "old contents");
+    FileOutput out;
+    ASSERT_EQ(file_output_open(&out, "data.txt", FOPEN_WRITE | FOPEN_REPLACE), 0);
+    ASSERT_EQ(file_write(out.fd, "new", 3), 3);
+    EXPECT_EQ(read_file("data.txt"), "old contents");
+    file_output_abandon(&out);
+    EXPECT_EQ(read_file("data.txt"), "old contents");
+    EXPECT_EQ(listing(dir_), "data.txt\n");
+
+    ASSERT_EQ(file_output_open(&out, "data.txt", FOPEN_WRITE | FOPEN_REPLACE), 0);
+    ASSERT_EQ(file_write(out.fd, "new", 3), 3);
+    ASSERT_EQ(file_output_commit(&out), 0);
+    EXPECT_EQ(read_file("data.txt"), "new");
+    EXPECT_EQ(listing(dir_), "data.txt\n");
+
+    // Without replace an existing file is refused and left alone; a new
+    // file abandoned is gone.
+    EXPECT_EQ(file_output_open(&out, "data.txt", FOPEN_WRITE | FOPEN_QUIET), 602);
+    ASSERT_EQ(file_output_open(&out, "fresh.txt", FOPEN_WRITE), 0);
+    file_output_abandon(&out);
+    EXPECT_EQ(read_file("fresh.txt"), "<missing>");
+}
+
+// A copy interrupted by Break leaves the replaced target whole.
+TEST_F(FileLayerTest, InterruptedCopyLeavesTheTargetWhole) {
+    write_file("src.txt", std::string(100000, 'x'));
+    write_file("dst.txt", "keep me");
+    g_interp.break_flag = 1;
+    EXPECT_EQ(file_copy_local("src.txt", "dst.txt", FOPEN_REPLACE | FOPEN_QUIET), 1);
+    g_interp.break_flag = 0;
+    EXPECT_EQ(read_file("dst.txt"), "keep me");
+    EXPECT_EQ(listing(dir_), "dst.txt\nsrc.txt\n");
+    EXPECT_EQ(file_copy_local("src.txt", "dst.txt", FOPEN_REPLACE | FOPEN_QUIET), 0);
+    EXPECT_EQ(read_file("dst.txt"), std::string(100000, 'x'));
+}
