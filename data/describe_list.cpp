@@ -197,7 +197,9 @@ int element_var(int k) { return ts_base_var(k); }
 
 // The element's numeric value at observation i, through its operators.
 double element_value(int k, int i) {
-    if (ts_ops_of(k)) return MISSING;   // WIRE: return ts_value_at(k, i);
+    // Operated values are computed by the time-series evaluation, which is
+    // not part of this program yet; until then they show as missing.
+    if (ts_ops_of(k)) return MISSING;
     return dat_get_num(element_var(k), i);
 }
 
