@@ -10,11 +10,30 @@
 #include "engine/interp.h"
 #include "engine/macros.h"
 #include "engine/messages.h"
+#include "data/characteristics.h"
+#include "engine/display_cmd.h"
+#include "engine/interp.h"
 #include "engine/results.h"
+#include "engine/settings.h"
 #include "engine/settings.h"
 #include "engine/tokenizer.h"
 
 namespace {
+
+// The extended macro functions after ":" that this program has so far:
+// set, log, char and display. Any other word is refused as the function
+// table refuses an unknown word.
+int mac_ext_function(char* buffer) {
+    char word[TOKEN_SIZE];
+    tok_copy_bounded(word, tok_next(TOK_STD), sizeof word);
+    buffer[0] = 0;
+    if (!*word) return err_report(4);
+    if (syn_abbrev_match(word, "display", 2)) return cmd_display_buffer(buffer);
+    if (syn_abbrev_match(word, "char", 4)) return mac_ext_char(buffer);
+    if (syn_abbrev_match(word, "set", 3)) return set_ext_value(buffer);
+    if (syn_abbrev_match(word, "log", 3)) return set_ext_log(buffer);
+    return err_not_allowed(word);
+}
 
 int store(int mode, const char* name, const char* value) {
     if (mode >= 4 && mode <= 6) return res_macro_define(mode, name, value);
@@ -45,6 +64,12 @@ int cmd_local(int mode) {
         if (mode == 7) return mac_set_caller(name, "");
         mac_drop(name);
         return 0;
+    }
+    if (std::strcmp(t, ":") == 0) {
+        std::string value(MACRO_BUF, '\0');
+        int rc = mac_ext_function(value.data());
+        if (rc) return rc;
+        return store(mode, name, value.c_str());
     }
     if (std::strcmp(t, "=") == 0) {
         double v = 0;
