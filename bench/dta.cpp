@@ -60,7 +60,7 @@ bool build(int n) {
     std::mt19937_64 gen(2024);
     std::uniform_real_distribution<double> unif(0.0, 1.0);
     std::uniform_int_distribution<int> pick(0, LONG_VALUES - 1);
-    char text[9];
+    char text[16];   // eight digits; room the compiler can see for any int
     for (int i = 1; i <= n; ++i) {
         for (int v = 1; v <= 6; ++v) dat_put_num(v, i, unif(gen));
         for (int v = 7; v <= 9; ++v) dat_put_num(v, i, pick(gen));

@@ -7,6 +7,7 @@
 
 #include "bench/bench_util.h"
 #include "data/dataset.h"
+#include "data/dta.h"
 #include "data/generate.h"
 #include "engine/interp.h"
 #include "engine/memory.h"
@@ -64,6 +65,6 @@ int main(int argc, char** argv) {
     // y = 2 _n fits a long from 16384 observations on.
     bool ok = g_ds.nvar == 1 && (n < 16384 || g_ds.type[0] == ST_LONG);
     for (int i = 1; ok && i <= n; ++i) ok = dat_get_num(1, i) == 2.0 * i;
-    std::printf("values %s, storage type %s\n", ok ? "correct" : "WRONG", set_type_name(g_ds.type[0]));
+    std::printf("values %s, storage type %s\n", ok ? "correct" : "WRONG", var_type_name(g_ds.type[0]));
     return rc || !ok;
 }

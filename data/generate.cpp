@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/changed.h"
+#include "data/dta.h"
 #include "data/expr.h"
 #include "data/variables.h"
 #include "engine/control_flow.h"
@@ -241,9 +242,9 @@ int out_missing_generated(int count, int newline) {
 int out_type_change_note(const char* name, StorageType old_type, StorageType new_type) {
     out_text(name);
     out_text(" was ");
-    out_text(set_type_name(old_type));
+    out_text(var_type_name(old_type));
     out_text(" now ");
-    out_text(set_type_name(new_type));
+    out_text(var_type_name(new_type));
     return out_newline();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "data/missing.h"
+#include "data/num_search.h"
 #include "engine/interp.h"
 
 // The continued fraction stops on this relative change, within this many
@@ -17,16 +18,10 @@ static constexpr double INVT_SLOPE_STEP = 0.01;
 static constexpr double INVT_TOLERANCE = 1e-5;
 static constexpr int INVT_MAX_STEPS = 100;
 
-// The bisections stop on a difference of probabilities. The noise of the
-// underlying kernels (seven digits) can keep that difference above the
-// tolerance for ever, so they also give up after a fixed number of halvings:
-// 200 halvings narrow any of their intervals far below double resolution.
+// The bisections stop on these differences of probabilities; invfprob's
+// upper bound starts here and is doubled until it is passed.
 static constexpr double INVF_TOLERANCE = 1e-6;
 static constexpr double INVBINOMIAL_TOLERANCE = 1e-5;
-static constexpr int BISECT_MAX_STEPS = 200;
-// Doublings of the upper bound of invfprob before giving up (beyond the
-// largest double).
-static constexpr int DOUBLING_MAX_STEPS = 1100;
 static constexpr double INVF_START_HI = 500;
 
 double num_ibeta_cf(double a, double b, double x)
@@ -117,27 +112,9 @@ double num_invfprob(double df1, double df2, double p)
     double f = num_fprob(hi, df1, df2);
     if (f == MISSING) return MISSING;
     if (p == 1) return 0;
-    for (int step = 0; f >= p; step++) {
-        if (step == DOUBLING_MAX_STEPS) return MISSING;
-        lo = hi;
-        hi = 2 * hi;
-        f = num_fprob(hi, df1, df2);
-        if (sys_poll_step() || f == MISSING) return MISSING;
-    }
-    double d = 1, mid = lo;
-    for (int step = 0; std::fabs(d) > INVF_TOLERANCE; step++) {
-        if (step == BISECT_MAX_STEPS) return MISSING;
-        mid = (lo + hi) / 2;
-        double fm = num_fprob(mid, df1, df2);
-        if (fm == MISSING) return MISSING;
-        d = fm - p;
-        if (d < 0)
-            hi = mid;
-        else
-            lo = mid;
-        if (sys_poll_step()) return MISSING;
-    }
-    return mid;
+    auto fprob = [df1, df2](double x) { return num_fprob(x, df1, df2); };
+    if (!num_double_upper(fprob, p, false, lo, hi, f)) return MISSING;
+    return num_bisect(fprob, lo, hi, p, INVF_TOLERANCE, false);
 }
 
 double num_binomial(double n, double k, double p)
@@ -168,18 +145,6 @@ double num_invbinomial(double n, double k, double p)
         hi = 1;
         kk = k + 1;
     }
-    double d = 1, mid = lo;
-    for (int step = 0; std::fabs(d) > INVBINOMIAL_TOLERANCE; step++) {
-        if (step == BISECT_MAX_STEPS) return MISSING;
-        mid = (lo + hi) / 2;
-        double b = num_binomial(n, kk, mid);
-        if (b == MISSING) return MISSING;
-        d = b - p;
-        if (d < 0)
-            lo = mid;
-        else
-            hi = mid;
-        if (sys_poll_step()) return MISSING;
-    }
-    return mid;
+    return num_bisect([n, kk](double x) { return num_binomial(n, kk, x); }, lo, hi, p, INVBINOMIAL_TOLERANCE,
+                      true);
 }

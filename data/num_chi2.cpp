@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "data/missing.h"
+#include "data/num_search.h"
 #include "engine/interp.h"
 
 static constexpr double PI = 3.141592653589793;
@@ -20,8 +21,6 @@ static constexpr double GAMMAP_WH_LIMIT = 1000;
 static constexpr double INVGAMMAP_START_HI = 500;
 static constexpr double INVGAMMAP_TOLERANCE = 1e-7;
 static constexpr int INVGAMMAP_MAX_STEPS = 100;
-// Doublings of the upper bound before giving up (beyond the largest double).
-static constexpr int DOUBLING_MAX_STEPS = 1100;
 
 // The noncentral chi-squared series: largest degrees of freedom and
 // noncentrality, terms at most, and the size of a term that ends it.
@@ -34,10 +33,6 @@ static constexpr double NCHI_TERM_TOLERANCE = 1e-10;
 static constexpr double INVNCHI_HI = 1440;
 static constexpr double INVNCHI_TOLERANCE = 1e-5;
 static constexpr double NPNCHI_TOLERANCE = 1e-6;
-// The bisections stop on a difference of probabilities, which the kernels'
-// noise can keep above the tolerance for ever; they give up after this many
-// halvings, far below double resolution of their intervals.
-static constexpr int BISECT_MAX_STEPS = 200;
 
 double num_gammap_series(double a, double x, double lng)
 {
@@ -106,13 +101,7 @@ double num_invgammap(double a, double p)
     double lo = 0, hi = INVGAMMAP_START_HI;
     double g = num_gammap(a, hi);
     if (g == MISSING) return MISSING;
-    for (int step = 0; g <= p; step++) {
-        if (step == DOUBLING_MAX_STEPS) return MISSING;
-        lo = hi;
-        hi = 2 * hi;
-        g = num_gammap(a, hi);
-        if (sys_poll_step() || g == MISSING) return MISSING;
-    }
+    if (!num_double_upper([a](double x) { return num_gammap(a, x); }, p, true, lo, hi, g)) return MISSING;
     for (int k = 1; k <= INVGAMMAP_MAX_STEPS; k++) {
         double mid = (lo + hi) / 2;
         double gm = num_gammap(a, mid);
@@ -203,7 +192,7 @@ double num_invnchi(double df, double lambda, double p)
     double d;
     int step = 0;
     do {
-        if (step++ == BISECT_MAX_STEPS) return MISSING;
+        if (step++ == NUM_BISECT_MAX_STEPS) return MISSING;
         double v = num_nchi(df, lambda, mid);
         if (v == MISSING) return MISSING;
         d = v - p;
@@ -228,18 +217,6 @@ double num_npnchi(double df, double x, double p)
     double f0 = 1 - cp;
     if (std::fabs(f0 - p) <= NPNCHI_TOLERANCE) return 0;
     if (p < f1 || p > f0) return MISSING;
-    double lo = 0, hi = NCHI_MAX_LAMBDA, mid = 0, d = 1;
-    for (int step = 0; std::fabs(d) > NPNCHI_TOLERANCE; step++) {
-        if (step == BISECT_MAX_STEPS) return MISSING;
-        mid = (lo + hi) / 2;
-        double v = num_nchi(dd, mid, x);
-        if (v == MISSING) return MISSING;
-        d = v - p;
-        if (d < 0)
-            hi = mid;
-        else
-            lo = mid;
-        if (sys_poll_step()) return MISSING;
-    }
-    return mid;
+    return num_bisect([dd, x](double lambda) { return num_nchi(dd, lambda, x); }, 0, NCHI_MAX_LAMBDA, p,
+                      NPNCHI_TOLERANCE, false);
 }

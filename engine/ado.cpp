@@ -32,16 +32,10 @@ void unrecognized(const char* word, const char* tail) {
     g_out.style = style;
 }
 
-// Program header fields used here (see the program store).
-int prog_int(HeapObject* p, int off) {
-    int v = 0;
-    mem_obj_read(p, off, &v, 4);
-    return v;
-}
 bool prog_has_owner(HeapObject* p) {
-    char c = 0;
-    mem_obj_read(p, 12, &c, 1);
-    return c != 0;
+    char owner[9];
+    prog_owner(p, owner);
+    return owner[0] != 0;
 }
 
 }  // namespace
@@ -49,36 +43,12 @@ bool prog_has_owner(HeapObject* p) {
 // Finds the n-th file named by the name and extension along the ado path:
 // in each directory, then in its subdirectory named by the first letter.
 bool prog_ado_search(const char* name, const char* ext, int n, char* out) {
-    char ado[5400];
+    char ado[ADO_PATH_MAX + 1];
     mac_get_bounded("S_ADO", ado, sizeof ado);
     const char* p = ado;
     int found = 0;
-    while (*p) {
-        while (*p == ' ' || *p == ';') ++p;
-        if (!*p) break;
-        std::string entry;
-        if (p[0] == '`' && p[1] == '"') {
-            const char* e = std::strstr(p + 2, "\"'");
-            if (!e) break;
-            entry.assign(p + 2, static_cast<size_t>(e - p - 2));
-            p = e + 2;
-        } else if (*p == '"') {
-            const char* e = std::strchr(p + 1, '"');
-            if (!e) break;
-            entry.assign(p + 1, static_cast<size_t>(e - p - 1));
-            p = e + 1;
-        } else {
-            const char* s = p;
-            while (*p && *p != ' ' && *p != ';') ++p;
-            entry.assign(s, static_cast<size_t>(p - s));
-        }
-        if (entry.size() > 242) break;
-        char dir[PATH_BUF];
-        tok_copy_bounded(dir, entry.c_str(), sizeof dir);
-        file_sysdir_path(dir);
-        size_t dl = std::strlen(dir);
-        std::string d(dir);
-        if (dl == 0 || (d.back() != '/' && d.back() != '\\')) d += '/';
+    std::string d;
+    while (inp_ado_path_next_dir(p, &d)) {
         std::string file = std::string(name) + "." + ext;
         std::string c1 = d + file;
         std::string c2 = d + name[0] + "/" + file;
@@ -101,17 +71,17 @@ void prog_ado_lru_discard(int keep_stamp) {
         int value = 0;
         for (HeapObject* p = mem_obj_next(nullptr, name, OBJ_PROGRAM, &value); p;
              p = mem_obj_next(p, name, OBJ_PROGRAM, &value)) {
-            if (prog_int(p, 4) == 0) continue;
+            if (prog_header_int(p, PH_ADO_STAMP) == 0) continue;
             total += mem_obj_size(p);
-            if (prog_has_owner(p) || prog_int(p, 0)) continue;
-            int use = prog_int(p, 8);
+            if (prog_has_owner(p) || prog_header_int(p, PH_RUNNING)) continue;
+            int use = prog_header_int(p, PH_LAST_USE);
             if (!oldest || use < oldest_use) {
                 oldest = p;
                 oldest_use = use;
             }
         }
         if (total < static_cast<long long>(g_set.adosize) * 1000) return;
-        if (!oldest || prog_int(oldest, 4) == keep_stamp) return;
+        if (!oldest || prog_header_int(oldest, PH_ADO_STAMP) == keep_stamp) return;
         mem_obj_get_name(oldest, name);
         prog_drop(name);
     }
@@ -124,7 +94,7 @@ void prog_discard_ado() {
         int value = 0;
         for (HeapObject* p = mem_obj_next(nullptr, name, OBJ_PROGRAM, &value); p;
              p = mem_obj_next(p, name, OBJ_PROGRAM, &value)) {
-            if (prog_int(p, 4) && !prog_int(p, 0) && !prog_has_owner(p)) {
+            if (prog_header_int(p, PH_ADO_STAMP) && !prog_header_int(p, PH_RUNNING) && !prog_has_owner(p)) {
                 if (prog_drop(name)) {
                     again = true;
                     break;

@@ -29,26 +29,8 @@ int find_open_brace(const char* line) {
     int depth = 0;
     const char* p = line;
     while (*p) {
-        if (p[0] == '`' && p[1] == '"') {
-            int nest = 1;
-            p += 2;
-            while (*p && nest > 0) {
-                if (p[0] == '`' && p[1] == '"') {
-                    ++nest;
-                    p += 2;
-                } else if (p[0] == '"' && p[1] == '\'') {
-                    --nest;
-                    p += 2;
-                } else {
-                    ++p;
-                }
-            }
-            continue;
-        }
-        if (*p == '"') {
-            ++p;
-            while (*p && *p != '"') ++p;
-            if (*p) ++p;
+        if (const char* after = tok_skip_quoted(p); after != p) {
+            p = after;
             continue;
         }
         if (*p == '(' || *p == '[') ++depth;

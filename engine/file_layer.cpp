@@ -184,26 +184,27 @@ int open_for_reading(char* name, int flags, int* code) {
     return fd;
 }
 
-ssize_t read_once(int fd, char* p, long long n) {
+// One read or write of n bytes, tried again when a signal interrupts it.
+template <class Op, class Ptr>
+ssize_t transfer_once(Op op, int fd, Ptr p, long long n) {
     ssize_t r;
-    do r = read(fd, p, static_cast<size_t>(n));
+    do r = op(fd, p, static_cast<size_t>(n));
     while (r < 0 && errno == EINTR);
     return r;
 }
 
-ssize_t write_once(int fd, const char* p, long long n) {
-    ssize_t r;
-    do r = write(fd, p, static_cast<size_t>(n));
-    while (r < 0 && errno == EINTR);
-    return r;
-}
+ssize_t read_once(int fd, char* p, long long n) { return transfer_once(::read, fd, p, n); }
 
-long long raw_read(int fd, char* p, long long n) {
-    if (n < IO_SINGLE) return read_once(fd, p, n);
+// n bytes at p read or written: in one call below IO_SINGLE, else in pieces
+// of IO_PIECE until a call moves nothing. The count moved, or the failed
+// call's result.
+template <class Op, class Ptr>
+long long transfer_pieces(Op op, int fd, Ptr p, long long n) {
+    if (n < IO_SINGLE) return transfer_once(op, fd, p, n);
     long long done = 0;
     while (done < n) {
         long long piece = n - done < IO_PIECE ? n - done : IO_PIECE;
-        ssize_t r = read_once(fd, p + done, piece);
+        ssize_t r = transfer_once(op, fd, p + done, piece);
         if (r < 0) return r;
         if (r == 0) break;
         done += r;
@@ -211,18 +212,8 @@ long long raw_read(int fd, char* p, long long n) {
     return done;
 }
 
-long long raw_write(int fd, const char* p, long long n) {
-    if (n < IO_SINGLE) return write_once(fd, p, n);
-    long long done = 0;
-    while (done < n) {
-        long long piece = n - done < IO_PIECE ? n - done : IO_PIECE;
-        ssize_t r = write_once(fd, p + done, piece);
-        if (r < 0) return r;
-        if (r == 0) break;
-        done += r;
-    }
-    return done;
-}
+long long raw_read(int fd, char* p, long long n) { return transfer_pieces(::read, fd, p, n); }
+long long raw_write(int fd, const char* p, long long n) { return transfer_pieces(::write, fd, p, n); }
 
 // Text-mode reading: CR LF pairs are delivered as LF. Reads go on until n
 // bytes are delivered or the file ends, so that a short count still means

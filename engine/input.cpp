@@ -564,10 +564,11 @@ bool file_find_on_path(char* name, bool progdir_first) {
 
 namespace {
 
-// Ado-path entries are separated by blanks or ";", and may be quoted.
-constexpr size_t ADO_PATH_MAX = 5399;
+// The longest ado-path entry read; a longer one ends the path.
 constexpr size_t ADO_ENTRY_MAX = 242;
 
+// The next entry of the ado path at p, quotes removed; false at the end, at
+// an unclosed quote or at an entry that is too long.
 bool inp_path_next_entry(const char*& p, std::string* entry) {
     while (*p == ' ' || *p == ';') ++p;
     if (!*p) return false;
@@ -594,19 +595,24 @@ bool inp_path_next_entry(const char*& p, std::string* entry) {
 
 }  // namespace
 
+bool inp_ado_path_next_dir(const char*& p, std::string* dir) {
+    std::string entry;
+    if (!inp_path_next_entry(p, &entry)) return false;
+    char buf[PATH_BUF];
+    tok_copy_bounded(buf, entry.c_str(), sizeof buf);
+    file_sysdir_path(buf);
+    *dir = buf;
+    if (dir->empty() || (dir->back() != '/' && dir->back() != '\\')) *dir += '/';
+    return true;
+}
+
 bool inp_find_on_ado_path(char* name) {
     char ado[ADO_PATH_MAX + 1];
     mac_get_bounded("S_ADO", ado, sizeof ado);
     const char* p = ado;
-    std::string entry;
-    while (inp_path_next_entry(p, &entry)) {
-        char dir[PATH_BUF];
-        tok_copy_bounded(dir, entry.c_str(), sizeof dir);
-        file_sysdir_path(dir);
-        size_t n = std::strlen(dir);
-        if (n == 0 || (dir[n - 1] != '/' && dir[n - 1] != '\\')) std::strcat(dir, "/");
-        std::string candidate = std::string(dir) + name;
-        if (try_candidate(name, candidate)) return true;
+    std::string dir;
+    while (inp_ado_path_next_dir(p, &dir)) {
+        if (try_candidate(name, dir + name)) return true;
     }
     return false;
 }

@@ -1,6 +1,8 @@
 // Command input, do-file reader and command history.
 #pragma once
 
+#include <string>
+
 constexpr int DOFILE_BUF = 512;
 constexpr int MAX_READERS = 10;   // do-files open at once
 
@@ -38,6 +40,13 @@ int inp_reader_getc(DoFileReader* reader);
 void inp_reader_close(DoFileReader* reader);
 bool file_find_on_path(char* name, bool progdir_first);
 bool inp_find_on_ado_path(char* name);
+// The ado path is the global S_ADO, read up to this many characters: entries
+// separated by blanks or ";", each possibly quoted.
+constexpr int ADO_PATH_MAX = 5399;
+// Moves p past the next ado-path entry and gives its directory, system
+// directory words resolved and ending in "/"; false at the end of the path,
+// at an unclosed quote or at an entry longer than 242 characters.
+bool inp_ado_path_next_dir(const char*& p, std::string* dir);
 void file_abs_path(char* path);    // buffer of PATH_BUF bytes
 // Set when a do-file line was too long: the do-file ends with this code.
 extern int g_input_rc;

@@ -2,6 +2,7 @@
 #include "engine/messages.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "data/expr.h"
@@ -417,16 +418,19 @@ bool print_composed(int code) {
     return false;
 }
 
-// Short message n with every "%s" replaced: the first by the text, any
-// further one by nothing. Other conversions are left as written.
-std::string format_short(const char* text, int n) {
+// Short message n with its "%s" replaced in order by the texts; a null
+// text, and any "%s" beyond them, by nothing. Other conversions are left as
+// written.
+std::string format_short(int n, std::initializer_list<const char*> texts) {
     const char* msg = err_short_text(n);
     std::string out;
-    bool used = false;
+    const char* const* next = texts.begin();
     for (const char* p = msg; *p; ++p) {
         if (p[0] == '%' && p[1] == 's') {
-            if (!used && text) out += text;
-            used = true;
+            if (next != texts.end()) {
+                if (*next) out += *next;
+                ++next;
+            }
             ++p;
         } else {
             out += *p;
@@ -497,7 +501,13 @@ int err_report(int code) {
 
 int err_msg_format(const char* text, int n, int code) {
     ErrorStyle style;
-    out_hyper_plain(format_short(text, n).c_str());
+    out_hyper_plain(format_short(n, {text}).c_str());
+    return code;
+}
+
+int err_msg_format(const char* first, const char* second, int n, int code) {
+    ErrorStyle style;
+    out_hyper_plain(format_short(n, {first, second}).c_str());
     return code;
 }
 
@@ -531,8 +541,8 @@ int err_name(int kind, const char* name) {
     switch (kind) {
     case 1: s = with_name(name) + "invalid name\n"; rc = 198; break;
     case 2: s = with_name(name) + "invalid varname\n"; rc = 198; break;
-    case 3: s = format_short(name ? name : "", 42); rc = 110; break;
-    case 4: s = format_short(name ? name : "", 43); rc = 111; break;
+    case 3: s = format_short(42, {name}); rc = 110; break;
+    case 4: s = format_short(43, {name}); rc = 111; break;
     case 5: s = with_name(name) + "not found\n"; rc = 111; break;
     case 6: s = with_name(name) + out_msg_text(95); rc = 182; break;
     default: return err_report(9202);

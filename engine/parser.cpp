@@ -47,27 +47,8 @@ bool is(const char* token, const char* word) { return std::strcmp(token, word) =
 const char* match_paren(const char* p) {
     int depth = 1;
     while (*p) {
-        if (p[0] == '`' && p[1] == '"') {
-            // compound quotes nest until the matching "'
-            int q = 1;
-            p += 2;
-            while (*p && q > 0) {
-                if (p[0] == '`' && p[1] == '"') {
-                    ++q;
-                    p += 2;
-                } else if (p[0] == '"' && p[1] == '\'') {
-                    --q;
-                    p += 2;
-                } else {
-                    ++p;
-                }
-            }
-            continue;
-        }
-        if (*p == '"') {
-            ++p;
-            while (*p && *p != '"') ++p;
-            if (*p) ++p;
+        if (const char* after = tok_skip_quoted(p); after != p) {
+            p = after;
             continue;
         }
         if (*p == '(') ++depth;

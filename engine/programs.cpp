@@ -35,27 +35,19 @@ int g_prog_line = 0;
 int g_ado_loading = 0;
 int g_preserve_state = 0;
 
-namespace {
-
-// Header of a program's payload: running flag, ado load stamp, last-use
-// stamp, owner name (9 bytes), class; then the line table and the lines.
-constexpr int PH_RUNNING = 0;
-constexpr int PH_ADO_STAMP = 4;
-constexpr int PH_LAST_USE = 8;
-constexpr int PH_OWNER = 12;
-constexpr int PH_CLASS = 21;
-constexpr int PH_SIZE = 22;
-
 int prog_header_int(HeapObject* p, int offset) {
     int v = 0;
     mem_obj_read(p, offset, &v, sizeof v);
     return v;
 }
-void prog_set_header_int(HeapObject* p, int offset, int v) { mem_obj_write(p, offset, &v, sizeof v); }
 void prog_owner(HeapObject* p, char* owner) {
     mem_obj_read(p, PH_OWNER, owner, 9);
     owner[8] = 0;
 }
+
+namespace {
+
+void prog_set_header_int(HeapObject* p, int offset, int v) { mem_obj_write(p, offset, &v, sizeof v); }
 int prog_class(HeapObject* p) {
     unsigned char c = 0;
     mem_obj_read(p, PH_CLASS, &c, 1);
@@ -379,14 +371,16 @@ void prog_free_with_owned(HeapObject* p) {
     mem_obj_batch_end();
 }
 
-HeapObject* prog_find_unowned(const char* name) {
+// The program of the name whose owner is the given one ("" for a program
+// of its own); null when there is none.
+HeapObject* prog_find_exact(const char* name, const char* owner) {
     char oname[9];
     int value = 0;
     for (HeapObject* p = mem_obj_next(nullptr, oname, OBJ_PROGRAM, &value); p;
          p = mem_obj_next(p, oname, OBJ_PROGRAM, &value)) {
         char own[9];
         prog_owner(p, own);
-        if (std::strcmp(oname, name) == 0 && !*own) return p;
+        if (std::strcmp(oname, name) == 0 && std::strcmp(own, owner) == 0) return p;
     }
     return nullptr;
 }
@@ -399,7 +393,7 @@ void prog_mark_running(HeapObject* prog, int running) {
 }
 
 bool prog_drop(const char* name) {
-    HeapObject* p = prog_find_unowned(name);
+    HeapObject* p = prog_find_exact(name, "");
     if (!p || prog_header_int(p, PH_RUNNING)) return false;
     prog_free_with_owned(p);
     return true;
@@ -434,16 +428,8 @@ bool is_end_line(const char* line) {
 }  // namespace
 
 int prog_define_body(const char* name, int cls, const char* first_line) {
-    char oname[9];
-    int value = 0;
     const char* wanted_owner = std::strcmp(g_prog_owner, name) == 0 ? "" : g_prog_owner;
-    for (HeapObject* p = mem_obj_next(nullptr, oname, OBJ_PROGRAM, &value); p;
-         p = mem_obj_next(p, oname, OBJ_PROGRAM, &value)) {
-        char own[9];
-        prog_owner(p, own);
-        if (std::strcmp(oname, name) == 0 && std::strcmp(own, wanted_owner) == 0)
-            return err_name(3, name);
-    }
+    if (prog_find_exact(name, wanted_owner)) return err_name(3, name);
     char* scratch = mac_buf_alloc(PROG_MAX_BYTES);
     if (!scratch) return 9710;
     std::vector<int> offsets;
@@ -650,7 +636,7 @@ int program_drop() {
         return 0;
     }
     for (const std::string& n : names) {
-        if (!prog_find_unowned(n.c_str())) return err_name(5, n.c_str());
+        if (!prog_find_exact(n.c_str(), "")) return err_name(5, n.c_str());
     }
     for (const std::string& n : names) prog_drop(n.c_str());
     return 0;

@@ -16,6 +16,20 @@ extern int g_delay;
 extern int g_prog_line;                // line counter of the running program
 extern int g_ado_loading;              // an ado-file is being loaded
 
+// Header of a program's payload: running flag, ado load stamp, last-use
+// stamp, owner name (9 bytes), class; then the line table and the lines.
+constexpr int PH_RUNNING = 0;
+constexpr int PH_ADO_STAMP = 4;
+constexpr int PH_LAST_USE = 8;
+constexpr int PH_OWNER = 12;
+constexpr int PH_CLASS = 21;
+constexpr int PH_SIZE = 22;
+// The header's integer at the offset.
+int prog_header_int(HeapObject* p, int offset);
+// The name of the ado-file that owns the program into owner (9 bytes), ""
+// for a program of its own.
+void prog_owner(HeapObject* p, char* owner);
+
 int cmd_do(int mode);
 int prog_set_args();
 HeapObject* prog_find(const char* name, const char* owner, int* line_count, int mode);

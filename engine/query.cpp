@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/dates.h"
+#include "data/dta.h"
 #include "data/missing.h"
 #include "data/sort.h"
 #include "engine/interp.h"
@@ -54,7 +55,7 @@ int report() {
     const OutputChannel& res = g_chan[CHAN_RESULTS];
     const OutputChannel& log = g_chan[CHAN_LOG];
     query_heading("Status");
-    line("type", set_type_name(g_set.type), "display linesize", int_text(res.linesize));
+    line("type", var_type_name(g_set.type), "display linesize", int_text(res.linesize));
     line("virtual", onoff(g_set.virt), "pagesize", int_text(res.pagesize));
     line("more", more_text(), "log linesize", int_text(log.linesize));
     line("beep", onoff(g_set.beep), "pagesize", int_text(log.pagesize));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/dataset.h"
+#include "data/dta.h"
 #include "data/random.h"
 #include "data/sort.h"
 #include "data/variables.h"
@@ -42,24 +43,7 @@ int clamp_int(int64_t v) {
 }
 
 // "'<token>' found where number expected" in the error style; 198.
-int report_not_number(const char* token) {
-    std::string msg;
-    const char* text = err_short_text(65);
-    int filled = 0;
-    for (const char* p = text; *p; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            msg += filled++ == 0 ? token : err_short_text(71);
-            ++p;
-        } else {
-            msg += *p;
-        }
-    }
-    unsigned char saved = g_out.style;
-    g_out.style = STYLE_ERROR;
-    out_hyper_plain(msg.c_str());
-    g_out.style = saved;
-    return 198;
-}
+int report_not_number(const char* token) { return err_msg_format(token, err_short_text(71), 65, 198); }
 
 // Reads an integer with a destination and checks its range; the setting is
 // changed by the caller only when both succeed.
@@ -580,25 +564,6 @@ int set_check_range(const char* name, int64_t value, int64_t low, int64_t high) 
     return 198;
 }
 
-// ---- storage types -----------------------------------------------------------------
-
-const char* set_type_name(unsigned char type) {
-    static char name[8];
-    switch (type) {
-    case ST_BYTE: return "byte";
-    case ST_INT: return "int";
-    case ST_LONG: return "long";
-    case ST_FLOAT: return "float";
-    case ST_DOUBLE: return "double";
-    default: break;
-    }
-    if (var_type_is_string(type) && var_type_str_len(type) <= STR_MAX) {
-        std::snprintf(name, sizeof name, "str%d", var_type_str_len(type));
-        return name;
-    }
-    return "";
-}
-
 // ---- set -----------------------------------------------------------------------
 
 int cmd_set(int) {
@@ -642,7 +607,7 @@ int set_ext_value(char* buffer) {
     else if (std::strcmp(word, "rmsg") == 0) flag = &g_set.rmsg;
     else if (std::strcmp(word, "trace") == 0) flag = &g_set.trace;
     else if (std::strcmp(word, "virtual") == 0) flag = &g_set.virt;
-    else if (std::strcmp(word, "type") == 0) tok_copy_bounded(text, set_type_name(g_set.type), sizeof text);
+    else if (std::strcmp(word, "type") == 0) tok_copy_bounded(text, var_type_name(g_set.type), sizeof text);
     else if (std::strcmp(word, "display") == 0 || std::strcmp(word, "log") == 0) {
         const OutputChannel& ch = g_chan[word[0] == 'd' ? CHAN_RESULTS : CHAN_LOG];
         const char* sub = tok_next(TOK_STD);

@@ -59,6 +59,3 @@ int query_line(const char* name1, const char* value1, const char* name2, const c
 int set_ext_value(char* buffer);
 int set_ext_log(char* buffer);
 
-// The name of a storage type code ("float", "str12", ...; a shared buffer
-// valid until the next call), as query and ": set type" show the default.
-const char* set_type_name(unsigned char type);

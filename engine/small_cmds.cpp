@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/dataset.h"
+#include "data/dta.h"
 #include "data/expr.h"
 #include "engine/commands.h"
 #include "engine/file_layer.h"
@@ -42,22 +43,7 @@ constexpr int MSG_NOTHING = 72;
 int confirm_fail(const char* token, const char* expected, int code = 7) {
     char shown[CONFIRM_TOKEN_MAX + 1];
     tok_copy_bounded(shown, token, sizeof shown);
-    const char* args[2] = {shown, expected};
-    std::string text;
-    int used = 0;
-    for (const char* p = err_short_text(MSG_FOUND_WHERE); *p; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            if (used < 2) text += args[used++];
-            ++p;
-        } else {
-            text += *p;
-        }
-    }
-    unsigned char style = g_out.style;
-    g_out.style = STYLE_ERROR;
-    out_hyper_plain(text.c_str());
-    g_out.style = style;
-    return code;
+    return err_msg_format(shown, expected, MSG_FOUND_WHERE, code);
 }
 
 int confirm_nothing_follows() {
@@ -119,19 +105,6 @@ int confirm_file(const std::string& modifier) {
     return rc ? file_error(rc, path) : 0;
 }
 
-const char* type_name(StorageType t, char* buffer) {
-    switch (t) {
-    case ST_BYTE: return "byte";
-    case ST_INT: return "int";
-    case ST_LONG: return "long";
-    case ST_FLOAT: return "float";
-    case ST_DOUBLE: return "double";
-    default: break;
-    }
-    std::snprintf(buffer, 8, "str%d", var_type_str_len(t));
-    return buffer;
-}
-
 int confirm_variable(const std::string& modifier) {
     enum { ANY, NEW, STRING, NUMERIC, TYPE } want = ANY;
     StorageType type = 0;
@@ -149,11 +122,10 @@ int confirm_variable(const std::string& modifier) {
         if (v < 0) return -v;
         if (want == NEW || want == ANY) continue;
         StorageType vt = g_ds.type[v - 1];
-        char tname[8];
         std::string expected;
         if (want == STRING && !var_type_is_string(vt)) expected = "string";
         else if (want == NUMERIC && var_type_is_string(vt)) expected = "numeric";
-        else if (want == TYPE && vt != type) expected = type_name(type, tname);
+        else if (want == TYPE && vt != type) expected = var_type_name(type);
         if (!expected.empty()) return confirm_fail(t.c_str(), (expected + " variable").c_str());
     }
     return sys_poll_step();

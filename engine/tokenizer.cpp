@@ -171,6 +171,29 @@ int tok_find_any(const char* text, const char* set) {
     return -1;
 }
 
+const char* tok_skip_quoted(const char* p) {
+    if (p[0] == '`' && p[1] == '"') {
+        int depth = 1;
+        p += 2;
+        while (*p && depth > 0) {
+            if (p[0] == '`' && p[1] == '"') {
+                ++depth;
+                p += 2;
+            } else if (p[0] == '"' && p[1] == '\'') {
+                --depth;
+                p += 2;
+            } else {
+                ++p;
+            }
+        }
+    } else if (*p == '"') {
+        ++p;
+        while (*p && *p != '"') ++p;
+        if (*p) ++p;
+    }
+    return p;
+}
+
 int tok_parse_int(const char* text, int* result) {
     int rc = int_syntax(text);
     if (rc != 0) return rc;

@@ -35,6 +35,10 @@ int tok_expect_char(char c);                           // 0 (break flag) or 198
 char* tok_copy_bounded(char* dest, const char* src, int n);
 char* tok_lowercase(char* text);
 int tok_find_any(const char* text, const char* set);
+// Past the double-quoted or compound-quoted string that starts at p (nested
+// compound quotes included; the end of the text when it is not closed); p
+// itself when no string starts there.
+const char* tok_skip_quoted(const char* p);
 
 // Number syntax checks: 0 valid (the result is written), 2 no digit,
 // 1 something follows the number (or a bad exponent).

@@ -12,6 +12,7 @@
 #include "engine/macros.h"
 #include "engine/memory.h"
 #include "engine/parser.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -19,12 +20,7 @@ const double M = 0x1p1023;
 
 class CellStoreTest : public testing::Test {
 protected:
-    void SetUp() override {
-        if (!g_mem.block) {
-            ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
-        }
-        dat_clear(1);
-    }
+    void SetUp() override { fresh_data(); }
     void TearDown() override { dat_clear(1); }
 
     // Adds a variable and returns its number.

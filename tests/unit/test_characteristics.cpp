@@ -1,8 +1,6 @@
 // Tests of the characteristic store, the char command and the char macro
 // function.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -10,72 +8,24 @@
 #include "data/characteristics.h"
 #include "data/dataset.h"
 #include "engine/interp.h"
-#include "engine/memory.h"
 #include "engine/output.h"
 #include "engine/parser.h"
-#include "engine/startup.h"
 #include "engine/tokenizer.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
-// Results text is caught in batch mode, where it goes to the batch log.
-class CharTest : public testing::Test {
+// Two variables x and y.
+class CharTest : public DataTest {
 protected:
     void SetUp() override {
-        if (!g_mem.block) {
-            ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
-        }
-        dat_clear(1);
-        out_flush();
-        saved_out_ = g_out;
-        saved_results_ = g_chan[CHAN_RESULTS];
-        saved_log_ = g_chan[CHAN_LOG];
-        saved_batch_ = g_batch;
-        saved_batch_fd_ = g_batch_fd;
-        path_ = testing::TempDir() + "orvex_charXXXXXX";
-        fd_ = mkostemp(path_.data(), O_APPEND);
-        g_batch = 1;
-        g_batch_fd = fd_;
-        out_batch_log_opened();
-        g_out = OutputState{};
-        g_chan[CHAN_LOG] = {0, 0, 79, 0, 0, 0};
-        g_chan[CHAN_RESULTS] = {1, 1, 200, 0, 0, 0};
-        // Two variables x and y.
+        DataTest::SetUp();
         ASSERT_EQ(var_add("x", ST_FLOAT), 0);
         ASSERT_EQ(var_add("y", ST_FLOAT), 0);
         g_committed_vars = g_ds.nvar;
     }
-    void TearDown() override {
-        out_flush();
-        close(fd_);
-        unlink(path_.c_str());
-        g_out = saved_out_;
-        g_chan[CHAN_RESULTS] = saved_results_;
-        g_chan[CHAN_LOG] = saved_log_;
-        g_batch = saved_batch_;
-        g_batch_fd = saved_batch_fd_;
-        dat_clear(1);
-        g_committed_vars = 0;
-    }
 
-    // The Results text printed since the last call.
-    std::string take() {
-        out_flush();
-        std::string s;
-        char buf[4096];
-        lseek(fd_, 0, SEEK_SET);
-        ssize_t n;
-        while ((n = read(fd_, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        EXPECT_EQ(ftruncate(fd_, 0), 0);
-        return s;
-    }
-
-    static int chr(const std::string& args) {
-        syn_accept_defaults();
-        std::snprintf(g_cmdbuf, sizeof g_cmdbuf, "%s", args.c_str());
-        tok_set_input(g_cmdbuf);
-        return cmd_char(0);
-    }
+    static int chr(const std::string& args) { return run(cmd_char, args); }
 
     static std::string get(const char* owner, const char* name) {
         char buf[MACRO_BUF];
@@ -99,13 +49,6 @@ protected:
             s += std::string(s.empty() ? "" : " ") + o + "[" + n + "]";
         return s;
     }
-
-private:
-    int fd_ = -1;
-    std::string path_;
-    OutputState saved_out_;
-    OutputChannel saved_results_, saved_log_;
-    int saved_batch_ = 0, saved_batch_fd_ = 0;
 };
 
 TEST_F(CharTest, StoreSetsReplacesAndDeletes) {

@@ -1,66 +1,21 @@
 // Tests of the by prefix: sort-key check, group headers, runs and refusals.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 #include "data/dataset.h"
-#include "engine/control_flow.h"
 #include "engine/input.h"
 #include "engine/interp.h"
-#include "engine/memory.h"
-#include "engine/output.h"
-#include "engine/settings.h"
-#include "engine/startup.h"
-#include "engine/tokenizer.h"
-#include "graphics/graph.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
-// Results text is caught in batch mode, where it goes to the batch log.
-class ByPrefix : public ::testing::Test {
+// Five observations sorted by g and s.
+class ByPrefix : public DataTest {
 protected:
     void SetUp() override {
-        saved_out_ = g_out;
-        saved_results_ = g_chan[CHAN_RESULTS];
-        saved_log_ = g_chan[CHAN_LOG];
-        saved_batch_ = g_batch;
-        saved_batch_fd_ = g_batch_fd;
-        out_flush();
-        std::string tmpl = testing::TempDir() + "orvex_byXXXXXX";
-        std::vector<char> name(tmpl.begin(), tmpl.end());
-        name.push_back('\0');
-        fd_ = mkostemp(name.data(), O_APPEND);
-        path_ = name.data();
-        g_batch = 1;
-        g_batch_fd = fd_;
-        out_batch_log_opened();
-        g_out = OutputState{};
-        g_chan[CHAN_LOG] = {0, 0, 79, 0, 0, 0};
-        g_chan[CHAN_RESULTS] = {1, 1, 200, 0, 0, 0};
-        g_graph.open = 0;
-        g_flags = InterpFlags{};
-        if (!g_mem.block) {
-            ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
-        }
-        dat_clear();
+        DataTest::SetUp();
         make_data();
-    }
-    void TearDown() override {
-        out_flush();
-        close(fd_);
-        unlink(path_.c_str());
-        dat_clear();
-        g_out = saved_out_;
-        g_chan[CHAN_RESULTS] = saved_results_;
-        g_chan[CHAN_LOG] = saved_log_;
-        g_batch = saved_batch_;
-        g_batch_fd = saved_batch_fd_;
-        g_flags = InterpFlags{};
     }
 
     // g (byte): 1 1 2 3 3, so the middle group has one observation;
@@ -81,26 +36,6 @@ protected:
         g_committed_vars = g_ds.nvar;
     }
 
-    // Runs a command line as the command loop does; returns its code.
-    static int run(const char* line) {
-        std::snprintf(g_cmdbuf, sizeof g_cmdbuf, "%s", line);
-        tok_set_input(g_cmdbuf);
-        prog_execute();
-        return g_flags.last_rc;
-    }
-
-    // The Results text printed since the last call.
-    std::string take() {
-        out_flush();
-        std::string s;
-        char buf[4096];
-        lseek(fd_, 0, SEEK_SET);
-        ssize_t n;
-        while ((n = read(fd_, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        EXPECT_EQ(ftruncate(fd_, 0), 0);
-        return s;
-    }
-
     // How many of the newest history entries hold the text, after a marker
     // entry pushed before the command.
     static int pushes_since_marker(const char* text) {
@@ -113,14 +48,6 @@ protected:
         EXPECT_STREQ(buf, "marker");
         return n;
     }
-
-    int fd_ = -1;
-    std::string path_;
-
-private:
-    OutputState saved_out_;
-    OutputChannel saved_results_, saved_log_;
-    int saved_batch_ = 0, saved_batch_fd_ = 0;
 };
 
 TEST_F(ByPrefix, RunsOncePerGroupAfterAHeader) {

@@ -2,11 +2,7 @@
 // lines, and assert's test of observation-independent expressions.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "data/data_cmds.h"
@@ -14,90 +10,26 @@
 #include "data/expr.h"
 #include "data/value_labels.h"
 #include "data/variables.h"
-#include "engine/commands.h"
 #include "engine/input.h"
 #include "engine/interp.h"
-#include "engine/memory.h"
 #include "engine/output.h"
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "engine/settings.h"
-#include "engine/startup.h"
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
-#include "graphics/graph.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
-// Results text is caught in batch mode, where it goes to the batch log.
-class DataViews : public ::testing::Test {
+class DataViews : public DataTest {
 protected:
-    void SetUp() override {
-        saved_out_ = g_out;
-        saved_results_ = g_chan[CHAN_RESULTS];
-        saved_log_ = g_chan[CHAN_LOG];
-        saved_batch_ = g_batch;
-        saved_batch_fd_ = g_batch_fd;
-        saved_version_ = g_set.version;
-        out_flush();
-        path_ = temp_name("orvex_dlXXXXXX");
-        fd_ = open(path_.c_str(), O_RDWR | O_APPEND);
-        g_batch = 1;
-        g_batch_fd = fd_;
-        out_batch_log_opened();
-        g_out = OutputState{};
-        g_chan[CHAN_LOG] = {0, 0, 79, 0, 0, 0};
-        g_chan[CHAN_RESULTS] = {1, 1, 200, 0, 0, 0};
-        g_graph.open = 0;
-        g_flags = InterpFlags{};
-        if (!g_mem.block) {
-            ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
-        }
-        dat_clear(1);
-    }
-    void TearDown() override {
-        out_flush();
-        close(fd_);
-        unlink(path_.c_str());
-        if (!do_path_.empty()) unlink(do_path_.c_str());
-        dat_clear(1);
-        g_out = saved_out_;
-        g_chan[CHAN_RESULTS] = saved_results_;
-        g_chan[CHAN_LOG] = saved_log_;
-        g_batch = saved_batch_;
-        g_batch_fd = saved_batch_fd_;
-        g_set.version = saved_version_;
-        g_flags = InterpFlags{};
-    }
-
-    static std::string temp_name(const char* pattern) {
-        std::string tmpl = testing::TempDir() + pattern;
-        std::vector<char> name(tmpl.begin(), tmpl.end());
-        name.push_back('\0');
-        int fd = mkstemp(name.data());
-        close(fd);
-        return name.data();
-    }
-
-    // Runs a handler on an argument text as the dispatcher would: accept
-    // settings at their defaults, uncommitted variables dropped afterwards.
-    static int run(CmdHandler handler, const char* args) {
-        std::snprintf(g_cmdbuf, sizeof g_cmdbuf, "%s", args);
-        tok_set_input(g_cmdbuf);
-        syn_accept_defaults();
-        g_committed_vars = g_ds.nvar;
-        int rc = handler(0);
-        dat_set_nvar(g_committed_vars);
-        return rc;
-    }
-
     // Runs input with its typed lines coming from a do-file.
     int run_input(const char* args, const char* lines) {
-        do_path_ = temp_name("orvex_dlinXXXXXX");
-        FILE* f = std::fopen(do_path_.c_str(), "w");
-        std::fputs(lines, f);
-        std::fclose(f);
-        std::vector<char> name(do_path_.begin(), do_path_.end());
+        make_dir();
+        const std::string do_path = path("input.do");
+        write_file(do_path, lines);
+        std::vector<char> name(do_path.begin(), do_path.end());
         name.push_back('\0');
         int rc = 0;
         DoFileReader* reader = inp_reader_open(name.data(), &rc);
@@ -111,18 +43,6 @@ protected:
         g_end_of_input = 0;
         inp_reader_close(reader);
         return rc;
-    }
-
-    // The Results text printed since the last call.
-    std::string take() {
-        out_flush();
-        std::string s;
-        char buf[4096];
-        lseek(fd_, 0, SEEK_SET);
-        ssize_t n;
-        while ((n = read(fd_, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        EXPECT_EQ(ftruncate(fd_, 0), 0);
-        return s;
     }
 
     // x and y floats with the marker "(e)" between them, two observations.
@@ -140,14 +60,6 @@ protected:
     static bool contains(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;
     }
-
-    int fd_ = -1;
-    std::string path_, do_path_;
-
-private:
-    OutputState saved_out_;
-    OutputChannel saved_results_, saved_log_;
-    int saved_batch_ = 0, saved_batch_fd_ = 0, saved_version_ = 600;
 };
 
 TEST_F(DataViews, HeaderLinesPadTheirTails) {

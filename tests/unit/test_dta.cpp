@@ -11,7 +11,6 @@
 #include <dirent.h>
 #include <string>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 #include "data/characteristics.h"
@@ -27,9 +26,9 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "engine/settings.h"
-#include "engine/startup.h"
 #include "engine/tokenizer.h"
 #include "tests/fuzz/dta_builder.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -196,96 +195,24 @@ FileImage parse_file(const Bytes& b) {
 
 // ---------------------------------------------------------------- fixture
 
-std::string slurp_text(const std::string& path) {
-    std::string s;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return s;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    std::fclose(f);
-    return s;
-}
-
 Bytes slurp(const std::string& path) {
-    std::string s = slurp_text(path);
+    std::string s = read_file(path);
     return Bytes(s.begin(), s.end());
 }
 
-void spit(const std::string& path, const Bytes& b) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f);
-    if (!b.empty()) std::fwrite(b.data(), 1, b.size(), f);
-    std::fclose(f);
-}
+void spit(const std::string& path, const Bytes& b) { write_file(path, std::string(b.begin(), b.end())); }
 
-class DtaTest : public testing::Test {
+// Each test writes its files in a directory of its own.
+class DtaTest : public DataTest {
 protected:
     void SetUp() override {
-        if (!g_mem.block) {
-            ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
-        }
-        out_flush();
-        saved_out_ = g_out;
-        saved_log_ = g_chan[CHAN_LOG];
-        saved_results_ = g_chan[CHAN_RESULTS];
-        saved_batch_ = g_batch;
-        saved_batch_fd_ = g_batch_fd;
-        std::string tmpl = testing::TempDir() + "orvex_dtalogXXXXXX";
-        std::vector<char> name(tmpl.begin(), tmpl.end());
-        name.push_back('\0');
-        fd_ = mkstemp(name.data());
-        path_ = name.data();
-        g_batch = 1;
-        g_batch_fd = fd_;
-        out_batch_log_opened();
-        g_out = OutputState{};
-        g_chan[CHAN_LOG] = {0, 0, 79, 0, 0, 0};
-        g_chan[CHAN_RESULTS] = {1, 1, 200, 0, 0, 0};
-        g_flags.by_state = 0;
-        g_flags.running_program = 0;
-        g_interp.break_flag = 0;
-        std::string dtmpl = testing::TempDir() + "orvex_dtaXXXXXX";
-        std::vector<char> dname(dtmpl.begin(), dtmpl.end());
-        dname.push_back('\0');
-        ASSERT_TRUE(mkdtemp(dname.data()));
-        dir_ = std::string(dname.data()) + "/";
-        dat_clear(1);
-        mem_obj_drop_type(OBJ_VALUE_LABEL);
-    }
-    void TearDown() override {
-        out_flush();
-        close(fd_);
-        unlink(path_.c_str());
-        g_out = saved_out_;
-        g_chan[CHAN_LOG] = saved_log_;
-        g_chan[CHAN_RESULTS] = saved_results_;
-        g_batch = saved_batch_;
-        g_batch_fd = saved_batch_fd_;
-        g_interp.break_flag = 0;
-        dat_clear(1);
-        mem_obj_drop_type(OBJ_VALUE_LABEL);
-        g_committed_vars = 0;
-        for (const std::string& f : files_in_dir()) unlink((dir_ + f).c_str());
-        rmdir(dir_.c_str());
-    }
-
-    // The Results text printed since the last call.
-    std::string take() {
-        out_flush();
-        std::string s;
-        char buf[4096];
-        lseek(fd_, 0, SEEK_SET);
-        ssize_t n;
-        while ((n = read(fd_, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        EXPECT_EQ(ftruncate(fd_, 0), 0);
-        lseek(fd_, 0, SEEK_SET);
-        return s;
+        DataTest::SetUp();
+        make_dir();
     }
 
     std::vector<std::string> files_in_dir() {
         std::vector<std::string> list;
-        if (DIR* d = opendir(dir_.c_str())) {
+        if (DIR* d = opendir(dir().c_str())) {
             while (dirent* e = readdir(d)) {
                 const std::string n = e->d_name;
                 if (n != "." && n != "..") list.push_back(n);
@@ -295,17 +222,6 @@ protected:
         return list;
     }
 
-    std::string path(const std::string& name) { return dir_ + name; }
-
-    // Runs a handler over an argument text as the dispatcher would.
-    int run(int (*handler)(int), const std::string& args) {
-        line_ = args;
-        syn_accept_defaults();
-        tok_set_input(line_.c_str());
-        int rc = handler(0);
-        g_committed_vars = g_ds.nvar;
-        return rc;
-    }
     int save(const std::string& args) { return run(cmd_save, args); }
     int use(const std::string& args) { return run(cmd_use, args); }
     int describe(const std::string& args) { return run([](int) { return dta_describe_using(); }, args); }
@@ -362,16 +278,6 @@ protected:
         EXPECT_STREQ(dat_get_str(6, 2, buf), "abcde");
         EXPECT_STREQ(dat_get_str(6, 3, buf), "");
     }
-
-    std::string dir_;
-    std::string line_;
-
-private:
-    int fd_ = -1;
-    std::string path_;
-    OutputState saved_out_;
-    OutputChannel saved_log_, saved_results_;
-    int saved_batch_ = 0, saved_batch_fd_ = 0;
 };
 
 std::string macro(const char* name) {

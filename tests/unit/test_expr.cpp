@@ -1,8 +1,6 @@
 // Tests of the expression compiler and evaluator: precedence, functions
 // against closed forms, strings, observations and by-groups, and errors.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -14,12 +12,11 @@
 #include "data/missing.h"
 #include "data/random.h"
 #include "engine/interp.h"
-#include "engine/memory.h"
 #include "engine/output.h"
 #include "engine/programs.h"
 #include "engine/settings.h"
-#include "engine/startup.h"
 #include "engine/tokenizer.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -32,66 +29,22 @@ struct Result {
     std::string message;
 };
 
-// Error messages are caught in batch mode, where Results text goes to the
-// batch log.
-class ExprTest : public testing::Test {
+// Error messages are caught in batch mode, in lines up to 250 columns wide.
+class ExprTest : public DataTest {
 protected:
     void SetUp() override {
-        if (!g_mem.block) {
-            ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
-        }
-        dat_clear(1);
-        g_committed_vars = 0;
-        saved_version_ = g_set.version;
+        DataTest::SetUp();
         g_set.version = 600;
-        g_flags.by_state = 0;
         g_exp_range = ExpRange{};
-        out_flush();
-        saved_out_ = g_out;
-        saved_results_ = g_chan[CHAN_RESULTS];
-        saved_log_ = g_chan[CHAN_LOG];
-        saved_batch_ = g_batch;
-        saved_batch_fd_ = g_batch_fd;
-        std::string tmpl = testing::TempDir() + "orvex_exprXXXXXX";
-        std::vector<char> name(tmpl.begin(), tmpl.end());
-        name.push_back('\0');
-        fd_ = mkostemp(name.data(), O_APPEND);
-        path_ = name.data();
-        g_batch = 1;
-        g_batch_fd = fd_;
-        out_batch_log_opened();
-        g_out = OutputState{};
-        g_chan[CHAN_LOG] = {0, 0, 79, 0, 0, 0};
-        g_chan[CHAN_RESULTS] = {1, 1, 250, 0, 0, 0};
+        g_chan[CHAN_RESULTS].linesize = 250;
     }
     void TearDown() override {
-        out_flush();
-        close(fd_);
-        unlink(path_.c_str());
-        g_out = saved_out_;
-        g_chan[CHAN_RESULTS] = saved_results_;
-        g_chan[CHAN_LOG] = saved_log_;
-        g_batch = saved_batch_;
-        g_batch_fd = saved_batch_fd_;
-        g_set.version = saved_version_;
-        g_flags.by_state = 0;
         g_exp_range = ExpRange{};
-        dat_clear(1);
-        g_committed_vars = 0;
+        DataTest::TearDown();
     }
 
     // The Results text printed since the last call, without its last line end.
-    std::string take() {
-        out_flush();
-        std::string s;
-        char buf[4096];
-        lseek(fd_, 0, SEEK_SET);
-        ssize_t n;
-        while ((n = read(fd_, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        EXPECT_EQ(ftruncate(fd_, 0), 0);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-        return s;
-    }
+    std::string take() { return trimmed(DataTest::take()); }
 
     // Compiles the text as a numeric or string expression, as a command does
     // (empty pools first), and evaluates it at the observation.
@@ -139,14 +92,6 @@ protected:
         g_exp_range.in_first = 1;
         g_exp_range.in_last = n;
     }
-
-private:
-    int fd_ = -1;
-    std::string path_;
-    int saved_version_ = 600;
-    OutputState saved_out_;
-    OutputChannel saved_results_, saved_log_;
-    int saved_batch_ = 0, saved_batch_fd_ = 0;
 };
 
 TEST_F(ExprTest, PrecedenceAndAssociativity) {

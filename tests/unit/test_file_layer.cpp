@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <regex.h>
 #include <string>
 #include <vector>
 
@@ -17,109 +16,34 @@
 #include "engine/interp.h"
 #include "engine/output.h"
 #include "engine/settings.h"
-#include "engine/startup.h"
 #include "engine/sysdir.h"
 #include "engine/tokenizer.h"
-#include "graphics/graph.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
-// Whole-text match of a POSIX extended regular expression.
-bool matches(const std::string& text, const char* pattern) {
-    regex_t re;
-    if (regcomp(&re, (std::string("^(") + pattern + ")$").c_str(), REG_EXTENDED | REG_NOSUB) != 0) return false;
-    bool ok = regexec(&re, text.c_str(), 0, nullptr, 0) == 0;
-    regfree(&re);
-    return ok;
-}
-
-
-// Each test runs in a fresh directory; Results text is caught in batch
-// mode, where it goes to the batch log.
-class FileLayerTest : public testing::Test {
+// Each test runs in a fresh directory of its own.
+class FileLayerTest : public EngineTest {
 protected:
     void SetUp() override {
-        out_flush();
-        saved_out_ = g_out;
-        saved_results_ = g_chan[CHAN_RESULTS];
-        saved_log_ = g_chan[CHAN_LOG];
-        saved_batch_ = g_batch;
-        saved_batch_fd_ = g_batch_fd;
-        saved_set_ = g_set;
-        std::string tmpl = testing::TempDir() + "orvex_flXXXXXX";
-        std::vector<char> dir(tmpl.begin(), tmpl.end());
-        dir.push_back('\0');
-        ASSERT_NE(mkdtemp(dir.data()), nullptr);
-        dir_ = dir.data();
+        EngineTest::SetUp();
+        make_dir();
         ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        std::string log = dir_ + "/.results";
-        fd_ = open(log.c_str(), O_RDWR | O_CREAT | O_APPEND, 0600);
-        g_batch = 1;
-        g_batch_fd = fd_;
-        out_batch_log_opened();
-        g_out = OutputState{};
-        g_chan[CHAN_LOG] = {0, 0, 79, 0, 0, 0};
-        g_chan[CHAN_RESULTS] = {1, 1, 200, 0, 0, 0};
-        g_graph.open = 0;
+        ASSERT_EQ(chdir(dir().c_str()), 0);
     }
     void TearDown() override {
-        out_flush();
-        close(fd_);
-        g_out = saved_out_;
-        g_chan[CHAN_RESULTS] = saved_results_;
-        g_chan[CHAN_LOG] = saved_log_;
-        g_batch = saved_batch_;
-        g_batch_fd = saved_batch_fd_;
-        g_set = saved_set_;
         EXPECT_EQ(chdir(old_cwd_), 0);
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        EngineTest::TearDown();
     }
 
-    // The Results text printed since the last call.
-    std::string take() {
-        out_flush();
-        std::string s;
-        char buf[4096];
-        lseek(fd_, 0, SEEK_SET);
-        ssize_t n;
-        while ((n = read(fd_, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        EXPECT_EQ(ftruncate(fd_, 0), 0);
-        return s;
-    }
-
-    static void write_file(const std::string& name, const std::string& content) {
-        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-        close(fd);
-    }
-    static std::string read_file(const std::string& name) {
-        std::string s;
-        int fd = open(name.c_str(), O_RDONLY);
-        if (fd < 0) return "<missing>";
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        close(fd);
-        return s;
-    }
     static int open_name(const char* name, int flags) {
         char buf[PATH_BUF];
         std::snprintf(buf, sizeof buf, "%s", name);
         return file_open(buf, flags);
     }
 
-    std::string dir_;
-
 private:
     char old_cwd_[PATH_BUF] = {};
-    int fd_ = -1;
-    OutputState saved_out_;
-    OutputChannel saved_results_, saved_log_;
-    Settings saved_set_;
-    int saved_batch_ = 0, saved_batch_fd_ = 0;
 };
 
 TEST_F(FileLayerTest, WriteRefusesAnExistingFileAndLeavesIt) {
@@ -238,12 +162,12 @@ TEST_F(FileLayerTest, SearchLooksAlongPathForSimpleNamesOnly) {
     write_file("bin/tool.do", "x");
     char saved[PATH_BUF];
     std::memcpy(saved, g_env_path, sizeof saved);
-    std::snprintf(g_env_path, PATH_BUF, "/nonexistent:%s/bin", dir_.c_str());
+    std::snprintf(g_env_path, PATH_BUF, "/nonexistent:%s/bin", dir().c_str());
     char name[PATH_BUF] = "tool.do";
     int fd = file_open(name, FOPEN_SEARCH);
     ASSERT_GE(fd, 0);
     file_close(fd);
-    EXPECT_EQ(std::string(name), dir_ + "/bin/tool.do");
+    EXPECT_EQ(std::string(name), dir() + "/bin/tool.do");
     // A name with a directory is not searched, nor is one without the flag.
     EXPECT_EQ(open_name("./tool.do", FOPEN_SEARCH | FOPEN_QUIET), -601);
     EXPECT_EQ(open_name("tool.do", FOPEN_QUIET), -601);
@@ -490,17 +414,12 @@ protected:
         const char* dirs[6] = {"/opt/orvex/ado/updates/", "/opt/orvex/ado/base/", "/opt/orvex/ado/site/",
                                "/home/u/ado/kjrplus/", "/home/u/ado/personal/", "/home/u/ado/"};
         for (int i = 0; i < 6; ++i) std::snprintf(g_sysdir[i], PATH_BUF, "%s", dirs[i]);
-        ASSERT_NE(realpath(dir_.c_str(), real_), nullptr);
+        ASSERT_NE(realpath(dir().c_str(), real_), nullptr);
     }
     void TearDown() override {
-        g_flags.by_state = 0;
         std::memcpy(g_sysdir, saved_sysdir_, sizeof saved_sysdir_);
         std::memcpy(g_prog_dir, saved_prog_, sizeof saved_prog_);
         FileLayerTest::TearDown();
-    }
-    static int run(int (*handler)(int), const char* args) {
-        tok_set_input(args);
-        return handler(0);
     }
     std::string real() const { return real_; }
 
@@ -668,13 +587,13 @@ TEST_F(FileLayerTest, ReplacedFilesChangeOnlyWhenTheWriteIsComplete) {
     EXPECT_EQ(read_file("data.txt"), "old contents");
     file_output_abandon(&out);
     EXPECT_EQ(read_file("data.txt"), "old contents");
-    EXPECT_EQ(listing(dir_), "data.txt\n");
+    EXPECT_EQ(listing(dir()), "data.txt\n");
 
     ASSERT_EQ(file_output_open(&out, "data.txt", FOPEN_WRITE | FOPEN_REPLACE), 0);
     ASSERT_EQ(file_write(out.fd, "new", 3), 3);
     ASSERT_EQ(file_output_commit(&out), 0);
     EXPECT_EQ(read_file("data.txt"), "new");
-    EXPECT_EQ(listing(dir_), "data.txt\n");
+    EXPECT_EQ(listing(dir()), "data.txt\n");
 
     // Without replace an existing file is refused and left alone; a new
     // file abandoned is gone.
@@ -692,7 +611,7 @@ TEST_F(FileLayerTest, InterruptedCopyLeavesTheTargetWhole) {
     EXPECT_EQ(file_copy_local("src.txt", "dst.txt", FOPEN_REPLACE | FOPEN_QUIET), 1);
     g_interp.break_flag = 0;
     EXPECT_EQ(read_file("dst.txt"), "keep me");
-    EXPECT_EQ(listing(dir_), "dst.txt\nsrc.txt\n");
+    EXPECT_EQ(listing(dir()), "dst.txt\nsrc.txt\n");
     EXPECT_EQ(file_copy_local("src.txt", "dst.txt", FOPEN_REPLACE | FOPEN_QUIET), 0);
     EXPECT_EQ(read_file("dst.txt"), std::string(100000, 'x'));
 }

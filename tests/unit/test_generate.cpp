@@ -2,87 +2,21 @@
 // demotion of storage types, and what a recast keeps.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "data/dataset.h"
+#include "data/dta.h"
 #include "data/generate.h"
-#include "engine/control_flow.h"
 #include "engine/interp.h"
-#include "engine/memory.h"
 #include "engine/output.h"
 #include "engine/settings.h"
-#include "engine/startup.h"
-#include "engine/tokenizer.h"
-#include "graphics/graph.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
-// Results text is caught in batch mode, where it goes to the batch log.
-class GenerateTest : public ::testing::Test {
+class GenerateTest : public DataTest {
 protected:
-    void SetUp() override {
-        saved_out_ = g_out;
-        saved_results_ = g_chan[CHAN_RESULTS];
-        saved_log_ = g_chan[CHAN_LOG];
-        saved_batch_ = g_batch;
-        saved_batch_fd_ = g_batch_fd;
-        saved_set_ = g_set;
-        out_flush();
-        std::string tmpl = testing::TempDir() + "orvex_genXXXXXX";
-        std::vector<char> name(tmpl.begin(), tmpl.end());
-        name.push_back('\0');
-        fd_ = mkostemp(name.data(), O_APPEND);
-        path_ = name.data();
-        g_batch = 1;
-        g_batch_fd = fd_;
-        out_batch_log_opened();
-        g_out = OutputState{};
-        g_chan[CHAN_LOG] = {0, 0, 79, 0, 0, 0};
-        g_chan[CHAN_RESULTS] = {1, 1, 200, 0, 0, 0};
-        g_graph.open = 0;
-        g_flags = InterpFlags{};
-        if (!g_mem.block) {
-            ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
-        }
-        dat_clear(1);
-    }
-    void TearDown() override {
-        out_flush();
-        close(fd_);
-        unlink(path_.c_str());
-        dat_clear(1);
-        g_out = saved_out_;
-        g_chan[CHAN_RESULTS] = saved_results_;
-        g_chan[CHAN_LOG] = saved_log_;
-        g_batch = saved_batch_;
-        g_batch_fd = saved_batch_fd_;
-        g_set = saved_set_;
-        g_flags = InterpFlags{};
-    }
-
-    // Runs a command line as the command loop does; returns its code.
-    static int run(const char* line) {
-        std::snprintf(g_cmdbuf, sizeof g_cmdbuf, "%s", line);
-        tok_set_input(g_cmdbuf);
-        prog_execute();
-        return g_flags.last_rc;
-    }
-
-    // The Results text printed since the last call.
-    std::string take() {
-        out_flush();
-        std::string s;
-        char buf[4096];
-        lseek(fd_, 0, SEEK_SET);
-        ssize_t n;
-        while ((n = read(fd_, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        EXPECT_EQ(ftruncate(fd_, 0), 0);
-        return s;
-    }
-
     // A committed variable holding the values, one per observation (the
     // observations are created by the first call).
     static int numeric(const char* name, StorageType t, const std::vector<double>& values) {
@@ -119,15 +53,6 @@ protected:
         char buf[81];
         return var_label_get(v, buf);
     }
-
-    int fd_ = -1;
-    std::string path_;
-
-private:
-    OutputState saved_out_;
-    OutputChannel saved_results_, saved_log_;
-    int saved_batch_ = 0, saved_batch_fd_ = 0;
-    Settings saved_set_;
 };
 
 // ---------------------------------------------------------------- notes
@@ -247,7 +172,7 @@ TEST_F(GenerateTest, ReplacePromotesIntegerTypes) {
         {ST_INT, -32767, ST_INT, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(set_type_name(c.from)) + " " + std::to_string(c.value));
+        SCOPED_TRACE(std::string(var_type_name(c.from)) + " " + std::to_string(c.value));
         dat_clear(1);
         numeric("a", ST_FLOAT, {1, 2, 3});
         const int b = numeric("b", c.from, {1, 2, 3});
@@ -435,13 +360,13 @@ TEST_F(GenerateTest, CompressChoosesTheSmallestType) {
         {ST_BYTE, {MISSING, 1, 2}, ST_BYTE},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(set_type_name(c.from)) + " " + std::to_string(c.values[0]));
+        SCOPED_TRACE(std::string(var_type_name(c.from)) + " " + std::to_string(c.values[0]));
         dat_clear(1);
         numeric("a", ST_FLOAT, {1.5, 1.5, 1.5});
         const int x = numeric("x", c.from, c.values);
         EXPECT_EQ(run("compress x"), 0);
         std::string want;
-        if (c.to != c.from) want = std::string("x was ") + set_type_name(c.from) + " now " + set_type_name(c.to) + "\n";
+        if (c.to != c.from) want = std::string("x was ") + var_type_name(c.from) + " now " + var_type_name(c.to) + "\n";
         EXPECT_EQ(take(), want);
         EXPECT_EQ(g_ds.type[x - 1], c.to);
         EXPECT_EQ(column(x), c.values);

@@ -1,82 +1,34 @@
 // Tests of the return-code reporter, the message tables and the error command
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/parser.h"
-#include "engine/startup.h"
 #include "engine/tokenizer.h"
-#include "graphics/graph.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
-// Results text is caught in batch mode, where it goes to the batch log.
-class MessagesTest : public testing::Test {
+class MessagesTest : public EngineTest {
 protected:
     void SetUp() override {
-        out_flush();
-        saved_out_ = g_out;
-        saved_log_ = g_chan[CHAN_LOG];
-        saved_results_ = g_chan[CHAN_RESULTS];
-        saved_batch_ = g_batch;
-        saved_batch_fd_ = g_batch_fd;
+        EngineTest::SetUp();
         saved_matsize_ = g_interp.matsize;
-        std::string tmpl = testing::TempDir() + "orvex_msgXXXXXX";
-        std::vector<char> name(tmpl.begin(), tmpl.end());
-        name.push_back('\0');
-        fd_ = mkostemp(name.data(), O_APPEND);  // as the batch log is opened
-        path_ = name.data();
-        g_batch = 1;
-        g_batch_fd = fd_;
-        out_batch_log_opened();
-        g_out = OutputState{};
-        g_chan[CHAN_LOG] = {0, 0, 79, 0, 0, 0};
-        g_chan[CHAN_RESULTS] = {1, 1, 200, 0, 0, 0};
-        g_graph.open = 0;
     }
     void TearDown() override {
-        out_flush();
-        close(fd_);
-        unlink(path_.c_str());
-        g_out = saved_out_;
-        g_chan[CHAN_LOG] = saved_log_;
-        g_chan[CHAN_RESULTS] = saved_results_;
-        g_batch = saved_batch_;
-        g_batch_fd = saved_batch_fd_;
         g_interp.matsize = saved_matsize_;
+        EngineTest::TearDown();
     }
 
-    // The Results text printed since the last call.
-    std::string take() {
-        out_flush();
-        std::string s;
-        char buf[4096];
-        lseek(fd_, 0, SEEK_SET);
-        ssize_t n;
-        while ((n = read(fd_, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        EXPECT_EQ(ftruncate(fd_, 0), 0);
-        return s;
-    }
-
-    int run_error(const char* args) {
-        syn_accept_defaults();
-        tok_set_input(args);
-        return cmd_error(0);
-    }
+    static int run_error(const char* args) { return run(cmd_error, args); }
 
 private:
-    int fd_ = -1;
-    std::string path_;
-    OutputState saved_out_;
-    OutputChannel saved_log_, saved_results_;
-    int saved_batch_ = 0, saved_batch_fd_ = 0, saved_matsize_ = 40;
+    int saved_matsize_ = 40;
 };
 
 TEST_F(MessagesTest, ReportPrintsTheMessageAndRemapsTheCode) {

@@ -3,50 +3,24 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "data/dataset.h"
 #include "data/missing.h"
 #include "engine/interp.h"
-#include "engine/memory.h"
 #include "engine/output.h"
 #include "engine/parser.h"
 #include "engine/settings.h"
-#include "engine/startup.h"
 #include "engine/tokenizer.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
-// Results text is caught in batch mode, where it goes to the batch log.
-class ParserTest : public testing::Test {
+// Ten observations of x = 1 .. 10, weight = 1 and a string variable s.
+class ParserTest : public DataTest {
 protected:
     void SetUp() override {
-        if (!g_mem.block) {
-            ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
-        }
-        out_flush();
-        saved_out_ = g_out;
-        saved_log_ = g_chan[CHAN_LOG];
-        saved_results_ = g_chan[CHAN_RESULTS];
-        saved_batch_ = g_batch;
-        saved_batch_fd_ = g_batch_fd;
-        saved_set_ = g_set;
-        std::string tmpl = testing::TempDir() + "orvex_parseXXXXXX";
-        std::vector<char> name(tmpl.begin(), tmpl.end());
-        name.push_back('\0');
-        fd_ = mkstemp(name.data());
-        path_ = name.data();
-        g_batch = 1;
-        g_batch_fd = fd_;
-        out_batch_log_opened();
-        g_out = OutputState{};
-        g_chan[CHAN_LOG] = {0, 0, 79, 0, 0, 0};
-        g_chan[CHAN_RESULTS] = {1, 1, 200, 0, 0, 0};
-        g_flags.by_state = 0;
-        g_flags.running_program = 0;
-        dat_clear(1);
-        // Ten observations of x = 1 .. 10 and a string variable s.
+        DataTest::SetUp();
         EXPECT_EQ(var_add("x", ST_FLOAT), 0);
         EXPECT_EQ(var_add("weight", ST_FLOAT), 0);
         EXPECT_EQ(var_add("s", st_str(5)), 0);
@@ -58,32 +32,8 @@ protected:
         g_committed_vars = g_ds.nvar;
     }
     void TearDown() override {
-        out_flush();
-        close(fd_);
-        unlink(path_.c_str());
-        g_out = saved_out_;
-        g_chan[CHAN_LOG] = saved_log_;
-        g_chan[CHAN_RESULTS] = saved_results_;
-        g_batch = saved_batch_;
-        g_batch_fd = saved_batch_fd_;
-        g_set = saved_set_;
-        g_flags.by_state = 0;
         syn_by_discard();
-        dat_clear(1);
-        g_committed_vars = 0;
-    }
-
-    // The Results text printed since the last call.
-    std::string take() {
-        out_flush();
-        std::string s;
-        char buf[4096];
-        lseek(fd_, 0, SEEK_SET);
-        ssize_t n;
-        while ((n = read(fd_, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        EXPECT_EQ(ftruncate(fd_, 0), 0);
-        lseek(fd_, 0, SEEK_SET);
-        return s;
+        DataTest::TearDown();
     }
 
     // Parses the line under the accept settings; the line stays alive for
@@ -98,14 +48,6 @@ protected:
     static void reset() { syn_accept_defaults(); }
 
     std::string line_;
-
-private:
-    int fd_ = -1;
-    std::string path_;
-    OutputState saved_out_;
-    OutputChannel saved_log_, saved_results_;
-    Settings saved_set_;
-    int saved_batch_ = 0, saved_batch_fd_ = 0;
 };
 
 TEST_F(ParserTest, InRanges) {

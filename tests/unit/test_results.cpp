@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "data/dataset.h"
@@ -21,88 +20,38 @@
 #include "engine/results.h"
 #include "engine/settings.h"
 #include "engine/small_cmds.h"
-#include "engine/startup.h"
 #include "engine/tempfiles.h"
 #include "engine/tokenizer.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
-// Results text is caught in batch mode, where it goes to the batch log.
-class ResultsTest : public testing::Test {
+// No saved results, scalars or program levels before and after each test.
+class ResultsTest : public DataTest {
 protected:
     void SetUp() override {
-        if (!g_mem.block) {
-            ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
-        }
-        out_flush();
-        saved_out_ = g_out;
-        saved_log_ = g_chan[CHAN_LOG];
-        saved_results_ = g_chan[CHAN_RESULTS];
-        saved_batch_ = g_batch;
-        saved_batch_fd_ = g_batch_fd;
-        saved_set_ = g_set;
-        std::string tmpl = testing::TempDir() + "orvex_resXXXXXX";
-        std::vector<char> name(tmpl.begin(), tmpl.end());
-        name.push_back('\0');
-        fd_ = mkstemp(name.data());
-        path_ = name.data();
-        g_batch = 1;
-        g_batch_fd = fd_;
-        out_batch_log_opened();
-        g_out = OutputState{};
-        g_chan[CHAN_LOG] = {0, 0, 79, 0, 0, 0};
-        g_chan[CHAN_RESULTS] = {1, 1, 200, 0, 0, 0};
-        g_flags.by_state = 0;
-        g_interp.break_flag = 0;
-        g_local_level = LOCAL_LEVEL_BASE;
-        g_prog_class = 0;
-        dat_clear(1);
-        res_clear_r_result();
-        res_clear_e();
-        res_clear_s();
-        mem_obj_drop_type(OBJ_SCALAR);
+        DataTest::SetUp();
+        clear_results();
     }
     void TearDown() override {
-        out_flush();
+        clear_results();
+        DataTest::TearDown();
+    }
+    static void clear_results() {
         g_local_level = LOCAL_LEVEL_BASE;
         g_prog_class = 0;
         res_clear_r_result();
         res_clear_e();
         res_clear_s();
         mem_obj_drop_type(OBJ_SCALAR);
-        dat_clear(1);
-        g_committed_vars = 0;
-        g_out = saved_out_;
-        g_chan[CHAN_LOG] = saved_log_;
-        g_chan[CHAN_RESULTS] = saved_results_;
-        g_batch = saved_batch_;
-        g_batch_fd = saved_batch_fd_;
-        g_set = saved_set_;
-        close(fd_);
-        unlink(path_.c_str());
     }
-    // The text printed since the last call.
+
+    // The text printed since the last call, without carriage returns.
     std::string output() {
-        out_flush();
-        std::string s;
-        char buf[4096];
-        ssize_t n;
-        lseek(fd_, static_cast<off_t>(read_), SEEK_SET);
-        while ((n = read(fd_, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        read_ += s.size();
         std::string plain;
-        for (char c : s)
+        for (char c : take())
             if (c != '\r') plain += c;
         return plain;
-    }
-    // Runs a handler over a line as the dispatcher would.
-    int run(int (*handler)(int), const std::string& line) {
-        line_ = line;
-        syn_accept_defaults();
-        g_committed_vars = g_ds.nvar;
-        tok_set_input(line_.c_str());
-        int rc = handler(0);
-        return rc;
     }
     static std::string text_of(int cls, const char* name) {
         res_lookup(cls, name);
@@ -130,14 +79,6 @@ protected:
         return state;
     }
 
-    OutputState saved_out_;
-    OutputChannel saved_log_, saved_results_;
-    int saved_batch_ = 0, saved_batch_fd_ = 0;
-    Settings saved_set_;
-    int fd_ = -1;
-    std::string path_;
-    size_t read_ = 0;
-    std::string line_;
 };
 
 TEST_F(ResultsTest, TwentyFastScalarsThenHeapScalars) {

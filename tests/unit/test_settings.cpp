@@ -1,10 +1,8 @@
 // Tests of the set and query commands and the ": set" and ": log" functions
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "data/dataset.h"
@@ -17,25 +15,19 @@
 #include "engine/output.h"
 #include "engine/results.h"
 #include "engine/settings.h"
-#include "engine/startup.h"
 #include "engine/tokenizer.h"
-#include "graphics/graph.h"
 #include "net/proxy.h"
 #include "ui/window.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
-// Results text is caught in batch mode, where it goes to the batch log.
-class SettingsTest : public testing::Test {
+// The settings the commands change are saved and restored around each test,
+// with the size of the data area.
+class SettingsTest : public DataTest {
 protected:
     void SetUp() override {
-        out_flush();
-        saved_out_ = g_out;
-        saved_log_ = g_chan[CHAN_LOG];
-        saved_results_ = g_chan[CHAN_RESULTS];
-        saved_batch_ = g_batch;
-        saved_batch_fd_ = g_batch_fd;
-        saved_set_ = g_set;
+        DataTest::SetUp();
         saved_interp_matsize_ = g_interp.matsize;
         saved_poll_[0] = g_interp.poll_interval;
         saved_poll_[1] = g_interp.poll_interval_est;
@@ -45,38 +37,12 @@ protected:
         saved_review_[1] = g_review_count;
         saved_help_ = g_help_path;
         saved_linegap_ = win_results_linegap();
-        std::string tmpl = testing::TempDir() + "orvex_setXXXXXX";
-        std::vector<char> name(tmpl.begin(), tmpl.end());
-        name.push_back('\0');
-        fd_ = mkostemp(name.data(), O_APPEND);
-        path_ = name.data();
-        g_batch = 1;
-        g_batch_fd = fd_;
-        out_batch_log_opened();
-        g_out = OutputState{};
-        g_chan[CHAN_LOG] = {0, 0, 79, 0, 0, 0};
-        g_chan[CHAN_RESULTS] = {1, 1, 200, 0, 0, 0};
-        g_graph.open = 0;
-        g_flags.by_state = 0;
-        if (!g_mem.block) {
-            ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
-        }
-        dat_clear();
     }
     void TearDown() override {
-        out_flush();
-        close(fd_);
-        unlink(path_.c_str());
         dat_clear();
         if (g_mem.allocated != MEM_DEFAULT_SIZE) {
             EXPECT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
         }
-        g_out = saved_out_;
-        g_chan[CHAN_LOG] = saved_log_;
-        g_chan[CHAN_RESULTS] = saved_results_;
-        g_batch = saved_batch_;
-        g_batch_fd = saved_batch_fd_;
-        g_set = saved_set_;
         g_interp.matsize = saved_interp_matsize_;
         g_interp.poll_interval = saved_poll_[0];
         g_interp.poll_interval_est = saved_poll_[1];
@@ -86,19 +52,7 @@ protected:
         g_review_count = saved_review_[1];
         tok_copy_bounded(g_help_path, saved_help_.c_str(), PATH_BUF);
         win_results_set_linegap(saved_linegap_);
-        g_flags.by_state = 0;
-    }
-
-    // The Results text printed since the last call.
-    std::string take() {
-        out_flush();
-        std::string s;
-        char buf[4096];
-        lseek(fd_, 0, SEEK_SET);
-        ssize_t n;
-        while ((n = read(fd_, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        EXPECT_EQ(ftruncate(fd_, 0), 0);
-        return s;
+        DataTest::TearDown();
     }
 
     static int set(const char* args) {
@@ -124,12 +78,6 @@ protected:
     }
 
 private:
-    int fd_ = -1;
-    std::string path_;
-    OutputState saved_out_;
-    OutputChannel saved_log_, saved_results_;
-    int saved_batch_ = 0, saved_batch_fd_ = 0;
-    Settings saved_set_;
     int saved_interp_matsize_ = 40;
     int saved_poll_[3] = {};
     ProxySettings saved_proxy_;

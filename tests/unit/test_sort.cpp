@@ -16,6 +16,7 @@
 #include "engine/interp.h"
 #include "engine/memory.h"
 #include "engine/parser.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -96,10 +97,7 @@ void ref_quicksort(std::vector<int>& p, int lo, int hi, const Cmp& cmp) {
 class SortTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!g_mem.block) {
-            ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
-        }
-        dat_clear(1);
+        fresh_data();
         g_interp.break_flag = 0;
         dat_sortseed_set(1001);
     }

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <regex.h>
 #include <string>
 #include <vector>
 
@@ -19,18 +18,9 @@
 #include "engine/memory.h"
 #include "engine/startup.h"
 #include "engine/tempfiles.h"
+#include "tests/unit/test_support.h"
 
 namespace {
-
-// Whole-text match of a POSIX extended regular expression.
-bool matches(const std::string& text, const char* pattern) {
-    regex_t re;
-    if (regcomp(&re, (std::string("^(") + pattern + ")$").c_str(), REG_EXTENDED | REG_NOSUB) != 0) return false;
-    bool ok = regexec(&re, text.c_str(), 0, nullptr, 0) == 0;
-    regfree(&re);
-    return ok;
-}
-
 
 std::string temp_name(char kind, int number) {
     char buf[PATH_BUF];
@@ -44,10 +34,18 @@ std::string instance_digits() {
     return marker.substr(marker.size() - 10, 2);
 }
 
-void touch(const std::string& name) {
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    close(fd);
+void touch(const std::string& name) { write_file(name, ""); }
+
+// Makes the next n numbered temporary files; their names.
+std::vector<std::string> touch_next_temps(int n) {
+    std::vector<std::string> made;
+    for (int i = 0; i < n; ++i) {
+        char buf[PATH_BUF];
+        file_next_temp_name(buf);
+        touch(buf);
+        made.push_back(buf);
+    }
+    return made;
 }
 
 bool exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
@@ -109,13 +107,7 @@ TEST(TempFiles, ErasingTheFilesMadeSinceAMark) {
     int mark = file_temp_counter;
     char before[PATH_BUF];
     file_temp_name(before, '_', mark == 0 ? 1333000 : mark);
-    std::vector<std::string> made;
-    for (int i = 0; i < 3; ++i) {
-        char buf[PATH_BUF];
-        file_next_temp_name(buf);
-        touch(buf);
-        made.push_back(buf);
-    }
+    const std::vector<std::string> made = touch_next_temps(3);
     int now = file_temp_counter;
     touch(before);   // a file numbered at the mark itself stays
     file_erase_temps_after(mark);
@@ -128,13 +120,7 @@ TEST(TempFiles, ErasingTheFilesMadeSinceAMark) {
 TEST(TempFiles, ErasingFollowsTheWrap) {
     int saved = file_temp_counter;
     file_temp_counter = 1332999;
-    std::vector<std::string> made;
-    for (int i = 0; i < 3; ++i) {
-        char buf[PATH_BUF];
-        file_next_temp_name(buf);
-        touch(buf);
-        made.push_back(buf);
-    }
+    const std::vector<std::string> made = touch_next_temps(3);
     EXPECT_EQ(file_temp_counter, 2);
     file_erase_temps_after(1332999);
     EXPECT_EQ(file_temp_counter, 2);
@@ -149,11 +135,7 @@ protected:
     void SetUp() override {
         saved_dir_ = g_temp_dir;
         file_temp_erase_marker();
-        std::string tmpl = testing::TempDir() + "orvex_instXXXXXX";
-        std::vector<char> dir(tmpl.begin(), tmpl.end());
-        dir.push_back('\0');
-        ASSERT_NE(mkdtemp(dir.data()), nullptr);
-        base_ = dir.data();
+        base_ = make_temp_dir("orvex_inst");
         const char* t = std::getenv("TEMP");
         had_temp_ = t != nullptr;
         if (t) old_temp_ = t;
@@ -163,8 +145,7 @@ protected:
         file_temp_erase_marker();
         if (had_temp_) setenv("TEMP", old_temp_.c_str(), 1);
         else unsetenv("TEMP");
-        std::string cmd = "rm -rf '" + base_ + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        remove_tree(base_);
         EXPECT_TRUE(file_temp_init());
     }
     std::string priv() const { return base_ + "/orvex-" + std::to_string(getuid()) + "/"; }
@@ -281,10 +262,7 @@ TEST(TempNames, MadeSinceAMark) {
 class TempVarsTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!g_mem.block) {
-            ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
-        }
-        dat_clear(1);
+        fresh_data();
         saved_counter_ = prog_temp_counter;
     }
     void TearDown() override {

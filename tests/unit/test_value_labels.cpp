@@ -1,12 +1,9 @@
 // Tests of the value-label store, the label command, encode and decode.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,74 +17,24 @@
 #include "engine/output.h"
 #include "engine/parser.h"
 #include "engine/settings.h"
-#include "engine/startup.h"
 #include "engine/tokenizer.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
-// Results text is caught in batch mode, where it goes to the batch log.
-class LabelTest : public testing::Test {
+// Each test has a directory of its own for the files it writes.
+class LabelTest : public DataTest {
 protected:
     void SetUp() override {
-        if (!g_mem.block) {
-            ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
-        }
-        dat_clear(1);
-        out_flush();
-        saved_out_ = g_out;
-        saved_results_ = g_chan[CHAN_RESULTS];
-        saved_log_ = g_chan[CHAN_LOG];
-        saved_batch_ = g_batch;
-        saved_batch_fd_ = g_batch_fd;
-        dir_ = testing::TempDir() + "orvex_labXXXXXX";
-        ASSERT_NE(mkdtemp(dir_.data()), nullptr);
-        std::string tmpl = dir_ + "/batch.log";
-        fd_ = open(tmpl.c_str(), O_RDWR | O_CREAT | O_APPEND, 0600);
-        g_batch = 1;
-        g_batch_fd = fd_;
-        out_batch_log_opened();
-        g_out = OutputState{};
-        g_chan[CHAN_LOG] = {0, 0, 79, 0, 0, 0};
-        g_chan[CHAN_RESULTS] = {1, 1, 200, 0, 0, 0};
-    }
-    void TearDown() override {
-        out_flush();
-        close(fd_);
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-        g_out = saved_out_;
-        g_chan[CHAN_RESULTS] = saved_results_;
-        g_chan[CHAN_LOG] = saved_log_;
-        g_batch = saved_batch_;
-        g_batch_fd = saved_batch_fd_;
-        g_set.version = 600;
-        dat_clear(1);
-        g_committed_vars = 0;
+        DataTest::SetUp();
+        make_dir();
     }
 
-    // The Results text printed since the last call.
-    std::string take() {
-        out_flush();
-        std::string s;
-        char buf[4096];
-        lseek(fd_, 0, SEEK_SET);
-        ssize_t n;
-        while ((n = read(fd_, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        EXPECT_EQ(ftruncate(fd_, 0), 0);
-        return s;
-    }
-
-    // Runs a handler on the arguments as the dispatcher does: fresh accept
-    // settings before, uncommitted variables dropped after.
-    static int run(int (*handler)(int), const std::string& args) {
-        syn_accept_defaults();
+    // Runs a handler as the dispatcher does, with no scratch variable failure
+    // remembered from an earlier command.
+    static int run(CmdHandler handler, const std::string& args) {
         var_add_scratch(0, 0);
-        g_committed_vars = g_ds.nvar;
-        std::snprintf(g_cmdbuf, sizeof g_cmdbuf, "%s", args.c_str());
-        tok_set_input(g_cmdbuf);
-        int rc = handler(0);
-        dat_set_nvar(g_committed_vars);
-        return rc;
+        return DataTest::run(handler, args);
     }
     static int label(const std::string& args) { return run(cmd_label, args); }
 
@@ -131,20 +78,6 @@ protected:
         return dat_get_str(v, i, buf);
     }
 
-    static std::string read_file(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-
-    std::string dir_;
-
-private:
-    int fd_ = -1;
-    OutputState saved_out_;
-    OutputChannel saved_results_, saved_log_;
-    int saved_batch_ = 0, saved_batch_fd_ = 0;
 };
 
 // ---------------------------------------------------------------- the store
@@ -468,7 +401,7 @@ TEST_F(LabelTest, ValuesWidensUnlessNofix) {
 TEST_F(LabelTest, SaveWritesDoFileLines) {
     EXPECT_EQ(label("define yn 0 no 1 `\"say \"yes\"\"'"), 0);
     EXPECT_EQ(label("define b 5 five"), 0);
-    const std::string file = dir_ + "/lab";
+    const std::string file = path("lab");
     take();
     EXPECT_EQ(label("save yn using " + file), 0);
     EXPECT_EQ(take(), "file " + file + ".do saved\n");
@@ -522,7 +455,7 @@ TEST_F(LabelTest, SavedTextsReadBackTheSame) {
     std::vector<std::pair<int32_t, std::string>> pairs;
     for (size_t i = 0; i < texts.size(); ++i) pairs.emplace_back(static_cast<int32_t>(i + 1), texts[i]);
     make_set("t", pairs);
-    const std::string file = dir_ + "/rt.do";
+    const std::string file = path("rt.do");
     ASSERT_EQ(label("save t using " + file), 0);
     const std::string before = entries("t");
     mem_obj_drop_type(OBJ_VALUE_LABEL);
@@ -554,7 +487,7 @@ TEST_F(LabelTest, SaveRefusesTextsThatCannotReadBack) {
         {std::string(81, 'a'), "it is longer than 80 characters"},
         {"", "it is empty"},
     };
-    const std::string file = dir_ + "/bad.do";
+    const std::string file = path("bad.do");
     for (const Case& c : cases) {
         mem_obj_drop_type(OBJ_VALUE_LABEL);
         make_set("ok", {{1, "fine"}});

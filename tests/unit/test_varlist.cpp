@@ -2,71 +2,24 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "data/dataset.h"
 #include "engine/interp.h"
-#include "engine/memory.h"
 #include "engine/output.h"
 #include "engine/parser.h"
 #include "engine/settings.h"
-#include "engine/startup.h"
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
-class VarlistTest : public testing::Test {
+class VarlistTest : public DataTest {
 protected:
     void SetUp() override {
-        if (!g_mem.block) {
-            ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
-        }
-        out_flush();
-        saved_out_ = g_out;
-        saved_results_ = g_chan[CHAN_RESULTS];
-        saved_log_ = g_chan[CHAN_LOG];
-        saved_batch_ = g_batch;
-        saved_batch_fd_ = g_batch_fd;
-        std::string tmpl = testing::TempDir() + "orvex_varlistXXXXXX";
-        std::vector<char> name(tmpl.begin(), tmpl.end());
-        name.push_back('\0');
-        fd_ = mkstemp(name.data());
-        path_ = name.data();
-        g_batch = 1;
-        g_batch_fd = fd_;
-        out_batch_log_opened();
-        g_out = OutputState{};
-        g_chan[CHAN_LOG] = {0, 0, 79, 0, 0, 0};
-        g_chan[CHAN_RESULTS] = {1, 1, 200, 0, 0, 0};
-        g_flags.by_state = 0;
-        dat_clear(1);
+        DataTest::SetUp();
         syn_accept_defaults();
-    }
-    void TearDown() override {
-        out_flush();
-        close(fd_);
-        unlink(path_.c_str());
-        g_out = saved_out_;
-        g_chan[CHAN_RESULTS] = saved_results_;
-        g_chan[CHAN_LOG] = saved_log_;
-        g_batch = saved_batch_;
-        g_batch_fd = saved_batch_fd_;
-        g_var_internal_add = 0;
-        dat_clear(1);
-    }
-
-    std::string take() {
-        out_flush();
-        std::string s;
-        char buf[4096];
-        lseek(fd_, 0, SEEK_SET);
-        ssize_t n;
-        while ((n = read(fd_, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        EXPECT_EQ(ftruncate(fd_, 0), 0);
-        lseek(fd_, 0, SEEK_SET);
-        return s;
     }
 
     static void add_vars(std::initializer_list<const char*> names, StorageType t = ST_FLOAT) {
@@ -91,13 +44,6 @@ protected:
     }
 
     std::string line_;
-
-private:
-    int fd_ = -1;
-    std::string path_;
-    OutputState saved_out_;
-    OutputChannel saved_results_, saved_log_;
-    int saved_batch_ = 0, saved_batch_fd_ = 0;
 };
 
 TEST_F(VarlistTest, ExistingVariables) {

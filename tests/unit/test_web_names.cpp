@@ -14,11 +14,10 @@
 #include "engine/file_layer.h"
 #include "engine/output.h"
 #include "engine/settings.h"
-#include "engine/startup.h"
 #include "engine/tempfiles.h"
-#include "graphics/graph.h"
 #include "net/http.h"
 #include "net/proxy.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -192,76 +191,26 @@ TEST(WebNames, DisketteAndSiteKeywords) {
     EXPECT_STREQ(name, "ORVEXX");
 }
 
-// Results text is caught in batch mode, where it goes to the batch log.
-class WebFilesTest : public testing::Test {
+// Each test has a directory of its own; the log channel is as wide as the
+// Results channel.
+class WebFilesTest : public EngineTest {
 protected:
     void SetUp() override {
-        out_flush();
-        saved_out_ = g_out;
-        saved_results_ = g_chan[CHAN_RESULTS];
-        saved_log_ = g_chan[CHAN_LOG];
-        saved_batch_ = g_batch;
-        saved_batch_fd_ = g_batch_fd;
-        saved_set_ = g_set;
+        EngineTest::SetUp();
+        make_dir();
         saved_proxy_ = g_proxy.use_proxy;
-        std::string tmpl = testing::TempDir() + "orvex_webXXXXXX";
-        std::vector<char> dir(tmpl.begin(), tmpl.end());
-        dir.push_back('\0');
-        ASSERT_NE(mkdtemp(dir.data()), nullptr);
-        dir_ = dir.data();
-        std::string log = dir_ + "/.results";
-        fd_ = open(log.c_str(), O_RDWR | O_CREAT | O_APPEND, 0600);
-        g_batch = 1;
-        g_batch_fd = fd_;
-        out_batch_log_opened();
-        g_out = OutputState{};
-        g_chan[CHAN_LOG] = {0, 0, 200, 0, 0, 0};
-        g_chan[CHAN_RESULTS] = {1, 1, 200, 0, 0, 0};
-        g_graph.open = 0;
+        g_chan[CHAN_LOG].linesize = 200;
         net_redirect_location[0] = 0;
     }
     void TearDown() override {
-        out_flush();
-        close(fd_);
-        g_out = saved_out_;
-        g_chan[CHAN_RESULTS] = saved_results_;
-        g_chan[CHAN_LOG] = saved_log_;
-        g_batch = saved_batch_;
-        g_batch_fd = saved_batch_fd_;
-        g_set = saved_set_;
         g_proxy.use_proxy = saved_proxy_;
         net_redirect_location[0] = 0;
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        EngineTest::TearDown();
     }
 
-    std::string take() {
-        out_flush();
-        std::string s;
-        char buf[4096];
-        lseek(fd_, 0, SEEK_SET);
-        ssize_t n;
-        while ((n = read(fd_, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        EXPECT_EQ(ftruncate(fd_, 0), 0);
-        return s;
-    }
-    std::string path(const char* name) const { return dir_ + "/" + name; }
-    void write_file(const char* name, const std::string& content) const {
-        int fd = open(path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-        close(fd);
-    }
-    std::string read_file(const char* name) const {
-        std::string s;
-        int fd = open(path(name).c_str(), O_RDONLY);
-        if (fd < 0) return "<missing>";
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        close(fd);
-        return s;
-    }
+    // Files named within the test's directory.
+    void write_file(const char* name, const std::string& content) const { ::write_file(path(name), content); }
+    std::string read_file(const char* name) const { return ::read_file(path(name)); }
     static int open_name(const char* name, int flags) {
         char buf[PATH_BUF];
         std::snprintf(buf, sizeof buf, "%s", name);
@@ -278,15 +227,8 @@ protected:
         return true;
     }
 
-    std::string dir_;
-
 private:
-    int fd_ = -1;
-    OutputState saved_out_;
-    OutputChannel saved_results_, saved_log_;
-    Settings saved_set_;
     unsigned char saved_proxy_ = 0;
-    int saved_batch_ = 0, saved_batch_fd_ = 0;
 };
 
 TEST_F(WebFilesTest, ReportOfEveryStatus) {

@@ -1,0 +1,163 @@
+// Shared fixtures and helpers of the unit tests.
+#include "tests/unit/test_support.h"
+
+#include <fcntl.h>
+#include <regex.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "data/dataset.h"
+#include "engine/interp.h"
+#include "engine/memory.h"
+#include "engine/startup.h"
+#include "engine/tokenizer.h"
+#include "graphics/graph.h"
+
+namespace {
+
+// The template below the test temporary directory, as mkstemp wants it.
+std::vector<char> temp_template(const char* prefix) {
+    std::string tmpl = testing::TempDir() + prefix + "XXXXXX";
+    return std::vector<char>(tmpl.c_str(), tmpl.c_str() + tmpl.size() + 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- files
+
+std::string make_temp_dir(const char* prefix) {
+    std::vector<char> name = temp_template(prefix);
+    EXPECT_NE(mkdtemp(name.data()), nullptr) << name.data();
+    return name.data();
+}
+
+void remove_tree(const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    EXPECT_FALSE(ec) << dir << ": " << ec.message();
+}
+
+void write_file(const std::string& path, const std::string& content) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size())) << path;
+    close(fd);
+}
+
+std::string read_file(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return "<missing>";
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return s;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+bool matches(const std::string& text, const char* pattern) {
+    regex_t re;
+    if (regcomp(&re, (std::string("^(") + pattern + ")$").c_str(), REG_EXTENDED | REG_NOSUB) != 0) return false;
+    bool ok = regexec(&re, text.c_str(), 0, nullptr, 0) == 0;
+    regfree(&re);
+    return ok;
+}
+
+// ---------------------------------------------------------------- engine
+
+void fresh_data() {
+    if (!g_mem.block) {
+        ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
+    }
+    dat_clear(1);
+}
+
+int EngineTest::run(const std::string& line) {
+    std::snprintf(g_cmdbuf, sizeof g_cmdbuf, "%s", line.c_str());
+    tok_set_input(g_cmdbuf);
+    prog_execute();
+    return g_flags.last_rc;
+}
+
+int EngineTest::run(CmdHandler handler, const std::string& args) {
+    std::snprintf(g_cmdbuf, sizeof g_cmdbuf, "%s", args.c_str());
+    tok_set_input(g_cmdbuf);
+    syn_reset();
+    int rc = handler(0);
+    dat_set_nvar(g_committed_vars);
+    return rc;
+}
+
+void EngineTest::SetUp() {
+    out_flush();
+    saved_out_ = g_out;
+    saved_results_ = g_chan[CHAN_RESULTS];
+    saved_log_ = g_chan[CHAN_LOG];
+    saved_batch_ = g_batch;
+    saved_batch_fd_ = g_batch_fd;
+    saved_set_ = g_set;
+    std::vector<char> name = temp_template("orvex_results");
+    fd_ = mkostemp(name.data(), O_APPEND);
+    ASSERT_GE(fd_, 0) << name.data();
+    capture_path_ = name.data();
+    g_batch = 1;
+    g_batch_fd = fd_;
+    out_batch_log_opened();
+    g_out = OutputState{};
+    g_chan[CHAN_LOG] = {0, 0, 79, 0, 0, 0};
+    g_chan[CHAN_RESULTS] = {1, 1, 200, 0, 0, 0};
+    g_graph.open = 0;   // an open graph window would swallow Results text
+    g_flags = InterpFlags{};
+    g_interp.break_flag = 0;
+}
+
+void EngineTest::TearDown() {
+    out_flush();
+    if (fd_ >= 0) close(fd_);
+    if (!capture_path_.empty()) unlink(capture_path_.c_str());
+    if (!dir_.empty()) remove_tree(dir_);
+    g_out = saved_out_;
+    g_chan[CHAN_RESULTS] = saved_results_;
+    g_chan[CHAN_LOG] = saved_log_;
+    g_batch = saved_batch_;
+    g_batch_fd = saved_batch_fd_;
+    g_set = saved_set_;
+    g_flags = InterpFlags{};
+    g_interp.break_flag = 0;
+}
+
+std::string EngineTest::take() {
+    out_flush();
+    std::string s;
+    char buf[4096];
+    lseek(fd_, 0, SEEK_SET);
+    ssize_t n;
+    while ((n = read(fd_, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+    EXPECT_EQ(ftruncate(fd_, 0), 0);
+    return s;
+}
+
+void EngineTest::make_dir() {
+    if (dir_.empty()) dir_ = make_temp_dir("orvex_dir");
+}
+
+void DataTest::SetUp() {
+    EngineTest::SetUp();
+    fresh_data();
+}
+
+void DataTest::TearDown() {
+    dat_clear(1);
+    g_committed_vars = 0;
+    g_var_internal_add = 0;
+    EngineTest::TearDown();
+}

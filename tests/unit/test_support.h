@@ -1,0 +1,79 @@
+// Shared fixtures and helpers of the unit tests.
+// Results text is caught through the batch log, the engine state a test may
+// change is saved and restored, command lines run the way the dispatcher runs
+// them, and small files live in temporary directories.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/commands.h"
+#include "engine/output.h"
+#include "engine/settings.h"
+
+// ---------------------------------------------------------------- files
+
+// A fresh directory below the test temporary directory, its name starting
+// with the prefix; the path has no trailing '/'.
+std::string make_temp_dir(const char* prefix);
+// Removes the directory and everything below it.
+void remove_tree(const std::string& dir);
+// Writes the text as the whole file, replacing what was there.
+void write_file(const std::string& path, const std::string& content);
+// The whole file, "<missing>" when it cannot be opened.
+std::string read_file(const std::string& path);
+// The text without its trailing line ends.
+std::string trimmed(std::string s);
+// Whole-text match of a POSIX extended regular expression.
+bool matches(const std::string& text, const char* pattern);
+
+// ---------------------------------------------------------------- engine
+
+// Makes sure the data area exists and empties the dataset with its value
+// labels.
+void fresh_data();
+
+// Results text is caught in batch mode, where it goes to the batch log (a
+// temporary file opened for appending, as the batch log is). The output
+// state, both channels and the settings are restored after each test; the
+// interpreter flags start and end at their defaults.
+class EngineTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The Results text printed since the last call.
+    std::string take();
+
+    // Runs a command line as the command loop does (macros expanded, the
+    // command dispatched, a nonzero code reported); the command's code.
+    static int run(const std::string& line);
+    // Runs a handler over its argument text as the dispatcher does: the
+    // per-command state reset before, uncommitted variables dropped after.
+    static int run(CmdHandler handler, const std::string& args);
+
+    // Makes the test's own directory (once), removed with everything in it
+    // after the test.
+    void make_dir();
+    const std::string& dir() const { return dir_; }
+    // A file in the test's directory.
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+private:
+    int fd_ = -1;
+    std::string capture_path_;
+    std::string dir_;
+    OutputState saved_out_;
+    OutputChannel saved_results_, saved_log_;
+    Settings saved_set_;
+    int saved_batch_ = 0, saved_batch_fd_ = 0;
+};
+
+// The same with the data area ready and the dataset empty before and after
+// each test.
+class DataTest : public EngineTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
