@@ -33,3 +33,12 @@ inline double bench_ns_per_obs(BenchHandler handler, const char* line, int n) {
     }
     return std::chrono::duration<double, std::nano>(t1 - t0).count() / n;
 }
+
+// Seconds taken by f().
+template <class F>
+double bench_seconds(F f) {
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(t1 - t0).count();
+}

@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/bench_util.h"
 #include "data/dataset.h"
 #include "data/dta.h"
 #include "data/variables.h"
@@ -32,13 +33,6 @@ constexpr int64_t AREA_EXTRA = 16 << 20;
 constexpr int LONG_VALUES = 1000000;
 constexpr int NO_OUTPUT = 5;
 
-template <class F>
-double seconds(F f) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(t1 - t0).count();
-}
 
 // Runs a handler over an argument text as the dispatcher would.
 int run(int (*handler)(int), const std::string& args) {
@@ -90,7 +84,7 @@ int main(int argc, char** argv) {
     const std::string quoted = "\"" + file + "\"";
 
     int rc = 0;
-    double s = seconds([&] { rc = run(cmd_save, quoted + ", replace"); });
+    double s = bench_seconds([&] { rc = run(cmd_save, quoted + ", replace"); });
     FILE* f = std::fopen(file.c_str(), "rb");
     double mb = 0;
     if (f) {
@@ -102,12 +96,12 @@ int main(int argc, char** argv) {
     report("save", mb, s, rc);
     // A first read brings the file into the page cache.
     run(cmd_use, quoted + ", clear");
-    s = seconds([&] { rc = run(cmd_use, quoted + ", clear"); });
+    s = bench_seconds([&] { rc = run(cmd_use, quoted + ", clear"); });
     report("use", mb, s, rc || g_ds.nobs != n);
-    s = seconds([&] { rc = run(cmd_use, "d2 l1 using " + quoted + ", clear"); });
+    s = bench_seconds([&] { rc = run(cmd_use, "d2 l1 using " + quoted + ", clear"); });
     report("use of two variables", mb, s, rc || g_ds.nvar != 2);
     const std::string cond = "if l1 < " + std::to_string(LONG_VALUES / 10) + " using " + quoted + ", clear";
-    s = seconds([&] { rc = run(cmd_use, cond); });
+    s = bench_seconds([&] { rc = run(cmd_use, cond); });
     report("use if (a tenth)", mb, s, rc);
     std::printf("(kept %d observations)\n", g_ds.nobs);
     std::remove(file.c_str());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "bench/bench_util.h"
 #include "data/dataset.h"
 #include "data/sort.h"
 #include "engine/memory.h"
@@ -23,13 +24,6 @@ constexpr int64_t AREA_EXTRA = 16 << 20;
 // Values of the int variables: many ties, as in grouped data.
 constexpr int INT_VALUES = 1000;
 
-template <class F>
-double seconds(F f) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(t1 - t0).count();
-}
 
 bool ascending(const int* vars, int nv, int n) {
     for (int i = 1; i < n; ++i) {
@@ -68,13 +62,13 @@ int main(int argc, char** argv) {
                 static_cast<long long>(n) * static_cast<long long>(sizeof(uint64_t)));
 
     int rc = 0;
-    double t = seconds([&] { rc |= dat_sort_obs(&id, 1, 1, n); });
+    double t = bench_seconds([&] { rc |= dat_sort_obs(&id, 1, 1, n); });
     std::printf("sort of data already sorted      %8.3f s  (records in observation order)\n", t);
-    t = seconds([&] { rc |= dat_sort_obs(&x, 1, 1, n); });
+    t = bench_seconds([&] { rc |= dat_sort_obs(&x, 1, 1, n); });
     std::printf("sort by one random double        %8.3f s%s\n", t, ascending(&x, 1, n) ? "" : "  NOT SORTED");
-    t = seconds([&] { rc |= dat_sort_obs(ab, 2, 1, n); });
+    t = bench_seconds([&] { rc |= dat_sort_obs(ab, 2, 1, n); });
     std::printf("sort by two int variables        %8.3f s%s\n", t, ascending(ab, 2, n) ? "" : "  NOT SORTED");
-    t = seconds([&] { rc |= dat_sort_obs(ab, 2, 1, n); });
+    t = bench_seconds([&] { rc |= dat_sort_obs(ab, 2, 1, n); });
     std::printf("sort of data already sorted      %8.3f s  (records scattered by the sort before)\n", t);
     return rc;
 }
