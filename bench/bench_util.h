@@ -4,6 +4,9 @@
 #include <cstdio>
 
 #include "data/dataset.h"
+#include "engine/memory.h"
+#include "engine/output.h"
+#include "engine/settings.h"
 #include "engine/interp.h"
 #include "engine/tokenizer.h"
 
@@ -41,4 +44,23 @@ double bench_seconds(F f) {
     f();
     auto t1 = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(t1 - t0).count();
+}
+
+// A data area of per_obs bytes an observation (and 16 MB more) holding n
+// empty observations, with the commands' notes silenced; false after a
+// message when that fails.
+inline bool bench_data(int n, int64_t per_obs) {
+    const int64_t area = per_obs * n + (int64_t{16} << 20);
+    if (mem_set_size(area) != 0) {
+        std::printf("data area of %lld bytes not available\n", static_cast<long long>(area));
+        return false;
+    }
+    g_out.level = STYLE_ERROR;   // the commands' notes are not what is measured
+    char set_obs[64];
+    std::snprintf(set_obs, sizeof set_obs, "set obs %d", n);
+    if (bench_run_line(cmd_set, set_obs) != 0 || g_ds.nobs != n) {
+        std::printf("set obs %d failed\n", n);
+        return false;
+    }
+    return true;
 }

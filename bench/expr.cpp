@@ -17,23 +17,14 @@ constexpr int DEFAULT_OBS = 10000000;
 // Bytes of data area per observation: x and z as doubles, y and w as
 // floats, room for a promotion of y, and the slot entry.
 constexpr int64_t AREA_PER_OBS = 48;
-constexpr int64_t AREA_EXTRA = 16 << 20;
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : DEFAULT_OBS;
     if (n < 1) return 1;
-    const int64_t area = AREA_PER_OBS * n + AREA_EXTRA;
-    if (mem_set_size(area) != 0) {
-        std::printf("data area of %lld bytes not available\n", static_cast<long long>(area));
-        return 1;
-    }
-    g_out.level = STYLE_ERROR;   // the commands' notes are not what is measured
-    char set_obs[64];
-    std::snprintf(set_obs, sizeof set_obs, "set obs %d", n);
-    if (bench_run_line(cmd_set, set_obs) != 0 ||
-        bench_run_line(cmd_generate, "generate double x = uniform()") != 0 ||
+    if (!bench_data(n, AREA_PER_OBS)) return 1;
+    if (bench_run_line(cmd_generate, "generate double x = uniform()") != 0 ||
         bench_run_line(cmd_generate, "generate double z = uniform()") != 0) {
         std::printf("setting up the data failed\n");
         return 1;

@@ -24,26 +24,13 @@ constexpr int DEFAULT_OBS = 10000000;
 // with the byte every record keeps free and the growth steps of the width),
 // and the slot entry.
 constexpr int64_t AREA_PER_OBS = 40;
-constexpr int64_t AREA_EXTRA = 16 << 20;
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : DEFAULT_OBS;
     if (n < 1) return 1;
-    const int64_t area = AREA_PER_OBS * n + AREA_EXTRA;
-    if (mem_set_size(area) != 0) {
-        std::printf("data area of %lld bytes not available\n", static_cast<long long>(area));
-        return 1;
-    }
-    // The commands' notes are not what is measured.
-    g_out.level = STYLE_ERROR;
-    char set_obs[64];
-    std::snprintf(set_obs, sizeof set_obs, "set obs %d", n);
-    if (bench_run_line(cmd_set, set_obs) != 0 || g_ds.nobs != n) {
-        std::printf("set obs %d failed\n", n);
-        return 1;
-    }
+    if (!bench_data(n, AREA_PER_OBS)) return 1;
     std::printf("observations %d, data area %lld bytes\n", n, static_cast<long long>(g_mem.allocated));
 
     struct Step {
