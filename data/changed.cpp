@@ -3,20 +3,11 @@
 
 #include <vector>
 
+#include "data/characteristics.h"
 #include "data/dataset.h"
 #include "engine/interp.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
-
-namespace {
-
-// A variable's label and characteristics live in heap objects named after it.
-void drop_attributes(const char* name) {
-    mem_obj_free_named(name, OBJ_VAR_LABEL);
-    while (HeapObject* o = mem_obj_find(name, OBJ_CHAR)) mem_obj_free(o);
-}
-
-}  // namespace
 
 void dat_mark_changed(int v) {
     if (v < 1 || v > g_ds.nvar) return;
@@ -71,7 +62,7 @@ int dat_drop_var_numbers(const int* vars, int count) {
     for (int v = 1; v <= nvar; ++v) {
         if (drop[v]) {
             dat_mark_changed(v);
-            drop_attributes(g_ds.name[v - 1]);
+            var_drop_attributes(g_ds.name[v - 1]);
         }
         if (var_type_is_string(g_ds.type[v - 1])) dat_put_str(v, flag_obs, drop[v] ? "1" : "0");
         else dat_put_num(v, flag_obs, drop[v] ? 1.0 : 0.0);

@@ -18,6 +18,7 @@
 #include "data/expr.h"
 #include "data/expr_internal.h"
 #include "data/missing.h"
+#include "data/value_labels.h"
 #include "engine/interp.h"
 #include "engine/macros.h"
 #include "engine/messages.h"
@@ -547,31 +548,6 @@ int parse_range_at(Range r) {
 
 // ---------------------------------------------------------------- string literals
 
-// The value of the first entry (in value order) of the value label whose
-// text is exactly text; missing when there is none or no such label. The
-// payload of a label: count n, text size t, n text offsets, n ascending
-// values, then the texts (32-bit integers).
-// The value-label store does not offer this lookup yet (lab_find_set and
-// lab_text_to_value); this reads the payload for the compiler meanwhile.
-double label_text_value(const char* name, const char* text) {
-    HeapObject* set = mem_obj_find(name, OBJ_VALUE_LABEL);
-    if (!set) return MISSING;
-    int32_t head[2];
-    if (mem_obj_read(set, 0, head, sizeof head) != static_cast<int>(sizeof head)) return MISSING;
-    int n = head[0], t = head[1];
-    if (n <= 0 || t <= 0) return MISSING;
-    std::string texts(static_cast<size_t>(t), '\0');
-    int texts_at = 8 + 8 * n;
-    if (mem_obj_read(set, texts_at, texts.data(), t) != t) return MISSING;
-    for (int i = 0; i < n; ++i) {
-        int32_t off = 0, value = 0;
-        mem_obj_read(set, 8 + 4 * i, &off, sizeof off);
-        mem_obj_read(set, 8 + 4 * n + 4 * i, &value, sizeof value);
-        if (off < 0 || off >= t) continue;
-        if (std::strcmp(texts.c_str() + off, text) == 0) return value;
-    }
-    return MISSING;
-}
 
 int compile_string_literal(Range r) {
     const char* close = skip_quoted(r.s, r.e);
@@ -592,7 +568,7 @@ int compile_string_literal(Range r) {
     // A value-label literal: "text":label.
     std::string name(close + 1, r.e);
     if (name.empty()) return syntax_error();
-    double value = label_text_value(name.c_str(), text);
+    double value = lab_text_to_value(lab_find_set(name.c_str()), text);
     if (is_missing(value)) {
         std::string note = "(" + std::string(text) + " not found)\n";
         out_styled(STYLE_INPUT, note.c_str());

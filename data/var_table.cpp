@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "data/changed.h"
 #include "data/dataset.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
@@ -308,20 +309,11 @@ int var_label_set(int v, const char* text) {
 
 // ---------------------------------------------------------------- renaming
 
-namespace {
-
-// Sets the changed flag unless the variable's name begins with "_".
-void mark_changed(int v) {
-    if (g_ds.name[v - 1][0] != '_') g_ds.changed = 1;
-}
-
-}  // namespace
-
 int var_rename(int v, const char* new_name) {
     int rc = var_add(new_name, ST_BYTE);
     if (rc) return rc;
-    mark_changed(v);
-    mark_changed(g_ds.nvar);
+    dat_mark_changed(v);
+    dat_mark_changed(g_ds.nvar);
     char old[VAR_NAME_SIZE];
     std::memcpy(old, g_ds.name[v - 1], sizeof old);
     char name[9];
