@@ -48,12 +48,13 @@ int cmd_count(int) {
     int rc = syn_parse_std();
     if (rc) return rc;
     int n = 0;
+    ExpWalk walk(g_parsed.first, g_parsed.last, false);
     for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
         if (sys_poll_step()) {
             res_clear_r_result();
             return 1;
         }
-        if (exp_eval_if(i)) ++n;
+        if (walk.next(i, nullptr)) ++n;
     }
     res_clear_r_result();
     g_result[1] = n;

@@ -24,6 +24,8 @@
 //   exp_eval_matrix(...), exp_eval_matrix_assign(...)  matrix expressions
 //   exp_eval_scalar(text, &value) compile and evaluate a text once
 //   exp_eval_once(text, kind, &value, buf, &kind)  the same, numbers or strings
+//   exp_block_ready(obj), exp_eval_block(obj, first, count, out)
+//                                 a block of observations at once
 // The evaluator reads the in-range and the by-group through g_exp_range.
 
 // Code words of one expression: the longest program the compiler emits.
@@ -99,6 +101,55 @@ double exp_eval_num(CompiledExpr* obj, int obs);
 char* exp_eval_str(CompiledExpr* obj, int obs, char* buffer);
 bool exp_eval_if(int obs);
 bool exp_eval_true(CompiledExpr* obj, int obs);
+
+// Observations evaluated together by exp_eval_block.
+constexpr int EXP_BLOCK = 256;
+// True when obj is numeric code whose value at an observation depends only
+// on that observation's cells, _n, _N and constants: no subscripts, running
+// sums, random numbers, strings or matrices. Evaluating such code for many
+// observations together gives what evaluating them one by one gives.
+bool exp_block_ready(const CompiledExpr* obj);
+// The values of obj at observations first .. first+count-1 (count at most
+// EXP_BLOCK, every observation within the data), as exp_eval_code leaves
+// them in g_exp_result: inf and NaN are not yet made missing. Only for code
+// that exp_block_ready accepts.
+void exp_eval_block(const CompiledExpr* obj, int first, int count, double* out);
+
+// The current command's if-condition and, with_eq, its =exp evaluated at
+// observations first, first + 1, ..., last in turn: a block at a time where
+// both are block code, else one observation at a time. next() is called for
+// every observation of the range, in order.
+class ExpWalk {
+public:
+    ExpWalk(int first, int last, bool with_eq);
+    // Whether the if-condition holds at obs (true when none is given); when
+    // it does and with_eq, *x receives exp_eval_num(&g_exp_eq, obs).
+    bool next(int obs, double* x) {
+        if (!block_) {
+            if (!exp_eval_if(obs)) return false;
+            if (with_eq_) *x = exp_eval_num(&g_exp_eq, obs);
+            return true;
+        }
+        int t = obs - block_first_;
+        if (count_ == 0 || t < 0 || t >= count_) {
+            fill(obs);
+            t = 0;
+        }
+        if (!keep_[t]) return false;
+        if (with_eq_) *x = vals_[t];
+        return true;
+    }
+
+private:
+    void fill(int obs);
+    int last_;
+    bool with_eq_;
+    bool block_;
+    int block_first_ = 0;
+    int count_ = 0;
+    unsigned char keep_[EXP_BLOCK];
+    double vals_[EXP_BLOCK];
+};
 
 // Matrix-mode expressions, run once. A matrix result is stored under name in
 // the family of the kind letter, a number through value. While the named

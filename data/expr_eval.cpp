@@ -12,6 +12,7 @@
 #include "data/random.h"
 #include "engine/format.h"
 #include "engine/interp.h"
+#include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/results.h"
 #include "engine/tokenizer.h"
@@ -577,7 +578,235 @@ void run(CompiledExpr* obj, int obs, Machine& m, char* buffer) {
     }
 }
 
+
+// ---------------------------------------------------------------- blocks
+//
+// Code whose value at an observation depends only on that observation runs
+// a block of observations at a time: each operation makes a column of
+// values, so the dispatch of an operation is paid once per block instead of
+// once per observation. The element operations are those of run().
+
+// Columns on the block stack; deeper code runs one observation at a time.
+constexpr int BLOCK_DEPTH = 16;
+double s_columns[BLOCK_DEPTH][EXP_BLOCK];
+
+// How an operation of block code changes the stack: the operands it takes
+// and the values it leaves; false for an operation block code may not hold.
+bool block_effect(int op, int* takes, int* leaves) {
+    *leaves = 1;
+    switch (op) {
+    case OP_LITERAL: case OP_NUMVAR: case OP_N: case OP_NN: case OP_CONS:
+        *takes = 0;
+        return true;
+    case OP_NOT: case OP_ABS: case OP_DOFD: case OP_DOW: case OP_DAY: case OP_MONTH: case OP_YEAR:
+    case OP_NEG: case OP_LN: case OP_EXP: case OP_SQRT: case OP_NORMPROB: case OP_INVNORM:
+    case OP_ATAN: case OP_SIN: case OP_COS: case OP_FLOAT: case OP_SIGN: case OP_LNGAMMA:
+    case OP_LOG10: case OP_TAN: case OP_ASIN: case OP_ACOS: case OP_NORMD: case OP_DIGAMMA:
+    case OP_TRIGAMMA: case OP_INT: case OP_LNFACT: case OP_DOFY: case OP_DOFH: case OP_DOFQ:
+    case OP_DOFM: case OP_DOFW: case OP_HOFD: case OP_QOFD: case OP_MOFD: case OP_WOFD:
+    case OP_HALFYEAR: case OP_QUARTER: case OP_WEEK: case OP_DOY:
+        *takes = 1;
+        return true;
+    case OP_OR: case OP_AND: case OP_EQ: case OP_NE: case OP_GE: case OP_LE: case OP_LT: case OP_GT:
+    case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_POW:
+    case OP_CHIPROB: case OP_GAMMAP: case OP_TPROB: case OP_INVT: case OP_ROUND:
+    case OP_MOD: case OP_INVGAMMAP: case OP_INVCHI: case OP_COMB: case OP_RELDIF:
+    case OP_NORMD2: case OP_YW: case OP_YM: case OP_YQ: case OP_YH:
+        *takes = 2;
+        return true;
+    case OP_FPROB: case OP_INVFPROB: case OP_IBETA: case OP_BINOMIAL: case OP_INVBINOMIAL:
+    case OP_MDY: case OP_NCHI: case OP_INVNCHI: case OP_NPNCHI: case OP_BINORM: case OP_EABSK:
+    case OP_INRANGE: case OP_COND:
+        *takes = 3;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A numeric variable's cells at observations first .. first+count-1.
+template <StorageType T>
+void read_cells(int v, int first, int count, double* out) {
+    const int32_t* slot = g_mem.slot + (first - 1);
+    const unsigned char* base = g_mem.data_base + g_ds.offset[v - 1];
+    const int64_t width = g_mem.width;
+    for (int t = 0; t < count; ++t) out[t] = dat_read_num(base + slot[t] * width, T);
+}
+
+void read_column(int v, int first, int count, double* out) {
+    switch (g_ds.type[v - 1]) {
+    case ST_BYTE: read_cells<ST_BYTE>(v, first, count, out); break;
+    case ST_INT: read_cells<ST_INT>(v, first, count, out); break;
+    case ST_LONG: read_cells<ST_LONG>(v, first, count, out); break;
+    case ST_FLOAT: read_cells<ST_FLOAT>(v, first, count, out); break;
+    case ST_DOUBLE: read_cells<ST_DOUBLE>(v, first, count, out); break;
+    default:
+        for (int t = 0; t < count; ++t) out[t] = MISSING;
+        break;
+    }
+}
+
+void fill_column(double* col, int count, double value) {
+    for (int t = 0; t < count; ++t) col[t] = value;
+}
+
+// a[t] op b[t] into a[t] for the arithmetic operators: missing when either
+// side is missing, and for a division by zero.
+void arithmetic_column(int op, double* a, const double* b, int count) {
+    switch (op) {
+    case OP_ADD:
+        for (int t = 0; t < count; ++t) a[t] = is_missing(a[t]) || is_missing(b[t]) ? MISSING : a[t] + b[t];
+        break;
+    case OP_SUB:
+        for (int t = 0; t < count; ++t) a[t] = is_missing(a[t]) || is_missing(b[t]) ? MISSING : a[t] - b[t];
+        break;
+    case OP_MUL:
+        for (int t = 0; t < count; ++t) a[t] = is_missing(a[t]) || is_missing(b[t]) ? MISSING : a[t] * b[t];
+        break;
+    case OP_DIV:
+        for (int t = 0; t < count; ++t)
+            a[t] = is_missing(a[t]) || is_missing(b[t]) || b[t] == 0 ? MISSING : a[t] / b[t];
+        break;
+    default:
+        for (int t = 0; t < count; ++t)
+            a[t] = is_missing(a[t]) || is_missing(b[t]) ? MISSING : num_pow_m(a[t], b[t]);
+        break;
+    }
+}
+
+// Comparisons and the logical operators, 1 or 0 into a[t].
+void logical_column(int op, double* a, const double* b, int count) {
+    switch (op) {
+    case OP_OR:
+        for (int t = 0; t < count; ++t) a[t] = (a[t] != 0 || b[t] != 0) ? 1 : 0;
+        break;
+    case OP_AND:
+        for (int t = 0; t < count; ++t) a[t] = (a[t] != 0 && b[t] != 0) ? 1 : 0;
+        break;
+    case OP_EQ:
+        for (int t = 0; t < count; ++t) a[t] = compare_value(a[t]) == compare_value(b[t]) ? 1 : 0;
+        break;
+    case OP_NE:
+        for (int t = 0; t < count; ++t) a[t] = compare_value(a[t]) != compare_value(b[t]) ? 1 : 0;
+        break;
+    case OP_GE:
+        for (int t = 0; t < count; ++t) a[t] = compare_value(a[t]) >= compare_value(b[t]) ? 1 : 0;
+        break;
+    case OP_LE:
+        for (int t = 0; t < count; ++t) a[t] = compare_value(a[t]) <= compare_value(b[t]) ? 1 : 0;
+        break;
+    case OP_LT:
+        for (int t = 0; t < count; ++t) a[t] = compare_value(a[t]) < compare_value(b[t]) ? 1 : 0;
+        break;
+    default:
+        for (int t = 0; t < count; ++t) a[t] = compare_value(a[t]) > compare_value(b[t]) ? 1 : 0;
+        break;
+    }
+}
+
 }  // namespace
+
+bool exp_block_ready(const CompiledExpr* obj) {
+    if (obj == nullptr || obj->kind != EXP_RES_NUMERIC || obj->last < 0) return false;
+    int depth = 0;
+    for (int pc = 0; pc <= obj->last;) {
+        const int op = obj->code[pc++];
+        int takes = 0, leaves = 0;
+        if (!block_effect(op, &takes, &leaves) || depth < takes) return false;
+        depth += leaves - takes;
+        if (depth > BLOCK_DEPTH) return false;
+        pc += exp_op_operands(op);
+    }
+    return depth == 1;
+}
+
+void exp_eval_block(const CompiledExpr* obj, int first, int count, double* out) {
+    int gfirst = 1, glast = g_ds.nobs;
+    if (g_flags.by_state != 0) {
+        gfirst = g_exp_range.group_first;
+        glast = g_exp_range.group_last;
+    }
+    auto col = s_columns;
+    int nt = 0;
+    const uint16_t* pc = obj->code;
+    const uint16_t* end = obj->code + obj->last + 1;
+    while (pc < end) {
+        const int op = *pc++;
+        switch (op) {
+        case OP_LITERAL: fill_column(col[nt++], count, g_exp_numbers[*pc++ - 1]); break;
+        case OP_NUMVAR: read_column(*pc++, first, count, col[nt++]); break;
+        case OP_N:
+            for (int t = 0; t < count; ++t) col[nt][t] = first + t - gfirst + 1;
+            ++nt;
+            break;
+        case OP_NN: fill_column(col[nt++], count, glast - gfirst + 1); break;
+        case OP_CONS: fill_column(col[nt++], count, 1); break;
+        case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_POW:
+            --nt;
+            arithmetic_column(op, col[nt - 1], col[nt], count);
+            break;
+        case OP_OR: case OP_AND: case OP_EQ: case OP_NE: case OP_GE: case OP_LE: case OP_LT: case OP_GT:
+            --nt;
+            logical_column(op, col[nt - 1], col[nt], count);
+            break;
+        case OP_NOT:
+            for (int t = 0; t < count; ++t) col[nt - 1][t] = col[nt - 1][t] == 0 ? 1 : 0;
+            break;
+        case OP_ABS:
+            for (int t = 0; t < count; ++t)
+                if (col[nt - 1][t] < 0) col[nt - 1][t] = -col[nt - 1][t];
+            break;
+        case OP_DOFD: break;
+        case OP_DOW: case OP_DAY: case OP_MONTH: case OP_YEAR:
+            for (int t = 0; t < count; ++t) col[nt - 1][t] = day_part(col[nt - 1][t], op);
+            break;
+        case OP_COND:
+            nt -= 2;
+            for (int t = 0; t < count; ++t)
+                col[nt - 1][t] = col[nt + 1][t] != 0 ? col[nt][t] : col[nt - 1][t];
+            break;
+        default: {
+            int takes = 0, leaves = 0;
+            block_effect(op, &takes, &leaves);
+            if (takes == 1) {
+                for (int t = 0; t < count; ++t) col[nt - 1][t] = unary(op, col[nt - 1][t]);
+            } else if (takes == 2) {
+                --nt;
+                for (int t = 0; t < count; ++t) col[nt - 1][t] = binary_fn(op, col[nt][t], col[nt - 1][t]);
+            } else {
+                nt -= 2;
+                for (int t = 0; t < count; ++t)
+                    col[nt - 1][t] = ternary_fn(op, col[nt + 1][t], col[nt][t], col[nt - 1][t]);
+            }
+            break;
+        }
+        }
+    }
+    for (int t = 0; t < count; ++t) out[t] = col[0][t];
+    if (count > 0) g_exp_result = out[count - 1];
+}
+
+ExpWalk::ExpWalk(int first, int last, bool with_eq) : last_(last), with_eq_(with_eq) {
+    block_ = first >= 1 && last <= g_ds.nobs && (!g_exp_if_given || exp_block_ready(&g_exp_if)) &&
+             (!with_eq || exp_block_ready(&g_exp_eq));
+}
+
+void ExpWalk::fill(int obs) {
+    block_first_ = obs;
+    count_ = last_ - obs + 1 < EXP_BLOCK ? last_ - obs + 1 : EXP_BLOCK;
+    double values[EXP_BLOCK];
+    if (g_exp_if_given) {
+        exp_eval_block(&g_exp_if, obs, count_, values);
+        for (int t = 0; t < count_; ++t) keep_[t] = values[t] != 0;
+    } else {
+        std::memset(keep_, 1, static_cast<size_t>(count_));
+    }
+    if (!with_eq_) return;
+    exp_eval_block(&g_exp_eq, obs, count_, vals_);
+    for (int t = 0; t < count_; ++t)
+        if (!std::isfinite(vals_[t])) vals_[t] = MISSING;
+}
+
 
 void exp_eval_code(CompiledExpr* obj, int obs, char* buffer) {
     Machine m;

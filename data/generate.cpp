@@ -106,10 +106,11 @@ int generate_values(int v, int first, int last) {
         }
         return missing;
     }
+    ExpWalk walk(first, last, true);
     for (int i = first; i <= last; ++i) {
         sys_poll_step();
         double x = MISSING;
-        if (exp_eval_if(i)) x = exp_eval_num(&g_exp_eq, i);
+        if (!walk.next(i, &x)) x = MISSING;
         if (x >= MISSING) {
             x = MISSING;
             ++missing;
@@ -163,10 +164,11 @@ void replace_numbers(int v, int first, int last, int* promote, int* result, Repl
     const StorageType t0 = g_ds.type[v - 1];
     StorageType t = t0;
     bool integer = var_type_is_integer(t);
+    ExpWalk walk(first, last, true);
     for (int i = first; i <= last; ++i) {
         sys_poll_step();
-        if (!exp_eval_if(i)) continue;
-        double x = exp_eval_num(&g_exp_eq, i);
+        double x = MISSING;
+        if (!walk.next(i, &x)) continue;
         if (x > MISSING) x = MISSING;
         if (x == dat_get_num(v, i)) continue;
         dat_put_num(v, i, x);

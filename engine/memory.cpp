@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include <sys/mman.h>
 
 #include "data/dataset.h"
 #include "engine/file_layer.h"
@@ -128,7 +129,25 @@ bool matsize_probe() {
 // holding the identity, the records after it, and an empty heap at the top.
 // When the records would outnumber the slots, the heap top comes down so that
 // capacity and slots agree.
+// Asks for large pages over the whole 2 MB stretches of a block. The data
+// area of a large dataset is touched page by page as records widen, and
+// after a sort its records are read in scattered order: with small pages
+// the first costs a fault every 4 KB and the second misses the address
+// cache on most reads.
+void advise_large_pages(unsigned char* block, int64_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t LARGE = uintptr_t{1} << 21;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + LARGE - 1) & ~(LARGE - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + static_cast<uintptr_t>(size)) & ~(LARGE - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
 void install_block(unsigned char* block, int64_t size, int slots, int width, int vars_for_width) {
+    advise_large_pages(block, size);
     g_mem.block = block;
     g_mem.allocated = size;
     g_mem.slot = reinterpret_cast<int32_t*>(block);
