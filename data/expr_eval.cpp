@@ -128,6 +128,30 @@ char period_unit(int op) {
     }
 }
 
+// The number of arguments of the functions that unary(), binary_fn() and
+// ternary_fn() compute; 0 for every other operation.
+int fn_arity(int op) {
+    switch (op) {
+    case OP_NEG: case OP_LN: case OP_EXP: case OP_SQRT: case OP_NORMPROB: case OP_INVNORM:
+    case OP_ATAN: case OP_SIN: case OP_COS: case OP_FLOAT: case OP_SIGN: case OP_LNGAMMA:
+    case OP_LOG10: case OP_TAN: case OP_ASIN: case OP_ACOS: case OP_NORMD: case OP_DIGAMMA:
+    case OP_TRIGAMMA: case OP_INT: case OP_LNFACT: case OP_DOFY: case OP_DOFH: case OP_DOFQ:
+    case OP_DOFM: case OP_DOFW: case OP_HOFD: case OP_QOFD: case OP_MOFD: case OP_WOFD:
+    case OP_HALFYEAR: case OP_QUARTER: case OP_WEEK: case OP_DOY:
+        return 1;
+    case OP_CHIPROB: case OP_GAMMAP: case OP_TPROB: case OP_INVT: case OP_ROUND:
+    case OP_MOD: case OP_INVGAMMAP: case OP_INVCHI: case OP_COMB: case OP_RELDIF:
+    case OP_NORMD2: case OP_YW: case OP_YM: case OP_YQ: case OP_YH:
+        return 2;
+    case OP_FPROB: case OP_INVFPROB: case OP_IBETA: case OP_BINOMIAL: case OP_INVBINOMIAL:
+    case OP_MDY: case OP_NCHI: case OP_INVNCHI: case OP_NPNCHI: case OP_BINORM: case OP_EABSK:
+    case OP_INRANGE:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
 // One-argument functions with missing in, missing out (opcodes 54 to 72
 // and a few more).
 double unary(int op, double x) {
@@ -351,18 +375,6 @@ void run(CompiledExpr* obj, int obs, Machine& m, char* buffer) {
             num[nt - 1] = r;
             break;
         }
-        case OP_CHIPROB: case OP_GAMMAP: case OP_TPROB: case OP_INVT: case OP_ROUND:
-        case OP_MOD: case OP_INVGAMMAP: case OP_INVCHI: case OP_COMB: case OP_RELDIF:
-        case OP_NORMD2: case OP_YW: case OP_YM: case OP_YQ: case OP_YH:
-            --nt;
-            num[nt - 1] = binary_fn(op, num[nt], num[nt - 1]);
-            break;
-        case OP_FPROB: case OP_INVFPROB: case OP_IBETA: case OP_BINOMIAL: case OP_INVBINOMIAL:
-        case OP_MDY: case OP_NCHI: case OP_INVNCHI: case OP_NPNCHI: case OP_BINORM: case OP_EABSK:
-        case OP_INRANGE:
-            nt -= 2;
-            num[nt - 1] = ternary_fn(op, num[nt + 1], num[nt], num[nt - 1]);
-            break;
         case OP_NOT: num[nt - 1] = num[nt - 1] == 0 ? 1 : 0; break;
         case OP_ABS: if (num[nt - 1] < 0) num[nt - 1] = -num[nt - 1]; break;
         case OP_UNIFORM0: num[nt++] = exp_uniform0(); break;
@@ -459,14 +471,6 @@ void run(CompiledExpr* obj, int obs, Machine& m, char* buffer) {
             num[nt++] = r ? 1 : 0;
             break;
         }
-        case OP_NEG: case OP_LN: case OP_EXP: case OP_SQRT: case OP_NORMPROB: case OP_INVNORM:
-        case OP_ATAN: case OP_SIN: case OP_COS: case OP_FLOAT: case OP_SIGN: case OP_LNGAMMA:
-        case OP_LOG10: case OP_TAN: case OP_ASIN: case OP_ACOS: case OP_NORMD: case OP_DIGAMMA:
-        case OP_TRIGAMMA: case OP_INT: case OP_LNFACT: case OP_DOFY: case OP_DOFH: case OP_DOFQ:
-        case OP_DOFM: case OP_DOFW: case OP_HOFD: case OP_QOFD: case OP_MOFD: case OP_WOFD:
-        case OP_HALFYEAR: case OP_QUARTER: case OP_WEEK: case OP_DOY:
-            num[nt - 1] = unary(op, num[nt - 1]);
-            break;
         case OP_DOFD: break;
         case OP_GROUP: num[nt - 1] = group_of(num[nt - 1], obs); break;
         case OP_NUMVAR: {
@@ -553,6 +557,21 @@ void run(CompiledExpr* obj, int obs, Machine& m, char* buffer) {
             break;
         }
         default: {
+            const int arity = fn_arity(op);
+            if (arity == 1) {
+                num[nt - 1] = unary(op, num[nt - 1]);
+                break;
+            }
+            if (arity == 2) {
+                --nt;
+                num[nt - 1] = binary_fn(op, num[nt], num[nt - 1]);
+                break;
+            }
+            if (arity == 3) {
+                nt -= 2;
+                num[nt - 1] = ternary_fn(op, num[nt + 1], num[nt], num[nt - 1]);
+                break;
+            }
             if (op == 0 || op > OP_LAST) break;
             uint16_t operand = 0;
             if (exp_op_operands(op) > 0) operand = *pc++;
@@ -599,28 +618,18 @@ bool block_effect(int op, int* takes, int* leaves) {
         *takes = 0;
         return true;
     case OP_NOT: case OP_ABS: case OP_DOFD: case OP_DOW: case OP_DAY: case OP_MONTH: case OP_YEAR:
-    case OP_NEG: case OP_LN: case OP_EXP: case OP_SQRT: case OP_NORMPROB: case OP_INVNORM:
-    case OP_ATAN: case OP_SIN: case OP_COS: case OP_FLOAT: case OP_SIGN: case OP_LNGAMMA:
-    case OP_LOG10: case OP_TAN: case OP_ASIN: case OP_ACOS: case OP_NORMD: case OP_DIGAMMA:
-    case OP_TRIGAMMA: case OP_INT: case OP_LNFACT: case OP_DOFY: case OP_DOFH: case OP_DOFQ:
-    case OP_DOFM: case OP_DOFW: case OP_HOFD: case OP_QOFD: case OP_MOFD: case OP_WOFD:
-    case OP_HALFYEAR: case OP_QUARTER: case OP_WEEK: case OP_DOY:
         *takes = 1;
         return true;
     case OP_OR: case OP_AND: case OP_EQ: case OP_NE: case OP_GE: case OP_LE: case OP_LT: case OP_GT:
     case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_POW:
-    case OP_CHIPROB: case OP_GAMMAP: case OP_TPROB: case OP_INVT: case OP_ROUND:
-    case OP_MOD: case OP_INVGAMMAP: case OP_INVCHI: case OP_COMB: case OP_RELDIF:
-    case OP_NORMD2: case OP_YW: case OP_YM: case OP_YQ: case OP_YH:
         *takes = 2;
         return true;
-    case OP_FPROB: case OP_INVFPROB: case OP_IBETA: case OP_BINOMIAL: case OP_INVBINOMIAL:
-    case OP_MDY: case OP_NCHI: case OP_INVNCHI: case OP_NPNCHI: case OP_BINORM: case OP_EABSK:
-    case OP_INRANGE: case OP_COND:
+    case OP_COND:
         *takes = 3;
         return true;
     default:
-        return false;
+        *takes = fn_arity(op);
+        return *takes > 0;
     }
 }
 
@@ -766,8 +775,7 @@ void exp_eval_block(const CompiledExpr* obj, int first, int count, double* out) 
                 col[nt - 1][t] = col[nt + 1][t] != 0 ? col[nt][t] : col[nt - 1][t];
             break;
         default: {
-            int takes = 0, leaves = 0;
-            block_effect(op, &takes, &leaves);
+            const int takes = fn_arity(op);
             if (takes == 1) {
                 for (int t = 0; t < count; ++t) col[nt - 1][t] = unary(op, col[nt - 1][t]);
             } else if (takes == 2) {
