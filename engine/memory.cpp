@@ -125,10 +125,6 @@ bool matsize_probe() {
     return true;
 }
 
-// Lays out a block of the given size with the slots and width: the slot array
-// holding the identity, the records after it, and an empty heap at the top.
-// When the records would outnumber the slots, the heap top comes down so that
-// capacity and slots agree.
 // Asks for large pages over the whole 2 MB stretches of a block. The data
 // area of a large dataset is touched page by page as records widen, and
 // after a sort its records are read in scattered order: with small pages
@@ -146,6 +142,10 @@ void advise_large_pages(unsigned char* block, int64_t size) {
 #endif
 }
 
+// Lays out a block of the given size with the slots and width: the slot array
+// holding the identity, the records after it, and an empty heap at the top.
+// When the records would outnumber the slots, the heap top comes down so that
+// capacity and slots agree.
 void install_block(unsigned char* block, int64_t size, int slots, int width, int vars_for_width) {
     advise_large_pages(block, size);
     g_mem.block = block;
