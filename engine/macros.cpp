@@ -341,6 +341,18 @@ void trimmed_copy(const char* line, int from, int to, char* out, int size) {
 
 int expand_at(Expansion& x, int p);
 
+// The last character of a reference at q that was left as it stands, when
+// it encloses other text (`...' or ${...}), else q. Everything inside such a
+// reference has been expanded already; going through it again would try
+// each nested reference once more for every enclosing level, which grows
+// exponentially with the nesting.
+int past_unexpanded(const char* line, int q) {
+    int last = -1;
+    if (line[q] == '`' && line[q + 1] != '"') last = matching_quote(line, q);
+    else if (line[q] == '$' && line[q + 1] == '{') last = matching_brace(line, q + 1);
+    return last >= 0 ? last : q;
+}
+
 // Expands the references that start inside line[first, end), where end() finds
 // the current end again after each expansion. Returns the end, EXP_NONE when
 // there is none, or EXP_FAIL.
@@ -351,7 +363,9 @@ int expand_inside(Expansion& x, int first, EndFinder end) {
         if (stop < 0) return EXP_NONE;
         if (q >= stop) return stop;
         if (x.line[q] == '$' || x.line[q] == '`') {
-            if (expand_at(x, q) == EXP_FAIL) return EXP_FAIL;
+            const int r = expand_at(x, q);
+            if (r == EXP_FAIL) return EXP_FAIL;
+            if (r == EXP_NONE) q = past_unexpanded(x.line, q);
         }
     }
 }

@@ -242,6 +242,23 @@ TEST_F(Macros, SelfReferenceGives920) {
     EXPECT_EQ(expand("$c0").first, MAC_TOO_MANY);
 }
 
+// References left as they stand (a blank is no name) nested deeply, by
+// quotes and by braces: the line comes back unchanged, and at once (going
+// through each nested reference again for every enclosing level took
+// minutes at this depth).
+TEST_F(Macros, DeeplyNestedUnexpandedReferences) {
+    constexpr int DEPTH = 40;
+    std::string quotes, braces;
+    for (int i = 0; i < DEPTH; ++i) quotes += "` ";
+    for (int i = 0; i < DEPTH; ++i) quotes += "'";
+    for (int i = 0; i < DEPTH; ++i) braces += "${ ";
+    for (int i = 0; i < DEPTH; ++i) braces += "}";
+    const std::clock_t start = std::clock();
+    EXPECT_EQ(expand(quotes), std::make_pair(0, quotes));
+    EXPECT_EQ(expand(braces), std::make_pair(0, braces));
+    EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
+}
+
 TEST_F(Macros, LineLengthLimit) {
     set("v", std::string(18000, 'v'));
     // 18647 characters fit the command buffer; 18648 do not.
