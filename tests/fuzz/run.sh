@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the .dta fuzz target with clang (AddressSanitizer and
+# Builds the fuzz targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer, coverage for libFuzzer) in a build directory
-# of its own, writes the seed corpus and fuzzes for a fixed time.
-#   FUZZ_SECONDS   run time (default 60)
+# of its own, writes their seed corpora and fuzzes each for a fixed time:
+# fuzz_dta over dataset files, fuzz_expr over expression texts (one seed
+# for each line of expr_seeds.txt).
+#   FUZZ_SECONDS   run time of each target (default 60)
 #   FUZZ_BUILD_DIR build directory (default build-fuzz at the top of the tree)
-# Exits nonzero when the build fails or the fuzzer finds a crash; the
-# crashing input is left in the build directory's fuzz-artifacts/.
+# Exits nonzero when the build fails or a fuzzer finds a crash or a
+# time-out; the input is left in the build directory's fuzz-artifacts/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
@@ -23,15 +25,29 @@ cmake -S "$root" -B "$build" "${generator[@]}" \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-cmake --build "$build" --target fuzz_dta fuzz_dta_seeds
+cmake --build "$build" --target fuzz_dta fuzz_dta_seeds fuzz_expr
+
+artifacts=$build/fuzz-artifacts
+mkdir -p "$artifacts"
+export TMPDIR=${TMPDIR:-/tmp}
+
+# fuzz <target> <max input length> <corpus dirs...>
+fuzz() {
+  local target=$1 max_len=$2
+  shift 2
+  "$build/tests/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" "$@"
+}
 
 seeds=$build/fuzz-seeds
-corpus=$build/fuzz-corpus
-artifacts=$build/fuzz-artifacts
 rm -rf "$seeds"
-mkdir -p "$seeds" "$corpus" "$artifacts"
-"$build/tests/fuzz/fuzz_dta_seeds" "$seeds"
+mkdir -p "$seeds/dta" "$seeds/expr" "$build/fuzz-corpus/dta" "$build/fuzz-corpus/expr"
+"$build/tests/fuzz/fuzz_dta_seeds" "$seeds/dta"
+n=0
+while IFS= read -r line; do
+  n=$((n + 1))
+  printf '%s' "$line" > "$seeds/expr/seed$n"
+done < "$root/tests/fuzz/expr_seeds.txt"
 
-export TMPDIR=${TMPDIR:-/tmp}
-"$build/tests/fuzz/fuzz_dta" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
-  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$seeds"
+fuzz fuzz_dta 65536 "$build/fuzz-corpus/dta" "$seeds/dta"
+fuzz fuzz_expr 400 "$build/fuzz-corpus/expr" "$seeds/expr"
