@@ -2,8 +2,9 @@
 # Builds the fuzz targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer, coverage for libFuzzer) in a build directory
 # of its own, writes their seed corpora and fuzzes each for a fixed time:
-# fuzz_dta over dataset files, fuzz_expr over expression texts (one seed
-# for each line of expr_seeds.txt).
+# fuzz_dta over dataset files, fuzz_expr over expression texts and fuzz_cmd
+# over lines of commands (one seed for each line of expr_seeds.txt and
+# cmd_seeds.txt).
 #   FUZZ_SECONDS   run time of each target (default 60)
 #   FUZZ_BUILD_DIR build directory (default build-fuzz at the top of the tree)
 # Exits nonzero when the build fails or a fuzzer finds a crash or a
@@ -25,7 +26,7 @@ cmake -S "$root" -B "$build" "${generator[@]}" \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-cmake --build "$build" --target fuzz_dta fuzz_dta_seeds fuzz_expr
+cmake --build "$build" --target fuzz_dta fuzz_dta_seeds fuzz_expr fuzz_cmd
 
 artifacts=$build/fuzz-artifacts
 mkdir -p "$artifacts"
@@ -41,13 +42,21 @@ fuzz() {
 
 seeds=$build/fuzz-seeds
 rm -rf "$seeds"
-mkdir -p "$seeds/dta" "$seeds/expr" "$build/fuzz-corpus/dta" "$build/fuzz-corpus/expr"
+mkdir -p "$seeds/dta" "$build/fuzz-corpus/dta"
 "$build/tests/fuzz/fuzz_dta_seeds" "$seeds/dta"
-n=0
-while IFS= read -r line; do
-  n=$((n + 1))
-  printf '%s' "$line" > "$seeds/expr/seed$n"
-done < "$root/tests/fuzz/expr_seeds.txt"
+
+# text_seeds <name>: one seed file for each line of <name>_seeds.txt.
+text_seeds() {
+  local n=0 line
+  mkdir -p "$seeds/$1" "$build/fuzz-corpus/$1"
+  while IFS= read -r line; do
+    n=$((n + 1))
+    printf '%s' "$line" > "$seeds/$1/seed$n"
+  done < "$root/tests/fuzz/$1_seeds.txt"
+}
+text_seeds expr
+text_seeds cmd
 
 fuzz fuzz_dta 65536 "$build/fuzz-corpus/dta" "$seeds/dta"
 fuzz fuzz_expr 400 "$build/fuzz-corpus/expr" "$seeds/expr"
+fuzz fuzz_cmd 600 "$build/fuzz-corpus/cmd" "$seeds/cmd"

@@ -1,0 +1,46 @@
+// The small dataset the command fuzz targets work on, and running a line as
+// the command loop does with every text dropped.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "data/dataset.h"
+#include "engine/interp.h"
+#include "engine/memory.h"
+#include "engine/output.h"
+#include "engine/startup.h"
+#include "engine/tokenizer.h"
+
+// Every text is dropped: no style kind reaches this level.
+constexpr unsigned char FUZZ_OUTPUT_OFF = 5;
+
+inline void fuzz_line(const std::string& text) {
+    g_out.level = FUZZ_OUTPUT_OFF;
+    g_interp.break_flag = 0;
+    std::snprintf(g_cmdbuf, CMD_BUF_SIZE, "%s", text.c_str());
+    tok_set_input(g_cmdbuf);
+    prog_execute();
+}
+
+// 40 observations of every storage type (b, i, l, f, x, s), with missing
+// values, sorted by b; y and t to replace; a global g holding "x*2".
+// True when the data came out as expected.
+inline bool fuzz_make_data() {
+    const char* setup[] = {
+        "set obs 40",
+        "generate byte b = mod(_n, 5)",
+        "replace b = . in 7",
+        "generate int i = _n * 300",
+        "generate long l = -_n * 70000",
+        "generate float f = _n / 3",
+        "generate double x = _n / 7",
+        "replace x = . in 3",
+        "generate str12 s = \"text\" + string(_n)",
+        "generate double y = 0",
+        "generate str20 t = \"\"",
+        "sort b",
+        "global g \"x*2\"",
+    };
+    for (const char* s : setup) fuzz_line(s);
+    return g_ds.nvar == 8 && g_ds.nobs == 40;
+}
