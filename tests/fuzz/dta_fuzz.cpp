@@ -13,11 +13,9 @@
 #include "engine/parser.h"
 #include "engine/tempfiles.h"
 #include "engine/tokenizer.h"
+#include "tests/fuzz/fuzz_data.h"
 
 namespace {
-
-// Every text is dropped: no style kind reaches this level.
-constexpr unsigned char OUTPUT_OFF = 5;
 
 std::string g_file;
 
@@ -30,7 +28,7 @@ bool prepare() {
 
 // Runs a handler over an argument text as the dispatcher would.
 int run(int (*handler)(int), const std::string& args) {
-    g_out.level = OUTPUT_OFF;
+    g_out.level = FUZZ_OUTPUT_OFF;
     g_interp.break_flag = 0;
     syn_accept_defaults();
     tok_set_input(args.c_str());
