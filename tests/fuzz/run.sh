@@ -2,9 +2,10 @@
 # Builds the fuzz targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer, coverage for libFuzzer) in a build directory
 # of its own, writes their seed corpora and fuzzes each for a fixed time:
-# fuzz_dta over dataset files, fuzz_expr over expression texts and fuzz_cmd
+# fuzz_dta over dataset files, fuzz_expr over expression texts, fuzz_cmd
 # over lines of commands (one seed for each line of expr_seeds.txt and
-# cmd_seeds.txt).
+# cmd_seeds.txt) and fuzz_dofile over do-files (the script tests' do-files
+# as seeds).
 #   FUZZ_SECONDS   run time of each target (default 60)
 #   FUZZ_BUILD_DIR build directory (default build-fuzz at the top of the tree)
 # Exits nonzero when the build fails or a fuzzer finds a crash or a
@@ -26,7 +27,7 @@ cmake -S "$root" -B "$build" "${generator[@]}" \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-cmake --build "$build" --target fuzz_dta fuzz_dta_seeds fuzz_expr fuzz_cmd
+cmake --build "$build" --target fuzz_dta fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile
 
 artifacts=$build/fuzz-artifacts
 mkdir -p "$artifacts"
@@ -56,7 +57,10 @@ text_seeds() {
 }
 text_seeds expr
 text_seeds cmd
+mkdir -p "$seeds/dofile" "$build/fuzz-corpus/dofile"
+cp "$root"/tests/scripts/*.do "$seeds/dofile/"
 
 fuzz fuzz_dta 65536 "$build/fuzz-corpus/dta" "$seeds/dta"
 fuzz fuzz_expr 400 "$build/fuzz-corpus/expr" "$seeds/expr"
 fuzz fuzz_cmd 600 "$build/fuzz-corpus/cmd" "$seeds/cmd"
+fuzz fuzz_dofile 8192 "$build/fuzz-corpus/dofile" "$seeds/dofile"
