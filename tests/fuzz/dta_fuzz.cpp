@@ -21,8 +21,7 @@ std::string g_file;
 
 bool prepare() {
     if (mem_set_size(MEM_DEFAULT_SIZE) != 0) return false;
-    const char* dir = std::getenv("TMPDIR");
-    g_file = std::string(dir && *dir ? dir : "/tmp") + "/orvex_fuzz_" + std::to_string(getpid()) + ".dta";
+    g_file = fuzz_temp_file(".dta");
     return true;
 }
 
@@ -44,10 +43,7 @@ int describe(int) { return dta_describe_using(); }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = prepare();
     if (!ready) return 0;
-    FILE* f = std::fopen(g_file.c_str(), "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (!fuzz_write_file(g_file, data, size)) return 0;
 
     const std::string quoted = "\"" + g_file + "\"";
     run(cmd_use, "using " + quoted + ", clear");

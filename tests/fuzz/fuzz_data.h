@@ -1,8 +1,11 @@
 // The small dataset the command fuzz targets work on, and running a line as
 // the command loop does with every text dropped.
 #pragma once
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "data/dataset.h"
 #include "engine/interp.h"
@@ -13,6 +16,20 @@
 
 // Every text is dropped: no style kind reaches this level.
 constexpr unsigned char FUZZ_OUTPUT_OFF = 5;
+
+// A file name of this process's own in the temporary directory.
+inline std::string fuzz_temp_file(const char* extension) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/orvex_fuzz_" + std::to_string(getpid()) + extension;
+}
+
+// Writes an input to the file; false when that fails.
+inline bool fuzz_write_file(const std::string& file, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
 
 inline void fuzz_line(const std::string& text) {
     g_out.level = FUZZ_OUTPUT_OFF;
