@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${ORVEX_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 run() {
   local dir=$1; shift
