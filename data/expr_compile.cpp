@@ -1046,7 +1046,7 @@ int compile_special(const std::string& name, Range inside, const Range* args, in
     if (name == "r" || name == "return" || name == "e") return compile_result_ref(name, inside);
     if (name == "_caller") {
         if (n != 0) return syntax_error();
-        return emit_number(g_level_version / 100.0);
+        return emit_number(g_level.start_version / 100.0);
     }
     if (name == "missing") {
         if (n != 1) return syntax_error();

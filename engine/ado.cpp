@@ -123,7 +123,7 @@ int prog_autoload() {
     size_t cursor_off = 0;
     if (g_tok.cursor >= g_cmdbuf && g_tok.cursor <= g_cmdbuf + CMD_BUF_SIZE)
         cursor_off = static_cast<size_t>(g_tok.cursor - g_cmdbuf);
-    std::string saved_owner = g_prog_owner;
+    std::string saved_owner = g_level.prog_owner;
     size_t len = std::strlen(g_cmdbuf) + 1;
     HeapObject* keep = mem_obj_create(objname, OBJ_CMD_BUFFER, static_cast<int>(len), g_cmdbuf,
                                       static_cast<int>(len));
@@ -132,7 +132,7 @@ int prog_autoload() {
         return err_report(199);
     }
     int prev_stamp = g_interp.ado_stamp;
-    tok_copy_bounded(g_prog_owner, word, sizeof g_prog_owner);
+    tok_copy_bounded(g_level.prog_owner, word, sizeof g_level.prog_owner);
     std::snprintf(g_cmdbuf, CMD_BUF_SIZE, "\"%s\"", path);
     tok_set_input(g_cmdbuf);
     g_interp.ado_stamp = g_interp.cmd_counter;
@@ -149,7 +149,7 @@ int prog_autoload() {
         mem_obj_free(keep);
     }
     std::snprintf(g_cmdword, sizeof g_cmdword, "%s", word);
-    tok_copy_bounded(g_prog_owner, saved_owner.c_str(), sizeof g_prog_owner);
+    tok_copy_bounded(g_level.prog_owner, saved_owner.c_str(), sizeof g_level.prog_owner);
     prog_ado_lru_discard(g_interp.ado_stamp);
     g_interp.ado_stamp = prev_stamp;
     tok_set_input(g_cmdbuf + (cursor_off < len ? cursor_off : len - 1));
@@ -162,7 +162,7 @@ int prog_autoload() {
         return rc;
     }
     int lines = 0;
-    if (prog_find(word, g_prog_owner, &lines, 0)) return cmd_do(3);
+    if (prog_find(word, g_level.prog_owner, &lines, 0)) return cmd_do(3);
     unrecognized(word, " not defined by ");
     out_styled_printf(STYLE_ERROR, "%s.ado\n", word);
     return 199;

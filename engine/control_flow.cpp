@@ -128,7 +128,7 @@ int cmd_if(int mode) {
     if (mode == 1) {
         if (!g_flags.running_program) return prog_run_while();
         // The line that holds the while, read again while the condition holds.
-        loop_start = g_prog_line - 1;
+        loop_start = g_level.prog_line - 1;
     }
     int brace = find_open_brace(g_cmdbuf);
     if (brace < 0) return err_required("{");
@@ -150,7 +150,7 @@ int cmd_if(int mode) {
     tok_set_input(g_cmdbuf);
     sys_poll_step();
     int rc = prog_run_block();
-    if (mode == 1 && g_flags.executing) g_prog_line = loop_start;
+    if (mode == 1 && g_flags.executing) g_level.prog_line = loop_start;
     g_flags.executing = saved_executing;
     return rc;
 }
@@ -178,14 +178,14 @@ int prog_run_while() {
     if (rc) return rc;
 
     int saved_running = g_flags.running_program;
-    int saved_line = g_prog_line;
-    char saved_name[sizeof g_prog_name];
-    std::memcpy(saved_name, g_prog_name, sizeof saved_name);
+    int saved_line = g_level.prog_line;
+    char saved_name[sizeof g_level.prog_name];
+    std::memcpy(saved_name, g_level.prog_name, sizeof saved_name);
     int lines = 0;
-    if (HeapObject* p = prog_find(name, g_prog_owner, &lines, 0)) prog_mark_running(p, 1);
+    if (HeapObject* p = prog_find(name, g_level.prog_owner, &lines, 0)) prog_mark_running(p, 1);
     g_flags.running_program = 1;
-    g_prog_line = 0;
-    tok_copy_bounded(g_prog_name, name, sizeof g_prog_name);
+    g_level.prog_line = 0;
+    tok_copy_bounded(g_level.prog_name, name, sizeof g_level.prog_name);
     ++g_while_count;
 
     int code = 0;
@@ -205,10 +205,10 @@ int prog_run_while() {
     }
 
     g_flags.running_program = saved_running;
-    g_prog_line = saved_line;
-    std::memcpy(g_prog_name, saved_name, sizeof saved_name);
+    g_level.prog_line = saved_line;
+    std::memcpy(g_level.prog_name, saved_name, sizeof saved_name);
     --g_while_count;
-    if (HeapObject* p = prog_find(name, g_prog_owner, &lines, 0)) mem_obj_free(p);
+    if (HeapObject* p = prog_find(name, g_level.prog_owner, &lines, 0)) mem_obj_free(p);
     g_flags.last_rc = code;
     return code;
 }

@@ -18,10 +18,8 @@
 #include "engine/tokenizer.h"
 #include "ui/window.h"
 
-DoFileReader* g_reader = nullptr;
 int g_end_of_input = 0;
 int g_input_rc = 0;
-int g_delimit = 0;
 int g_menu_command = 0;
 int g_review_limit = 100;
 int g_review_count = 0;
@@ -247,7 +245,7 @@ bool only_blanks_then_hash(const char* buf, int len) {
 }
 
 void batch_progress() {
-    if (!g_batch || g_reader != g_batch_reader || g_batch_size <= 0) return;
+    if (!g_batch || g_level.reader != g_batch_reader || g_batch_size <= 0) return;
     ++g_batch_read;
     int pct = static_cast<int>(g_batch_read * 100 / g_batch_size);
     if (pct != g_batch_pct) {
@@ -263,7 +261,7 @@ void batch_progress() {
 int inp_read_do_line(char* buffer, int maximum) {
     Echo echo;
     int len = 0;
-    int& depth = g_reader->comment_depth;
+    int& depth = g_level.reader->comment_depth;
     bool quoted = false;
     bool nonblank = false;  // a non-blank character was echoed for this command
     int owed = 0;           // blanks still owed by a tab
@@ -274,7 +272,7 @@ int inp_read_do_line(char* buffer, int maximum) {
             c = ' ';
             --owed;
         } else {
-            c = inp_reader_getc(g_reader);
+            c = inp_reader_getc(g_level.reader);
             if (c == -1 || c == 26) {
                 buffer[0] = 0;
                 g_end_of_input = 1;
@@ -288,7 +286,7 @@ int inp_read_do_line(char* buffer, int maximum) {
         }
         if ((c < 32 && c != '\n') || c == 255) continue;
         if (c == '\n') {
-            bool ends = g_delimit == 0 || only_blanks_then_hash(buffer, len);
+            bool ends = g_level.delimit == 0 || only_blanks_then_hash(buffer, len);
             echo.line_end(!ends);
             prev = 0;
             if (ends) {
@@ -312,7 +310,7 @@ int inp_read_do_line(char* buffer, int maximum) {
             echo.put(c);
             prev = c;
             continue;
-        } else if (!quoted && g_delimit == 1 && c == ';' && !only_blanks_then_hash(buffer, len)) {
+        } else if (!quoted && g_level.delimit == 1 && c == ';' && !only_blanks_then_hash(buffer, len)) {
             echo.put(c);
             echo.line_end(false);
             buffer[len] = 0;
@@ -421,7 +419,7 @@ int inp_read_key_line(char* buffer, int maximum) {
             if (!g_menu_command) {
                 out_text(shown.c_str());
                 out_newline();
-                if (!g_reader) out_log_command(shown.c_str());
+                if (!g_level.reader) out_log_command(shown.c_str());
             }
             return len;
         }
@@ -470,10 +468,10 @@ void inp_hash_directive(char* line, bool dofile) {
         out_text("delimiter now ");
         if (std::strcmp(arg, "cr") == 0) {
             out_text("cr\n");
-            g_delimit = 0;
+            g_level.delimit = 0;
         } else {
             out_text(";\n");
-            g_delimit = 1;
+            g_level.delimit = 1;
         }
     } else if (*word && syn_abbrev_match(word, "review", 1)) {
         review_directive();
@@ -497,12 +495,12 @@ void inp_prompt() {
     g_out.style = style;
     // The prompt is shown before a wait for typed input; a batch run reading
     // its do-file waits for nobody, and flushes after each line instead.
-    if (!(g_batch && g_reader)) out_flush();
+    if (!(g_batch && g_level.reader)) out_flush();
 }
 
 int inp_read_line(int maximum, int dofile_allowed) {
     if ((++g_read_calls & 1) == 0) win_poll();
-    bool dofile = g_reader != nullptr && dofile_allowed;
+    bool dofile = g_level.reader != nullptr && dofile_allowed;
     unsigned char style = g_out.style;
     g_out.style = dofile ? STYLE_INPUT : STYLE_EMPH;
     int len;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "engine/level_state.h"
+
 constexpr int DOFILE_BUF = 512;
 constexpr int MAX_READERS = 10;   // do-files open at once
 
@@ -15,9 +17,7 @@ struct DoFileReader {
     unsigned char buf[DOFILE_BUF];
 };
 
-extern DoFileReader* g_reader;     // the do-file now being run, or null
 extern int g_end_of_input;
-extern int g_delimit;              // 0 line mode, 1 ";" mode
 extern int g_menu_command;         // the keyboard line came from a menu
 extern int g_review_limit;         // set entries (100 at start)
 extern int g_review_count;

@@ -87,8 +87,8 @@ int g_cache_lines = 0;
 
 bool cache_valid() {
     if (!g_cache_obj) return false;
-    if (std::strcmp(g_cache_name, g_prog_name) != 0) return false;
-    if (std::strcmp(g_cache_owner, g_prog_owner) != 0) return false;
+    if (std::strcmp(g_cache_name, g_level.prog_name) != 0) return false;
+    if (std::strcmp(g_cache_owner, g_level.prog_owner) != 0) return false;
     // An object freed above the cached one has moved it.
     return g_mem.freed_mark == nullptr ||
            g_mem.freed_mark <= reinterpret_cast<unsigned char*>(g_cache_obj);
@@ -106,24 +106,24 @@ int prog_next_command(int from_program) {
         if (from_program && g_flags.running_program) {
             if (!cache_valid()) {
                 int lines = 0;
-                g_cache_obj = prog_find(g_prog_name, g_prog_owner, &lines, 0);
-                std::snprintf(g_cache_name, sizeof g_cache_name, "%s", g_prog_name);
-                std::snprintf(g_cache_owner, sizeof g_cache_owner, "%s", g_prog_owner);
+                g_cache_obj = prog_find(g_level.prog_name, g_level.prog_owner, &lines, 0);
+                std::snprintf(g_cache_name, sizeof g_cache_name, "%s", g_level.prog_name);
+                std::snprintf(g_cache_owner, sizeof g_cache_owner, "%s", g_level.prog_owner);
                 g_cache_lines = lines;
                 g_mem.freed_mark = nullptr;
             }
-            if (!g_cache_obj || g_prog_line >= g_cache_lines) return 1;
-            prog_body_line(g_cache_obj, g_prog_line, g_cmdbuf, CMD_BUF_SIZE);
+            if (!g_cache_obj || g_level.prog_line >= g_cache_lines) return 1;
+            prog_body_line(g_cache_obj, g_level.prog_line, g_cmdbuf, CMD_BUF_SIZE);
             g_cmdbuf[0] = ' ';
             if (g_set.trace) prog_trace_line(g_cmdbuf);
-            ++g_prog_line;
+            ++g_level.prog_line;
         } else {
-            if (g_reader && g_interp.break_flag) return 1;
+            if (g_level.reader && g_interp.break_flag) return 1;
             win_busy_flag = 0;
             inp_read_line(CMD_BUF_SIZE, 1);
             while (win_busy_flag) win_drain();
             win_busy_flag = 1;
-            if (g_reader && g_end_of_input) return 1;
+            if (g_level.reader && g_end_of_input) return 1;
         }
         if (line_is_blank_or_comment(g_cmdbuf)) continue;
         tok_set_input(g_cmdbuf);
@@ -253,6 +253,6 @@ int prog_dispatch() {
     // A command not built in (or not available here): a defined program of
     // that name, else an ado-file.
     int lines = 0;
-    if (prog_find(word, g_prog_owner, &lines, 0)) return cmd_do(3);
+    if (prog_find(word, g_level.prog_owner, &lines, 0)) return cmd_do(3);
     return prog_autoload();
 }

@@ -16,7 +16,6 @@
 #include "engine/settings.h"
 #include "engine/tokenizer.h"
 
-int g_local_level = LOCAL_LEVEL_BASE;
 
 namespace {
 
@@ -42,7 +41,7 @@ void mac_key(const char* name, char key[MAC_NAME_SIZE]) {
 }
 
 int mac_kind_of(const char* key) {
-    return key[0] == '_' ? g_local_level : OBJ_GLOBAL_MACRO;
+    return key[0] == '_' ? g_level.local_level : OBJ_GLOBAL_MACRO;
 }
 
 HeapObject* find_kind(const char* key, int kind, int* length) {
@@ -167,10 +166,10 @@ int mac_set_quoted(const char* name, const char* text) {
 }
 
 int mac_set_caller(const char* name, const char* text) {
-    if (g_local_level <= LOCAL_LEVEL_BASE) return err_report(4);
+    if (g_level.local_level <= LOCAL_LEVEL_BASE) return err_report(4);
     char key[MAC_NAME_SIZE];
     mac_key(name, key);
-    int kind = key[0] == '_' ? g_local_level - 1 : OBJ_GLOBAL_MACRO;
+    int kind = key[0] == '_' ? g_level.local_level - 1 : OBJ_GLOBAL_MACRO;
     return set_kind(key, kind, text);
 }
 
@@ -187,7 +186,7 @@ HeapObject* mac_next(HeapObject* previous, char* name_buffer) {
     HeapObject* obj = previous;
     while ((obj = mem_obj_next(obj, name_buffer, -1, &word)) != nullptr) {
         int kind = mem_obj_kind(obj);
-        if (kind == OBJ_GLOBAL_MACRO || kind == g_local_level) return obj;
+        if (kind == OBJ_GLOBAL_MACRO || kind == g_level.local_level) return obj;
     }
     return nullptr;
 }

@@ -1,11 +1,11 @@
 // Macro store and macro expansion.
 #pragma once
+#include "engine/level_state.h"
 #include "engine/memory.h"
 
 // Local macros of the top level live at kind 20000; each do-file or program
 // level raises it by one.
 constexpr int LOCAL_LEVEL_BASE = 20000;
-extern int g_local_level;
 
 // Return code of an expansion that a macro referring to itself or an
 // over-long line stopped ("too many macros").

@@ -57,7 +57,7 @@ int cmd_noisily(int mode) {
                 set = true;
             }
         } else {
-            level = g_set.version >= 220 ? static_cast<unsigned char>(g_level_out_level) : 0;
+            level = g_set.version >= 220 ? static_cast<unsigned char>(g_level.start_out_level) : 0;
             set = true;
         }
     }
@@ -89,7 +89,7 @@ int cmd_exit(int) {
     int clear = syn_opt_present("clear", 5, 0);
     int orvex = syn_opt_present("ORVEX", 5, 0);
     if ((rc = syn_opts_check()) != 0) return rc;
-    if (g_nesting == 0 && g_reader == nullptr && g_ds.changed && !clear) return err_report(13);
+    if (g_level.nesting == 0 && g_level.reader == nullptr && g_ds.changed && !clear) return err_report(13);
     if (g_parsed.exp_given) {
         double v = 0;
         if ((rc = exp_eval_scalar(g_parsed.exp_text, &v)) != 0) return rc;

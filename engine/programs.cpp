@@ -24,16 +24,7 @@
 #include "engine/tokenizer.h"
 #include "graphics/graph.h"
 
-int g_nesting = 0;
-char g_prog_name[9] = "";
-char g_prog_owner[9] = "";
-int g_prog_class = 0;
-int g_level_out_level = 0;
-int g_level_version = 600;
-int g_delay = 0;
-int g_prog_line = 0;
 int g_ado_loading = 0;
-int g_preserve_state = 0;
 
 int prog_header_int(HeapObject* p, int offset) {
     int v = 0;
@@ -54,28 +45,38 @@ int prog_class(HeapObject* p) {
     return c;
 }
 
+// The settings and store marks a level puts back when it ends, kept by the
+// stores that own them.
+struct LevelSettings {
+    int version;
+    int more;
+    unsigned char rmsg;           // put back for programs only
+    unsigned char out_level;
+    int running_program;
+    int name_mark;                // temporary-name counter at the level's start
+    int file_mark;                // temporary-file counter at the level's start
+    unsigned char graph_open;
+};
+
+LevelSettings level_settings_take() {
+    return LevelSettings{
+        .version = g_set.version,
+        .more = g_set.more,
+        .rmsg = g_set.rmsg,
+        .out_level = g_out.level,
+        .running_program = g_flags.running_program,
+        .name_mark = prog_temp_counter,
+        .file_mark = file_temp_counter,
+        .graph_open = g_graph.open,
+    };
+}
+
 // Everything a level saves and puts back.
 struct ProgContext {
-    DoFileReader* reader;
-    int delay;
-    int temp_mark;
-    int delimit;
-    int prog_line;
-    int more;
-    int temp_counter;
-    int preserve;
-    int version;
-    int level_version;
-    unsigned char out_level;
-    int level_out_level;
-    char prog_name[9];
-    char prog_owner[9];
-    int running_program;
-    unsigned char rmsg;
-    int stop;
-    int prev_running;
-    int prog_class;
-    unsigned char graph_open;
+    LevelState level;             // the caller's level state, put back whole
+    LevelSettings settings;
+    int stop;                     // a failing line ends the level
+    int prev_running;             // the program's running flag before this level
 };
 
 // Finds the last comma of the rest of the line; options follow it.
@@ -88,7 +89,7 @@ const char* last_comma(const char* s) {
 }
 
 int prog_context_save(ProgContext* ctx, int mode) {
-    if (g_nesting >= MAX_NESTING) return err_report(1000);
+    if (g_level.nesting >= MAX_NESTING) return err_report(1000);
     DoFileReader* reader = nullptr;
     int stop = 1, delay = 0;
     std::string args;
@@ -115,110 +116,91 @@ int prog_context_save(ProgContext* ctx, int mode) {
         args = g_tok.cursor;
     }
 
-    ++g_local_level;
-    int mark = prog_temp_counter;
+    ctx->level = g_level;
+    ctx->settings = level_settings_take();
+    ctx->stop = stop;
+    ctx->prev_running = 0;
+
+    ++g_level.local_level;
     tok_set_input(args.c_str());
     int rc = prog_set_args();
     if (rc) {
-        prog_drop_temp_objects(mark, 0);
-        --g_local_level;
+        prog_drop_temp_objects(ctx->settings.name_mark, 0);
+        g_level = ctx->level;
         inp_reader_close(reader);
         return rc;
     }
-
-    ctx->reader = g_reader;
-    ctx->delay = g_delay;
-    ctx->temp_mark = mark;
-    ctx->delimit = g_delimit;
-    ctx->prog_line = g_prog_line;
-    ctx->more = g_set.more;
-    ctx->temp_counter = file_temp_counter;
-    ctx->preserve = g_preserve_state;
-    ctx->version = g_set.version;
-    ctx->level_version = g_level_version;
-    ctx->out_level = g_out.level;
-    ctx->level_out_level = g_level_out_level;
-    std::memcpy(ctx->prog_name, g_prog_name, 9);
-    std::memcpy(ctx->prog_owner, g_prog_owner, 9);
-    ctx->running_program = g_flags.running_program;
-    ctx->rmsg = g_set.rmsg;
-    ctx->stop = stop;
-    ctx->prev_running = 0;
-    ctx->prog_class = g_prog_class;
-    ctx->graph_open = g_graph.open;
-    g_preserve_state = 0;
-    g_prog_line = 0;
+    g_level.preserve_state = 0;
+    g_level.prog_line = 0;
 
     if (mode != 3) {
-        g_reader = reader;
-        g_delay = delay ? 50 : 0;
-        if (!g_ado_loading) g_prog_owner[0] = 0;
+        g_level.reader = reader;
+        g_level.delay = delay ? 50 : 0;
+        if (!g_ado_loading) g_level.prog_owner[0] = 0;
         g_flags.running_program = 0;
-        g_delimit = 0;
-        g_prog_class = 0;
+        g_level.delimit = 0;
+        g_level.prog_class = 0;
     } else {
         g_set.rmsg = 0;
         g_flags.running_program = 1;
-        tok_copy_bounded(g_prog_name, g_cmdword, sizeof g_prog_name);
+        tok_copy_bounded(g_level.prog_name, g_cmdword, sizeof g_level.prog_name);
         int lines = 0;
-        HeapObject* p = prog_find(g_prog_name, g_prog_owner, &lines, 0);
+        HeapObject* p = prog_find(g_level.prog_name, g_level.prog_owner, &lines, 0);
         if (p) {
             char owner[9];
             prog_owner(p, owner);
-            tok_copy_bounded(g_prog_owner, *owner ? owner : g_prog_name, sizeof g_prog_owner);
+            tok_copy_bounded(g_level.prog_owner, *owner ? owner : g_level.prog_name, sizeof g_level.prog_owner);
             ctx->prev_running = prog_header_int(p, PH_RUNNING);
             prog_set_header_int(p, PH_RUNNING, 1);
             prog_set_header_int(p, PH_LAST_USE, g_interp.cmd_counter);
-            g_prog_class = prog_class(p);
+            g_level.prog_class = prog_class(p);
         }
     }
-    g_level_out_level = g_out.level;
+    g_level.start_out_level = g_out.level;
     if (mode == 1) g_out.level = 3;
-    ++g_nesting;
+    ++g_level.nesting;
     if (g_batch && mode != 3 && !g_batch_reader) {
         g_batch_reader = reader;
         g_batch_size = file_size(reader->fd);
         g_batch_read = 0;
         g_batch_pct = -1;
     }
-    g_level_version = g_set.version;
+    g_level.start_version = g_set.version;
     return 0;
 }
 
 void prog_context_restore(ProgContext* ctx, int mode) {
+    // What the ending level made goes while the level is still current.
     if (mode != 3) {
-        if (g_batch_reader == g_reader) g_batch_reader = nullptr;
-        inp_reader_close(g_reader);
-        g_reader = ctx->reader;
-        g_delay = ctx->delay;
-        g_delimit = ctx->delimit;
+        if (g_batch_reader == g_level.reader) g_batch_reader = nullptr;
+        inp_reader_close(g_level.reader);
         g_end_of_input = 0;
-    } else {
-        g_set.rmsg = ctx->rmsg;
-        if (!ctx->prev_running) {
-            int lines = 0;
-            if (HeapObject* p = prog_find(g_prog_name, g_prog_owner, &lines, 0))
-                prog_set_header_int(p, PH_RUNNING, 0);
-        }
+    } else if (!ctx->prev_running) {
+        int lines = 0;
+        if (HeapObject* p = prog_find(g_level.prog_name, g_level.prog_owner, &lines, 0))
+            prog_set_header_int(p, PH_RUNNING, 0);
     }
-    g_out.level = ctx->out_level;
-    g_level_out_level = ctx->level_out_level;
-    if (g_set.version >= 310) file_erase_temps_after(ctx->temp_counter);
-    g_set.version = ctx->version;
-    g_level_version = ctx->level_version;
-    int ending_class = g_prog_class;
-    g_prog_class = ctx->prog_class;
-    g_set.more = ctx->more;
-    g_flags.running_program = ctx->running_program;
-    g_prog_line = ctx->prog_line;
-    g_preserve_state = ctx->preserve;
-    prog_drop_temp_vars(ctx->temp_mark);
-    prog_drop_temp_objects(ctx->temp_mark, mode == 3 && ending_class == 1);
-    std::memcpy(g_prog_name, ctx->prog_name, 9);
-    std::memcpy(g_prog_owner, ctx->prog_owner, 9);
-    --g_nesting;
-    if (g_graph.open) gph_end(0, 0, ctx->graph_open);
-    --g_local_level;
+    const LevelSettings& saved = ctx->settings;
+    if (g_set.version >= 310) file_erase_temps_after(saved.file_mark);
+    const bool rclass = mode == 3 && g_level.prog_class == 1;
+    prog_drop_temp_vars(saved.name_mark);
+    prog_drop_temp_objects(saved.name_mark, rclass);
+
+    // A program reads its lines from its body, so the reader, its delimiter
+    // and the delay stay as the program leaves them.
+    if (mode == 3) {
+        ctx->level.reader = g_level.reader;
+        ctx->level.delimit = g_level.delimit;
+        ctx->level.delay = g_level.delay;
+    }
+    g_level = ctx->level;
+    g_out.level = saved.out_level;
+    g_set.version = saved.version;
+    g_set.more = saved.more;
+    if (mode == 3) g_set.rmsg = saved.rmsg;
+    g_flags.running_program = saved.running_program;
+
+    if (g_graph.open) gph_end(0, 0, saved.graph_open);
     if (mode == 0) {
         unsigned char style = g_out.style;
         g_out.style = STYLE_INPUT;
@@ -428,7 +410,7 @@ bool is_end_line(const char* line) {
 }  // namespace
 
 int prog_define_body(const char* name, int cls, const char* first_line) {
-    const char* wanted_owner = std::strcmp(g_prog_owner, name) == 0 ? "" : g_prog_owner;
+    const char* wanted_owner = std::strcmp(g_level.prog_owner, name) == 0 ? "" : g_level.prog_owner;
     if (prog_find_exact(name, wanted_owner)) return err_name(3, name);
     char* scratch = mac_buf_alloc(PROG_MAX_BYTES);
     if (!scratch) return 9710;
@@ -455,7 +437,7 @@ int prog_define_body(const char* name, int cls, const char* first_line) {
             g_out.style = style;
         }
         inp_read_line(CMD_BUF_SIZE, 1);
-        if ((g_reader && g_end_of_input) || g_interp.break_flag) {
+        if ((g_level.reader && g_end_of_input) || g_interp.break_flag) {
             out_newline();
             rc = g_interp.break_flag ? 1 : err_report(612);
             break;
@@ -487,8 +469,8 @@ int prog_define_body(const char* name, int cls, const char* first_line) {
             int ado = g_ado_loading ? g_interp.ado_stamp : 0;
             std::memcpy(header + PH_ADO_STAMP, &ado, 4);
             std::memcpy(header + PH_LAST_USE, &g_interp.cmd_counter, 4);
-            if (std::strcmp(g_prog_owner, name) != 0)
-                tok_copy_bounded(reinterpret_cast<char*>(header + PH_OWNER), g_prog_owner, 9);
+            if (std::strcmp(g_level.prog_owner, name) != 0)
+                tok_copy_bounded(reinterpret_cast<char*>(header + PH_OWNER), g_level.prog_owner, 9);
             header[PH_CLASS] = static_cast<unsigned char>(cls);
             mem_obj_write(p, 0, header, PH_SIZE);
             for (int i = 0; i <= n; ++i) {

@@ -1,19 +1,12 @@
 // do, run and defined programs.
 #pragma once
+#include "engine/level_state.h"
 #include "engine/memory.h"
 
 constexpr int MAX_NESTING = 32;        // do-files and programs open at once
 constexpr int PROG_MAX_LINES = 3501;
 constexpr int PROG_MAX_BYTES = 37296;
 
-extern int g_nesting;
-extern char g_prog_name[9];            // current program
-extern char g_prog_owner[9];           // its owning ado-file
-extern int g_prog_class;               // 0 nclass, 1 rclass, 2 sclass, 3 eclass
-extern int g_level_out_level;          // output level at the level's start
-extern int g_level_version;            // version at the level's start
-extern int g_delay;
-extern int g_prog_line;                // line counter of the running program
 extern int g_ado_loading;              // an ado-file is being loaded
 
 // Header of a program's payload: running flag, ado load stamp, last-use

@@ -98,10 +98,10 @@ void free_where(Pred pred) {
     mem_obj_batch_end();
 }
 
-int pending_kind(int offset) { return g_local_level + offset; }
+int pending_kind(int offset) { return g_level.local_level + offset; }
 
 bool is_pending_kind(int kind) {
-    int d = kind - g_local_level;
+    int d = kind - g_level.local_level;
     return d >= RES_PENDING_SCALAR && d <= RES_PENDING_COLS && d % 1000 == 0;
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-// Program classes of g_prog_class that may set r() and s().
+// Program classes of g_level.prog_class that may set r() and s().
 constexpr int CLASS_R = 1;
 constexpr int CLASS_S = 2;
 // Modes of the macro definition routine that store a pending r() macro and
@@ -66,7 +66,7 @@ int return_add() {
 int cmd_return(int) {
     std::string word = tok_next(TOK_STD);
     const char* w = word.c_str();
-    const bool rclass = g_prog_class == CLASS_R;
+    const bool rclass = g_level.prog_class == CLASS_R;
     if (syn_abbrev_match(w, "local", 3))
         return rclass ? cmd_local(LOCAL_MODE_RETURN) : err_report(151);
     if (syn_abbrev_match(w, "scalar", 3)) return rclass ? return_scalar() : err_report(151);
@@ -89,7 +89,7 @@ int cmd_return(int) {
 int cmd_sreturn(int) {
     std::string word = tok_next(TOK_STD);
     const char* w = word.c_str();
-    const bool sclass = g_prog_class == CLASS_S;
+    const bool sclass = g_level.prog_class == CLASS_S;
     if (syn_abbrev_match(w, "local", 3))
         return sclass ? cmd_local(LOCAL_MODE_SRETURN) : err_report(153);
     if (syn_abbrev_match(w, "drop", 4)) return sclass ? RC_NOT_IMPLEMENTED : err_report(153);

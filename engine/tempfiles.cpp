@@ -223,7 +223,7 @@ int prog_drop_temp_objects(int mark, int rclass) {
     // results of an r-class program and are dropped otherwise; the level's
     // temporary matrices, scalars and postfiles; and, for an r-class
     // program, the r() results that were in place before.
-    const int level = g_local_level;
+    const int level = g_level.local_level;
     bool returned = false;
     mem_obj_batch_begin();
     char name[9];

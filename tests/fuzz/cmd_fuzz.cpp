@@ -61,7 +61,7 @@ bool allowed(const std::string& line) {
 
 // Drops everything a previous input may have left.
 void reset() {
-    g_local_level = LOCAL_LEVEL_BASE;
+    g_level.local_level = LOCAL_LEVEL_BASE;
     mem_obj_batch_begin();
     char name[9];
     int kind = 0;

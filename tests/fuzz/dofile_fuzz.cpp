@@ -39,17 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DoFileReader* reader = inp_reader_open(name, &rc);
     if (!reader) return 0;
     g_out.level = FUZZ_OUTPUT_OFF;
-    g_reader = reader;
+    g_level.reader = reader;
     g_end_of_input = 0;
     g_input_rc = 0;
-    g_delimit = 0;
+    g_level.delimit = 0;
     for (int lines = 0; lines < MAX_LINES; ++lines) {
         inp_read_line(CMD_BUF_SIZE, 1);
         if (g_end_of_input) break;
         inp_history_add(g_cmdbuf);
     }
     if (!g_end_of_input) std::abort();   // the reader never came to the end
-    g_reader = nullptr;
+    g_level.reader = nullptr;
     inp_reader_close(reader);
     return 0;
 }

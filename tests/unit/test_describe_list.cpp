@@ -35,11 +35,11 @@ protected:
         DoFileReader* reader = inp_reader_open(name.data(), &rc);
         EXPECT_NE(reader, nullptr);
         if (!reader) return rc;
-        DoFileReader* saved = g_reader;
-        g_reader = reader;
+        DoFileReader* saved = g_level.reader;
+        g_level.reader = reader;
         g_end_of_input = 0;
         rc = run(cmd_input, args);
-        g_reader = saved;
+        g_level.reader = saved;
         g_end_of_input = 0;
         inp_reader_close(reader);
         return rc;

@@ -535,10 +535,10 @@ TEST_F(ExprTest, NamesResolveToScalarsAndResults) {
 
     EXPECT_EQ(num("r(nosuch)"), MISSING);
     EXPECT_EQ(num("e(sample)"), 0);
-    int saved = g_level_version;
-    g_level_version = 600;
+    int saved = g_level.start_version;
+    g_level.start_version = 600;
     EXPECT_EQ(num("_caller()"), 6);
-    g_level_version = saved;
+    g_level.start_version = saved;
 }
 
 TEST_F(ExprTest, ValueLabelLiterals) {

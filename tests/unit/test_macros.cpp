@@ -21,10 +21,10 @@ class Macros : public ::testing::Test {
 protected:
     void SetUp() override {
         if (g_mem.block == nullptr) mem_set_size(0);
-        g_local_level = LOCAL_LEVEL_BASE;
+        g_level.local_level = LOCAL_LEVEL_BASE;
     }
     void TearDown() override {
-        g_local_level = LOCAL_LEVEL_BASE;
+        g_level.local_level = LOCAL_LEVEL_BASE;
         for (const std::string& name : names_) mac_drop(name.c_str());
     }
     // Sets a macro and drops it again after the test.
@@ -79,13 +79,13 @@ TEST_F(Macros, LocalsBelongToTheirLevel) {
     EXPECT_EQ(get("v"), "global");
     EXPECT_EQ(get("_v"), "local");
 
-    g_local_level = LOCAL_LEVEL_BASE + 1;
+    g_level.local_level = LOCAL_LEVEL_BASE + 1;
     EXPECT_EQ(mac_find("_v", nullptr), nullptr);
     EXPECT_EQ(get("v"), "global");
     // c_local writes the caller's level.
     EXPECT_EQ(mac_set_caller("_v", "from callee"), 0);
     EXPECT_EQ(mac_find("_v", nullptr), nullptr);
-    g_local_level = LOCAL_LEVEL_BASE;
+    g_level.local_level = LOCAL_LEVEL_BASE;
     EXPECT_EQ(get("_v"), "from callee");
 
     // At the top level there is no caller.
@@ -138,14 +138,14 @@ TEST_F(Macros, HeapFullGives950) {
 TEST_F(Macros, NextVisitsGlobalsAndCurrentLocals) {
     set("zz_g1", "1");
     set("_zz1", "2");
-    g_local_level = LOCAL_LEVEL_BASE + 1;
+    g_level.local_level = LOCAL_LEVEL_BASE + 1;
     ASSERT_EQ(mac_set("_zz2", "3"), 0);
     std::vector<std::string> seen;
     char name[9];
     for (HeapObject* obj = mac_next(nullptr, name); obj != nullptr; obj = mac_next(obj, name))
         seen.push_back(name);
     mac_drop("_zz2");
-    g_local_level = LOCAL_LEVEL_BASE;
+    g_level.local_level = LOCAL_LEVEL_BASE;
     auto has = [&](const char* n) { return std::find(seen.begin(), seen.end(), n) != seen.end(); };
     EXPECT_TRUE(has("zz_g1"));
     EXPECT_TRUE(has("_zz2"));

@@ -38,8 +38,8 @@ protected:
         DataTest::TearDown();
     }
     static void clear_results() {
-        g_local_level = LOCAL_LEVEL_BASE;
-        g_prog_class = 0;
+        g_level.local_level = LOCAL_LEVEL_BASE;
+        g_level.prog_class = 0;
         res_clear_r_result();
         res_clear_e();
         res_clear_s();
@@ -70,12 +70,12 @@ protected:
     // Simulates entering a program level and leaving it as an r-class (or
     // other) program.
     int enter_level() {
-        ++g_local_level;
+        ++g_level.local_level;
         return prog_temp_counter;
     }
     int leave_level(int mark, int rclass) {
         int state = prog_drop_temp_objects(mark, rclass);
-        --g_local_level;
+        --g_level.local_level;
         return state;
     }
 
@@ -301,7 +301,7 @@ TEST_F(ResultsTest, ProgramEndDropsItsLocalsAndTemporaryObjects) {
 
 TEST_F(ResultsTest, ReturnAddKeepsWhatIsAlreadyPending) {
     int mark = enter_level();
-    g_prog_class = 1;
+    g_level.prog_class = 1;
     ASSERT_EQ(res_post_pending_scalar("N", 100), 0);
     res_clear_r_result();
     res_post_r_scalar("N", 1);
@@ -322,7 +322,7 @@ TEST_F(ResultsTest, ReturnAddKeepsWhatIsAlreadyPending) {
 
 TEST_F(ResultsTest, ReturnMatrixMovesTheUserMatrix) {
     int mark = enter_level();
-    g_prog_class = 1;
+    g_level.prog_class = 1;
     make_matrix("A", OBJ_MATRIX, 2, 3);
     make_matrix("A", OBJ_MATRIX_ROWS, 0, 0);
     make_matrix("A", OBJ_MATRIX_COLS, 0, 0);
@@ -334,7 +334,7 @@ TEST_F(ResultsTest, ReturnMatrixMovesTheUserMatrix) {
     EXPECT_EQ(output(), "A not found\n");
     EXPECT_EQ(run(cmd_return, "matrix R B extra"), 198);
     leave_level(mark, 1);
-    g_prog_class = 0;
+    g_level.prog_class = 0;
     EXPECT_EQ(res_find_r("R"), 9);
     output();
     ASSERT_EQ(run(cmd_return, "list"), 0);
@@ -357,10 +357,10 @@ TEST_F(ResultsTest, ReturnSubcommandsAndClasses) {
     };
     int mark = enter_level();
     for (const Case& c : cases) {
-        g_prog_class = c.cls;
+        g_level.prog_class = c.cls;
         EXPECT_EQ(run(cmd_return, c.line), c.rc) << c.line;
     }
-    g_prog_class = 1;
+    g_level.prog_class = 1;
     ASSERT_EQ(run(cmd_return, "scalar x = 2*3"), 0);
     EXPECT_EQ(res_find_pending("x"), 15);
     ASSERT_EQ(run(cmd_return, "clear"), 0);
@@ -374,10 +374,10 @@ TEST_F(ResultsTest, ReturnSubcommandsAndClasses) {
     } scases[] = {{0, "local a b", 153}, {0, "drop a", 153}, {2, "drop a", 9999},
                   {0, "clear x", 198},   {0, "clear", 0},   {0, "nothing", 198}};
     for (const SCase& c : scases) {
-        g_prog_class = c.cls;
+        g_level.prog_class = c.cls;
         EXPECT_EQ(run(cmd_sreturn, c.line), c.rc) << c.line;
     }
-    g_prog_class = 0;
+    g_level.prog_class = 0;
 }
 
 TEST_F(ResultsTest, Listings) {
