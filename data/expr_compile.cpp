@@ -974,134 +974,231 @@ int exp_compile_tin(bool within, Range inside) {
     return bounds == 0 ? emit_number(1) : 0;
 }
 
-// Functions taking two strings and an optional top year.
-struct DateFunc {
-    const char* name;
-    int op2, op3;
-};
-const DateFunc k_date_funcs[] = {
-    {"date", OP_DATE, OP_DATE3},           {"daily", OP_DATE, OP_DATE3},
-    {"yearly", OP_YEARLY, OP_YEARLY3},     {"halfyearly", OP_HALFYEARLY, OP_HALFYEARLY3},
-    {"quarterly", OP_QUARTERLY, OP_QUARTERLY3}, {"monthly", OP_MONTHLY, OP_MONTHLY3},
-    {"weekly", OP_WEEKLY, OP_WEEKLY3},
+// ---------------------------------------------------------------- special forms
+//
+// Functions that the function tables cannot describe: the kinds of their
+// arguments choose the opcode, they read the text between their parentheses
+// themselves, or they compile to a constant. Each is a row of
+// k_special_forms: its name, the argument counts it accepts, the opcodes it
+// emits and the routine that compiles it.
+
+struct SpecialForm;
+
+// One call of a special form: the name as written, the text between the
+// parentheses, its arguments and the form's row.
+struct SpecialCall {
+    const std::string& name;
+    Range inside;
+    const Range* args;
+    int n;
+    const SpecialForm& form;
 };
 
-// The special forms; 1 in *found when the name is one of them.
-int compile_special(const std::string& name, Range inside, const Range* args, int n, bool* found) {
-    *found = true;
-    const char* nm = name.c_str();
-    if (name == "cond") {
-        if (n != 3) return syntax_error();
-        if (int rc = compile_args(args, n)) return rc;
-        if (top_kind(1) == KIND_NUM) {
-            if (int rc = pop_args(KIND_NUM, 3)) return rc;
-            return exp_emit(OP_COND, -1, KIND_NUM);
-        }
-        if (int rc = pop_args(KIND_NUM, 1)) return rc;
-        if (int rc = pop_args(KIND_STR, 2)) return rc;
-        return exp_emit(OP_SCOND, -1, KIND_STR);
+// A form that reads the text between its parentheses itself takes any count.
+constexpr int ANY_ARGS = ARGS_MAX + 1;
+
+struct SpecialForm {
+    const char* name;
+    int min_args, max_args;   // another count of arguments is a syntax error
+    bool matrix_only;         // known in matrix expressions only
+    int op, alt_op;           // the opcodes it emits: alt_op for the other kind or count
+    int (*compile)(const SpecialCall&);
+};
+
+// cond(c, a, b): numbers or strings, by the kind of a.
+int special_cond(const SpecialCall& c) {
+    if (int rc = compile_args(c.args, c.n)) return rc;
+    if (top_kind(1) == KIND_NUM) {
+        if (int rc = pop_args(KIND_NUM, 3)) return rc;
+        return exp_emit(c.form.op, -1, KIND_NUM);
     }
-    if (name == "string") {
-        if (n != 1 && n != 2) return syntax_error();
-        if (int rc = compile_args(args, n)) return rc;
-        if (int rc = pop_args(KIND_NUM, 1)) return rc;
-        if (n == 2)
-            if (int rc = pop_args(KIND_STR, 1)) return rc;
-        return exp_emit(OP_STRING, n, KIND_STR);
-    }
-    if (name == "substr") {
-        if (n != 3) return syntax_error();
-        if (int rc = compile_args(args, n)) return rc;
+    if (int rc = pop_args(KIND_NUM, 1)) return rc;
+    if (int rc = pop_args(KIND_STR, 2)) return rc;
+    return exp_emit(c.form.alt_op, -1, KIND_STR);
+}
+
+// string(x [, format]): the count of arguments is the operand.
+int special_string(const SpecialCall& c) {
+    if (int rc = compile_args(c.args, c.n)) return rc;
+    if (int rc = pop_args(KIND_NUM, 1)) return rc;
+    if (c.n == 2)
         if (int rc = pop_args(KIND_STR, 1)) return rc;
-        if (int rc = pop_args(KIND_NUM, 2)) return rc;
-        return exp_emit(OP_SUBSTR, -1, KIND_STR);
+    return exp_emit(c.form.op, c.n, KIND_STR);
+}
+
+// substr(s, position, length).
+int special_substr(const SpecialCall& c) {
+    if (int rc = compile_args(c.args, c.n)) return rc;
+    if (int rc = pop_args(KIND_STR, 1)) return rc;
+    if (int rc = pop_args(KIND_NUM, 2)) return rc;
+    return exp_emit(c.form.op, -1, KIND_STR);
+}
+
+// rownumb(M, name), colnumb(M, name) and el(M, i, j); M may be a name.
+int special_matrix_index(const SpecialCall& c) {
+    if (int rc = compile_args(c.args, c.n)) return rc;
+    if (int rc = matrix_by_name_if_string()) return rc;
+    if (int rc = pop_args(KIND_MAT, 1)) return rc;
+    if (int rc = pop_args(c.n == 3 ? KIND_NUM : KIND_STR, c.n - 1)) return rc;
+    return exp_emit(c.form.op, -1, KIND_NUM);
+}
+
+// sum(x): a running sum in a slot of its own.
+int special_sum(const SpecialCall& c) {
+    CompiledExpr* o = g_ctx->owner;
+    if (o->last_sum + 1 >= EXP_SUM_SLOTS) {
+        print_error("Too many SUMs\n");
+        return 130;
     }
-    if (name == "rownumb" || name == "colnumb" || name == "el") {
-        int want = name == "el" ? 3 : 2;
-        if (n != want) return syntax_error();
-        if (int rc = compile_args(args, n)) return rc;
-        if (int rc = matrix_by_name_if_string()) return rc;
-        if (int rc = pop_args(KIND_MAT, 1)) return rc;
-        if (int rc = pop_args(want == 3 ? KIND_NUM : KIND_STR, want - 1)) return rc;
-        int op = name == "el" ? OP_EL : (name == "rownumb" ? OP_ROWNUMB : OP_COLNUMB);
-        return exp_emit(op, -1, KIND_NUM);
-    }
-    if (name == "sum") {
-        if (n != 1) return syntax_error();
-        CompiledExpr* o = g_ctx->owner;
-        if (o->last_sum + 1 >= EXP_SUM_SLOTS) {
-            print_error("Too many SUMs\n");
-            return 130;
-        }
-        int slot = ++o->last_sum;
-        if (int rc = parse_numeric(args[0])) return rc;
-        return exp_emit(OP_SUM, slot + 1, KIND_NONE);
-    }
-    if (name == "scalar" || name == "matrix" || name == "variable") {
-        ModeSave save;
-        g_vars_allowed = name == "variable";
-        g_inside = true;
-        return parse_range(inside);
-    }
-    if (name == "r" || name == "return" || name == "e") return compile_result_ref(name, inside);
-    if (name == "_caller") {
-        if (n != 0) return syntax_error();
-        return emit_number(g_level.start_version / 100.0);
-    }
-    if (name == "missing") {
-        if (n != 1) return syntax_error();
-        if (int rc = parse_inner(args[0])) return rc;
-        int k = top_kind();
-        if (k == KIND_MAT) return type_mismatch();
-        if (k == KIND_NUM) {
-            if (int rc = emit_number(MISSING)) return rc;
-            drop_kinds(2);
-            return exp_emit(OP_EQ, -1, KIND_NUM);
-        }
-        if (int rc = emit_text("")) return rc;
+    int slot = ++o->last_sum;
+    if (int rc = parse_numeric(c.args[0])) return rc;
+    return exp_emit(c.form.op, slot + 1, KIND_NONE);
+}
+
+// scalar(), matrix() and variable(): the text inside, where only
+// variable() lets a name be a variable.
+int special_nested(const SpecialCall& c, bool vars) {
+    ModeSave save;
+    g_vars_allowed = vars;
+    g_inside = true;
+    return parse_range(c.inside);
+}
+int special_scalar(const SpecialCall& c) { return special_nested(c, false); }
+int special_variable(const SpecialCall& c) { return special_nested(c, true); }
+
+// r(), return() and e().
+int special_result(const SpecialCall& c) { return compile_result_ref(c.name, c.inside); }
+
+// _caller(): the version in force when the running level started.
+int special_caller(const SpecialCall&) { return emit_number(g_level.start_version / 100.0); }
+
+// missing(x): x compared with the missing value or the empty string.
+int special_missing(const SpecialCall& c) {
+    if (int rc = parse_inner(c.args[0])) return rc;
+    int k = top_kind();
+    if (k == KIND_MAT) return type_mismatch();
+    if (k == KIND_NUM) {
+        if (int rc = emit_number(MISSING)) return rc;
         drop_kinds(2);
-        return exp_emit(OP_SEQ, -1, KIND_NUM);
+        return exp_emit(c.form.op, -1, KIND_NUM);
     }
-    if (name == "normd") {
-        if (n != 1 && n != 2) return syntax_error();
-        if (int rc = compile_args(args, n)) return rc;
-        if (int rc = pop_args(KIND_NUM, n)) return rc;
-        return exp_emit(n == 1 ? OP_NORMD : OP_NORMD2, -1, KIND_NUM);
-    }
-    for (const DateFunc& d : k_date_funcs) {
-        if (name != d.name) continue;
-        if (n != 2 && n != 3) return syntax_error();
-        if (int rc = compile_args(args, n)) return rc;
-        if (int rc = pop_args(KIND_STR, 2)) return rc;
-        if (n == 3)
-            if (int rc = pop_args(KIND_NUM, 1)) return rc;
-        return exp_emit(n == 2 ? d.op2 : d.op3, -1, KIND_NUM);
-    }
-    if (name.size() == 1 && std::strchr("dhmqwy", nm[0])) return compile_date_literal(nm[0], inside);
-    if (name == "tin" || name == "twithin") return exp_compile_tin(name == "twithin", inside);
-    if (name == "subinstr" || name == "subinword") {
-        if (n != 4) return syntax_error();
-        if (int rc = compile_args(args, n)) return rc;
-        if (int rc = pop_args(KIND_STR, 3)) return rc;
+    if (int rc = emit_text("")) return rc;
+    drop_kinds(2);
+    return exp_emit(c.form.alt_op, -1, KIND_NUM);
+}
+
+// normd(x [, s]).
+int special_normd(const SpecialCall& c) {
+    if (int rc = compile_args(c.args, c.n)) return rc;
+    if (int rc = pop_args(KIND_NUM, c.n)) return rc;
+    return exp_emit(c.n == 1 ? c.form.op : c.form.alt_op, -1, KIND_NUM);
+}
+
+// date() and the period functions: two strings and an optional top year.
+int special_date(const SpecialCall& c) {
+    if (int rc = compile_args(c.args, c.n)) return rc;
+    if (int rc = pop_args(KIND_STR, 2)) return rc;
+    if (c.n == 3)
         if (int rc = pop_args(KIND_NUM, 1)) return rc;
-        return exp_emit(name == "subinstr" ? OP_SUBINSTR : OP_SUBINWORD, -1, KIND_STR);
-    }
-    if (name == "inrange") {
-        if (n != 3) return syntax_error();
-        if (int rc = compile_args(args, n)) return rc;
-        bool num = top_kind(1) == KIND_NUM;
-        if (int rc = pop_args(num ? KIND_NUM : KIND_STR, 3)) return rc;
-        return exp_emit(num ? OP_INRANGE : OP_INRANGE_STR, -1, KIND_NUM);
-    }
-    if (name == "inlist") {
-        if (n < 2 || n > ARGS_MAX) return syntax_error();
-        if (int rc = compile_args(args, n)) return rc;
-        bool num = top_kind(1) == KIND_NUM;
-        if (int rc = pop_args(num ? KIND_NUM : KIND_STR, n)) return rc;
-        return exp_emit(num ? OP_INLIST : OP_INLIST_STR, n, KIND_NUM);
-    }
-    *found = false;
-    return 0;
+    return exp_emit(c.n == 2 ? c.form.op : c.form.alt_op, -1, KIND_NUM);
+}
+
+// d(), h(), m(), q(), w() and y().
+int special_date_literal(const SpecialCall& c) { return compile_date_literal(c.name[0], c.inside); }
+
+// tin() compares with <=, twithin() with <.
+int special_tin(const SpecialCall& c) { return exp_compile_tin(c.form.op == OP_LT, c.inside); }
+
+// subinstr() and subinword(): three strings and a count.
+int special_subinstr(const SpecialCall& c) {
+    if (int rc = compile_args(c.args, c.n)) return rc;
+    if (int rc = pop_args(KIND_STR, 3)) return rc;
+    if (int rc = pop_args(KIND_NUM, 1)) return rc;
+    return exp_emit(c.form.op, -1, KIND_STR);
+}
+
+// inrange() of numbers or of strings, by the kind of the first argument.
+int special_inrange(const SpecialCall& c) {
+    if (int rc = compile_args(c.args, c.n)) return rc;
+    bool num = top_kind(1) == KIND_NUM;
+    if (int rc = pop_args(num ? KIND_NUM : KIND_STR, 3)) return rc;
+    return exp_emit(num ? c.form.op : c.form.alt_op, -1, KIND_NUM);
+}
+
+// inlist() of numbers or of strings; the count of arguments is the operand.
+int special_inlist(const SpecialCall& c) {
+    if (int rc = compile_args(c.args, c.n)) return rc;
+    bool num = top_kind(1) == KIND_NUM;
+    if (int rc = pop_args(num ? KIND_NUM : KIND_STR, c.n)) return rc;
+    return exp_emit(num ? c.form.op : c.form.alt_op, c.n, KIND_NUM);
+}
+
+// sweep(M, k).
+int special_sweep(const SpecialCall& c) {
+    if (int rc = compile_args(c.args, c.n)) return rc;
+    if (int rc = pop_args(KIND_MAT, 1)) return rc;
+    if (int rc = pop_args(KIND_NUM, 1)) return rc;
+    g_ctx->owner->matwork = 1;
+    return exp_emit(c.form.op, -1, KIND_MAT);
+}
+
+// nullmat(name) and get(name).
+int special_by_name(const SpecialCall& c) {
+    return compile_matrix_by_name(c.inside, c.form.op == OP_MAT_GET);
+}
+
+const SpecialForm k_special_forms[] = {
+    {"cond", 3, 3, false, OP_COND, OP_SCOND, special_cond},
+    {"string", 1, 2, false, OP_STRING, 0, special_string},
+    {"substr", 3, 3, false, OP_SUBSTR, 0, special_substr},
+    {"rownumb", 2, 2, false, OP_ROWNUMB, 0, special_matrix_index},
+    {"colnumb", 2, 2, false, OP_COLNUMB, 0, special_matrix_index},
+    {"el", 3, 3, false, OP_EL, 0, special_matrix_index},
+    {"sum", 1, 1, false, OP_SUM, 0, special_sum},
+    {"scalar", 0, ANY_ARGS, false, 0, 0, special_scalar},
+    {"matrix", 0, ANY_ARGS, false, 0, 0, special_scalar},
+    {"variable", 0, ANY_ARGS, false, 0, 0, special_variable},
+    {"r", 0, ANY_ARGS, false, 0, 0, special_result},
+    {"return", 0, ANY_ARGS, false, 0, 0, special_result},
+    {"e", 0, ANY_ARGS, false, 0, 0, special_result},
+    {"_caller", 0, 0, false, 0, 0, special_caller},
+    {"missing", 1, 1, false, OP_EQ, OP_SEQ, special_missing},
+    {"normd", 1, 2, false, OP_NORMD, OP_NORMD2, special_normd},
+    {"date", 2, 3, false, OP_DATE, OP_DATE3, special_date},
+    {"daily", 2, 3, false, OP_DATE, OP_DATE3, special_date},
+    {"yearly", 2, 3, false, OP_YEARLY, OP_YEARLY3, special_date},
+    {"halfyearly", 2, 3, false, OP_HALFYEARLY, OP_HALFYEARLY3, special_date},
+    {"quarterly", 2, 3, false, OP_QUARTERLY, OP_QUARTERLY3, special_date},
+    {"monthly", 2, 3, false, OP_MONTHLY, OP_MONTHLY3, special_date},
+    {"weekly", 2, 3, false, OP_WEEKLY, OP_WEEKLY3, special_date},
+    {"d", 0, ANY_ARGS, false, 0, 0, special_date_literal},
+    {"h", 0, ANY_ARGS, false, 0, 0, special_date_literal},
+    {"m", 0, ANY_ARGS, false, 0, 0, special_date_literal},
+    {"q", 0, ANY_ARGS, false, 0, 0, special_date_literal},
+    {"w", 0, ANY_ARGS, false, 0, 0, special_date_literal},
+    {"y", 0, ANY_ARGS, false, 0, 0, special_date_literal},
+    {"tin", 0, ANY_ARGS, false, OP_LE, 0, special_tin},
+    {"twithin", 0, ANY_ARGS, false, OP_LT, 0, special_tin},
+    {"subinstr", 4, 4, false, OP_SUBINSTR, 0, special_subinstr},
+    {"subinword", 4, 4, false, OP_SUBINWORD, 0, special_subinstr},
+    {"inrange", 3, 3, false, OP_INRANGE, OP_INRANGE_STR, special_inrange},
+    {"inlist", 2, ARGS_MAX, false, OP_INLIST, OP_INLIST_STR, special_inlist},
+    {"sweep", 2, 2, true, OP_SWEEP, 0, special_sweep},
+    {"nullmat", 0, ANY_ARGS, true, 0, 0, special_by_name},
+    {"get", 0, ANY_ARGS, true, OP_MAT_GET, 0, special_by_name},
+};
+
+// The special form of the name, or null; matrix forms only in matrix mode.
+const SpecialForm* special_form_find(const std::string& name) {
+    for (const SpecialForm& f : k_special_forms)
+        if (name == f.name && (!f.matrix_only || g_matrix_mode)) return &f;
+    return nullptr;
+}
+
+int compile_special(const SpecialForm& form, const std::string& name, Range inside,
+                    const Range* args, int n) {
+    if (n < form.min_args || n > form.max_args) return syntax_error();
+    return form.compile(SpecialCall{name, inside, args, n, form});
 }
 
 // Argument ranges of the calls being compiled, taken in stack order: every
@@ -1136,22 +1233,11 @@ int compile_call(const std::string& name, Range inside) {
         return compile_variadic(*f, local, n);
     if (const ExpFuncEntry* f = exp_func_find(k_exp_matrix_scalar_funcs, nm))
         return compile_matrix_scalar(*f, local, n);
-    if (g_matrix_mode) {
+    if (g_matrix_mode)
         if (const ExpFuncEntry* f = exp_func_find(k_exp_matrix_funcs, nm))
             return compile_matrix_func(*f, local, n);
-        if (name == "sweep") {
-            if (n != 2) return syntax_error();
-            if (int rc = compile_args(local, n)) return rc;
-            if (int rc = pop_args(KIND_MAT, 1)) return rc;
-            if (int rc = pop_args(KIND_NUM, 1)) return rc;
-            g_ctx->owner->matwork = 1;
-            return exp_emit(OP_SWEEP, -1, KIND_MAT);
-        }
-        if (name == "nullmat" || name == "get") return compile_matrix_by_name(inside, name == "get");
-    }
-    bool found = false;
-    int rc = compile_special(name, inside, local, n, &found);
-    if (found) return rc;
+    if (const SpecialForm* form = special_form_find(name))
+        return compile_special(*form, name, inside, local, n);
     return unknown_function(name);
 }
 

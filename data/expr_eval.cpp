@@ -128,30 +128,6 @@ char period_unit(int op) {
     }
 }
 
-// The number of arguments of the functions that unary(), binary_fn() and
-// ternary_fn() compute; 0 for every other operation.
-int fn_arity(int op) {
-    switch (op) {
-    case OP_NEG: case OP_LN: case OP_EXP: case OP_SQRT: case OP_NORMPROB: case OP_INVNORM:
-    case OP_ATAN: case OP_SIN: case OP_COS: case OP_FLOAT: case OP_SIGN: case OP_LNGAMMA:
-    case OP_LOG10: case OP_TAN: case OP_ASIN: case OP_ACOS: case OP_NORMD: case OP_DIGAMMA:
-    case OP_TRIGAMMA: case OP_INT: case OP_LNFACT: case OP_DOFY: case OP_DOFH: case OP_DOFQ:
-    case OP_DOFM: case OP_DOFW: case OP_HOFD: case OP_QOFD: case OP_MOFD: case OP_WOFD:
-    case OP_HALFYEAR: case OP_QUARTER: case OP_WEEK: case OP_DOY:
-        return 1;
-    case OP_CHIPROB: case OP_GAMMAP: case OP_TPROB: case OP_INVT: case OP_ROUND:
-    case OP_MOD: case OP_INVGAMMAP: case OP_INVCHI: case OP_COMB: case OP_RELDIF:
-    case OP_NORMD2: case OP_YW: case OP_YM: case OP_YQ: case OP_YH:
-        return 2;
-    case OP_FPROB: case OP_INVFPROB: case OP_IBETA: case OP_BINOMIAL: case OP_INVBINOMIAL:
-    case OP_MDY: case OP_NCHI: case OP_INVNCHI: case OP_NPNCHI: case OP_BINORM: case OP_EABSK:
-    case OP_INRANGE:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
 // One-argument functions with missing in, missing out (opcodes 54 to 72
 // and a few more).
 double unary(int op, double x) {
@@ -557,7 +533,8 @@ void run(CompiledExpr* obj, int obs, Machine& m, char* buffer) {
             break;
         }
         default: {
-            const int arity = fn_arity(op);
+            const ExpOpInfo& info = exp_op_info(op);
+            const int arity = info.flags & EXP_OP_KERNEL ? info.arity : 0;
             if (arity == 1) {
                 num[nt - 1] = unary(op, num[nt - 1]);
                 break;
@@ -574,7 +551,7 @@ void run(CompiledExpr* obj, int obs, Machine& m, char* buffer) {
             }
             if (op == 0 || op > OP_LAST) break;
             uint16_t operand = 0;
-            if (exp_op_operands(op) > 0) operand = *pc++;
+            if (info.operands > 0) operand = *pc++;
             int n = nt, sn = st;
             bool go_on = run_matrix_op(m, op, operand, num, &n, &sn);
             nt = n;
@@ -608,30 +585,6 @@ void run(CompiledExpr* obj, int obs, Machine& m, char* buffer) {
 // Columns on the block stack; deeper code runs one observation at a time.
 constexpr int BLOCK_DEPTH = 16;
 double s_columns[BLOCK_DEPTH][EXP_BLOCK];
-
-// How an operation of block code changes the stack: the operands it takes
-// and the values it leaves; false for an operation block code may not hold.
-bool block_effect(int op, int* takes, int* leaves) {
-    *leaves = 1;
-    switch (op) {
-    case OP_LITERAL: case OP_NUMVAR: case OP_N: case OP_NN: case OP_CONS:
-        *takes = 0;
-        return true;
-    case OP_NOT: case OP_ABS: case OP_DOFD: case OP_DOW: case OP_DAY: case OP_MONTH: case OP_YEAR:
-        *takes = 1;
-        return true;
-    case OP_OR: case OP_AND: case OP_EQ: case OP_NE: case OP_GE: case OP_LE: case OP_LT: case OP_GT:
-    case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_POW:
-        *takes = 2;
-        return true;
-    case OP_COND:
-        *takes = 3;
-        return true;
-    default:
-        *takes = fn_arity(op);
-        return *takes > 0;
-    }
-}
 
 // A numeric variable's cells at observations first .. first+count-1.
 template <StorageType T>
@@ -719,12 +672,11 @@ bool exp_block_ready(const CompiledExpr* obj) {
     if (obj == nullptr || obj->kind != EXP_RES_NUMERIC || obj->last < 0) return false;
     int depth = 0;
     for (int pc = 0; pc <= obj->last;) {
-        const int op = obj->code[pc++];
-        int takes = 0, leaves = 0;
-        if (!block_effect(op, &takes, &leaves) || depth < takes) return false;
-        depth += leaves - takes;
+        const ExpOpInfo& info = exp_op_info(obj->code[pc++]);
+        if (!(info.flags & EXP_OP_BLOCK) || depth < info.arity) return false;
+        depth += 1 - info.arity;
         if (depth > BLOCK_DEPTH) return false;
-        pc += exp_op_operands(op);
+        pc += info.operands;
     }
     return depth == 1;
 }
@@ -775,7 +727,8 @@ void exp_eval_block(const CompiledExpr* obj, int first, int count, double* out) 
                 col[nt - 1][t] = col[nt + 1][t] != 0 ? col[nt][t] : col[nt - 1][t];
             break;
         default: {
-            const int takes = fn_arity(op);
+            // The numeric kernels, by the count of their arguments.
+            const int takes = exp_op_info(op).arity;
             if (takes == 1) {
                 for (int t = 0; t < count; ++t) col[nt - 1][t] = unary(op, col[nt - 1][t]);
             } else if (takes == 2) {

@@ -170,20 +170,6 @@ const ExpFuncEntry* exp_func_find(const ExpFuncEntry* table, const char* name) {
     return nullptr;
 }
 
-int exp_op_operands(int op) {
-    switch (op) {
-    case OP_LITERAL: case OP_SUM: case OP_STRING: case OP_TEXT: case OP_STRVAR_SUB:
-    case OP_STRVAR: case OP_NUMVAR: case OP_NUMVAR_SUB: case OP_RECODE: case OP_MAX:
-    case OP_MIN: case OP_COEF: case OP_MAT_REF: case OP_MAT_NAMEPOS: case OP_MAT_NAMEPOS1:
-    case OP_MAT_E: case OP_MAT_R: case OP_MAT_RET: case OP_INLIST: case OP_INLIST_STR:
-        return 1;
-    case OP_TSVAR:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
 // ---------------------------------------------------------------- strings
 
 int exp_fn_index(const char* s1, const char* s2) {

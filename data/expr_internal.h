@@ -64,8 +64,25 @@ enum ExpOp : uint16_t {
     OP_LAST = 180
 };
 
-// Number of operand words that follow each opcode.
-int exp_op_operands(int op);
+// What the evaluators know of an opcode: its row of k_exp_ops.
+struct ExpOpInfo {
+    uint16_t op;
+    unsigned char operands;   // code words that follow the opcode
+    unsigned char arity;      // numbers taken by an operation on numbers alone
+                              // that leaves one number; 0 for the others
+    unsigned char flags;      // EXP_OP_KERNEL, EXP_OP_BLOCK
+};
+// Computed by a numeric kernel of the evaluator from arity numbers.
+constexpr unsigned char EXP_OP_KERNEL = 1;
+// Block code may hold it: takes arity numbers and leaves one, whose value
+// at an observation depends on nothing but that observation.
+constexpr unsigned char EXP_OP_BLOCK = 2;
+
+extern const ExpOpInfo k_exp_ops[OP_LAST + 1];
+// The row of an opcode; the empty row of opcode 0 for a word that is none.
+inline const ExpOpInfo& exp_op_info(int op) { return k_exp_ops[op > 0 && op <= OP_LAST ? op : 0]; }
+// Number of operand words that follow the opcode.
+inline int exp_op_operands(int op) { return exp_op_info(op).operands; }
 
 // The literal pools of the current command.
 extern double g_exp_numbers[EXP_NUM_POOL];

@@ -1,0 +1,154 @@
+// Tests of block evaluation: a block of observations at a time must give the
+// values that one observation at a time gives, bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "data/dataset.h"
+#include "data/expr.h"
+#include "data/missing.h"
+#include "engine/interp.h"
+#include "engine/settings.h"
+#include "engine/tokenizer.h"
+#include "tests/unit/test_support.h"
+
+namespace {
+
+// More observations than one block holds, so that a block boundary falls
+// inside the data.
+constexpr int OBS = EXP_BLOCK + 44;
+
+class ExprBlocks : public DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        g_set.version = 600;
+        g_exp_range = ExpRange{};
+        make_data();
+    }
+    void TearDown() override {
+        g_exp_range = ExpRange{};
+        DataTest::TearDown();
+    }
+
+    // A variable of each storage type with missing values among them;
+    // p lies in (0, 1), k is a small count, t a day number.
+    static void make_data() {
+        ASSERT_EQ(var_add("b", ST_BYTE), 0);
+        ASSERT_EQ(var_add("n", ST_INT), 0);
+        ASSERT_EQ(var_add("l", ST_LONG), 0);
+        ASSERT_EQ(var_add("f", ST_FLOAT), 0);
+        ASSERT_EQ(var_add("d", ST_DOUBLE), 0);
+        ASSERT_EQ(var_add("p", ST_DOUBLE), 0);
+        ASSERT_EQ(var_add("k", ST_BYTE), 0);
+        ASSERT_EQ(dat_set_obs(OBS), 0);
+        for (int i = 1; i <= OBS; ++i) {
+            dat_put_num(1, i, i % 50 == 0 ? MISSING : i % 7 - 3);
+            dat_put_num(2, i, i * 37 % 2000 - 1000);
+            dat_put_num(3, i, i % 61 == 0 ? MISSING : (i - 150) * 997.0);
+            dat_put_num(4, i, i % 13 == 0 ? MISSING : i / 8.0 - 10);
+            double d = i * 0.37 - 40;
+            if (i % 17 == 0) d = 0;
+            if (i % 89 == 0) d = 3e9;
+            if (i % 97 == 0) d = -3e9;
+            if (i % 41 == 0) d = MISSING;
+            dat_put_num(5, i, d);
+            dat_put_num(6, i, (i % 97 + 0.5) / 98);
+            dat_put_num(7, i, i % 12);
+        }
+        g_committed_vars = g_ds.nvar;
+        g_exp_range.in_first = 1;
+        g_exp_range.in_last = OBS;
+    }
+
+    static void compile(const char* text, CompiledExpr* obj) {
+        tok_set_input(text);
+        exp_literals_reset();
+        ASSERT_EQ(exp_compile(obj, EXP_KIND_NUMERIC, false, false), 0) << text;
+        ASSERT_STREQ(g_tok.cursor, "") << text;
+    }
+
+    // Evaluates observations first to last both ways and compares the bits.
+    static void expect_same(const char* text, int first, int last) {
+        CompiledExpr obj;
+        compile(text, &obj);
+        ASSERT_TRUE(exp_block_ready(&obj)) << text;
+        double block[EXP_BLOCK];
+        for (int start = first; start <= last; start += EXP_BLOCK) {
+            const int count = last - start + 1 < EXP_BLOCK ? last - start + 1 : EXP_BLOCK;
+            exp_eval_block(&obj, start, count, block);
+            for (int t = 0; t < count; ++t) {
+                exp_eval_code(&obj, start + t, nullptr);
+                const double one = g_exp_result;
+                EXPECT_EQ(std::memcmp(&block[t], &one, sizeof one), 0)
+                    << text << " at observation " << start + t << ": block " << block[t]
+                    << ", one at a time " << one;
+            }
+        }
+    }
+};
+
+// Every operation that block code may hold, over every storage type, with
+// missing values, zeros, values beyond the 32-bit range and arguments
+// outside the functions' domains.
+TEST_F(ExprBlocks, EveryBlockOperationMatchesOneObservationAtATime) {
+    const char* const cases[] = {
+        // literals, variables, system values
+        "1.5", ".", "b", "n", "l", "f", "d", "_n", "_N", "_cons",
+        // arithmetic and logic, missing in and division by zero
+        "b + n", "d - f", "l * f", "d / b", "n / (k - k)", "f ^ b", "d ^ 0.5", "2 ^ k",
+        "-d", "!b", "!d", "abs(d)", "abs(f)", "b | f", "b & d", "d == f", "d != b",
+        "d >= f", "d <= l", "d < 1", "d > .", "b == .", "cond(b > 0, d, f)", "cond(d, n, l)",
+        // one-argument kernels
+        "ln(d)", "log(f)", "exp(f)", "sqrt(d)", "normprob(f)", "invnorm(p)", "invnorm(f)",
+        "atan(d)", "sin(d)", "cos(f)", "tan(f)", "asin(p)", "acos(p - 0.5)", "float(d)",
+        "sign(d)", "lngamma(p * 20)", "lngamma(f)", "log10(d)", "normd(f)", "digamma(f)",
+        "trigamma(f)", "int(d)", "lnfact(k)",
+        // dates
+        "dow(d)", "day(l)", "month(d * 1000)", "year(l)", "yofd(d)", "dofd(d)", "dofy(n)",
+        "dofh(n)", "dofq(n)", "dofm(n)", "dofw(n)", "hofd(l)", "qofd(l)", "mofd(d)",
+        "wofd(l)", "halfyear(l)", "quarter(d)", "week(l)", "doy(l)", "yw(1960 + k, n)",
+        "ym(n, k)", "yq(1999, b)", "yh(n, b)", "mdy(k, b + 10, 1900 + n)",
+        // two- and three-argument kernels
+        "chiprob(k, f)", "gammap(k, p * 10)", "tprob(k, f)", "invt(k, p)", "round(d, 0.25)",
+        "round(f, b)", "mod(n, k)", "mod(d, 7)", "invgammap(k + 1, p)", "invchi(k, p)",
+        "comb(k + 5, k)", "reldif(d, f)", "normd(f, b)", "fprob(k, k + 2, f)",
+        "invfprob(k + 1, 3, p)", "ibeta(k + 1, 2, p)", "Binomial(k + 3, k / 2, p)",
+        "invbinomial(k + 3, k / 2, p)", "nchi(k + 1, 2, f)", "invnchi(k + 1, 2, p)",
+        "npnchi(k + 1, f + 20, p)", "binorm(f / 5, d / 50, p - 0.5)", "_Eabsk(f, p + 1, k)",
+        "inrange(d, f, n)", "inrange(d, ., 5)",
+        // deeper code
+        "cond(d > f & b != ., sqrt(abs(d)) + ln(p), -invnorm(p) * (n - l / 3))",
+        "((b + 1) * (n + 2) - (f + 3) / (d + 4)) ^ 2 >= mod(_n, 5) | !(k < 6)",
+    };
+    for (const char* text : cases) expect_same(text, 1, OBS);
+
+    // Within a by-group _n and _N count from the group's first observation.
+    g_flags.by_state = 2;
+    g_exp_range.group_first = 40;
+    g_exp_range.group_last = OBS - 3;
+    for (const char* text : {"_n", "_N", "_n / _N + d", "cond(_n > 100, f, _N)"})
+        expect_same(text, 40, OBS - 3);
+    g_flags.by_state = 0;
+}
+
+// Code that depends on other observations, on state kept between them, on
+// strings or on the random generator runs one observation at a time.
+TEST_F(ExprBlocks, OtherCodeIsNotBlockCode) {
+    const char* const cases[] = {
+        "sum(d)", "d[_n - 1]", "group(3)", "uniform()", "_rc", "recode(d, 1, 2)",
+        "max(d, f)", "min(b, n, l)", "inlist(k, 1, 2)", "autocode(d, 4, 0, 10)",
+        "_result(1)", "length(\"ab\")", "string(d) == \"1\"", 
+        // deeper than the block stack
+        "1+(2+(3+(4+(5+(6+(7+(8+(9+(10+(11+(12+(13+(14+(15+(16+(17+18))))))))))))))))",
+    };
+    for (const char* text : cases) {
+        CompiledExpr obj;
+        compile(text, &obj);
+        EXPECT_FALSE(exp_block_ready(&obj)) << text;
+    }
+}
+
+}  // namespace
