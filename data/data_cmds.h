@@ -80,3 +80,14 @@ void dat_sortkey_drop_varlist();
 int dat_sortkey_position(int v);
 // Ends the sort key at the position (positions outside 0 .. 2047 are ignored).
 void dat_sortkey_truncate(int position);
+
+// ---------------------------------------------------------------- text data
+
+int cmd_insheet(int mode);
+int cmd_outsheet(int mode);
+int cmd_infile(int mode);
+int cmd_infix(int mode);
+int cmd_outfile(int mode);
+int cmd_postfile(int mode);
+int cmd_post(int mode);
+int cmd_postclose(int mode);

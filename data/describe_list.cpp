@@ -416,7 +416,8 @@ int list_labels_prepare(int label, HeapObject** sets) {
         sets[k] = nullptr;
         if (!label) continue;
         const int v = element_var(k);
-        if (var_type_is_string(var_type(v)) || !var_value_label(v)[0]) continue;
+        // _skip placeholders of infile's varlist have no variable.
+        if (v < 1 || var_type_is_string(var_type(v)) || !var_value_label(v)[0]) continue;
         sets[k] = lab_find_set(var_value_label(v));
     }
     return 0;

@@ -402,6 +402,11 @@ long long file_size(int fd) {
     return st.st_size;
 }
 
+long long file_seek(int fd, long long offset, int origin) {
+    const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+    return static_cast<long long>(lseek(fd, static_cast<off_t>(offset), whence));
+}
+
 int file_mkdir(const char* path, int writable) {
     if (!path || !*path) return 1;
     char native[PATH_BUF];

@@ -50,6 +50,9 @@ int file_write_checked(int fd, const void* buffer, long long n);
 int file_erase(const char* name);
 bool file_exists(const char* name);
 long long file_size(int fd);
+// Moves the position of a binary file (origin 0 the start, 1 the current
+// position, 2 the end); the new position, negative on failure.
+long long file_seek(int fd, long long offset, int origin);
 // Creates a directory (with writable, permission 744); 0, or 1 on failure.
 int file_mkdir(const char* path, int writable);
 // Put the prefix directory in front of a relative using-file name, and add

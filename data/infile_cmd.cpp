@@ -1,0 +1,226 @@
+// infile: reading free-format text data into new variables.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "data/char_stream.h"
+#include "data/data_cmds.h"
+#include "data/dataset.h"
+#include "data/dictionary.h"
+#include "data/expr.h"
+#include "data/value_labels.h"
+#include "data/variables.h"
+#include "engine/file_layer.h"
+#include "engine/format.h"
+#include "engine/interp.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "engine/startup.h"
+#include "engine/tokenizer.h"
+
+namespace {
+
+// A value keeps at most this many characters, its opening quote counted.
+constexpr int VALUE_MAX = 81;
+constexpr int RC_DATA_IN_MEMORY = 18;
+
+// Reads one value into text (VALUE_MAX + 1 bytes); false at the end of the
+// data. comma is the comma mode of the file.
+bool read_value(CharStream* s, bool* comma, char* text) {
+    int c = cs_getc(s);
+    while (c == ' ' || c == '\t' || (c == '\n' && !*comma)) c = cs_getc(s);
+    if (c == CS_END) return false;
+    text[0] = 0;
+    if (c == ',' || c == '\n') {
+        if (c == ',') *comma = true;
+        return true;
+    }
+    const int quote = c == '"' || c == '\'' ? c : 0;
+    int n = 0;
+    for (;;) {
+        if (!quote || n == 0) {
+            if (n > 0 && (c == ' ' || c == '\t' || c == ',' || c == '\n' || c == CS_END)) break;
+        } else if (c == quote) {
+            c = ' ';   // the closing quote counts as a blank
+            break;
+        } else if (c == '\n' || c == CS_END) {
+            break;
+        }
+        text[n++] = static_cast<char>(c);
+        if (n == VALUE_MAX) {
+            out_styled(STYLE_INPUT, "Data over 80 characters truncated\n");
+            // The rest of the value is skipped up to its end (a tab does not end it).
+            do c = cs_getc(s);
+            while (c != ' ' && c != '"' && c != '\'' && c != ',' && c != '\n' && c != CS_END);
+            if (c == '"' || c == '\'') c = ' ';
+            break;
+        }
+        c = cs_getc(s);
+    }
+    text[n] = 0;
+    // After the value: blanks and tabs, then a comma (or a new line in
+    // comma mode) that ends it.
+    while (c == ' ' || c == '\t') c = cs_getc(s);
+    if (c == ',') {
+        *comma = true;
+    } else if (!(c == '\n' && *comma)) {
+        cs_ungetc(c, s);
+    }
+    return true;
+}
+
+// The value-label set of each varlist entry (none for _skip entries).
+std::vector<HeapObject*> label_sets() {
+    std::vector<HeapObject*> sets(static_cast<size_t>(g_parsed.nvars) + 1, nullptr);
+    for (int k = 0; k < g_parsed.nvars; ++k) {
+        const int v = g_parsed.vars[k];
+        if (v > 0 && !var_type_is_string(g_ds.type[v - 1]) && g_ds.vlabel[v - 1][0])
+            sets[static_cast<size_t>(k)] = lab_find_set(g_ds.vlabel[v - 1]);
+    }
+    return sets;
+}
+
+// Stores a value read for entry k at observation i.
+void store_value(const char* text, HeapObject** sets, int k, int i, int automatic) {
+    const int v = g_parsed.vars[k];
+    if (v < 1) return;
+    if (var_type_is_string(g_ds.type[v - 1])) {
+        dat_put_str(v, i, text[0] == '"' || text[0] == '\'' ? text + 1 : text);
+        return;
+    }
+    double x = MISSING;
+    if (text[0] && dat_token_to_value(text, &x, sets, k, automatic, i) != 0) x = MISSING;
+    dat_put_num(v, i, x);
+}
+
+void clear_obs(int i) {
+    for (int v = 1; v <= g_ds.nvar; ++v) {
+        if (var_type_is_string(g_ds.type[v - 1])) dat_put_str(v, i, "");
+        else dat_put_num(v, i, MISSING);
+    }
+}
+
+void eof_note() { out_styled(STYLE_INPUT, "(eof not at end of obs)\n"); }
+
+// Reading observation by observation; 0, or the data area's code.
+int read_by_obs(CharStream* s, HeapObject** sets, int automatic) {
+    bool comma = false;
+    char text[VALUE_MAX + 1];
+    const int entries = g_parsed.nvars;
+    // File observations before the range are read and dropped.
+    for (int o = 1; o < g_parsed.first; ++o)
+        for (int k = 0; k < entries; ++k) {
+            if (sys_poll_step()) return 0;
+            if (!read_value(s, &comma, text)) return 0;
+        }
+    for (int o = g_parsed.first; o <= g_parsed.last; ++o) {
+        if (g_ds.nobs >= g_mem.capacity)
+            if (int rc = mem_make_room_obs(1)) return err_report(rc);
+        const int i = g_ds.nobs + 1;
+        int k = 0;
+        for (; k < entries; ++k) {
+            if (sys_poll_step() || !read_value(s, &comma, text)) break;
+            if (k == 0) {
+                clear_obs(i);
+                g_ds.nobs = i;
+            }
+            store_value(text, sets, k, i, automatic);
+        }
+        if (k < entries) {
+            // The end of the data, or Break: a partial observation is kept
+            // with its remaining values missing.
+            if (k > 0) {
+                eof_note();
+                if (!exp_eval_if(i)) --g_ds.nobs;
+            }
+            return 0;
+        }
+        if (!exp_eval_if(i)) --g_ds.nobs;
+    }
+    return 0;
+}
+
+// Reading variable by variable into n observations.
+int read_by_variable(CharStream* s, HeapObject** sets, int automatic, int n) {
+    if (int rc = dat_set_obs(n)) return rc;
+    bool comma = false;
+    char text[VALUE_MAX + 1];
+    int most = 0;
+    const int first = g_parsed.in_given ? g_parsed.first : 1;
+    const int last = g_parsed.in_given ? g_parsed.last : n;
+    for (int k = 0; k < g_parsed.nvars; ++k) {
+        int stored = 0;
+        for (int pos = 1; pos <= n; ++pos) {
+            if (sys_poll_step()) break;
+            if (!read_value(s, &comma, text)) {
+                eof_note();
+                if (stored > most) most = stored;
+                g_ds.nobs = most;
+                return 0;
+            }
+            if (text[0] == ';') break;
+            if (pos < first || pos > last) continue;
+            store_value(text, sets, k, ++stored, automatic);
+        }
+        if (stored > most) most = stored;
+        if (g_interp.break_flag) break;
+    }
+    g_ds.nobs = most;
+    return 0;
+}
+
+}  // namespace
+
+int cmd_infile(int) {
+    syn_clear_option();
+    if (g_ds.nvar > 0 || g_ds.nobs > 0) return err_report(RC_DATA_IN_MEMORY);
+    if (std::strcmp(tok_next(TOK_STD), "using") == 0) {
+        tok_unget();
+        return infile_dictionary();
+    }
+    tok_unget();
+    g_accept.varlist_kind = 0;
+    g_accept.skip = 1;
+    g_accept.in = ACCEPT_IN_OPEN;
+    g_accept.using_ = ACCEPT_REQUIRED;
+    g_accept.options = ACCEPT_OPTIONAL;
+    if (int rc = syn_parse_std()) return rc;
+    const int automatic = syn_opt_present("automatic", 1, 0);
+    const int max_by = mem_max_obs() - 1;
+    int byvar = syn_opt_int("byvariable", 1, 0);
+    if (byvar != 0 && (byvar < 1 || byvar > max_by)) return syn_check_range("byvariable()", byvar, 1, max_by);
+    syn_opt_present("clear", 5, 0);
+    if (int rc = syn_opts_check()) return rc;
+    if (g_ds.nvar == 0) return err_report(102);
+    if (byvar && g_parsed.if_given) return err_not_allowed("if");
+
+    std::vector<HeapObject*> sets = label_sets();
+    char name[PATH_BUF];
+    tok_copy_bounded(name, g_parsed.using_name, PATH_BUF);
+    file_add_ext(name, "raw", PATH_BUF);
+    // The stream is large (its buffer); it lives for the command.
+    auto s = std::make_unique<CharStream>();
+    if (cs_open(s.get(), name)) {
+        const int rc = -s->fd;
+        dat_set_nvar(0);
+        return rc;
+    }
+    const int rc = byvar ? read_by_variable(s.get(), sets.data(), automatic, byvar)
+                         : read_by_obs(s.get(), sets.data(), automatic);
+    cs_close(s.get());
+    g_committed_vars = g_ds.nvar;
+    if (automatic && g_ds.nobs > 0) var_widen_label_formats(1, g_ds.nvar);
+    if (g_ds.nobs == 0) {
+        dat_set_nvar(0);
+        g_committed_vars = 0;
+        g_ds.changed = 0;
+    } else {
+        g_ds.changed = 1;
+    }
+    dat_sort_key_clear();
+    out_styled_printf(STYLE_INPUT, "(%d observations read)\n", g_ds.nobs);
+    if (rc) return rc;
+    return g_interp.break_flag ? 1 : 0;
+}

@@ -1,0 +1,209 @@
+// outfile: writing the data as text that infile reads back, optionally with a dictionary.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/data_cmds.h"
+#include "data/dataset.h"
+#include "data/dta.h"
+#include "data/expr.h"
+#include "data/text_output.h"
+#include "data/value_labels.h"
+#include "data/variables.h"
+#include "engine/format.h"
+#include "engine/interp.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "engine/startup.h"
+#include "engine/tokenizer.h"
+
+namespace {
+
+// A line is broken before a value that would take it past this length.
+constexpr size_t LINE_LIMIT = 78;
+// Shares of a data line in the dictionary's layout: the field width and
+// the blanks or quotes around it.
+constexpr int SHARE_STRING = 4;
+constexpr int SHARE_NUMBER = 2;
+constexpr int LABEL_TEXT_SIZE = 81;
+
+struct OutColumn {
+    int var;
+    HeapObject* set;
+    char format[VAR_FORMAT_SIZE];
+    int width;             // the number after the % of the plain format, 0 when none
+    bool new_line;         // with a dictionary: the variable begins a line
+};
+
+struct Options {
+    bool label, dictionary, comma, wide, quote;
+};
+
+// Right-justifies text in a field of width (a longer text is not cut).
+void right_justify(std::string* out, const char* text, int width) {
+    const int n = static_cast<int>(std::strlen(text));
+    if (n < width) out->append(static_cast<size_t>(width - n), ' ');
+    out->append(text);
+}
+
+void quoted_text(std::string* out, const char* text, int width, bool quote) {
+    if (!quote) {
+        right_justify(out, text, width);
+        return;
+    }
+    const std::string q = std::string("\"") + text + "\"";
+    right_justify(out, q.c_str(), width);
+}
+
+// The value text of column c at observation i.
+void value_text(std::string* out, const OutColumn& c, int i, const Options& o) {
+    out->clear();
+    bool missing = false;
+    if (var_type_is_string(g_ds.type[c.var - 1])) {
+        char text[STR_MAX + 1];
+        quoted_text(out, dat_get_str(c.var, i, text), o.quote ? c.width + 2 : c.width, o.quote);
+    } else {
+        const double x = dat_get_num(c.var, i);
+        missing = x == MISSING;
+        char label[LABEL_TEXT_SIZE];
+        if (!missing && c.set && lab_value_text(c.set, label, x, sizeof label))
+            quoted_text(out, label, c.width, o.quote);
+        else
+            out->assign(out_format_num(c.format, x));
+    }
+    if (o.comma) {
+        if (missing) out->clear();
+        const size_t first = out->find_first_not_of(' ');
+        out->erase(0, first == std::string::npos ? out->size() : first);
+    } else {
+        out->append("  ");
+    }
+}
+
+// Writes a line without its trailing blanks and with its line end; every
+// observation's lines are written, even an empty one, so that reading the
+// file back finds every observation.
+void write_line(TextOutput* out, std::string* line) {
+    size_t n = line->size();
+    while (n > 0 && (*line)[n - 1] == ' ') --n;
+    text_output_put(out, line->data(), n);
+    text_output_line_end(out);
+    line->clear();
+}
+
+void write_obs_lines(TextOutput* out, const std::vector<OutColumn>& cols, int i, const Options& o,
+                     std::string* line, std::string* text) {
+    bool first_on_line = true;
+    for (const OutColumn& c : cols) {
+        value_text(text, c, i, o);
+        if (o.dictionary ? c.new_line : !line->empty() && line->size() + text->size() > LINE_LIMIT) {
+            write_line(out, line);
+            first_on_line = true;
+        }
+        if (o.comma && !first_on_line) line->push_back(',');
+        line->append(*text);
+        first_on_line = false;
+    }
+    write_line(out, line);
+}
+
+void write_obs_wide(TextOutput* out, const std::vector<OutColumn>& cols, int i, const Options& o,
+                    std::string* text) {
+    for (size_t k = 0; k < cols.size(); ++k) {
+        value_text(text, cols[k], i, o);
+        if (o.comma && k > 0) text_output_put(out, ",", 1);
+        text_output_put(out, text->data(), text->size());
+    }
+    text_output_line_end(out);
+}
+
+void pad(std::string* line, const char* text, size_t width) {
+    line->append(text);
+    if (std::strlen(text) < width) line->append(width - std::strlen(text), ' ');
+}
+
+// The dictionary, and the flags of the variables that begin a data line.
+void write_dictionary(TextOutput* out, std::vector<OutColumn>* cols) {
+    std::string line = "dictionary {";
+    write_line(out, &line);
+    int total = 0;
+    for (size_t k = 0; k < cols->size(); ++k) {
+        OutColumn& c = (*cols)[k];
+        const int v = c.var;
+        const int share = c.width + (var_type_is_string(g_ds.type[v - 1]) ? SHARE_STRING : SHARE_NUMBER);
+        total += share;
+        if (k > 0 && total > static_cast<int>(LINE_LIMIT)) {
+            line = "_newline";
+            write_line(out, &line);
+            c.new_line = true;
+            total = share;
+        }
+        line.assign(8, ' ');
+        pad(&line, var_type_name(g_ds.type[v - 1]), 7);
+        pad(&line, g_ds.name[v - 1], 8);
+        if (g_ds.vlabel[v - 1][0]) {
+            line.push_back(':');
+            pad(&line, g_ds.vlabel[v - 1], 10);
+        } else {
+            line.append(10, ' ');
+        }
+        char label[DATA_LABEL_SIZE];
+        if (var_label_get(v, label)[0]) line.append("`\"").append(label).append("\"'");
+        write_line(out, &line);
+    }
+    line = "}";
+    write_line(out, &line);
+}
+
+// The field width of a plain format: the number after its "%".
+int format_width(const char* plain) {
+    const char* p = plain + 1;
+    if (*p == '-' || *p == '~') ++p;
+    return std::atoi(p);
+}
+
+}  // namespace
+
+int cmd_outfile(int) {
+    g_accept.using_ = ACCEPT_REQUIRED;
+    g_accept.options = ACCEPT_OPTIONAL;
+    if (int rc = syn_parse_std()) return rc;
+    Options o{};
+    o.label = syn_opt_present("label", 1, 1) != 0;
+    o.dictionary = syn_opt_present("dictionary", 1, 0) != 0;
+    o.quote = true;
+    if (!o.dictionary) {
+        o.comma = syn_opt_present("comma", 1, 0) != 0;
+        o.wide = syn_opt_present("wide", 1, 0) != 0;
+        o.quote = syn_opt_present("quote", 1, 1) != 0;
+    }
+    const int replace = syn_opt_present("replace", 7, 0);
+    if (int rc = syn_opts_check()) return rc;
+    std::vector<HeapObject*> sets(static_cast<size_t>(g_parsed.nvars) + 1, nullptr);
+    if (int rc = list_labels_prepare(o.label, sets.data())) return rc;
+    std::vector<OutColumn> cols(static_cast<size_t>(g_parsed.nvars));
+    for (int k = 0; k < g_parsed.nvars; ++k) {
+        OutColumn& c = cols[static_cast<size_t>(k)];
+        c.var = g_parsed.vars[k];
+        c.set = sets[static_cast<size_t>(k)];
+        var_format_plain(c.format, g_ds.format[c.var - 1], 0);
+        c.width = format_width(c.format);
+        c.new_line = false;
+    }
+
+    char name[PATH_BUF];
+    tok_copy_bounded(name, g_parsed.using_name, PATH_BUF);
+    file_add_ext(name, o.dictionary ? "dct" : "raw", PATH_BUF);
+    TextOutput out;
+    if (int rc = text_output_open(&out, name, replace)) return rc;
+    if (o.dictionary) write_dictionary(&out, &cols);
+    std::string line, text;
+    for (int i = g_parsed.first; i <= g_parsed.last && !out.failed; ++i) {
+        if (sys_poll_step()) return text_output_abandon(&out, 1);
+        if (!exp_eval_if(i)) continue;
+        if (o.wide) write_obs_wide(&out, cols, i, o, &text);
+        else write_obs_lines(&out, cols, i, o, &line, &text);
+    }
+    return text_output_finish(&out);
+}

@@ -1,0 +1,272 @@
+// postfile, post and postclose: building a results dataset observation by observation.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/data_cmds.h"
+#include "data/dataset.h"
+#include "data/dta.h"
+#include "data/expr.h"
+#include "data/variables.h"
+#include "engine/file_layer.h"
+#include "engine/interp.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "engine/startup.h"
+#include "engine/tokenizer.h"
+
+namespace {
+
+// The buffer object's payload begins with this header: number of
+// variables, observations per write ("every") and observations buffered
+// (int32 each), the double flag (a byte) and the file name with its NUL.
+constexpr int POST_HEADER = 272;
+constexpr int POST_OFF_NVAR = 0;
+constexpr int POST_OFF_EVERY = 4;
+constexpr int POST_OFF_COUNT = 8;
+constexpr int POST_OFF_DOUBLE = 12;
+constexpr int POST_OFF_NAME = 13;
+constexpr int POST_NAME_SIZE = POST_HEADER - POST_OFF_NAME;
+// Variables of a results file: fewer than 800.
+constexpr int POST_MAX_VARS = 799;
+// Observations per write: the default holds about 12800 bytes of values.
+constexpr int POST_EVERY_MAX = 32000;
+constexpr int POST_EVERY_MIN = 2;
+constexpr int POST_DEFAULT_BYTES = 12800;
+constexpr const char* FORMAT_FLOAT = "%9.0g";
+constexpr const char* FORMAT_DOUBLE = "%10.0g";
+// The sizes of the descriptor fields a results file leaves empty.
+constexpr int EXPANSION_END = 3;
+
+struct PostHeader {
+    int32_t nvar = 0;
+    int32_t every = 0;
+    int32_t count = 0;
+    bool dbl = false;
+    char name[POST_NAME_SIZE] = {};
+    int value_size() const { return dbl ? 8 : 4; }
+    int obs_size() const { return value_size() * nvar; }
+};
+
+void header_store(HeapObject* obj, const PostHeader& h) {
+    unsigned char* p = mem_obj_payload(obj);
+    std::memcpy(p + POST_OFF_NVAR, &h.nvar, 4);
+    std::memcpy(p + POST_OFF_EVERY, &h.every, 4);
+    std::memcpy(p + POST_OFF_COUNT, &h.count, 4);
+    p[POST_OFF_DOUBLE] = h.dbl ? 1 : 0;
+    std::memcpy(p + POST_OFF_NAME, h.name, POST_NAME_SIZE);
+}
+
+void header_load(HeapObject* obj, PostHeader* h) {
+    const unsigned char* p = mem_obj_payload(obj);
+    std::memcpy(&h->nvar, p + POST_OFF_NVAR, 4);
+    std::memcpy(&h->every, p + POST_OFF_EVERY, 4);
+    std::memcpy(&h->count, p + POST_OFF_COUNT, 4);
+    h->dbl = p[POST_OFF_DOUBLE] != 0;
+    std::memcpy(h->name, p + POST_OFF_NAME, POST_NAME_SIZE);
+    h->name[POST_NAME_SIZE - 1] = 0;
+}
+
+// Reads the variable names up to "using" (left as the next token); 0, 198
+// for an invalid name or no "using", 103 for too many.
+int read_names(std::vector<std::string>* names) {
+    for (;;) {
+        const char* t = tok_next(TOK_STD);
+        if (!*t) return err_report(4);
+        if (std::strcmp(t, "using") == 0) break;
+        if (int rc = var_check_name(t, 1)) return rc;
+        names->emplace_back(t);
+        if (static_cast<int>(names->size()) > POST_MAX_VARS) return err_report(103);
+    }
+    tok_unget();
+    return 0;
+}
+
+// The descriptors of a results file after its header.
+std::vector<unsigned char> descriptors(const std::vector<std::string>& names, bool dbl) {
+    const size_t n = names.size();
+    std::vector<unsigned char> b;
+    b.insert(b.end(), n, dbl ? ST_DOUBLE : ST_FLOAT);
+    for (const std::string& s : names) {
+        unsigned char field[DTA_NAME_SIZE] = {};
+        std::memcpy(field, s.data(), s.size() < DTA_NAME_SIZE - 1 ? s.size() : DTA_NAME_SIZE - 1);
+        b.insert(b.end(), field, field + DTA_NAME_SIZE);
+    }
+    b.insert(b.end(), 2 * (n + 1), 0);   // an empty sort list
+    for (size_t k = 0; k < n; ++k) {
+        unsigned char field[DTA_FORMAT_SIZE] = {};
+        std::strcpy(reinterpret_cast<char*>(field), dbl ? FORMAT_DOUBLE : FORMAT_FLOAT);
+        b.insert(b.end(), field, field + DTA_FORMAT_SIZE);
+    }
+    b.insert(b.end(), n * DTA_NAME_SIZE, 0);       // no value labels
+    b.insert(b.end(), n * DTA_VARLABEL_SIZE, 0);   // no variable labels
+    b.insert(b.end(), EXPANSION_END, 0);
+    return b;
+}
+
+int every_rule(int every, int nvar, bool dbl) {
+    if (every < 0 || every > POST_EVERY_MAX) every = POST_DEFAULT_BYTES / ((dbl ? 8 : 4) * nvar);
+    if (every < POST_EVERY_MIN) every = POST_EVERY_MIN;
+    if (every > POST_EVERY_MAX) every = POST_EVERY_MAX;
+    return every;
+}
+
+// Writes the buffered observations to the file: the header again with the
+// new count, the observations at the end. 0 or a return code after its
+// message.
+int post_flush(const PostHeader& h, HeapObject* obj) {
+    file_write_checked_reset();
+    const int fd = file_open_rw(h.name, 0);
+    if (fd < 0) return file_error(603, h.name);
+    DtaHeader dh;
+    if (int rc = dta_read_header(fd, &dh)) return rc;
+    dh.nobs += h.count;
+    const long long bytes = static_cast<long long>(h.count) * h.obs_size();
+    int failed = file_seek(fd, 0, 0) != 0;
+    if (!failed) failed = dta_write_header(fd, &dh);
+    if (!failed) failed = file_seek(fd, 0, 2) < 0;
+    if (!failed) failed = file_write_checked(fd, mem_obj_payload(obj) + POST_HEADER, bytes);
+    if (file_close(fd) != 0) failed = 1;
+    if (failed) {
+        file_erase(h.name);
+        return file_error(699, nullptr);
+    }
+    return g_interp.break_flag ? 1 : 0;
+}
+
+// Finds the postfile named next on the line; the object, or null with the
+// return code in rc (printed).
+HeapObject* post_find(PostHeader* h, int* rc) {
+    g_parsed.first = 1;
+    g_parsed.last = g_ds.nobs;
+    if (g_flags.by_state) {
+        *rc = err_report(15);
+        return nullptr;
+    }
+    char name[TOKEN_SIZE];
+    tok_copy_bounded(name, tok_next(TOK_STD), sizeof name);
+    if ((*rc = var_check_name(name, 1)) != 0) return nullptr;
+    HeapObject* obj = mem_obj_find(name, OBJ_POSTFILE);
+    if (!obj) {
+        out_styled(STYLE_ERROR, "post ");
+        *rc = err_name(5, name);
+        return nullptr;
+    }
+    header_load(obj, h);
+    return obj;
+}
+
+// Ends a postfile after a failed post: what was buffered before is written
+// (unless writing is what failed) and the buffer object is freed.
+int post_fail(const PostHeader& h, HeapObject* obj, int rc) {
+    if (h.count > 0) post_flush(h, obj);
+    mem_obj_free(obj);
+    return rc;
+}
+
+}  // namespace
+
+int cmd_postfile(int) {
+    char postname[TOKEN_SIZE];
+    tok_copy_bounded(postname, tok_next(TOK_STD), sizeof postname);
+    if (int rc = var_check_name(postname, 1)) return rc;
+    // Every name is checked before any file is touched.
+    std::vector<std::string> names;
+    if (int rc = read_names(&names)) return rc;
+    if (names.empty()) return err_report(102);
+    g_accept.varlist = ACCEPT_NOT;
+    g_accept.ifcond = ACCEPT_NOT;
+    g_accept.in = ACCEPT_NOT;
+    g_accept.using_ = ACCEPT_REQUIRED;
+    g_accept.options = ACCEPT_OPTIONAL;
+    if (int rc = syn_parse_std()) return rc;
+    const int replace = syn_opt_present("replace", 7, 0);
+    PostHeader h;
+    h.dbl = syn_opt_present("double", 1, 0) != 0;
+    const int every = syn_opt_int("every", 1, -1);
+    if (int rc = syn_opts_check()) return rc;
+    h.nvar = static_cast<int32_t>(names.size());
+    h.every = every_rule(every, h.nvar, h.dbl);
+    h.count = 0;
+
+    char name[PATH_BUF];
+    tok_copy_bounded(name, g_parsed.using_name, PATH_BUF);
+    file_add_ext(name, "dta", PATH_BUF);
+    if (std::strlen(name) >= sizeof h.name) return file_error(603, name);
+    std::memcpy(h.name, name, std::strlen(name) + 1);
+    const long long payload = POST_HEADER + static_cast<long long>(h.obs_size()) * h.every;
+    HeapObject* obj = mem_obj_alloc(postname, OBJ_POSTFILE, h.nvar, static_cast<int>(payload));
+    if (!obj) return 950;
+
+    FileOutput out;
+    if (int rc = file_output_open(&out, name, FOPEN_WRITE | (replace ? FOPEN_REPLACE : 0))) {
+        mem_obj_free(obj);
+        return rc;
+    }
+    file_write_checked_reset();
+    DtaHeader dh;
+    dh.release = DTA_RELEASE_LAST;
+    dh.nvar = static_cast<int16_t>(h.nvar);
+    dh.nobs = 0;
+    const std::vector<unsigned char> desc = descriptors(names, h.dbl);
+    if (dta_write_header(out.fd, &dh) ||
+        file_write_checked(out.fd, desc.data(), static_cast<long long>(desc.size()))) {
+        file_output_abandon(&out);
+        mem_obj_free(obj);
+        return file_error(699, nullptr);
+    }
+    if (int rc = file_output_commit(&out)) {
+        mem_obj_free(obj);
+        return rc;
+    }
+    header_store(obj, h);
+    return 0;
+}
+
+int cmd_post(int) {
+    PostHeader h;
+    int rc = 0;
+    HeapObject* obj = post_find(&h, &rc);
+    if (!obj) return rc;
+    if (h.count == h.every) {
+        if ((rc = post_flush(h, obj)) != 0) {
+            mem_obj_free(obj);
+            return rc;
+        }
+        h.count = 0;
+        header_store(obj, h);
+    }
+    unsigned char* slot = mem_obj_payload(obj) + POST_HEADER + static_cast<size_t>(h.count) * h.obs_size();
+    int taken = 0;
+    for (const char* t = tok_next(TOK_STD); *t; t = tok_next(TOK_STD)) {
+        if (taken == h.nvar) return post_fail(h, obj, err_report(4));
+        if (t[0] != '=') tok_set_input(g_tok.token_start);
+        CompiledExpr expr;
+        if ((rc = exp_compile(&expr, EXP_KIND_NUMERIC, false, false)) != 0) return post_fail(h, obj, rc);
+        // With no observation in memory only an expression that reads no
+        // variable has a value.
+        double x = MISSING;
+        if (g_ds.nobs > 0 || exp_is_obs_invariant(&expr)) x = exp_eval_num(&expr, 1);
+        dat_write_num(slot + static_cast<size_t>(taken) * h.value_size(), h.dbl ? ST_DOUBLE : ST_FLOAT, x);
+        ++taken;
+    }
+    if (taken < h.nvar) return post_fail(h, obj, err_report(4));
+    ++h.count;
+    header_store(obj, h);
+    return g_interp.break_flag ? 1 : 0;
+}
+
+int cmd_postclose(int) {
+    PostHeader h;
+    int rc = 0;
+    HeapObject* obj = post_find(&h, &rc);
+    if (!obj) return rc;
+    if (h.count > 0 && (rc = post_flush(h, obj)) != 0) {
+        mem_obj_free(obj);
+        return rc;
+    }
+    mem_obj_free(obj);
+    return *tok_next(TOK_STD) ? err_report(4) : 0;
+}

@@ -1,0 +1,544 @@
+// The reader of tab- and comma-separated text shared by insheet and the clipboard paste.
+#include "data/sheet_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "data/variables.h"
+#include "engine/file_layer.h"
+#include "engine/interp.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr int END = -1;
+// The most names tried after the fallback ("v1" .. "v2048").
+constexpr int CLEAN_NAME_TRIES = MAX_VARS;
+// The float missing code as a double: a fraction at or beyond it needs a double.
+constexpr double FLOAT_LIMIT = 0x1p127;
+// Texts longer than this are converted through a copy (the exponent letter
+// D becomes e); no field is longer.
+constexpr int NUMBER_COPY = 96;
+constexpr unsigned char OUTPUT_SILENT = 5;
+
+// ---------------------------------------------------------------- input
+
+bool refill(SheetReader* r) {
+    if (r->at_end) return false;
+    r->offset += r->size;
+    r->pos = 0;
+    r->size = 0;
+    const long long n = r->clipboard ? ed_clip_read(reinterpret_cast<char*>(r->buf), SHEET_BLOCK)
+                                     : file_read(r->fd, r->buf, SHEET_BLOCK);
+    if (n <= 0) {
+        r->read_error = n < 0;
+        r->at_end = true;
+        return false;
+    }
+    r->size = static_cast<int>(n);
+    return true;
+}
+
+inline int raw_getc(SheetReader* r) {
+    if (r->pos >= r->size && !refill(r)) return END;
+    return r->buf[r->pos++];
+}
+
+// The next character; CR LF and CR alone come back as one LF.
+inline int getch(SheetReader* r) {
+    int c = raw_getc(r);
+    if (c == '\r') {
+        // The character after the CR was just read into the buffer, so
+        // stepping back one place is always inside it.
+        if (raw_getc(r) != '\n' && !r->at_end) --r->pos;
+        return '\n';
+    }
+    return c;
+}
+
+long long position(const SheetReader* r) { return r->offset + r->pos; }
+
+// Starts reading again at the first line with content.
+void restart(SheetReader* r) {
+    r->pos = r->size = 0;
+    r->at_end = r->read_error = false;
+    r->line_start = true;
+    r->pending_end = false;
+    if (r->clipboard) {
+        ed_clip_seek(0, 0);
+        r->offset = 0;
+        r->line = 1;
+        return;
+    }
+    file_seek(r->fd, r->content_offset, 0);
+    r->offset = r->content_offset;
+    r->line = r->content_line;
+}
+
+// ---------------------------------------------------------------- separator
+
+// Counts the commas and tabs outside double quotes on the next line; false
+// at the end of the data (counted as a line without separators).
+bool count_line(SheetReader* r, int* commas, int* tabs) {
+    *commas = *tabs = 0;
+    bool quoted = false, any = false;
+    for (int c = getch(r); c != END; c = getch(r)) {
+        any = true;
+        if (c == '\n') return true;
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && c == ',') ++*commas;
+        else if (!quoted && c == '\t') ++*tabs;
+    }
+    return any;
+}
+
+int detect_separator(SheetReader* r) {
+    restart(r);
+    int c1 = 0, t1 = 0;
+    count_line(r, &c1, &t1);
+    int rc = 0;
+    if (t1 == 0) {
+        r->sep = c1 > 0 ? ',' : '\t';
+    } else if (c1 == 0) {
+        r->sep = '\t';
+    } else {
+        // Later lines are counted while they agree with the first; the end
+        // of the data counts as a line without separators.
+        int c = 0, t = 0;
+        do {
+            if (!count_line(r, &c, &t)) c = t = 0;
+            if (r->read_error) return 691;
+        } while (c == c1 && t == t1);
+        if (c == c1 && t != t1) r->sep = ',';
+        else if (c != c1 && t == t1) r->sep = '\t';
+        else rc = 615;
+    }
+    if (r->read_error) return 691;
+    return rc;
+}
+
+// ---------------------------------------------------------------- passes
+
+int measure(SheetReader* r) {
+    restart(r);
+    r->ncols = r->nlines = 0;
+    int fields = 0;
+    for (;;) {
+        if (int rc = sheet_next_field(r)) return rc;
+        if (r->eod) break;
+        ++fields;
+        if (r->eol) {
+            ++r->nlines;
+            if (fields > r->ncols) r->ncols = fields;
+            fields = 0;
+        }
+    }
+    return 0;
+}
+
+// The type code a number asks for.
+unsigned char number_code(double x, bool dbl) {
+    if (x != std::trunc(x) || !std::isfinite(x))
+        return std::fabs(x) < FLOAT_LIMIT && !dbl ? SHEET_FLOAT : SHEET_DOUBLE;
+    const int e = num_exponent(&x);
+    unsigned char code = SHEET_BYTE;
+    if (e >= 7 || x == 127) code = SHEET_INT;
+    if (e >= 15 || x == 32767) code = SHEET_LONG;
+    if (e >= 31 || x == 2147483647) code = SHEET_DOUBLE;
+    return code;
+}
+
+// Widens column col's type and width for the current field.
+void infer_field(const SheetReader* r, unsigned char* type, unsigned char* width, int col) {
+    if (r->field_len == 0 || (r->text_len == 1 && r->text[0] == '.')) return;
+    if (r->field_len > width[col]) width[col] = static_cast<unsigned char>(r->field_len);
+    unsigned char candidate;
+    if (type[col] < SHEET_STR) {
+        double x;
+        if (sheet_parse_number(r->text, r->text_len, &x) != 0) {
+            type[col] = static_cast<unsigned char>(SHEET_STR + width[col]);
+            return;
+        }
+        candidate = number_code(x, r->opt_double);
+    } else {
+        candidate = static_cast<unsigned char>(SHEET_STR + r->field_len);
+    }
+    if (candidate > type[col]) type[col] = candidate;
+}
+
+// One pass over the data infers the types both of all lines and of the
+// lines after the first; the names rule compares the two.
+int infer_types(SheetReader* r, unsigned char* rest_type, unsigned char* rest_width) {
+    restart(r);
+    std::memset(r->type, SHEET_BYTE, sizeof r->type);
+    std::memset(r->width, 0, sizeof r->width);
+    std::memset(rest_type, SHEET_BYTE, MAX_VARS);
+    std::memset(rest_width, 0, MAX_VARS);
+    int col = 0, line = 0;
+    for (;;) {
+        if (int rc = sheet_next_field(r)) return rc;
+        if (r->eod) break;
+        if (col >= MAX_VARS) return 103;
+        infer_field(r, r->type, r->width, col);
+        if (line > 0) infer_field(r, rest_type, rest_width, col);
+        ++col;
+        if (r->eol) {
+            col = 0;
+            ++line;
+        }
+    }
+    return 0;
+}
+
+int decide_types_and_names(SheetReader* r) {
+    unsigned char rest_type[MAX_VARS], rest_width[MAX_VARS];
+    if (int rc = infer_types(r, rest_type, rest_width)) return rc;
+    bool use_rest = r->names_mode == SHEET_NAMES_YES;
+    if (r->names_mode == SHEET_NAMES_AUTO) {
+        use_rest = false;
+        for (int c = 0; c < r->ncols && !use_rest; ++c)
+            use_rest = rest_type[c] < SHEET_STR && r->type[c] >= SHEET_STR;
+        r->names_mode = use_rest ? SHEET_NAMES_YES : SHEET_NAMES_NO;
+        if (use_rest && !r->clipboard && !r->given.empty())
+            out_styled(STYLE_INPUT, "(note: variable names in file ignored)\n");
+    }
+    if (use_rest) {
+        std::memcpy(r->type, rest_type, sizeof rest_type);
+        std::memcpy(r->width, rest_width, sizeof rest_width);
+    }
+    return 0;
+}
+
+// Adds the variables of the columns (file mode), reading the names line
+// when there is one.
+int make_variables(SheetReader* r) {
+    bool header_done = r->names_mode != SHEET_NAMES_YES;
+    for (int c = 0; c < r->ncols; ++c) {
+        char deflt[16];
+        std::snprintf(deflt, sizeof deflt, "v%d", c + 1);
+        char header[SHEET_FIELD_MAX + 1] = {};
+        bool have_header = false;
+        if (!header_done) {
+            if (int rc = sheet_next_field(r)) return rc;
+            if (!r->eod) {
+                std::memcpy(header, r->text, static_cast<size_t>(r->text_len));
+                header[r->text_len] = 0;
+                have_header = true;
+            }
+            if (r->eol) header_done = true;
+        }
+        const char* source = deflt;
+        if (c < static_cast<int>(r->given.size())) source = r->given[static_cast<size_t>(c)].c_str();
+        else if (have_header) source = header;
+        char name[VAR_NAME_SIZE];
+        if (int rc = sheet_clean_name(source, deflt, false, name)) return rc;
+        if (int rc = var_add(name, sheet_storage_type(r->type[c]))) return rc;
+        if (std::strcmp(name, source) != 0)
+            if (int rc = var_label_set(g_ds.nvar, source)) return rc;
+        if (sys_poll_step()) return 1;
+    }
+    return 0;
+}
+
+// Stores the current field into variable v of observation i.
+void store_field(const SheetReader* r, int v, int i) {
+    if (var_type_is_string(g_ds.type[v - 1])) {
+        dat_put_str(v, i, r->text);
+        return;
+    }
+    double x = MISSING;
+    if (r->field_len == 0 || sheet_parse_number(r->text, r->text_len, &x) != 0) x = MISSING;
+    dat_put_num(v, i, x);
+}
+
+// The clipboard's field goes to the editor's cell; false when the editor
+// ends the paste.
+bool paste_field(SheetReader* r, int col, int line) {
+    const int ecol = r->first_col + col;
+    const int var = ed_col_to_var(ecol);
+    const int obs = ed_map_row(r->first_row + line - 1);
+    char old[SHEET_FIELD_MAX * 2 + 1];
+    std::snprintf(old, sizeof old, "%s", ed_cell_text(var, obs));
+    int outcome = 0;
+    const int flags = ed_set_cell(ecol, obs, &outcome, old, r->text);
+    if (outcome == 1) return false;
+    if (outcome == 2) r->string_warning = true;
+    ed_refresh(flags, r->refresh_state);
+    return true;
+}
+
+// Skips the fields of the first line, at most one per column.
+int skip_first_line(SheetReader* r) {
+    for (int c = 0; c < r->ncols; ++c) {
+        if (int rc = sheet_next_field(r)) return rc;
+        if (r->eod || r->eol) break;
+    }
+    return 0;
+}
+
+// Renames the pasted columns after the names line of the clipboard.
+int paste_names(SheetReader* r) {
+    restart(r);
+    bool ended = false;
+    for (int c = 0; c < r->ncols && !ended; ++c) {
+        if (int rc = sheet_next_field(r)) return rc;
+        if (r->eod) break;
+        ended = r->eol;
+        const int v = ed_col_to_var(r->first_col + c);
+        if (v < 1) continue;
+        char header[SHEET_FIELD_MAX + 1];
+        std::memcpy(header, r->text, static_cast<size_t>(r->text_len));
+        header[r->text_len] = 0;
+        char current[VAR_NAME_SIZE];
+        std::snprintf(current, sizeof current, "%s", var_name(v));
+        if (std::strcmp(current, header) == 0) continue;
+        char name[VAR_NAME_SIZE];
+        if (int rc = sheet_clean_name(header, current, true, name)) return rc;
+        if (std::strcmp(name, current) != 0)
+            if (int rc = var_rename(v, name)) return rc;
+        if (std::strcmp(name, header) != 0)
+            if (int rc = var_label_set(v, header)) return rc;
+    }
+    return 0;
+}
+
+int read_data(SheetReader* r) {
+    restart(r);
+    if (!r->clipboard) {
+        if (int rc = make_variables(r)) return rc;
+    } else if (r->names_mode == SHEET_NAMES_YES) {
+        if (int rc = skip_first_line(r)) return rc;
+    }
+    const int first_var = g_ds.nvar - r->ncols + 1;
+    for (int line = 1; line <= r->nlines; ++line) {
+        int i = 0;
+        if (!r->clipboard) {
+            if (g_ds.nobs >= g_mem.capacity)
+                if (int rc = mem_make_room_obs(1)) return err_report(rc);
+            i = ++g_ds.nobs;
+        }
+        bool ended = false;
+        for (int c = 0; c < r->ncols; ++c) {
+            if (!ended) {
+                if (int rc = sheet_next_field(r)) return rc;
+                if (r->eod) ended = true;
+            } else {
+                r->field[0] = 0;
+                r->text = r->field;
+                r->text_len = r->field_len = 0;
+            }
+            if (r->clipboard) {
+                if (!paste_field(r, c, line)) return 0;
+            } else {
+                store_field(r, first_var + c, i);
+            }
+            if (r->eol) ended = true;
+        }
+        if (r->eod) break;
+    }
+    if (r->clipboard && r->names_mode == SHEET_NAMES_YES) return paste_names(r);
+    return 0;
+}
+
+// Whether a name is refused as a reserved word; the check prints its
+// message, which is not wanted here.
+bool reserved_name(const char* name) {
+    const unsigned char level = g_out.level;
+    g_out.level = OUTPUT_SILENT;
+    const bool reserved = var_check_reserved(name) != 0;
+    g_out.level = level;
+    return reserved;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- fields
+
+bool sheet_position_first(SheetReader* r) {
+    r->content_offset = 0;
+    r->content_line = 1;
+    restart(r);
+    long long line_begin = 0;
+    for (int c = getch(r); c != END; c = getch(r)) {
+        if (c == '\n') {
+            ++r->line;
+            line_begin = position(r);
+        } else if (c != ' ' && c != '\t' && c != ',') {
+            r->content_offset = line_begin;
+            r->content_line = r->line;
+            return !r->read_error;
+        }
+    }
+    return false;
+}
+
+int sheet_next_field(SheetReader* r) {
+    r->field_len = r->text_len = 0;
+    r->text = r->field;
+    r->field[0] = 0;
+    if (r->pending_end) {
+        r->eol = r->eod = true;
+        return 0;
+    }
+    r->eol = r->eod = false;
+    if (sys_poll_step()) return 1;
+    int c = getch(r);
+    if (!r->clipboard && r->line_start) {
+        // Empty lines and blanks at the start of a line are skipped.
+        for (; c == ' ' || c == '\n'; c = getch(r))
+            if (c == '\n') ++r->line;
+    }
+    bool quoted = false, had_quote = false;
+    int n = 0;
+    for (;; c = getch(r)) {
+        if (c == END) {
+            if (r->read_error) return 691;
+            if (r->line_start) {
+                r->eol = r->eod = true;
+                return 0;
+            }
+            r->eol = r->pending_end = true;
+            break;
+        }
+        r->line_start = false;
+        if (quoted) {
+            if (c == '"') {
+                quoted = false;
+                continue;
+            }
+            if (c == '\n') {
+                ++r->line;
+                c = ' ';
+            }
+        } else if (c == '"') {
+            quoted = had_quote = true;
+            n = 0;
+            continue;
+        } else if (c == r->sep) {
+            break;
+        } else if (c == '\n') {
+            ++r->line;
+            r->eol = r->line_start = true;
+            break;
+        }
+        if (n < SHEET_FIELD_MAX) r->field[n++] = static_cast<char>(c);
+    }
+    r->field[n] = 0;
+    r->field_len = n;
+    int a = 0, b = n;
+    if (!had_quote) {
+        while (b > 0 && r->field[b - 1] == ' ') --b;
+        while (a < b && r->field[a] == ' ') ++a;
+        r->field[b] = 0;
+    }
+    r->text = r->field + a;
+    r->text_len = b - a;
+    return 0;
+}
+
+namespace {
+
+int read_sheet(SheetReader* r) {
+    if (r->opt_tab) r->sep = '\t';
+    else if (r->opt_comma) r->sep = ',';
+    else if (int rc = detect_separator(r)) return rc;
+    if (int rc = measure(r)) return rc;
+    if (!r->clipboard && !r->given.empty()) {
+        const int given = static_cast<int>(r->given.size());
+        if (given < r->ncols) return 102;
+        if (given > r->ncols) return 103;
+    }
+    if (r->ncols > MAX_VARS) return 103;
+    if (int rc = decide_types_and_names(r)) return rc;
+    if (r->names_mode != SHEET_NAMES_NO) --r->nlines;
+    return read_data(r);
+}
+
+}  // namespace
+
+int sheet_read(SheetReader* r) {
+    const int rc = read_sheet(r);
+    // The codes of the reader itself get their message here; those of
+    // adding, renaming and making room have had theirs.
+    if (rc == 102 || rc == 103 || rc == 615 || rc == 691) return err_report(rc);
+    return rc;
+}
+
+// ---------------------------------------------------------------- names and numbers
+
+int sheet_clean_name(const char* text, const char* fallback, bool clipboard, char* out) {
+    const char* p = text;
+    while (*p == ' ' || (*p >= '0' && *p <= '9')) ++p;
+    int n = 0;
+    for (; *p && n < VAR_NAME_SIZE - 1; ++p) {
+        char c = *p;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') out[n++] = c;
+    }
+    out[n] = 0;
+    if (!var_name_valid(out) || reserved_name(out) || var_find_exact(out))
+        std::snprintf(out, VAR_NAME_SIZE, "%s", fallback);
+    if (!var_find_exact(out)) return 0;
+    for (int k = 1; k <= CLEAN_NAME_TRIES; ++k) {
+        std::snprintf(out, VAR_NAME_SIZE, clipboard ? "var%d" : "v%d", k);
+        if (!var_find_exact(out)) return 0;
+    }
+    return 9263;
+}
+
+int sheet_parse_number(const char* text, int len, double* out) {
+    const char* p = text;
+    const char* end = text + len;
+    while (p < end && *p == ' ') ++p;
+    const char* start = p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    int digits = 0;
+    while (p < end && *p >= '0' && *p <= '9') ++p, ++digits;
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && *p >= '0' && *p <= '9') ++p, ++digits;
+    }
+    if (digits == 0) return 2;
+    const char* letter = nullptr;
+    if (p < end && (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D')) {
+        letter = p++;
+        if (p < end && (*p == '+' || *p == '-')) ++p;
+        if (p >= end || *p < '0' || *p > '9') return 1;
+        while (p < end && *p >= '0' && *p <= '9') ++p;
+    }
+    if (p != end) return 1;
+    if (*start == '+') ++start;
+    const bool d_letter = letter && (*letter == 'd' || *letter == 'D');
+    if (!d_letter) {
+        const auto res = std::from_chars(start, end, *out);
+        if (res.ec == std::errc()) return 0;
+    }
+    // The letter D, and values beyond the range of a double, go through a
+    // copy that strtod reads (with e for D; strtod gives the overflow's
+    // infinity or the underflow's zero).
+    char copy[NUMBER_COPY];
+    const int n = static_cast<int>(end - start);
+    if (n >= NUMBER_COPY) return 1;
+    std::memcpy(copy, start, static_cast<size_t>(n));
+    copy[n] = 0;
+    if (d_letter) copy[letter - start] = 'e';
+    *out = std::strtod(copy, nullptr);
+    return 0;
+}
+
+StorageType sheet_storage_type(unsigned char code) {
+    switch (code) {
+    case SHEET_BYTE: return ST_BYTE;
+    case SHEET_INT: return ST_INT;
+    case SHEET_LONG: return ST_LONG;
+    case SHEET_FLOAT: return ST_FLOAT;
+    case SHEET_DOUBLE: return ST_DOUBLE;
+    default: return st_str(code - SHEET_STR);
+    }
+}

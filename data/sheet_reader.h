@@ -1,0 +1,83 @@
+// The reader of tab- and comma-separated text shared by insheet and the clipboard paste.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "data/dataset.h"
+
+// A field keeps at most this many characters; the rest of it is dropped.
+constexpr int SHEET_FIELD_MAX = 80;
+// Bytes read from the file or the clipboard at a time.
+constexpr int SHEET_BLOCK = 65536;
+
+// Names modes of the reader.
+enum { SHEET_NAMES_NO = 0, SHEET_NAMES_YES = 1, SHEET_NAMES_AUTO = 3 };
+
+// Column type codes: 1 byte, 2 int, 3 long, 4 float, 5 double, and 6 + w a
+// string of width w, so that a code only grows as the column widens.
+enum : unsigned char {
+    SHEET_BYTE = 1, SHEET_INT = 2, SHEET_LONG = 3, SHEET_FLOAT = 4, SHEET_DOUBLE = 5, SHEET_STR = 6
+};
+
+struct SheetReader {
+    // The current field: its text (trimmed unless it had a quoted part),
+    // and the number of characters collected for it (at most 80).
+    char field[SHEET_FIELD_MAX + 1] = {};
+    int field_len = 0;
+    const char* text = field;
+    int text_len = 0;
+    char sep = '\t';
+    int names_mode = SHEET_NAMES_AUTO;
+    bool eol = false;          // the field ended its line
+    bool eod = false;          // no field: the data have ended
+    bool opt_tab = false, opt_comma = false, opt_double = false;
+    unsigned char type[MAX_VARS] = {};
+    unsigned char width[MAX_VARS] = {};
+    int ncols = 0;
+    int nlines = 0;
+    // Names given with the command, by column (file mode).
+    std::vector<std::string> given;
+    // The paste: the editor coordinates of the top-left cell and the
+    // editor's refresh state; the string-warning flag.
+    int first_col = 1, first_row = 1;
+    void* refresh_state = nullptr;
+    bool string_warning = false;
+    // The input.
+    int fd = -1;
+    bool clipboard = false;
+    int line = 1;                  // line of the file being read
+    long long content_offset = 0;  // where the first line with content begins
+    int content_line = 1;
+    long long offset = 0;          // file offset of buf[pos]
+    int pos = 0, size = 0;
+    bool at_end = false, read_error = false;
+    bool line_start = true;        // nothing read since the last line end
+    bool pending_end = false;      // the data ended right after a field
+    unsigned char buf[SHEET_BLOCK];
+};
+
+// Positions a file reader at its first line with content (lines holding
+// only blanks, tabs and commas are skipped and counted); false when the
+// file has none.
+bool sheet_position_first(SheetReader* r);
+// Reads the next field; 0, 1 on Break, or 691 on a read error.
+int sheet_next_field(SheetReader* r);
+// Runs the reader: separator, measuring, types, names and the data; 0 or
+// a return code whose message has been printed (9263 has none).
+int sheet_read(SheetReader* r);
+// A variable name made of a text: leading blanks and digits skipped,
+// letters lowered, digits and "_" kept, others dropped, at most 8
+// characters; the fallback when that is no valid name or is taken, then
+// "v1", "v2", ... ("var1", ... for the paste). 0, or 9263 when every name
+// is taken. out holds 9 bytes.
+int sheet_clean_name(const char* text, const char* fallback, bool clipboard, char* out);
+// The number syntax of the reader, on a text of len characters: 0 and the
+// value, nonzero for a text that is no number.
+int sheet_parse_number(const char* text, int len, double* out);
+// The storage type of a column type code.
+StorageType sheet_storage_type(unsigned char code);
+
+// Pastes the clipboard's text into the data editor with its top-left field
+// at the editor's column and row; 0 (also when the clipboard holds no
+// text) or a return code.
+int dat_paste_clipboard(int first_col, int first_row, void* refresh_state);

@@ -1,0 +1,40 @@
+// Buffered writing of text files through the whole-file writer.
+#pragma once
+#include <cstring>
+#include <vector>
+
+#include "engine/file_layer.h"
+
+// Bytes gathered before a write.
+constexpr int TEXT_OUTPUT_BLOCK = 65536;
+
+// A text file written in large blocks; a failed write is remembered and
+// later writes are dropped, so a writer checks once at the end.
+struct TextOutput {
+    FileOutput file;
+    std::vector<char> buf;
+    size_t used = 0;
+    bool failed = false;
+};
+
+// Opens the file (replacing an existing one only with replace); 0, or a
+// return code after its message.
+int text_output_open(TextOutput* out, const char* name, int replace);
+// Writes the gathered bytes.
+void text_output_flush(TextOutput* out);
+inline void text_output_put(TextOutput* out, const char* text, size_t n) {
+    if (out->used + n > out->buf.size()) {
+        text_output_flush(out);
+        if (n > out->buf.size()) out->buf.resize(n);
+    }
+    std::memcpy(out->buf.data() + out->used, text, n);
+    out->used += n;
+}
+inline void text_output_put(TextOutput* out, const char* text) { text_output_put(out, text, std::strlen(text)); }
+// Lines of the text files end with CR LF.
+inline void text_output_line_end(TextOutput* out) { text_output_put(out, "\r\n", 2); }
+// Writes what is left and puts the file in place; 0, or 699 (the file gone,
+// the message printed) or the commit's code.
+int text_output_finish(TextOutput* out);
+// Erases an unfinished file; returns rc, printing the message of 699.
+int text_output_abandon(TextOutput* out, int rc);
