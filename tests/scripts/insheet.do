@@ -1,0 +1,100 @@
+* insheet: separators, names from the first line, types, quoting, line ends,
+* the files of other tools, and outsheet read back
+set memory 8m
+
+* A header of words over numbers gives the names; without it strings.
+insheet using names.csv
+assert _N == 2
+confirm byte variable name
+assert name[2] == 3 & income[2] == 4
+capture insheet using names.csv
+assert _rc == 18
+insheet using names.csv, clear nonames
+assert _N == 3
+confirm string variable v1 v2
+assert v1[1] == "name"
+insheet using names.csv, clear names
+assert _N == 2
+
+* Header texts are cleaned into names (the labels are checked by the units).
+insheet using header.csv, clear
+confirm variable income19 v2 name v4
+
+* Given names replace the header's; a count that differs is refused.
+insheet a b c d using header.csv, clear
+confirm variable a b c d
+capture insheet a b using header.csv, clear
+assert _rc == 102
+capture insheet a b c d e using header.csv, clear
+assert _rc == 103
+capture insheet double a b c d using header.csv, clear
+assert _rc == 198
+capture insheet using header.csv, clear tab comma
+assert _rc == 198
+
+* Types: the integer limits of each type, fractions float or double.
+insheet using types.txt, clear
+confirm byte variable a
+confirm int variable b c
+confirm long variable d e
+confirm double variable f
+confirm float variable g
+assert f[1] == 2147483647 & f[2] == -2147483648
+assert b[2] == -128
+insheet using types.txt, clear double
+confirm double variable g
+
+* Empty fields and "." keep a byte column; a blank field makes a string.
+insheet using dots.csv, clear
+confirm byte variable v1 v2
+assert v1 == . & v2 == .
+confirm string variable v3
+assert v3[1] == "" & v3[2] == "x"
+
+* Quotes hold separators and line ends; short lines give missing values.
+insheet using quotes.csv, clear
+assert v1[1] == "a,by"
+assert v1[2] == "two lines"
+assert v2[2] == 3
+insheet using short.csv, clear
+assert _N == 3
+assert v2[2] == . & v3[2] == .
+assert v2[3] == 6 & v3[3] == .
+
+* Files without content and undecidable separators.
+capture insheet using blank.csv, clear
+assert _rc == 612
+capture insheet using mixed.txt, clear
+assert _rc == 615
+insheet using mixed.txt, clear tab
+assert _N == 2
+
+* LF, CR LF and CR line ends read alike.
+insheet using lf.csv, clear
+assert _N == 2
+assert x[2] == 2 & y[2] == "b"
+insheet using crlf.csv, clear
+assert _N == 2
+assert x[2] == 2 & y[2] == "b"
+insheet using cr.csv, clear
+assert _N == 2
+assert x[2] == 2 & y[2] == "b"
+
+* Files written by pandas (to_csv) and R (write.csv): empty fields are
+* missing, quoted fields keep their commas.
+insheet using pandas.csv, clear
+assert _N == 3
+confirm byte variable id
+confirm float variable price
+confirm double variable big
+assert price[1] == 1.5 & price[2] == . & price[3] == -2.25
+assert city[2] == "Rome, Italy" & city[3] == ""
+assert big[3] == 2147483647
+insheet using r.csv, clear
+assert _N == 3
+confirm byte variable id
+confirm float variable price
+confirm double variable big
+assert price[1] == 1.5 & price[2] == . & price[3] == -2.25
+assert city[2] == "Rome, Italy" & city[3] == ""
+assert big[3] == 2147483647
