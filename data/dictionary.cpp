@@ -275,7 +275,8 @@ void numeric_field(const DictEntry& e, char* text, int size) {
     tok_copy_bounded(text, s.c_str(), size);
 }
 
-void store_field(char* text, HeapObject** sets, const DictEntry& e, int i, int automatic) {
+// Stores a field (in a buffer of size bytes) into the entry's variable.
+void store_field(char* text, int size, HeapObject** sets, const DictEntry& e, int i, int automatic) {
     char* t = tok_trim_blanks(text);
     const int v = e.var;
     if (var_type_is_string(g_ds.type[v - 1])) {
@@ -283,7 +284,7 @@ void store_field(char* text, HeapObject** sets, const DictEntry& e, int i, int a
         dat_put_str(v, i, t[0] == '"' || t[0] == '\'' ? t + 1 : t);
         return;
     }
-    if (*t) numeric_field(e, t, DICT_WORD_MAX + 2);
+    if (*t) numeric_field(e, t, size - static_cast<int>(t - text));
     double x = MISSING;
     if (*t && !is(t, ".") && dat_token_to_value(t, &x, sets, v - 1, automatic, i) != 0) x = MISSING;
     dat_put_num(v, i, x);
@@ -433,7 +434,7 @@ int dict_read_layout_data(DictFile* data, const DictLayout* layout) {
         for (int k = 0; k < layout->lines; ++k)
             if (int rc = read_record(data, layout)) return rc < 0 ? 0 : rc;
     }
-    char field[DICT_RECORD_MAX + 2];
+    char field[DICT_LRECL_MAX + 2];
     for (int o = first; o <= last; ++o) {
         if (int rc = read_record(data, layout)) return rc < 0 ? 0 : rc;
         if (g_ds.nobs >= g_mem.capacity)
@@ -458,7 +459,7 @@ int dict_read_layout_data(DictFile* data, const DictLayout* layout) {
             cursor += e.skip;
             if (cursor > DICT_COLUMN_MAX) return DICT_RC_RECORD_LONG;
             take_field(data, e, &cursor, field, sizeof field);
-            store_field(field, sets.data(), e, i, layout->automatic);
+            store_field(field, sizeof field, sets.data(), e, i, layout->automatic);
         }
         for (; line < layout->lines; ++line)
             if (read_record(data, layout) != 0) break;

@@ -31,7 +31,9 @@ struct DictFile {
     int fill = 0, pos = 0;
     bool end = false;          // the last read came back short: the file is closed
     bool inline_specs = false; // tokens come from the command line
-    char record[DICT_RECORD_MAX + 1] = {};
+    // A line holds at most DICT_RECORD_MAX characters, a record of _lrecl
+    // characters at most DICT_LRECL_MAX.
+    char record[DICT_LRECL_MAX + 1] = {};
     int length = 0;            // characters in the record
 };
 

@@ -64,6 +64,21 @@ inline int getch(SheetReader* r) {
 
 long long position(const SheetReader* r) { return r->offset + r->pos; }
 
+// Takes the plain characters of an unquoted part straight from the buffer,
+// up to the next character that needs a decision; the field's new length.
+int scan_plain(SheetReader* r, int n) {
+    const unsigned char* p = r->buf + r->pos;
+    const unsigned char* end = r->buf + r->size;
+    const unsigned char sep = static_cast<unsigned char>(r->sep);
+    for (; p < end; ++p) {
+        const unsigned char ch = *p;
+        if (ch == sep || ch == '\n' || ch == '\r' || ch == '"') break;
+        if (n < SHEET_FIELD_MAX) r->field[n++] = static_cast<char>(ch);
+    }
+    r->pos = static_cast<int>(p - r->buf);
+    return n;
+}
+
 // Starts reading again at the first line with content.
 void restart(SheetReader* r) {
     r->pos = r->size = 0;
@@ -428,6 +443,7 @@ int sheet_next_field(SheetReader* r) {
             break;
         }
         if (n < SHEET_FIELD_MAX) r->field[n++] = static_cast<char>(c);
+        if (!quoted) n = scan_plain(r, n);
     }
     r->field[n] = 0;
     r->field_len = n;
@@ -454,7 +470,6 @@ int read_sheet(SheetReader* r) {
         if (given < r->ncols) return 102;
         if (given > r->ncols) return 103;
     }
-    if (r->ncols > MAX_VARS) return 103;
     if (int rc = decide_types_and_names(r)) return rc;
     if (r->names_mode != SHEET_NAMES_NO) --r->nlines;
     return read_data(r);

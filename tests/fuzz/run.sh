@@ -4,9 +4,12 @@
 # of its own, writes their seed corpora and fuzzes each for a fixed time:
 # fuzz_dta over dataset files, fuzz_expr over expression texts, fuzz_cmd
 # over lines of commands (one seed for each line of expr_seeds.txt and
-# cmd_seeds.txt) and fuzz_dofile over do-files (the script tests' do-files
-# as seeds).
+# cmd_seeds.txt), fuzz_dofile over do-files (the script tests' do-files
+# as seeds), fuzz_sheet over sheets and fuzz_dict over dictionaries (the
+# script tests' text files as seeds).
 #   FUZZ_SECONDS   run time of each target (default 60)
+#   FUZZ_TEXT_SECONDS  run time of fuzz_sheet and fuzz_dict (default 30,
+#                  at most FUZZ_SECONDS)
 #   FUZZ_BUILD_DIR build directory (default build-fuzz at the top of the tree)
 # Exits nonzero when the build fails or a fuzzer finds a crash or a
 # time-out; the input is left in the build directory's fuzz-artifacts/.
@@ -14,6 +17,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
+text_seconds=${FUZZ_TEXT_SECONDS:-30}
+[ "$text_seconds" -gt "$seconds" ] && text_seconds=$seconds
 
 if ! command -v clang++ >/dev/null; then
   export DEBIAN_FRONTEND=noninteractive
@@ -27,17 +32,18 @@ cmake -S "$root" -B "$build" "${generator[@]}" \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-cmake --build "$build" --target fuzz_dta fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile
+cmake --build "$build" --target fuzz_dta fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile fuzz_sheet fuzz_dict
 
 artifacts=$build/fuzz-artifacts
 mkdir -p "$artifacts"
 export TMPDIR=${TMPDIR:-/tmp}
 
-# fuzz <target> <max input length> <corpus dirs...>
+# fuzz <target> <max input length> <corpus dirs...>; FUZZ_TIME overrides
+# the run time.
 fuzz() {
   local target=$1 max_len=$2
   shift 2
-  "$build/tests/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+  "$build/tests/fuzz/$target" -max_total_time="${FUZZ_TIME:-$seconds}" -max_len="$max_len" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" "$@"
 }
 
@@ -59,8 +65,13 @@ text_seeds expr
 text_seeds cmd
 mkdir -p "$seeds/dofile" "$build/fuzz-corpus/dofile"
 cp "$root"/tests/scripts/*.do "$seeds/dofile/"
+mkdir -p "$seeds/sheet" "$seeds/dict" "$build/fuzz-corpus/sheet" "$build/fuzz-corpus/dict"
+cp "$root"/tests/scripts/insheet.files/* "$seeds/sheet/"
+cp "$root"/tests/scripts/textin.files/* "$seeds/dict/"
 
 fuzz fuzz_dta 65536 "$build/fuzz-corpus/dta" "$seeds/dta"
 fuzz fuzz_expr 400 "$build/fuzz-corpus/expr" "$seeds/expr"
 fuzz fuzz_cmd 600 "$build/fuzz-corpus/cmd" "$seeds/cmd"
 fuzz fuzz_dofile 8192 "$build/fuzz-corpus/dofile" "$seeds/dofile"
+FUZZ_TIME=$text_seconds fuzz fuzz_sheet 4096 "$build/fuzz-corpus/sheet" "$seeds/sheet"
+FUZZ_TIME=$text_seconds fuzz fuzz_dict 4096 "$build/fuzz-corpus/dict" "$seeds/dict"
