@@ -105,7 +105,10 @@ bool count_line(SheetReader* r, int* commas, int* tabs) {
     bool quoted = false, any = false;
     for (int c = getch(r); c != END; c = getch(r)) {
         any = true;
-        if (c == '\n') return true;
+        if (c == '\n') {
+            ++r->line;   // every line end read counts a line
+            return true;
+        }
         if (c == '"') quoted = !quoted;
         else if (!quoted && c == ',') ++*commas;
         else if (!quoted && c == '\t') ++*tabs;
