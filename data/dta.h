@@ -60,9 +60,13 @@ constexpr int DTA_LAB_MAX_ENTRIES = 65536;
 // Missing double of files before release 108.
 constexpr double DTA_MISSING_OLD = 0x1p333;
 
-// Limits: variables loaded by use (describe using lists a few more), the
-// widest record, and the buffers through which observations move.
+// Limits: variables a file may hold (describe using lists a few more), the
+// widest record, and the buffers through which observations move. use
+// loads one variable fewer than a file may hold: the variable table keeps
+// its last slot for the variables that commands add for their own work,
+// and a dataset that filled it would leave no command able to run.
 constexpr int DTA_MAX_VARS = 2048;
+constexpr int DTA_MAX_VARS_LOADED = MAX_VARS - 1;
 constexpr int DTA_MAX_VARS_DESCRIBE = 2052;
 constexpr int DTA_MAX_WIDTH = 24000;
 constexpr int DTA_OBS_BUF = 24000;
@@ -93,73 +97,73 @@ int dta_describe_using();
 
 // ---------------------------------------------------------------- whole files
 
-// Writes the dataset to the using-file name (given the extension dta);
-// flags replace, label, old (release 105) and all (keeps "(e)"). 0 or a
-// return code after its message. A file that is replaced is written under
-// a temporary name in the same directory and renamed into place only when
+// Writes the dataset to the file name (given the extension dta); flags
+// replace, label, old (release 105) and all (keeps "(e)"). 0 or a return
+// code after its message. A file that is replaced is written under a
+// temporary name in the same directory and renamed into place only when
 // complete, so a failed save leaves the old file whole.
-int dta_write(int replace, int label, int old, int all);
-// Reads the whole using file into memory; flags clear, label and whether
-// if or in was given (the line is then parsed again against the file's
-// variables). 0 or a return code after its message.
-int dta_read(int clear, int label, int ifin);
-// Reads the listed variables of the using file (use varlist ...).
-int dta_read_subset(int label);
+int dta_write(const char* filename, int replace, int label, int old, int all);
+
+// The observations a read keeps: those numbered first to last in the file
+// and, when keep is given, for which keep(obs, number) holds, where obs is
+// the observation the record was stored as (the observations before it are
+// the ones kept so far) and number its place in the file.
+struct DtaFilter {
+    int first = 1;
+    int last = INT32_MAX;
+    bool (*keep)(int obs, int number) = nullptr;
+};
+// What a read asks of its caller between decoding a file and storing its
+// observations (use parses its line here); either may be null.
+struct DtaReadHooks {
+    // Called with the file's names and types standing in the variable table
+    // (nothing else of them is set): the file's numbers of the variables to
+    // load, in any order and with repeats; none loads every variable.
+    int (*select)(std::vector<int>* vars) = nullptr;
+    // Called once the loaded variables are defined, with the file's number
+    // of observations: which observations to keep.
+    int (*filter)(int nobs, DtaFilter* filter) = nullptr;
+};
+// Reads the whole file into memory; flags clear and label. 0 or a return
+// code after its message; a failure after the header leaves no data.
+int dta_read(const char* filename, int clear, int label, const DtaReadHooks* hooks = nullptr);
+// Reads the variables that hooks->select chooses (use varlist ...).
+int dta_read_subset(const char* filename, int label, const DtaReadHooks* hooks);
 
 // ---------------------------------------------------------------- sections
-// Every reader checks what it reads; a short, damaged or hostile file is
-// refused with 610 (or 692 on a read error) after the file message for the
-// using-file name.
+// The byte layout is decoded by data/dta_decode.h; these build the dataset
+// from it. Decoding failures are reported with the file message for name.
 
-// Reads and checks the header; on failure closes the file and returns 609
-// or 610 (or 692) after the message.
-int dta_read_header(int fd, DtaHeader* h);
-// Fills byte order, file type, data label and time stamp and writes the
-// header of release 105 or 108 with checked writes; 0, or 1 on a failed
+struct DtaDecoder;
+// Decodes the header of an open file; on failure closes the file and
+// returns 609, 610 or 692 after the message.
+int dta_read_header(int fd, const char* name, DtaDecoder* d);
+// Loads a file whose header d has decoded (from a file or from memory) into
+// the dataset, as dta_read does (dta_read_subset when hooks->select is
+// given); name is recorded as the dataset's file name.
+int dta_load(DtaDecoder* d, const char* name, int label, const DtaReadHooks* hooks);
+// Decodes the expansion records and sets the characteristics. With merge,
+// only characteristics of "_dta" or of a variable in memory that are not
+// defined already are kept. 0, 950 when the heap is full, 111 for an owner
+// that is no variable, or the decoder's code.
+int dta_read_expansion(DtaDecoder* d, int merge, const char* name);
+// Writes the header of release 105 or 108 with checked writes, filling
+// byte order, file type, data label and time stamp; 0, or 1 on a failed
 // write or another release.
 int dta_write_header(int fd, DtaHeader* h);
-// The descriptor sections of a file, as describe using lists them.
-struct DtaDescriptors {
-    std::vector<StorageType> type;
-    std::vector<char> name;        // VAR_NAME_SIZE bytes a variable
-    std::vector<int> sort_key;     // variable numbers from 1
-    std::vector<char> format;      // VAR_FORMAT_SIZE bytes a variable
-    std::vector<char> vlabel;      // VAR_NAME_SIZE bytes a variable
-    std::vector<std::string> label;
-    int width = 0;                 // the record width
-    const char* name_of(int v) const { return name.data() + static_cast<size_t>(v - 1) * VAR_NAME_SIZE; }
-    const char* format_of(int v) const { return format.data() + static_cast<size_t>(v - 1) * VAR_FORMAT_SIZE; }
-    const char* vlabel_of(int v) const { return vlabel.data() + static_cast<size_t>(v - 1) * VAR_NAME_SIZE; }
-};
-// Reads and checks the descriptor sections after the header; 0 or 610/692.
-int dta_read_descriptors(int fd, const DtaHeader* h, DtaDescriptors* d);
-// Reads nvar formats (12 bytes, or 7 before release 105) into 12-byte
-// slots, each terminated; 0 or a return code.
-int dta_read_formats(int fd, int release, int nvar, char (*formats)[VAR_FORMAT_SIZE]);
-// Reads the expansion records (release 105 and later) and sets the
-// characteristics. With merge, only characteristics of "_dta" or of a
-// variable in memory that are not defined already are kept. The buffer
-// holds DTA_EXP_MAX bytes. 0, 950 when the heap is full, 111 for an owner
-// that is no variable, or 610/692.
-int dta_read_expansion(int fd, const DtaHeader* h, int merge, unsigned char* buffer);
 // Writes every characteristic of "_dta" and of the first nvar variables as
 // an expansion record, then the end record; 0, or 1 on a failed write.
 int dta_write_expansion(int fd, int nvar);
-// Reads value-label tables to the end of the file; with used_only only
-// labels some variable names are kept. 0 or a return code (610/692 for a
-// damaged table).
-int dta_read_value_labels(int fd, int swap, int used_only, int release);
+// Decodes the value-label tables to the end of the file and defines them;
+// with used_only only labels some variable names are kept. 0 or a return
+// code (610/692 for a damaged table).
+int dta_read_value_labels(DtaDecoder* d, int used_only, const char* name);
 
 // A display format read from a file that does not parse for the type is
 // replaced by the type's default format.
 void dta_fix_format(char* fmt, StorageType t);
-// Gives the using-file name the prefix and the extension dta into name
-// (PATH_BUF bytes) and keeps the using-file name in step.
-void dta_file_name(char* name);
-// Remembers the argument text of use, parsed again by dta_read (with if or
-// in) and dta_read_subset once the file's variables are known; returns the
-// kept copy, which the tokenizer must read (expressions point into it).
-const char* dta_use_args(const char* text);
+// Copies a file name into name (PATH_BUF bytes) with the extension dta.
+void dta_file_name(const char* given, char* name);
 
 // "byte", "int", "long", "float", "double" or "str#"; a shared buffer
 // valid until the next call.

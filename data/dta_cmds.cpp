@@ -2,9 +2,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "data/data_cmds.h"
 #include "data/dta.h"
+#include "data/dta_decode.h"
+#include "data/expr.h"
 #include "data/variables.h"
 #include "engine/file_layer.h"
 #include "engine/format.h"
@@ -69,13 +72,14 @@ int describe_variables(const DtaDescriptors& d, int n) {
                       d.format_of(v), d.vlabel_of(v));
         out_styled(STYLE_TEXT, buf);
         out_spaces(2);
-        print_broken(d.label[static_cast<size_t>(v - 1)].c_str());
+        print_broken(d.label_of(v));
         if (out_newline()) return 1;
     }
     return rule();
 }
 
-int describe_file(int fd, const DtaHeader& h, bool brief, bool detail, bool date) {
+int describe_file(DtaDecoder* dec, const char* name, bool brief, bool detail, bool date) {
+    const DtaHeader& h = dec->header;
     res_update_r_scalar("N", h.nobs);
     res_update_r_scalar("k", h.nvar);
     g_result[1] = h.nobs;
@@ -89,8 +93,8 @@ int describe_file(int fd, const DtaHeader& h, bool brief, bool detail, bool date
     desc_header_line("  obs:", h.nobs, 0, 0, date ? tok_skip_blanks(h.stamp) : nullptr);
     desc_header_line(" vars:", h.nvar, 0, 0, nullptr);
     if (h.nvar > DTA_MAX_VARS_DESCRIBE) return err_report(1000);
-    DtaDescriptors d;
-    if (int rc = dta_read_descriptors(fd, &h, &d)) return rc;
+    if (int rc = dta_decode_descriptors(dec)) return file_error(rc, name);
+    const DtaDescriptors& d = dec->desc;
     res_update_r_scalar("width", d.width);
     g_result[3] = d.width;
     if (detail) desc_header_line("width:", d.width, 0, 0, nullptr);
@@ -106,6 +110,12 @@ int describe_file(int fd, const DtaHeader& h, bool brief, bool detail, bool date
 }
 
 // ---------------------------------------------------------------- use
+
+// The argument text of the running use command, parsed again once the
+// file's variables are known (expressions point into it).
+char s_args[CMD_BUF_SIZE + 8];
+// Whether the line has if or in, to be parsed against the file.
+bool s_ifin = false;
 
 // Reads the clear, replace and label options; 0 or the check's code.
 int use_options(int* clear, int* label) {
@@ -127,11 +137,83 @@ int use_parse(const char* text) {
     return syn_parse_std();
 }
 
+// The varlist of use varlist ... using, resolved against the file's
+// variables while they stand in the variable table.
+int use_select(std::vector<int>* vars) {
+    tok_set_input(s_args);
+    syn_accept_defaults();
+    g_accept.varlist = ACCEPT_OPTIONAL;
+    g_accept.ifcond = ACCEPT_IF_EXTENT;
+    g_accept.in = ACCEPT_IN_OPEN;
+    g_accept.using_ = ACCEPT_REQUIRED;
+    g_accept.options = ACCEPT_OPTIONAL;
+    if (int rc = syn_parse_std()) return rc;
+    if (g_parsed.varlist_given)
+        for (int k = 0; k < g_parsed.nvars; ++k) vars->push_back(g_parsed.vars[k]);
+    return 0;
+}
+
+// The condition at a record of the file: _n and _N count in the file.
+bool use_keep(int obs, int number) {
+    g_exp_range.file_number = number;
+    return exp_eval_if(obs);
+}
+
+// Parses the line again now that the loaded variables are defined: the
+// in-range is checked against the file's observations and the condition is
+// compiled against the new variables. A condition that looks at other
+// observations through a subscript is refused: the file is read once, an
+// observation at a time.
+int use_filter(int nobs, DtaFilter* filter, bool with_varlist) {
+    tok_set_input(s_args);
+    syn_accept_defaults();
+    g_accept.varlist = with_varlist ? ACCEPT_OPTIONAL : ACCEPT_NOT;
+    g_accept.using_ = ACCEPT_REQUIRED;
+    g_accept.options = ACCEPT_OPTIONAL;
+    g_accept.by = ACCEPT_NOT;
+    g_ds.nobs = nobs;
+    g_committed_vars = g_ds.nvar;
+    int rc = syn_parse_std();
+    g_ds.nobs = 0;
+    if (rc) return rc;
+    filter->first = g_parsed.first;
+    filter->last = g_parsed.last;
+    if (!g_parsed.if_given) return 0;
+    if (g_exp_if.other_obs) {
+        out_styled(STYLE_ERROR, "subscripts not allowed with use if: the file is read one observation at a time\n");
+        return 101;
+    }
+    g_exp_range.file_number = 1;
+    g_exp_range.file_count = nobs;
+    filter->keep = use_keep;
+    return 0;
+}
+
+int use_filter_whole(int nobs, DtaFilter* filter) {
+    if (!s_ifin) return 0;
+    return use_filter(nobs, filter, false);
+}
+
+int use_filter_subset(int nobs, DtaFilter* filter) { return use_filter(nobs, filter, true); }
+
+// _n and _N count in memory again after the read, whatever its outcome.
+struct FileNumbering {
+    ~FileNumbering() {
+        g_exp_range.file_number = 0;
+        g_exp_range.file_count = 0;
+    }
+};
+
 int use_whole(const char* text) {
     if (int rc = use_parse(text)) return rc;
     int clear = 0, label = 1;
     if (int rc = use_options(&clear, &label)) return rc;
-    return dta_read(clear, label, g_parsed.if_given || g_parsed.in_given);
+    s_ifin = g_parsed.if_given || g_parsed.in_given;
+    const std::string file = g_parsed.using_name;
+    DtaReadHooks hooks;
+    hooks.filter = use_filter_whole;
+    FileNumbering numbering;
+    return dta_read(file.c_str(), clear, label, &hooks);
 }
 
 int use_varlist(const char* text) {
@@ -150,7 +232,12 @@ int use_varlist(const char* text) {
     int clear = 0, label = 1;
     if (int rc = use_options(&clear, &label)) return rc;
     if (g_ds.changed && !clear) return err_report(13);
-    return dta_read_subset(label);
+    const std::string file = g_parsed.using_name;
+    DtaReadHooks hooks;
+    hooks.select = use_select;
+    hooks.filter = use_filter_subset;
+    FileNumbering numbering;
+    return dta_read_subset(file.c_str(), label, &hooks);
 }
 
 }  // namespace
@@ -198,8 +285,7 @@ int cmd_save(int) {
     const int old = syn_opt_present("old", 3, 0);
     const int all = syn_opt_present("all", 3, 0);
     if (int rc = syn_opts_check()) return rc;
-    tok_copy_bounded(g_parsed.using_name, name, USING_NAME_SIZE);
-    return dta_write(replace, label, old, all);
+    return dta_write(name, replace, label, old, all);
 }
 
 int cmd_use(int) {
@@ -218,8 +304,8 @@ int cmd_use(int) {
             text = "using " + text;
         }
     }
-    const char* kept = dta_use_args(text.c_str());
-    const int rc = whole ? use_whole(kept) : use_varlist(kept);
+    tok_copy_bounded(s_args, text.c_str(), sizeof s_args);
+    const int rc = whole ? use_whole(s_args) : use_varlist(s_args);
     g_committed_vars = g_ds.nvar;
     return rc;
 }
@@ -236,12 +322,12 @@ int dta_describe_using() {
     const bool date = syn_opt_present("date", 2, 1);
     if (int rc = syn_opts_check()) return rc;
     char name[PATH_BUF];
-    dta_file_name(name);
+    dta_file_name(g_parsed.using_name, name);
     const int fd = file_open(name, 0);
     if (fd < 0) return -fd;
-    DtaHeader h;
-    if (int rc = dta_read_header(fd, &h)) return rc;
-    const int rc = describe_file(fd, h, brief, detail, date);
+    DtaDecoder d;
+    if (int rc = dta_read_header(fd, name, &d)) return rc;
+    const int rc = describe_file(&d, name, brief, detail, date);
     file_close(fd);
     return rc;
 }

@@ -60,6 +60,7 @@ struct CompiledExpr {
     const char* text_end = nullptr;   // expression occupied
     unsigned char kind = EXP_RES_NUMERIC;
     unsigned char matwork = 0;        // 1: the code needs the matrix work array
+    unsigned char other_obs = 0;      // 1: the code reads other observations (x[i])
 };
 
 // The ranges the evaluator reads. The standard parser sets the in-range (the
@@ -67,11 +68,17 @@ struct CompiledExpr {
 // the group range, within which _n, _N and x[i] count. Without by
 // (g_flags.by_state 0) the group range is taken as 1 to the number of
 // observations, whatever these fields hold.
+// While use reads a file with a condition, file_number is the number in
+// the file of the observation evaluated (0 otherwise): _n is then that
+// number and _N the file's count, file_count, whatever the observation's
+// place in memory, and sum() restarts at the first of the in-range.
 struct ExpRange {
     int in_first = 1;
     int in_last = 0;
     int group_first = 1;
     int group_last = 0;
+    int file_number = 0;
+    int file_count = 0;
 };
 extern ExpRange g_exp_range;
 

@@ -722,6 +722,7 @@ int compile_subscripted(const std::string& name, Range inside) {
             if (int rc = parse_numeric(parts[0])) return rc;
             drop_kinds(1);
             bool str = is_string_var(v);
+            g_ctx->owner->other_obs = 1;
             return exp_emit(str ? OP_STRVAR_SUB : OP_NUMVAR_SUB, v, str ? KIND_STR : KIND_NUM);
         }
     }
@@ -1368,6 +1369,7 @@ int exp_compile_text(const char* text, CompiledExpr* obj, int kind) {
     obj->last = -1;
     obj->last_sum = -1;
     obj->matwork = 0;
+    obj->other_obs = 0;
     for (double& s : obj->sums) s = 0;
     ModeSave save;
     g_matrix_mode = kind == EXP_KIND_MATRIX || kind == EXP_KIND_NUM_OR_MATRIX;

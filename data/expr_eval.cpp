@@ -302,16 +302,27 @@ bool run_matrix_op(Machine& m, int op, uint16_t operand, double* num, int* nt, i
 
 // ---------------------------------------------------------------- the run loop
 
+// The observations within which _n, _N and x[i] count, for code evaluated
+// at obs (the first of a block): the by-group, or the file being read by use
+// (placed so that obs is its observation file_number), else the data.
+void group_bounds(int obs, int* gfirst, int* glast) {
+    if (g_exp_range.file_number > 0) {
+        *gfirst = obs - g_exp_range.file_number + 1;
+        *glast = *gfirst + g_exp_range.file_count - 1;
+    } else if (g_flags.by_state != 0) {
+        *gfirst = g_exp_range.group_first;
+        *glast = g_exp_range.group_last;
+    }
+}
+
 // Runs the code at the observation and leaves the result: a number in
 // g_exp_result, a string or matrix name in the buffer.
 void run(CompiledExpr* obj, int obs, Machine& m, char* buffer) {
-    if (obs == g_exp_range.in_first)
+    const int number = g_exp_range.file_number > 0 ? g_exp_range.file_number : obs;
+    if (number == g_exp_range.in_first)
         for (int k = 0; k <= obj->last_sum && k < EXP_SUM_SLOTS; ++k) obj->sums[k] = 0;
     int gfirst = 1, glast = g_ds.nobs;
-    if (g_flags.by_state != 0) {
-        gfirst = g_exp_range.group_first;
-        glast = g_exp_range.group_last;
-    }
+    group_bounds(obs, &gfirst, &glast);
     bool in_data = obs >= 1 && obs <= g_ds.nobs;
     double num[NUM_STACK];
     int nt = 0;
@@ -683,10 +694,7 @@ bool exp_block_ready(const CompiledExpr* obj) {
 
 void exp_eval_block(const CompiledExpr* obj, int first, int count, double* out) {
     int gfirst = 1, glast = g_ds.nobs;
-    if (g_flags.by_state != 0) {
-        gfirst = g_exp_range.group_first;
-        glast = g_exp_range.group_last;
-    }
+    group_bounds(first, &gfirst, &glast);
     auto col = s_columns;
     int nt = 0;
     const uint16_t* pc = obj->code;

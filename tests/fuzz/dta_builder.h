@@ -174,4 +174,18 @@ inline FileSpec sample_spec(int release, bool big) {
     return s;
 }
 
+// A file of n byte variables v1 ... vn and nobs observations of the values
+// 1, 2, ..., sorted by v1.
+inline FileSpec wide_spec(int release, int n, int nobs) {
+    FileSpec s;
+    s.release = release;
+    for (int v = 1; v <= n; ++v) s.vars.push_back({'b', "v" + std::to_string(v), "%8.0g", "", ""});
+    s.sort = {1};
+    s.rows.assign(static_cast<size_t>(n), {});
+    for (auto& r : s.rows)
+        for (int i = 1; i <= nobs; ++i) r.push_back(i);
+    s.strings.assign(static_cast<size_t>(n), std::vector<std::string>(static_cast<size_t>(nobs)));
+    return s;
+}
+
 }  // namespace dta_build

@@ -1,59 +1,71 @@
-// Fuzz target: the .dta readers (use, use with a varlist, describe using) over arbitrary file contents.
+// Fuzz target: the .dta decoder over arbitrary bytes, and the loader that builds the dataset from them.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "data/dataset.h"
 #include "data/dta.h"
-#include "engine/interp.h"
+#include "data/dta_decode.h"
 #include "engine/memory.h"
 #include "engine/output.h"
-#include "engine/parser.h"
-#include "engine/tempfiles.h"
-#include "engine/tokenizer.h"
 #include "tests/fuzz/fuzz_data.h"
 
 namespace {
 
-std::string g_file;
+bool prepare() { return mem_set_size(MEM_DEFAULT_SIZE) == 0; }
 
-bool prepare() {
-    if (mem_set_size(MEM_DEFAULT_SIZE) != 0) return false;
-    g_file = fuzz_temp_file(".dta");
-    return true;
+// Decodes every section as far as the bytes allow.
+void decode_all(const uint8_t* data, size_t size) {
+    DtaDecoder d;
+    if (dta_decode_header(&d, dta_source_memory(data, size))) return;
+    if (d.header.nvar > DTA_MAX_VARS_DESCRIBE || dta_decode_descriptors(&d)) return;
+    std::vector<DtaChar> chars;
+    if (dta_decode_chars(&d, &chars)) return;
+    std::vector<unsigned char> buffer(DTA_OBS_BUF + static_cast<size_t>(d.desc.width));
+    const int per_block = d.desc.width > 0 ? DTA_OBS_BUF / d.desc.width + 1 : d.records_left;
+    while (d.records_left > 0) {
+        int got = 0;
+        if (dta_decode_records(&d, buffer.data(), per_block, &got) || got == 0) return;
+    }
+    DtaLabelTable t;
+    for (;;) {
+        bool got = false;
+        if (dta_decode_label(&d, &t, &got) || !got) return;
+        if (d.header.release >= 106) dta_label_payload(&d, &t);
+    }
 }
 
-// Runs a handler over an argument text as the dispatcher would.
-int run(int (*handler)(int), const std::string& args) {
+// Keeps the even observations of the file.
+int even_numbers(int, DtaFilter* filter) {
+    filter->keep = [](int, int number) { return number % 2 == 0; };
+    return 0;
+}
+
+// Loads the first and the last variable.
+int first_and_last(std::vector<int>* vars) {
+    vars->push_back(1);
+    vars->push_back(g_ds.nvar);
+    return 0;
+}
+
+void load(const uint8_t* data, size_t size, const DtaReadHooks* hooks) {
     g_out.level = FUZZ_OUTPUT_OFF;
-    g_interp.break_flag = 0;
-    syn_accept_defaults();
-    tok_set_input(args.c_str());
-    const int rc = handler(0);
-    g_committed_vars = g_ds.nvar;
-    return rc;
+    DtaDecoder d;
+    if (dta_decode_header(&d, dta_source_memory(data, size))) return;
+    dta_load(&d, "fuzz.dta", 1, hooks);
+    dat_clear(1);
+    mem_obj_drop_type(OBJ_VALUE_LABEL);
 }
-
-int describe(int) { return dta_describe_using(); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = prepare();
     if (!ready) return 0;
-    if (!fuzz_write_file(g_file, data, size)) return 0;
-
-    const std::string quoted = "\"" + g_file + "\"";
-    run(cmd_use, "using " + quoted + ", clear");
-    // The subset reader, with a condition, over the first variable read.
-    if (g_ds.nvar > 0) {
-        const std::string first = g_ds.name[0];
-        run(cmd_use, first + " if _n > 1 using " + quoted + ", clear");
-    }
-    run(describe, "using " + quoted + ", detail");
-    dat_clear(1);
-    mem_obj_drop_type(OBJ_VALUE_LABEL);
+    decode_all(data, size);
+    load(data, size, nullptr);
+    DtaReadHooks subset;
+    subset.select = first_and_last;
+    subset.filter = even_numbers;
+    load(data, size, &subset);
     return 0;
 }

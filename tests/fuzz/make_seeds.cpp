@@ -1,4 +1,4 @@
-// Seed corpus of the .dta fuzz target: small valid files of every release and byte order.
+// Seed corpus of the .dta fuzz target: small valid files of every release and byte order, and the widest files.
 #include <cstdio>
 #include <string>
 
@@ -42,5 +42,8 @@ int main(int argc, char** argv) {
     many.chars.push_back({"d", "long", std::string(3000, 'x')});
     many.labels.push_back({"big", {-5, 0, 7, 100000}, {"minus", "zero", "seven", "lots"}});
     ok &= write(dir + "many.dta", dta_build::build_file(many));
+    // As many variables as the format allows, and one fewer.
+    ok &= write(dir + "wide2048.dta", dta_build::build_file(dta_build::wide_spec(102, 2048, 2)));
+    ok &= write(dir + "wide2047.dta", dta_build::build_file(dta_build::wide_spec(102, 2047, 2)));
     return ok ? 0 : 1;
 }

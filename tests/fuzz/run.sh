@@ -69,7 +69,7 @@ mkdir -p "$seeds/sheet" "$seeds/dict" "$build/fuzz-corpus/sheet" "$build/fuzz-co
 cp "$root"/tests/scripts/insheet.files/* "$seeds/sheet/"
 cp "$root"/tests/scripts/textin.files/* "$seeds/dict/"
 
-fuzz fuzz_dta 65536 "$build/fuzz-corpus/dta" "$seeds/dta"
+fuzz fuzz_dta 131072 "$build/fuzz-corpus/dta" "$seeds/dta"
 fuzz fuzz_expr 400 "$build/fuzz-corpus/expr" "$seeds/expr"
 fuzz fuzz_cmd 600 "$build/fuzz-corpus/cmd" "$seeds/cmd"
 fuzz fuzz_dofile 8192 "$build/fuzz-corpus/dofile" "$seeds/dofile"

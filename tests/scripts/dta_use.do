@@ -24,6 +24,16 @@ assert r(k) == 0 & r(N) == 0
 use in 1/50 if y > 20 using f, clear
 assert _N == 10 & x[1] == 41
 
+* _n and _N in the condition are the observation's number in the file and
+* the file's count, whatever was kept before
+use if _n > 95 using f, clear
+assert _N == 5 & x[1] == 96
+use x if _n == _N using f, clear
+assert _N == 1 & x == 100
+* subscripts would look at observations not read yet
+capture use if x[_n - 1] > 5 using f, clear
+error _rc - 101
+
 * a varlist keeps the file's order whatever the order typed
 use y x using f, clear
 describe

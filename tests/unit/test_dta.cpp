@@ -690,6 +690,85 @@ TEST_F(DtaTest, UseWithIfInAndVarlist) {
     take();
 }
 
+// _n and _N in use if count in the file, as sum() does, whatever was kept
+// before; a subscript would look at observations not read yet.
+TEST_F(DtaTest, UseIfCountsObservationsInTheFile) {
+    dat_clear(1);
+    ASSERT_EQ(var_add("x", ST_LONG), 0);
+    ASSERT_EQ(var_add("y", ST_DOUBLE), 0);
+    ASSERT_EQ(dat_set_obs(100), 0);
+    for (int i = 1; i <= 100; ++i) {
+        dat_put_num(1, i, i);
+        dat_put_num(2, i, 101 - i);
+    }
+    ASSERT_EQ(save(path("f")), 0);
+    const std::string f = " using " + path("f") + ", clear";
+    struct Case {
+        const char* args;
+        int nobs;
+        double first_x;
+    };
+    const Case cases[] = {
+        {"if _n > 95", 5, 96},
+        {"if _n == _N", 1, 100},
+        {"if _N == 100 & x <= 3", 3, 1},
+        {"if _n == x & y < 11", 10, 91},
+        {"in 11/20 if _n > 15", 5, 16},
+        {"if sum(1) > 98", 2, 99},
+        {"in 51/100 if sum(1) <= 2", 2, 51},
+        {"x if _n > 95", 5, 96},
+        {"y x if _n == _N", 1, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        ASSERT_EQ(use(c.args + f), 0);
+        EXPECT_EQ(g_ds.nobs, c.nobs);
+        if (g_ds.nobs) {
+            EXPECT_EQ(dat_get_num(1, 1), c.first_x);
+        }
+    }
+    // _n counts in memory again after the read.
+    dat_clear(1);
+    ASSERT_EQ(run("set obs 3"), 0);
+    ASSERT_EQ(run("generate n = _n * 10 + _N"), 0);
+    EXPECT_EQ(dat_get_num(1, 3), 33);
+    take();
+    for (const char* args : {"if x[_n-1] > 5", "x if x[1] == 1", "if y > 50 | x[_N] == 100"}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(use(args + f), 101);
+        EXPECT_EQ(take(), "subscripts not allowed with use if: the file is read one observation at a time\n");
+        EXPECT_EQ(g_ds.nvar, 0);
+    }
+}
+
+// The variable table keeps its last slot for commands' own work variables:
+// a file that would fill it is refused before the data in memory are
+// touched, and every command still runs after a file one variable smaller.
+TEST_F(DtaTest, FileOfMoreVariablesThanMayBeLoaded) {
+    spit(path("w2048.dta"), build_file(dta_build::wide_spec(102, 2048, 2)));
+    spit(path("w2047.dta"), build_file(dta_build::wide_spec(102, 2047, 2)));
+    make_sample(false);
+    g_ds.changed = 0;
+    take();
+    for (const char* args : {"", "v1 v2 using ", "if v1 == 1 using "}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(use(args + path("w2048") + ", clear"), 900);
+        EXPECT_EQ(take(), "no room to add more variables\n");
+        expect_sample_values();
+    }
+    ASSERT_EQ(use(path("w2047") + ", clear"), 0);
+    EXPECT_EQ(g_ds.nvar, 2047);
+    EXPECT_EQ(g_ds.nobs, 2);
+    EXPECT_EQ(run("count if v2047 == 2"), 0);
+    EXPECT_EQ(run("generate byte extra = 1"), 902);
+    EXPECT_EQ(save(path("again") + ", replace"), 0);
+    EXPECT_EQ(use(path("w2048") + ", clear"), 900);
+    EXPECT_EQ(g_ds.nvar, 2047);
+    EXPECT_EQ(use("v5 using " + path("again") + ", clear"), 0);
+    EXPECT_EQ(g_ds.nvar, 1);
+    take();
+}
+
 TEST_F(DtaTest, UseRefusesToLoseChangedData) {
     make_sample(false);
     ASSERT_EQ(save(path("c")), 0);
