@@ -135,9 +135,12 @@ int dta_read_subset(const char* filename, int label, const DtaReadHooks* hooks);
 // from it. Decoding failures are reported with the file message for name.
 
 struct DtaDecoder;
-// Decodes the header of an open file; on failure closes the file and
-// returns 609, 610 or 692 after the message.
-int dta_read_header(int fd, const char* name, DtaDecoder* d);
+// Reads and checks the header of the open file of that name; on failure
+// closes the file and returns 609, 610 or 692 after the message. Readers of
+// more than the header decode the file with a DtaDecoder.
+int dta_read_header(int fd, const char* name, DtaHeader* h);
+// The same, leaving the decoder at the descriptors.
+int dta_decode_file_header(int fd, const char* name, DtaDecoder* d);
 // Loads a file whose header d has decoded (from a file or from memory) into
 // the dataset, as dta_read does (dta_read_subset when hooks->select is
 // given); name is recorded as the dataset's file name.

@@ -326,7 +326,7 @@ int dta_describe_using() {
     const int fd = file_open(name, 0);
     if (fd < 0) return -fd;
     DtaDecoder d;
-    if (int rc = dta_read_header(fd, name, &d)) return rc;
+    if (int rc = dta_decode_file_header(fd, name, &d)) return rc;
     const int rc = describe_file(&d, name, brief, detail, date);
     file_close(fd);
     return rc;

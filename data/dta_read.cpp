@@ -355,7 +355,7 @@ int open_file(const char* filename, char* name, int* fd, DtaDecoder* d) {
     dta_file_name(filename, name);
     *fd = file_open(name, 0);
     if (*fd < 0) return -*fd;
-    return dta_read_header(*fd, name, d);
+    return dta_decode_file_header(*fd, name, d);
 }
 
 }  // namespace
@@ -381,12 +381,19 @@ void dta_file_name(const char* given, char* name) {
     file_add_ext(name, "dta", PATH_BUF);
 }
 
-int dta_read_header(int fd, const char* name, DtaDecoder* d) {
+int dta_decode_file_header(int fd, const char* name, DtaDecoder* d) {
     const int rc = dta_decode_header(d, dta_source_file(fd));
     if (rc) {
         file_close(fd);
         return refused(rc, name);
     }
+    return 0;
+}
+
+int dta_read_header(int fd, const char* name, DtaHeader* h) {
+    DtaDecoder d;
+    if (int rc = dta_decode_file_header(fd, name, &d)) return rc;
+    *h = d.header;
     return 0;
 }
 
