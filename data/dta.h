@@ -84,6 +84,25 @@ struct DtaHeader {
     char stamp[DTA_STAMP_SIZE] = {};   // empty when the file has none
 };
 
+// The descriptor sections of a file: types, names, sort list, formats (as
+// the file holds them), value-label names and variable labels. The decoder
+// fills it from a file; the writer encodes one (dta_encode_descriptors).
+struct DtaDescriptors {
+    std::vector<StorageType> type;
+    std::vector<int> offset;       // of each variable in the file's record
+    std::vector<char> name;        // VAR_NAME_SIZE bytes a variable
+    std::vector<int> sort_key;     // variable numbers from 1
+    std::vector<char> format;      // VAR_FORMAT_SIZE bytes a variable
+    std::vector<char> vlabel;      // VAR_NAME_SIZE bytes a variable
+    std::vector<char> label;       // label_size bytes a variable
+    int label_size = 0;
+    int width = 0;                 // the record width
+    const char* name_of(int v) const { return name.data() + static_cast<size_t>(v - 1) * VAR_NAME_SIZE; }
+    const char* format_of(int v) const { return format.data() + static_cast<size_t>(v - 1) * VAR_FORMAT_SIZE; }
+    const char* vlabel_of(int v) const { return vlabel.data() + static_cast<size_t>(v - 1) * VAR_NAME_SIZE; }
+    const char* label_of(int v) const { return label.data() + static_cast<size_t>(v - 1) * label_size; }
+};
+
 // ---------------------------------------------------------------- commands
 
 // save [filename] [, replace nolabel old all]
@@ -154,6 +173,11 @@ int dta_read_expansion(DtaDecoder* d, int merge, const char* name);
 // byte order, file type, data label and time stamp; 0, or 1 on a failed
 // write or another release.
 int dta_write_header(int fd, DtaHeader* h);
+// The descriptor sections of a file of release 105 or 108, in one block:
+// each text cut to its field, formats written in 12 bytes in both releases,
+// variable labels in 81 bytes (32 for 105), sort-key entries past the
+// variables ending the key. The offsets and width are not read.
+std::vector<unsigned char> dta_encode_descriptors(const DtaDescriptors& d, int release);
 // Writes every characteristic of "_dta" and of the first nvar variables as
 // an expansion record, then the end record; 0, or 1 on a failed write.
 int dta_write_expansion(int fd, int nvar);

@@ -39,24 +39,6 @@ inline DtaSource dta_source_memory(const void* data, size_t size) {
     return s;
 }
 
-// The descriptor sections of a file: types, names, sort list, formats (as
-// the file holds them), value-label names and variable labels.
-struct DtaDescriptors {
-    std::vector<StorageType> type;
-    std::vector<int> offset;       // of each variable in the file's record
-    std::vector<char> name;        // VAR_NAME_SIZE bytes a variable
-    std::vector<int> sort_key;     // variable numbers from 1
-    std::vector<char> format;      // VAR_FORMAT_SIZE bytes a variable
-    std::vector<char> vlabel;      // VAR_NAME_SIZE bytes a variable
-    std::vector<char> label;       // label_size bytes a variable
-    int label_size = 0;
-    int width = 0;                 // the record width
-    const char* name_of(int v) const { return name.data() + static_cast<size_t>(v - 1) * VAR_NAME_SIZE; }
-    const char* format_of(int v) const { return format.data() + static_cast<size_t>(v - 1) * VAR_FORMAT_SIZE; }
-    const char* vlabel_of(int v) const { return vlabel.data() + static_cast<size_t>(v - 1) * VAR_NAME_SIZE; }
-    const char* label_of(int v) const { return label.data() + static_cast<size_t>(v - 1) * label_size; }
-};
-
 // A characteristic of the expansion records: its owner ("_dta" or a
 // variable's name, not checked against any dataset), name and text.
 struct DtaChar {

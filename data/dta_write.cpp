@@ -63,34 +63,27 @@ bool named_by_written(const char* label, int nvar) {
     return false;
 }
 
-// The descriptor sections: types, names, sort list, formats, value-label
-// names and variable labels, in one block.
-std::vector<unsigned char> descriptors(int n, bool old) {
-    const int label_w = old ? DTA_VARLABEL_OLD : DTA_VARLABEL_SIZE;
-    std::vector<unsigned char> b(static_cast<size_t>(n) * (1 + DTA_NAME_SIZE + DTA_FORMAT_SIZE +
-                                                           DTA_NAME_SIZE + label_w) +
-                                 2 * static_cast<size_t>(n + 1));
-    unsigned char* p = b.data();
-    for (int v = 0; v < n; ++v) *p++ = g_ds.type[v];
-    for (int v = 0; v < n; ++v, p += DTA_NAME_SIZE) put_field(p, g_ds.name[v], DTA_NAME_SIZE);
-    // Sort-key entries past the written variables end the key.
-    int k = 0;
-    for (; k < n && g_ds.sort_key[k] && g_ds.sort_key[k] <= n; ++k) put16(p + 2 * k, g_ds.sort_key[k]);
-    for (; k <= n; ++k) put16(p + 2 * k, 0);
-    p += 2 * (n + 1);
-    for (int v = 0; v < n; ++v, p += DTA_FORMAT_SIZE) {
-        char fmt[VAR_FORMAT_SIZE];
+// The descriptors of the first n variables as a file of the release
+// holds them: formats made plain for release 105, labels cut to its width.
+DtaDescriptors describe_dataset(int n, bool old) {
+    DtaDescriptors d;
+    d.label_size = old ? DTA_VARLABEL_OLD : DTA_VARLABEL_SIZE;
+    d.type.assign(g_ds.type, g_ds.type + n);
+    d.name.assign(static_cast<size_t>(n) * VAR_NAME_SIZE, 0);
+    d.format.assign(static_cast<size_t>(n) * VAR_FORMAT_SIZE, 0);
+    d.vlabel.assign(static_cast<size_t>(n) * VAR_NAME_SIZE, 0);
+    d.label.assign(static_cast<size_t>(n) * d.label_size, 0);
+    for (int v = 0; v < n; ++v) {
+        const size_t at = static_cast<size_t>(v);
+        tok_copy_bounded(d.name.data() + at * VAR_NAME_SIZE, g_ds.name[v], VAR_NAME_SIZE);
+        char* fmt = d.format.data() + at * VAR_FORMAT_SIZE;
         if (old) var_format_plain(fmt, g_ds.format[v], 5);
         else tok_copy_bounded(fmt, g_ds.format[v], VAR_FORMAT_SIZE);
-        put_field(p, fmt, DTA_FORMAT_SIZE);
+        tok_copy_bounded(d.vlabel.data() + at * VAR_NAME_SIZE, g_ds.vlabel[v], VAR_NAME_SIZE);
+        var_label_get_bounded(v + 1, d.label.data() + at * d.label_size, d.label_size);
     }
-    for (int v = 0; v < n; ++v, p += DTA_NAME_SIZE) put_field(p, g_ds.vlabel[v], DTA_NAME_SIZE);
-    for (int v = 0; v < n; ++v, p += label_w) {
-        char text[DTA_VARLABEL_SIZE];
-        var_label_get_bounded(v + 1, text, label_w);
-        put_field(p, text, label_w);
-    }
-    return b;
+    for (int k = 0; k < n && g_ds.sort_key[k]; ++k) d.sort_key.push_back(g_ds.sort_key[k]);
+    return d;
 }
 
 // Writes the observation records of the first n variables (record width
@@ -150,7 +143,8 @@ int write_body(FileOutput* out, DtaHeader* h, int n, int w, bool old, bool label
     const int fd = out->fd;
     file_write_checked_reset();
     if (dta_write_header(fd, h)) return 699;
-    const std::vector<unsigned char> desc = descriptors(n, old);
+    const std::vector<unsigned char> desc =
+        dta_encode_descriptors(describe_dataset(n, old), old ? DTA_RELEASE_OLD : DTA_RELEASE_LAST);
     if (file_write_checked(fd, desc.data(), static_cast<long long>(desc.size()))) return 699;
     if (dta_write_expansion(fd, n)) return 699;
     if (int rc = write_observations(fd, n, w, old)) return rc;
@@ -160,6 +154,36 @@ int write_body(FileOutput* out, DtaHeader* h, int n, int w, bool old, bool label
 }
 
 }  // namespace
+
+std::vector<unsigned char> dta_encode_descriptors(const DtaDescriptors& d, int release) {
+    const int n = static_cast<int>(d.type.size());
+    const int label_w = release == DTA_RELEASE_OLD ? DTA_VARLABEL_OLD : DTA_VARLABEL_SIZE;
+    std::vector<unsigned char> b(static_cast<size_t>(n) * (1 + DTA_NAME_SIZE + DTA_FORMAT_SIZE +
+                                                           DTA_NAME_SIZE + label_w) +
+                                 2 * static_cast<size_t>(n + 1));
+    unsigned char* p = b.data();
+    for (int v = 0; v < n; ++v) *p++ = d.type[static_cast<size_t>(v)];
+    // Absent sections are written empty.
+    auto text = [n](const std::vector<char>& block, int size, int v) {
+        return block.size() >= static_cast<size_t>(n) * size && size > 0
+                   ? block.data() + static_cast<size_t>(v - 1) * size
+                   : "";
+    };
+    for (int v = 1; v <= n; ++v, p += DTA_NAME_SIZE) put_field(p, text(d.name, VAR_NAME_SIZE, v), DTA_NAME_SIZE);
+    // Sort-key entries past the written variables end the key.
+    int k = 0;
+    for (; k < n && k < static_cast<int>(d.sort_key.size()) && d.sort_key[static_cast<size_t>(k)] >= 1 &&
+           d.sort_key[static_cast<size_t>(k)] <= n;
+         ++k)
+        put16(p + 2 * k, d.sort_key[static_cast<size_t>(k)]);
+    for (; k <= n; ++k) put16(p + 2 * k, 0);
+    p += 2 * (n + 1);
+    for (int v = 1; v <= n; ++v, p += DTA_FORMAT_SIZE)
+        put_field(p, text(d.format, VAR_FORMAT_SIZE, v), DTA_FORMAT_SIZE);
+    for (int v = 1; v <= n; ++v, p += DTA_NAME_SIZE) put_field(p, text(d.vlabel, VAR_NAME_SIZE, v), DTA_NAME_SIZE);
+    for (int v = 1; v <= n; ++v, p += label_w) put_field(p, text(d.label, d.label_size, v), label_w);
+    return b;
+}
 
 int dta_write_header(int fd, DtaHeader* h) {
     if (h->release != DTA_RELEASE_LAST && h->release != DTA_RELEASE_OLD) return 1;
