@@ -1346,6 +1346,7 @@ int compile_at_cursor(CompiledExpr* obj, int kind, bool stop_at_bracket, bool ex
         if (extent_only) {
             obj->last = -1;
             obj->last_sum = -1;
+            obj->other_obs = 0;
         } else {
             bool saved = g_joins;
             g_joins = joins;
