@@ -121,7 +121,7 @@ int post_flush(const PostHeader& h, HeapObject* obj) {
     const int fd = file_open_rw(h.name, 0);
     if (fd < 0) return file_error(603, h.name);
     DtaHeader dh;
-    if (int rc = dta_read_header(fd, &dh)) return rc;
+    if (int rc = dta_read_header(fd, h.name, &dh)) return rc;
     dh.nobs += h.count;
     const long long bytes = static_cast<long long>(h.count) * h.obs_size();
     int failed = file_seek(fd, 0, 0) != 0;
