@@ -159,11 +159,13 @@ private:
 };
 
 // Matrix-mode expressions, run once. A matrix result is stored under name in
-// the family of the kind letter, a number through value. While the named
-// matrix store is not built, every matrix operation ends the evaluation
-// with 501 "matrix operation not found".
+// the family of the kind letter, a number through value; the assign form
+// stores a number as a 1 x 1 matrix. A failed operation leaves the target
+// as it was and no temporary behind.
 int exp_eval_matrix(CompiledExpr* obj, const char* name, char kind_letter, double* value);
 int exp_eval_matrix_assign(CompiledExpr* obj, const char* name, char kind_letter);
+// Drops the temporaries of a matrix evaluation numbered 1 to count.
+void exp_matrix_temps_drop(int count);
 
 // Compiles the text as a numeric expression and evaluates it once, at the
 // first observation (with no observations, variables read as missing).

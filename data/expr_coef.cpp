@@ -1,14 +1,15 @@
-// Coefficient references and matrix names in expressions, before estimation results exist.
+// Coefficient references and matrix names in expressions: the seam to the estimation store.
 //
-// The estimation results and the named matrix store are not part of the
-// system yet, so there are never current results and never user matrices:
-// a coefficient reference reads as one of results of no kind, and a matrix
-// name is never found.
+// The estimation results are not part of the system yet, so there are never
+// current results: a coefficient reference reads as one of results of no
+// kind. Matrix names are looked up in the user matrix store.
 #include <cstring>
 #include <string>
 
 #include "data/expr_internal.h"
 #include "engine/messages.h"
+#include "engine/interp.h"
+#include "estimation/mat_family.h"
 
 namespace {
 
@@ -50,6 +51,10 @@ int exp_outcome_index(const char* text) {
 }
 
 bool exp_matrix_exists(const char* name) {
-    (void)name;
-    return false;
+    if (std::strlen(name) > MATNAME_NAME) return false;
+    char internal[MAT_INTERNAL_BUF];
+    const int saved = mat_current_type;
+    const bool found = mat_exists(mat_internal_name(internal, name, 'm'));
+    mat_current_type = saved;
+    return found;
 }

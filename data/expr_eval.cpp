@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "data/dataset.h"
 #include "data/dates.h"
@@ -16,6 +18,8 @@
 #include "engine/messages.h"
 #include "engine/results.h"
 #include "engine/tokenizer.h"
+#include "estimation/mat_family.h"
+#include "estimation/mat_ops.h"
 
 ExpRange g_exp_range;
 double g_exp_result = MISSING;
@@ -216,21 +220,23 @@ double ternary_fn(int op, double a, double b, double c) {
 
 // ---------------------------------------------------------------- matrices
 //
-// The named matrix store is not part of the system yet: every matrix is
-// absent (0 rows and 0 columns), the functions that read a matrix give
-// their value for an absent one, and every operation that makes a matrix
-// fails with 501.
+// Matrix operands are internal names on the matrix stack. Results of
+// operations are temporaries of the user family named "1" and a counter
+// ("m1%d"), which no user name can take; an operation overwrites a
+// temporary operand in place and drops a temporary it consumed.
 
-constexpr int MATRIX_UNAVAILABLE = 501;
-
-// The string and matrix stacks of one run, and the code of a failed matrix
-// operation. The number stack and the stack heights are locals of run(),
-// which keeps them in registers.
+// The string and matrix stacks of one run, the code of a failed matrix
+// operation, the temporaries made so far and the work array. The number
+// stack and the stack heights are locals of run(), which keeps them in
+// registers.
 struct Machine {
     char str[STR_STACK][EXP_STR_BUF];
     char mat[MAT_STACK][MAT_NAME_BUF];
     int mt = 0;
-    int fail = 0;     // code of a failed matrix operation
+    int fail = 0;            // code of a failed matrix operation
+    int temps = 0;           // temporaries numbered 1 .. temps
+    bool converted = false;  // a number became a 1 x 1 matrix
+    double* work = nullptr;  // matsize x matsize, for code with the matrix-work flag
 };
 
 void push_matrix_name(Machine& m, char letter, const char* name) {
@@ -240,45 +246,120 @@ void push_matrix_name(Machine& m, char letter, const char* name) {
     ++m.mt;
 }
 
-// A matrix-valued operation: ends the evaluation.
-void matrix_fails(Machine& m) {
-    if (m.fail == 0) m.fail = err_report(MATRIX_UNAVAILABLE);
+bool is_temp(const char* entry) { return entry[0] == 'm' && entry[1] == '1'; }
+
+void drop_if_temp(const char* entry) {
+    if (is_temp(entry)) mat_drop_internal(entry);
 }
+
+// The internal name of temporary k.
+void temp_name(char* out, int k) {
+    char text[24];
+    std::snprintf(text, sizeof text, "m1%d", k);
+    tok_copy_bounded(out, text, MAT_NAME_BUF);
+}
+
+void new_temp(Machine& m, char* out) { temp_name(out, ++m.temps); }
+
+// The result name of an operation on the top operand.
+void result_of1(Machine& m, char* out) {
+    if (is_temp(m.mat[m.mt - 1])) std::memcpy(out, m.mat[m.mt - 1], MAT_NAME_BUF);
+    else new_temp(m, out);
+}
+
+// The result name of an operation on the two top operands: the lower one
+// when it is a temporary, else the upper one, else a new temporary.
+void result_of2(Machine& m, char* out) {
+    if (is_temp(m.mat[m.mt - 2])) std::memcpy(out, m.mat[m.mt - 2], MAT_NAME_BUF);
+    else if (is_temp(m.mat[m.mt - 1])) std::memcpy(out, m.mat[m.mt - 1], MAT_NAME_BUF);
+    else new_temp(m, out);
+}
+
+// After an operation: a failure stops the run; otherwise the operands'
+// entries (count of them) are replaced by the result, and a consumed
+// temporary other than the result is dropped.
+bool matrix_done(Machine& m, int rc, int count, const char* result) {
+    if (rc) {
+        if (m.fail == 0) m.fail = rc;
+        return false;
+    }
+    for (int k = 0; k < count; ++k)
+        if (std::strcmp(m.mat[m.mt - 1 - k], result) != 0) drop_if_temp(m.mat[m.mt - 1 - k]);
+    m.mt -= count;
+    std::memcpy(m.mat[m.mt++], result, MAT_NAME_BUF);
+    return true;
+}
+
+// A new temporary that takes no matrix operand.
+bool matrix_made(Machine& m, int rc, const char* result) {
+    if (rc) {
+        if (m.fail == 0) m.fail = rc;
+        return false;
+    }
+    if (m.mt >= MAT_STACK) return false;
+    std::memcpy(m.mat[m.mt++], result, MAT_NAME_BUF);
+    return true;
+}
+
+// Pops the top matrix into out and drops it when it is a temporary after
+// the caller has used it.
+struct Popped {
+    char name[MAT_NAME_BUF];
+    ~Popped() { drop_if_temp(name); }
+};
+
+void pop_matrix(Machine& m, Popped* p) { std::memcpy(p->name, m.mat[--m.mt], MAT_NAME_BUF); }
 
 // The matrix opcodes, on the number stack num of height *nt and the string
 // stack of height *st; operand is the word after the opcode. Returns false
 // when the evaluation must stop.
 bool run_matrix_op(Machine& m, int op, uint16_t operand, double* num, int* nt, int* st) {
-    auto pop_mat = [&m]() { if (m.mt > 0) --m.mt; };
+    char r[MAT_NAME_BUF];
+    auto pop_num = [&]() { return num[--*nt]; };
+    auto push_num = [&](double v) { num[(*nt)++] = v; };
     switch (op) {
-    case OP_TRACE: case OP_DET: case OP_DIAG0CNT:
-        pop_mat();
-        num[(*nt)++] = MISSING;
+    case OP_TRACE: case OP_DET: case OP_DIAG0CNT: {
+        Popped a;
+        pop_matrix(m, &a);
+        push_num(op == OP_TRACE ? mat_fn_trace(a.name)
+                 : op == OP_DET ? mat_fn_det(a.name) : mat_fn_diag0cnt(a.name));
         return true;
-    case OP_MRELDIF:
-        pop_mat();
-        pop_mat();
-        num[(*nt)++] = MISSING;
+    }
+    case OP_MRELDIF: {
+        Popped a, b;
+        pop_matrix(m, &a);
+        pop_matrix(m, &b);
+        push_num(mat_fn_mreldif(a.name, b.name));
         return true;
-    case OP_ROWSOF: case OP_COLSOF:
-        pop_mat();
-        num[(*nt)++] = 0;
+    }
+    case OP_ROWSOF: case OP_COLSOF: {
+        Popped a;
+        pop_matrix(m, &a);
+        push_num(mat_fn_rowscols(op == OP_COLSOF, a.name));
         return true;
-    case OP_ROWNUMB: case OP_COLNUMB:
-        pop_mat();
+    }
+    case OP_ROWNUMB: case OP_COLNUMB: {
+        Popped a;
+        pop_matrix(m, &a);
         if (*st > 0) --*st;
-        num[(*nt)++] = MISSING;
+        push_num(mat_fn_namenumb(op == OP_COLNUMB, a.name, m.str[*st]));
         return true;
-    case OP_MAT_ELEM:
-        pop_mat();
+    }
+    case OP_MAT_ELEM: {
+        Popped a;
+        pop_matrix(m, &a);
+        const double row = num[*nt - 1], col = num[*nt - 3];
         *nt -= 4;
-        num[(*nt)++] = MISSING;
+        push_num(mat_fn_el(a.name, row, col));
         return true;
-    case OP_EL:
-        pop_mat();
-        *nt -= 2;
-        num[(*nt)++] = MISSING;
+    }
+    case OP_EL: {
+        Popped a;
+        pop_matrix(m, &a);
+        const double i = pop_num(), j = pop_num();
+        push_num(mat_fn_el(a.name, i, j));
         return true;
+    }
     case OP_MAT_BYNAME:
         if (*st > 0) --*st;
         push_matrix_name(m, 'm', m.str[*st]);
@@ -294,8 +375,90 @@ bool run_matrix_op(Machine& m, int op, uint16_t operand, double* num, int* nt, i
         num[*nt] = num[*nt - 1];
         ++*nt;
         return true;
+    case OP_MAT_I: {
+        new_temp(m, r);
+        return matrix_made(m, mat_op_identity(r, m.work, pop_num()), r);
+    }
+    case OP_MAT_J: {
+        new_temp(m, r);
+        const double rows = pop_num(), cols = pop_num(), z = pop_num();
+        return matrix_made(m, mat_op_constant(r, rows, cols, z, m.work), r);
+    }
+    case OP_MAT_FROM_SCALAR: case OP_MAT_SCALAR_ADD: {
+        new_temp(m, r);
+        if (!matrix_made(m, mat_from_scalar(r, true, pop_num(), true), r)) return false;
+        m.converted = true;
+        if (op == OP_MAT_FROM_SCALAR) return true;
+        [[fallthrough]];
+    }
+    case OP_MAT_ADD: case OP_MAT_MUL: case OP_MAT_JOIN_COLS: case OP_MAT_JOIN_ROWS:
+    case OP_MAT_KRON: {
+        result_of2(m, r);
+        const char* a = m.mat[m.mt - 2];
+        const char* b = m.mat[m.mt - 1];
+        int rc;
+        switch (op) {
+        case OP_MAT_MUL: rc = mat_op_mul(r, a, b, true, m.work); break;
+        case OP_MAT_JOIN_COLS: rc = mat_op_join_cols(r, a, b, true, m.work); break;
+        case OP_MAT_JOIN_ROWS: rc = mat_op_join_rows(r, a, b, true, m.work); break;
+        case OP_MAT_KRON: rc = mat_op_kron(r, a, b, true, m.work); break;
+        default: rc = mat_op_add(r, a, b, true, m.work); break;
+        }
+        return matrix_done(m, rc, 2, r);
+    }
+    case OP_MAT_DIV: case OP_MAT_SCALE: case OP_MAT_NEG: {
+        double s = op == OP_MAT_NEG ? -1.0 : pop_num();
+        if (op == OP_MAT_DIV) {
+            if (s == 0 || miss(s)) return matrix_done(m, err_report(504), 1, r);
+            s = 1.0 / s;
+        }
+        result_of1(m, r);
+        return matrix_done(m, mat_op_scale(r, m.mat[m.mt - 1], s, true, m.work), 1, r);
+    }
+    case OP_MAT_TRANSPOSE: case OP_SYMINV: case OP_CORR: case OP_DIAG: case OP_VECDIAG:
+    case OP_CHOLESKY: case OP_INV: case OP_SWEEP: {
+        result_of1(m, r);
+        const char* a = m.mat[m.mt - 1];
+        int rc;
+        switch (op) {
+        case OP_MAT_TRANSPOSE: rc = mat_op_transpose(r, a, true, m.work); break;
+        case OP_SYMINV: rc = mat_op_syminv(r, a, m.work); break;
+        case OP_CORR: rc = mat_op_corr(r, a, true, m.work); break;
+        case OP_DIAG: rc = mat_op_diag(r, a, true, m.work); break;
+        case OP_VECDIAG: rc = mat_op_vecdiag(r, a, true, m.work); break;
+        case OP_CHOLESKY: rc = mat_op_cholesky(r, a, true, m.work); break;
+        case OP_INV: rc = mat_op_inv(r, a, true, m.work); break;
+        default: rc = mat_op_sweep(r, a, pop_num(), true, m.work); break;
+        }
+        return matrix_done(m, rc, 1, r);
+    }
+    case OP_MAT_GET: {
+        new_temp(m, r);
+        return matrix_done(m, mat_op_get(r, m.mat[m.mt - 1] + 1, m.work), 1, r);
+    }
+    case OP_MAT_NAMEPOS: case OP_MAT_NAMEPOS1: {
+        Popped a;
+        pop_matrix(m, &a);
+        if (*st > 0) --*st;
+        int first = 0, last = 0;
+        int rc = mat_subscript_pos(&first, op == OP_MAT_NAMEPOS ? &last : nullptr, a.name,
+                                   operand, m.str[*st]);
+        if (rc) {
+            if (m.fail == 0) m.fail = rc;
+            return false;
+        }
+        if (op == OP_MAT_NAMEPOS) push_num(last);
+        push_num(first);
+        return true;
+    }
+    case OP_MAT_SUB: {
+        const double r1 = num[*nt - 1], r2 = num[*nt - 2], c1 = num[*nt - 3], c2 = num[*nt - 4];
+        *nt -= 4;
+        result_of1(m, r);
+        return matrix_done(m, mat_op_submatrix(r, m.mat[m.mt - 1], r1, r2, c1, c2, m.work), 1, r);
+    }
     default:
-        matrix_fails(m);
+        if (m.fail == 0) m.fail = err_report(501);
         return false;
     }
 }
@@ -806,24 +969,56 @@ bool exp_eval_true(CompiledExpr* obj, int obs) {
 }
 
 int exp_eval_matrix(CompiledExpr* obj, const char* name, char kind_letter, double* value) {
-    (void)name;
-    (void)kind_letter;
     Machine m;
-    char matrix_name[MAT_NAME_BUF];
-    run(obj, 1, m, matrix_name);
-    if (m.fail) return m.fail;
-    if (obj->kind == EXP_RES_MATRIX) return err_report(MATRIX_UNAVAILABLE);
-    double v = g_exp_result;
-    if (!std::isfinite(v)) v = MISSING;
-    if (value) *value = v;
-    return 0;
+    std::unique_ptr<double[]> work;
+    if (obj->matwork) {
+        const size_t ms = static_cast<size_t>(g_interp.matsize);
+        work.reset(new (std::nothrow) double[ms * ms]);
+        if (!work) return 9801;
+        m.work = work.get();
+    }
+    const int saved_type = mat_current_type;
+    char result[MAT_NAME_BUF];
+    run(obj, 1, m, result);
+    if (m.fail) {
+        exp_matrix_temps_drop(m.temps);
+        mat_current_type = saved_type;
+        return m.fail;
+    }
+    int rc = 0;
+    if (obj->kind == EXP_RES_MATRIX) {
+        char target[MAT_INTERNAL_BUF];
+        mat_internal_name(target, name, kind_letter);
+        rc = is_temp(result) ? mat_move(target, result, true) : mat_copy(target, result, true);
+        if (rc == 0 && m.converted) mat_fix_placeholder_names(target);
+        exp_matrix_temps_drop(m.temps);
+    } else {
+        double v = g_exp_result;
+        if (!std::isfinite(v)) v = MISSING;
+        if (value) *value = v;
+    }
+    mat_current_type = saved_type;
+    return rc;
+}
+
+void exp_matrix_temps_drop(int count) {
+    char t[MAT_NAME_BUF];
+    for (int k = 1; k <= count; ++k) {
+        temp_name(t, k);
+        if (mat_exists(t)) mat_drop_internal(t);
+    }
 }
 
 int exp_eval_matrix_assign(CompiledExpr* obj, const char* name, char kind_letter) {
     double v = MISSING;
     if (int rc = exp_eval_matrix(obj, name, kind_letter, &v)) return rc;
-    if (is_missing(v)) return err_report(504);
-    return err_report(MATRIX_UNAVAILABLE);
+    if (obj->kind == EXP_RES_MATRIX) return 0;
+    char target[MAT_INTERNAL_BUF];
+    mat_internal_name(target, name, kind_letter);
+    const int saved_type = mat_current_type;
+    int rc = mat_from_scalar(target, false, v, true);
+    mat_current_type = saved_type;
+    return rc;
 }
 
 int exp_eval_once(const char* text, int kind, double* value, char* buffer, int* result_kind) {

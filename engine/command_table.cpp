@@ -19,6 +19,7 @@
 #include "engine/programs.h"
 #include "engine/settings.h"
 #include "engine/sysdir.h"
+#include "estimation/estimation_cmds.h"
 
 namespace {
 constexpr CmdHandler NA = nullptr;
@@ -104,7 +105,7 @@ const CommandEntry g_command_table[] = {
     {"mark", 4, cmd_mark, 0, 0},
     {"markout", 7, cmd_markout, 0, 0},
     {"marksample", 10, cmd_marksample, 0, 0},
-    {"matrix", 3, NA, 0, 0},
+    {"matrix", 3, cmd_matrix, 0, 0},
     {"memory", 6, cmd_memory, 0, 0},
     {"merge", 3, NA, 0, 0},
     {"mkdir", 5, NA, 0, 0},

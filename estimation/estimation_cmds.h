@@ -1,0 +1,4 @@
+// Command handlers of the estimation subsystem.
+#pragma once
+
+int cmd_matrix(int mode);

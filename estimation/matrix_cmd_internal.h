@@ -1,0 +1,23 @@
+// Subcommands of the matrix command, shared by its files.
+#pragma once
+#include <string>
+
+// A matrix name read from the command line as the user typed it: a plain
+// name (user matrix) or r(name), e(name), return(name).
+struct ResultName {
+    char internal[12] = {};
+    std::string shown;   // "matrix A", "matrix e(b)", ... for messages
+};
+// mode 0: a matrix to read; mode 1: a name to create (r() refused, e()
+// only in an e-class program, return() only in an r-class one).
+int mat_parse_result_name(ResultName* out, int mode);
+// Reads a new user matrix name that must be valid and not reserved.
+int mat_read_new_name(std::string* name);
+
+int cmd_matrix_list();
+int cmd_matrix_dir();
+int cmd_matrix_names(bool equations, bool columns);
+int cmd_matrix_svd();
+int cmd_matrix_symeigen();
+int cmd_matrix_cat();
+int cmd_matrix_input();

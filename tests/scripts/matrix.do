@@ -1,0 +1,147 @@
+* matrix: definitions, operators, element assignment, names, cat, input, rename, drop
+* one observation, so that assert evaluates its expression
+set obs 1
+matrix A = (4, 2 \ 2, 3)
+assert rowsof(A) == 2 & colsof(A) == 2
+assert el(A, 2, 1) == 2 & A[2,2] == 3
+matrix Ai = syminv(A)
+assert reldif(Ai[1,1], 3/8) < 1e-15 & reldif(Ai[1,2], -2/8) < 1e-15
+matrix S = syminv((1,1\1,1))
+assert S[1,1] == 1 & S[1,2] == 0 & S[2,2] == 0
+matrix I2 = A * Ai - I(2)
+assert abs(I2[1,1]) + abs(I2[1,2]) + abs(I2[2,1]) + abs(I2[2,2]) < 1e-15
+* a number is a 1 x 1 matrix; missing refused
+matrix N = 2
+assert N[1,1] == 2 & rownumb(N, "r1") == 1 & colnumb(N, "c1") == 1
+capture matrix N = .
+assert _rc == 504
+* sizes, conformability, symmetry
+matrix X = I(2.4)
+assert rowsof(X) == 2
+matrix X = I(2.6)
+assert rowsof(X) == 3
+capture matrix X = I(0)
+assert _rc == 198
+capture matrix X = J(2,3,.)
+assert _rc == 503
+capture matrix X = (1,2) + (3,4)'
+assert _rc == 503
+capture matrix X = syminv((1,2\3,4))
+assert _rc == 505
+capture matrix X = cholesky((1,2\2,1))
+assert _rc == 506
+capture matrix X = inv((1,2\2,4))
+assert _rc == 504
+capture matrix X = corr((1,0\0,0))
+assert _rc == 504
+capture matrix X = A / 0
+assert _rc == 504
+capture matrix X = sweep(A, 3)
+assert _rc == 503
+* products, scalars, Kronecker
+matrix B = (1,2,3\4,5,6)
+matrix C = B * B'
+assert C[1,2] == 32 & C[2,2] == 77
+matrix D = 2 * B
+assert D[2,3] == 12
+matrix E = (1,2,3) * (1\1\1)
+assert E[1,1] == 6
+matrix K = I(2) # (1\2)
+assert rowsof(K) == 4 & colsof(K) == 2 & K[4,2] == 2 & K[3,1] == 0
+* results beyond the double range are missing, and missing stays missing
+capture matrix M = (1, .)
+assert _rc == 504
+matrix M = (1e300, 1) * 1e300
+assert M[1,1] == . & M[1,2] == 1e300
+matrix M2 = M - M
+assert M2[1,1] == . & M2[1,2] == 0
+matrix M2 = M * (2 \ 3)
+assert M2[1,1] == .
+* inverse with row exchange; sweep; decomposition results
+matrix P = inv((0,1\1,0))
+assert P[1,2] == 1 & P[1,1] == 0
+matrix W = sweep(A, 1)
+assert W[1,1] == 1/4 & W[1,2] == 2/4 & W[2,1] == -2/4 & W[2,2] == 2
+matrix X = (0,1,0\1,0,0\0,0,1)
+assert det(X) == -1 & diag0cnt(X) == 2 & trace(A) == 7
+* element assignment
+matrix A[2,2] = 5
+assert A[2,2] == 5 & A[1,2] == 2
+matrix A[1,2] = 9
+assert A[1,2] == 9 & A[2,1] == 2
+matrix A[1.4,1] = 1
+assert A[1,1] == 1
+capture matrix A[0,1] = 1
+assert _rc == 503
+matrix T = J(3,3,0)
+matrix T[1,1] = (1,2\3,4)
+assert T[2,2] == 4 & T[3,3] == 0
+capture matrix T[3,3] = (1,2\3,4)
+assert _rc == 503
+* names and subscripts by name
+matrix rownames A = eq1:x eq2:L.y
+matrix colnames A = a b
+assert rownumb(A, "eq2:L.y") == 2 & colnumb(A, "b") == 2
+matrix Y = A["eq2:L.y", "a".."b"]
+assert rowsof(Y) == 1 & Y[1,2] == 5
+capture matrix colnames A = a b c
+assert _rc == 503
+matrix roweq B = q1
+assert rownumb(B, "q1:r2") == 2
+* cat and input
+matrix input G = (1 -2 \ 3 4)
+assert G[1,2] == -2 & G[2,1] == 3
+capture matrix input G2 = (1 2 \ 3)
+assert _rc == 504
+matrix H = (9 \ 8)
+matrix cat Z = G , H \ B
+assert rowsof(Z) == 4 & colsof(Z) == 3 & Z[1,3] == 9 & Z[4,3] == 6
+matrix V1 = (7, 7)
+matrix F2 = (5)
+matrix cat Z = B \ V1 , F2
+assert rowsof(Z) == 3 & colsof(Z) == 3 & Z[3,2] == 7 & Z[3,3] == 5
+matrix H2 = (9, 8)
+matrix cat Z = G , H2'
+assert rowsof(Z) == 2 & colsof(Z) == 3 & Z[2,3] == 8
+* a last block row narrower than the others leaves cells without values
+capture matrix cat Z = B \ V1
+assert _rc == 503
+assert colsof(Z) == 3
+* svd and symeigen
+matrix Bt = B'
+matrix svd U w V = Bt
+matrix R = U * diag(w) * V'
+assert mreldif(R, Bt) < 1e-13
+matrix R = U' * U
+matrix I2 = I(2)
+assert mreldif(R, I2) < 1e-13
+matrix Q = (2,1\1,2)
+matrix symeigen X v = Q
+assert reldif(v[1,1], 3) < 1e-15 & reldif(v[1,2], 1) < 1e-15
+assert X[1,1] > 0 & X[2,1] > 0
+assert colnumb(X, "e2") == 2
+capture matrix symeigen X v = B
+assert _rc == 505
+capture matrix svd U w V = B
+assert _rc == 503
+* rename and drop
+matrix rename Q Q2
+assert rowsof(Q2) == 2
+capture matrix rename Q2 A
+assert _rc == 110
+capture matrix rename Q Q3
+assert _rc == 111
+matrix rename Q2 A, replace
+assert A[1,2] == 1
+matrix drop A B
+capture matrix list A
+assert _rc == 111
+capture matrix drop A
+assert _rc == 111
+matrix drop _all
+capture matrix list B
+assert _rc == 111
+capture matrix frobnicate
+assert _rc == 501
+capture matrix dro B
+assert _rc == 501
