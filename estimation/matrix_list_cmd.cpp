@@ -67,10 +67,9 @@ int read_list_options(ListOptions* o) {
     g_accept.options = ACCEPT_OPTIONAL;
     if (int rc = syn_parse_std()) return rc;
     char buf[TITLE_MAX + 1];
-    if (syn_opt_find("title", 1, true)) o->title = syn_opt_string("title", 1, buf, sizeof buf);
-    if (syn_opt_find("format", 1, true)) {
-        char fmt[TOKEN_SIZE];
-        syn_opt_string("format", 1, fmt, sizeof fmt);
+    o->title = syn_opt_string("title", 1, buf, sizeof buf);
+    char fmt[TOKEN_SIZE];
+    if (*syn_opt_string("format", 1, fmt, sizeof fmt)) {
         DisplayFormat parsed;
         if (std::strlen(fmt) > FORMAT_MAX || var_parse_format(fmt, FORMAT_NUMERIC, &parsed) != 0)
             return err_report(120);

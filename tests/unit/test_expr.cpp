@@ -455,13 +455,8 @@ TEST_F(ExprTest, SignsInsideNumbersAndNames) {
     EXPECT_EQ(r.message, "time variable not set");
 }
 
-TEST_F(ExprTest, MatrixExpressionsWithoutTheMatrixStore) {
-    struct Case {
-        const char* text;
-        int rc;
-    };
-    // Matrix expressions compile; numbers evaluate, every operation that
-    // makes a matrix reports that it is not available.
+TEST_F(ExprTest, MatrixExpressionsStoreTheirResults) {
+    // A number result becomes a 1 x 1 matrix; a missing one is refused.
     CompiledExpr obj;
     tok_set_input("(2+3)*4");
     exp_literals_reset();
@@ -469,23 +464,31 @@ TEST_F(ExprTest, MatrixExpressionsWithoutTheMatrixStore) {
     double v = 0;
     EXPECT_EQ(exp_eval_matrix(&obj, "A", 'm', &v), 0);
     EXPECT_EQ(v, 20);
-    EXPECT_EQ(exp_eval_matrix_assign(&obj, "A", 'm'), 501);
-    EXPECT_EQ(take(), "matrix operation not found");
+    EXPECT_EQ(exp_eval_matrix_assign(&obj, "A", 'm'), 0);
+    EXPECT_EQ(num("A[1,1]"), 20);
     tok_set_input(".");
     ASSERT_EQ(exp_compile_matrix(&obj, EXP_KIND_NUM_OR_MATRIX, false, false, true), 0);
     EXPECT_EQ(exp_eval_matrix_assign(&obj, "A", 'm'), 504);
     EXPECT_EQ(take(), "matrix has missing values");
+    EXPECT_EQ(num("A[1,1]"), 20) << "a failed assignment leaves the target";
 
     tok_set_input("I(2)*2, J(2,1,0)");
+    exp_literals_reset();
     ASSERT_EQ(exp_compile_matrix(&obj, EXP_KIND_MATRIX, false, false, true), 0);
     EXPECT_EQ(obj.kind, EXP_RES_MATRIX);
     EXPECT_EQ(obj.matwork, 1);
-    EXPECT_EQ(exp_eval_matrix(&obj, "A", 'm', &v), 501);
-    take();
-    // Outside matrix expressions matrix functions are unknown, and matrix
-    // functions of scalars see no matrix.
-    EXPECT_EQ(num("rowsof(\"A\")"), 0);
+    EXPECT_EQ(exp_eval_matrix(&obj, "A", 'm', &v), 0);
+    EXPECT_EQ(num("rowsof(\"A\")"), 2);
+    EXPECT_EQ(num("colsof(\"A\")"), 3);
+    EXPECT_EQ(num("A[2,2]"), 2);
+    // A non-square matrix has no trace; an absent one no rows; no
+    // temporary of the evaluation is left.
     EXPECT_EQ(num("trace(\"A\")"), MISSING);
+    EXPECT_EQ(num("rowsof(\"Z\")"), MISSING);
+    EXPECT_EQ(mem_obj_find("11", OBJ_MATRIX), nullptr);
+    mem_obj_drop_type(OBJ_MATRIX);
+    mem_obj_drop_type(OBJ_MATRIX_ROWS);
+    mem_obj_drop_type(OBJ_MATRIX_COLS);
 }
 
 TEST_F(ExprTest, ByGroupsCountWithinTheGroup) {

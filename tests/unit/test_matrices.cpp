@@ -1,4 +1,5 @@
 // Matrix store, sweep inverse and decompositions, checked against closed forms and R.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -283,6 +284,40 @@ TEST_F(MatrixTest, LuInverseCholeskyAndDeterminant) {
     const double swap[4] = {0, 1, 1, 0};
     mat_store_strided("W", MAT_FULL, swap, 2, 0, 1, 0, 1);
     EXPECT_DOUBLE_EQ(mat_fn_det("mW"), -1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- listing
+
+TEST_F(MatrixTest, ListLaysOutColumnsNamesAndTheSymmetricHalf) {
+    ASSERT_EQ(run("matrix A = (1,2\\2,1)"), 0);
+    ASSERT_EQ(run("matrix B = (1.5,-2\\1e6,0)"), 0);
+    take();
+    struct Case {
+        const char* line;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"matrix list A", "\nsymmetric A[2,2]\n    c1  c2\nr1   1\nr2   2   1\n"},
+        {"matrix list A, nohalf", "\nsymmetric A[2,2]\n    c1  c2\nr1   1   2\nr2   2   1\n"},
+        {"matrix list A, nonames noblank", "symmetric A[2,2]\n  1\n  2  1\n"},
+        {"matrix list A, noheader noblank title(x)", "    c1  c2\nr1   1\nr2   2   1\n"},
+        {"matrix list B, title(two rows)",
+         "\nB[2,2]:  two rows\n         c1       c2\nr1      1.5       -2\nr2  1000000        0\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.line), 0) << c.line;
+        EXPECT_EQ(take(), c.text) << c.line;
+    }
+    // Equations and prefixes widen the labels; a word without an equation
+    // keeps the old one (none here).
+    ASSERT_EQ(run("matrix rownames B = eq:L.x y"), 0);
+    take();
+    ASSERT_EQ(run("matrix list B, noblank"), 0);
+    EXPECT_EQ(take(), "B[2,2]\n             c1       c2\neq:L.x      1.5       -2\n     y  1000000        0\n");
 }
 
 }  // namespace
