@@ -5,6 +5,8 @@
 #include <string>
 
 #include "data/missing.h"
+#include "data/variables.h"
+#include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/tokenizer.h"
@@ -130,4 +132,55 @@ double mat_fn_namenumb(bool columns, const char* a, const char* text) {
         return i + 1;
     }
     return MISSING;
+}
+
+int mat_names_text(std::string* out, bool columns, int mode) {
+    out->clear();
+    const char* t = tok_next(TOK_STD);
+    if (*t == '(') t = tok_next(TOK_STD);
+    std::string name = t;
+    if (name.empty() || !var_name_valid(name.c_str())) return err_name(5, name.c_str());
+    char internal[MAT_INTERNAL_BUF];
+    mat_internal_name(internal, name.c_str(), 'm');
+    const int saved = mat_current_type;
+    MatHandle h;
+    mat_select(internal);
+    mat_find(name.c_str(), &h);
+    mat_current_type = saved;
+    if (!h.obj) return err_name(5, name.c_str());
+    const MatStripe names = mat_read_stripe(internal, columns ? 2 : 1, columns ? h.cols : h.rows);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const MatName& n = names[i];
+        std::string word;
+        if (mode == 0) word = n.eq[0] ? n.eq : "_";
+        else if (mode == 1) word = n.ts[0] ? std::string(n.ts) + "." + n.name : std::string(n.name);
+        else word = mat_full_name(n);
+        if (i) *out += ' ';
+        *out += word;
+        if (out->size() > static_cast<size_t>(MACRO_MAX)) return err_report(1000);
+    }
+    return 0;
+}
+
+bool mat_user_exists(const char* name) {
+    if (!var_name_valid(name)) return false;
+    char internal[MAT_INTERNAL_BUF];
+    const int saved = mat_current_type;
+    const bool found = mat_exists(mat_internal_name(internal, name, 'm'));
+    mat_current_type = saved;
+    return found;
+}
+
+int mat_find_checked(const char* name, MatHandle* h) {
+    if (var_check_name(name, 1)) return 198;
+    if (!h) return 0;
+    mat_find(name, h);
+    return h->obj ? 0 : err_name(5, name);
+}
+
+int mat_parse_name(char* out, MatHandle* h) {
+    const char* t = tok_next(TOK_STD);
+    if (int rc = mat_find_checked(t, h)) return rc;
+    tok_copy_bounded(out, t, MATNAME_NAME + 1);
+    return 0;
 }
