@@ -110,7 +110,7 @@ TEST_F(MatrixTest, SymmetricCellsAndReuse) {
     mat_find("one", &h);
     mat_normalize_1x1(&h);
     EXPECT_EQ(h.kind, MAT_FULL);
-    double row[1];
+    double row[3];
     EXPECT_EQ(mat_read_contig("V", row), 0) << "a full 1 x 3 vector";
     mat_store_sym("V2", a.data(), 0, 1);
     EXPECT_EQ(mat_read_contig("V2", row), 1) << "symmetric storage";
