@@ -7,7 +7,7 @@
 
 #include "data/missing.h"
 #include "engine/interp.h"
-#include "engine/macros.h"
+#include "engine/level_state.h"
 #include "engine/messages.h"
 #include "engine/tokenizer.h"
 
@@ -31,14 +31,14 @@ int family_code(char letter, int which) {
     case 'm': return USER_CODES[which];
     case 'r': return R_CODES[which];
     case 'e': return E_CODES[which];
-    default: return LEVEL_OFFSETS[which] + g_local_level;
+    default: return LEVEL_OFFSETS[which] + g_level.local_level;
     }
 }
 
 int code_of(int values_code, int which) {
     for (const int* f : {USER_CODES, R_CODES, E_CODES})
         if (values_code == f[0]) return f[which];
-    return LEVEL_OFFSETS[which] + g_local_level;
+    return LEVEL_OFFSETS[which] + g_level.local_level;
 }
 
 const char* base_name(const char* internal) { return internal + 1; }

@@ -10,7 +10,7 @@
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/parser.h"
-#include "engine/programs.h"
+#include "engine/level_state.h"
 #include "engine/settings.h"
 #include "engine/tokenizer.h"
 #include "estimation/estimation_cmds.h"
@@ -273,8 +273,8 @@ int mat_parse_result_name(ResultName* out, int mode) {
     if (var_check_name(name.c_str(), 1)) return 198;
     if (mode == 1) {
         if (letter == 'r') return syntax();
-        if (letter == 'e' && g_prog_class != PROG_CLASS_E) return err_report(152);
-        if (letter == 'R' && g_prog_class != PROG_CLASS_R) return err_report(151);
+        if (letter == 'e' && g_level.prog_class != PROG_CLASS_E) return err_report(152);
+        if (letter == 'R' && g_level.prog_class != PROG_CLASS_R) return err_report(151);
         if (int rc = var_check_reserved(name.c_str())) return rc;
     }
     mat_internal_name(out->internal, name.c_str(), letter);
