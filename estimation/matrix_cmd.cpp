@@ -1,4 +1,5 @@
 // The matrix command: its subcommand dispatcher, definitions, element assignment, rename and drop.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,8 @@ namespace {
 
 // Versions up to 5.0 (times 100) keep the older forms of matrix define.
 constexpr int VERSION_OLD_DEFINE = 500;
+// Positions of the version-5 submatrix line lie below this.
+constexpr double OLD_POSITION_LIMIT = 32768;
 // Element positions lie below the largest matsize.
 constexpr int POSITION_LIMIT = 800;
 constexpr int PROG_CLASS_R = 1;
@@ -163,6 +166,70 @@ std::string old_join_text(const std::string& text) {
     return second;
 }
 
+// The version-5 subscript "a..b": each bound a number, "." or a quoted name.
+int old_bound(const std::string& text, const char* a, int side, bool upper, int count, int* first,
+              int* last) {
+    if (text == ".") {
+        *first = *last = upper ? count : 1;
+        return 0;
+    }
+    if (!text.empty() && text[0] == '"') {
+        std::string name = text.substr(1);
+        if (!name.empty() && name.back() == '"') name.pop_back();
+        return mat_subscript_pos(first, last, a, side, name.c_str());
+    }
+    double v = 0;
+    if (tok_parse_double(text.c_str(), &v) != 0 || v < 1 || v >= OLD_POSITION_LIMIT) return syntax();
+    const int k = static_cast<int>(v);
+    if (k >= mat_matsize()) return err_report(908);
+    *first = *last = k;
+    return 0;
+}
+
+int old_part(const std::string& text, const char* a, int side, int count, int* first, int* last) {
+    if (text == ".") {
+        *first = 1;
+        *last = count;
+        return 0;
+    }
+    const size_t dots = text.find("..");
+    int f1 = 0, l1 = 0, f2 = 0, l2 = 0;
+    if (dots == std::string::npos) {
+        if (int rc = old_bound(text, a, side, false, count, &f1, &l1)) return rc;
+        *first = f1;
+        *last = l1;
+        return 0;
+    }
+    if (int rc = old_bound(text.substr(0, dots), a, side, false, count, &f1, &l1)) return rc;
+    if (int rc = old_bound(text.substr(dots + 2), a, side, true, count, &f2, &l2)) return rc;
+    if (l2 < f1) return syntax();
+    *first = f1;
+    *last = l2;
+    return 0;
+}
+
+// name = A[rows, cols] under version 5 and lower.
+int define_old_submatrix(const std::string& name, const std::string& rest) {
+    const size_t open = rest.find('['), close = rest.rfind(']');
+    if (close == std::string::npos || close < open) return syntax();
+    for (size_t k = close + 1; k < rest.size(); ++k)
+        if (rest[k] != ' ') return syntax();
+    const std::string a_name = rest.substr(0, open);
+    std::string inside = rest.substr(open + 1, close - open - 1);
+    inside.erase(std::remove(inside.begin(), inside.end(), ' '), inside.end());
+    const size_t comma = inside.find(',');
+    if (comma == std::string::npos) return syntax();
+    char a[MAT_INTERNAL_BUF], r[MAT_INTERNAL_BUF];
+    mat_internal_name(a, a_name.c_str(), 'm');
+    MatHandle h;
+    if (int rc = mat_fetch(a, &h)) return rc;
+    int r1 = 0, r2 = 0, c1 = 0, c2 = 0;
+    if (int rc = old_part(inside.substr(0, comma), a, 1, h.rows, &r1, &r2)) return rc;
+    if (int rc = old_part(inside.substr(comma + 1), a, 2, h.cols, &c1, &c2)) return rc;
+    mat_internal_name(r, name.c_str(), 'm');
+    return mat_extract_block(r, a, r1, c1, r2, c2, nullptr);
+}
+
 int define_named(const std::string& name) {
     if (name.empty()) return syntax();
     if (var_check_name(name.c_str(), 1)) return 198;
@@ -177,7 +244,7 @@ int define_named(const std::string& name) {
         const size_t bracket = rest.find('[');
         if (bracket != std::string::npos && bracket > 0 && bracket <= 8 &&
             rest.find_first_of(" ,\\()+-*'#") > bracket)
-            return syntax();   // the version-5 submatrix form is not available
+            return define_old_submatrix(name, rest);
         replaced = old_join_text(rest);
         if (replaced != rest) tok_set_input(replaced.c_str());
     }

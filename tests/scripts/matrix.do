@@ -145,3 +145,14 @@ capture matrix frobnicate
 assert _rc == 501
 capture matrix dro B
 assert _rc == 501
+* the version-5 submatrix line of matrix define
+matrix A = (1,2,3\4,5,6\7,8,9)
+matrix rownames A = a b c
+version 5.0
+matrix define S = A["b"..3, 2...]
+assert rowsof(S) == 2 & colsof(S) == 2 & S[1,1] == 5 & S[2,2] == 9
+matrix define S = A[., 1]
+assert rowsof(S) == 3 & S[3,1] == 7
+capture matrix define S = A[3..2, 1]
+assert _rc == 198
+version 6.0
