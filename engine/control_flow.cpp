@@ -6,9 +6,11 @@
 
 #include "data/dataset.h"
 #include "data/expr.h"
+#include "engine/input.h"
 #include "engine/interp.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
+#include "engine/output.h"
 #include "engine/parser.h"
 #include "engine/programs.h"
 #include "engine/tokenizer.h"
@@ -115,7 +117,16 @@ int prog_run_block() {
                 if (code == 0) code = g_flags.last_rc;
             }
         }
-        if (ended || prog_next_command(1)) break;
+        if (ended) break;
+        if (prog_next_command(1)) {
+            // Typed input that ends inside the block abandons it; the end
+            // of a do-file or program ends the block.
+            if (inp_keyboard_ended() && code == 0) {
+                out_newline();
+                code = err_report(612);
+            }
+            break;
+        }
     }
     g_flags.executing = saved_executing;
     g_flags.last_if = saved_last_if;

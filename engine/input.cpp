@@ -23,6 +23,7 @@ int g_input_rc = 0;
 int g_menu_command = 0;
 int g_review_limit = 100;
 int g_review_count = 0;
+int g_keyboard_end = KBD_OPEN;
 DoFileReader* g_batch_reader = nullptr;
 long long g_batch_size = 0;
 long long g_batch_read = 0;
@@ -350,10 +351,12 @@ int inp_key_next() {
         } else {
             b = win_ring_getc();
         }
+        if (b == WIN_RING_END) return b;
         if (b == 7) continue;
         if (b == 10 || b == 13) return 10;
         if (b == 6) {
             int d = win_ring_getc();
+            if (d == WIN_RING_END) return d;
             if (d == '0') return KEY_F10;
             if (d >= '1' && d <= '9') return KEY_F1 + (d - '1');
             continue;
@@ -399,8 +402,14 @@ int inp_read_key_line(char* buffer, int maximum) {
     win_varwin_redraw();
     win_cmdwin_show();
     bool first = true;
+    bool too_long = false;
     for (;;) {
         int k = inp_key_next();
+        if (k == WIN_RING_END) {
+            g_keyboard_end = KBD_ENDED;
+            buffer[0] = 0;
+            return 0;
+        }
         if (first && k == KEY_MENU) {
             g_menu_command = 1;
             first = false;
@@ -415,6 +424,15 @@ int inp_read_key_line(char* buffer, int maximum) {
         if (k == 10) {
             buffer[len] = 0;
             std::string shown = mask_secrets(buffer);
+            if (too_long) {
+                // A line cut at the limit is not run: it is refused as an
+                // over-long do-file line is.
+                out_text(shown.c_str());
+                out_newline();
+                out_styled(STYLE_ERROR, "input too long\n");
+                buffer[0] = 0;
+                return 0;
+            }
             if (len > 0 && !g_menu_command) inp_history_add(shown.c_str());
             if (!g_menu_command) {
                 out_text(shown.c_str());
@@ -423,13 +441,23 @@ int inp_read_key_line(char* buffer, int maximum) {
             }
             return len;
         }
-        if (k <= 254 && len < limit) buffer[len++] = static_cast<char>(k);
+        if (k <= 254) {
+            if (len < limit) buffer[len++] = static_cast<char>(k);
+            else too_long = true;
+        }
     }
 }
 
 int inp_get_line(char* buffer, int maximum, bool dofile) {
     win_log_refresh();
-    inp_prompt();
+    if (!dofile && g_keyboard_end == KBD_ENDED) {
+        // Nothing more will be typed: no prompt and no line.
+        buffer[0] = 0;
+        return 0;
+    }
+    // The line that ends the session after the input ended is not prompted.
+    if (!dofile && g_keyboard_end == KBD_END_LINE) g_keyboard_end = KBD_OPEN;
+    else inp_prompt();
     g_menu_command = 0;
     if (dofile) return inp_read_do_line(buffer, maximum);
     return inp_read_key_line(buffer, maximum);
@@ -483,6 +511,8 @@ void inp_hash_directive(char* line, bool dofile) {
 }
 
 }  // namespace
+
+bool inp_keyboard_ended() { return !g_level.reader && g_keyboard_end == KBD_ENDED; }
 
 void inp_prompt() {
     if (g_out.style < g_out.level) return;

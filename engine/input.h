@@ -22,6 +22,15 @@ extern int g_menu_command;         // the keyboard line came from a menu
 extern int g_review_limit;         // set entries (100 at start)
 extern int g_review_count;
 
+// Keyboard input that has ended (a console whose standard input closed).
+// While KBD_ENDED, a reader of further lines (a block or program body, input
+// data) gets none; the command loop then sets KBD_END_LINE and takes the line
+// that ends the session, without a prompt.
+enum KeyboardEnd { KBD_OPEN = 0, KBD_ENDED = 1, KBD_END_LINE = 2 };
+extern int g_keyboard_end;
+// Keyboard lines are being read (no do-file) and have ended.
+bool inp_keyboard_ended();
+
 // Batch progress of the outermost do-file.
 extern DoFileReader* g_batch_reader;
 extern long long g_batch_size;

@@ -119,11 +119,15 @@ int prog_next_command(int from_program) {
             ++g_level.prog_line;
         } else {
             if (g_level.reader && g_interp.break_flag) return 1;
+            // After the typed input has ended, the command loop reads on to
+            // the line that ends the session.
+            if (!from_program && g_keyboard_end == KBD_ENDED) g_keyboard_end = KBD_END_LINE;
             win_busy_flag = 0;
             inp_read_line(CMD_BUF_SIZE, 1);
             while (win_busy_flag) win_drain();
             win_busy_flag = 1;
             if (g_level.reader && g_end_of_input) return 1;
+            if (from_program && inp_keyboard_ended()) return 1;
         }
         if (line_is_blank_or_comment(g_cmdbuf)) continue;
         tok_set_input(g_cmdbuf);

@@ -437,7 +437,7 @@ int prog_define_body(const char* name, int cls, const char* first_line) {
             g_out.style = style;
         }
         inp_read_line(CMD_BUF_SIZE, 1);
-        if ((g_level.reader && g_end_of_input) || g_interp.break_flag) {
+        if ((g_level.reader && g_end_of_input) || inp_keyboard_ended() || g_interp.break_flag) {
             out_newline();
             rc = g_interp.break_flag ? 1 : err_report(612);
             break;

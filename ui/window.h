@@ -17,7 +17,11 @@ int win_message_box(int kind, const char* l1, const char* l2 = nullptr,
                     const char* l3 = nullptr, const char* l4 = nullptr);
 void win_results_write(const char* text);   // in the current output style
 void win_terminal_style(int style);         // 5 resets the terminal
+// The next character typed; WIN_RING_END once when the input has ended (a
+// console's standard input closed), after which the next characters are the
+// line that ends the session.
 int win_ring_getc();
+constexpr int WIN_RING_END = -1;
 int win_more_pause();
 void win_more_reset();
 int win_pause_stub();

@@ -28,6 +28,7 @@ namespace {
 std::string g_ring;
 size_t g_ring_pos = 0;
 int g_eof_count = 0;            // ends of input in a row
+bool g_end_pending = false;     // the end was reported; the ending line is due
 bool g_echo_pending = false;    // a typed line is already on the terminal
 int g_more_left = -1;           // lines allowed before the next --more--
 int g_cur_style = -1;           // colour currently set on the terminal
@@ -97,7 +98,10 @@ bool fill_ring() {
             }
             continue;
         }
-        return !g_ring.empty();
+        // A last line without a line end is a whole line all the same.
+        if (g_ring.empty()) return false;
+        if (g_ring.back() != '\n') g_ring += '\n';
+        return true;
     }
 }
 
@@ -163,19 +167,28 @@ int win_ring_getc() {
             g_interp.break_flag = 0;
             return 7;
         }
+        if (g_end_pending) {
+            // End of input ends the session as exit, clear does; at a
+            // terminal with unsaved data it is first refused as exit
+            // refuses. The line is a menu line: neither echoed nor kept.
+            g_end_pending = false;
+            bool refuse = tty_in() && g_ds.changed && g_eof_count == 1;
+            g_ring = std::string(1, '\xff') + (refuse ? "exit\n" : "exit, clear\n");
+            g_ring_pos = 0;
+            break;
+        }
         if (fill_ring()) {
             g_eof_count = 0;
             if (tty_in()) g_echo_pending = true;
             if (g_ring.empty()) return 7;
             break;
         }
-        // End of input ends the session as exit, clear does; at a terminal
-        // with unsaved data it is first refused as exit refuses.
+        // The engine first learns that the input has ended, so that a block,
+        // a program body or input data being typed is abandoned.
         ++g_eof_count;
-        bool refuse = tty_in() && g_ds.changed && g_eof_count == 1;
-        g_ring = std::string(1, '\xff') + (refuse ? "exit\n" : "exit, clear\n");
-        g_ring_pos = 0;
+        g_end_pending = true;
         if (tty_in()) fputc('\n', stdout);
+        return WIN_RING_END;
     }
     return static_cast<unsigned char>(g_ring[g_ring_pos++]);
 }
