@@ -117,10 +117,9 @@ protected:
         dat_clear();
         fresh(MEM_DEFAULT_SIZE);
     }
-    void TearDown() override {
-        g_ds.nobs = 0;
-        drop_all();
-    }
+    // The data area goes back to its size and layout at start-up: later
+    // tests count on the default room for observations.
+    void TearDown() override { fresh(MEM_DEFAULT_SIZE); }
     // An empty data area of the size, laid out as at start-up.
     static void fresh(int64_t size) {
         g_ds.nobs = 0;
