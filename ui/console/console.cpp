@@ -18,6 +18,7 @@
 #include "engine/settings.h"
 #include "engine/startup.h"
 #include "platform/platform.h"
+#include "ui/console/line_editor.h"
 
 WinFrameState g_frame;
 unsigned char win_busy_flag = 0;
@@ -32,6 +33,7 @@ bool g_end_pending = false;     // the end was reported; the ending line is due
 bool g_echo_pending = false;    // a typed line is already on the terminal
 int g_more_left = -1;           // lines allowed before the next --more--
 int g_cur_style = -1;           // colour currently set on the terminal
+std::string g_tail;             // text written since the last line end: the prompt
 
 bool tty_in() {
     static int v = -1;
@@ -77,11 +79,40 @@ void set_colour(int style) {
     fputs(seq, stdout);
 }
 
+// Keeps the text written after the last line end, which the line editor
+// shows again as its prompt when it redraws the line.
+void note_tail(const char* text) {
+    constexpr size_t TAIL_MAX = 4096;
+    if (const char* nl = std::strrchr(text, '\n')) g_tail.assign(nl + 1);
+    else g_tail += text;
+    if (g_tail.size() > TAIL_MAX) g_tail.erase(0, g_tail.size() - TAIL_MAX);
+}
+
+// Reads the next line at a terminal through the line editor.
+bool edit_ring() {
+    switch (con_edit_line(g_tail, &g_ring)) {
+    case EditResult::LINE:
+        g_tail.clear();
+        return true;
+    case EditResult::BREAK:
+        // Break while editing: the line is dropped and typing starts again
+        // after the same prompt on a new line.
+        g_ring.clear();
+        fputc('\n', stdout);
+        return true;
+    case EditResult::END:
+        break;
+    }
+    g_tail.clear();
+    return false;
+}
+
 // Reads the next line of standard input into the ring; false at its end.
 bool fill_ring() {
     g_ring.clear();
     g_ring_pos = 0;
     fflush(stdout);
+    if (con_editor_active()) return edit_ring();
     for (;;) {
         char buf[4096];
         ssize_t n = read(0, buf, sizeof buf);
@@ -140,6 +171,7 @@ void win_results_write(const char* text) {
     }
     set_colour(g_out.style);
     fputs(text, stdout);
+    note_tail(text);
     if (g_more_left > 0) {
         for (const char* p = text; *p; ++p) {
             if (*p == '\n' && --g_more_left == 0) {
