@@ -1,11 +1,18 @@
-// Number lists: values, ranges a/b, stepped ranges a(s)b and continuations a:b.
+// Number lists: values, ranges a/b, stepped ranges a(s)b and continuations a:b,
+// and their expansion into text.
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "data/missing.h"
 #include "data/numeric.h"
+#include "engine/format.h"
+#include "engine/interp.h"
+#include "engine/macros.h"
 #include "engine/parser.h"
+#include "engine/results.h"
 #include "engine/tokenizer.h"
 
 namespace {
@@ -191,4 +198,27 @@ int syn_numlist_real(double* out, int min_count, int max_count, int flags, doubl
                      double upper, const char* terminators) {
     NumList nl{true, out, nullptr, 0, max_count, flags, lower, upper};
     return parse_list(nl, min_count, terminators);
+}
+
+int syn_numlist_expand(const char* text, const char* name, int min_count, int max_count, int flags,
+                       double lower, double upper) {
+    std::vector<double> values;
+    std::string out;
+    if (max_count < 0) max_count = 0;
+    values.resize(static_cast<size_t>(max_count) + 1);
+    Tokenizer saved = g_tok;
+    tok_set_input(text);
+    int n = syn_numlist_real(values.data(), min_count, max_count, flags, lower, upper, nullptr);
+    g_tok = saved;
+    if (n < 0) return -n;
+    for (int i = 0; i < n; ++i) {
+        char* s = out_format_num("%15.0g", values[static_cast<size_t>(i)]);
+        while (*s == ' ') ++s;
+        if (i) out += ' ';
+        out += s;
+        if (out.size() > static_cast<size_t>(MACRO_MAX)) return NL_INVALID;
+    }
+    if (name) return mac_set(name, out.c_str());
+    if (out.empty()) return 0;
+    return res_post_r_macro("numlist", out.c_str());
 }

@@ -173,3 +173,8 @@ int syn_numlist_int(const char* text, int32_t* out, int min_count, int max_count
 // Parses at the tokenizer's cursor and leaves the terminating token unread.
 int syn_numlist_real(double* out, int min_count, int max_count, int flags, double lower,
                      double upper, const char* terminators);
+// Expands text as a real list into values by %15.0g joined by blanks, stored
+// in the macro name or, with a null name, as r(numlist) (nothing for an
+// empty list). 0 or a positive code 121..127 (not reported) or 950.
+int syn_numlist_expand(const char* text, const char* name, int min_count, int max_count, int flags,
+                       double lower, double upper);
