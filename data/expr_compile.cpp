@@ -291,6 +291,19 @@ const char* split_op_name(int k) {
     return k == SPLIT_KRON ? "#" : "^";
 }
 
+// True for the first characters of the binary operators. The scan below
+// looks at every character of every range compiled, so this is a switch
+// rather than a search of the operator characters.
+constexpr bool starts_operator(char c) {
+    switch (c) {
+    case '\\': case ',': case '|': case '&': case '=': case '>': case '<': case '!': case '~':
+    case '+': case '-': case '*': case '/': case '#': case '^':
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The rightmost top-level occurrence of every operator in the range, not at
 // its first character and with something after it (null when none); "+"
 // and "-" count only where they are binary. One pass over the range.
@@ -307,7 +320,7 @@ void exp_find_operators(Range r, const char* at[SPLIT_OPS]) {
             ++depth;
         } else if (c == ')' || c == ']') {
             --depth;
-        } else if (depth == 0 && p > r.s && std::strchr("\\,|&=><!~+-*/#^", c)) {
+        } else if (depth == 0 && p > r.s && starts_operator(c)) {
             for (int k = 0; k < SPLIT_OPS; ++k) {
                 const char* op = split_op_name(k);
                 size_t n = std::strlen(op);

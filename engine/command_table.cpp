@@ -67,7 +67,7 @@ const CommandEntry g_command_table[] = {
     {"decode", 3, cmd_decode, 0, 0},
     {"dir", 3, NA, 0, 0},
     {"ls", 2, NA, 0, 0},
-    {"discard", 7, NA, 0, 0},
+    {"discard", 7, cmd_discard, 0, 0},
     {"do", 2, cmd_do, 0, 0},
     {"drop", 4, cmd_drop, 0, 0},
     {"doedit", 3, NA, 0, 0},

@@ -44,3 +44,4 @@ int cmd_macro(int mode);
 int cmd_args(int mode);
 int cmd_gettoken(int mode);
 int cmd_tempvar(int mode);
+int cmd_discard(int mode);

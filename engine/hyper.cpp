@@ -1,18 +1,84 @@
-// Hypertext output: link and emphasis markup rendered into the Results window
+// Hypertext output: link and emphasis markup written raw into Viewer page
+// files or rendered into the Results window and the log.
 #include <cstring>
 
+#include "engine/file_layer.h"
+#include "engine/input.h"
 #include "engine/interp.h"
 #include "engine/output.h"
+#include "engine/tempfiles.h"
 
 namespace {
 
+// Page files are numbered 1 to 9999, then from 1 again.
+constexpr int HYPER_PAGE_MAX = 9999;
+// While a page is built the output level drops everything the display
+// routine is given.
+constexpr unsigned char HYPER_PAGE_LEVEL = 5;
+// Page files are written quietly, replacing an old page of the same number.
+constexpr int HYPER_PAGE_FLAGS = FOPEN_WRITE | FOPEN_QUIET | FOPEN_REPLACE;
+
 struct HyperOutput {
-    int toggle;           // 1 between the opening and closing mark of a link or emphasis
-    int mode;             // HYPER_HELP or HYPER_LISTING
-    unsigned char style;  // style kind of the next rendered character
+    int saved_break_enabled;   // Break is refused while a page is built
+    int saved_break;           // a pending break is held back meanwhile
+    int toggle;                // 1 between the opening and closing mark of a link or emphasis
+    int page;                  // page number
+    int mode;                  // HYPER_PAGE, HYPER_HELP or HYPER_LISTING
+    int fd;                    // page file
+    char page_name[PATH_BUF];  // empty when no page file is open
+    unsigned char saved_level;
+    unsigned char style;       // style kind of the next rendered character
 };
 HyperOutput s_hyper;
 HyperOutput* s_active = nullptr;
+int s_page_counter = 0;
+
+void page_write(const char* text) {
+    if (*text) file_write_checked(s_active->fd, text, static_cast<long long>(std::strlen(text)));
+}
+
+// Opens the page file of the page number; false (nothing changed) when it
+// cannot be created.
+bool page_open(int page) {
+    s_hyper.saved_level = g_out.level;
+    g_out.level = HYPER_PAGE_LEVEL;
+    s_hyper.saved_break_enabled = g_interp.break_enabled;
+    g_interp.break_enabled = 0;
+    s_hyper.saved_break = g_interp.break_flag;
+    g_interp.break_flag = 0;
+    if (page <= 0) {
+        s_page_counter = s_page_counter >= HYPER_PAGE_MAX ? 1 : s_page_counter + 1;
+        page = s_page_counter;
+    }
+    s_hyper.page = page;
+    file_temp_name(s_hyper.page_name, 'H', page);
+    file_abs_path(s_hyper.page_name);
+    s_hyper.fd = file_open(s_hyper.page_name, HYPER_PAGE_FLAGS);
+    if (s_hyper.fd >= 0) {
+        file_write_checked_reset();
+        return true;
+    }
+    s_hyper.page_name[0] = 0;
+    g_out.level = s_hyper.saved_level;
+    g_interp.break_enabled = s_hyper.saved_break_enabled;
+    g_interp.break_flag = s_hyper.saved_break;
+    return false;
+}
+
+void begin(int mode, int page) {
+    if (s_active) return;
+    if (mode != HYPER_PAGE && mode != HYPER_HELP && mode != HYPER_LISTING) return;
+    s_hyper.mode = mode;
+    s_hyper.toggle = 0;
+    s_hyper.page_name[0] = 0;
+    s_active = &s_hyper;
+    if (mode == HYPER_PAGE) {
+        if (!page_open(page)) s_active = nullptr;
+        return;
+    }
+    s_hyper.style = STYLE_TEXT;
+    g_out.style = STYLE_TEXT;
+}
 
 int hyper_dest() { return s_active->mode == HYPER_HELP ? DEST_RESULTS : DEST_BOTH; }
 
@@ -77,32 +143,44 @@ void render(const char* text) {
 
 }  // namespace
 
-void out_hyper_begin(int mode) {
-    if (s_active) return;
-    if (mode != HYPER_HELP && mode != HYPER_LISTING) return;   // no page files yet
-    s_hyper.mode = mode;
-    s_hyper.toggle = 0;
-    s_hyper.style = STYLE_TEXT;
-    g_out.style = STYLE_TEXT;
-    s_active = &s_hyper;
+void out_hyper_begin(int mode) { begin(mode, 0); }
+
+void out_hyper_begin_page(int mode, int page) {
+    if (page < 1 || page > HYPER_PAGE_MAX) page = 0;
+    begin(mode, page);
 }
 
 int out_hyper_end(int rc) {
+    if (!s_active) return rc;
     s_active = nullptr;
+    if (s_hyper.mode != HYPER_PAGE) return rc;
+    file_close(s_hyper.fd);
+    g_out.level = s_hyper.saved_level;
+    g_interp.break_enabled = s_hyper.saved_break_enabled;
+    g_interp.break_flag = s_hyper.saved_break;
     return rc;
 }
 
-bool out_hyper_to_page() { return false; }
-bool out_hyper_to_results() { return true; }
-const char* out_hyper_page_name() { return s_active ? "" : nullptr; }
-int out_hyper_page_number() { return s_active ? 0 : -1; }
+bool out_hyper_to_page() { return s_active && s_active->mode == HYPER_PAGE; }
+bool out_hyper_to_results() { return !s_active || s_active->mode != HYPER_PAGE; }
+const char* out_hyper_page_name() { return s_active ? s_active->page_name : nullptr; }
+int out_hyper_page_number() { return s_active ? s_active->page : -1; }
 
 int out_hyper_text(const char* text) {
-    if (s_active && text) render(text);
+    if (!s_active || !text) return g_interp.break_flag;
+    if (s_active->mode == HYPER_PAGE) {
+        page_write(text);
+        return 0;
+    }
+    render(text);
     return g_interp.break_flag;
 }
 
 int out_hyper_plain(const char* text) {
+    if (s_active && s_active->mode == HYPER_PAGE) {
+        page_write(text);
+        return g_interp.break_flag;
+    }
     g_out.style = STYLE_ERROR;
     if (!s_active) return out_text(text);
     return out_display(text, hyper_dest(), 1);

@@ -267,6 +267,7 @@ int inp_read_do_line(char* buffer, int maximum) {
     bool nonblank = false;  // a non-blank character was echoed for this command
     int owed = 0;           // blanks still owed by a tab
     int prev = 0;
+    bool eof_ends_line = false;
     for (;;) {
         int c;
         if (owed > 0) {
@@ -275,9 +276,16 @@ int inp_read_do_line(char* buffer, int maximum) {
         } else {
             c = inp_reader_getc(g_level.reader);
             if (c == -1 || c == 26) {
-                buffer[0] = 0;
-                g_end_of_input = 1;
-                return 0;
+                // A last line without its line end still runs: many editors
+                // leave it open.
+                if (!eof_ends_line && (len > 0 || echo.n > 0)) {
+                    eof_ends_line = true;
+                    c = '\n';
+                } else {
+                    buffer[0] = 0;
+                    g_end_of_input = 1;
+                    return 0;
+                }
             }
             batch_progress();
             if (c == '\t') {

@@ -78,11 +78,16 @@ const char* out_status_get();
 // Hypertext output: one context at a time. Modes of out_hyper_begin.
 enum { HYPER_PAGE = 2, HYPER_HELP = 3, HYPER_LISTING = 4 };
 // Opens a context when none is active (a begin inside a context writes into
-// the outer one). The Viewer page-file mode is not served yet: mode 2 leaves
-// no context active and the page name empty, as a page that cannot be
-// created does.
+// the outer one). Mode 2 writes the markup raw into the next numbered page
+// file in the private temporary directory while the display routine writes
+// nothing and Break is held back; a page that cannot be created leaves no
+// context active.
 void out_hyper_begin(int mode);
-// Ends the active context; returns the caller's code.
+// As out_hyper_begin, but a page file is written again under its number
+// (1 to 9999) without taking a new one.
+void out_hyper_begin_page(int mode, int page);
+// Ends the active context, closing a page file and putting back the output
+// level and the break state; returns the caller's code.
 int out_hyper_end(int rc);
 bool out_hyper_to_page();      // a page file context is active
 bool out_hyper_to_results();   // no context, or one writing to the Results window

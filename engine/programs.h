@@ -36,3 +36,5 @@ int prog_autoload();
 // Finds the n-th (from 1) file name.ext along the ado path into out
 // (PATH_BUF bytes); false when there are fewer.
 bool prog_ado_search(const char* name, const char* ext, int n, char* out);
+// Drops every auto-loaded program that is not running, with the programs it owns.
+void prog_discard_ado();

@@ -378,9 +378,53 @@ TEST_F(OutputTest, HypertextWithoutContextOrUnderQuietly) {
     out_hyper_end(0);
     EXPECT_EQ(results(), "plain @x@\nerror in listing\n");
     EXPECT_EQ(log_text(), "plain @x@\r\nerror in listing\r\n");
+}
 
-    out_hyper_begin(HYPER_PAGE);   // Viewer pages are not made yet: no context
+// A Viewer page holds the markup raw; while it is built the display routine
+// writes nothing, errors land in the page and Break waits for the end.
+TEST_F(OutputTest, HypertextPageFileHoldsTheRawMarkup) {
+    g_out.level = 3;   // under quietly the page still gets everything
+    g_interp.break_flag = 1;
+    out_hyper_begin(HYPER_PAGE);
+    const char* name = out_hyper_page_name();
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(*name, 0);
+    std::string page = name;
+    int number = out_hyper_page_number();
+    EXPECT_TRUE(out_hyper_to_page());
+    EXPECT_FALSE(out_hyper_to_results());
+    EXPECT_EQ(g_interp.break_flag, 0);
+    EXPECT_EQ(g_interp.break_enabled, 0);
+    out_hyper_begin(HYPER_HELP);   // nested: writes into the page
+    EXPECT_EQ(out_hyper_text("see @help set!set@ ^x^ 50@@\n"), 0);
+    out_text("not shown\n");
+    out_hyper_plain("an error\n");
+    out_hyper_blanks(2);
+    EXPECT_EQ(out_hyper_end(7), 7);
+    EXPECT_EQ(g_interp.break_flag, 1) << "a pending break comes back";
+    EXPECT_EQ(g_interp.break_enabled, 1);
+    EXPECT_EQ(g_out.level, 3);
     EXPECT_EQ(out_hyper_page_name(), nullptr);
+    EXPECT_EQ(read_path(page), "see @help set!set@ ^x^ 50@@\nan error\n  ");
+    EXPECT_EQ(results(), "");
+
+    // The next page takes the next number; a page given by number is
+    // rewritten without moving the counter.
+    g_interp.break_flag = 0;
+    out_hyper_begin(HYPER_PAGE);
+    EXPECT_EQ(out_hyper_page_number(), number + 1);
+    std::string second = out_hyper_page_name();
+    out_hyper_end(0);
+    out_hyper_begin_page(HYPER_PAGE, number);
+    EXPECT_EQ(std::string(out_hyper_page_name()), page);
+    out_hyper_text("again\n");
+    out_hyper_end(0);
+    EXPECT_EQ(read_path(page), "again\n");
+    out_hyper_begin(HYPER_PAGE);
+    EXPECT_EQ(out_hyper_page_number(), number + 2);
+    std::string third = out_hyper_page_name();
+    out_hyper_end(0);
+    for (const std::string& f : {page, second, third}) unlink(f.c_str());
 }
 
 // The log command with the real parser and file layer.

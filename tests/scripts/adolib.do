@@ -1,0 +1,37 @@
+* Ado-files on the ado path load themselves when their word is typed: from
+* the current directory and from its letter subfolder; a failed load and a
+* file that does not define its program are reported; discard forgets them.
+input x
+1
+2
+3
+4
+end
+mysum x
+assert r(N) == 4 & r(sum) == 10
+assert "`r(var)'" == "x"
+mysum x if x > 1 in 1/3, scale(2)
+assert r(N) == 2 & r(sum) == 10
+* temporary variables are gone after the program
+describe, short
+myargs alpha beta, gamma
+assert "`r(first)'" == "alpha" & "`r(second)'" == "beta,"
+assert "`r(head)'" == "alpha" & "`r(tail)'" == " beta, gamma"
+capture badload
+assert _rc == 198
+capture badhelp
+assert _rc == 199
+capture onlysub
+assert _rc == 199
+capture nosuch
+assert _rc == 199
+* a word that is no name never reaches a file
+capture ../mysum
+assert _rc == 199
+program define mine
+    display "still here"
+end
+discard
+mine
+mysum x
+assert r(N) == 4

@@ -1,0 +1,4 @@
+* Defines a program of another name only.
+program define othersub
+    display "other"
+end
