@@ -1,6 +1,7 @@
 * Ado-files on the ado path load themselves when their word is typed: from
 * the current directory and from its letter subfolder; a failed load and a
-* file that does not define its program are reported; discard forgets them.
+* file that does not define its program are reported; discard forgets them,
+* and the size limit drops the least recently used.
 input x
 1
 2
@@ -32,6 +33,16 @@ program define mine
     display "still here"
 end
 discard
+capture program drop mysum
+assert _rc == 111
 mine
 mysum x
 assert r(N) == 4
+* past the size limit the least recently used auto-loaded program goes
+set adosize 10
+bigone
+bigtwo
+assert "$R" == "bigtwo"
+capture program drop bigone
+assert _rc == 111
+program drop bigtwo
