@@ -10,6 +10,7 @@
 #include "data/variables.h"
 #include "engine/commands.h"
 #include "engine/interp.h"
+#include "engine/level_state.h"
 #include "engine/macros.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
@@ -241,7 +242,7 @@ void drop_numbered_locals() {
     std::vector<std::string> names;
     char name[9];
     for (HeapObject* obj = mac_next(nullptr, name); obj; obj = mac_next(obj, name)) {
-        if (mem_obj_kind(obj) != g_local_level || name[0] != '_' || name[1] < '1' || name[1] > '9') continue;
+        if (mem_obj_kind(obj) != g_level.local_level || name[0] != '_' || name[1] < '1' || name[1] > '9') continue;
         bool digits = true;
         for (const char* p = name + 2; *p; ++p) digits = digits && *p >= '0' && *p <= '9';
         if (digits) names.emplace_back(name);
