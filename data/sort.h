@@ -2,8 +2,6 @@
 #pragma once
 #include <cstdint>
 
-// The sort command: sort varlist [in range].
-int cmd_sort(int mode);
 
 // Sorts the observations of the parsed in-range by the parsed varlist and
 // records the sort key when the whole data were sorted; 0, or 1 on Break.

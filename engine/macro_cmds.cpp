@@ -5,7 +5,6 @@
 
 #include "data/dataset.h"
 #include "data/expr.h"
-#include "engine/commands.h"
 #include "engine/format.h"
 #include "engine/interp.h"
 #include "engine/macros.h"
@@ -43,8 +42,7 @@ int store(int mode, const char* name, const char* value) {
 
 }  // namespace
 
-// Modes: 1 local, 2 global, 7 c_local (the caller's local).
-int cmd_local(int mode) {
+int mac_define(int mode) {
     char word[TOKEN_SIZE];
     tok_copy_bounded(word, tok_next(TOK_STD), sizeof word);
     if (!*word) return err_report(4);
@@ -101,3 +99,5 @@ int cmd_local(int mode) {
     if (value.size() > static_cast<size_t>(MACRO_MAX)) value.resize(MACRO_MAX);
     return store(mode, name, value.c_str());
 }
+
+int cmd_local(int mode) { return mac_define(mode); }
