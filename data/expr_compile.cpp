@@ -1424,9 +1424,3 @@ void exp_literals_reset() {
     g_exp_ntexts = 0;
     mat_current_type = 5;
 }
-
-void exp_reset_current() {
-    exp_literals_reset();
-    for (double& s : g_exp_if.sums) s = 0;
-    for (double& s : g_exp_eq.sums) s = 0;
-}

@@ -181,7 +181,7 @@ int first_size(int64_t size) {
     int64_t slots = start_slots(size);
     if (slots < MIN_SLOTS) return MEM_SIZE_TOO_SMALL;
     if (slots > INT32_MAX) return MEM_SIZE_LAYOUT;
-    if (!var_table_alloc()) return MEM_SIZE_NO_MEMORY;
+    var_table_alloc();
     g_mem.max_vars = MEM_MAX_VARS;
     auto* block = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
     if (!block) return MEM_SIZE_NO_MEMORY;
