@@ -10,7 +10,7 @@
 #include <vector>
 #include <sys/mman.h>
 
-#include "data/dataset.h"
+#include "data/dataset.h"   // up a layer: the data area is sized by the dataset it holds
 #include "engine/file_layer.h"
 #include "engine/interp.h"
 #include "engine/output.h"
