@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Orvex and runs every test: once in a normal build, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. The layer check of the
+# includes runs first.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=${ORVEX_JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -31,6 +32,7 @@ run() {
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 }
 
+tools/layers/check.sh
 run build
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run build-asan -DORVEX_SANITIZE=ON
 echo "all tests passed"

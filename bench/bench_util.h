@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdio>
 
+#include "data/data_cmds.h"
 #include "data/dataset.h"
+#include "engine/engine_cmds.h"
 #include "engine/memory.h"
 #include "engine/output.h"
 #include "engine/settings.h"

@@ -39,9 +39,6 @@ void var_drop_attributes(const char* name);
 // name. 0 or a return code after its message.
 int char_parse_ref(char* owner, char* name, int no_owner, int empty_brackets);
 
-// The char command: char owner[name] text, char define, char list|dir,
-// char rename.
-int cmd_char(int mode);
 // The extended macro function char (":char owner[name]", tokenizer after
 // the word): the text, or with empty brackets the owner's characteristic
 // names separated by blanks, into the buffer of MACRO_BUF bytes. 0 or a code.

@@ -1,5 +1,5 @@
 // count and assert: counting the observations that satisfy a condition, and checking one.
-#include "data/data_cmds.h"
+#include "data/data_views.h"
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/expr_internal.h"

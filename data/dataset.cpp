@@ -139,10 +139,7 @@ int var_used_width() {
     return g_ds.offset[g_ds.nvar - 1] + var_type_size(g_ds.type[g_ds.nvar - 1]);
 }
 
-bool var_table_alloc() {
-    dat_sort_key_clear();
-    return true;
-}
+void var_table_alloc() { dat_sort_key_clear(); }
 
 void dat_sort_key_set(const int* vars, int n) {
     if (n > MAX_VARS) n = MAX_VARS;

@@ -174,7 +174,8 @@ void dat_sort_key_set(const int* vars, int n);
 
 // The offset of the last variable plus its storage size; 0 without variables.
 int var_used_width();
-// Prepares the variable table (its arrays are static); true on success.
-bool var_table_alloc();
+// Prepares the variable table for a new data area: its arrays are static,
+// so only the sort key is cleared.
+void var_table_alloc();
 
 #include "data/variables.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/characteristics.h"
-#include "data/data_cmds.h"
+#include "data/data_views.h"
 #include "data/dataset.h"
 #include "data/dta.h"
 #include "data/expr.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "data/data_cmds.h"
+#include "data/data_views.h"
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/value_labels.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "data/changed.h"
-#include "data/data_cmds.h"
+#include "data/drop_keep.h"
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "engine/control_flow.h"

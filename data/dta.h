@@ -105,11 +105,6 @@ struct DtaDescriptors {
 
 // ---------------------------------------------------------------- commands
 
-// save [filename] [, replace nolabel old all]
-int cmd_save(int mode);
-// use filename | use [if] [in] using filename | use varlist [if] [in]
-// using filename, each [, clear replace nolabel]
-int cmd_use(int mode);
 // The body of describe using filename [, short detail nodate], entered
 // with the tokenizer at the word "using"; describe has posted r() first.
 int dta_describe_using();

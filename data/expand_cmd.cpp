@@ -1,7 +1,6 @@
 // expand: duplicating observations a given number of times.
 #include <cstring>
 
-#include "data/data_cmds.h"
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "engine/interp.h"

@@ -14,7 +14,6 @@
 //                                            (no blanks outside quotes)
 // Literal pools, shared by all expressions of one command:
 //   exp_literals_reset()  before a command compiles its first expression
-//   exp_reset_current()   the same, and the sum() slots of g_exp_if, g_exp_eq
 // Evaluating (observations count from 1):
 //   exp_eval_num(obj, obs)        numeric value; inf and NaN give MISSING
 //   exp_eval_str(obj, obs, buf)   string value in buf (EXP_STR_BUF bytes)
@@ -101,7 +100,6 @@ int exp_compile_constraint(CompiledExpr* obj, int kind, bool stop_at_bracket, bo
 int exp_compile_text(const char* text, CompiledExpr* obj, int kind);
 
 void exp_literals_reset();
-void exp_reset_current();
 
 void exp_eval_code(CompiledExpr* obj, int obs, char* buffer);
 double exp_eval_num(CompiledExpr* obj, int obs);

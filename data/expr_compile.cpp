@@ -20,10 +20,10 @@
 #include "data/missing.h"
 #include "data/value_labels.h"
 #include "engine/interp.h"
+#include "engine/level_state.h"
 #include "engine/macros.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/programs.h"
 #include "engine/results.h"
 #include "engine/settings.h"
 #include "engine/tokenizer.h"
@@ -1436,10 +1436,4 @@ void exp_literals_reset() {
     g_exp_nnumbers = 0;
     g_exp_ntexts = 0;
     mat_current_type = 5;
-}
-
-void exp_reset_current() {
-    exp_literals_reset();
-    for (double& s : g_exp_if.sums) s = 0;
-    for (double& s : g_exp_eq.sums) s = 0;
 }

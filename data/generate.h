@@ -11,11 +11,6 @@ constexpr int EXP_OVER_BYTE = 7;
 constexpr int EXP_OVER_INT = 15;
 constexpr int EXP_OVER_LONG = 31;
 
-// Command handlers: generate [type] newvar = exp [if] [in];
-// replace varname = exp [if] [in] [, [no]promote]; compress [varlist].
-int cmd_generate(int mode);
-int cmd_replace(int mode);
-int cmd_compress(int mode);
 
 // "(%d missing value[s] generated)" in the input style, with a line end when
 // newline is set; nothing for a count of 0. Returns the break flag.

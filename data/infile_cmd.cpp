@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "data/char_stream.h"
-#include "data/data_cmds.h"
+#include "data/data_views.h"
 #include "data/dataset.h"
 #include "data/dictionary.h"
 #include "data/expr.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "data/data_cmds.h"
 #include "data/dataset.h"
 #include "data/dictionary.h"
 #include "data/variables.h"

@@ -2,7 +2,6 @@
 #include <memory>
 #include <string>
 
-#include "data/data_cmds.h"
 #include "data/dataset.h"
 #include "data/sheet_reader.h"
 #include "data/variables.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "data/data_cmds.h"
+#include "data/data_views.h"
 #include "data/dataset.h"
 #include "data/dta.h"
 #include "data/expr.h"

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "data/data_cmds.h"
+#include "data/data_views.h"
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/text_output.h"

@@ -10,7 +10,6 @@
 
 #include "data/dataset.h"
 #include "engine/interp.h"
-#include "engine/parser.h"
 #include "ui/window.h"
 
 // ---------------------------------------------------------------- shuffle generator
@@ -673,17 +672,6 @@ int dat_sort_obs(const int* vars, int nv, int lo, int hi) {
     }
     if (lo == 1 && hi == g_ds.nobs) dat_sort_key_set(vars, nv);
     return 0;
-}
-
-int dat_sort_current() { return dat_sort_obs(g_parsed.vars, g_parsed.nvars, g_parsed.first, g_parsed.last); }
-
-int cmd_sort(int) {
-    g_accept.varlist = ACCEPT_REQUIRED;
-    g_accept.ifcond = ACCEPT_NOT;
-    g_accept.in = ACCEPT_OPTIONAL;
-    int rc = syn_parse_std();
-    if (rc) return rc;
-    return dat_sort_current();
 }
 
 // ---------------------------------------------------------------- sorting an index

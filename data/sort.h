@@ -2,13 +2,9 @@
 #pragma once
 #include <cstdint>
 
-// The sort command: sort varlist [in range].
-int cmd_sort(int mode);
 
-// Sorts the observations of the parsed in-range by the parsed varlist and
+// Sorts the observations lo .. hi by the list of variables (count n) and
 // records the sort key when the whole data were sorted; 0, or 1 on Break.
-int dat_sort_current();
-// The same on an explicit list of variables (count n) and range lo .. hi.
 int dat_sort_obs(const int* vars, int n, int lo, int hi);
 
 // Reorders rows a .. b of the long index variable x (which hold observation

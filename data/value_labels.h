@@ -111,6 +111,3 @@ int mem_obj_parse_names(int kind, int empty_ok, int keep_position);
 
 // ---------------------------------------------------------------- commands
 
-int cmd_label(int mode);
-int cmd_encode(int mode);
-int cmd_decode(int mode);

@@ -1,7 +1,6 @@
 // order, move, rename and format: the place, name and display format of variables.
 #include <cstring>
 
-#include "data/data_cmds.h"
 #include "data/dataset.h"
 #include "engine/interp.h"
 #include "engine/messages.h"

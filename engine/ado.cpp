@@ -5,7 +5,6 @@
 #include <string>
 
 #include "data/dataset.h"
-#include "engine/commands.h"
 #include "engine/file_layer.h"
 #include "engine/input.h"
 #include "engine/interp.h"
@@ -139,7 +138,7 @@ int prog_autoload() {
 
     g_ado_loading = 1;
     ++g_ado_depth;
-    int rc = cmd_do(1);
+    int rc = prog_run_do(1);
     --g_ado_depth;
     g_ado_loading = 0;
 
@@ -162,7 +161,7 @@ int prog_autoload() {
         return rc;
     }
     int lines = 0;
-    if (prog_find(word, g_level.prog_owner, &lines, 0)) return cmd_do(3);
+    if (prog_find(word, g_level.prog_owner, &lines, 0)) return prog_run_do(3);
     unrecognized(word, " not defined by ");
     out_styled_printf(STYLE_ERROR, "%s.ado\n", word);
     return 199;

@@ -1,4 +1,4 @@
-// Built-in command handlers known to the dispatcher.
+// The shape of the built-in command table that the dispatcher searches.
 #pragma once
 
 // A command handler: entered with the tokenizer after the command word,
@@ -14,34 +14,7 @@ struct CommandEntry {
 };
 
 // The built-in command table in its fixed order; ends with a null word.
+// Defined by the program (app/command_table.cpp), the one place that knows
+// every handler.
 extern const CommandEntry g_command_table[];
 
-// Handlers of the interpreter's own commands.
-int cmd_capture(int mode);
-int cmd_noisily(int mode);
-int cmd_nobreak(int mode);
-int cmd_exit(int mode);
-int cmd_push(int mode);
-int cmd_more(int mode);
-int cmd_beep(int mode);
-int cmd_version(int mode);
-int cmd_error(int mode);
-int cmd_log(int mode);
-int cmd_do(int mode);
-int cmd_program(int mode);
-int cmd_local(int mode);
-int cmd_memory(int mode);
-int cmd_showpoint(int mode);
-int cmd__repart(int mode);
-int cmd_set(int mode);
-int cmd_pwd(int mode);
-int cmd_cd(int mode);
-int cmd_numlist(int mode);
-int cmd_tokenize(int mode);
-int cmd_parse(int mode);
-int cmd_syntax(int mode);
-int cmd_macro(int mode);
-int cmd_args(int mode);
-int cmd_gettoken(int mode);
-int cmd_tempvar(int mode);
-int cmd_discard(int mode);

@@ -17,14 +17,9 @@ extern int g_by_kept_nvar;
 // until the matching "}", and run while the executing flag is set. Returns
 // the first nonzero code inside it, or 1 when Break ended it.
 int prog_run_block();
-// if exp { (mode 0) and while exp { (mode 1).
-int cmd_if(int mode);
-int cmd_else(int mode);
 // A while typed at the keyboard or read from a do-file: stored as a
 // temporary program and run as one, so that it can go back to its first line.
 int prog_run_while();
-// by varlist: command
-int cmd_by(int mode);
 
 // Net count of "{" less "}" in a line, outside double quotes and compound
 // quotes (which nest); the body of a typed while is read until it balances.

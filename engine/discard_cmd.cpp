@@ -1,7 +1,7 @@
 // The discard command: forgets auto-loaded programs and the leftovers of
 // earlier commands (saved varlists, last command lines, postfile records,
 // r() and e() results).
-#include "engine/commands.h"
+#include "engine/engine_cmds.h"
 #include "engine/memory.h"
 #include "engine/parser.h"
 #include "engine/programs.h"

@@ -1,9 +1,6 @@
 // The display command and its directives, and the reader of a %format.
 #pragma once
 
-// The display command: prints the line of texts, values and directives
-// that follows the command word.
-int cmd_display(int mode);
 // The same engine for the extended macro function : display: the rest of
 // the line is rendered into the buffer (MACRO_BUF bytes) and nothing is
 // printed; the directives that only the command knows are read as

@@ -257,6 +257,6 @@ int prog_dispatch() {
     // A command not built in (or not available here): a defined program of
     // that name, else an ado-file.
     int lines = 0;
-    if (prog_find(word, g_level.prog_owner, &lines, 0)) return cmd_do(3);
+    if (prog_find(word, g_level.prog_owner, &lines, 0)) return prog_run_do(3);
     return prog_autoload();
 }

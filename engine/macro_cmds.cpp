@@ -9,7 +9,7 @@
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/variables.h"
-#include "engine/commands.h"
+#include "engine/engine_cmds.h"
 #include "engine/format.h"
 #include "engine/interp.h"
 #include "engine/macro_ext.h"
@@ -31,8 +31,7 @@ int store(int mode, const char* name, const char* value) {
 
 }  // namespace
 
-// Modes: 1 local, 2 global, 7 c_local (the caller's local).
-int cmd_local(int mode) {
+int mac_define(int mode) {
     char word[TOKEN_SIZE];
     tok_copy_bounded(word, tok_next(TOK_STD), sizeof word);
     if (!*word) return err_report(4);
@@ -224,3 +223,4 @@ int cmd_macro(int) {
     if (syn_abbrev_match(word, "shift", 1)) return macro_shift();
     return err_report(4);
 }
+int cmd_local(int mode) { return mac_define(mode); }

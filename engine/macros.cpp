@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "data/characteristics.h"
+#include "data/characteristics.h"   // up a layer: `var[name]' references expand characteristics
 #include "engine/format.h"
 #include "engine/interp.h"
 #include "engine/messages.h"

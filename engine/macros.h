@@ -24,6 +24,10 @@ int mac_set_empty(const char* name);                           // 0 or 950
 int mac_set_quoted(const char* name, const char* text);        // 0 or 950
 int mac_set_caller(const char* name, const char* text);        // 0, 950 or 198
 void mac_drop(const char* name);
+// Defines the macro named after the command word from the rest of the line
+// (engine/macro_cmds.cpp). Modes: 1 local, 2 global, 4 a pending r() macro,
+// 6 an s() macro, 7 c_local (the caller's local). 0 or a return code.
+int mac_define(int mode);
 HeapObject* mac_next(HeapObject* previous, char* name_buffer); // name buffer of 9 bytes
 
 // Scratch stack of four macro-sized buffers, taken and released in stack

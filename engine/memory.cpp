@@ -10,7 +10,7 @@
 #include <vector>
 #include <sys/mman.h>
 
-#include "data/dataset.h"
+#include "data/dataset.h"   // up a layer: the data area is sized by the dataset it holds
 #include "engine/file_layer.h"
 #include "engine/interp.h"
 #include "engine/output.h"
@@ -181,7 +181,7 @@ int first_size(int64_t size) {
     int64_t slots = start_slots(size);
     if (slots < MIN_SLOTS) return MEM_SIZE_TOO_SMALL;
     if (slots > INT32_MAX) return MEM_SIZE_LAYOUT;
-    if (!var_table_alloc()) return MEM_SIZE_NO_MEMORY;
+    var_table_alloc();
     g_mem.max_vars = MEM_MAX_VARS;
     auto* block = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
     if (!block) return MEM_SIZE_NO_MEMORY;

@@ -137,6 +137,3 @@ int mem_dump_heap(int fd);
 int mem_reload_heap(int fd);
 bool sys_phys_memory(uint64_t* total, uint64_t* available);
 
-int cmd_memory(int mode);
-int cmd_showpoint(int mode);
-int cmd__repart(int mode);

@@ -22,4 +22,3 @@ int err_name(int kind, const char* name);
 int err_tsop_too_long(const char* op);
 int err_tsop_invalid(const char* op);
 int err_tsop_diff_max(const char* op);
-int cmd_error(int mode);

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "data/missing.h"
-#include "engine/commands.h"
+#include "engine/engine_cmds.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/parser.h"

@@ -105,4 +105,3 @@ int out_hyper_rule();
 int out_hyper_blanks(int n);
 int out_hyper_emph(const char* text);
 
-int cmd_log(int mode);

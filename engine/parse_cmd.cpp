@@ -8,7 +8,7 @@
 #include "data/dataset.h"
 #include "data/missing.h"
 #include "data/variables.h"
-#include "engine/commands.h"
+#include "engine/engine_cmds.h"
 #include "engine/interp.h"
 #include "engine/level_state.h"
 #include "engine/macros.h"

@@ -6,7 +6,6 @@
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/missing.h"
-#include "engine/commands.h"
 #include "engine/input.h"
 #include "engine/interp.h"
 #include "engine/messages.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/variables.h"
-#include "engine/commands.h"
+#include "engine/engine_cmds.h"
 #include "engine/interp.h"
 #include "engine/macros.h"
 #include "engine/messages.h"

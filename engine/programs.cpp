@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "data/dataset.h"
-#include "engine/commands.h"
 #include "engine/control_flow.h"
 #include "engine/file_layer.h"
 #include "engine/input.h"
@@ -212,7 +211,7 @@ void prog_context_restore(ProgContext* ctx, int mode) {
 
 }  // namespace
 
-int cmd_do(int mode) {
+int prog_run_do(int mode) {
     if (g_flags.by_state) return err_report(15);
     ProgContext ctx;
     int rc = prog_context_save(&ctx, mode);
@@ -635,3 +634,5 @@ int cmd_program(int) {
     if (*word && syn_abbrev_match(word, "list", 1)) return program_list();
     return err_report(4);
 }
+
+int cmd_do(int mode) { return prog_run_do(mode); }

@@ -23,12 +23,13 @@ int prog_header_int(HeapObject* p, int offset);
 // for a program of its own.
 void prog_owner(HeapObject* p, char* owner);
 
-int cmd_do(int mode);
+// The do and run commands and the running of a program or an ado-file
+// (the mode selects which); the first nonzero code or 0.
+int prog_run_do(int mode);
 int prog_set_args();
 HeapObject* prog_find(const char* name, const char* owner, int* line_count, int mode);
 bool prog_drop(const char* name);
 int prog_define_body(const char* name, int cls, const char* first_line);
-int cmd_program(int mode);
 // Copies line n of the program's body into the buffer; false when out of range.
 bool prog_body_line(HeapObject* prog, int n, char* buffer, int size);
 // Looks for the ado-file of an unknown command word; 199 after its message.

@@ -129,6 +129,3 @@ int res_list_matrices(int values_kind);
 // Prints the r() flags and the fast r() array (for debug).
 int res_debug_dump();
 
-// ---- commands ----
-int cmd_return(int mode);
-int cmd_sreturn(int mode);

@@ -4,7 +4,7 @@
 
 #include "data/dataset.h"
 #include "data/expr.h"
-#include "engine/commands.h"
+#include "engine/macros.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/parser.h"
@@ -68,7 +68,7 @@ int cmd_return(int) {
     const char* w = word.c_str();
     const bool rclass = g_level.prog_class == CLASS_R;
     if (syn_abbrev_match(w, "local", 3))
-        return rclass ? cmd_local(LOCAL_MODE_RETURN) : err_report(151);
+        return rclass ? mac_define(LOCAL_MODE_RETURN) : err_report(151);
     if (syn_abbrev_match(w, "scalar", 3)) return rclass ? return_scalar() : err_report(151);
     if (syn_abbrev_match(w, "matrix", 3)) return rclass ? return_matrix() : err_report(151);
     if (syn_abbrev_match(w, "add", 3)) return rclass ? return_add() : err_report(151);
@@ -91,7 +91,7 @@ int cmd_sreturn(int) {
     const char* w = word.c_str();
     const bool sclass = g_level.prog_class == CLASS_S;
     if (syn_abbrev_match(w, "local", 3))
-        return sclass ? cmd_local(LOCAL_MODE_SRETURN) : err_report(153);
+        return sclass ? mac_define(LOCAL_MODE_SRETURN) : err_report(153);
     if (syn_abbrev_match(w, "drop", 4)) return sclass ? RC_NOT_IMPLEMENTED : err_report(153);
     if (syn_abbrev_match(w, "list", 2)) return res_list(RES_CLASS_S);
     if (syn_abbrev_match(w, "clear", 5)) {

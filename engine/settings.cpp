@@ -1,4 +1,5 @@
-// Settings and the set command.
+// The set command: its keyword table, the readers of setting values and the
+// extended macro functions that report settings.
 #include "engine/settings.h"
 
 #include <cmath>
@@ -23,8 +24,6 @@
 #include "engine/tokenizer.h"
 #include "net/proxy.h"
 #include "ui/window.h"
-
-Settings g_set;
 
 namespace {
 

@@ -37,8 +37,6 @@ enum SetIntFlags {
     SET_NOLIMIT = 16    // no 16-bit limit on the destination
 };
 
-int cmd_set(int mode);
-int cmd_query(int mode);
 
 // Reads an integer setting value into *value; with a destination and without
 // SET_NOLIMIT the value must also fit a 16-bit setting and is stored there.

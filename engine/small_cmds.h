@@ -1,15 +1,6 @@
 // Small programming commands and the scalar store they share with expressions.
 #pragma once
 
-int cmd_confirm(int mode);
-int cmd_scalar(int mode);
-int cmd_mark(int mode);
-int cmd_markout(int mode);
-int cmd_marksample(int mode);
-// type and cat.
-int cmd_type(int mode);
-int cmd_which(int mode);
-int cmd_debug(int mode);
 
 // The scalar of that name: 0 and the value, or 111 when there is none
 // (with report set, after "scalar <name> not found").

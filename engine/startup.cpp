@@ -9,7 +9,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "data/missing.h"
 #include "engine/file_layer.h"
 #include "engine/input.h"
 #include "engine/interp.h"
@@ -39,10 +38,6 @@ unsigned char g_engine_started = 0;
 unsigned char g_shutdown = 0;
 int g_batch_exit_rc = 0;
 
-double g_missing_double = 0;
-float g_missing_float = 0;
-double g_missing_old = 0;
-double g_two_pi = 0;
 
 namespace {
 
@@ -275,11 +270,7 @@ int sys_startup(int count, char** words) {
     }
 
     if (g_switches.banner) out_display(out_msg_text(0), DEST_RESULTS, 1);
-    g_missing_float = MISSING_FLOAT;
-    g_missing_old = MISSING_OLD;
-    g_missing_double = MISSING;
     res_clear_r_result();
-    g_two_pi = 2.0 * 3.141592653589793;
     inp_history_init();
     const char* path = std::getenv("PATH");
     tok_copy_bounded(g_env_path, path ? path : "", PATH_BUF);

@@ -25,12 +25,6 @@ extern unsigned char g_engine_started;
 extern unsigned char g_shutdown;
 extern int g_batch_exit_rc;         // return code of the batch do-file
 
-// Constants prepared at start-up.
-extern double g_missing_double;     // 2^1023
-extern float g_missing_float;       // 2^127
-extern double g_missing_old;        // 2^333
-extern double g_two_pi;
-
 int sys_main(int count, char** words);
 int sys_startup(int count, char** words);
 int sys_parse_switch(const char* text, StartupSwitches* sw);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/commands.h"
+#include "engine/engine_cmds.h"
 #include "engine/interp.h"
 #include "engine/macros.h"
 #include "engine/messages.h"

@@ -12,7 +12,3 @@ bool file_restore_cwd(int slot);
 // PERSONAL, OLDPLACE) in the buffer (PATH_BUF bytes) by its directory, and
 // gives any other non-empty directory a trailing "/". Returns the buffer.
 char* file_sysdir_path(char* buffer);
-// pwd; cd and chdir; sysdir [list] and sysdir set keyword directory.
-int cmd_pwd(int mode);
-int cmd_cd(int mode);
-int cmd_sysdir(int mode);

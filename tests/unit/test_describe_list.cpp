@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "data/data_cmds.h"
+#include "data/data_views.h"
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/value_labels.h"

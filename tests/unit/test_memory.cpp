@@ -14,6 +14,7 @@
 
 #include "data/dataset.h"
 #include "engine/file_layer.h"
+#include "engine/engine_cmds.h"
 #include "engine/interp.h"
 #include "engine/memory.h"
 #include "engine/output.h"

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/engine_cmds.h"
 #include "engine/file_layer.h"
 #include "engine/interp.h"
 #include "engine/output.h"

@@ -8,7 +8,9 @@
 
 #include <string>
 
+#include "data/data_cmds.h"
 #include "engine/commands.h"
+#include "engine/engine_cmds.h"
 #include "engine/output.h"
 #include "engine/settings.h"
 

@@ -3,23 +3,11 @@
 // subsystem is not part of this program yet; it behaves as an unknown word.
 #include "engine/commands.h"
 
-#include "data/characteristics.h"
 #include "data/data_cmds.h"
-#include "data/dta.h"
-#include "data/generate.h"
-#include "data/value_labels.h"
-#include "data/sort.h"
-#include "engine/control_flow.h"
-#include "engine/display_cmd.h"
-#include "engine/results.h"
-#include "engine/small_cmds.h"
-#include "engine/memory.h"
-#include "engine/messages.h"
-#include "engine/output.h"
-#include "engine/programs.h"
-#include "engine/settings.h"
-#include "engine/sysdir.h"
+#include "engine/engine_cmds.h"
 #include "estimation/estimation_cmds.h"
+#include "graphics/graphics_cmds.h"
+#include "net/net_cmds.h"
 
 namespace {
 constexpr CmdHandler NA = nullptr;

@@ -1,0 +1,12 @@
+// The sort command: sort varlist [in range].
+#include "data/sort.h"
+#include "engine/parser.h"
+
+int cmd_sort(int) {
+    g_accept.varlist = ACCEPT_REQUIRED;
+    g_accept.ifcond = ACCEPT_NOT;
+    g_accept.in = ACCEPT_OPTIONAL;
+    int rc = syn_parse_std();
+    if (rc) return rc;
+    return dat_sort_obs(g_parsed.vars, g_parsed.nvars, g_parsed.first, g_parsed.last);
+}
