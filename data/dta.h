@@ -111,12 +111,14 @@ int dta_describe_using();
 
 // ---------------------------------------------------------------- whole files
 
-// Writes the dataset to the file name (given the extension dta); flags
+// Writes the dataset to the file name (given the extension dta, and the
+// prefix directory unless own_name says that the name is the dataset's own
+// file name, which has it already); flags
 // replace, label, old (release 105) and all (keeps "(e)"). 0 or a return
 // code after its message. A file that is replaced is written under a
 // temporary name in the same directory and renamed into place only when
 // complete, so a failed save leaves the old file whole.
-int dta_write(const char* filename, int replace, int label, int old, int all);
+int dta_write(const char* filename, int replace, int label, int old, int all, bool own_name = false);
 
 // The observations a read keeps: those numbered first to last in the file
 // and, when keep is given, for which keep(obs, number) holds, where obs is
@@ -184,8 +186,9 @@ int dta_read_value_labels(DtaDecoder* d, int used_only, const char* name);
 // A display format read from a file that does not parse for the type is
 // replaced by the type's default format.
 void dta_fix_format(char* fmt, StorageType t);
-// Copies a file name into name (PATH_BUF bytes) with the extension dta.
-void dta_file_name(const char* given, char* name);
+// Copies a file name into name (PATH_BUF bytes) with the prefix directory
+// (unless prefix is false) and the extension dta.
+void dta_file_name(const char* given, char* name, bool prefix = true);
 
 // "byte", "int", "long", "float", "double" or "str#"; a shared buffer
 // valid until the next call.

@@ -269,7 +269,9 @@ int cmd_save(int) {
     const bool comma = is(tok_next(TOK_STD), ",");
     tok_set_input(start);
     const size_t sfn_len = sfn ? std::strlen(sfn) : 0;
-    if (comma && sfn_len >= 1 && sfn_len <= SFN_MAX) {
+    // The dataset's own file name already carries any prefix directory.
+    const bool own_name = comma && sfn_len >= 1 && sfn_len <= SFN_MAX;
+    if (own_name) {
         tok_copy_bounded(name, sfn, sizeof name);
     } else if (int rc = tok_filename(name)) {
         return err_report(rc);
@@ -285,7 +287,7 @@ int cmd_save(int) {
     const int old = syn_opt_present("old", 3, 0);
     const int all = syn_opt_present("all", 3, 0);
     if (int rc = syn_opts_check()) return rc;
-    return dta_write(name, replace, label, old, all);
+    return dta_write(name, replace, label, old, all, own_name);
 }
 
 int cmd_use(int) {

@@ -376,9 +376,10 @@ void dta_fix_format(char* fmt, StorageType t) {
     if (var_parse_format(fmt, mode, nullptr) != 0) var_default_format(fmt, t);
 }
 
-void dta_file_name(const char* given, char* name) {
+void dta_file_name(const char* given, char* name, bool prefix) {
     tok_copy_bounded(name, given, PATH_BUF);
-    file_add_ext(name, "dta", PATH_BUF);
+    if (prefix) file_apply_prefix(name, PATH_BUF);
+    file_default_ext(name, "dta", PATH_BUF);
 }
 
 int dta_decode_file_header(int fd, const char* name, DtaDecoder* d) {

@@ -233,7 +233,7 @@ int dta_write_expansion(int fd, int nvar) {
     return file_write_checked(fd, end, sizeof end);
 }
 
-int dta_write(const char* filename, int replace, int label, int old, int all) {
+int dta_write(const char* filename, int replace, int label, int old, int all, bool own_name) {
     int n = g_ds.nvar;
     if (!all) {
         // The e(sample) marker goes last and is left out.
@@ -249,7 +249,7 @@ int dta_write(const char* filename, int replace, int label, int old, int all) {
 
     FileOutput out;
     char name[PATH_BUF];
-    dta_file_name(filename, name);
+    dta_file_name(filename, name, !own_name);
     if (int rc = file_output_open(&out, name, FOPEN_WRITE | (replace ? FOPEN_REPLACE : 0))) return rc;
     DtaHeader h;
     h.release = static_cast<unsigned char>(old ? DTA_RELEASE_OLD : DTA_RELEASE_LAST);

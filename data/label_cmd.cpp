@@ -300,18 +300,20 @@ int label_save() {
     char file[PATH_BUF];
     std::snprintf(file, sizeof file, "%s", g_parsed.using_name);
     file_add_ext(file, "do");
-    const int fd = file_open(file, FOPEN_WRITE | (replace ? FOPEN_REPLACE : 0));
-    if (fd < 0) return -fd;
+    // Written whole: a replaced file stays as it was until the new one is
+    // complete, so a full disk or Break leaves the old labels in place.
+    FileOutput out;
+    if ((rc = file_output_open(&out, file, FOPEN_WRITE | (replace ? FOPEN_REPLACE : 0))) != 0) return rc;
     file_write_checked_reset();
     for (const std::string& n : names) {
-        rc = lab_write_do(fd, lab_find_set(n.c_str()));
+        rc = lab_write_do(out.fd, lab_find_set(n.c_str()));
         if (rc) break;
     }
-    file_close(fd);
     if (rc) {
-        file_erase(file);
+        file_output_abandon(&out);
         return rc == 699 ? file_error(699, file) : rc;
     }
+    if ((rc = file_output_commit(&out)) != 0) return rc;
     file_error(697, file);
     return 0;
 }

@@ -189,21 +189,9 @@ double num_invnchi(double df, double lambda, double p)
     // An answer beyond the upper end cannot be reached by the bisection.
     double top = num_nchi(df, lambda, hi);
     if (top == MISSING || top - p < -INVNCHI_TOLERANCE) return MISSING;
-    double d;
-    int step = 0;
-    do {
-        if (step++ == NUM_BISECT_MAX_STEPS) return MISSING;
-        double v = num_nchi(df, lambda, mid);
-        if (v == MISSING) return MISSING;
-        d = v - p;
-        if (d < 0)
-            lo = mid;
-        else
-            hi = mid;
-        mid = (lo + hi) / 2;
-        if (sys_poll_step()) return MISSING;
-    } while (std::fabs(d) > INVNCHI_TOLERANCE);
-    return mid;
+    // The result is the point whose probability met the tolerance.
+    return num_bisect([df, lambda](double x) { return num_nchi(df, lambda, x); }, lo, hi, p,
+                      INVNCHI_TOLERANCE, true);
 }
 
 double num_npnchi(double df, double x, double p)

@@ -67,11 +67,16 @@ double num_lngamma(double x)
     if (x == 1 || x == 2) return 0;
     if (x > 1) return num_lngamma_lanczos(x);
     if (x == std::floor(x)) return MISSING;
-    // Reflection: the sine of pi(t - f) is positive, so this is ln |Gamma(x)|.
+    // Reflection: ln |Gamma(x)| = ln(pi t) - ln |sin(pi x)| - ln Gamma(1 + t)
+    // with t = 1 - x. |sin(pi x)| is taken as |sin(pi r)| with r = x - round(x),
+    // which is exact: a form such as sin(pi (1 - x)) would round 1 - x first
+    // and lose every digit of an x near 0 or near a negative whole number.
+    // Below 1e-8, sin(pi r) is pi r to double precision, and its logarithm
+    // is taken as a sum so that a subnormal r keeps its digits too.
     double t = 1 - x;
-    double f = std::floor(x);
+    double r = std::fabs(x - std::nearbyint(x));
     double l1 = num_ln_m(PI * t);
-    double l2 = num_ln_m(num_sin(PI * (t - f)));
+    double l2 = r < 1e-8 ? std::log(PI) + num_ln_m(r) : num_ln_m(num_sin(PI * r));
     if (l1 == MISSING || l2 == MISSING) return MISSING;
     return l1 - l2 - num_lngamma_lanczos(1 + t);
 }

@@ -37,6 +37,18 @@ double num_exp_m(double x)
     return std::exp(x);
 }
 
+// x^y for x > 0 and a whole y. The range stays that of exp(y ln x) (missing
+// above e^709, 0 below e^-709), but inside it the library's pow gives the
+// correctly rounded power, so 3^4 is 81 and 2^53 is 9007199254740992 where
+// exp(y ln x) would be off in the last digits.
+static double whole_power(double x, double y)
+{
+    double t = y * std::log(x);
+    if (t > EXP_ARG_MAX) return MISSING;
+    if (t < -EXP_ARG_MAX) return 0.0;
+    return std::pow(x, y);
+}
+
 double num_pow_m(double x, double y)
 {
     if (y == 0) return 1.0;
@@ -48,9 +60,9 @@ double num_pow_m(double x, double y)
         if (n == 2) return x * x;
         return (x * x) * x;
     }
-    if (x > 0) return num_exp_m(y * num_ln_m(x));
+    if (x > 0) return y == std::floor(y) ? whole_power(x, y) : num_exp_m(y * num_ln_m(x));
     if (y != std::floor(y)) return MISSING;
-    double r = num_exp_m(y * num_ln_m(-x));
+    double r = whole_power(-x, y);
     if (r == MISSING) return MISSING;
     double half = y / 2;
     return half == std::floor(half) ? r : -r;

@@ -94,19 +94,44 @@ int open_native(const char* name, int oflags, mode_t mode) {
     return fd;
 }
 
-// A regular file (or a device) that opened for reading; directories are refused.
-bool usable_for_reading(int fd) {
-    struct stat st;
-    return fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-}
+// What open_regular returns for a name that opened but is no regular file.
+constexpr int NOT_REGULAR = -2;
 
-int open_read(const char* name) {
-    int fd = open_native(name, O_RDONLY, 0);
-    if (fd >= 0 && !usable_for_reading(fd)) {
+// A FIFO, socket or device: something that exists but holds no file's bytes
+// (a directory is taken for no file at all).
+bool is_special(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode); }
+
+// Opens an existing file for reading (O_RDONLY) or reading and writing
+// (O_RDWR): the descriptor, -1 when it cannot be opened or is a directory,
+// or NOT_REGULAR for a FIFO, socket or device. The open itself does not
+// wait, so a FIFO with no writer is refused at once instead of blocking.
+int open_regular(const char* name, int oflags) {
+    int fd = open_native(name, oflags | O_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
         close(fd);
         return -1;
     }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return is_special(st) ? NOT_REGULAR : -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+int open_read(const char* name) {
+    int fd = open_regular(name, O_RDONLY);
+    return fd < 0 ? -1 : fd;
+}
+
+// A FIFO, socket or device stands under the name (links followed).
+bool exists_special(const char* name) {
+    char path[PATH_BUF];
+    file_native_path(name, path);
+    struct stat st;
+    return *path && stat(path, &st) == 0 && is_special(st);
 }
 
 // A name that the search may look for elsewhere: no directory and no drive.
@@ -142,6 +167,11 @@ int open_write(char* name, int flags, int* code) {
     int of = O_RDWR | O_CREAT | O_TRUNC;
     if (device) {
         strip_colon(name);
+    } else if (exists_special(name)) {
+        // Only a regular file is written or replaced: a FIFO or device of
+        // the name is left alone.
+        *code = 603;
+        return -1;
     } else if (!(flags & FOPEN_REPLACE)) {
         int probe = open_read(name);
         if (probe >= 0) {
@@ -170,7 +200,11 @@ int open_write(char* name, int flags, int* code) {
 // Step 5 of file_open: reading, with the search along PATH.
 int open_for_reading(char* name, int flags, int* code) {
     if (flags & FOPEN_DEVICE) strip_colon(name);
-    int fd = open_read(name);
+    int fd = open_regular(name, O_RDONLY);
+    if (fd == NOT_REGULAR) {
+        *code = 603;
+        return -1;
+    }
     if (fd < 0 && (flags & FOPEN_SEARCH) && is_simple_name(name)) {
         char found[PATH_BUF];
         tok_copy_bounded(found, name, PATH_BUF);
@@ -327,12 +361,9 @@ int file_open(char* name, int flags) {
 
 int file_open_rw(const char* name, int text) {
     if (ends_with_colon(name)) return -1;
-    int fd = open_native(name, O_RDWR, 0);
-    if (fd >= 0 && !usable_for_reading(fd)) {
-        close(fd);
-        return -1;
-    }
-    if (fd >= 0) text_mode(fd, text);
+    int fd = open_regular(name, O_RDWR);
+    if (fd < 0) return -1;
+    text_mode(fd, text);
     return fd;
 }
 
@@ -396,6 +427,30 @@ bool file_exists(const char* name) {
     return true;
 }
 
+namespace {
+
+bool stat_name(const char* name, struct stat* st) {
+    char path[PATH_BUF];
+    file_native_path(name, path);
+    return *path && stat(path, st) == 0;
+}
+
+bool same_inode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+bool file_same(const char* a, const char* b) {
+    struct stat sa, sb;
+    return stat_name(a, &sa) && stat_name(b, &sb) && same_inode(sa, sb);
+}
+
+bool file_is_open_on(const char* name, int fd) {
+    struct stat sn, sf;
+    return fd >= 0 && stat_name(name, &sn) && fstat(fd, &sf) == 0 && same_inode(sn, sf);
+}
+
 long long file_size(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0) return -1;
@@ -434,6 +489,10 @@ void file_apply_prefix(char* name, int size) {
 
 void file_add_ext(char* name, const char* ext, int size) {
     file_apply_prefix(name, size);
+    file_default_ext(name, ext, size);
+}
+
+void file_default_ext(char* name, const char* ext, int size) {
     size_t n = std::strlen(name);
     if (n == 0 || name[n - 1] == ':') return;
     for (size_t i = n; i-- > 0;) {
@@ -553,6 +612,7 @@ int file_output_open(FileOutput* out, const char* name, int flags) {
         out->fd = file_open(opened, flags | FOPEN_WRITE);
         return out->fd < 0 ? -out->fd : 0;
     }
+    if (exists_special(name)) return quiet ? 603 : file_error(603, name);
     if (!file_exists(name) && !quiet) file_error(698, name);
     out->fd = open_temp_beside(name, out->tmp);
     if (out->fd < 0) return quiet ? 603 : file_error(603, name);

@@ -49,6 +49,10 @@ int file_write_checked(int fd, const void* buffer, long long n);
 // Erases a file (retrying once after set unlinktimeout); 0 when erased.
 int file_erase(const char* name);
 bool file_exists(const char* name);
+// Whether two names lead to one existing file, and whether a name leads to
+// the file open on a descriptor (links followed; by device and inode).
+bool file_same(const char* a, const char* b);
+bool file_is_open_on(const char* name, int fd);
 long long file_size(int fd);
 // Moves the position of a binary file (origin 0 the start, 1 the current
 // position, 2 the end); the new position, negative on failure.
@@ -60,6 +64,8 @@ int file_mkdir(const char* path, int writable);
 // The name buffer holds size bytes.
 void file_apply_prefix(char* name, int size = PATH_BUF);
 void file_add_ext(char* name, const char* ext, int size = PATH_BUF);
+// The default extension alone, for a name that has its directory already.
+void file_default_ext(char* name, const char* ext, int size = PATH_BUF);
 // Reverses the bytes of a field of width 2, 4 or 8 in place.
 void file_swap_bytes(void* field, int width);
 // The 17-character time stamp " 5 Jan 2000 09:07" into an 18-byte buffer.

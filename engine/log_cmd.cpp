@@ -34,6 +34,10 @@ int log_open() {
     size_t n = std::strlen(name);
     if (n == 0 || name[n - 1] != ':') file_abs_path(name);
 
+    // The batch log is the record of the whole run: it is never opened a
+    // second time, to be emptied or written over.
+    if (g_batch && file_is_open_on(name, g_batch_fd)) return err_report(604);
+
     int flags = append ? FOPEN_APPEND : FOPEN_WRITE | FOPEN_DEVICE | (replace ? FOPEN_REPLACE : 0);
     int fd = file_open(name, flags);
     if (fd < 0) return -fd;

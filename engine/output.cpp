@@ -142,6 +142,32 @@ void status_set(const char* text) {
     s_status[n] = '\0';
 }
 
+// Control bytes other than tab and line end act on a terminal (an escape
+// sequence can clear the screen or retitle the window) and garble a log.
+// Texts from data files carry them as they were stored, so every text is
+// shown with them in caret form: byte c below 32 as "^" and the character
+// c + 64 (ESC is "^[", CR "^M"), DEL as "^?".
+bool is_control(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n') || c == 0x7F; }
+
+bool has_control(const char* text) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        if (is_control(*p)) return true;
+    return false;
+}
+
+std::string caret_form(const char* text) {
+    std::string s;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (!is_control(*p)) {
+            s += static_cast<char>(*p);
+            continue;
+        }
+        s += '^';
+        s += *p == 0x7F ? '?' : static_cast<char>(*p + 64);
+    }
+    return s;
+}
+
 bool status_set_cwd() {
     char dir[PATH_BUF];
     if (!file_getcwd(dir)) return false;
@@ -167,6 +193,11 @@ int out_channel_write(const char* text, int channel, int page_flag) {
     if (!ch.on || !text || !*text) return g_interp.break_flag;
     // While a graph is drawn the Results channel neither writes nor moves.
     if (channel == CHAN_RESULTS && g_graph.open) return g_interp.break_flag;
+    std::string shown;
+    if (has_control(text)) {
+        shown = caret_form(text);
+        text = shown.c_str();
+    }
 
     // A continuation line must carry at least one character after "> ".
     const int linesize = ch.linesize < 3 ? 3 : ch.linesize;

@@ -60,6 +60,15 @@ void startup_fail(const char* a, const char* b = nullptr) {
     sys_startup_msg(nullptr);
 }
 
+// Whether a file is the batch do-file, under its name as given or with the
+// extension that do adds to a name without one.
+bool is_batch_do_file(const char* name) {
+    char with_ext[PATH_BUF];
+    tok_copy_bounded(with_ext, g_batch_do_name, PATH_BUF);
+    file_default_ext(with_ext, "do");
+    return file_same(name, g_batch_do_name) || file_same(name, with_ext);
+}
+
 // Opens the log of a batch run: named after the do-file, in the current
 // directory.
 bool open_batch_log() {
@@ -93,15 +102,26 @@ bool open_batch_log() {
         }
     }
     file_abs_path(g_batch_log_name);
-    char native[PATH_BUF];
-    file_native_path(g_batch_log_name, native);
-    g_batch_fd = open(native, O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    static std::string msg;
+    msg = std::string("unable to open `") + g_batch_log_name + "'";
+    // A do-file named like its own log (job.log) would be emptied before it
+    // is read: the run is refused and the file left as it is.
+    if (is_batch_do_file(g_batch_log_name)) {
+        startup_fail(msg.c_str(), "the batch log would overwrite the do-file to be run");
+        return false;
+    }
+    // Opened as every writer opens a file to replace: an old file (or a link
+    // planted in its place) is removed and a new one created exclusively,
+    // so the log is never written through a link.
+    char opened[PATH_BUF];
+    tok_copy_bounded(opened, g_batch_log_name, PATH_BUF);
+    g_batch_fd = file_open(opened, FOPEN_WRITE | FOPEN_REPLACE | FOPEN_QUIET);
     if (g_batch_fd < 0) {
-        static std::string msg;
-        msg = std::string("unable to open `") + g_batch_log_name + "'";
         startup_fail(msg.c_str());
         return false;
     }
+    // Appending: every write lands at the end, whoever else wrote to it.
+    fcntl(g_batch_fd, F_SETFL, fcntl(g_batch_fd, F_GETFL) | O_APPEND);
     win_log_opened(g_batch_fd);
     return true;
 }

@@ -31,6 +31,10 @@ generate double o2 = i / x
 assert o2 == 3
 generate double o3 = x^2
 assert o3 == _n*_n
+* Whole powers above the third are exact wherever the power is a double.
+generate double o3b = x^5
+assert o3b == _n*_n*_n*_n*_n
+assert 3^4 == 81 & 10^6 == 1000000 & 2^53 == 9007199254740992 & 0.5^10 == 1/1024
 generate double o4 = sqrt(i*i)
 assert o4 == 3*_n
 generate double o5 = mod(i, 7) + inrange(x, 10, 20)

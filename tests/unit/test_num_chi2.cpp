@@ -121,6 +121,43 @@ TEST(NumChi2, NoncentralInverses)
     EXPECT_EQ(num_npnchi(3, 10, 1), MISSING);
 }
 
+TEST(NumChi2, NoncentralInverseMeetsItsTolerance)
+{
+    // The result is a point whose probability is within 1e-5 of p: it lies
+    // between the exact quantiles of p - 1.5e-5 and p + 1.5e-5 (the upper
+    // one capped at the search's end, 1440). The exact distribution is the
+    // Poisson mixture of central chi-squared, by mpmath at 30 digits:
+    //   mp.dps = 30
+    //   def ncdf(df, lam, x):
+    //       h = mpf(lam)/2; s = 0
+    //       for j in range(int(h) + 2000):   # stops once past h and w < 1e-25
+    //           w = exp(-h + j*log(h) - loggamma(j + 1)) if h > 0 else (j == 0)
+    //           s += w * gammainc(mpf(df)/2 + j, 0, mpf(x)/2, regularized=True)
+    //       return s
+    //   def q(df, lam, p):   # 80 halvings of [0, 1440]
+    //       lo, hi = mpf(0), mpf(1440)
+    //       for _ in range(80):
+    //           m = (lo + hi)/2; lo, hi = (m, hi) if ncdf(df, lam, m) < p else (lo, m)
+    //       return (lo + hi)/2
+    //   q(df, lam, p - 1.5e-5), q(df, lam, p + 1.5e-5), q(df, lam, p)
+    struct Case {
+        double df, lambda, p, lo, hi;
+    };
+    const Case cases[] = {
+        {10, 500, 0.99999, 707.593413461, 1440},        // exact 718.730613873
+        {3, 5, 0.5, 7.06177012547, 7.06213764759},      // exact 7.06195388519
+        {1, 0, 0.95, 3.84095587321, 3.84196192764},     // exact 3.84145882069
+        {50, 100, 0.01, 102.16715223, 102.187429179},   // exact 102.177297052
+        {200, 1000, 0.99, 1358.52067999, 1358.60041397},  // exact 1358.56052057
+        {5, 20, 0.999, 62.2712886822, 62.4087864952},   // exact 62.3395447832
+    };
+    for (const Case& c : cases) {
+        double x = num_invnchi(c.df, c.lambda, c.p);
+        EXPECT_GE(x, c.lo) << c.df << " " << c.lambda << " " << c.p;
+        EXPECT_LE(x, c.hi) << c.df << " " << c.lambda << " " << c.p;
+    }
+}
+
 TEST(NumChi2, InverseBeyondItsIntervalEnds)
 {
     // The 0.9999 quantile of chi2(200, 1000) lies above 1440, the end of

@@ -29,13 +29,34 @@ TEST(NumGamma, LogGammaMatchesLanczosAccuracy)
     };
     for (const Ref1& c : cases)
         EXPECT_NEAR(num_lngamma(c.x), c.want, 2e-10 + 1e-10 * std::fabs(c.want)) << c.x;
-    // Near a pole the reflection takes the sine of pi(1 - x), whose rounding
-    // leaves about eight digits.
-    EXPECT_NEAR(num_lngamma(1e-8), 18.420680738180209, 2e-8);
     EXPECT_EQ(num_lngamma(1), 0.0);
     EXPECT_EQ(num_lngamma(2), 0.0);
     for (double x : {0.0, -3.0, -1e6, MISSING, -3e9})
         EXPECT_EQ(num_lngamma(x), MISSING) << x;
+}
+
+TEST(NumGamma, LogGammaNearPolesKeepsItsDigits)
+{
+    // Arguments within a hair of 0 or of a negative whole number, where
+    // ln |Gamma(x)| grows like -ln |x - n|. mpmath, 40 digits, x the double:
+    //   from mpmath import mp, mpf, log, gamma, fabs; mp.dps = 40
+    //   log(fabs(gamma(mpf(x))))
+    const Ref1 cases[] = {
+        {1e-20, 46.051701859880914},          {1e-300, 690.77552789821371},
+        {-1e-20, 46.051701859880914},         {1e-8, 18.420680738180209},
+        {-1e-8, 18.420680749724522},          {-2.0000000001, 22.332703666547866},
+        {-2.999999999999, 25.839172750070831}, {5e-324, 744.44007192138126},
+    };
+    for (const Ref1& c : cases)
+        EXPECT_NEAR(num_lngamma(c.x), c.want, 2e-10 + 1e-10 * std::fabs(c.want)) << c.x;
+
+    // The probabilities built on lngamma stay probabilities there.
+    //   gammainc(mpf('1e-20'), 0, 0.5, regularized=True)       -> 1 - 5.6e-21
+    //   gammainc(mpf('1e-20'), 0.5, mp.inf, regularized=True)  -> 5.5977359477616081e-21
+    //   df = mpf('1e-300'); betainc(df/2, 0.5, 0, df/(df+1), regularized=True) -> 1 - 1e-300
+    EXPECT_NEAR(num_gammap(1e-20, 0.5), 1.0, 1e-7);
+    EXPECT_NEAR(num_chiprob(1, 2e-20), 5.5977359477616081e-21, 1e-7);
+    EXPECT_NEAR(num_tprob(1, 1e-300), 1.0, 1e-7);
 }
 
 TEST(NumGamma, LogFactorial)

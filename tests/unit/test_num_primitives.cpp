@@ -41,6 +41,38 @@ TEST(NumPrimitives, Power)
     EXPECT_NEAR(num_pow_m(2, 0.5), std::sqrt(2.0), 1e-15);
 }
 
+TEST(NumPrimitives, WholePowersAreExactWhenThePowerIsADouble)
+{
+    struct Case {
+        double x, y, want;
+    };
+    // Exact powers from Python integers and fractions, each a double:
+    //   3**4, 10**6, 2**53, 10**22, 7**18, 3**33, 2**1022,
+    //   Fraction(3, 2)**20 == 3486784401/1048576, Fraction(1, 2)**10 == 1/1024,
+    //   (-3)**4, (-2)**5, Fraction(-2)**-3 == -1/8, (-7)**17 == -232630513987207
+    const Case cases[] = {
+        {3, 4, 81},
+        {10, 6, 1000000},
+        {2, 53, 9007199254740992.0},
+        {10, 22, 1e22},
+        {7, 18, 1628413597910449.0},
+        {3, 33, 5559060566555523.0},
+        {2, 1022, 4.49423283715578976932326297697256e307},
+        {1.5, 20, 3486784401.0 / 1048576.0},
+        {0.5, 10, 1.0 / 1024},
+        {-3, 4, 81},
+        {-2, 5, -32},
+        {-2, -3, -0.125},
+        {-7, 17, -232630513987207.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(num_pow_m(c.x, c.y), c.want) << c.x << "^" << c.y;
+    // The range stays that of exp(y ln x): 2^1023 is the missing value itself.
+    EXPECT_EQ(num_pow_m(2, 1023), MISSING);
+    EXPECT_EQ(num_pow_m(2, -1030), 0.0);
+    EXPECT_EQ(num_pow_m(-2, 1023), MISSING);
+}
+
 TEST(NumPrimitives, TruncationAndFloor)
 {
     EXPECT_EQ(num_trunc(-2.5), -2);

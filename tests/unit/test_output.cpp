@@ -154,6 +154,23 @@ TEST_F(OutputTest, ColumnCarriesAcrossPiecesAndInnerLineEndsCountAsColumns) {
     EXPECT_EQ(g_chan[CHAN_RESULTS].column, 5);
 }
 
+TEST_F(OutputTest, ControlBytesAreShownInCaretForm) {
+    // Escape sequences (clear screen, window title), CR, backspace, bell and
+    // DEL reach neither channel raw; tab and line ends stay. The caret form
+    // counts as two columns.
+    g_chan[CHAN_RESULTS].linesize = 12;
+    g_chan[CHAN_LOG].linesize = 12;
+    out_text("a\x1b[2Jb\tc\n");
+    out_text("\x1b]0;title\x07\n");
+    out_text("x\ry\bz\x7f\x1f\n");
+    out_text("\x1b\x1b\x1b\x1b\x1b\x1b\x1b\n");
+    const std::string want = "a^[[2Jb\tc\n^[]0;title^G\nx^My^Hz^?^_\n^[^[^[^[^[^[\n> ^[\n";
+    EXPECT_EQ(results(), want);
+    std::string crlf;
+    for (char ch : want) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    EXPECT_EQ(log_text(), crlf);
+}
+
 TEST_F(OutputTest, OutputLevelDropsLowerStylesAndStillPolls) {
     g_out.level = 3;   // quietly
     g_out.style = STYLE_RESULT;
