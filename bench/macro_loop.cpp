@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "bench/bench_util.h"
-#include "engine/commands.h"
+#include "engine/engine_cmds.h"
 #include "engine/macros.h"
 #include "engine/memory.h"
 #include "engine/output.h"
