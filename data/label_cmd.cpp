@@ -182,10 +182,7 @@ int define_options(DefineOptions* o) {
     int rc = 0;
     if (comma) {
         tok_set_input(comma);
-        g_accept.varlist = ACCEPT_NOT;
-        g_accept.ifcond = ACCEPT_NOT;
-        g_accept.in = ACCEPT_NOT;
-        g_accept.options = ACCEPT_OPTIONAL;
+        syn_accept_options_only();
         rc = syn_parse_std();
         if (rc == 0) {
             o->add = syn_opt_find("add", 1, false) > 0;
@@ -283,10 +280,7 @@ int label_save() {
     if (rc > 0) return rc;
     const bool all = rc < 0;
     g_accept.using_ = ACCEPT_REQUIRED;
-    g_accept.varlist = ACCEPT_NOT;
-    g_accept.ifcond = ACCEPT_NOT;
-    g_accept.in = ACCEPT_NOT;
-    g_accept.options = ACCEPT_OPTIONAL;
+    syn_accept_options_only();
     if ((rc = syn_parse_std()) != 0) return rc;
     const bool replace = syn_opt_find("replace", 7, false) > 0;
     if ((rc = syn_opts_check()) != 0) return rc;

@@ -168,10 +168,7 @@ int subinstr(char* buffer) {
     if (from.empty() || from[0] != '"' || to.empty() || to[0] != '"') return err_report(4);
     from.erase(0, 1);
     to.erase(0, 1);
-    g_accept.varlist = ACCEPT_NOT;
-    g_accept.ifcond = ACCEPT_NOT;
-    g_accept.in = ACCEPT_NOT;
-    g_accept.options = ACCEPT_OPTIONAL;
+    syn_accept_options_only();
     int rc = syn_parse_std();
     if (rc) return rc;
     char count_arg[TOKEN_SIZE];
@@ -253,10 +250,7 @@ int tsnorm(char* buffer) {
     const char* t = tok_next(TOK_STD);
     tok_copy_bounded(text, t[0] == '"' ? t + 1 : t, sizeof text);
     if (!text[0]) return err_report(4);
-    g_accept.varlist = ACCEPT_NOT;
-    g_accept.ifcond = ACCEPT_NOT;
-    g_accept.in = ACCEPT_NOT;
-    g_accept.options = ACCEPT_OPTIONAL;
+    syn_accept_options_only();
     int rc = syn_parse_std();
     if (rc) return rc;
     bool varname = syn_opt_present("varname", 1, 0);

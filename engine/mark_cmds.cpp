@@ -162,10 +162,7 @@ int cmd_marksample(int) {
     int rc = var_check_name(name.c_str(), 1);
     if (!rc && name.size() > LOCAL_NAME_MAX) rc = err_name(1, name.c_str());
     if (!rc) {
-        g_accept.varlist = ACCEPT_NOT;
-        g_accept.ifcond = ACCEPT_NOT;
-        g_accept.in = ACCEPT_NOT;
-        g_accept.options = ACCEPT_OPTIONAL;
+        syn_accept_options_only();
         rc = syn_parse_std();
     }
     bool zeroweight = false, strok = false, with_varlist = true;

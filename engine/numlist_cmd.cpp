@@ -52,10 +52,7 @@ int read_range(const char* text, int* flags, double* lower, double* upper) {
 int cmd_numlist(int) {
     const char* t = tok_next(TOK_STD);
     std::string list = t[0] == '"' ? t + 1 : t;
-    g_accept.varlist = ACCEPT_NOT;
-    g_accept.ifcond = ACCEPT_NOT;
-    g_accept.in = ACCEPT_NOT;
-    g_accept.options = ACCEPT_OPTIONAL;
+    syn_accept_options_only();
     int rc = syn_parse_std();
     if (rc) return rc;
     int flags = 0;

@@ -281,10 +281,7 @@ int read_text(bool parse, std::string& text, std::string& own) {
 int read_own_options(const std::string& own, char* pchars) {
     tok_set_input(own.c_str());
     syn_accept_defaults();
-    g_accept.varlist = ACCEPT_NOT;
-    g_accept.ifcond = ACCEPT_NOT;
-    g_accept.in = ACCEPT_NOT;
-    g_accept.options = ACCEPT_OPTIONAL;
+    syn_accept_options_only();
     int rc = syn_parse_std();
     if (rc) return rc;
     int given = syn_opt_find("parse", 1, true);

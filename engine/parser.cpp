@@ -429,6 +429,13 @@ void syn_accept_defaults() {
     s_implied_exp = false;
 }
 
+void syn_accept_options_only() {
+    g_accept.varlist = ACCEPT_NOT;
+    g_accept.ifcond = ACCEPT_NOT;
+    g_accept.in = ACCEPT_NOT;
+    g_accept.options = ACCEPT_OPTIONAL;
+}
+
 void syn_implied_exp() { s_implied_exp = true; }
 
 int syn_parse_std() { return parse_under_by(true); }

@@ -104,6 +104,8 @@ extern int g_by_last;
 
 // Resets the accept settings to the defaults of every command.
 void syn_accept_defaults();
+// Accepts options only: no varlist, if-condition or in-range.
+void syn_accept_options_only();
 
 int syn_parse_std();
 int syn_parse_ifin();

@@ -107,10 +107,7 @@ int cmd_gettoken(int) {
         if (!is(tok_next(TOK_STD), ":")) return err_report(4);
     }
     if ((rc = read_emname(source)) != 0) return rc;
-    g_accept.varlist = ACCEPT_NOT;
-    g_accept.ifcond = ACCEPT_NOT;
-    g_accept.in = ACCEPT_NOT;
-    g_accept.options = ACCEPT_OPTIONAL;
+    syn_accept_options_only();
     if ((rc = syn_parse_std()) != 0) return rc;
     char pchars[GETTOKEN_PCHARS_MAX + 1];
     syn_opt_text("parse", 1, pchars, sizeof pchars, 0);

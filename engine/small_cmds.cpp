@@ -231,10 +231,7 @@ int parse_as_using(std::string* line) {
     *line += g_tok.cursor;
     tok_set_input(line->c_str());
     g_accept.using_ = ACCEPT_REQUIRED;
-    g_accept.varlist = ACCEPT_NOT;
-    g_accept.ifcond = ACCEPT_NOT;
-    g_accept.in = ACCEPT_NOT;
-    g_accept.options = ACCEPT_OPTIONAL;
+    syn_accept_options_only();
     return syn_parse_std();
 }
 

@@ -283,10 +283,7 @@ int rename_cmd() {
     ResultName from, to;
     if (int rc = mat_parse_result_name(&from, 0)) return rc;
     if (int rc = mat_parse_result_name(&to, 1)) return rc;
-    g_accept.varlist = ACCEPT_NOT;
-    g_accept.ifcond = ACCEPT_NOT;
-    g_accept.in = ACCEPT_NOT;
-    g_accept.options = ACCEPT_OPTIONAL;
+    syn_accept_options_only();
     if (int rc = syn_parse_std()) return rc;
     const bool replace = syn_opt_present("replace", 7, 0) == 1;
     if (int rc = syn_opts_check()) return rc;

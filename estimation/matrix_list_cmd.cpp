@@ -61,10 +61,7 @@ struct ListOptions {
 };
 
 int read_list_options(ListOptions* o) {
-    g_accept.varlist = ACCEPT_NOT;
-    g_accept.ifcond = ACCEPT_NOT;
-    g_accept.in = ACCEPT_NOT;
-    g_accept.options = ACCEPT_OPTIONAL;
+    syn_accept_options_only();
     if (int rc = syn_parse_std()) return rc;
     char buf[TITLE_MAX + 1];
     o->title = syn_opt_string("title", 1, buf, sizeof buf);
