@@ -25,6 +25,7 @@
 #include "engine/tempfiles.h"
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
+#include "estimation/mat_name_parse.h"
 
 namespace {
 
@@ -265,13 +266,15 @@ int tsnorm(char* buffer) {
     return put(buffer, std::string(ops) + (ops[0] ? "." : "") + name);
 }
 
-int matrix_names(char* buffer) {
-    // The matrix store is not part of this program yet: no matrix exists.
-    char name[TOKEN_SIZE];
-    tok_copy_bounded(name, tok_next(TOK_STD), sizeof name);
+// The row or column names of a matrix (mode 0 equations, 1 names, 2 full
+// names), joined by blanks; the text is at most a macro's length.
+int matrix_names(char* buffer, bool columns, int mode) {
+    std::string text;
     buffer[0] = 0;
-    if (!*name) return err_report(4);
-    return err_name(5, name);
+    int rc = mat_names_text(&text, columns, mode);
+    if (rc) return rc;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return 0;
 }
 
 using ExtFunction = int (*)(char* buffer);
@@ -291,12 +294,12 @@ const ExtEntry k_functions[] = {
     {"environment", 3, environment},
     {"tempvar", 5, [](char* b) { return temporary(b, false); }},
     {"tempfile", 5, [](char* b) { return temporary(b, true); }},
-    {"rownames", 4, matrix_names},
-    {"colnames", 4, matrix_names},
-    {"roweq", 4, matrix_names},
-    {"coleq", 4, matrix_names},
-    {"rowfullnames", 4, matrix_names},
-    {"colfullnames", 4, matrix_names},
+    {"rownames", 4, [](char* b) { return matrix_names(b, false, 1); }},
+    {"colnames", 4, [](char* b) { return matrix_names(b, true, 1); }},
+    {"roweq", 4, [](char* b) { return matrix_names(b, false, 0); }},
+    {"coleq", 4, [](char* b) { return matrix_names(b, true, 0); }},
+    {"rowfullnames", 4, [](char* b) { return matrix_names(b, false, 2); }},
+    {"colfullnames", 4, [](char* b) { return matrix_names(b, true, 2); }},
     {"sortedby", 4, sorted_by},
     {"display", 2, cmd_display_buffer},
     {"word", 4, word_function},
