@@ -204,8 +204,8 @@ int store(const char* name, const std::string& text) {
     return mac_set(key.c_str(), text.c_str());
 }
 
-// Compiles the description on the rest of the line into the specification
-// locals; 0, 197 after its message, or 950.
+// Compiles the description on the rest of the line into the element and
+// option locals; 0, 197 after its message, or 950.
 int syntax_compile() {
     Compiled c;
     if (!compile(c)) return err_report(197);

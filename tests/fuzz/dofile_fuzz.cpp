@@ -17,24 +17,16 @@ namespace {
 // tried length can hold, so the limit only stops a reader that never ends.
 constexpr int MAX_LINES = 100000;
 
-std::string g_file;
-
-bool prepare() {
-    if (mem_set_size(MEM_DEFAULT_SIZE) != 0) return false;
-    inp_history_init();
-    g_file = fuzz_temp_file(".do");
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = prepare();
-    if (!ready) return 0;
-    if (!fuzz_write_file(g_file, data, size)) return 0;
+    std::string file;
+    if (!fuzz_write_input(".do", data, size, &file)) return 0;
+    static const bool history = (inp_history_init(), true);
+    (void)history;
 
     char name[PATH_BUF];
-    std::snprintf(name, sizeof name, "%s", g_file.c_str());
+    std::snprintf(name, sizeof name, "%s", file.c_str());
     int rc = 0;
     DoFileReader* reader = inp_reader_open(name, &rc);
     if (!reader) return 0;

@@ -31,6 +31,17 @@ inline bool fuzz_write_file(const std::string& file, const uint8_t* data, size_t
     return std::fclose(f) == 0 && ok;
 }
 
+// For targets that read a file: the data area at its start-up size and one
+// file name are prepared on the first call; each input is then written to
+// that file, whose name comes back in *file. False when a step fails.
+inline bool fuzz_write_input(const char* extension, const uint8_t* data, size_t size,
+                             std::string* file) {
+    static const bool ready = mem_set_size(MEM_DEFAULT_SIZE) == 0;
+    static const std::string name = fuzz_temp_file(extension);
+    *file = name;
+    return ready && fuzz_write_file(name, data, size);
+}
+
 inline void fuzz_line(const std::string& text) {
     g_out.level = FUZZ_OUTPUT_OFF;
     g_interp.break_flag = 0;
