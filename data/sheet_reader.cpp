@@ -501,7 +501,7 @@ int sheet_clean_name(const char* text, const char* fallback, bool clipboard, cha
     }
     out[n] = 0;
     if (!var_name_valid(out) || reserved_name(out) || var_find_exact(out))
-        std::snprintf(out, VAR_NAME_SIZE, "%s", fallback);
+        std::snprintf(out, VAR_NAME_SIZE, "%.*s", VAR_NAME_SIZE - 1, fallback);
     if (!var_find_exact(out)) return 0;
     for (int k = 1; k <= CLEAN_NAME_TRIES; ++k) {
         std::snprintf(out, VAR_NAME_SIZE, clipboard ? "var%d" : "v%d", k);

@@ -24,8 +24,7 @@ MemoryArea g_mem;
 namespace {
 
 // A fresh block is laid out for records of 200 bytes, each with its 4-byte slot.
-constexpr int START_WIDTH = 200;
-constexpr int START_RECORD = START_WIDTH + 4;
+constexpr int START_RECORD = MEM_START_WIDTH + 4;
 // Fewer slots than this make the block useless.
 constexpr int MIN_SLOTS = 20;
 // The slot array is followed by this much room before the records (padding to 16).
@@ -189,7 +188,7 @@ int first_size(int64_t size) {
         std::free(block);
         return MEM_SIZE_MATSIZE;
     }
-    install_block(block, size, static_cast<int>(slots), START_WIDTH, START_WIDTH);
+    install_block(block, size, static_cast<int>(slots), MEM_START_WIDTH, MEM_START_WIDTH);
     g_mem.requested = size;
     return 0;
 }
@@ -312,7 +311,7 @@ int mem_set_size(int64_t size) {
         result = MEM_SIZE_MATSIZE;
     }
     if (block)
-        install_block(block, size, static_cast<int>(slots), START_WIDTH, START_WIDTH);
+        install_block(block, size, static_cast<int>(slots), MEM_START_WIDTH, MEM_START_WIDTH);
     else
         restore_old_block(old_size, old_slots, old_width, old_vfw, spill);
 

@@ -25,6 +25,8 @@ constexpr int HEAP_HEADER = 20;
 // Sizes of the data area: the default block and the smallest one allowed.
 constexpr int64_t MEM_DEFAULT_SIZE = 1048576;
 constexpr int64_t MEM_MIN_SIZE = 102400;
+// Bytes of a record when a data area is first laid out.
+constexpr int MEM_START_WIDTH = 200;
 // The widest observation record and the most variables a record can hold.
 constexpr int MEM_MAX_WIDTH = 8192;
 constexpr int MEM_MAX_VARS = 2048;

@@ -83,7 +83,11 @@ void mat_get_name(HeapObject* stripe, int i, char* eq, char* prefix, char* name)
     if (!stripe) {
         if (eq) eq[0] = '\0';
         if (prefix) prefix[0] = '\0';
-        if (name) std::snprintf(name, MATNAME_NAME + 1, "_%d", i);
+        if (name) {
+            char num[16];
+            std::snprintf(num, sizeof num, "_%d", i);
+            std::snprintf(name, MATNAME_NAME + 1, "%.*s", MATNAME_NAME, num);
+        }
         return;
     }
     unsigned char rec[MATNAME_SIZE];

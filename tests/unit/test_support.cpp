@@ -79,6 +79,11 @@ void fresh_data() {
         ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
     }
     dat_clear(1);
+    // A test that leaves the records narrow or wide must not decide how much
+    // room the next one finds: every test starts from the first layout.
+    if (g_mem.width != MEM_START_WIDTH) {
+        ASSERT_EQ(mem_repartition(MEM_START_WIDTH - g_mem.width, 0), 0);
+    }
 }
 
 int EngineTest::run(const std::string& line) {
