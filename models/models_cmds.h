@@ -1,0 +1,2 @@
+// The command handlers of the models subsystem, for the command table.
+#pragma once

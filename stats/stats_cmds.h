@@ -1,0 +1,2 @@
+// The command handlers of the statistics subsystem, for the command table.
+#pragma once
