@@ -52,6 +52,21 @@ struct Dataset {
 };
 extern Dataset g_ds;
 
+// Committed variables. g_committed_vars counts the variables that outlive
+// the command now running. prog_dispatch sets it to g_ds.nvar before each
+// command, and whoever dispatched the command (the command loop, a
+// prefix, if, each group of by) calls dat_set_nvar(g_committed_vars) when
+// it returns, failed or not, which drops every variable above the count.
+// So a command adds its work variables and a new variable it is still
+// filling above the count, and commits them only when nothing can fail any
+// more, by setting the count to g_ds.nvar (dat_mark_added_changed does it
+// and marks the data changed); a failure midway leaves the dataset as it
+// was. A command that drops or renumbers variables sets the count to the
+// new number (dat_drop_var_numbers does it). The expression compiler finds
+// only committed variables, so an expression never reads a variable that
+// its own command is making. Under by the count that the last group kept
+// (g_by_kept_nvar) is applied when the loop ends.
+
 // ---------------------------------------------------------------- types
 
 // Size in bytes of a storage type: 1, 2, 4, 4, 8, or n for strn.
