@@ -94,12 +94,9 @@ int char_print_line(const char* owner, const char* name, const char* text) {
                        owner + "[" + name + "]" +
                        std::string(static_cast<size_t>(std::max(0, LIST_NAME_WIDTH - name_len)), ' ') + ":  ";
     out_styled(STYLE_TEXT, head.c_str());
-    const unsigned char style = g_out.style;
-    g_out.style = STYLE_RESULT;
+    OutStyleGuard style(STYLE_RESULT);
     out_text(text);
-    int rc = out_newline();
-    g_out.style = style;
-    return rc;
+    return out_newline();
 }
 
 int char_list_owner(const char* owner) {

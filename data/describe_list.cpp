@@ -68,12 +68,9 @@ const char* global_text(const char* name) {
 }
 
 int rule() {
-    unsigned char saved = g_out.style;
-    g_out.style = STYLE_TEXT;
+    OutStyleGuard style(STYLE_TEXT);
     out_repeat_char('-', RULE_WIDTH);
-    int brk = out_newline();
-    g_out.style = saved;
-    return brk;
+    return out_newline();
 }
 
 // A label longer than the label column: its first piece, and the later
@@ -119,11 +116,9 @@ int memory_line(long long size, long long full_size, const char* notes) {
     std::snprintf(mem, sizeof mem, " (%3.1f%% of memory free)", pct);
     out_styled(STYLE_TEXT, mem);
     if (*notes) {
-        unsigned char saved = g_out.style;
-        g_out.style = STYLE_TEXT;
+        OutStyleGuard style(STYLE_TEXT);
         out_spaces(MEMORY_TEXT_COLUMNS - static_cast<int>(std::strlen(mem)));
         out_text(notes);
-        g_out.style = saved;
     }
     return out_newline();
 }
@@ -255,8 +250,7 @@ int block_ops_line(int from) {
 int block_entry(int k, int i, HeapObject** sets, bool* cut) {
     const int v = element_var(k);
     out_styled_printf(STYLE_TEXT, "%8s ", var_name(v));
-    unsigned char saved = g_out.style;
-    g_out.style = STYLE_RESULT;
+    OutStyleGuard style(STYLE_RESULT);
     const StorageType t = var_type(v);
     int brk;
     if (var_type_is_string(t)) {
@@ -273,7 +267,6 @@ int block_entry(int k, int i, HeapObject** sets, bool* cut) {
         if (is_float) out_spaces(3);
         brk = out_print_labeled_width(fmt, sets[k], element_value(k, i), is_float ? 9 : 12);
     }
-    g_out.style = saved;
     return brk;
 }
 
@@ -294,8 +287,7 @@ int desc_header_line(const char* label, long long value, int detail, long long m
         base = PAD_BASE_DETAIL;
     }
     if (tail) {
-        unsigned char saved = g_out.style;
-        g_out.style = STYLE_TEXT;
+        OutStyleGuard style(STYLE_TEXT);
         if (tail[0] == '*') {
             out_spaces(base + 6);
             out_text(tail);
@@ -304,7 +296,6 @@ int desc_header_line(const char* label, long long value, int detail, long long m
             g_out.style = STYLE_RESULT;
             out_text(tail);
         }
-        g_out.style = saved;
     }
     return out_newline();
 }
@@ -389,11 +380,9 @@ int cmd_describe(int) {
         }
     }
     if (noted && whole) {
-        unsigned char saved = g_out.style;
-        g_out.style = STYLE_TEXT;
+        OutStyleGuard style(STYLE_TEXT);
         out_spaces(NOTES_FOOTNOTE_INDENT);
         out_text("* indicated variables have notes\n");
-        g_out.style = saved;
     }
     if (whole) {
         if (!short_form && !vars.empty() && rule()) return g_interp.break_flag;
@@ -424,8 +413,7 @@ int list_labels_prepare(int label, HeapObject** sets) {
 }
 
 int list_header(int obs_numbers) {
-    unsigned char saved = g_out.style;
-    g_out.style = STYLE_TEXT;
+    OutStyleGuard style(STYLE_TEXT);
     out_newline();
     const int lead = obs_numbers ? obs_number_room(g_parsed.last) : 0;
     const size_t n = static_cast<size_t>(g_parsed.nvars);
@@ -450,30 +438,30 @@ int list_header(int obs_numbers) {
         brk = header_line(lead, ops);
         if (!brk) brk = header_line(lead, names);
     }
-    g_out.style = saved;
     return brk ? 1 : 0;
 }
 
 int list_row(int i, HeapObject** sets, int obs_numbers) {
-    unsigned char saved = g_out.style;
-    if (obs_numbers) {
-        g_out.style = STYLE_TEXT;
-        char num[24];
-        std::snprintf(num, sizeof num, obs_number_format(g_parsed.last), i);
-        out_text(num);
-    }
-    g_out.style = STYLE_RESULT;
-    for (int k = 0; k < g_parsed.nvars; ++k) {
-        const int v = element_var(k);
-        if (var_type_is_string(var_type(v))) {
-            char text[STR_MAX + 1];
-            print_in_column(dat_get_str(v, i, text), format_column(var_format(v), 0));
-        } else {
-            out_print_labeled(var_format(v), sets[k], element_value(k, i));
+    {
+        OutStyleGuard style;
+        if (obs_numbers) {
+            g_out.style = STYLE_TEXT;
+            char num[24];
+            std::snprintf(num, sizeof num, obs_number_format(g_parsed.last), i);
+            out_text(num);
         }
-        if (out_text("  ")) break;
+        g_out.style = STYLE_RESULT;
+        for (int k = 0; k < g_parsed.nvars; ++k) {
+            const int v = element_var(k);
+            if (var_type_is_string(var_type(v))) {
+                char text[STR_MAX + 1];
+                print_in_column(dat_get_str(v, i, text), format_column(var_format(v), 0));
+            } else {
+                out_print_labeled(var_format(v), sets[k], element_value(k, i));
+            }
+            if (out_text("  ")) break;
+        }
     }
-    g_out.style = saved;
     win_drain();
     out_newline();
     return g_interp.break_flag ? 1 : 0;

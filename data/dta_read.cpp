@@ -194,19 +194,19 @@ void old_sort_warning(const std::vector<char>& converted) {
     for (int k = 0; g_ds.sort_key[k]; ++k)
         if (converted[static_cast<size_t>(g_ds.sort_key[k])]) hit = true;
     if (!hit) return;
-    const unsigned char style = g_out.style;
-    g_out.style = STYLE_INPUT;
-    out_text("Warning:  old-format data was sorted by ");
-    for (int k = 0; g_ds.sort_key[k]; ++k) {
-        out_text(g_ds.name[g_ds.sort_key[k] - 1]);
-        out_text(" ");
+    {
+        OutStyleGuard style(STYLE_INPUT);
+        out_text("Warning:  old-format data was sorted by ");
+        for (int k = 0; g_ds.sort_key[k]; ++k) {
+            out_text(g_ds.name[g_ds.sort_key[k] - 1]);
+            out_text(" ");
+        }
+        out_newline();
+        out_text("          due to changes in Orvex, the sort information had to be cleared");
+        out_newline();
+        out_text("          in this case; you must reissue the sort command if you care");
+        out_newline();
     }
-    out_newline();
-    out_text("          due to changes in Orvex, the sort information had to be cleared");
-    out_newline();
-    out_text("          in this case; you must reissue the sort command if you care");
-    out_newline();
-    g_out.style = style;
     dat_sort_key_clear();
 }
 

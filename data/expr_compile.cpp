@@ -96,9 +96,8 @@ struct Range {
 // ---------------------------------------------------------------- messages
 
 int print_error(const std::string& text) {
-    unsigned char saved = g_out.style;
+    OutStyleGuard style;
     out_hyper_plain(text.c_str());
-    g_out.style = saved;
     return 0;
 }
 

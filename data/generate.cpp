@@ -211,8 +211,7 @@ void storage_type_note(int count, const char* what) {
 }
 
 void replace_notes(const ReplaceCounts& c) {
-    unsigned char style = g_out.style;
-    g_out.style = STYLE_INPUT;
+    OutStyleGuard style(STYLE_INPUT);
     out_printf("(%d real change", c.changes);
     out_plural_s(c.changes);
     out_text("made");
@@ -220,7 +219,6 @@ void replace_notes(const ReplaceCounts& c) {
     out_text(")\n");
     storage_type_note(c.truncated, "truncated");
     storage_type_note(c.type_missing, "changed to missing");
-    g_out.style = style;
 }
 
 }  // namespace
@@ -231,13 +229,11 @@ int out_plural_s(int count) { return out_text(count == 1 ? " " : "s "); }
 
 int out_missing_generated(int count, int newline) {
     if (count == 0) return g_interp.break_flag;
-    unsigned char style = g_out.style;
-    g_out.style = STYLE_INPUT;
+    OutStyleGuard style(STYLE_INPUT);
     out_printf("(%d missing value", count);
     out_plural_s(count);
     out_text("generated)");
     if (newline) out_newline();
-    g_out.style = style;
     return g_interp.break_flag;
 }
 

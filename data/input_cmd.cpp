@@ -99,12 +99,10 @@ int dat_token_to_value(const char* token, double* out, HeapObject** sets, int k,
         list_labels_prepare(1, sets);
     }
     if (x == MISSING) {
-        unsigned char saved = g_out.style;
-        g_out.style = STYLE_INPUT;
+        OutStyleGuard style(STYLE_INPUT);
         out_printf("'%s' cannot be read as a number", text);
         if (o != 0) out_printf(" for %s[%d]", var_name(v), o);
         out_newline();
-        g_out.style = saved;
         return -1;
     }
     *out = x;

@@ -120,11 +120,8 @@ int label_dir() {
 
 int list_one(const char* name, HeapObject* set) {
     out_styled(STYLE_TEXT, (std::string(name) + ":\n").c_str());
-    const unsigned char style = g_out.style;
-    g_out.style = STYLE_RESULT;
-    int rc = g_interp.break_flag ? g_interp.break_flag : lab_list(set);
-    g_out.style = style;
-    return rc;
+    OutStyleGuard style(STYLE_RESULT);
+    return g_interp.break_flag ? g_interp.break_flag : lab_list(set);
 }
 
 int label_list() {

@@ -23,12 +23,10 @@ namespace {
 int g_ado_depth = 0;
 
 void unrecognized(const char* word, const char* tail) {
-    unsigned char style = g_out.style;
-    g_out.style = STYLE_ERROR;
+    OutStyleGuard style(STYLE_ERROR);
     out_text("unrecognized command:  ");
     out_text(word);
     out_text(tail);
-    g_out.style = style;
 }
 
 bool prog_has_owner(HeapObject* p) {
@@ -154,10 +152,8 @@ int prog_autoload() {
     tok_set_input(g_cmdbuf + (cursor_off < len ? cursor_off : len - 1));
     if (rc) {
         prog_discard_ado();
-        unsigned char style = g_out.style;
-        g_out.style = STYLE_ERROR;
+        OutStyleGuard style(STYLE_ERROR);
         out_printf("(error occurred while loading %s.ado)\n", word);
-        g_out.style = style;
         return rc;
     }
     int lines = 0;

@@ -535,8 +535,7 @@ void file_msg_print(const char* name, const char* text) {
 }
 
 int file_error(int code, const char* name) {
-    unsigned char style = g_out.style;
-    g_out.style = STYLE_ERROR;
+    OutStyleGuard style(STYLE_ERROR);
     char num[32];
     switch (code) {
     case 601: file_msg_print(name, "not found"); break;
@@ -569,7 +568,6 @@ int file_error(int code, const char* name) {
         file_msg_print(name, num);
         break;
     }
-    g_out.style = style;
     return code;
 }
 

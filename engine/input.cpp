@@ -332,10 +332,7 @@ int inp_read_do_line(char* buffer, int maximum) {
         prev = c;
         if (len >= maximum - 1) {
             echo.line_end(false);
-            unsigned char style = g_out.style;
-            g_out.style = STYLE_ERROR;
-            out_text("input too long\n");
-            g_out.style = style;
+            out_styled(STYLE_ERROR, "input too long\n");
             g_end_of_input = 1;
             // Reported as a failure of the do-file, not as its normal end.
             g_input_rc = 1004;
@@ -493,8 +490,7 @@ void review_directive() {
 }
 
 void inp_hash_directive(char* line, bool dofile) {
-    unsigned char style = g_out.style;
-    g_out.style = STYLE_INPUT;
+    OutStyleGuard style(STYLE_INPUT);
     tok_set_input(line);
     tok_next(TOK_STD);   // the "#"
     char word[TOKEN_SIZE];
@@ -515,7 +511,6 @@ void inp_hash_directive(char* line, bool dofile) {
         g_out.style = STYLE_ERROR;
         out_text("Unknown #command\n");
     }
-    g_out.style = style;
 }
 
 }  // namespace
@@ -525,12 +520,12 @@ bool inp_keyboard_ended() { return !g_level.reader && g_keyboard_end == KBD_ENDE
 void inp_prompt() {
     if (g_out.style < g_out.level) return;
     win_more_reset();
-    unsigned char style = g_out.style;
-    g_out.style = STYLE_EMPH;
-    out_display(". ", DEST_BOTH, 0);
-    if (g_set.beep) win_beep();
-    win_terminal_style(STYLE_EMPH);
-    g_out.style = style;
+    {
+        OutStyleGuard style(STYLE_EMPH);
+        out_display(". ", DEST_BOTH, 0);
+        if (g_set.beep) win_beep();
+        win_terminal_style(STYLE_EMPH);
+    }
     // The prompt is shown before a wait for typed input; a batch run reading
     // its do-file waits for nobody, and flushes after each line instead.
     if (!(g_batch && g_level.reader)) out_flush();
@@ -539,18 +534,18 @@ void inp_prompt() {
 int inp_read_line(int maximum, int dofile_allowed) {
     if ((++g_read_calls & 1) == 0) win_poll();
     bool dofile = g_level.reader != nullptr && dofile_allowed;
-    unsigned char style = g_out.style;
-    g_out.style = dofile ? STYLE_INPUT : STYLE_EMPH;
     int len;
-    for (;;) {
-        len = inp_get_line(g_cmdbuf, maximum, dofile);
-        const char* p = g_cmdbuf;
-        while (*p == ' ') ++p;
-        if (*p != '#') break;
-        inp_hash_directive(g_cmdbuf, dofile);
-        if (dofile && g_end_of_input) break;
+    {
+        OutStyleGuard style(dofile ? STYLE_INPUT : STYLE_EMPH);
+        for (;;) {
+            len = inp_get_line(g_cmdbuf, maximum, dofile);
+            const char* p = g_cmdbuf;
+            while (*p == ' ') ++p;
+            if (*p != '#') break;
+            inp_hash_directive(g_cmdbuf, dofile);
+            if (dofile && g_end_of_input) break;
+        }
     }
-    g_out.style = style;
     while (len > 0 && g_cmdbuf[len - 1] == ' ') g_cmdbuf[--len] = 0;
     if (g_batch) out_flush();
     return len;

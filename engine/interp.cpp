@@ -67,14 +67,13 @@ bool syn_abbrev_match(const char* word, const char* keyword, int minimum) {
 }
 
 void prog_trace_line(const char* line) {
-    unsigned char level = g_out.level, style = g_out.style;
+    OutStyleGuard style(STYLE_INPUT);
+    unsigned char level = g_out.level;
     g_out.level = 2;
-    g_out.style = STYLE_INPUT;
     out_text(g_flags.executing ? "-" : " ");
     out_text(line);
     out_newline();
     g_out.level = level;
-    g_out.style = style;
 }
 
 namespace {

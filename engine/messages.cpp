@@ -439,17 +439,6 @@ std::string format_short(int n, std::initializer_list<const char*> texts) {
     return out;
 }
 
-// Prints in the error style and restores the caller's style.
-struct ErrorStyle {
-    unsigned char saved;
-    explicit ErrorStyle(unsigned char style = STYLE_ERROR) : saved(g_out.style) {
-        g_out.style = style;
-    }
-    ~ErrorStyle() { g_out.style = saved; }
-    ErrorStyle(const ErrorStyle&) = delete;
-    ErrorStyle& operator=(const ErrorStyle&) = delete;
-};
-
 std::string with_name(const char* name) {
     std::string s;
     if (name && *name) {
@@ -485,11 +474,11 @@ char* out_msg_copy(char* buffer, int n) {
 
 int err_report(int code) {
     if (const SimpleMsg* m = find_simple(code)) {
-        ErrorStyle style(m->style);
+        OutStyleGuard style(m->style);
         print_simple(*m);
         return m->returned;
     }
-    ErrorStyle style;
+    OutStyleGuard style(STYLE_ERROR);
     print_composed(code);
     switch (code) {
     case 15: return 190;
@@ -500,13 +489,13 @@ int err_report(int code) {
 }
 
 int err_msg_format(const char* text, int n, int code) {
-    ErrorStyle style;
+    OutStyleGuard style(STYLE_ERROR);
     out_hyper_plain(format_short(n, {text}).c_str());
     return code;
 }
 
 int err_msg_format(const char* first, const char* second, int n, int code) {
-    ErrorStyle style;
+    OutStyleGuard style(STYLE_ERROR);
     out_hyper_plain(format_short(n, {first, second}).c_str());
     return code;
 }
@@ -515,7 +504,7 @@ int err_not_allowed(const char* word) { return err_msg_format(word, 25, 101); }
 int err_required(const char* word) { return err_msg_format(word, 26, 100); }
 
 int err_invalid(const char* word) {
-    ErrorStyle style;
+    OutStyleGuard style(STYLE_ERROR);
     std::string s = "invalid ";
     if (word) s += word;
     s += '\n';
@@ -524,13 +513,13 @@ int err_invalid(const char* word) {
 }
 
 int err_not_found(const char* name) {
-    ErrorStyle style;
+    OutStyleGuard style(STYLE_ERROR);
     out_text((with_name(name) + "not found\n").c_str());
     return 111;
 }
 
 int err_eq_not_found(const char* name) {
-    ErrorStyle style;
+    OutStyleGuard style(STYLE_ERROR);
     out_text(("equation " + with_name(name) + "not found\n").c_str());
     return 303;
 }
@@ -547,7 +536,7 @@ int err_name(int kind, const char* name) {
     case 6: s = with_name(name) + out_msg_text(95); rc = 182; break;
     default: return err_report(9202);
     }
-    ErrorStyle style;
+    OutStyleGuard style(STYLE_ERROR);
     out_hyper_plain(s.c_str());
     return rc;
 }
@@ -557,7 +546,7 @@ namespace {
 // The operator text, then ":  " when it is short, else a line end.
 int tsop_error(const char* op, const char* text, int rc) {
     constexpr size_t OP_SHORT = 30;
-    ErrorStyle style;
+    OutStyleGuard style(STYLE_ERROR);
     std::string s;
     if (op && *op) {
         s = op;
@@ -632,7 +621,7 @@ int cmd_error(int) {
     if (exp_eval_scalar(g_parsed.exp_text, &value) != 0) return 197;
     int rc = RC_MAX;
     if (!is_missing(value) && value >= 0 && value <= RC_MAX) rc = static_cast<int>(value);
-    ErrorStyle style;
+    OutStyleGuard style(STYLE_ERROR);
     error_print(rc);
     return rc;
 }

@@ -127,12 +127,10 @@ void chan_line_end(int channel) {
 // netdebug is on (not under quietly).
 void status_echo(const char* text, bool newline) {
     if (g_out.level >= 3 || !(g_set.netdebug || g_set.debug)) return;
-    unsigned char saved = g_out.style;
-    g_out.style = STYLE_TEXT;
+    OutStyleGuard style(STYLE_TEXT);
     if (text) out_text(text);
     if (newline) out_newline();
     out_flush();
-    g_out.style = saved;
 }
 
 // The status bar shows what fits; a longer text is cut.
@@ -322,11 +320,8 @@ int out_printf(const char* fmt, ...) {
 }
 
 int out_styled(int style, const char* text) {
-    unsigned char saved = g_out.style;
-    g_out.style = static_cast<unsigned char>(style);
-    int brk = out_text(text);
-    g_out.style = saved;
-    return brk;
+    OutStyleGuard guard(static_cast<unsigned char>(style));
+    return out_text(text);
 }
 
 int out_styled_printf(int style, const char* fmt, ...) {
@@ -371,11 +366,9 @@ void out_buffer_flush(int index) {
         if (batch_log_usable()) {
             results_write_raw(b.text, count);
         } else {
-            unsigned char saved = g_out.style;
-            g_out.style = b.style;
+            OutStyleGuard style(b.style);
             b.text[count] = '\0';
             win_results_write(b.text);
-            g_out.style = saved;
         }
     }
     b.style = g_out.style;

@@ -15,6 +15,21 @@ struct OutputState {
 };
 extern OutputState g_out;
 
+// Sets the output style for the rest of a scope and puts the style it found
+// back when the scope ends, on every return path. Without a style it only
+// keeps the one it found, for code that changes the style as it goes.
+class OutStyleGuard {
+public:
+    OutStyleGuard() : saved_(g_out.style) {}
+    explicit OutStyleGuard(unsigned char style) : saved_(g_out.style) { g_out.style = style; }
+    ~OutStyleGuard() { g_out.style = saved_; }
+    OutStyleGuard(const OutStyleGuard&) = delete;
+    OutStyleGuard& operator=(const OutStyleGuard&) = delete;
+
+private:
+    unsigned char saved_;
+};
+
 // One output device: index 0 the Results channel, index 1 the log channel.
 struct OutputChannel {
     int fd;        // 1 marks the Results channel; the log file's descriptor, 0 when closed

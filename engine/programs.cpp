@@ -201,11 +201,9 @@ void prog_context_restore(ProgContext* ctx, int mode) {
 
     if (g_graph.open) gph_end(0, 0, saved.graph_open);
     if (mode == 0) {
-        unsigned char style = g_out.style;
-        g_out.style = STYLE_INPUT;
+        OutStyleGuard style(STYLE_INPUT);
         out_newline();
         out_text("end of do-file\n");
-        g_out.style = style;
     }
 }
 
@@ -220,10 +218,8 @@ int prog_run_do(int mode) {
     for (;;) {
         g_interp.break_flag = 0;
         if (mode != 3) {
-            unsigned char style = g_out.style;
-            g_out.style = STYLE_INPUT;
+            OutStyleGuard style(STYLE_INPUT);
             out_display("\n", DEST_BOTH, 0);
-            g_out.style = style;
         }
         if (prog_next_command(1)) {
             last = g_interp.break_flag ? 1 : g_input_rc;
@@ -430,10 +426,8 @@ int prog_define_body(const char* name, int cls, const char* first_line) {
     for (;;) {
         if (first_line && braces <= 0) break;
         if (g_out.level < 3) {
-            unsigned char style = g_out.style;
-            g_out.style = STYLE_INPUT;
+            OutStyleGuard style(STYLE_INPUT);
             out_printf("%3d", static_cast<int>(offsets.size()) + 1);
-            g_out.style = style;
         }
         inp_read_line(CMD_BUF_SIZE, 1);
         if ((g_level.reader && g_end_of_input) || inp_keyboard_ended() || g_interp.break_flag) {
@@ -541,8 +535,7 @@ int program_dir() {
 
 int program_list_one(HeapObject* p) {
     out_newline();
-    unsigned char style = g_out.style;
-    g_out.style = STYLE_TEXT;
+    OutStyleGuard style(STYLE_TEXT);
     char shown[32];
     prog_display_name(p, shown);
     out_text(shown);
@@ -556,12 +549,8 @@ int program_list_one(HeapObject* p) {
         int lead = static_cast<unsigned char>(line[0]);
         out_printf("%3d. ", i + 1);
         out_spaces(lead);
-        if (out_text(line + 1) || out_newline()) {
-            g_out.style = style;
-            return 1;
-        }
+        if (out_text(line + 1) || out_newline()) return 1;
     }
-    g_out.style = style;
     return 0;
 }
 

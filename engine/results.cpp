@@ -638,8 +638,7 @@ int res_list_matrices(int values_kind) {
     HeapObject* b = e ? mem_obj_find("_b", OBJ_EST) : nullptr;
     HeapObject* v = e ? mem_obj_find("VCE", OBJ_EST) : nullptr;
     if (!b && !v && !mem_obj_next(nullptr, nullptr, values_kind, nullptr)) return 0;
-    unsigned char style = g_out.style;
-    g_out.style = STYLE_TEXT;
+    OutStyleGuard style(STYLE_TEXT);
     out_newline();
     out_text("matrices:\n");
     int rows = 0, cols = 0, brk = 0;
@@ -658,22 +657,15 @@ int res_list_matrices(int values_kind) {
         matrix_dims(o, &rows, &cols);
         brk = list_matrix_line(e ? 'e' : 'r', name, rows, cols);
     }
-    g_out.style = style;
     return brk;
 }
 
 int res_list(int cls) {
-    unsigned char style = g_out.style;
-    g_out.style = STYLE_TEXT;
+    OutStyleGuard style(STYLE_TEXT);
     std::string first = tok_next(TOK_STD);
-    int rc;
-    if (first.empty() || first == "_all") {
-        rc = first.empty() || tok_next(TOK_STD)[0] == '\0' ? list_all(cls) : err_report(4);
-    } else {
-        rc = list_names(cls, first);
-    }
-    g_out.style = style;
-    return rc;
+    if (first.empty() || first == "_all")
+        return first.empty() || tok_next(TOK_STD)[0] == '\0' ? list_all(cls) : err_report(4);
+    return list_names(cls, first);
 }
 
 int res_debug_dump() {

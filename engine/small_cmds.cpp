@@ -176,7 +176,7 @@ int scalar_list() {
     std::vector<std::string> names;
     int r = scalar_names(&names, true);
     if (r > 0) return r;
-    unsigned char style = g_out.style;
+    OutStyleGuard style;
     int brk = 0;
     if (r < 0) {
         char name[9];
@@ -193,7 +193,6 @@ int scalar_list() {
             if ((brk = scalar_line(n.c_str(), v)) != 0) break;
         }
     }
-    g_out.style = style;
     return brk;
 }
 
@@ -359,8 +358,7 @@ int cmd_scalar(int) {
 int file_print_text(char* name, bool all_lines, bool show_tabs) {
     int fd = file_open(name, FOPEN_TEXT);
     if (fd < 0) return -fd;
-    unsigned char style = g_out.style;
-    g_out.style = STYLE_RESULT;
+    OutStyleGuard style(STYLE_RESULT);
     TextPrinter p{all_lines, show_tabs, {}, 0, 0, 0, all_lines};
     unsigned char block[PRINT_BLOCK];
     int line_end = 0;   // the line end character just read, 0 after another
@@ -369,7 +367,6 @@ int file_print_text(char* name, bool all_lines, bool show_tabs) {
         for (long long i = 0; i < n; ++i) {
             if (int b = sys_poll_step()) {
                 file_close(fd);
-                g_out.style = style;
                 return b;
             }
             const unsigned char c = block[i];
@@ -389,7 +386,6 @@ int file_print_text(char* name, bool all_lines, bool show_tabs) {
     }
     if (p.raw > 0) printer_end_line(p);
     file_close(fd);
-    g_out.style = style;
     return 0;
 }
 
@@ -419,36 +415,30 @@ int cmd_which(int) {
     const bool all = syn_opt_present("all", 1, 0) == 1;
     if (int rc = syn_opts_check()) return rc;
     const std::string name = g_parsed.using_name;
-    unsigned char style = g_out.style;
-    g_out.style = STYLE_TEXT;
     bool found = false;
-    if (const char* full = prog_builtin_name(name.c_str())) {
-        if (all) out_newline();
-        out_text("built-in command:  ");
-        out_text(full);
-        out_newline();
-        if (!all) {
-            g_out.style = style;
-            return 0;
-        }
-        found = true;
-    }
-    if (var_name_valid(name.c_str())) {
-        char path[PATH_BUF];
-        for (int n = 1; prog_ado_search(name.c_str(), "ado", n, path); ++n) {
+    {
+        OutStyleGuard style(STYLE_TEXT);
+        if (const char* full = prog_builtin_name(name.c_str())) {
             if (all) out_newline();
-            g_out.style = STYLE_TEXT;
-            out_text(path);
+            out_text("built-in command:  ");
+            out_text(full);
             out_newline();
+            if (!all) return 0;
             found = true;
-            if (int rc = file_print_text(path, false, false)) {
-                g_out.style = style;
-                return rc;
+        }
+        if (var_name_valid(name.c_str())) {
+            char path[PATH_BUF];
+            for (int n = 1; prog_ado_search(name.c_str(), "ado", n, path); ++n) {
+                if (all) out_newline();
+                g_out.style = STYLE_TEXT;
+                out_text(path);
+                out_newline();
+                found = true;
+                if (int rc = file_print_text(path, false, false)) return rc;
+                if (!all) break;
             }
-            if (!all) break;
         }
     }
-    g_out.style = style;
     if (found) return 0;
     out_styled(STYLE_ERROR, ("command " + name + " not found as either built-in or ado-file\n").c_str());
     return 111;

@@ -338,12 +338,12 @@ void sys_run_profile(bool has_first_line) {
         saved = mem_obj_create("0", OBJ_PENDING_CMDLINE, n, g_cmdbuf, n) != nullptr;
     }
     out_newline();
-    unsigned char style = g_out.style;
-    g_out.style = STYLE_TEXT;
-    out_text("running ");
-    out_text(path);
-    out_text(" ...\n");
-    g_out.style = style;
+    {
+        OutStyleGuard style(STYLE_TEXT);
+        out_text("running ");
+        out_text(path);
+        out_text(" ...\n");
+    }
     std::snprintf(g_cmdbuf, CMD_BUF_SIZE, "run \"%s\"", path);
     tok_set_input(g_cmdbuf);
     prog_execute();
@@ -387,12 +387,10 @@ int sys_main(int count, char** words) {
     sys_run_profile(first == 1);
     if (first == 1 && g_cmdbuf[0]) {
         if (g_batch != 2) {
-            unsigned char style = g_out.style;
-            g_out.style = STYLE_INPUT;
+            OutStyleGuard style(STYLE_INPUT);
             out_text(". ");
             out_text(g_cmdbuf);
             out_newline();
-            g_out.style = style;
         }
         tok_set_input(g_cmdbuf);
         prog_execute();

@@ -155,12 +155,10 @@ int cmd_cd(int) {
     char native[PATH_BUF];
     file_native_path(dir, native);
     if (!native[0] || std::strlen(dir) >= PATH_BUF || chdir(native) != 0) {
-        unsigned char style = g_out.style;
-        g_out.style = STYLE_ERROR;
+        OutStyleGuard style(STYLE_ERROR);
         out_text("unable to change to ");
         out_text(dir);
         out_newline();
-        g_out.style = style;
         return 170;
     }
     char now[PATH_BUF];

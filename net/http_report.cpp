@@ -117,11 +117,9 @@ int report_status(int status, const char* name, bool quiet) {
 int net_http_report(int status, const char* name, int quiet) {
     if (status == 0) return 0;
     if (status < 0) return -status;
-    unsigned char style = g_out.style;
+    OutStyleGuard style;
     if (!quiet) g_out.style = STYLE_ERROR;
-    int code = report_status(status, name, quiet != 0);
-    g_out.style = style;
-    return code;
+    return report_status(status, name, quiet != 0);
 }
 
 // ---------------------------------------------------------------- checksums
