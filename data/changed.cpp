@@ -6,6 +6,7 @@
 #include "data/characteristics.h"
 #include "data/dataset.h"
 #include "engine/interp.h"
+#include "engine/invariant.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
 
@@ -17,6 +18,7 @@ void dat_mark_changed(int v) {
 }
 
 void dat_mark_added_changed(int n) {
+    ORVEX_INVARIANT(n >= 0 && n <= g_ds.nvar);
     if (!g_ds.changed)
         for (int v = g_committed_vars + 1; v <= n; ++v) dat_mark_changed(v);
     g_committed_vars = n;

@@ -14,6 +14,7 @@
 #include "data/random.h"
 #include "engine/format.h"
 #include "engine/interp.h"
+#include "engine/invariant.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/results.h"
@@ -493,6 +494,7 @@ void run(CompiledExpr* obj, int obs, Machine& m, char* buffer) {
     const uint16_t* pc = obj->code;
     const uint16_t* end = obj->code + obj->last + 1;
     while (pc < end) {
+        ORVEX_INVARIANT(nt >= 0 && nt <= NUM_STACK && st >= 0 && st <= STR_STACK);
         int op = *pc++;
         switch (op) {
         case OP_OR: --nt; num[nt - 1] = (num[nt - 1] != 0 || num[nt] != 0) ? 1 : 0; break;
@@ -863,6 +865,7 @@ void exp_eval_block(const CompiledExpr* obj, int first, int count, double* out) 
     const uint16_t* pc = obj->code;
     const uint16_t* end = obj->code + obj->last + 1;
     while (pc < end) {
+        ORVEX_INVARIANT(nt >= 0 && nt <= BLOCK_DEPTH);
         const int op = *pc++;
         switch (op) {
         case OP_LITERAL: fill_column(col[nt++], count, g_exp_numbers[*pc++ - 1]); break;

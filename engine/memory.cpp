@@ -13,6 +13,7 @@
 #include "data/dataset.h"   // up a layer: the data area is sized by the dataset it holds
 #include "engine/file_layer.h"
 #include "engine/interp.h"
+#include "engine/invariant.h"
 #include "engine/output.h"
 #include "engine/startup.h"
 #include "engine/tempfiles.h"
@@ -84,6 +85,18 @@ HeapObject* as_object(unsigned char* p) {
 
 uint32_t obj_size_at(const unsigned char* p) {
     return get_u32(p + HDR_SIZE);
+}
+
+// The heap objects lie end to end from the low mark to the top, each a
+// whole number of 16-byte units holding at least its header.
+bool heap_contiguous() {
+    const unsigned char* p = g_mem.heap_low;
+    while (p < g_mem.heap_top) {
+        const uint32_t size = obj_size_at(p);
+        if (size < HEAP_HEADER || size % 16 != 0) return false;
+        p += size;
+    }
+    return p == g_mem.heap_top;
 }
 
 unsigned char* align_up16(unsigned char* p) {
@@ -656,6 +669,7 @@ HeapObject* mem_obj_alloc(const char* name, int kind, int value, int payload_len
     put_i32(p + HDR_KIND, kind);
     put_i32(p + HDR_VALUE, value);
     name_key(name, p + HDR_NAME);
+    ORVEX_INVARIANT(heap_contiguous());
     return as_object(p);
 }
 
@@ -760,6 +774,7 @@ void mem_obj_free(HeapObject* obj) {
     g_mem.capacity = static_cast<int>(
         capacity_below(g_mem.heap_low, g_mem.data_base, g_mem.width, g_mem.slots));
     fix_slots_raised(old_cap, g_mem.capacity);
+    ORVEX_INVARIANT(heap_contiguous());
 }
 
 void mem_obj_free_named(const char* name, int kind) {

@@ -13,6 +13,7 @@
 #include "engine/file_layer.h"
 #include "engine/input.h"
 #include "engine/interp.h"
+#include "engine/invariant.h"
 #include "engine/macros.h"
 #include "engine/messages.h"
 #include "engine/output.h"
@@ -158,6 +159,7 @@ int prog_context_save(ProgContext* ctx, int mode) {
     g_level.start_out_level = g_out.level;
     if (mode == 1) g_out.level = 3;
     ++g_level.nesting;
+    ORVEX_INVARIANT(g_level.nesting <= MAX_NESTING);
     if (g_batch && mode != 3 && !g_batch_reader) {
         g_batch_reader = reader;
         g_batch_size = file_size(reader->fd);
