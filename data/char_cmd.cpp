@@ -6,6 +6,7 @@
 
 #include "data/characteristics.h"
 #include "data/dataset.h"
+#include "engine/char_class.h"
 #include "engine/interp.h"
 #include "engine/macros.h"
 #include "engine/messages.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr int LIST_OWNER_WIDTH = 10;
 constexpr int LIST_NAME_WIDTH = 9;
 constexpr char DATASET_OWNER[] = "_dta";
-
-bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // Reads the owner: "_dta" or a variable (abbreviations allowed), whose full
 // name is copied. 0 or a return code after its message.

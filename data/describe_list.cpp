@@ -12,6 +12,7 @@
 #include "data/expr.h"
 #include "data/value_labels.h"
 #include "data/variables.h"
+#include "engine/char_class.h"
 #include "engine/format.h"
 #include "engine/interp.h"
 #include "engine/macros.h"
@@ -52,8 +53,6 @@ constexpr int BLOCK_OP_COLUMN = 8;
 constexpr int BLOCK_OP_FIELD = 21;
 
 const char* const ESAMPLE_NAME = "(e)";
-
-bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // True when owner has a note0 characteristic: its notes exist.
 bool has_notes(const char* owner) {

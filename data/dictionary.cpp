@@ -12,6 +12,7 @@
 #include "data/expr.h"
 #include "data/value_labels.h"
 #include "data/variables.h"
+#include "engine/char_class.h"
 #include "engine/file_layer.h"
 #include "engine/format.h"
 #include "engine/interp.h"
@@ -35,8 +36,6 @@ constexpr int FORMAT_NUM_MAX = 30;
 constexpr int FORMAT_STR_MAX = 127;
 // The last observation of an open-ended range.
 constexpr int OBS_LAST = 2147483646;
-
-bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 int next_byte(DictFile* f) {
     for (;;) {

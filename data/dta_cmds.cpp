@@ -9,6 +9,7 @@
 #include "data/dta_decode.h"
 #include "data/expr.h"
 #include "data/variables.h"
+#include "engine/char_class.h"
 #include "engine/file_layer.h"
 #include "engine/format.h"
 #include "engine/interp.h"
@@ -29,8 +30,6 @@ constexpr int BREAK_AT = 33;
 constexpr int PIECE_WIDTH = 31;
 constexpr int PIECE_INDENT = 48;
 constexpr int RULE_WIDTH = 79;
-
-bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // Where the command's arguments start: at a word handed back unread, else
 // at the cursor.

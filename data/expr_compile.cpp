@@ -19,6 +19,7 @@
 #include "data/expr_internal.h"
 #include "data/missing.h"
 #include "data/value_labels.h"
+#include "engine/char_class.h"
 #include "engine/interp.h"
 #include "engine/level_state.h"
 #include "engine/macros.h"
@@ -257,9 +258,6 @@ bool exp_encloses(Range r) {
     if (r.len() < 2 || (*r.s != '(' && *r.s != '[')) return false;
     return matching_bracket(r.s, r.e) == r.e - 1;
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Decides whether the sign at p is a binary operator.
 bool exp_sign_is_binary(Range r, const char* p) {

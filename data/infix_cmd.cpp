@@ -8,6 +8,7 @@
 #include "data/dataset.h"
 #include "data/dictionary.h"
 #include "data/variables.h"
+#include "engine/char_class.h"
 #include "engine/file_layer.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
@@ -18,9 +19,6 @@
 namespace {
 
 constexpr int RC_DATA_IN_MEMORY = 18;
-
-bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A number of a specification in 1 .. high; 0 or 614.
 int spec_number(const char* text, int high, int* out) {

@@ -6,6 +6,7 @@
 #include "data/dataset.h"
 #include "data/value_labels.h"
 #include "data/variables.h"
+#include "engine/char_class.h"
 #include "engine/format.h"
 #include "engine/interp.h"
 #include "engine/memory.h"
@@ -24,8 +25,6 @@ constexpr int RC_UNEXPECTED_EOF = 612;
 constexpr int RC_NOTHING_TO_INPUT = 104;
 
 const char* const ESAMPLE_NAME = "(e)";
-
-bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // A typed text without the double quote that marks a quoted token.
 const char* unquoted(const char* token) { return token[0] == '"' ? token + 1 : token; }

@@ -9,6 +9,7 @@
 #include "data/expr.h"
 #include "data/sort.h"
 #include "data/value_labels.h"
+#include "engine/char_class.h"
 #include "engine/file_layer.h"
 #include "engine/format.h"
 #include "engine/interp.h"
@@ -26,8 +27,6 @@ constexpr int LABEL_TEXT_MAX = 80;
 constexpr int DECODE_WIDTH_MAX = 80;
 // encode's display format is at least this wide.
 constexpr int ENCODE_MIN_WIDTH = 8;
-
-bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // A text token as written: a quoted string without its quote mark.
 std::string token_text(const char* token, size_t maximum) {

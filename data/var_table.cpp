@@ -5,6 +5,7 @@
 
 #include "data/changed.h"
 #include "data/dataset.h"
+#include "engine/char_class.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
 
@@ -33,8 +34,6 @@ bool in_list(const char* name, const char* const* list, size_t n) {
         if (std::strcmp(name, list[k]) == 0) return true;
     return false;
 }
-
-bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 void copy_name(char* dest, const char* src) {
     size_t n = strnlen(src, NAME_MAX);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/characteristics.h"   // up a layer: `var[name]' references expand characteristics
+#include "engine/char_class.h"
 #include "engine/format.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
@@ -243,9 +244,8 @@ struct Expansion {
 // and replacing, never across a nested expansion.
 char s_value[CMD_BUF_SIZE + 1];
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_name_start(char c) { return is_letter(c) || c == '_'; }
-bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
+bool is_name_char(char c) { return is_name_start(c) || is_digit(c); }
 
 // Replaces line[from, to) by the n characters of s_value.
 int replace(Expansion& x, int from, int to, int n) {

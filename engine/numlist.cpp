@@ -8,6 +8,7 @@
 
 #include "data/missing.h"
 #include "data/numeric.h"
+#include "engine/char_class.h"
 #include "engine/format.h"
 #include "engine/interp.h"
 #include "engine/macros.h"
@@ -102,8 +103,6 @@ struct NumList {
         return true;
     }
 };
-
-bool is(const char* token, const char* word) { return std::strcmp(token, word) == 0; }
 
 bool holds_any(const char* token, const char* set) {
     return set && *token && std::strpbrk(token, set) != nullptr;

@@ -8,6 +8,7 @@
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/missing.h"
+#include "engine/char_class.h"
 #include "engine/input.h"
 #include "engine/interp.h"
 #include "engine/memory.h"
@@ -39,8 +40,6 @@ int print_error(const char* text, int rc) {
     out_styled(STYLE_ERROR, text);
     return rc;
 }
-
-bool is(const char* token, const char* word) { return std::strcmp(token, word) == 0; }
 
 // The ")" that closes a "(" just before p, skipping quoted text; null when
 // the text ends first.

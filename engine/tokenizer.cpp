@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/char_class.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
 
@@ -24,8 +25,6 @@ namespace {
 bool in_set(char c, const char* set) {
     return c != '\0' && std::strchr(set, c) != nullptr;
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Separators that join a following "=" into one token: <= >= == != ~=.
 bool joins_equals(char c) { return c == '<' || c == '>' || c == '=' || c == '!' || c == '~'; }

@@ -9,6 +9,7 @@
 
 #include "data/characteristics.h"
 #include "data/dataset.h"
+#include "engine/char_class.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/parser.h"
@@ -24,8 +25,6 @@ namespace {
 
 // The e(sample) marker: never part of _all, a range or the default list.
 const char* const ESAMPLE_NAME = "(e)";
-
-bool is(const char* token, const char* word) { return std::strcmp(token, word) == 0; }
 
 bool is_esample(int v) { return is(var_name(v), ESAMPLE_NAME); }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/char_class.h"
 #include "engine/file_layer.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
@@ -25,8 +26,6 @@ constexpr int SCHEME_SCAN = 10;
 // A TCP port: 1 to 65535. A larger number is refused, not cut to 16 bits.
 constexpr int PORT_MAX = 65535;
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_sep(char c) { return c == '/' || c == '\\' || c == ':'; }
 
 void copy_out(char* out, const std::string& s) { tok_copy_bounded(out, s.c_str(), PATH_BUF); }
