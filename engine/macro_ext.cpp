@@ -12,6 +12,7 @@
 #include "data/missing.h"
 #include "data/value_labels.h"
 #include "data/variables.h"
+#include "engine/char_class.h"
 #include "engine/display_cmd.h"
 #include "engine/file_layer.h"
 #include "engine/format.h"
@@ -28,8 +29,6 @@
 #include "estimation/mat_name_parse.h"
 
 namespace {
-
-bool is(const char* token, const char* word) { return std::strcmp(token, word) == 0; }
 
 // Copies text into the value buffer, cut to a macro's length.
 int put(char* buffer, const std::string& text) {

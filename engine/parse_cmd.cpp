@@ -8,6 +8,7 @@
 #include "data/dataset.h"
 #include "data/missing.h"
 #include "data/variables.h"
+#include "engine/char_class.h"
 #include "engine/engine_cmds.h"
 #include "engine/interp.h"
 #include "engine/level_state.h"
@@ -31,8 +32,6 @@ constexpr int VERSION_6 = 600;
 constexpr int SPEC_TEXT_MAX = 5400;
 // The parse characters of parse() keep this many characters.
 constexpr int PCHARS_SIZE = 80;
-
-bool is(const char* token, const char* word) { return std::strcmp(token, word) == 0; }
 
 // One of the six elements of the standard syntax, as its local describes it.
 struct ElementSpec {

@@ -10,6 +10,7 @@
 #include "data/dta.h"
 #include "data/missing.h"
 #include "data/variables.h"
+#include "engine/char_class.h"
 #include "engine/format.h"
 #include "engine/interp.h"
 #include "engine/macros.h"
@@ -28,8 +29,6 @@ constexpr int OPT_WORD_KEEP = 22;
 constexpr int OPT_WORD_KEEP_OLD = 20;
 constexpr int VERSION_6 = 600;
 constexpr int VARLIST_TEXT_MAX = 18627;
-
-bool is(const char* token, const char* word) { return std::strcmp(token, word) == 0; }
 
 int print_error(const std::string& text, int rc) {
     out_styled(STYLE_ERROR, text.c_str());

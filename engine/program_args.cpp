@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/variables.h"
+#include "engine/char_class.h"
 #include "engine/engine_cmds.h"
 #include "engine/interp.h"
 #include "engine/macros.h"
@@ -16,8 +17,6 @@
 #include "engine/tokenizer.h"
 
 namespace {
-
-bool is(const char* token, const char* word) { return std::strcmp(token, word) == 0; }
 
 // The parse characters of gettoken keep at most this many characters.
 constexpr int GETTOKEN_PCHARS_MAX = 504;

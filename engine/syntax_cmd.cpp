@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/char_class.h"
 #include "engine/engine_cmds.h"
 #include "engine/interp.h"
 #include "engine/macros.h"
@@ -14,8 +15,6 @@ namespace {
 
 // The compiled option list may not grow past this.
 constexpr std::size_t SYNTAX_OPTIONS_MAX = 5400;
-
-bool is(const char* token, const char* word) { return std::strcmp(token, word) == 0; }
 
 struct Compiled {
     std::string varlist, in, if_, exp, weight, using_, options;
