@@ -42,16 +42,16 @@ enum RefFlags { REF_NO_OWNER = 1, REF_EMPTY_BRACKETS = 2, REF_NO_BRACKETS = 4 };
 int parse_ref(char* owner, char* name, int flags) {
     owner[0] = name[0] = 0;
     const char* t = tok_next(TOK_STD);
-    if (!*t) return (flags & REF_NO_OWNER) ? 0 : err_report(4);
+    if (!*t) return (flags & REF_NO_OWNER) ? 0 : err_report(ERR_SYNTAX);
     if (int rc = read_owner(t, owner)) return rc;
     t = tok_next(TOK_STD);
     if (!*t && (flags & REF_NO_BRACKETS)) return 0;
-    if (!is(t, "[")) return err_report(4);
+    if (!is(t, "[")) return err_report(ERR_SYNTAX);
     t = tok_next(TOK_STD);
     if (is(t, "]") && (flags & REF_EMPTY_BRACKETS)) return 0;
     if (var_check_name(t, 1)) return 198;
     std::snprintf(name, CHAR_NAME_SIZE, "%s", t);
-    if (!is(tok_next(TOK_STD), "]")) return err_report(4);
+    if (!is(tok_next(TOK_STD), "]")) return err_report(ERR_SYNTAX);
     return 0;
 }
 
@@ -62,11 +62,11 @@ int definition_text(const char* rest, char* out) {
     size_t n = std::strlen(rest);
     while (n > 0 && rest[n - 1] == ' ') --n;
     if (n > 0 && rest[0] == '"') {
-        if (n < 2 || rest[n - 1] != '"') return err_report(4);
+        if (n < 2 || rest[n - 1] != '"') return err_report(ERR_SYNTAX);
         ++rest;
         n -= 2;
     } else if (n > 1 && rest[0] == '`' && rest[1] == '"') {
-        if (n < 4 || rest[n - 2] != '"' || rest[n - 1] != '\'') return err_report(4);
+        if (n < 4 || rest[n - 2] != '"' || rest[n - 1] != '\'') return err_report(ERR_SYNTAX);
         rest += 2;
         n -= 4;
     }
@@ -110,7 +110,7 @@ int char_list_owner(const char* owner) {
 int char_cmd_list() {
     char owner[CHAR_NAME_SIZE], name[CHAR_NAME_SIZE];
     if (int rc = parse_ref(owner, name, REF_NO_OWNER | REF_EMPTY_BRACKETS | REF_NO_BRACKETS)) return rc;
-    if (*tok_next(TOK_STD)) return err_report(4);
+    if (*tok_next(TOK_STD)) return err_report(ERR_SYNTAX);
     if (*name) {
         HeapObject* ch = dat_char_find(owner, name, nullptr);
         if (char_print_line(owner, name, ch ? dat_char_text(ch) : "")) return g_interp.break_flag;
@@ -170,11 +170,11 @@ int cmd_char(int) {
     g_tok = start;
     if (definition) return char_cmd_define();
     tok_next(TOK_STD);
-    if (!*word) return err_report(4);
+    if (!*word) return err_report(ERR_SYNTAX);
     if (syn_abbrev_match(word, "define", 2)) return char_cmd_define();
     if (syn_abbrev_match(word, "dir", 2) || syn_abbrev_match(word, "list", 1)) return char_cmd_list();
     if (syn_abbrev_match(word, "rename", 3)) return char_cmd_rename();
-    return err_report(4);
+    return err_report(ERR_SYNTAX);
 }
 
 int mac_ext_char(char* buffer) {

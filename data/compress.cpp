@@ -101,7 +101,7 @@ int cmd_compress(int) {
     g_accept.in = ACCEPT_NOT;
     int rc = syn_parse_std();
     if (rc) return rc;
-    if (g_parsed.nvars == 0) return err_report(17);
+    if (g_parsed.nvars == 0) return err_report(ERR_NO_DATASET);
     if (g_ds.nobs == 0) return 0;
     // Every recast removes the old variable through a flag observation.
     if (g_ds.nobs >= g_mem.capacity) {

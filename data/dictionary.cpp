@@ -519,7 +519,7 @@ int dict_run(DictFile* dict, DictLayout* layout, bool inline_using) {
 }
 
 int infile_dictionary() {
-    if (g_flags.by_state) return err_report(15);
+    if (g_flags.by_state) return err_report(ERR_NOT_WITH_BY);
     tok_next(TOK_STD);   // "using"
     char name[PATH_BUF];
     char buffer[TOK_FILENAME_SIZE];

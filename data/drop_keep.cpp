@@ -153,11 +153,11 @@ int cmd_drop(int mode) {
     if (rc) return rc;
     if (!g_parsed.varlist_given) {
         if (g_parsed.if_given || g_parsed.in_given) return dat_drop_obs(mode, 0, 0);
-        return err_report(4);
+        return err_report(ERR_SYNTAX);
     }
     // Under by the in-range is always the group's, so by is checked first.
-    if (g_flags.by_state) return err_report(15);
-    if (g_parsed.if_given || g_parsed.in_given) return err_report(4);
+    if (g_flags.by_state) return err_report(ERR_NOT_WITH_BY);
+    if (g_parsed.if_given || g_parsed.in_given) return err_report(ERR_SYNTAX);
     if (mode == 0) {
         tok_set_input(line);
         if (std::strcmp(tok_next(TOK_STD), "_all") == 0) {

@@ -230,7 +230,7 @@ int use_varlist(const char* text) {
     if (int rc = use_parse(rest)) return rc;
     int clear = 0, label = 1;
     if (int rc = use_options(&clear, &label)) return rc;
-    if (g_ds.changed && !clear) return err_report(13);
+    if (g_ds.changed && !clear) return err_report(ERR_DATA_IN_MEMORY);
     const std::string file = g_parsed.using_name;
     DtaReadHooks hooks;
     hooks.select = use_select;
@@ -257,7 +257,7 @@ const char* var_type_name(StorageType t) {
 
 int cmd_save(int) {
     if (g_ds.nobs == 0) {
-        err_report(2000);
+        err_report(ERR_NO_OBS_NOTE);
         return 0;
     }
     if (g_ds.nvar == 0) return err_report(111);

@@ -444,7 +444,7 @@ int dta_load(DtaDecoder* d, const char* name, int label, const DtaReadHooks* hoo
 }
 
 int dta_read(const char* filename, int clear, int label, const DtaReadHooks* hooks) {
-    if (g_ds.changed && !clear) return err_report(13);
+    if (g_ds.changed && !clear) return err_report(ERR_DATA_IN_MEMORY);
     char name[PATH_BUF];
     int fd = -1;
     DtaDecoder d;

@@ -41,7 +41,7 @@ int exp_coef_lookup(const char* text, const char* end, int which, int equation, 
     (void)equation;
     *value = 0;
     *index = 0;
-    if (!well_formed(text, end)) return err_report(4);
+    if (!well_formed(text, end)) return err_report(ERR_SYNTAX);
     return coef_not_found(text, end);
 }
 

@@ -102,9 +102,9 @@ int print_error(const std::string& text) {
     return 0;
 }
 
-int syntax_error() { return err_report(4); }
+int syntax_error() { return err_report(ERR_SYNTAX); }
 int type_mismatch() { return err_report(109); }
-int too_long() { return err_report(5); }
+int too_long() { return err_report(ERR_EXPR_TOO_LONG); }
 int matrix_not_allowed() { return err_report(509); }
 
 // ---------------------------------------------------------------- kinds and code
@@ -617,7 +617,7 @@ int compile_ts_name(const std::string& name) {
     int v = var_lookup(varname.c_str(), 1);
     if (v < 0) return -v;
     if (int rc = ts_check_tsset()) return rc;
-    if (ops.lag != 0 || ops.diffs != 0 || ops.nseas != 0) return err_report(6101);
+    if (ops.lag != 0 || ops.diffs != 0 || ops.nseas != 0) return err_report(ERR_NO_TSOPS);
     if (is_string_var(v)) return type_mismatch();
     return exp_emit(OP_NUMVAR, v, KIND_NUM);
 }
@@ -942,7 +942,7 @@ bool read_bound(char unit, const std::string& text, double* v) {
 int exp_compile_tin(bool within, Range inside) {
     char tvar[20];
     dat_char_get("_dta", "_TStvar", tvar, sizeof tvar);
-    if (tvar[0] == '\0') return err_report(6101);
+    if (tvar[0] == '\0') return err_report(ERR_NO_TSOPS);
     int v = var_lookup(tvar, 1);
     if (v < 0) return -v;
     if (is_string_var(v)) return type_mismatch();

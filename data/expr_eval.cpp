@@ -1033,7 +1033,7 @@ int exp_eval_once(const char* text, int kind, double* value, char* buffer, int* 
     if (rc == 0) {
         const char* rest = g_tok.cursor;
         while (*rest == ' ') ++rest;
-        if (*rest != '\0') rc = err_report(4);
+        if (*rest != '\0') rc = err_report(ERR_SYNTAX);
     }
     g_tok = saved;
     if (rc) return rc;

@@ -61,7 +61,7 @@ int label_variable() {
     const int v = read_variable();
     if (v < 0) return -v;
     const std::string text = token_text(tok_next(TOK_STD), LABEL_TEXT_MAX);
-    if (*tok_next(TOK_STD)) return err_report(4);
+    if (*tok_next(TOK_STD)) return err_report(ERR_SYNTAX);
     return var_label_set(v, text.c_str());
 }
 
@@ -80,7 +80,7 @@ int label_values() {
     // After the name only ", fix" or ", nofix", with the exact word.
     const char* t = tok_next(TOK_STD);
     if (*t) {
-        if (!is(t, ",")) return err_report(4);
+        if (!is(t, ",")) return err_report(ERR_SYNTAX);
         t = tok_next(TOK_STD);
         if (is(t, "nofix")) fix = false;
         else if (*t && !is(t, "fix")) return err_not_allowed(t);
@@ -99,7 +99,7 @@ int label_values() {
 
 int label_data() {
     const std::string text = token_text(tok_next(TOK_STD), LABEL_TEXT_MAX);
-    if (*tok_next(TOK_STD)) return err_report(4);
+    if (*tok_next(TOK_STD)) return err_report(ERR_SYNTAX);
     std::snprintf(g_ds.label, sizeof g_ds.label, "%s", text.c_str());
     return 0;
 }
@@ -199,15 +199,15 @@ int define_read_pairs(HeapObject* set, const DefineOptions& o, std::vector<Label
         const char* t = tok_next(TOK_NUMERIC);
         if (!*t || is(t, ",")) break;
         long long value = 0;
-        if (tok_parse_long(t, &value) != 0 || value < INT32_MIN || value > INT32_MAX) return err_report(4);
+        if (tok_parse_long(t, &value) != 0 || value < INT32_MIN || value > INT32_MAX) return err_report(ERR_SYNTAX);
         t = tok_next(TOK_STD);
-        if (!*t || is(t, ",")) return err_report(4);
+        if (!*t || is(t, ",")) return err_report(ERR_SYNTAX);
         LabelPair p{static_cast<int32_t>(value), token_text(t, LABEL_TEXT_MAX)};
         const bool changes = p.text.empty() || lab_find_value(set, p.value, nullptr, 0) >= 0;
-        if (changes && !o.modify) return err_report(7196);
+        if (changes && !o.modify) return err_report(ERR_LABEL_MODIFY);
         pairs->push_back(std::move(p));
     }
-    if (pairs->empty()) return err_report(4);
+    if (pairs->empty()) return err_report(ERR_SYNTAX);
     return 0;
 }
 
@@ -421,7 +421,7 @@ int mem_obj_parse_names(int kind, int empty_ok, int keep_position) {
         if (var_check_name(t, 1)) return 198;
         if (!mem_obj_find(t, kind)) return err_name(5, t);
     }
-    if (*t && !keep_position) return err_report(4);
+    if (*t && !keep_position) return err_report(ERR_SYNTAX);
     if (count == 0 && !empty_ok) return err_required("name or _all");
     if (keep_position) {
         g_tok.cursor = g_tok.token_start;
@@ -441,7 +441,7 @@ int cmd_label(int) {
     if (*word)
         for (const Subcommand& c : k_subcommands)
             if (syn_abbrev_match(word, c.word, c.minimum)) return c.run();
-    return err_report(4);
+    return err_report(ERR_SYNTAX);
 }
 
 int cmd_encode(int) {

@@ -74,7 +74,7 @@ void header_load(HeapObject* obj, PostHeader* h) {
 int read_names(std::vector<std::string>* names) {
     for (;;) {
         const char* t = tok_next(TOK_STD);
-        if (!*t) return err_report(4);
+        if (!*t) return err_report(ERR_SYNTAX);
         if (std::strcmp(t, "using") == 0) break;
         if (int rc = var_check_name(t, 1)) return rc;
         names->emplace_back(t);
@@ -142,7 +142,7 @@ HeapObject* post_find(PostHeader* h, int* rc) {
     g_parsed.first = 1;
     g_parsed.last = g_ds.nobs;
     if (g_flags.by_state) {
-        *rc = err_report(15);
+        *rc = err_report(ERR_NOT_WITH_BY);
         return nullptr;
     }
     char name[TOKEN_SIZE];
@@ -241,7 +241,7 @@ int cmd_post(int) {
     unsigned char* slot = mem_obj_payload(obj) + POST_HEADER + static_cast<size_t>(h.count) * h.obs_size();
     int taken = 0;
     for (const char* t = tok_next(TOK_STD); *t; t = tok_next(TOK_STD)) {
-        if (taken == h.nvar) return post_fail(h, obj, err_report(4));
+        if (taken == h.nvar) return post_fail(h, obj, err_report(ERR_SYNTAX));
         if (t[0] != '=') tok_set_input(g_tok.token_start);
         CompiledExpr expr;
         if ((rc = exp_compile(&expr, EXP_KIND_NUMERIC, false, false)) != 0) return post_fail(h, obj, rc);
@@ -252,7 +252,7 @@ int cmd_post(int) {
         dat_write_num(slot + static_cast<size_t>(taken) * h.value_size(), h.dbl ? ST_DOUBLE : ST_FLOAT, x);
         ++taken;
     }
-    if (taken < h.nvar) return post_fail(h, obj, err_report(4));
+    if (taken < h.nvar) return post_fail(h, obj, err_report(ERR_SYNTAX));
     ++h.count;
     header_store(obj, h);
     return g_interp.break_flag ? 1 : 0;
@@ -268,5 +268,5 @@ int cmd_postclose(int) {
         return rc;
     }
     mem_obj_free(obj);
-    return *tok_next(TOK_STD) ? err_report(4) : 0;
+    return *tok_next(TOK_STD) ? err_report(ERR_SYNTAX) : 0;
 }

@@ -28,7 +28,7 @@ int cmd_move(int) {
 }
 
 int cmd_rename(int) {
-    if (g_flags.by_state) return err_report(15);
+    if (g_flags.by_state) return err_report(ERR_NOT_WITH_BY);
     const char* t = tok_next(TOK_STD);
     if (!*t) return err_required("varname");
     const int v = var_lookup(t, VAR_LOOKUP_FIND);
@@ -52,20 +52,20 @@ int cmd_format(int) {
     if (rc) return rc;
     const char* t = tok_next(TOK_STD);
     if (!*t) return err_required("%fmt");
-    if (*t != '%') return err_report(6);
+    if (*t != '%') return err_report(ERR_FORMAT);
     if (g_ds.nvar == 0) return err_report(111);
     const bool str = var_type_is_string(g_ds.type[g_parsed.vars[0] - 1]);
     for (int k = 1; k < g_parsed.nvars; ++k)
-        if (var_type_is_string(g_ds.type[g_parsed.vars[k] - 1]) != str) return err_report(6);
+        if (var_type_is_string(g_ds.type[g_parsed.vars[k] - 1]) != str) return err_report(ERR_FORMAT);
     // The rest of the format is read with blanks as the only separators, so
     // that "%-12.0gc" and "%d" forms come whole.
     char text[VAR_FORMAT_SIZE + 1] = "%";
     const char* rest = tok_next(" ");
-    if (std::strlen(rest) > VAR_FORMAT_SIZE - 2) return err_report(6);
+    if (std::strlen(rest) > VAR_FORMAT_SIZE - 2) return err_report(ERR_FORMAT);
     std::strcat(text, rest);
     DisplayFormat fmt;
-    if (var_parse_format(text, str ? 2 : 1, &fmt)) return err_report(6);
-    if (*tok_next(TOK_STD)) return err_report(6);
+    if (var_parse_format(text, str ? 2 : 1, &fmt)) return err_report(ERR_FORMAT);
+    if (*tok_next(TOK_STD)) return err_report(ERR_FORMAT);
     for (int k = 0; k < g_parsed.nvars; ++k) var_set_format(g_parsed.vars[k], text);
     return 0;
 }

@@ -76,7 +76,7 @@ int end_loop(int rc) {
 }  // namespace
 
 int cmd_by(int) {
-    if (g_flags.by_state) return err_report(7198);
+    if (g_flags.by_state) return err_report(ERR_MULTIPLE_BY);
     int vars[MAX_VARS];
     int n = 0;
     for (;;) {
@@ -87,7 +87,7 @@ int cmd_by(int) {
         int v = var_lookup(t, VAR_LOOKUP_FIND);
         if (v < 0) return -v;
         // The by-variables must lead the sort key, in its order.
-        if (g_ds.sort_key[n] != v) return err_report(105);
+        if (g_ds.sort_key[n] != v) return err_report(ERR_NOT_SORTED);
         vars[n++] = v;
     }
     if (n == 0) return err_required("varlist");

@@ -177,7 +177,7 @@ int cmd_else(int) {
 }
 
 int prog_run_while() {
-    if (g_while_count >= WHILE_MAX_RUNNING) return err_report(4);
+    if (g_while_count >= WHILE_MAX_RUNNING) return err_report(ERR_SYNTAX);
     char name[24];
     std::snprintf(name, sizeof name, "%dwhile", g_while_count);
     // The loop is stored from the line as typed, before macro expansion, so

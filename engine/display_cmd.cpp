@@ -238,9 +238,9 @@ int paren_arg(int* value) {
 // nothing follows the directive, which ends the command at once.
 int request_directive(DisplayLine& d, bool* ended) {
     *ended = false;
-    if (std::strcmp(tok_next(TOK_STD), "(") != 0) return err_report(4);
+    if (std::strcmp(tok_next(TOK_STD), "(") != 0) return err_report(ERR_SYNTAX);
     std::string name = tok_next(TOK_STD);
-    if (name.empty()) return err_report(4);
+    if (name.empty()) return err_report(ERR_SYNTAX);
     if (int rc = var_check_name(name.c_str(), 1)) return rc;
 
     auto* saved = static_cast<char*>(std::malloc(sizeof g_cmdbuf));
@@ -249,7 +249,7 @@ int request_directive(DisplayLine& d, bool* ended) {
     Tokenizer saved_tok = g_tok;
     std::string line;
     if (g_batch) {
-        err_report(8002);
+        err_report(ERR_BATCH_IGNORED);
     } else {
         inp_read_line(REQUEST_LINE, 1);
         line = g_cmdbuf;
@@ -263,7 +263,7 @@ int request_directive(DisplayLine& d, bool* ended) {
     std::free(saved);
     if (rc) return rc;
 
-    if (std::strcmp(tok_next(TOK_STD), ")") != 0) return err_report(4);
+    if (std::strcmp(tok_next(TOK_STD), ")") != 0) return err_report(ERR_SYNTAX);
     if (tok_next(TOK_STD)[0] == '\0') {
         *ended = true;
         return g_interp.break_flag;
@@ -286,7 +286,7 @@ int run_directive(DisplayLine& d, Directive dir, bool* stop) {
         return out_display("", DEST_BOTH, 0);
     case DIR_SKIP: {
         int r = paren_arg(&arg);
-        if (r < 0) return err_report(4);
+        if (r < 0) return err_report(ERR_SYNTAX);
         if (r == 0) arg = 1;
         long long n = arg * d.repeat;
         d.repeat = 1;
@@ -294,7 +294,7 @@ int run_directive(DisplayLine& d, Directive dir, bool* stop) {
         return write_blanks(d, n);
     }
     case DIR_CHAR: {
-        if (paren_arg(&arg) <= 0 || arg < CHAR_MIN_CODE || arg > CHAR_MAX_CODE) return err_report(4);
+        if (paren_arg(&arg) <= 0 || arg < CHAR_MIN_CODE || arg > CHAR_MAX_CODE) return err_report(ERR_SYNTAX);
         const char c = static_cast<char>(arg);
         for (long long i = 0; i < d.repeat; ++i) {
             if (int b = write_piece(d, &c, 1)) return b;
@@ -305,8 +305,8 @@ int run_directive(DisplayLine& d, Directive dir, bool* stop) {
     }
     case DIR_COLUMN: {
         int r = paren_arg(&arg);
-        if (r < 0) return err_report(4);
-        if (r == 0) return err_report(6);
+        if (r < 0) return err_report(ERR_SYNTAX);
+        if (r == 0) return err_report(ERR_FORMAT);
         if (d.column >= arg) return 0;
         int n = arg - d.column;
         d.column = arg;
@@ -314,15 +314,15 @@ int run_directive(DisplayLine& d, Directive dir, bool* stop) {
     }
     case DIR_DUP: {
         int r = paren_arg(&arg);
-        if (r < 0) return err_report(4);
-        if (r == 0) return err_report(6);
+        if (r < 0) return err_report(ERR_SYNTAX);
+        if (r == 0) return err_report(ERR_FORMAT);
         d.repeat *= arg;
         if (d.repeat > REPEAT_LIMIT) d.repeat = REPEAT_LIMIT;
         return 0;
     }
     case DIR_NEWLINE: {
         int r = paren_arg(&arg);
-        if (r < 0) return err_report(4);
+        if (r < 0) return err_report(ERR_SYNTAX);
         if (r == 0) arg = 1;
         long long n = arg * d.repeat;
         d.repeat = 1;
@@ -362,7 +362,7 @@ int colour_directive() {
             return 0;
         }
     }
-    return err_report(4);
+    return err_report(ERR_SYNTAX);
 }
 
 // An expression at the current token ("=" before it is skipped).
@@ -376,7 +376,7 @@ int expression_item(DisplayLine& d, const std::string& word) {
     CompiledExpr obj;
     if (int rc = exp_compile(&obj, EXP_KIND_NUM_OR_STR, false, false)) return rc;
     // An expression that read nothing would be read again for ever.
-    if (g_tok.cursor == before && !g_tok.pushed_back) return err_report(4);
+    if (g_tok.cursor == before && !g_tok.pushed_back) return err_report(ERR_SYNTAX);
     if (obj.kind == EXP_RES_STRING) {
         char text[EXP_STR_BUF];
         exp_eval_str(&obj, 1, text);
@@ -404,7 +404,7 @@ int display_items(DisplayLine& d, bool* stop) {
         } else if (word == "%") {
             char format[FORMAT_TEXT_MAX + 1];
             int r = syn_format_arg(format, FORMAT_MODE_ALL);
-            if (r < 0) return err_report(6);
+            if (r < 0) return err_report(ERR_FORMAT);
             std::strcpy(d.format, format);
             d.format_string = r == 2;
             d.format_explicit = true;
@@ -421,7 +421,7 @@ int display_items(DisplayLine& d, bool* stop) {
 }
 
 int display_run(char* buffer) {
-    if (g_flags.by_state != 0) return err_report(15);
+    if (g_flags.by_state != 0) return err_report(ERR_NOT_WITH_BY);
     g_exp_range.in_first = 1;
     g_exp_range.in_last = g_ds.nobs;
     DisplayLine d;

@@ -34,8 +34,8 @@ int store(int mode, const char* name, const char* value) {
 int mac_define(int mode) {
     char word[TOKEN_SIZE];
     tok_copy_bounded(word, tok_next(TOK_STD), sizeof word);
-    if (!*word) return err_report(4);
-    if (mode == 2 && word[0] == '_') return err_report(4);
+    if (!*word) return err_report(ERR_SYNTAX);
+    if (mode == 2 && word[0] == '_') return err_report(ERR_SYNTAX);
     char name[TOKEN_SIZE + 1];
     if (mode == 1 || mode == 7) {
         name[0] = '_';
@@ -78,11 +78,11 @@ int mac_define(int mode) {
     value = a == std::string::npos ? "" : value.substr(a);
     while (!value.empty() && value.back() == ' ') value.pop_back();
     if (!value.empty() && value[0] == '"') {
-        if (value.size() < 2 || value.back() != '"') return err_report(4);
+        if (value.size() < 2 || value.back() != '"') return err_report(ERR_SYNTAX);
         value = value.substr(1, value.size() - 2);
     } else if (value.size() >= 2 && value[0] == '`' && value[1] == '"') {
         if (value.size() < 3 || value.compare(value.size() - 2, 2, "\"'") != 0 || value.size() < 4)
-            return err_report(4);
+            return err_report(ERR_SYNTAX);
         value = value.substr(2, value.size() - 4);
     }
     if (value.size() > static_cast<size_t>(MACRO_MAX)) value.resize(MACRO_MAX);
@@ -172,7 +172,7 @@ int macro_drop() {
         if (!*t) break;
         words.emplace_back(t);
     }
-    if (words.empty()) return err_report(4);
+    if (words.empty()) return err_report(ERR_SYNTAX);
     for (const std::string& w : words) {
         std::string stem = w.size() > 1 && w.back() == '*' ? w.substr(0, w.size() - 1) : w;
         if (!var_name_valid(stem.c_str())) return err_name(1, w.c_str());
@@ -201,8 +201,8 @@ int shift_once() {
 int macro_shift() {
     int n = 1;
     const char* t = tok_next(TOK_NUMERIC);
-    if (*t && (tok_parse_int(t, &n) != 0 || n < 0)) return err_report(4);
-    if (*tok_next(TOK_STD)) return err_report(4);
+    if (*t && (tok_parse_int(t, &n) != 0 || n < 0)) return err_report(ERR_SYNTAX);
+    if (*tok_next(TOK_STD)) return err_report(ERR_SYNTAX);
     for (int k = 0; k < n; ++k) {
         int rc = shift_once();
         if (rc) return rc;
@@ -216,11 +216,11 @@ int macro_shift() {
 int cmd_macro(int) {
     char word[TOKEN_SIZE];
     tok_copy_bounded(word, tok_next(TOK_STD), sizeof word);
-    if (!*word) return err_report(4);
+    if (!*word) return err_report(ERR_SYNTAX);
     if (syn_abbrev_match(word, "define", 2)) return cmd_local(0);
     if (syn_abbrev_match(word, "dir", 2) || syn_abbrev_match(word, "list", 1)) return macro_list();
     if (syn_abbrev_match(word, "drop", 4)) return macro_drop();
     if (syn_abbrev_match(word, "shift", 1)) return macro_shift();
-    return err_report(4);
+    return err_report(ERR_SYNTAX);
 }
 int cmd_local(int mode) { return mac_define(mode); }

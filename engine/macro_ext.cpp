@@ -43,19 +43,19 @@ int nothing_after() {
 }
 
 // 0 when nothing follows; else invalid syntax.
-int end_or_invalid() { return *tok_next(TOK_STD) ? err_report(4) : 0; }
+int end_or_invalid() { return *tok_next(TOK_STD) ? err_report(ERR_SYNTAX) : 0; }
 
 // The variable named next, abbreviations allowed; minus a code when absent.
 int read_variable() {
     char name[TOKEN_SIZE];
     tok_copy_bounded(name, tok_next(TOK_STD), sizeof name);
-    if (!*name) return -err_report(4);
+    if (!*name) return -err_report(ERR_SYNTAX);
     return var_lookup(name, VAR_LOOKUP_FIND);
 }
 
 // type, format, value label and variable label of a variable.
 int variable_attribute(char* buffer, int which) {
-    if (which >= 2 && !syn_abbrev_match(tok_next(TOK_STD), "label", 5)) return err_report(4);
+    if (which >= 2 && !syn_abbrev_match(tok_next(TOK_STD), "label", 5)) return err_report(ERR_SYNTAX);
     int v = read_variable();
     if (v < 0) return -v;
     int rc = nothing_after();
@@ -71,7 +71,7 @@ int variable_attribute(char* buffer, int which) {
 int environment(char* buffer) {
     char name[TOKEN_SIZE];
     tok_copy_bounded(name, tok_next(TOK_STD), sizeof name);
-    if (!*name) return err_report(4);
+    if (!*name) return err_report(ERR_SYNTAX);
     int rc = nothing_after();
     if (rc) return rc;
     const char* value = std::getenv(name[0] == '"' ? name + 1 : name);
@@ -108,7 +108,7 @@ int word_function(char* buffer) {
         return put(buffer, std::to_string(n));
     }
     int k = 0;
-    if (tok_parse_int(t, &k) != 0 || k < 1 || !is(tok_next(TOK_STD), "of")) return err_report(4);
+    if (tok_parse_int(t, &k) != 0 || k < 1 || !is(tok_next(TOK_STD), "of")) return err_report(ERR_SYNTAX);
     buffer[0] = 0;
     for (int n = 1;; ++n) {
         const char* w = tok_next_into(token.data(), " ");
@@ -123,7 +123,7 @@ int label_function(char* buffer) {
     if (name == "(") {
         int v = read_variable();
         if (v < 0) return -v;
-        if (!is(tok_next(TOK_STD), ")")) return err_report(4);
+        if (!is(tok_next(TOK_STD), ")")) return err_report(ERR_SYNTAX);
         name = var_value_label(v);
     }
     HeapObject* set = name.empty() ? nullptr : lab_find_set(name.c_str());
@@ -135,11 +135,11 @@ int label_function(char* buffer) {
     }
     double x = 0;
     if (value == ".") x = MISSING;
-    else if (tok_parse_double(value.c_str(), &x) != 0) return err_report(4);
+    else if (tok_parse_double(value.c_str(), &x) != 0) return err_report(ERR_SYNTAX);
     int length = MACRO_MAX;
     const char* t = tok_next(TOK_NUMERIC);
     if (*t) {
-        if (tok_parse_int(t, &length) != 0 || length < 0 || length > MACRO_MAX) return err_report(4);
+        if (tok_parse_int(t, &length) != 0 || length < 0 || length > MACRO_MAX) return err_report(ERR_SYNTAX);
         int rc = nothing_after();
         if (rc) return rc;
     }
@@ -162,10 +162,10 @@ bool read_source(std::string& key) {
 
 int subinstr(char* buffer) {
     std::string source;
-    if (!read_source(source)) return err_report(4);
+    if (!read_source(source)) return err_report(ERR_SYNTAX);
     std::string from = tok_next(TOK_STD);
     std::string to = tok_next(TOK_STD);
-    if (from.empty() || from[0] != '"' || to.empty() || to[0] != '"') return err_report(4);
+    if (from.empty() || from[0] != '"' || to.empty() || to[0] != '"') return err_report(ERR_SYNTAX);
     from.erase(0, 1);
     to.erase(0, 1);
     syn_accept_options_only();
@@ -182,9 +182,9 @@ int subinstr(char* buffer) {
         tok_set_input(count_arg);
         bool ok = read_source(count_key);
         g_tok = saved;
-        if (!ok) return err_report(4);
+        if (!ok) return err_report(ERR_SYNTAX);
     }
-    if (from.empty()) return err_report(4);
+    if (from.empty()) return err_report(ERR_SYNTAX);
     const char* stored = mac_value_ptr(source.c_str());
     std::string text = stored ? stored : "";
     int n = 0;
@@ -210,7 +210,7 @@ int sysdir(char* buffer) {
     char dir[PATH_BUF];
     const char* t = tok_next(TOK_FILENAME);
     tok_copy_bounded(dir, t[0] == '"' ? t + 1 : t, sizeof dir);
-    if (!dir[0]) return err_report(4);
+    if (!dir[0]) return err_report(ERR_SYNTAX);
     file_sysdir_path(dir);
     for (char* p = dir; *p; ++p)
         if (*p == '\\') *p = '/';
@@ -222,17 +222,17 @@ int piece(char* buffer) {
     if (tok_parse_int(tok_next(TOK_NUMERIC), &n) != 0 || n < 1 || n > MACRO_BUF ||
         tok_parse_int(tok_next(TOK_NUMERIC), &w) != 0 || w < 2 || w > MACRO_BUF ||
         !is(tok_next(TOK_STD), "of"))
-        return err_report(4);
+        return err_report(ERR_SYNTAX);
     std::string text(MACRO_BUF, '\0');
     tok_next_into(text.data(), " ");
-    if (text[0] != '"' || *tok_next(TOK_STD)) return err_report(4);
+    if (text[0] != '"' || *tok_next(TOK_STD)) return err_report(ERR_SYNTAX);
     std::string out(static_cast<size_t>(w) + 1, '\0');
     out_text_piece(out.data(), n, w, text.c_str() + 1);
     return put(buffer, out.c_str());
 }
 
 int data_label(char* buffer) {
-    if (!is(tok_next(TOK_STD), "label") || *tok_next(TOK_STD)) return err_report(4);
+    if (!is(tok_next(TOK_STD), "label") || *tok_next(TOK_STD)) return err_report(ERR_SYNTAX);
     return put(buffer, g_ds.label);
 }
 
@@ -249,7 +249,7 @@ int tsnorm(char* buffer) {
     char text[TOKEN_SIZE];
     const char* t = tok_next(TOK_STD);
     tok_copy_bounded(text, t[0] == '"' ? t + 1 : t, sizeof text);
-    if (!text[0]) return err_report(4);
+    if (!text[0]) return err_report(ERR_SYNTAX);
     syn_accept_options_only();
     int rc = syn_parse_std();
     if (rc) return rc;
@@ -321,7 +321,7 @@ int mac_ext_function(char* buffer) {
     char word[TOKEN_SIZE];
     tok_copy_bounded(word, tok_next(TOK_STD), sizeof word);
     buffer[0] = 0;
-    if (!*word) return err_report(4);
+    if (!*word) return err_report(ERR_SYNTAX);
     for (const ExtEntry& e : k_functions) {
         bool match = e.minimum ? syn_abbrev_match(word, e.word, e.minimum) : is(word, e.word);
         if (match) return e.fn(buffer);

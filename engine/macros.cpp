@@ -167,7 +167,7 @@ int mac_set_quoted(const char* name, const char* text) {
 }
 
 int mac_set_caller(const char* name, const char* text) {
-    if (g_level.local_level <= LOCAL_LEVEL_BASE) return err_report(4);
+    if (g_level.local_level <= LOCAL_LEVEL_BASE) return err_report(ERR_SYNTAX);
     char key[MAC_NAME_SIZE];
     mac_key(name, key);
     int kind = key[0] == '_' ? g_level.local_level - 1 : OBJ_GLOBAL_MACRO;

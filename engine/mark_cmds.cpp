@@ -132,14 +132,14 @@ int cmd_markout(int) {
     if (g_ds.type[m - 1] != ST_BYTE) return fail_text(std::string(var_name(m)) + " not byte\n", 198);
     if (ts_ops_of(0)) {
         fail_text(std::string(ts_element_name(0)) + "\n", 0);
-        return err_report(6101);
+        return err_report(ERR_NO_TSOPS);
     }
     const int n = g_parsed.nvars;
     if (n <= 1) return 0;
     // Operated variables would need their values made into temporary
     // variables first; until that service exists they are refused.
     for (int k = 1; k < n; ++k)
-        if (ts_ops_of(k)) return err_report(6101);
+        if (ts_ops_of(k)) return err_report(ERR_NO_TSOPS);
     dat_mark_changed(m);
     for (int i = 1; i <= g_ds.nobs; ++i) {
         if (int b = sys_poll_step()) return b;
@@ -181,7 +181,7 @@ int cmd_marksample(int) {
     }
     if (!rc) {
         std::string line = mark_line(tmp, zeroweight);
-        rc = line.size() > static_cast<size_t>(MACRO_MAX) ? err_report(4) : run_on_line(cmd_mark, line);
+        rc = line.size() > static_cast<size_t>(MACRO_MAX) ? err_report(ERR_SYNTAX) : run_on_line(cmd_mark, line);
     }
     if (!rc && !with_varlist) rc = g_interp.break_flag;
     if (!rc && with_varlist) {
@@ -189,7 +189,7 @@ int cmd_marksample(int) {
         std::string varlist = local_text("_varlist");
         if (!varlist.empty()) line += " " + varlist;
         if (strok) line += ", strok";
-        rc = line.size() > static_cast<size_t>(MACRO_MAX) ? err_report(4) : run_on_line(cmd_markout, line);
+        rc = line.size() > static_cast<size_t>(MACRO_MAX) ? err_report(ERR_SYNTAX) : run_on_line(cmd_markout, line);
     }
     mac_buf_release(work);
     return rc;

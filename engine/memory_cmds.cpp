@@ -44,7 +44,7 @@ void memory_gap() {
 }  // namespace
 
 int cmd_memory(int) {
-    if (*tok_next(TOK_STD)) return err_report(4);
+    if (*tok_next(TOK_STD)) return err_report(ERR_SYNTAX);
     res_clear_r_result();
 
     MemStats st;
@@ -119,7 +119,7 @@ int cmd__repart(int) {
     else if (std::strcmp(word, "obs") == 0)
         width = false;
     else
-        return err_report(4);
+        return err_report(ERR_SYNTAX);
 
     const char* tok = tok_next(TOK_STD);
     int sign = 0;
@@ -128,8 +128,8 @@ int cmd__repart(int) {
         tok = tok_next(TOK_STD);
     }
     int number = 0;
-    if (!*tok || tok_parse_int(tok, &number) != 0) return err_report(4);
-    if (*tok_next(TOK_STD)) return err_report(4);
+    if (!*tok || tok_parse_int(tok, &number) != 0) return err_report(ERR_SYNTAX);
+    if (*tok_next(TOK_STD)) return err_report(ERR_SYNTAX);
 
     const int64_t current = width ? g_mem.width : g_mem.capacity;
     int64_t change = sign != 0 ? static_cast<int64_t>(sign) * number : number - current;

@@ -206,16 +206,16 @@ struct SimpleMsg {
 };
 
 const SimpleMsg k_simple[] = {
-    {3, 211, VIA_SHORT, STYLE_ERROR, 1, nullptr},
-    {4, 198, VIA_INVALID, STYLE_ERROR, 0, "syntax"},
-    {5, 130, VIA_SHORT, STYLE_ERROR, 5, nullptr},
-    {6, 120, VIA_INVALID, STYLE_ERROR, 0, "%format"},
-    {13, 4, VIA_SHORT, STYLE_ERROR, 2, nullptr},
-    {17, 3, VIA_SHORT, STYLE_ERROR, 3, nullptr},
+    {ERR_XP_REQUIRED, 211, VIA_SHORT, STYLE_ERROR, 1, nullptr},
+    {ERR_SYNTAX, 198, VIA_INVALID, STYLE_ERROR, 0, "syntax"},
+    {ERR_EXPR_TOO_LONG, 130, VIA_SHORT, STYLE_ERROR, 5, nullptr},
+    {ERR_FORMAT, 120, VIA_INVALID, STYLE_ERROR, 0, "%format"},
+    {ERR_DATA_IN_MEMORY, 4, VIA_SHORT, STYLE_ERROR, 2, nullptr},
+    {ERR_NO_DATASET, 3, VIA_SHORT, STYLE_ERROR, 3, nullptr},
     {18, 18, VIA_SHORT, STYLE_ERROR, 8, nullptr},
-    {21, 131, VIA_SHORT, STYLE_ERROR, 10, nullptr},
+    {ERR_NOT_WITH_TEST, 131, VIA_SHORT, STYLE_ERROR, 10, nullptr},
     {104, 104, VIA_TEXT, STYLE_ERROR, 0, "nothing to input\n"},
-    {105, 5, VIA_SHORT, STYLE_ERROR, 17, nullptr},
+    {ERR_NOT_SORTED, 5, VIA_SHORT, STYLE_ERROR, 17, nullptr},
     {109, 109, VIA_TEXT, STYLE_ERROR, 0, "type mismatch\n"},
     {111, 111, VIA_SHORT, STYLE_ERROR, 41, nullptr},
     {119, 119, VIA_TEXT, STYLE_ERROR, 0, "statement out of context\n"},
@@ -296,15 +296,15 @@ const SimpleMsg k_simple[] = {
     {1000, 1000, VIA_SHORT, STYLE_ERROR, 18, nullptr},
     {1004, 1004, VIA_TEXT, STYLE_ERROR, 0, "command too long\n"},
     {1400, 1400, VIA_TEXT, STYLE_ERROR, 0, "numerical overflow\n"},
-    {2000, 0, VIA_TEXT, STYLE_INPUT, 0, "no observations\n"},
+    {ERR_NO_OBS_NOTE, 0, VIA_TEXT, STYLE_INPUT, 0, "no observations\n"},
     {2001, 2001, VIA_LONG, STYLE_INPUT, 93, nullptr},
-    {5101, 101, VIA_TEXT, STYLE_ERROR, 0, "iweights not allowed with robust\n"},
-    {6101, 101, VIA_TEXT, STYLE_ERROR, 0, "time-series operators not allowed\n"},
-    {7196, 180, VIA_INVALID, STYLE_ERROR, 0, "attempt to modify label"},
-    {7197, 198, VIA_INVALID, STYLE_ERROR, 0, "file specification"},
-    {7198, 198, VIA_SHORT, STYLE_ERROR, 44, nullptr},
-    {8001, 0, VIA_TEXT, STYLE_INPUT, 0, "irrelevant under Windows\n"},
-    {8002, 0, VIA_TEXT, STYLE_INPUT, 0, "request ignored due to batch mode\n"},
+    {ERR_IWEIGHT_ROBUST, 101, VIA_TEXT, STYLE_ERROR, 0, "iweights not allowed with robust\n"},
+    {ERR_NO_TSOPS, 101, VIA_TEXT, STYLE_ERROR, 0, "time-series operators not allowed\n"},
+    {ERR_LABEL_MODIFY, 180, VIA_INVALID, STYLE_ERROR, 0, "attempt to modify label"},
+    {ERR_FILE_SPEC, 198, VIA_INVALID, STYLE_ERROR, 0, "file specification"},
+    {ERR_MULTIPLE_BY, 198, VIA_SHORT, STYLE_ERROR, 44, nullptr},
+    {ERR_IRRELEVANT, 0, VIA_TEXT, STYLE_INPUT, 0, "irrelevant under Windows\n"},
+    {ERR_BATCH_IGNORED, 0, VIA_TEXT, STYLE_INPUT, 0, "request ignored due to batch mode\n"},
 };
 
 const SimpleMsg* find_simple(int code) {
@@ -349,12 +349,12 @@ bool print_composed(int code) {
     case 2: print_troubleshooting("connection timed out ", 2); return true;
     case 663: print_troubleshooting("remote connection to proxy failed ", 663); return true;
     case 677: print_troubleshooting("remote connection failed ", 677); return true;
-    case 15:
+    case ERR_NOT_WITH_BY:
         out_text("\n");
         err_msg_print(7);
         return true;
-    case 19: err_name(5, k_short[9]); return true;
-    case 22: err_name(5, k_short[11]); return true;
+    case ERR_NO_ESTIMATES: err_name(5, k_short[9]); return true;
+    case ERR_NO_TEST: err_name(5, k_short[11]); return true;
     case 102:
     case 103:
         err_msg_print(code == 102 ? 12 : 13);
@@ -481,9 +481,9 @@ int err_report(int code) {
     OutStyleGuard style(STYLE_ERROR);
     print_composed(code);
     switch (code) {
-    case 15: return 190;
-    case 19: return 301;
-    case 22: return 302;
+    case ERR_NOT_WITH_BY: return 190;
+    case ERR_NO_ESTIMATES: return 301;
+    case ERR_NO_TEST: return 302;
     default: return code;
     }
 }
@@ -579,9 +579,13 @@ struct UserCodeMap {
     int internal;
 };
 const UserCodeMap k_user_codes[] = {
-    {3, 17},   {4, 13},   {5, 105},  {106, 109}, {120, 6},   {130, 5},   {131, 21},
-    {190, 15}, {211, 3},  {301, 19}, {302, 22},  {180, 7196},
-    {100, 4},  {101, 4},  {110, 4},  {111, 4},   {132, 4},   {133, 4},   {198, 4},
+    {3, ERR_NO_DATASET},      {4, ERR_DATA_IN_MEMORY}, {5, ERR_NOT_SORTED},
+    {106, 109},               {120, ERR_FORMAT},       {130, ERR_EXPR_TOO_LONG},
+    {131, ERR_NOT_WITH_TEST}, {190, ERR_NOT_WITH_BY},  {211, ERR_XP_REQUIRED},
+    {301, ERR_NO_ESTIMATES},  {302, ERR_NO_TEST},      {180, ERR_LABEL_MODIFY},
+    {100, ERR_SYNTAX},        {101, ERR_SYNTAX},       {110, ERR_SYNTAX},
+    {111, ERR_SYNTAX},        {132, ERR_SYNTAX},       {133, ERR_SYNTAX},
+    {198, ERR_SYNTAX},
 };
 
 void error_print(int rc) {

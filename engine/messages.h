@@ -1,6 +1,30 @@
 // Return codes and standard messages.
 #pragma once
 
+// Report codes of err_report that return another number than themselves,
+// named by what they report; every other code is its own return code.
+enum ErrReport : int {
+    ERR_XP_REQUIRED = 3,        // "requires xp data", r(211)
+    ERR_SYNTAX = 4,             // "invalid syntax", r(198)
+    ERR_EXPR_TOO_LONG = 5,      // "expression too long", r(130)
+    ERR_FORMAT = 6,             // "invalid %format", r(120)
+    ERR_DATA_IN_MEMORY = 13,    // "no; data in memory would be lost", r(4)
+    ERR_NOT_WITH_BY = 15,       // "request may not be combined with by", r(190)
+    ERR_NO_DATASET = 17,        // "no dataset in use", r(3)
+    ERR_NO_ESTIMATES = 19,      // "last estimates not found", r(301)
+    ERR_NOT_WITH_TEST = 21,     // "not possible with test", r(131)
+    ERR_NO_TEST = 22,           // "last test not found", r(302)
+    ERR_NOT_SORTED = 105,       // "not sorted", r(5)
+    ERR_NO_OBS_NOTE = 2000,     // "no observations" as a note, r(0)
+    ERR_IWEIGHT_ROBUST = 5101,  // "iweights not allowed with robust", r(101)
+    ERR_NO_TSOPS = 6101,        // "time-series operators not allowed", r(101)
+    ERR_LABEL_MODIFY = 7196,    // "invalid attempt to modify label", r(180)
+    ERR_FILE_SPEC = 7197,       // "invalid file specification", r(198)
+    ERR_MULTIPLE_BY = 7198,     // "multiple by's not allowed", r(198)
+    ERR_IRRELEVANT = 8001,      // "irrelevant under Windows" as a note, r(0)
+    ERR_BATCH_IGNORED = 8002,   // "request ignored due to batch mode" as a note, r(0)
+};
+
 int err_report(int code);
 // The copies need a buffer of 80 bytes: every table entry is shorter.
 char* err_msg_copy(char* buffer, int n);

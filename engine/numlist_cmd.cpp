@@ -30,7 +30,7 @@ int read_range(const char* text, int* flags, double* lower, double* upper) {
         double v = 0;
         if ((!lo && !up) || (lo && have_lower) || (up && have_upper) ||
             tok_parse_double(tok_next(TOK_NUMERIC), &v) != 0) {
-            rc = err_report(4);
+            rc = err_report(ERR_SYNTAX);
             break;
         }
         if (lo) {

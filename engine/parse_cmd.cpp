@@ -210,7 +210,7 @@ int parse_old_standard(const std::string& text) {
     }
     if ((el[EL_EXP].presence != ACCEPT_NOT && el[EL_WEIGHT].presence != ACCEPT_NOT) ||
         el[EL_WEIGHT].presence == ACCEPT_REQUIRED)
-        return err_report(4);
+        return err_report(ERR_SYNTAX);
     std::vector<OptionSpec> options;
     int rc = parse_compile_options(options);
     if (rc) return err_report(rc);
@@ -258,13 +258,13 @@ int read_text(bool parse, std::string& text, std::string& own) {
         bool compound = *p == '`';
         bool closed = compound ? end - p >= 4 && end[-2] == '"' && end[-1] == '\''
                                : end - p >= 2 && end[-1] == '"';
-        if (!closed) return err_report(4);
+        if (!closed) return err_report(ERR_SYNTAX);
         text.assign(p + (compound ? 2 : 1), end - (compound ? 2 : 1));
         own = end;
         return 0;
     }
     if (parse) {
-        if (g_set.version < VERSION_6) return err_report(4);
+        if (g_set.version < VERSION_6) return err_report(ERR_SYNTAX);
         const char* zero = mac_value_ptr("_0");
         text = zero ? zero : "";
         own = p;

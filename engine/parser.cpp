@@ -128,7 +128,7 @@ int read_obs_number(int* out) {
 int parse_in_range() {
     if (g_accept.in == ACCEPT_NOT) return err_not_allowed("in range");
     if (g_flags.by_state) return print_error("'in' may not be combined with 'by'\n", 190);
-    if (g_parsed.in_given) return err_report(4);
+    if (g_parsed.in_given) return err_report(ERR_SYNTAX);
     int first = 0, last = 0;
     int rc = read_obs_number(&first);
     if (rc) return rc;
@@ -160,7 +160,7 @@ int parse_using() {
 
 int parse_if() {
     if (g_accept.ifcond == ACCEPT_NOT) return err_not_allowed("if");
-    if (g_parsed.if_given) return err_report(4);
+    if (g_parsed.if_given) return err_report(ERR_SYNTAX);
     int committed = g_committed_vars;
     if (g_accept.in == ACCEPT_IN_OPEN) g_committed_vars = g_ds.nvar;
     int rc = exp_compile_at_cursor(true, 0, false, g_accept.ifcond == ACCEPT_IF_EXTENT);
@@ -173,7 +173,7 @@ int parse_if() {
 
 int parse_exp() {
     if (g_accept.exp == ACCEPT_NOT && g_accept.weights == ACCEPT_NOT) return err_not_allowed("=exp");
-    if (g_parsed.exp_given) return err_report(4);
+    if (g_parsed.exp_given) return err_report(ERR_SYNTAX);
     int kind = g_accept.exp_kind;
     if (g_accept.weights != ACCEPT_NOT) {
         // An =exp where weights are allowed is the old way of giving weights.
@@ -228,13 +228,13 @@ int parse_weights() {
     }
     if (found->kind != WGT_NONE && !(found->kind & g_accept.weight_kinds))
         return err_not_allowed(weight_kind_name(found->kind));
-    if (!is(tok_next(TOK_STD), "=")) return err_report(4);
+    if (!is(tok_next(TOK_STD), "=")) return err_report(ERR_SYNTAX);
     int rc = exp_compile_at_cursor(false, 0, true, false);
     if (rc) return rc;
     g_parsed.exp_given = 1;
     g_parsed.weight_given = 1;
     g_parsed.wkind = g_parsed.wkind_parsed = found->kind;
-    if (!is(tok_next(TOK_STD), "]")) return err_report(4);
+    if (!is(tok_next(TOK_STD), "]")) return err_report(ERR_SYNTAX);
     return 0;
 }
 
@@ -263,7 +263,7 @@ int parse_options() {
 // The old-style weights are refused from version 3.0 on.
 int check_old_weights() {
     if (!g_parsed.old_weights) return 0;
-    if (g_set.version >= 300) return err_report(4);
+    if (g_set.version >= 300) return err_report(ERR_SYNTAX);
     if (!g_flags.running_program)
         out_styled(STYLE_INPUT, "(please avoid =exp old-style weight syntax)\n");
     return 0;
@@ -328,7 +328,7 @@ int parse_line(bool with_varlist) {
     unsigned char style = g_out.style;
     g_out.style = STYLE_ERROR;
     if (g_accept.ifcond == 2) g_accept.ifcond = ACCEPT_OPTIONAL;
-    if (g_flags.by_state && g_accept.by == ACCEPT_NOT) return err_report(15);
+    if (g_flags.by_state && g_accept.by == ACCEPT_NOT) return err_report(ERR_NOT_WITH_BY);
     clear_results();
     apply_implied_exp();
 

@@ -88,7 +88,7 @@ int cmd_exit(int) {
     int clear = syn_opt_present("clear", 5, 0);
     int orvex = syn_opt_present("ORVEX", 5, 0);
     if ((rc = syn_opts_check()) != 0) return rc;
-    if (g_level.nesting == 0 && g_level.reader == nullptr && g_ds.changed && !clear) return err_report(13);
+    if (g_level.nesting == 0 && g_level.reader == nullptr && g_ds.changed && !clear) return err_report(ERR_DATA_IN_MEMORY);
     if (g_parsed.exp_given) {
         double v = 0;
         if ((rc = exp_eval_scalar(g_parsed.exp_text, &v)) != 0) return rc;
@@ -112,8 +112,8 @@ namespace {
 
 // more and beep refuse to run under by and take no arguments.
 int refuse_by_or_args() {
-    if (g_flags.by_state) return err_report(15);
-    if (*tok_next(TOK_STD)) return err_report(4);
+    if (g_flags.by_state) return err_report(ERR_NOT_WITH_BY);
+    if (*tok_next(TOK_STD)) return err_report(ERR_SYNTAX);
     return 0;
 }
 
@@ -148,8 +148,8 @@ int cmd_version(int) {
     char text[TOKEN_SIZE];
     tok_copy_bounded(text, arg, sizeof text);
     size_t len = std::strlen(text);
-    if (len > 1 && text[1] != '.') return err_report(4);
-    if (len > 4) return err_report(4);
+    if (len > 1 && text[1] != '.') return err_report(ERR_SYNTAX);
+    if (len > 4) return err_report(ERR_SYNTAX);
     char frac[3] = {'0', '0', 0};
     for (size_t i = 2; i < len; ++i) frac[i - 2] = text[i];
     bool digits = text[0] >= '0' && text[0] <= '9' && frac[0] >= '0' && frac[0] <= '9' &&

@@ -34,14 +34,14 @@ int read_emname(std::string& key) {
     if (is(t, "(")) {
         t = tok_next(TOK_STD);
         if (*t && syn_abbrev_match(t, "global", 6)) global = true;
-        else if (!(*t && syn_abbrev_match(t, "local", 5))) return err_report(4);
-        if (!is(tok_next(TOK_STD), ")")) return err_report(4);
+        else if (!(*t && syn_abbrev_match(t, "local", 5))) return err_report(ERR_SYNTAX);
+        if (!is(tok_next(TOK_STD), ")")) return err_report(ERR_SYNTAX);
         t = tok_next(TOK_STD);
     }
-    if (!*t || is(t, ":") || is(t, ",")) return err_report(4);
+    if (!*t || is(t, ":") || is(t, ",")) return err_report(ERR_SYNTAX);
     if (global) {
         key = t;
-        return var_check_name(t, 1) || t[0] == '_' ? err_report(4) : 0;
+        return var_check_name(t, 1) || t[0] == '_' ? err_report(ERR_SYNTAX) : 0;
     }
     return local_key(t, key);
 }
@@ -103,7 +103,7 @@ int cmd_gettoken(int) {
     if (!is(tok_next(TOK_STD), ":")) {
         tok_unget();
         if ((rc = read_emname(second)) != 0) return rc;
-        if (!is(tok_next(TOK_STD), ":")) return err_report(4);
+        if (!is(tok_next(TOK_STD), ":")) return err_report(ERR_SYNTAX);
     }
     if ((rc = read_emname(source)) != 0) return rc;
     syn_accept_options_only();

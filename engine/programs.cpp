@@ -212,7 +212,7 @@ void prog_context_restore(ProgContext* ctx, int mode) {
 }  // namespace
 
 int prog_run_do(int mode) {
-    if (g_flags.by_state) return err_report(15);
+    if (g_flags.by_state) return err_report(ERR_NOT_WITH_BY);
     ProgContext ctx;
     int rc = prog_context_save(&ctx, mode);
     if (rc) return rc;
@@ -276,7 +276,7 @@ int prog_set_args() {
         } else {
             while (*p && *p != ' ' && *p != '"' && !(p[0] == '`' && p[1] == '"')) arg += *p++;
         }
-        if (arg.size() > static_cast<size_t>(MACRO_MAX)) return err_report(4);
+        if (arg.size() > static_cast<size_t>(MACRO_MAX)) return err_report(ERR_SYNTAX);
         char name[16];
         std::snprintf(name, sizeof name, "_%d", k);
         rc = arg.empty() ? mac_set_empty(name) : mac_set(name, arg.c_str());
@@ -484,7 +484,7 @@ namespace {
 int program_define() {
     char name[TOKEN_SIZE];
     tok_copy_bounded(name, tok_next(TOK_STD), sizeof name);
-    if (!*name || *name == ',') return err_report(4);
+    if (!*name || *name == ',') return err_report(ERR_SYNTAX);
     if (var_check_name(name, 1)) return 198;
     g_accept.options = ACCEPT_OPTIONAL;
     g_accept.varlist = g_accept.ifcond = g_accept.in = ACCEPT_NOT;
@@ -513,7 +513,7 @@ void prog_display_name(HeapObject* p, char* out) {
 }
 
 int program_dir() {
-    if (*tok_next(TOK_STD)) return err_report(4);
+    if (*tok_next(TOK_STD)) return err_report(ERR_SYNTAX);
     long long total = 0;
     char oname[9];
     int value = 0;
@@ -623,7 +623,7 @@ int cmd_program(int) {
     if (std::strcmp(word, "dir") == 0) return program_dir();
     if (*word && syn_abbrev_match(word, "drop", 4)) return program_drop();
     if (*word && syn_abbrev_match(word, "list", 1)) return program_list();
-    return err_report(4);
+    return err_report(ERR_SYNTAX);
 }
 
 int cmd_do(int mode) { return prog_run_do(mode); }

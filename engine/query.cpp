@@ -113,7 +113,7 @@ int query_line(const char* name1, const char* value1, const char* name2, const c
 }
 
 int cmd_query(int) {
-    if (g_flags.by_state) return err_report(15);
+    if (g_flags.by_state) return err_report(ERR_NOT_WITH_BY);
     const char* t = tok_next(TOK_STD);
     if (!*t) return report();
     if (std::strcmp(t, "pagesize") == 0 || std::strcmp(t, "graphics") == 0) {
@@ -137,5 +137,5 @@ int cmd_query(int) {
         res_post_r_scalar("sortseed", dat_sortseed_get());
         return g_interp.break_flag;
     }
-    return err_report(4);
+    return err_report(ERR_SYNTAX);
 }

@@ -664,7 +664,7 @@ int res_list(int cls) {
     OutStyleGuard style(STYLE_TEXT);
     std::string first = tok_next(TOK_STD);
     if (first.empty() || first == "_all")
-        return first.empty() || tok_next(TOK_STD)[0] == '\0' ? list_all(cls) : err_report(4);
+        return first.empty() || tok_next(TOK_STD)[0] == '\0' ? list_all(cls) : err_report(ERR_SYNTAX);
     return list_names(cls, first);
 }
 

@@ -24,12 +24,12 @@ constexpr int LOCAL_MODE_SRETURN = 6;
 // dir and drop are recognised but do nothing useful.
 constexpr int RC_NOT_IMPLEMENTED = 9999;
 
-int nothing_follows() { return tok_next(TOK_STD)[0] == '\0' ? 0 : err_report(4); }
+int nothing_follows() { return tok_next(TOK_STD)[0] == '\0' ? 0 : err_report(ERR_SYNTAX); }
 
 // A name for a result: present and valid (with its message).
 int read_result_name(char* name) {
     tok_copy_bounded(name, tok_next(TOK_STD), TOKEN_SIZE);
-    if (!*name) return err_report(4);
+    if (!*name) return err_report(ERR_SYNTAX);
     return var_check_name(name, 1);
 }
 
@@ -83,7 +83,7 @@ int cmd_return(int) {
         res_clear_pending();
         return 0;
     }
-    return err_report(4);
+    return err_report(ERR_SYNTAX);
 }
 
 int cmd_sreturn(int) {
@@ -99,5 +99,5 @@ int cmd_sreturn(int) {
         res_clear_s();
         return 0;
     }
-    return err_report(4);
+    return err_report(ERR_SYNTAX);
 }

@@ -85,10 +85,10 @@ int set_int(const SetEntry& e, const char*) {
 // set tol 0|1|2|r #
 int set_tol(const SetEntry&, const char*) {
     char which = tok_next(TOK_STD)[0];
-    if (which != '0' && which != '1' && which != '2' && which != 'r') return err_report(4);
+    if (which != '0' && which != '1' && which != '2' && which != 'r') return err_report(ERR_SYNTAX);
     double v = 0;
     const char* t = tok_next(TOK_NUMERIC);
-    if (!*t || tok_parse_double(t, &v) != 0) return err_report(4);
+    if (!*t || tok_parse_double(t, &v) != 0) return err_report(ERR_SYNTAX);
     int rc = syn_expect_end();
     if (rc) return rc;
     switch (which) {
@@ -222,7 +222,7 @@ int set_more(const SetEntry&, const char*) {
 int set_output(const SetEntry&, const char*) {
     char word[8];
     tok_copy_bounded(word, tok_next(TOK_STD), sizeof word);
-    if (!*word) return err_report(4);
+    if (!*word) return err_report(ERR_SYNTAX);
     int rc = syn_expect_end();
     if (rc) return rc;
     if (syn_abbrev_match(word, "proc", 1)) g_out.level = 0;
@@ -237,7 +237,7 @@ int set_output(const SetEntry&, const char*) {
 int set_channel(int chan) {
     char sub[10];
     tok_copy_bounded(sub, tok_next(TOK_STD), sizeof sub);
-    if (!*sub) return err_report(4);
+    if (!*sub) return err_report(ERR_SYNTAX);
     int64_t v = 0;
     int n = 0;
     int rc = set_read_int(&v, &n, SET_END | SET_ZERO);
@@ -271,7 +271,7 @@ int set_level(const SetEntry& e, const char*) {
     return mac_set("S_level", text);
 }
 
-int set_irrelevant(const SetEntry&, const char*) { return err_report(8001); }
+int set_irrelevant(const SetEntry&, const char*) { return err_report(ERR_IRRELEVANT); }
 
 // set pen # #: the value is only kept.
 int set_pen(const SetEntry&, const char*) {
@@ -325,7 +325,7 @@ int set_polltime(const SetEntry&, const char*) {
 
 // A new size of the data area, refused while data are in memory.
 int apply_memory_size(int64_t size) {
-    if (g_ds.nvar || g_ds.nobs) return err_report(13);
+    if (g_ds.nvar || g_ds.nobs) return err_report(ERR_DATA_IN_MEMORY);
     switch (mem_set_size(size)) {
     case 0:
         out_styled_printf(STYLE_TEXT, "(%lldk)\n", static_cast<long long>(g_mem.allocated / 1024));
@@ -344,12 +344,12 @@ int apply_memory_size(int64_t size) {
 // and more are asked for as written; a size past that range is too large.
 int set_memory(const SetEntry&, const char*) {
     const char* t = tok_next(TOK_STD);
-    if (!*t) return err_report(4);
+    if (!*t) return err_report(ERR_SYNTAX);
     int sign = 0;
     if (std::strcmp(t, "+") == 0 || std::strcmp(t, "-") == 0) {
         sign = *t == '+' ? 1 : -1;
         t = tok_next(TOK_STD);
-        if (!*t) return err_report(4);
+        if (!*t) return err_report(ERR_SYNTAX);
     }
     int64_t unit = 1024;
     size_t len = std::strlen(g_tok.token);
@@ -401,7 +401,7 @@ int set_maxvar(const SetEntry&, const char* word) {
     }
     if (g_set.version >= 500 && (!given[2] || (!given[1] && !given[3])))
         out_styled(STYLE_TEXT, "(maxvar and maxobs no longer need be set with this version of Orvex)\n");
-    if (g_ds.nvar || g_ds.nobs) return err_report(13);
+    if (g_ds.nvar || g_ds.nobs) return err_report(ERR_DATA_IN_MEMORY);
     int64_t width = value[3];
     if (!given[3] && given[1]) {
         // Two bytes a variable; a count past the widest record is capped
@@ -527,14 +527,14 @@ bool entry_accepts(const SetEntry& e, const char* word) {
 
 int set_read_int(int64_t* value, int* dest, int flags) {
     const char* t = tok_next(TOK_NUMERIC);
-    if (!*t) return err_report(4);
+    if (!*t) return err_report(ERR_SYNTAX);
     long long v = 0;
     if (tok_parse_long(t, &v) != 0) return report_not_number(t);
     if (flags & SET_END) {
         int rc = syn_expect_end();
         if (rc) return rc;
     }
-    if ((v < 0 && !(flags & SET_NEGATIVE)) || (v == 0 && !(flags & SET_ZERO))) return err_report(4);
+    if ((v < 0 && !(flags & SET_NEGATIVE)) || (v == 0 && !(flags & SET_ZERO))) return err_report(ERR_SYNTAX);
     if (dest) {
         if (!(flags & SET_NOLIMIT) && (v > SETTING_MAX16 || v < SETTING_MIN16)) return err_report(1000);
         *dest = clamp_int(v);
@@ -566,10 +566,10 @@ int set_check_range(const char* name, int64_t value, int64_t low, int64_t high) 
 // ---- set -----------------------------------------------------------------------
 
 int cmd_set(int) {
-    if (g_flags.by_state) return err_report(15);
+    if (g_flags.by_state) return err_report(ERR_NOT_WITH_BY);
     char word[TOKEN_SIZE];
     tok_copy_bounded(word, tok_next(TOK_STD), sizeof word);
-    if (!*word) return err_report(4);
+    if (!*word) return err_report(ERR_SYNTAX);
     for (const SetEntry& e : k_settings)
         if (entry_accepts(e, word)) return e.handler(e, word);
     return err_not_allowed(word);
@@ -612,11 +612,11 @@ int set_ext_value(char* buffer) {
         const char* sub = tok_next(TOK_STD);
         if (std::strcmp(sub, "linesize") == 0) number = &ch.linesize;
         else if (std::strcmp(sub, "pagesize") == 0) number = &ch.pagesize;
-        else return err_report(4);
+        else return err_report(ERR_SYNTAX);
     } else {
-        return err_report(4);
+        return err_report(ERR_SYNTAX);
     }
-    if (*tok_next(TOK_STD)) return err_report(4);
+    if (*tok_next(TOK_STD)) return err_report(ERR_SYNTAX);
     if (number) std::snprintf(text, sizeof text, "%d", *number);
     if (flag) tok_copy_bounded(text, onoff_text(*flag), sizeof text);
     return ext_put(buffer, text);
@@ -625,6 +625,6 @@ int set_ext_value(char* buffer) {
 int set_ext_log(char* buffer) {
     const char* t = tok_next(TOK_STD);
     if (!*t) return ext_put(buffer, g_chan[CHAN_LOG].fd != 0 ? g_log_name : "");
-    if (std::strcmp(t, "on") != 0 || *tok_next(TOK_STD)) return err_report(4);
+    if (std::strcmp(t, "on") != 0 || *tok_next(TOK_STD)) return err_report(ERR_SYNTAX);
     return ext_put(buffer, onoff_text(g_chan[CHAN_LOG].on ? 1 : 0));
 }

@@ -61,7 +61,7 @@ int confirm_existence() {
 int confirm_number(const std::string& modifier) {
     std::string t = tok_next(TOK_NUMERIC);
     if (t.empty()) return confirm_fail("", "number");
-    if (!modifier.empty() && modifier != "integer") return err_report(4);
+    if (!modifier.empty() && modifier != "integer") return err_report(ERR_SYNTAX);
     const bool integer = !modifier.empty();
     int iv = 0;
     double dv = 0;
@@ -86,7 +86,7 @@ int confirm_creatable(const char* path) {
 int confirm_file(const std::string& modifier) {
     char name[TOK_FILENAME_SIZE];
     if (tok_filename(name)) return confirm_fail(g_tok.token, "filename");
-    if (!modifier.empty() && modifier != "new") return err_report(4);
+    if (!modifier.empty() && modifier != "new") return err_report(ERR_SYNTAX);
     const bool want_new = !modifier.empty();
     char path[PATH_BUF];
     tok_copy_bounded(path, name, sizeof path);
@@ -113,7 +113,7 @@ int confirm_variable(const std::string& modifier) {
     else if (syn_abbrev_match(modifier.c_str(), "string", 3)) want = STRING;
     else if (modifier == "numeric") want = NUMERIC;
     else if ((type = var_parse_type(modifier.c_str())) != 0) want = TYPE;
-    else return err_report(4);
+    else return err_report(ERR_SYNTAX);
 
     std::string t = tok_next(TOK_STD);
     if (t.empty()) return confirm_fail("", "varname");
@@ -157,7 +157,7 @@ int scalar_names(std::vector<std::string>* names, bool empty_allowed) {
         if (!mem_obj_find(t.c_str(), OBJ_SCALAR)) return err_not_found(t.c_str());
         names->push_back(t);
     }
-    if (!t.empty()) return err_report(4);
+    if (!t.empty()) return err_report(ERR_SYNTAX);
     if (!all && names->empty()) return empty_allowed ? -2 : err_required("name or _all");
     return all ? -1 : 0;
 }
@@ -209,7 +209,7 @@ int scalar_drop() {
 }
 
 int scalar_define(const std::string& name) {
-    if (name.empty()) return err_report(4);
+    if (name.empty()) return err_report(ERR_SYNTAX);
     if (int rc = var_check_name(name.c_str(), 1)) return rc;
     if (int rc = var_check_reserved(name.c_str())) return rc;
     g_accept.exp = ACCEPT_REQUIRED;
@@ -296,7 +296,7 @@ void printer_end_line(TextPrinter& p) {
 // ---- public entries -------------------------------------------------------------
 
 int cmd_confirm(int) {
-    if (g_flags.by_state != 0) return err_report(15);
+    if (g_flags.by_state != 0) return err_report(ERR_NOT_WITH_BY);
     std::string word = tok_next(TOK_STD);
     if (syn_abbrev_match(word.c_str(), "existence", 1)) return confirm_existence();
     ConfirmWhat what = confirm_what(word.c_str());
@@ -304,7 +304,7 @@ int cmd_confirm(int) {
     if (what == CONFIRM_NONE) {
         modifier = word.substr(0, CONFIRM_MODIFIER_MAX);
         what = confirm_what(tok_next(TOK_STD));
-        if (what == CONFIRM_NONE) return err_report(4);
+        if (what == CONFIRM_NONE) return err_report(ERR_SYNTAX);
     }
     switch (what) {
     case CONFIRM_VARIABLE: return confirm_variable(modifier);

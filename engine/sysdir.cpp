@@ -77,7 +77,7 @@ int sysdir_set() {
     if (rc) return rc;
     char dir[MACRO_BUF];
     next_filename_token(dir);
-    if (!dir[0]) return err_report(4);
+    if (!dir[0]) return err_report(ERR_SYNTAX);
     size_t n = std::strlen(dir);
     if (n > SYSDIR_MAX) {
         out_styled(STYLE_ERROR, "directory name too long\n");
@@ -93,7 +93,7 @@ int sysdir_set() {
         dir[n] = '/';
         dir[n + 1] = 0;
     }
-    if (!at_end()) return err_report(4);
+    if (!at_end()) return err_report(ERR_SYNTAX);
     int k = sysdir_find(key);
     if (k == 0) {
         out_styled(STYLE_ERROR, "may not reset ORVEX directory\n");
@@ -141,17 +141,17 @@ char* file_sysdir_path(char* buffer) {
 }
 
 int cmd_pwd(int) {
-    if (g_flags.by_state) return err_report(15);
-    if (*tok_next(TOK_STD)) return err_report(4);
+    if (g_flags.by_state) return err_report(ERR_NOT_WITH_BY);
+    if (*tok_next(TOK_STD)) return err_report(ERR_SYNTAX);
     return print_cwd();
 }
 
 int cmd_cd(int) {
-    if (g_flags.by_state) return err_report(15);
+    if (g_flags.by_state) return err_report(ERR_NOT_WITH_BY);
     char dir[MACRO_BUF];
     next_filename_token(dir);
     if (!dir[0]) return print_cwd();
-    if (!at_end()) return err_report(4);
+    if (!at_end()) return err_report(ERR_SYNTAX);
     char native[PATH_BUF];
     file_native_path(dir, native);
     if (!native[0] || std::strlen(dir) >= PATH_BUF || chdir(native) != 0) {
@@ -171,13 +171,13 @@ int cmd_cd(int) {
 }
 
 int cmd_sysdir(int) {
-    if (g_flags.by_state) return err_report(15);
+    if (g_flags.by_state) return err_report(ERR_NOT_WITH_BY);
     const char* word = tok_next(TOK_STD);
     if (!*word) return sysdir_list();
     if (std::strcmp(word, "set") == 0) return sysdir_set();
     if (syn_abbrev_match(word, "list", 1)) {
-        if (!at_end()) return err_report(4);
+        if (!at_end()) return err_report(ERR_SYNTAX);
         return sysdir_list();
     }
-    return err_report(4);
+    return err_report(ERR_SYNTAX);
 }

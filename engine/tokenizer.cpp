@@ -146,7 +146,7 @@ int tok_filename(char* buffer) {
 int tok_expect_char(char c) {
     const char* t = tok_next(TOK_STD);
     bool ok = (c == '\0') ? t[0] == '\0' : (t[0] == c && t[1] == '\0');
-    if (!ok) return err_report(4);
+    if (!ok) return err_report(ERR_SYNTAX);
     return sys_poll_step();
 }
 

@@ -160,7 +160,7 @@ int add_operated_variable(const std::string& word, const std::string& op) {
 // runs to a blank, "," or "[" outside parentheses, or to a ")" that closes
 // a parenthesis opened before it.
 int add_operated_element() {
-    if (g_accept.tsops == 3) return err_report(6101);
+    if (g_accept.tsops == 3) return err_report(ERR_NO_TSOPS);
     const char* start = g_tok.token_start;
     const char* p = start;
     int depth = 0;
@@ -220,7 +220,7 @@ int parse_existing(const char* t) {
             in_group = true;
         } else if (is(t, ")")) {
             if (!in_group) return err_not_allowed(t);
-            if (g_parsed.ngroups >= VARLIST_MAX_GROUPS) return err_report(4);
+            if (g_parsed.ngroups >= VARLIST_MAX_GROUPS) return err_report(ERR_SYNTAX);
             g_parsed.groups[++g_parsed.ngroups] = g_parsed.nvars;
             in_group = false;
         } else {
@@ -230,7 +230,7 @@ int parse_existing(const char* t) {
         }
         t = tok_next(TOK_STD);
     }
-    if (in_group) return err_report(4);
+    if (in_group) return err_report(ERR_SYNTAX);
     g_parsed.groups[g_parsed.ngroups] = g_parsed.nvars;
     tok_unget();
     if (g_ts_nops) return ts_check_tsset();
@@ -251,8 +251,8 @@ int add_skip() {
     if (g_accept.skip == 0) return err_not_allowed("_skip");
     int n = 1;
     if (is(tok_next(TOK_STD), "(")) {
-        if (tok_parse_int(tok_next(TOK_STD), &n) != 0 || n < 1) return err_report(4);
-        if (!is(tok_next(TOK_STD), ")")) return err_report(4);
+        if (tok_parse_int(tok_next(TOK_STD), &n) != 0 || n < 1) return err_report(ERR_SYNTAX);
+        if (!is(tok_next(TOK_STD), ")")) return err_report(ERR_SYNTAX);
     } else {
         tok_unget();
     }
@@ -267,17 +267,17 @@ int add_skip() {
 int add_numbered_range(const char* first, StorageType type) {
     size_t len = std::strlen(first), stem_len = len;
     while (stem_len > 0 && std::isdigit(static_cast<unsigned char>(first[stem_len - 1]))) --stem_len;
-    if (stem_len == len) return err_report(4);
+    if (stem_len == len) return err_report(ERR_SYNTAX);
     std::string stem(first, stem_len);
     const char* t = tok_next(TOK_STD);
     if (tok_is_reserved_or_bracket(t) || std::strncmp(t, stem.c_str(), stem_len) != 0)
-        return err_report(4);
+        return err_report(ERR_SYNTAX);
     const char* digits = t + stem_len;
     for (const char* d = digits; *d; ++d)
-        if (!std::isdigit(static_cast<unsigned char>(*d))) return err_report(4);
+        if (!std::isdigit(static_cast<unsigned char>(*d))) return err_report(ERR_SYNTAX);
     int from = 0, to = 0;
     if (tok_parse_int(first + stem_len, &from) != 0 || tok_parse_int(digits, &to) != 0)
-        return err_report(4);
+        return err_report(ERR_SYNTAX);
     for (long long n = static_cast<long long>(from) + 1; n <= to; ++n) {
         std::string name = stem + std::to_string(n);
         int rc = var_add(name.c_str(), type);
@@ -289,7 +289,7 @@ int add_numbered_range(const char* first, StorageType type) {
 
 int add_new_element(const char* word, StorageType type) {
     if (is(word, "_skip")) return add_skip();
-    if (word[0] == '-') return err_report(4);
+    if (word[0] == '-') return err_report(ERR_SYNTAX);
     int rc = var_add(word, type);
     if (rc) return rc;
     int first = g_ds.nvar;
@@ -332,7 +332,7 @@ int parse_new(const char* t) {
         }
         t = tok_next(TOK_STD);
     }
-    if (in_group) return err_report(4);
+    if (in_group) return err_report(ERR_SYNTAX);
     tok_unget();
     return 0;
 }
@@ -536,7 +536,7 @@ int ts_check_tsset() {
     }
     const int16_t* key = g_ds.sort_key;
     bool sorted = pv ? key[0] == pv && key[1] == tv : key[0] == tv;
-    if (!sorted) return err_report(105);
+    if (!sorted) return err_report(ERR_NOT_SORTED);
     g_ts_timevar = tv;
     g_ts_panelvar = pv;
     return 0;

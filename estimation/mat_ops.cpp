@@ -510,7 +510,7 @@ MatStripe coef_names() {
 }  // namespace
 
 int mat_get_result(const char* name, double* w) {
-    if (g_est_kind == 0) return err_report(19);
+    if (g_est_kind == 0) return err_report(ERR_NO_ESTIMATES);
     const int saved = mat_current_type;
     mat_current_type = OBJ_EST;
     MatHandle h;
@@ -522,7 +522,7 @@ int mat_get_result(const char* name, double* w) {
     const bool is_b = std::strcmp(name, "_b") == 0, is_v = std::strcmp(name, "VCE") == 0;
     int rows = h.rows, cols = h.cols;
     if (is_b && g_est_kind == EST_KIND_MLOGIT) {
-        if (h.kind != MAT_FULL) return err_report(19);
+        if (h.kind != MAT_FULL) return err_report(ERR_NO_ESTIMATES);
         cols = rows * cols;
         rows = 1;
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-int syntax() { return err_report(4); }
+int syntax() { return err_report(ERR_SYNTAX); }
 
 // The growing result of matrix cat: its cells, which cells a piece has
 // covered, and its names.

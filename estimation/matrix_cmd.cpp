@@ -30,7 +30,7 @@ constexpr int POSITION_LIMIT = 800;
 constexpr int PROG_CLASS_R = 1;
 constexpr int PROG_CLASS_E = 3;
 
-int syntax() { return err_report(4); }
+int syntax() { return err_report(ERR_SYNTAX); }
 
 // One row of the subcommand table: the keyword, its minimum abbreviation
 // (0: the whole word) and its handler; null handlers are subcommands that

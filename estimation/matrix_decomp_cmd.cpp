@@ -13,7 +13,7 @@
 
 namespace {
 
-int syntax() { return err_report(4); }
+int syntax() { return err_report(ERR_SYNTAX); }
 
 // "= A" and the end of the line; A an existing user matrix.
 int read_source(char* internal, MatHandle* h) {

@@ -26,7 +26,7 @@ constexpr int FORMAT_MAX = 11;
 // Format modes of var_parse_format: numeric formats only.
 constexpr int FORMAT_NUMERIC = 1;
 
-int syntax() { return err_report(4); }
+int syntax() { return err_report(ERR_SYNTAX); }
 
 std::string trimmed(const char* text) {
     std::string s = text;
