@@ -149,7 +149,7 @@ const CommandEntry g_command_table[] = {
     {"syntax", 6, cmd_syntax, 0, 0},
     {"sysdir", 6, cmd_sysdir, 0, 0},
     {"tabdisp", 4, cmd_tabdisp, 0, 0},
-    {"tabulate", 2, NA, 0, 0},
+    {"tabulate", 2, cmd_tabulate, 0, 0},
     {"tempfile", 7, cmd_tempvar, 0, 0},
     {"tobit", 3, NA, 1, 0},
     {"tokenize", 5, cmd_tokenize, 0, 0},

@@ -2,3 +2,4 @@
 #pragma once
 
 int cmd_tabdisp(int mode);
+int cmd_tabulate(int mode);   // 0 tabulate, 1 oneway
