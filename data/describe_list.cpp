@@ -9,6 +9,7 @@
 #include "data/data_views.h"
 #include "data/dataset.h"
 #include "data/dta.h"
+#include "data/ts_values.h"
 #include "data/expr.h"
 #include "data/value_labels.h"
 #include "data/variables.h"
@@ -190,12 +191,7 @@ int print_in_column(const char* text, int n) {
 int element_var(int k) { return ts_base_var(k); }
 
 // The element's numeric value at observation i, through its operators.
-double element_value(int k, int i) {
-    // Operated values are computed by the time-series evaluation, which is
-    // not part of this program yet; until then they show as missing.
-    if (ts_ops_of(k)) return MISSING;
-    return dat_get_num(element_var(k), i);
-}
+double element_value(int k, int i) { return ts_value_at(k, i); }
 
 // The operator text of element k ("L.", "D2."), empty when it has none.
 std::string element_ops(int k) {

@@ -107,6 +107,10 @@ char* exp_eval_str(CompiledExpr* obj, int obs, char* buffer);
 bool exp_eval_if(int obs);
 bool exp_eval_true(CompiledExpr* obj, int obs);
 
+// The observations within which _n, _N, x[i] and the time-series
+// operators count for code evaluated at obs: the by-group, else all.
+void exp_group_range(int obs, int* first, int* last);
+
 // Observations evaluated together by exp_eval_block.
 constexpr int EXP_BLOCK = 256;
 // True when obj is numeric code whose value at an observation depends only

@@ -604,22 +604,22 @@ int find_variable(const char* name) {
 bool is_string_var(int v) { return (var_type(v) & 0x80) != 0; }
 
 // A name with time-series operators, such as L2D.gdp: the operators are
-// read, the variable found and the time structure checked. Operated values
-// are not evaluated yet, so a name whose operators do anything is refused
-// as an operator not allowed here; L0.x is the variable itself.
+// read, the variable found and the time structure checked. The normalized
+// operator text goes to the text pool and is read again at run time; the
+// code reads other observations, so it never runs in blocks.
 int compile_ts_name(const std::string& name) {
-    size_t dot = name.rfind('.');
-    std::string prefix = name.substr(0, dot);
-    std::string varname = name.substr(dot + 1);
-    if (prefix.size() >= TS_PREFIX_MAX) return err_tsop_too_long(prefix.c_str());
     TsOps ops;
-    if (int rc = ts_parse_ops(&ops, prefix.c_str())) return rc;
-    int v = var_lookup(varname.c_str(), 1);
-    if (v < 0) return -v;
+    int v = 0;
+    if (int rc = ts_split_name(&ops, &v, name.c_str())) return rc;
     if (int rc = ts_check_tsset()) return rc;
-    if (ops.lag != 0 || ops.diffs != 0 || ops.nseas != 0) return err_report(ERR_NO_TSOPS);
     if (is_string_var(v)) return type_mismatch();
-    return exp_emit(OP_NUMVAR, v, KIND_NUM);
+    if (ops.lag == 0 && ops.diffs == 0 && ops.nseas == 0) return exp_emit(OP_NUMVAR, v, KIND_NUM);
+    int offset = 0;
+    if (int rc = literal_text(ts_format_ops(&ops, false), &offset)) return rc;
+    if (int rc = exp_emit(OP_TSVAR, offset, KIND_NONE)) return rc;
+    g_ctx->owner->other_obs = 1;
+    if (int rc = append_word(v)) return rc;
+    return push_kind(KIND_NUM);
 }
 
 // A scalar's value: the heap object of kind 15 of that name.

@@ -12,6 +12,7 @@
 #include "data/missing.h"
 #include "data/numeric.h"
 #include "data/random.h"
+#include "data/ts_values.h"
 #include "engine/format.h"
 #include "engine/interp.h"
 #include "engine/invariant.h"
@@ -677,7 +678,10 @@ void run(CompiledExpr* obj, int obs, Machine& m, char* buffer) {
         case OP_DOW: case OP_DAY: case OP_MONTH: case OP_YEAR:
             num[nt - 1] = day_part(num[nt - 1], op);
             break;
-        case OP_TSVAR: pc += 2; num[nt++] = MISSING; break;
+        case OP_TSVAR:
+            num[nt++] = in_data ? ts_value_text(g_exp_texts + pc[0], pc[1], obs) : MISSING;
+            pc += 2;
+            break;
         case OP_REPLAY: num[nt++] = exp_fn_replay(); break;
         case OP_SUBINSTR: case OP_SUBINWORD: {
             double n = num[--nt];
@@ -843,6 +847,12 @@ void logical_column(int op, double* a, const double* b, int count) {
 }
 
 }  // namespace
+
+void exp_group_range(int obs, int* first, int* last) {
+    *first = 1;
+    *last = g_ds.nobs;
+    group_bounds(obs, first, last);
+}
 
 bool exp_block_ready(const CompiledExpr* obj) {
     if (obj == nullptr || obj->kind != EXP_RES_NUMERIC || obj->last < 0) return false;

@@ -6,6 +6,7 @@
 #include "data/changed.h"
 #include "data/dataset.h"
 #include "data/expr.h"
+#include "data/ts_materialize.h"
 #include "engine/format.h"
 #include "engine/interp.h"
 #include "engine/macros.h"
@@ -136,10 +137,7 @@ int cmd_markout(int) {
     }
     const int n = g_parsed.nvars;
     if (n <= 1) return 0;
-    // Operated variables would need their values made into temporary
-    // variables first; until that service exists they are refused.
-    for (int k = 1; k < n; ++k)
-        if (ts_ops_of(k)) return err_report(ERR_NO_TSOPS);
+    if (int rc = ts_materialize_varlist()) return rc;
     dat_mark_changed(m);
     for (int i = 1; i <= g_ds.nobs; ++i) {
         if (int b = sys_poll_step()) return b;

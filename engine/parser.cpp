@@ -389,7 +389,11 @@ int by_save() {
 }
 
 void by_restore() {
+    // The operator records that the saved elements point to stay in the
+    // command's table; only their count is kept across the reset.
+    const int nops = g_ts_nops;
     syn_varlist_reset();
+    g_ts_nops = nops;
     g_parsed.first = g_by_first;
     g_parsed.last = g_by_last;
     g_parsed.in_given = 1;

@@ -404,7 +404,10 @@ int ts_parse_ops(TsOps* rec, const char* text) {
         case 'F': lag -= n; break;
         case 'D':
             if (n < 0) return ts_error(err_tsop_invalid, op.c_str());
-            if (n > TS_MAX_DIFF) return ts_error(err_tsop_diff_max, op.c_str());
+            // A run of D operators differences at most TS_MAX_DIFF times
+            // in all, whatever its single counts.
+            if (n > TS_MAX_DIFF || diffs + n > TS_MAX_DIFF)
+                return ts_error(err_tsop_diff_max, op.c_str());
             diffs += n;
             break;
         default: {

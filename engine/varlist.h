@@ -23,7 +23,7 @@ struct TsOps {
 };
 // Distinct operator records that one command may use.
 constexpr int TS_MAX_OPS = 100;
-// The largest count of one D operator.
+// The most simple differences one prefix may take, in one D or in all.
 constexpr int TS_MAX_DIFF = 20;
 // The normalized prefix is shorter than this; a written prefix shorter
 // than TS_PREFIX_MAX.

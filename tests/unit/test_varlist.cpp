@@ -197,8 +197,9 @@ TEST(TsOpsTest, ParsingAndNormalizedText) {
         {"L", 0, "L"},           {"L1.", 0, "L"},        {"l", 0, "L"},
         {"L2", 0, "L2"},         {"F", 0, "F"},          {"LF", 0, ""},
         {"L-1", 0, "F"},         {"D.S12", 0, "DS12"},   {"S12D", 0, "DS12"},
-        {"F1D2", 0, "FD2"},      {"L2DS12", 0, "L2DS12"}, {"D10D11", 0, "D21"},
-        {"S12S4", 0, "S4S12"},   {"D21", 198, ""},       {"X", 198, ""},
+        {"F1D2", 0, "FD2"},      {"L2DS12", 0, "L2DS12"}, {"D10D10", 0, "D20"},
+        {"S12S4", 0, "S4S12"},   {"D21", 198, ""},       {"D10D11", 198, ""},
+        {"X", 198, ""},
         {"L-", 198, ""},         {"D-1", 198, ""},
         {"L100D20S100S200S300S400", 1000, ""},
         {"SSSSSSSSS", 1000, ""},
@@ -222,6 +223,7 @@ TEST_F(VarlistTest, OperatorMessages) {
     };
     const Case cases[] = {
         {"D21", "D21:  operator invalid:  D20 is maximum allowed difference\n"},
+        {"D10D11", "D10D11:  operator invalid:  D20 is maximum allowed difference\n"},
         {"L.X", "LX:  operator invalid\n"},
         {"L100D20S100S200S300S400", "L100D20S100S200S300S400:  operator too long\n"},
     };

@@ -1,0 +1,60 @@
+* Time-series operators in expressions, varlists and markout
+input id t x
+1 1 1
+1 2 4
+1 4 16
+1 5 25
+1 6 36
+2 1 100
+2 2 110
+2 3 125
+end
+* No declared time variable, then data not sorted by it.
+capture generate y = L.x
+assert _rc == 111
+char _dta[_TStvar] t
+char _dta[_TSpanel] id
+capture generate y = L.x
+assert _rc == 5
+sort id t
+* Lags stop at gaps and at the panel's edge; leads look forward.
+generate lx = L.x
+generate fx = F.x
+generate dx = D.x
+generate s2 = S2.x
+generate ld = LD.x
+assert lx == cond(_n == 2, 1, cond(_n == 4, 16, cond(_n == 5, 25, cond(_n == 7, 100, cond(_n == 8, 110, .)))))
+assert fx == cond(_n == 1, 4, cond(_n == 3, 25, cond(_n == 4, 36, cond(_n == 6, 110, cond(_n == 7, 125, .)))))
+assert dx == x - lx
+assert s2 == cond(_n == 3, 12, cond(_n == 5, 20, cond(_n == 8, 25, .)))
+assert ld == cond(_n == 5, 9, cond(_n == 8, 10, .))
+* Operators in an if-condition and in an expression together.
+count if D.x > 10 & D.x < .
+assert r(N) == 2
+generate z = 0
+replace z = LF.x + D2.x if id == 2
+assert z == cond(_n == 8, 125 + 5, cond(id == 2, ., 0))
+* Under by, the lag stays within the group.
+generate lb = 0
+by id: replace lb = L.x
+assert lb == lx
+* The operator prefix limits and kinds.
+capture generate bad = D10D11.x
+assert _rc == 198
+capture generate bad = Q.x
+assert _rc == 198
+capture generate bad = SSSSSSSSS.x
+assert _rc == 1000
+generate str3 s = "a"
+capture generate bad = L.s
+assert _rc == 109
+capture list L.s
+assert _rc == 109
+* markout drops observations where an operated variable is missing.
+generate byte m = 1
+markout m L.x D.x
+assert m == (lx < . & dx < .)
+* The time structure is read again by every command.
+sort x
+capture generate bad = L.x
+assert _rc == 5
