@@ -65,7 +65,7 @@ const CommandEntry g_command_table[] = {
     {"encode", 2, cmd_encode, 0, 0},
     {"erase", 5, NA, 0, 0},
     {"error", 3, cmd_error, 0, 0},
-    {"estimates", 3, NA, 0, 0},
+    {"estimates", 3, cmd_estimates, 0, 0},
     {"exit", 1, cmd_exit, 0, 0},
     {"expand", 6, cmd_expand, 0, 0},
     {"factor", 3, NA, 0, 0},

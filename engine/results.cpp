@@ -19,7 +19,7 @@
 
 double g_result[RES_NUMBERED];
 int g_est_kind = 0;
-int g_est_word2 = 0;
+int g_est_ts_names = 0;
 ResultLookup g_res_found;
 
 namespace {
@@ -185,7 +185,7 @@ void res_set_r_flags(int flags) {
 
 void res_clear_e() {
     g_est_kind = 0;
-    g_est_word2 = 0;
+    g_est_ts_names = 0;
     s_fast_e_n = 0;
     free_where([](int k, const char* name) {
         if (k == OBJ_EST || (k >= RES_E_SCALAR && k <= RES_E_COLS)) return true;
@@ -202,7 +202,7 @@ void res_drop_e_scalars_macros() {
 
 void res_drop_est_objects() {
     g_est_kind = 0;
-    g_est_word2 = 0;
+    g_est_ts_names = 0;
     mem_obj_drop_type(OBJ_EST);
 }
 

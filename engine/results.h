@@ -36,10 +36,11 @@ extern ResultLookup g_res_found;
 
 extern double g_result[RES_NUMBERED];
 
-// The current estimation kind and the second estimation word; both are
-// cleared with e().
+// The current estimation kind and the flag that the coefficient names carry
+// time-series operator prefixes (grouped row labels); both are cleared with
+// e().
 extern int g_est_kind;
-extern int g_est_word2;
+extern int g_est_ts_names;
 
 // ---- r() ----
 void res_clear_r();

@@ -2,3 +2,6 @@
 #pragma once
 
 int cmd_matrix(int mode);
+int cmd_estimates(int mode);
+int cmd_constraint(int mode);
+int cmd__rmcoll(int mode);

@@ -14,6 +14,7 @@
 #include "engine/level_state.h"
 #include "engine/settings.h"
 #include "engine/tokenizer.h"
+#include "estimation/est_post.h"
 #include "estimation/estimation_cmds.h"
 #include "estimation/mat_family.h"
 #include "estimation/mat_ops.h"
@@ -63,8 +64,8 @@ const MatrixSubcommand k_subcommands[] = {
     {"list", 1, cmd_matrix_list},
     {"glsaccum", 4, nullptr},
     {"makeCns", 6, nullptr},
-    {"mlout", 4, nullptr},
-    {"post", 0, nullptr},
+    {"mlout", 4, cmd_matrix_mlout},
+    {"post", 0, est_post},
     {"roweq", 4, names_roweq},
     {"rownames", 4, names_rownames},
     {"score", 3, nullptr},
@@ -72,7 +73,7 @@ const MatrixSubcommand k_subcommands[] = {
     {"svd", 0, cmd_matrix_svd},
     {"symeigen", 4, cmd_matrix_symeigen},
     {"vecaccum", 4, nullptr},
-    {"repost", 0, nullptr},
+    {"repost", 0, est_repost},
     {"rename", 3, rename_cmd},
 };
 

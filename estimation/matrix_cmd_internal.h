@@ -21,3 +21,4 @@ int cmd_matrix_svd();
 int cmd_matrix_symeigen();
 int cmd_matrix_cat();
 int cmd_matrix_input();
+int cmd_matrix_mlout();

@@ -194,7 +194,7 @@ TEST_F(ResultsTest, EstimationStore) {
 
 TEST_F(ResultsTest, ClearingEstimatesDropsTheirGlobalsAndObjects) {
     g_est_kind = 4;
-    g_est_word2 = 9;
+    g_est_ts_names = 9;
     ASSERT_EQ(res_post_e_scalar("N", 10), 0);
     ASSERT_EQ(mac_set("S_E_cmd", "logit"), 0);
     ASSERT_EQ(mac_set("S_keep", "kept"), 0);
@@ -203,7 +203,7 @@ TEST_F(ResultsTest, ClearingEstimatesDropsTheirGlobalsAndObjects) {
     make_matrix("usermat", OBJ_MATRIX, 1, 1);
     res_clear_e();
     EXPECT_EQ(g_est_kind, 0);
-    EXPECT_EQ(g_est_word2, 0);
+    EXPECT_EQ(g_est_ts_names, 0);
     EXPECT_EQ(res_find_e("N"), 0);
     EXPECT_EQ(mac_value_ptr("S_E_cmd"), nullptr);
     EXPECT_STREQ(mac_value_ptr("S_keep"), "kept");

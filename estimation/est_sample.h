@@ -1,0 +1,40 @@
+// The estimation sample: the e(sample) marker, marking the sample, and preparing it for a fit.
+#pragma once
+
+struct MlContext;
+
+// The e(sample) marker: a byte variable whose name no user variable can take.
+constexpr const char* EST_ESAMPLE_NAME = "(e)";
+
+// Drops variable v (moved to the last position, the count reduced by one),
+// cutting the sort order at it and freeing its label.
+void est_drop_var(int v);
+// Gives variable v a name, bypassing the name rules (used for "(e)").
+void est_set_var_name(int v, const char* name);
+
+// Finds or adds the committed byte variable "(e)", set to 0 everywhere; it
+// becomes the marker. 0 or the code of adding the variable.
+int est_esample_reset();
+// With use_e 0 a temporary byte variable becomes the marker; with 1 the
+// one est_esample_reset prepared is kept.
+int est_marker_select(int use_e);
+// The variables est_mark_sample made: marker, sample code (long: 0 out,
+// 1 where the first varlist variable is 0, 2 elsewhere) and weight (double).
+struct EstSampleVars {
+    int marker = 0;
+    int code = 0;
+    int weight = 0;
+};
+extern EstSampleVars g_est_sample;
+// Marks the estimation sample of the current command (parsed varlist, if,
+// in and weights) with up to three further variables whose missing values
+// exclude (extra2 may be a string variable). 0, the Break code, 401, 2000
+// (after its message) or a code of making a variable.
+int est_mark_sample(int use_e, int mode, int extra1, int extra2, int extra3);
+// The preparation of the likelihood estimators after marking: outcome
+// checks and perfect-prediction rules (kinds 3 and 4), collinearity
+// removal with starting values. 0, the Break code, a positive code, or -2
+// when the problem has been reported.
+int est_prepare_sample(MlContext* ctx, int newline);
+// Prints the perfect-prediction notes kept in "rules"; the Break code.
+int est_rules_show();
