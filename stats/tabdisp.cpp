@@ -24,7 +24,6 @@ constexpr int SEP_MIN = 1, SEP_MAX = 10;
 constexpr int RC_TOO_MANY_VARS = 103;
 constexpr int RC_TOO_MANY_VALUES = 134;
 constexpr int RC_NO_OBS = 2000;
-constexpr int RC_BAD_FORMAT = 6;   // reported as an invalid %format (120)
 constexpr int NOT_GIVEN = INT_MIN;
 
 bool is_date_format(const char* f) {
@@ -109,7 +108,7 @@ int read_options(TabdispContext* ctx, int* by, int* cells) {
     syn_opt_string("format", 1, ctx->format, sizeof ctx->format);
     if (ctx->format[0]) {
         DisplayFormat f{};
-        if (var_parse_format(ctx->format, 1, &f) != 0) return err_report(RC_BAD_FORMAT);
+        if (var_parse_format(ctx->format, 1, &f) != 0) return err_report(ERR_FORMAT);
         if (!ctx->cell_given && f.width > ctx->cell_width) ctx->cell_width = std::min(f.width, CELL_MAX);
     }
     ctx->missing = syn_opt_present("missing", 1, 0);
@@ -127,7 +126,9 @@ int build_sample(TabdispContext* ctx) {
         if (walk.next(i, nullptr)) ctx->sample.push_back(i);
     }
     if (ctx->sample.empty()) {
-        err_report(RC_NO_OBS);
+        // The note itself gives 0; tabdisp alone among the table commands
+        // fails without observations.
+        err_report(ERR_NO_OBS_NOTE);
         return RC_NO_OBS;
     }
     return 0;
