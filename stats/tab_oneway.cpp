@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int RC_BY_REFUSED = 15;
-constexpr int RC_NO_OBS = 2000;
 constexpr int VAR_LABEL_MAX = 80;
 // The table spans 79 columns: the bar of plot fills what the stub leaves.
 constexpr int PLOT_SPAN = 65;
@@ -57,7 +55,7 @@ int read_options(OnewayOptions* o, bool is_string) {
     if ((rc = name_option("matcell", 7, o->matcell)) != 0) return rc;
     o->matrow[0] = 0;
     if (!is_string && (rc = name_option("matrow", 6, o->matrow)) != 0) return rc;
-    if ((o->generate[0] || o->cgen[0]) && g_flags.by_state) return err_report(RC_BY_REFUSED);
+    if ((o->generate[0] || o->cgen[0]) && g_flags.by_state) return err_report(ERR_NOT_WITH_BY);
     return syn_opts_check();
 }
 
@@ -259,7 +257,7 @@ int tab_oneway_table() {
     res_post_r_scalar("N", 0);
     res_post_r_scalar("r", 0);
     const int k = cats.count();
-    if (k == 0) return err_report(RC_NO_OBS);
+    if (k == 0) return err_report(ERR_NO_OBS_NOTE);
     if (o.freq) out_newline();
 
     cats.sort();

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int RC_NO_OBS = 2000;
 
 struct TwowayOptions {
     TabStatRequest stats{};
@@ -294,7 +293,7 @@ int tab_twoway_table() {
     if ((rc = tally(o, &t)) != 0) return rc;
     if (t.rows.count() == 0 || t.cols.count() == 0) {
         post_counts(0, 0, 0);
-        return err_report(RC_NO_OBS);
+        return err_report(ERR_NO_OBS_NOTE);
     }
     t.rows.sort();
     t.cols.sort();
