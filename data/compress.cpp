@@ -17,31 +17,6 @@ struct ListedVar {
     StorageType type;
 };
 
-// Recasts v to type, copying every value; Break during the copy removes the
-// replacement and leaves v as it was. 0 or a return code.
-int recast(int v, StorageType type) {
-    char name[VAR_NAME_SIZE];
-    std::memcpy(name, g_ds.name[v - 1], sizeof name);
-    const StorageType old = g_ds.type[v - 1];
-    int rc = var_recast_add(v, name, type);
-    if (rc) return rc;
-    const int nv = g_ds.nvar;
-    const bool is_string = var_type_is_string(type);
-    char text[STR_MAX + 1];
-    for (int i = 1; i <= g_ds.nobs; ++i) {
-        if (sys_poll_step()) {
-            dat_set_nvar(nv - 1);
-            return g_interp.break_flag;
-        }
-        if (is_string) dat_put_str(nv, i, dat_get_str(v, i, text));
-        else dat_put_num(nv, i, dat_get_num(v, i));
-    }
-    var_recast_finish(v);
-    dat_move_var(g_ds.nvar, v, 1);
-    out_type_change_note(name, old, type);
-    return 0;
-}
-
 // A float, int, long or double variable becomes byte, int or long when every
 // value is an integer that fits and the new type is smaller.
 int var_compress_num(int v) {
@@ -64,7 +39,7 @@ int var_compress_num(int v) {
             if (t == ST_FLOAT || t == ST_LONG) return 0;
         }
     }
-    return recast(v, target);
+    return var_recast(v, target);
 }
 
 // A strn variable becomes str of its longest text, unless a text fills it.
@@ -79,7 +54,7 @@ int var_compress_str(int v) {
         if (n >= width) return 0;
         if (n > longest) longest = n;
     }
-    return recast(v, st_str(longest));
+    return var_recast(v, st_str(longest));
 }
 
 // Runs one pass over the listed variables whose remembered type passes the test.
@@ -95,6 +70,29 @@ int compress_pass(const std::vector<ListedVar>& list, Test wanted, Compress comp
 }
 
 }  // namespace
+
+int var_recast(int v, StorageType type) {
+    char name[VAR_NAME_SIZE];
+    std::memcpy(name, g_ds.name[v - 1], sizeof name);
+    const StorageType old = g_ds.type[v - 1];
+    int rc = var_recast_add(v, name, type);
+    if (rc) return rc;
+    const int nv = g_ds.nvar;
+    const bool is_string = var_type_is_string(type);
+    char text[STR_MAX + 1];
+    for (int i = 1; i <= g_ds.nobs; ++i) {
+        if (sys_poll_step()) {
+            dat_set_nvar(nv - 1);
+            return g_interp.break_flag;
+        }
+        if (is_string) dat_put_str(nv, i, dat_get_str(v, i, text));
+        else dat_put_num(nv, i, dat_get_num(v, i));
+    }
+    var_recast_finish(v);
+    dat_move_var(g_ds.nvar, v, 1);
+    out_type_change_note(name, old, type);
+    return 0;
+}
 
 int cmd_compress(int) {
     g_accept.ifcond = ACCEPT_NOT;

@@ -1,6 +1,7 @@
 // The command handlers of the data subsystem, for the command table.
 #pragma once
 
+int cmd_append(int mode);
 int cmd_assert(int mode);
 int cmd_char(int mode);
 int cmd_compress(int mode);
@@ -18,15 +19,18 @@ int cmd_input(int mode);
 int cmd_insheet(int mode);
 int cmd_label(int mode);
 int cmd_list(int mode);
+int cmd_merge(int mode);
 int cmd_move(int mode);
 int cmd_order(int mode);
 int cmd_outfile(int mode);
 int cmd_outsheet(int mode);
 int cmd_post(int mode);
+int cmd_preserve(int mode);
 int cmd_postclose(int mode);
 int cmd_postfile(int mode);
 int cmd_rename(int mode);
 int cmd_replace(int mode);
+int cmd_restore(int mode);   // 0 typed; else the bits of dat_restore
 int cmd_save(int mode);
 int cmd_sort(int mode);
 int cmd_use(int mode);

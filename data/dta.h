@@ -72,6 +72,10 @@ constexpr int DTA_MAX_WIDTH = 24000;
 constexpr int DTA_OBS_BUF = 24000;
 constexpr int DTA_SUBSET_BUF = 19000;
 
+// The estimation-sample marker: a byte variable that save with all, the
+// preserved copy and merge's using file may hold.
+constexpr char DTA_ESAMPLE_NAME[] = "(e)";
+
 // A header as held while a file is read or written.
 struct DtaHeader {
     unsigned char release = 0;
@@ -119,6 +123,12 @@ int dta_describe_using();
 // temporary name in the same directory and renamed into place only when
 // complete, so a failed save leaves the old file whole.
 int dta_write(const char* filename, int replace, int label, int old, int all, bool own_name = false);
+// Writes the whole dataset ("(e)" and every value-label set included, named
+// by a variable or not) as a release-108 file created exclusively under
+// exactly that path. Prints nothing but a failure's message and changes
+// neither the dataset's file name nor its changed flag: the copy that
+// preserve makes. 0 or a return code.
+int dta_write_copy(const char* path);
 
 // The observations a read keeps: those numbered first to last in the file
 // and, when keep is given, for which keep(obs, number) holds, where obs is
@@ -182,6 +192,18 @@ int dta_write_expansion(int fd, int nvar);
 // with used_only only labels some variable names are kept. 0 or a return
 // code (610/692 for a damaged table).
 int dta_read_value_labels(DtaDecoder* d, int used_only, const char* name);
+// The same in two steps, for a reader that must not change the labels in
+// memory before the whole file has been read: the tables are decoded and
+// checked first (0 or a return code after the file message), and defined
+// later (a set already defined is kept and reported; a set that cannot be
+// made is reported and passed over).
+struct DtaLabelTable;
+int dta_decode_value_labels(DtaDecoder* d, std::vector<DtaLabelTable>* tables, const char* name);
+void dta_define_value_labels(const DtaDecoder* d, std::vector<DtaLabelTable>* tables, int used_only,
+                             const char* name);
+// Sets decoded characteristics as dta_read_expansion does.
+struct DtaChar;
+int dta_set_chars(const std::vector<DtaChar>& chars, int merge);
 
 // A display format read from a file that does not parse for the type is
 // replaced by the type's default format.

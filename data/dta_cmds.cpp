@@ -256,9 +256,11 @@ const char* var_type_name(StorageType t) {
 }
 
 int cmd_save(int) {
+    // Nothing is written: the code stops a do-file that would go on as if
+    // the file held the data.
     if (g_ds.nobs == 0) {
         err_report(ERR_NO_OBS_NOTE);
-        return 0;
+        return 2000;
     }
     if (g_ds.nvar == 0) return err_report(111);
     char name[USING_NAME_SIZE] = "";

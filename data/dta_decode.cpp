@@ -114,6 +114,12 @@ bool names_valid(const DtaDescriptors& desc, int n, int release) {
     for (int v = 1; v <= n; ++v) {
         std::string s(desc.name_of(v));
         if (s.empty()) return false;
+        // The estimation-sample marker, kept by save with all and by the
+        // preserved copy, is a byte variable under a name no user can give.
+        if (s == DTA_ESAMPLE_NAME && desc.type[static_cast<size_t>(v - 1)] == ST_BYTE) {
+            seen.push_back(std::move(s));
+            continue;
+        }
         std::string checked = s;
         if (release < 107) std::replace(checked.begin(), checked.end(), '.', '_');
         if (!var_name_valid(checked.c_str())) return false;

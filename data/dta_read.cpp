@@ -46,11 +46,14 @@ void print_already_defined(const char* name) {
     out_styled(STYLE_INPUT, s.c_str());
 }
 
-// Defines one decoded table; 0 or 610 for a damaged payload.
-int define_label(const DtaDecoder* d, DtaLabelTable* t, const char* name) {
+// Defines one decoded table; 0 or 610 for a damaged payload. A table of
+// release 106 or later has its payload checked here unless checked says
+// that dta_label_payload has put it in order already.
+int define_label(const DtaDecoder* d, DtaLabelTable* t, const char* name, bool check) {
     int failed = 0;
     if (d->header.release >= 106) {
-        if (int rc = dta_label_payload(d, t)) return refused(rc, name);
+        if (check)
+            if (int rc = dta_label_payload(d, t)) return refused(rc, name);
         const int rc = lab_create_from_payload(t->name, t->payload.data(), static_cast<int>(t->payload.size()), false);
         if (rc == 610) return refused(rc, name);
         failed = rc;
@@ -398,9 +401,7 @@ int dta_read_header(int fd, const char* name, DtaHeader* h) {
     return 0;
 }
 
-int dta_read_expansion(DtaDecoder* d, int merge, const char* name) {
-    std::vector<DtaChar> chars;
-    if (int rc = dta_decode_chars(d, &chars)) return refused(rc, name);
+int dta_set_chars(const std::vector<DtaChar>& chars, int merge) {
     for (const DtaChar& c : chars) {
         const bool dataset = std::strcmp(c.owner, "_dta") == 0;
         if (!dataset && !var_find_exact(c.owner)) {
@@ -416,6 +417,39 @@ int dta_read_expansion(DtaDecoder* d, int merge, const char* name) {
     return 0;
 }
 
+int dta_read_expansion(DtaDecoder* d, int merge, const char* name) {
+    std::vector<DtaChar> chars;
+    if (int rc = dta_decode_chars(d, &chars)) return refused(rc, name);
+    return dta_set_chars(chars, merge);
+}
+
+int dta_decode_value_labels(DtaDecoder* d, std::vector<DtaLabelTable>* tables, const char* name) {
+    tables->clear();
+    if (d->records_left > 0)
+        if (int rc = dta_decode_skip_records(d)) return refused(rc, name);
+    for (;;) {
+        DtaLabelTable t;
+        bool got = false;
+        if (int rc = dta_decode_label(d, &t, &got)) return refused(rc, name);
+        if (!got) return 0;
+        if (d->header.release >= 106)
+            if (int rc = dta_label_payload(d, &t)) return refused(rc, name);
+        tables->push_back(std::move(t));
+    }
+}
+
+void dta_define_value_labels(const DtaDecoder* d, std::vector<DtaLabelTable>* tables, int used_only,
+                             const char* name) {
+    for (DtaLabelTable& t : *tables) {
+        if (used_only && !label_used(t.name)) continue;
+        if (lab_find_set(t.name)) {
+            print_already_defined(t.name);
+            continue;
+        }
+        define_label(d, &t, name, false);
+    }
+}
+
 int dta_read_value_labels(DtaDecoder* d, int used_only, const char* name) {
     if (d->records_left > 0)
         if (int rc = dta_decode_skip_records(d)) return refused(rc, name);
@@ -429,7 +463,7 @@ int dta_read_value_labels(DtaDecoder* d, int used_only, const char* name) {
             print_already_defined(t.name);
             continue;
         }
-        if (int rc = define_label(d, &t, name)) return rc;
+        if (int rc = define_label(d, &t, name, true)) return rc;
     }
 }
 

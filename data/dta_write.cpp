@@ -94,6 +94,8 @@ int write_observations(int fd, int n, int w, bool old) {
     if (old)
         for (int v = 0; v < n; ++v)
             if (g_ds.type[v] == ST_DOUBLE) doubles.push_back(g_ds.offset[v]);
+    // Observations without variables have no bytes to write.
+    if (w <= 0) return 0;
     const int per_write = DTA_OBS_BUF / w;
     std::vector<unsigned char> buffer(static_cast<size_t>(per_write) * w);
     int held = 0;
@@ -114,12 +116,13 @@ int write_observations(int fd, int n, int w, bool old) {
     return 0;
 }
 
-// Writes the value-label sets named by the first n variables.
-int write_value_labels(int fd, int n) {
+// Writes the value-label sets named by the first n variables, or every
+// set with all_sets.
+int write_value_labels(int fd, int n, bool all_sets) {
     for (HeapObject* obj : label_sets_oldest_first()) {
         char name[VAR_NAME_SIZE];
         mem_obj_get_name(obj, name);
-        if (!named_by_written(name, n)) continue;
+        if (!all_sets && !named_by_written(name, n)) continue;
         const int len = lab_payload_len(obj);
         if (len < 8 || len > mem_obj_payload_len(obj)) continue;
         unsigned char head[4 + DTA_LABNAME_SIZE];
@@ -139,7 +142,7 @@ int abandon(FileOutput* out, int rc) {
     return rc;
 }
 
-int write_body(FileOutput* out, DtaHeader* h, int n, int w, bool old, bool label) {
+int write_body(FileOutput* out, DtaHeader* h, int n, int w, bool old, bool label, bool all_sets = false) {
     const int fd = out->fd;
     file_write_checked_reset();
     if (dta_write_header(fd, h)) return 699;
@@ -149,7 +152,7 @@ int write_body(FileOutput* out, DtaHeader* h, int n, int w, bool old, bool label
     if (dta_write_expansion(fd, n)) return 699;
     if (int rc = write_observations(fd, n, w, old)) return rc;
     if (label && !old)
-        if (int rc = write_value_labels(fd, n)) return rc;
+        if (int rc = write_value_labels(fd, n, all_sets)) return rc;
     return 0;
 }
 
@@ -262,4 +265,20 @@ int dta_write(const char* filename, int replace, int label, int old, int all, bo
     int rc = mac_set("S_FN", out.name);
     if (rc == 0) rc = mac_set("S_FNDATE", h.stamp);
     return rc;
+}
+
+int dta_write_copy(const char* path) {
+    const int n = g_ds.nvar;
+    const int w = var_used_width();
+    if (w > DTA_MAX_WIDTH) return err_report(1000);
+    FileOutput out;
+    // Without the replace flag the file is created exclusively: a name
+    // that exists already (or a planted link) is never written through.
+    if (int rc = file_output_open(&out, path, FOPEN_WRITE)) return rc;
+    DtaHeader h;
+    h.release = static_cast<unsigned char>(DTA_RELEASE_LAST);
+    h.nvar = static_cast<int16_t>(n);
+    h.nobs = g_ds.nobs;
+    if (int rc = write_body(&out, &h, n, w, false, true, true)) return abandon(&out, rc);
+    return file_output_commit(&out);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/dataset.h"
+#include "data/preserve.h"
 #include "engine/control_flow.h"
 #include "engine/file_layer.h"
 #include "engine/input.h"
@@ -237,6 +238,8 @@ int prog_run_do(int mode) {
         if (!go_on) break;
         if (ctx.stop && last != 0) break;
     }
+    // Data preserved at this level come back before its temporary files go.
+    if (g_level.preserve_state && dat_preserved()) dat_restore(RESTORE_INTERNAL);
     prog_context_restore(&ctx, mode);
     g_flags.last_rc = last;
     return last;

@@ -93,3 +93,9 @@ capture label list yesno
 error _rc - 111
 capture label list other
 error _rc - 111
+
+* save with no observations writes nothing and stops a do-file
+drop _all
+capture save empty
+assert _rc == 2000
+confirm new file empty.dta

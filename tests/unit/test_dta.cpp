@@ -427,9 +427,9 @@ TEST_F(DtaTest, SaveLeavesOutTheEsampleMarkerUnlessAll) {
 }
 
 TEST_F(DtaTest, SaveRefusals) {
-    // No observations: a note and success, no file.
+    // No observations: the message and 2000, so that a do-file stops; no file.
     ASSERT_EQ(var_add("x", ST_FLOAT), 0);
-    EXPECT_EQ(save(path("none")), 0);
+    EXPECT_EQ(save(path("none")), 2000);
     EXPECT_EQ(take(), "no observations\n");
     EXPECT_TRUE(files_in_dir().empty());
     // No variables.
