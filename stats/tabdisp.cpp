@@ -45,15 +45,6 @@ void axis_attach(TabdispAxis* axis, int v) {
     std::snprintf(axis->fmt, sizeof axis->fmt, "%s", var_format(v));
 }
 
-bool same_value(const TabdispAxis& axis, int a, int b) {
-    if (a == b) return true;
-    if (axis.str) {
-        char x[STR_MAX + 1], y[STR_MAX + 1];
-        return std::strcmp(dat_get_str(axis.var, a, x), dat_get_str(axis.var, b, y)) == 0;
-    }
-    return dat_get_num(axis.var, a) == dat_get_num(axis.var, b);
-}
-
 // Finds obs's value in the axis's sorted values; inserts it in its place
 // when new, taking an entry of the shared store. 0 or 134.
 int axis_add(TabdispContext* ctx, TabdispAxis* axis, int obs) {
@@ -83,6 +74,35 @@ int axis_build(TabdispContext* ctx, TabdispAxis* axis) {
     for (int obs : ctx->sample) {
         if (int brk = sys_poll_step()) return brk;
         if (int rc = axis_add(ctx, axis, obs)) return err_report(rc);
+    }
+    return 0;
+}
+
+// The index of obs's value among the axis's values (it is one of them).
+int axis_index(const TabdispAxis& axis, int obs) {
+    int lo = 0, hi = axis.count - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (tabd_value_compare(axis, axis.values[mid], obs) < 0) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+// Numbers the combinations of values and notes the first sample observation
+// of each, so that every cell of the table is found at once.
+int index_combinations(TabdispContext* ctx, TabdispAxis* const* axes, int n) {
+    uint64_t stride = 1;
+    for (int k = 0; k < n; ++k) {
+        axes[k]->stride = stride;
+        stride *= static_cast<uint64_t>(axes[k]->count);
+    }
+    ctx->first_obs.clear();
+    for (int obs : ctx->sample) {
+        if (int brk = sys_poll_step()) return brk;
+        uint64_t key = 0;
+        for (int k = 0; k < n; ++k) key += static_cast<uint64_t>(axis_index(*axes[k], obs)) * axes[k]->stride;
+        ctx->first_obs.emplace(key, obs);
     }
     return 0;
 }
@@ -240,29 +260,13 @@ int tabd_axis_text_width(const TabdispAxis& axis, bool totals) {
 }
 
 int tabd_find_obs(const TabdispContext& ctx, const int* cur, const int* by_cur) {
-    const TabdispAxis* axes[TABD_MAX_INDEX + TABD_MAX_BY];
-    int reps[TABD_MAX_INDEX + TABD_MAX_BY];
-    int n = 0, start = 0;
+    uint64_t key = 0;
     const TabdispAxis* index[TABD_MAX_INDEX] = {&ctx.row, &ctx.col, &ctx.super};
-    for (int k = 0; k < TABD_MAX_INDEX; ++k) {
-        if (index[k]->var == 0) continue;
-        axes[n] = index[k];
-        reps[n++] = index[k]->values[cur[k]];
-    }
-    for (int b = 0; b < ctx.nby; ++b) {
-        axes[n] = &ctx.by[b];
-        reps[n++] = ctx.by[b].values[by_cur[b]];
-    }
-    for (int k = 0; k < n; ++k) start = std::max(start, reps[k]);
-    // No sample observation before the latest representative can match
-    // them all: each representative is the first holder of its value.
-    auto it = std::lower_bound(ctx.sample.begin(), ctx.sample.end(), start);
-    for (; it != ctx.sample.end(); ++it) {
-        bool match = true;
-        for (int k = 0; k < n && match; ++k) match = same_value(*axes[k], reps[k], *it);
-        if (match) return *it;
-    }
-    return 0;
+    for (int k = 0; k < TABD_MAX_INDEX; ++k)
+        if (index[k]->var) key += static_cast<uint64_t>(cur[k]) * index[k]->stride;
+    for (int b = 0; b < ctx.nby; ++b) key += static_cast<uint64_t>(by_cur[b]) * ctx.by[b].stride;
+    const auto it = ctx.first_obs.find(key);
+    return it == ctx.first_obs.end() ? 0 : it->second;
 }
 
 int cmd_tabdisp(int) {
@@ -297,8 +301,15 @@ int cmd_tabdisp(int) {
     if (int rc = build_sample(ctx.get())) return rc;
     for (int k = 0; k < TABD_MAX_INDEX; ++k)
         if (int rc = axis_build(ctx.get(), index[k])) return rc;
-    for (int b = 0; b < ctx->nby; ++b)
+    TabdispAxis* axes[TABD_MAX_INDEX + TABD_MAX_BY];
+    int naxes = 0;
+    for (int k = 0; k < TABD_MAX_INDEX; ++k)
+        if (index[k]->var) axes[naxes++] = index[k];
+    for (int b = 0; b < ctx->nby; ++b) {
         if (int rc = axis_build(ctx.get(), &ctx->by[b])) return rc;
+        axes[naxes++] = &ctx->by[b];
+    }
+    if (int rc = index_combinations(ctx.get(), axes, naxes)) return rc;
     if (int rc = compute_widths(ctx.get())) return rc;
     return tabd_layout(ctx.get());
 }

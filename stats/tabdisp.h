@@ -1,5 +1,7 @@
 // The tabdisp table engine: its axes, context and the text of values.
 #pragma once
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/format.h"
@@ -26,6 +28,7 @@ struct TabdispAxis {
     char fmt[FORMAT_TEXT_MAX + 1] = {};
     int* values = nullptr;                 // entries of the shared store
     int count = 0;
+    uint64_t stride = 0;                   // weight of the value's index in a cell key
 };
 
 // The text of one value.
@@ -38,6 +41,10 @@ struct TabdispCellText {
 
 struct TabdispContext {
     std::vector<int> sample;               // sample observations in data order
+    // The first sample observation of every combination of indexing and by
+    // values that occurs, by the combination's key (the sum of each axis's
+    // value index times its stride).
+    std::unordered_map<uint64_t, int> first_obs;
     int store[TABD_STORE_SIZE] = {};
     int store_used = 0;
     // Widths: as in force, and whether the user gave them.

@@ -375,8 +375,8 @@ int Layout::row(int r, int first, int count, bool last) {
     tab_cell_text(ctx_.row, ctx_.row.values[r], &t);
     const bool total = tabd_text_fill(&t, ctx_.totals);
     std::string label(t.text);
-    if (static_cast<int>(label.size()) > z_.s) label.resize(static_cast<size_t>(z_.s));
-    const std::string pad(static_cast<size_t>(z_.s) - label.size(), ' ');
+    if (t.is_text && static_cast<int>(label.size()) > z_.s) label.resize(static_cast<size_t>(z_.s));
+    const std::string pad(static_cast<size_t>(std::max(z_.s - static_cast<int>(label.size()), 0)), ' ');
     label = ctx_.left && t.is_text ? label + pad : pad + label;
     label += " | ";
     const std::string blank_stub = std::string(static_cast<size_t>(z_.s + 1), ' ') + "| ";
