@@ -10,6 +10,7 @@
 #include "engine/messages.h"
 #include "engine/parser.h"
 #include "engine/results.h"
+#include "stats/oneway.h"
 
 namespace {
 
@@ -239,5 +240,23 @@ int tab_summarize(const char* response, bool* r_clear_pending) {
     CellStats total;
     double rss = 0;
     if (int r = sum_tables(&t, opt, &total, &rss)) return r;
-    return 0;
+    if (t.ngroups() != 1 || !opt.want_anova) return 0;
+    std::vector<OnewayCell> cells;
+    cells.reserve(t.cells.size());
+    for (const SummarizeCell& c : t.cells) cells.push_back(OnewayCell{c.mean, c.ss, c.sw, c.first_obs});
+    OnewayRequest req{};
+    req.response = t.response;
+    req.group = t.group[0];
+    req.cells = cells.data();
+    req.k = static_cast<int>(cells.size());
+    req.tss = total.ss;
+    req.n_total = total.count;
+    req.rss = rss;
+    req.anova = opt.anova;
+    req.bonferroni = opt.bonferroni;
+    req.scheffe = opt.scheffe;
+    req.sidak = opt.sidak;
+    req.wrap = opt.wrap;
+    req.label = opt.label;
+    return oneway_anova(req);
 }

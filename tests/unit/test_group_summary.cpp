@@ -8,6 +8,7 @@
 #include "data/dataset.h"
 #include "engine/interp.h"
 #include "engine/parser.h"
+#include "engine/results.h"
 #include "stats/group_summary.h"
 #include "tests/unit/test_support.h"
 
@@ -263,6 +264,22 @@ TEST_F(GroupSummary, StringGroups)
               "         beta |           2\n"
               "--------------+------------\n"
               "        Total |           2\n");
+}
+
+// oneway hands the analysis of variance the cells' within sums of squares
+// and the pooled total: for the small data RSS = 2 + 8 + 0 and TSS = 17.5
+// (the squares of 1..6 about 3.5), so F = (7.5 / 2) / (10 / 3).
+TEST_F(GroupSummary, OnewayHandOver)
+{
+    small_data();
+    EXPECT_EQ(run([](int) { return summarize_cmd(1); }, "y g"), 0);
+    EXPECT_EQ(g_result[1], 6);      // N
+    EXPECT_DOUBLE_EQ(g_result[2], 7.5);   // mss
+    EXPECT_EQ(g_result[3], 2);      // df_m
+    EXPECT_DOUBLE_EQ(g_result[4], 10);    // rss
+    EXPECT_EQ(g_result[5], 3);      // df_r
+    EXPECT_DOUBLE_EQ(g_result[6], 1.125);
+    take();
 }
 
 }  // namespace
