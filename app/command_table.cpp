@@ -107,7 +107,7 @@ const CommandEntry g_command_table[] = {
     {"more", 3, cmd_more, 0, 0},
     {"move", 3, cmd_move, 0, 0},
     {"ologit", 3, NA, 1, 0},
-    {"oneway", 2, NA, 1, 0},
+    {"oneway", 2, cmd_tabulate, 1, 0},
     {"oprobit", 3, NA, 0, 0},
     {"order", 5, cmd_order, 0, 0},
     {"outfile", 2, cmd_outfile, 0, 0},

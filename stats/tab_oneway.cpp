@@ -224,7 +224,7 @@ int tab_store_matrix(const char* name, const double* a, int rows, int cols) {
     return rc;
 }
 
-int tab_oneway_table() {
+int tab_oneway_table(bool* r_clear_pending) {
     const int v = g_parsed.vars[0];
     OnewayOptions o{};
     if (int rc = read_options(&o, var_type_is_string(var_type(v)))) return rc;
@@ -253,6 +253,7 @@ int tab_oneway_table() {
     }
 
     res_clear_r_result();
+    *r_clear_pending = false;
     g_result[1] = g_result[2] = 0;
     res_post_r_scalar("N", 0);
     res_post_r_scalar("r", 0);

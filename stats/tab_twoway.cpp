@@ -282,7 +282,7 @@ void post_counts(double n, int r, int c) {
 
 }  // namespace
 
-int tab_twoway_table() {
+int tab_twoway_table(bool* r_clear_pending) {
     const int rv = g_parsed.vars[0], cv = g_parsed.vars[1];
     TwowayOptions o;
     int rc = read_options(&o, var_type_is_string(var_type(rv)), var_type_is_string(var_type(cv)));
@@ -293,6 +293,7 @@ int tab_twoway_table() {
     if ((rc = tally(o, &t)) != 0) return rc;
     if (t.rows.count() == 0 || t.cols.count() == 0) {
         post_counts(0, 0, 0);
+        *r_clear_pending = false;
         return err_report(ERR_NO_OBS_NOTE);
     }
     t.rows.sort();
@@ -307,6 +308,7 @@ int tab_twoway_table() {
         if (brk) return 1;
     }
     post_counts(t.at(nr, nc), nr, nc);
+    *r_clear_pending = false;
     if ((rc = store_matrices(o, t)) != 0) return rc;
     if (nr < 2 || nc < 2 || !o.any_stat) return 0;
 

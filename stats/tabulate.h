@@ -2,11 +2,12 @@
 #pragma once
 
 // The one-way table of the parsed varlist's variable, with its options;
-// returns the return code.
-int tab_oneway_table();
+// returns the return code. Sets *r_clear_pending to false once it has
+// cleared r() itself.
+int tab_oneway_table(bool* r_clear_pending);
 // The two-way table of the parsed varlist's two variables, with its
-// options and statistics; returns the return code.
-int tab_twoway_table();
+// options and statistics; the same for the code and r().
+int tab_twoway_table(bool* r_clear_pending);
 
 // Prints a number in the result style and goes back to the text style;
 // returns the break flag.

@@ -73,6 +73,10 @@ capture tabulate a b [aw=f], chi2
 assert _rc == 198
 capture tabulate a b f
 assert _rc == 103
+* a failed command leaves r() cleared
+assert r(N) == .
+capture oneway a
+assert _rc == 102
 replace f = 1.5 in 1
 capture tabulate a [fw=f]
 assert _rc == 401
