@@ -52,3 +52,19 @@ tabdisp a, cellvar(y) format(%q)
 tabdisp a, cellvar(y) bogus
 tabdisp a if a > 100 & a < ., cellvar(y)
 display _rc
+* Five cell variables with long titles: the cells widen to the longest
+* title only while all five fit on a line, else from the data width while
+* they still fit; center places values and strings in the middle.
+drop _all
+input a v1 v2 v3 v4 v5 str5 s
+1 1.5 2 3 4 5 "ab"
+2 10 20 30 40 50 "cde"
+end
+label variable v1 "first long title here"
+label variable v2 "second title"
+label variable v3 "third title"
+label variable v4 "fourth title"
+label variable v5 "fifth title"
+tabdisp a, cellvar(v1 v2 v3)
+tabdisp a, cellvar(v1 v2 v3 v4 v5)
+tabdisp a, cellvar(v1 s) center
