@@ -47,7 +47,7 @@ const CommandEntry g_command_table[] = {
     {"cnreg", 3, NA, 0, 0},
     {"compress", 8, cmd_compress, 0, 0},
     {"confirm", 4, cmd_confirm, 0, 0},
-    {"constraint", 4, NA, 0, 0},
+    {"constraint", 4, cmd_constraint, 0, 0},
     {"count", 3, cmd_count, 0, 0},
     {"cox", 3, NA, 0, 0},
     {"correlate", 3, NA, 0, 0},

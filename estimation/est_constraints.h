@@ -1,0 +1,14 @@
+// Stored linear constraints: their texts and the lists of constraint numbers.
+#pragma once
+#include <string>
+#include <vector>
+
+// Constraints are numbered 1 to 1000.
+constexpr int EST_CNS_MAX = 1000;
+
+// The text of constraint n; empty when it is not defined.
+std::string est_cns_text(int n);
+// Reads a list of constraint numbers: ranges a-b separated by blanks or
+// commas when the text has a "-", else a general integer numlist. 0, or 198
+// or a numlist code (121 to 127) after its message.
+int est_cns_numlist(const char* text, std::vector<int>* out);
