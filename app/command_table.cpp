@@ -134,7 +134,7 @@ const CommandEntry g_command_table[] = {
     {"return", 3, cmd_return, 0, 0},
     {"_robust", 7, NA, 0, 0},
     {"rotate", 3, NA, 0, 0},
-    {"_rmcoll", 7, NA, 0, 0},
+    {"_rmcoll", 7, cmd__rmcoll, 0, 0},
     {"run", 2, cmd_do, 1, 0},
     {"save", 2, cmd_save, 0, 0},
     {"scalar", 3, cmd_scalar, 0, 0},
