@@ -1,0 +1,208 @@
+// Sample preparation of likelihood estimators, the loaded Hessian inverse and the iteration options.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "data/dataset.h"
+#include "engine/interp.h"
+#include "engine/parser.h"
+#include "engine/results.h"
+#include "estimation/est_context.h"
+#include "estimation/est_results.h"
+#include "estimation/est_sample.h"
+#include "estimation/mat_store.h"
+#include "test_support.h"
+
+namespace {
+
+MlContext g_ctx;
+int g_prepare_rc = 0;
+
+// A stand-in for a logit command: marks the sample and prepares it.
+int fake_logit(int) {
+    g_accept.varlist = ACCEPT_REQUIRED;
+    g_accept.weights = ACCEPT_OPTIONAL;
+    g_accept.weight_kinds = WGT_FWEIGHT | WGT_AWEIGHT;
+    if (int rc = syn_parse_std()) return rc;
+    if (int rc = est_esample_reset()) return rc;
+    if (int rc = est_mark_sample(1, 3, 0, 0, 0)) return rc;
+    g_ctx = MlContext{};
+    g_ctx.kind = EST_LOGIT;
+    g_ctx.has_constant = 1;
+    g_prepare_rc = est_prepare_sample(&g_ctx, 0);
+    return g_prepare_rc < 0 ? 2000 : g_prepare_rc;
+}
+
+// The iteration options of a command that takes an offset.
+int fake_options(int) {
+    g_accept.varlist = ACCEPT_NOT;
+    g_accept.options = ACCEPT_OPTIONAL;
+    if (int rc = syn_parse_std()) return rc;
+    g_ctx = MlContext{};
+    g_ctx.log = 1;
+    if (int rc = est_iter_options(&g_ctx, 4, 3, 4, 2, 2, 3)) return rc;
+    return syn_opts_check();
+}
+
+class EstSampleTest : public DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        saved_type_ = mat_current_type;
+        mat_current_type = OBJ_EST;
+    }
+    void TearDown() override {
+        res_clear_e();
+        mat_current_type = saved_type_;
+        DataTest::TearDown();
+    }
+    // y and x from the lists, one observation each.
+    void data(const std::vector<int>& y, const std::vector<double>& x) {
+        fresh_data();
+        ASSERT_EQ(run("set obs " + std::to_string(y.size())), 0);
+        ASSERT_EQ(run("gen y = 0"), 0);
+        ASSERT_EQ(run("gen x = 0"), 0);
+        for (size_t i = 0; i < y.size(); ++i) {
+            dat_put_num(var_find_exact("y"), static_cast<int>(i) + 1, y[i]);
+            dat_put_num(var_find_exact("x"), static_cast<int>(i) + 1, x[i]);
+        }
+        take();
+    }
+    int esample_count() {
+        const int e = var_find_exact("(e)");
+        int n = 0;
+        for (int i = 1; i <= g_ds.nobs; ++i) n += dat_get_byte(e, i);
+        return n;
+    }
+    int saved_type_ = 0;
+};
+
+TEST_F(EstSampleTest, PerfectPredictionRules) {
+    // x is 0 for every failure and 0 to 5 among the successes.
+    data({0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 3, 5, 2});
+    EXPECT_EQ(run(fake_logit, "y x"), 0);
+    EXPECT_EQ(take(),
+              "Note: x~=0 predicts success perfectly\n"
+              "      x dropped and 3 obs not used\n\n");
+    EXPECT_EQ(esample_count(), 4);
+    EXPECT_EQ(g_ctx.k, 1);   // only the constant is left
+    EXPECT_EQ(g_ctx.n_regressors, 0);
+}
+
+TEST_F(EstSampleTest, PerfectPredictionTouching) {
+    // Failures 1 to 3, successes 3 to 6: only x == 3 remains.
+    data({0, 0, 0, 1, 1, 1, 1}, {1, 2, 3, 3, 4, 5, 6});
+    EXPECT_EQ(run(fake_logit, "y x"), 0);
+    EXPECT_EQ(take(),
+              "Note: outcome = x>3 predicts data perfectly except for\n"
+              "      x==3 subsample:\n"
+              "      x dropped and 5 obs not used\n\n");
+    EXPECT_EQ(esample_count(), 2);
+}
+
+TEST_F(EstSampleTest, SeparationAndNoVariation) {
+    data({0, 0, 0, 1, 1, 1}, {1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(run(fake_logit, "y x"), 2000);
+    EXPECT_EQ(g_prepare_rc, -2);
+    EXPECT_EQ(take(), "outcome = x>3 predicts data perfectly\n");
+    // Successes below the failures: the condition is written with <=.
+    data({1, 1, 1, 0, 0, 0}, {1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(run(fake_logit, "y x"), 2000);
+    EXPECT_EQ(take(), "outcome = x<=3 predicts data perfectly\n");
+    data({0, 0, 0}, {1, 2, 3});
+    EXPECT_EQ(run(fake_logit, "y x"), 2000);
+    EXPECT_EQ(take(),
+              "outcome does not vary; remember:\n"
+              "                                  0 = negative outcome,\n"
+              "        all other nonmissing values = positive outcome\n");
+}
+
+TEST_F(EstSampleTest, SampleMarking) {
+    data({0, 1, 0, 1}, {1, 2, 7, 4});
+    // A non-integer frequency weight stops the marking, even on an
+    // observation with a missing regressor.
+    ASSERT_EQ(run("gen w = 1"), 0);
+    ASSERT_EQ(run("replace w = 1.5 in 1"), 0);
+    ASSERT_EQ(run("replace x = . in 1"), 0);
+    take();
+    EXPECT_EQ(run(fake_logit, "y x [fw=w]"), 401);
+    // One observation left: insufficient observations, 2000.
+    take();
+    EXPECT_EQ(run(fake_logit, "y x in 2"), 2000);
+    EXPECT_EQ(take(), "insufficient observations\n");
+}
+
+TEST_F(EstSampleTest, StartingValuesAndMeans) {
+    data({0, 1, 0, 1, 1}, {1, 2, 3, 4, 2});
+    EXPECT_EQ(run(fake_logit, "y x"), 0);
+    EXPECT_EQ(g_ctx.n_obs, 5);
+    EXPECT_DOUBLE_EQ(g_ctx.y_mean, 0.6);
+    EXPECT_DOUBLE_EQ(g_ctx.y_sum, 3);
+    EXPECT_DOUBLE_EQ(g_ctx.y_sum0, 2);
+    EXPECT_DOUBLE_EQ(g_ctx.y_sd, std::sqrt(0.6 - 0.36));
+    // Least squares of the outcome on x, constant last. R:
+    //   coef(lm(c(0,1,0,1,1) ~ c(1,2,3,4,2))) = 0.230769230769231 0.153846153846154
+    MatHandle b, m;
+    mat_find("_b", &b);
+    mat_find("mns", &m);
+    ASSERT_EQ(b.cols, 2);
+    EXPECT_NEAR(mat_get_elem(&b, 0, 0), 0.153846153846154, 1e-12);
+    EXPECT_NEAR(mat_get_elem(&b, 0, 1), 0.230769230769231, 1e-12);
+    EXPECT_DOUBLE_EQ(mat_get_elem(&m, 0, 0), 2.4);
+    EXPECT_DOUBLE_EQ(mat_get_elem(&m, 0, 1), 1);
+}
+
+TEST_F(EstSampleTest, IterationOptions) {
+    struct Case {
+        const char* args;
+        int rc;
+    };
+    const Case cases[] = {
+        {", tolerance(0)", 0},  {", tolerance(.1)", 0},      {", tol(-1e-9)", 198},
+        {", tol(0.11)", 198},   {", iterate(0)", 0},        {", iter(16001)", 198},
+        {", ltol(.2)", 198},    {", offset(nosuchvar)", 198},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(fake_options, c.args), c.rc) << c.args;
+    take();
+    EXPECT_EQ(run(fake_options, ", tol(0.11)"), 198);
+    EXPECT_EQ(take(), "tolerance must be between 0 and .1\n");
+    // trace with nolog still logs; the defaults when nothing is given.
+    EXPECT_EQ(run(fake_options, ", trace nolog"), 0);
+    EXPECT_EQ(g_ctx.log, 1);
+    EXPECT_EQ(run(fake_options, ""), 0);
+    EXPECT_EQ(g_ctx.iterate, 16000);
+    EXPECT_EQ(g_ctx.tolerance, 1e-4);
+    EXPECT_EQ(g_ctx.tol_given, 0);
+    EXPECT_EQ(g_ctx.offset_var, 0);
+}
+
+TEST_F(EstSampleTest, HessianLoading) {
+    const int ms = mat_matsize();
+    std::vector<double> h(static_cast<size_t>(ms) * ms, 0.0);
+    // A singular block: [[1, 1], [1, 1]]. The first retry loads it to
+    // [[2, 1], [1, 2]], whose inverse is [[2, -1], [-1, 2]] / 3.
+    h[0] = 1, h[1] = 1, h[ms] = 1, h[ms + 1] = 1;
+    EXPECT_EQ(ml_hessian_invert_loaded(h.data(), 0, 1, -1), 0);
+    EXPECT_TRUE(ml_hessian_loaded);
+    EXPECT_NEAR(h[0], 2.0 / 3, 1e-12);
+    EXPECT_NEAR(h[1], -1.0 / 3, 1e-12);
+    EXPECT_NEAR(h[ms + 1], 2.0 / 3, 1e-12);
+    // A regular block needs no loading.
+    h[0] = 2, h[1] = 0, h[ms] = 0, h[ms + 1] = 4;
+    EXPECT_EQ(ml_hessian_invert_loaded(h.data(), 0, 1, -1), 0);
+    EXPECT_FALSE(ml_hessian_loaded);
+    EXPECT_DOUBLE_EQ(h[ms + 1], 0.25);
+    // A zero diagonal as passed never counts as a lost pivot.
+    h[0] = 0, h[1] = 0, h[ms] = 0, h[ms + 1] = 4;
+    EXPECT_EQ(ml_hessian_invert_loaded(h.data(), 0, 1, -1), 0);
+    EXPECT_FALSE(ml_hessian_loaded);
+    EXPECT_FALSE(mem_obj_find("matrin3", OBJ_EST));
+}
+
+TEST(EstKinds, Classes) {
+    const int table[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 3}, {7, 0}, {10, 4}, {11, 0},
+                            {12, 1}, {15, 5}, {18, 6}, {19, 7}, {20, 8}, {21, 0}, {23, 3}};
+    for (const auto& row : table) EXPECT_EQ(est_kind_class_of(row[0]), row[1]) << row[0];
+}
+
+}  // namespace
