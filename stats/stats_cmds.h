@@ -1,5 +1,7 @@
 // The command handlers of the statistics subsystem, for the command table.
 #pragma once
 
+int cmd_fft(int mode);
+int cmd_inspect(int mode);
 int cmd_tabdisp(int mode);
 int cmd_tabulate(int mode);   // 0 tabulate, 1 oneway
