@@ -166,16 +166,16 @@ int two_var_title(const SummarizeTally& t, const SummarizeOptions& opt) {
         list += names[i];
     }
     const std::string tail = " of " + tab_var_title(t.response);
+    // Each line is printed on its own: the output layer ends a line only at
+    // a text's final line end.
     auto centred = [](const std::string& s) {
         const int pad = std::max((TITLE_WIDTH - static_cast<int>(s.size())) / 2, 0);
-        return std::string(static_cast<size_t>(pad), ' ') + s + "\n";
+        const std::string line = std::string(static_cast<size_t>(pad), ' ') + s + "\n";
+        return out_styled(STYLE_TEXT, line.c_str());
     };
-    std::string text;
-    if (static_cast<int>(list.size() + tail.size()) > TITLE_WIDTH - 1)
-        text = centred(list) + centred(tail.substr(1));
-    else
-        text = centred(list + tail);
-    return out_styled(STYLE_TEXT, text.c_str());
+    if (static_cast<int>(list.size() + tail.size()) <= TITLE_WIDTH - 1) return centred(list + tail);
+    if (int brk = centred(list)) return brk;
+    return centred(tail.substr(1));
 }
 
 // The cell of a row value and a column value, null when never observed.
