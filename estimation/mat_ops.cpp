@@ -18,6 +18,7 @@
 #include "engine/messages.h"
 #include "engine/results.h"
 #include "engine/tokenizer.h"
+#include "estimation/est_results.h"
 #include "estimation/mat_family.h"
 #include "estimation/num_decomp.h"
 #include "estimation/num_sweep.h"
@@ -464,51 +465,6 @@ int mat_op_sweep(const char* r, const char* a, double k, bool f, double* w) {
     return finish(r, MAT_FULL, work, n, n, rn, cn, f);
 }
 
-namespace {
-
-constexpr int EST_KIND_POSTED = 18;
-constexpr int EST_KIND_POSTED_EQ = 19;
-constexpr int EST_KIND_MLOGIT = 10;
-// Width of one entry of the results' time-series prefix record.
-constexpr int RECIPE_WIDTH = 20;
-
-// The coefficient names of the current results: the posted column names
-// for results posted by the post subcommand, else the estimator's list of
-// variable names with the recorded time-series prefixes. Empty when there
-// are none.
-MatStripe coef_names() {
-    MatStripe out;
-    const bool posted = g_est_kind == EST_KIND_POSTED || g_est_kind == EST_KIND_POSTED_EQ;
-    int count = 0;
-    HeapObject* list = mem_obj_find(posted ? "colnames" : "varname", OBJ_EST, &count);
-    if (!list) return out;
-    if (posted) {
-        count = mem_obj_payload_len(list) / MATNAME_SIZE < count ? mem_obj_payload_len(list) / MATNAME_SIZE
-                                                                : count;
-        out.resize(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) mat_get_name(list, i, out[i].eq, out[i].ts, out[i].name);
-        return out;
-    }
-    HeapObject* recipes = mem_obj_find("recipes", OBJ_EST);
-    const int n = mem_obj_payload_len(list) / 9;
-    for (int i = 0; i < n; ++i) {
-        char buf[9];
-        mat_name_at(list, i, buf);
-        if (!buf[0]) break;
-        MatName m;
-        std::memcpy(m.name, buf, sizeof m.name);
-        if (recipes && (i + 1) * RECIPE_WIDTH <= mem_obj_payload_len(recipes)) {
-            char ts[RECIPE_WIDTH + 1] = {};
-            mem_obj_read(recipes, i * RECIPE_WIDTH, ts, RECIPE_WIDTH);
-            tok_copy_bounded(m.ts, ts, sizeof m.ts);
-        }
-        out.push_back(m);
-    }
-    return out;
-}
-
-}  // namespace
-
 int mat_get_result(const char* name, double* w) {
     if (g_est_kind == 0) return err_report(ERR_NO_ESTIMATES);
     const int saved = mat_current_type;
@@ -521,7 +477,7 @@ int mat_get_result(const char* name, double* w) {
     if (!h.obj) return err_name(5, name);
     const bool is_b = std::strcmp(name, "_b") == 0, is_v = std::strcmp(name, "VCE") == 0;
     int rows = h.rows, cols = h.cols;
-    if (is_b && g_est_kind == EST_KIND_MLOGIT) {
+    if (is_b && g_est_kind == EST_MLOGIT) {
         if (h.kind != MAT_FULL) return err_report(ERR_NO_ESTIMATES);
         cols = rows * cols;
         rows = 1;
@@ -533,7 +489,7 @@ int mat_get_result(const char* name, double* w) {
     mat_read_all(&h, all.data());
     for (int64_t k = 0; k < static_cast<int64_t>(rows) * cols; ++k)
         work.at(static_cast<int>(k / cols), static_cast<int>(k % cols)) = all[static_cast<size_t>(k)];
-    MatStripe names = coef_names();
+    MatStripe names = est_coef_stripe();
     MatStripe rn = mat_default_stripe('r', rows), cn = mat_default_stripe('c', cols);
     if (is_v && static_cast<int>(names.size()) >= rows) {
         names.resize(static_cast<size_t>(rows));

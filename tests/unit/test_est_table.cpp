@@ -1,7 +1,10 @@
 // Row statistics of the coefficient table and the critical values of its intervals, checked against R.
 #include <cmath>
+#include <string>
 
 #include "data/missing.h"
+#include "engine/results.h"
+#include "estimation/est_context.h"
 #include "estimation/est_table.h"
 #include "test_support.h"
 
@@ -64,6 +67,98 @@ TEST(EstCoefStats, EdgeRows) {
     est_coef_stats(true, -710, 1, &s);
     EXPECT_EQ(s.b, 0);
     EXPECT_EQ(s.se, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The table printers over results posted from the lines given.
+class EstTableTest : public DataTest {
+protected:
+    void TearDown() override {
+        res_clear_e();
+        DataTest::TearDown();
+    }
+    void post(const std::string& names, const std::string& values, const std::string& vce) {
+        ASSERT_EQ(run("matrix b = (" + values + ")"), 0);
+        ASSERT_EQ(run("matrix colnames b = " + names), 0);
+        ASSERT_EQ(run("matrix V = " + vce), 0);
+        ASSERT_EQ(run("matrix rownames V = " + names), 0);
+        ASSERT_EQ(run("matrix colnames V = " + names), 0);
+        ASSERT_EQ(run("estimates post b V"), 0);
+        take();
+    }
+};
+
+TEST_F(EstTableTest, AncillaryRowsCloseTheTable) {
+    post("x sigma", "1, 2", "(1, 0 \\ 0, 4)");
+    EXPECT_EQ(est_table_body(false, 1, 0), 0);
+    EXPECT_EQ(take(),
+              "       x |          1          1      1.000   0.317       -.959964    2.959964\n"
+              "---------+--------------------------------------------------------------------\n"
+              "   sigma |          2          2              (Ancillary parameter)\n");
+    post("x c1 c2", "1, 2, 3", "I(3)");
+    EXPECT_EQ(est_table_body(false, 2, 0), 0);
+    EXPECT_EQ(take(),
+              "       x |          1          1      1.000   0.317       -.959964    2.959964\n"
+              "---------+--------------------------------------------------------------------\n"
+              "      c1 |          2          1             (Ancillary parameters)\n"
+              "      c2 |          3          1\n");
+}
+
+TEST_F(EstTableTest, HeaderOfLikelihoodResults) {
+    post("x _cons", "1, 2", "I(2)");
+    res_post_e_scalar("chi2", 12.5);
+    res_post_e_scalar("df_m", 1);
+    res_post_e_macro("chi2type", "LR");
+    MlContext ctx{};
+    ctx.n_obs = 74;
+    ctx.ll = -40.25;
+    ctx.convergence = 1;
+    ctx.tolerance = 1e-6;
+    ctx.tol_given = 1;
+    est_header_title(&ctx, "Logit estimates");
+    est_header_stats(&ctx);
+    // R: pchisq(12.5, 1, lower.tail = FALSE) = 0.000406952...
+    EXPECT_EQ(take(),
+              "\n"
+              "Logit estimates                                   Number of obs   =         74\n"
+              "(coefficient tolerance 1.00e-06)                  LR chi2(1)      =      12.50\n"
+              "Log likelihood =     -40.25                       Prob > chi2     =     0.0004\n"
+              "\n");
+    // Pseudo R2 adds a line; a large statistic prints in exponent form
+    // (digits as the number formatter gives them).
+    res_replace_e_scalar("chi2", 2e7);
+    res_post_e_scalar("r2_p", 0.25);
+    ctx.convergence = 3;
+    ctx.iterations = 7;
+    est_header_title(&ctx, "Logit estimates");
+    est_header_stats(&ctx);
+    EXPECT_EQ(take(),
+              "\n"
+              "Logit estimates\n"
+              "convergence not achieved                          Number of obs   =         74\n"
+              "(stopped after 7 iterations)                      LR chi2(1)      =  2.000e+07\n"
+              "                                                  Prob > chi2     =     0.0000\n"
+              "Log likelihood =     -40.25                       Pseudo R2       =     0.2500\n"
+              "\n");
+}
+
+TEST_F(EstTableTest, StatisticFromF) {
+    // A header whose statistic is e(F) is labelled and tested as an F.
+    // R: pf(4, 2, 20, lower.tail = FALSE) = 0.03458...
+    post("x _cons", "1, 2", "I(2)");
+    res_post_e_scalar("F", 4);
+    res_post_e_scalar("df_m", 2);
+    res_post_e_scalar("df_r", 20);
+    MlContext ctx{};
+    ctx.ll = -3;
+    est_header_stats(&ctx);
+    EXPECT_EQ(take(),
+              "                                                  F(2,20)         =       4.00\n"
+              "Log likelihood =         -3                       Prob > F        =     0.0346\n"
+              "\n");
 }
 
 }  // namespace
