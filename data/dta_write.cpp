@@ -1,6 +1,7 @@
 // Writing .dta dataset files
 #include "data/dta.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -86,17 +87,21 @@ DtaDescriptors describe_dataset(int n, bool old) {
     return d;
 }
 
+// The preserved copy is written through a larger buffer than save's: it
+// moves the whole dataset at the speed of the page cache.
+constexpr int COPY_BUF = 1 << 20;
+
 // Writes the observation records of the first n variables (record width
-// w) through the buffer; an old-release file gets 2^333 for a missing
-// double. 0, 1 on Break, or 699 after a failed write.
-int write_observations(int fd, int n, int w, bool old) {
+// w) through a buffer of about buffer_bytes; an old-release file gets 2^333
+// for a missing double. 0, 1 on Break, or 699 after a failed write.
+int write_observations(int fd, int n, int w, bool old, int buffer_bytes) {
     std::vector<int> doubles;
     if (old)
         for (int v = 0; v < n; ++v)
             if (g_ds.type[v] == ST_DOUBLE) doubles.push_back(g_ds.offset[v]);
     // Observations without variables have no bytes to write.
     if (w <= 0) return 0;
-    const int per_write = DTA_OBS_BUF / w;
+    const int per_write = std::max(1, buffer_bytes / w);
     std::vector<unsigned char> buffer(static_cast<size_t>(per_write) * w);
     int held = 0;
     for (int i = 0; i < g_ds.nobs; ++i) {
@@ -142,7 +147,8 @@ int abandon(FileOutput* out, int rc) {
     return rc;
 }
 
-int write_body(FileOutput* out, DtaHeader* h, int n, int w, bool old, bool label, bool all_sets = false) {
+// copy marks the preserved copy: every value-label set, and the larger buffer.
+int write_body(FileOutput* out, DtaHeader* h, int n, int w, bool old, bool label, bool copy = false) {
     const int fd = out->fd;
     file_write_checked_reset();
     if (dta_write_header(fd, h)) return 699;
@@ -150,9 +156,9 @@ int write_body(FileOutput* out, DtaHeader* h, int n, int w, bool old, bool label
         dta_encode_descriptors(describe_dataset(n, old), old ? DTA_RELEASE_OLD : DTA_RELEASE_LAST);
     if (file_write_checked(fd, desc.data(), static_cast<long long>(desc.size()))) return 699;
     if (dta_write_expansion(fd, n)) return 699;
-    if (int rc = write_observations(fd, n, w, old)) return rc;
+    if (int rc = write_observations(fd, n, w, old, copy ? COPY_BUF : DTA_OBS_BUF)) return rc;
     if (label && !old)
-        if (int rc = write_value_labels(fd, n, all_sets)) return rc;
+        if (int rc = write_value_labels(fd, n, copy)) return rc;
     return 0;
 }
 

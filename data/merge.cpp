@@ -75,6 +75,7 @@ struct MergeUsing {
     bool with_code = false;          // merge records the origin; append does not
     char merge_name[33] = {};        // the name of that variable as given
     int merge_var = 0;               // its number once added
+    int merge_off = 0;               // and its offset in the record
     // Labels an existing master variable takes under update: its number and
     // the using file's variable.
     std::vector<std::pair<int, int>> take_labels;
@@ -317,6 +318,7 @@ void plan_walk(MergeUsing* mu, const std::vector<int>& target) {
     // An observation from the using file alone starts as missing values
     // everywhere, with the estimation-sample marker at 0.
     mu->record_width = var_used_width();
+    if (mu->merge_var) mu->merge_off = g_ds.offset[mu->merge_var - 1];
     mu->missing_record.assign(static_cast<size_t>(mu->record_width), 0);
     const int e = var_find_exact(DTA_ESAMPLE_NAME);
     for (int v = 1; v <= g_ds.nvar; ++v)
@@ -373,7 +375,7 @@ void remember(MergeUsing* mu, int i, const FieldMap& f, const unsigned char* cel
 }
 
 void set_code(const MergeUsing* mu, int i, unsigned char code) {
-    if (mu->merge_var) dat_set_byte(mu->merge_var, i, code);
+    if (mu->merge_var) obs_record(i)[mu->merge_off] = code;
 }
 
 // Updates observation i from a using record and sets its code.
@@ -423,33 +425,44 @@ void add_after(MergeUsing* mu, const unsigned char* rec, int u, int j) {
 // Walks the using records against the sorted master observations. 0 or
 // the reader's code.
 int walk_keys(MergeUsing* mu) {
+    // The comparison of the current record with observation m, carried
+    // over when it is already known.
+    constexpr int UNKNOWN = 2;
     const int last = mu->master_nobs;
     const int width = mu->dec.desc.width;
     std::vector<unsigned char> kept(static_cast<size_t>(width) + 1);
     int rc = 0;
     const unsigned char* rec = next_record(mu, &rc);
     int m = 1;
+    int c = UNKNOWN;
     while (rec) {
         if (m > last) {
             add_after(mu, rec, 0, last);
             rec = next_record(mu, &rc);
+            c = UNKNOWN;
             continue;
         }
-        const int c = compare(mu, rec, 0, m);
+        if (c == UNKNOWN) c = compare(mu, rec, 0, m);
         if (c > 0) {
-            if (dat_get_byte(mu->merge_var, m) == CODE_NONE) set_code(mu, m, CODE_MASTER);
+            if (obs_record(m)[mu->merge_off] == CODE_NONE) set_code(mu, m, CODE_MASTER);
             ++m;
+            c = UNKNOWN;
         } else if (c == 0) {
             update_obs(mu, m, rec);
             std::memcpy(kept.data(), rec, static_cast<size_t>(width));
             ++m;
             rec = next_record(mu, &rc);
-            if (rec && compare(mu, rec, 0, m) == 0) continue;
+            c = rec ? compare(mu, rec, 0, m) : UNKNOWN;
+            if (c == 0) continue;
             // Several master observations share the key of one record.
-            while (m <= last && compare(mu, kept.data(), 0, m) == 0) update_obs(mu, m++, kept.data());
+            while (m <= last && compare(mu, kept.data(), 0, m) == 0) {
+                update_obs(mu, m++, kept.data());
+                c = UNKNOWN;
+            }
         } else {
             add_after(mu, rec, 0, m - 1);
             rec = next_record(mu, &rc);
+            c = UNKNOWN;
         }
     }
     return rc;
@@ -508,7 +521,7 @@ int commit(MergeUsing* mu) {
     const DtaDescriptors& d = mu->dec.desc;
     if (mu->merge_var)
         for (int i = 1; i <= mu->master_nobs; ++i)
-            if (dat_get_byte(mu->merge_var, i) == CODE_NONE) dat_set_byte(mu->merge_var, i, CODE_MASTER);
+            if (obs_record(i)[mu->merge_off] == CODE_NONE) set_code(mu, i, CODE_MASTER);
     clear_esample(mu);
     for (const auto& [t, u] : mu->take_labels) {
         var_set_value_label(t, d.vlabel_of(u));
@@ -523,19 +536,26 @@ int commit(MergeUsing* mu) {
     return rc;
 }
 
+// Widens the observation record once for every variable the command will
+// add, rather than once per variable (each widening moves every record).
+// A failure is left to the adds, which report it.
+void reserve_width(const MergeUsing* mu) {
+    const DtaDescriptors& d = mu->dec.desc;
+    int need = var_used_width() + (mu->with_code ? 1 : 0);
+    for (int u = 1; u <= mu->dec.header.nvar; ++u)
+        if (!var_find_exact(d.name_of(u))) need += var_type_size(d.type[static_cast<size_t>(u - 1)]);
+    if (need >= g_mem.width && need < MEM_MAX_WIDTH) mem_make_room_width(need - g_mem.width + 2);
+}
+
 // Places the variables, adds _merge (set to 0) and makes room for every
 // observation the walk can add. 0 or a return code after its message.
 int prepare(MergeUsing* mu) {
+    reserve_width(mu);
     std::vector<int> target;
     if (int rc = place_using_vars(mu, &target)) return rc;
-    // Variables from the file hold missing values (empty texts) in the
-    // master observations until the walk fills them.
-    for (int v = mu->master_nvar + 1; v <= g_ds.nvar; ++v)
-        for (int i = 1; i <= mu->master_nobs; ++i) dat_set_missing(v, i);
     if (mu->with_code) {
         if (var_add(mu->merge_name, ST_BYTE)) return 900;
         mu->merge_var = g_ds.nvar;
-        for (int i = 1; i <= mu->master_nobs; ++i) dat_set_byte(mu->merge_var, i, CODE_NONE);
     }
     // Each using record adds at most one observation; one more record is
     // kept free for the flag observation that dropping variables needs.
@@ -553,6 +573,16 @@ int prepare(MergeUsing* mu) {
     mu->per_block = width > 0 ? std::max(1, MERGE_BLOCK / width) : MERGE_BLOCK;
     mu->block.assign(static_cast<size_t>(std::max(1, mu->per_block * width)), 0);
     plan_walk(mu, target);
+    // The variables from the file (and _merge) follow the master's in the
+    // record: in the master observations they start as missing values
+    // (empty texts), and _merge as not yet walked past.
+    if (g_ds.nvar > mu->master_nvar) {
+        const int from = g_ds.offset[mu->master_nvar];
+        const size_t size = static_cast<size_t>(mu->record_width - from);
+        if (mu->merge_var) mu->missing_record[static_cast<size_t>(mu->merge_off)] = CODE_NONE;
+        for (int i = 1; i <= mu->master_nobs; ++i)
+            std::memcpy(obs_record(i) + from, mu->missing_record.data() + from, size);
+    }
     return 0;
 }
 

@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer, coverage for libFuzzer) in a build directory
 # of its own, writes their seed corpora and fuzzes each for a fixed time:
-# fuzz_dta over dataset files, fuzz_expr over expression texts, fuzz_cmd
+# fuzz_dta over dataset files, fuzz_merge over using files of merge and append (the dta seeds), fuzz_expr over expression texts, fuzz_cmd
 # over lines of commands (one seed for each line of expr_seeds.txt and
 # cmd_seeds.txt), fuzz_dofile over do-files (the script tests' do-files
 # as seeds), fuzz_sheet over sheets and fuzz_dict over dictionaries (the
@@ -32,7 +32,7 @@ cmake -S "$root" -B "$build" "${generator[@]}" \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-cmake --build "$build" --target fuzz_dta fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile fuzz_sheet fuzz_dict
+cmake --build "$build" --target fuzz_dta fuzz_merge fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile fuzz_sheet fuzz_dict
 
 artifacts=$build/fuzz-artifacts
 mkdir -p "$artifacts"
@@ -70,6 +70,8 @@ cp "$root"/tests/scripts/insheet.files/* "$seeds/sheet/"
 cp "$root"/tests/scripts/textin.files/* "$seeds/dict/"
 
 fuzz fuzz_dta 131072 "$build/fuzz-corpus/dta" "$seeds/dta"
+mkdir -p "$build/fuzz-corpus/merge"
+fuzz fuzz_merge 131072 "$build/fuzz-corpus/merge" "$seeds/dta"
 fuzz fuzz_expr 400 "$build/fuzz-corpus/expr" "$seeds/expr"
 fuzz fuzz_cmd 600 "$build/fuzz-corpus/cmd" "$seeds/cmd"
 fuzz fuzz_dofile 8192 "$build/fuzz-corpus/dofile" "$seeds/dofile"
