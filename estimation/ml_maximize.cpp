@@ -1,0 +1,245 @@
+// The Newton-Raphson maximizer of the likelihood estimators and the helpers their evaluators call.
+#include "estimation/ml_maximize.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "data/dataset.h"
+#include "data/missing.h"
+#include "data/ts_values.h"
+#include "engine/format.h"
+#include "engine/interp.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "estimation/est_context.h"
+#include "estimation/est_sample.h"
+#include "estimation/mat_store.h"
+#include "estimation/num_sweep.h"
+
+namespace {
+
+// The coefficient tolerance is relative to |b| + this, so that a
+// coefficient near 0 is judged on an absolute scale.
+constexpr double COEF_FLOOR = 0.001;
+// A step is taken back when it lowers the likelihood by more than this
+// relative amount.
+constexpr double DECREASE_SLACK = 1e-12;
+// The iteration line's label is padded to this width.
+constexpr int ITER_LABEL_WIDTH = 15;
+constexpr int TRACE_PER_LINE = 5;
+
+double finite_or_missing(double f) { return std::isfinite(f) ? f : MISSING; }
+
+double objective_gap(double f, double f_old) { return f - f_old; }
+
+// "Iteration %d:   log likelihood = -6.7301167", then the trace.
+int print_iteration(const MlContext* ctx, int iteration, double f, const double* b) {
+    char label[32];
+    std::snprintf(label, sizeof label, "Iteration %d:", iteration);
+    const int len = static_cast<int>(std::strlen(label));
+    const int pad = len < ITER_LABEL_WIDTH ? ITER_LABEL_WIDTH - len : 1;
+    {
+        OutStyleGuard text(STYLE_TEXT);
+        out_text(label);
+        out_spaces(pad);
+        out_text("log likelihood = ");
+    }
+    {
+        OutStyleGuard result(STYLE_RESULT);
+        out_text(out_format_num("%10.0g", is_missing(f) ? MISSING : -f));
+    }
+    out_newline();
+    if (ctx->trace) {
+        for (int i = 0; i < ctx->k; ++i) {
+            out_spaces(i % TRACE_PER_LINE == 0 ? 12 : 2);
+            out_text(out_format_num("%9.0g", b[i]));
+            if (i % TRACE_PER_LINE == TRACE_PER_LINE - 1) out_newline();
+        }
+        if (int rc = out_newline()) return rc;
+    }
+    out_flush();
+    return g_interp.break_flag ? 1 : 0;
+}
+
+// An evaluation with derivatives; a non-finite objective reads as missing.
+int evaluate(MlContext* ctx, MlEvaluator eval, const double* b, double* f, double* g, double* H) {
+    const int rc = eval(ctx, b, f, g, H, 1);
+    *f = finite_or_missing(*f);
+    return rc;
+}
+
+void zero_block(double* H, int k, int ms) {
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) H[i * ms + j] = 0;
+}
+
+}  // namespace
+
+int ml_invert_hessian(int plain, double* H, int k) {
+    if (plain) return num_sweep_inv(H, 0, k - 1, -1);
+    return ml_hessian_invert_loaded(H, 0, k - 1, -1);
+}
+
+bool ml_coef_converged(const MlContext* ctx, const double* d, const double* b, double factor) {
+    for (int i = 0; i < ctx->k; ++i)
+        if (!(std::fabs(factor * d[i]) / (std::fabs(b[i]) + COEF_FLOOR) <= ctx->tolerance))
+            return false;
+    return true;
+}
+
+int ml_converged(const MlContext* ctx, const MlProgress& p, double f_old, double f_new,
+                 const double* d, const double* b) {
+    if (ctx->zero_ll_converges && f_new == 0.0) return 2;
+    if (f_new <= f_old && f_old - f_new <= ctx->ltolerance * std::fabs(f_old)) return 2;
+    if (p.iteration >= ctx->iterate) return 3;
+    if (p.halvings >= ML_MAX_HALVINGS) return 2;
+    if (ml_coef_converged(ctx, d, b, 1)) return 1;
+    return 0;
+}
+
+int ml_maximize(int plain, MlContext* ctx, MlEvaluator eval, double* b, double* g, double* H) {
+    const int ms = mat_matsize();
+    std::unique_ptr<double[]> d(new (std::nothrow) double[ms]);
+    std::unique_ptr<double[]> b_old(new (std::nothrow) double[ms]);
+    if (!d || !b_old) return 9801;
+    return ml_maximize_run(plain, ctx, eval, b, g, H, d.get(), b_old.get());
+}
+
+int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, double* g, double* H,
+                    double* d, double* b_old) {
+    const int k = ctx->k;
+    const int ms = mat_matsize();
+    double f = MISSING;
+    if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
+    MlProgress p;
+    bool inverted = false;
+    bool loaded = false;
+    int code = 0;
+    for (;; ++p.iteration) {
+        const double f_old = f;
+        p.halvings = 0;
+        if (ctx->log)
+            if (int rc = print_iteration(ctx, p.iteration, f, b)) return rc;
+        if (int rc = ml_invert_hessian(plain, H, k)) return rc;
+        loaded = ml_hessian_loaded;
+        inverted = true;
+        for (int i = 0; i < k; ++i) {
+            double s = 0;
+            const double* row = H + static_cast<size_t>(i) * ms;
+            for (int j = 0; j < k; ++j) s += row[j] * g[j];
+            d[i] = s;
+        }
+        for (int i = 0; i < k; ++i) {
+            b_old[i] = b[i];
+            b[i] -= d[i];
+        }
+        if (ml_coef_converged(ctx, d, b, 1)) {
+            code = 1;
+            break;
+        }
+        if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
+        inverted = false;
+        // Missing exceeds every finite objective, so a step into a region
+        // where the likelihood is not defined is halved too.
+        double factor = 1;
+        while (objective_gap(f, f_old) > DECREASE_SLACK * std::fabs(f_old)) {
+            if (++p.halvings >= ML_MAX_HALVINGS) break;
+            factor /= 2;
+            for (int i = 0; i < k; ++i) b[i] = b_old[i] - factor * d[i];
+            if (ml_coef_converged(ctx, d, b, factor)) {
+                if (int rc = ml_invert_hessian(plain, H, k)) return rc;
+                loaded = ml_hessian_loaded;
+                inverted = true;
+                break;
+            }
+            if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
+        }
+        if (p.halvings > 0)
+            for (int i = 0; i < k; ++i) d[i] = b[i] - b_old[i];
+        code = ml_converged(ctx, p, f_old, f, d, b);
+        if (code) break;
+    }
+    if (!inverted) {
+        if (int rc = ml_invert_hessian(plain, H, k)) return rc;
+        loaded = loaded || ml_hessian_loaded;
+    }
+    // Estimates reached through a loaded Hessian are questionable: their
+    // variance is given as zero (what inverting a Hessian with a zeroed
+    // diagonal gives, every pivot being dropped), never as a matrix with a
+    // zero diagonal and nonzero covariances.
+    if (!plain && loaded) {
+        code = 4;
+        zero_block(H, k, ms);
+    }
+    ctx->ll = is_missing(f) ? MISSING : -f;
+    ctx->iterations = p.iteration;
+    ctx->convergence = static_cast<unsigned char>(code);
+    return sys_poll_step();
+}
+
+void ml_accum_clear(MlContext* ctx, double* objective, double* g, double* H, int mode) {
+    std::memset(ctx->class_n, 0, sizeof ctx->class_n);
+    std::memset(ctx->determined_n, 0, sizeof ctx->determined_n);
+    if (ctx->weighted) {
+        std::memset(ctx->class_w, 0, sizeof ctx->class_w);
+        std::memset(ctx->determined_w, 0, sizeof ctx->determined_w);
+    }
+    *objective = 0;
+    if (mode == 0) return;
+    const int k = ctx->k;
+    const int ms = mat_matsize();
+    for (int i = 0; i < k; ++i) {
+        g[i] = 0;
+        for (int j = mode == 1 ? i : 0; j < k; ++j) H[i * ms + j] = 0;
+    }
+}
+
+int ml_hessian_symmetrize(const MlContext* ctx, double* H, int flag) {
+    if (flag) {
+        const int ms = mat_matsize();
+        for (int i = 0; i < ctx->k; ++i)
+            for (int j = i + 1; j < ctx->k; ++j) H[j * ms + i] = H[i * ms + j];
+    }
+    return g_interp.break_flag ? 1 : 0;
+}
+
+bool ml_xb_obs(MlContext* ctx, const double* b, int obs, double limit, int* outcome, double* x,
+               double* xb, double* w) {
+    const int32_t code = dat_get_long(g_est_sample.code, obs);
+    if (code == 0) return false;
+    const int y = code - 1;
+    *outcome = y;
+    const int nreg = g_parsed.nvars - 1;
+    double s = 0;
+    for (int j = 0; j < nreg; ++j) {
+        x[j] = g_parsed.ops[j + 1].ops ? ts_value_at(j + 1, obs) : dat_get_num(g_parsed.vars[j + 1], obs);
+        s += x[j] * b[j];
+    }
+    if (ctx->has_constant) {
+        x[nreg] = 1;
+        s += b[nreg];
+    }
+    if (ctx->offset_var) s += dat_get_num(ctx->offset_var, obs);
+    *xb = s;
+    const int sign = s >= 0 ? 1 : 0;
+    const int yc = y ? 1 : 0;
+    ++ctx->class_n[yc][sign];
+    if (ctx->weighted) {
+        *w = dat_get_num(g_est_sample.weight, obs);
+        ctx->class_w[yc][sign] += *w;
+    } else {
+        *w = 1;
+    }
+    if (std::fabs(s) > limit) {
+        if (sign == yc) {
+            ++ctx->determined_n[yc];
+            if (ctx->weighted) ctx->determined_w[yc] += *w;
+            return false;
+        }
+        *xb = s < 0 ? -limit : limit;
+    }
+    return true;
+}

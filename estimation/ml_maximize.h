@@ -1,0 +1,54 @@
+// The Newton-Raphson maximizer of the likelihood estimators and the helpers their evaluators call.
+#pragma once
+
+struct MlContext;
+
+// An estimator's likelihood: at the ctx->k coefficients b it stores the
+// objective (minus the log likelihood) and, with want_derivs, the gradient
+// g of the objective and its Hessian H (row stride matsize; at least the
+// upper triangle). Returns 0 or a code that ends the maximization.
+using MlEvaluator = int (*)(MlContext* ctx, const double* b, double* objective, double* g,
+                            double* H, int want_derivs);
+
+// Where an iteration stands, for the convergence tests.
+struct MlProgress {
+    int iteration = 0;
+    int halvings = 0;
+};
+
+// Step halvings after which an iteration gives up improving.
+constexpr int ML_MAX_HALVINGS = 50;
+
+// Maximizes from b. g holds matsize doubles, H matsize x matsize. plain
+// inverts Hessians by the plain sweep, otherwise with diagonal loading. On
+// return b holds the estimates, H the inverse Hessian of the objective and
+// ctx its ll, iterations and convergence code. 0, the Break code, 9801, or
+// the first nonzero code of the evaluator or an inversion.
+int ml_maximize(int plain, MlContext* ctx, MlEvaluator eval, double* b, double* g, double* H);
+// The same with the caller's step vector d and previous coefficients b_old.
+int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, double* g, double* H,
+                    double* d, double* b_old);
+
+int ml_invert_hessian(int plain, double* H, int k);
+// True when |factor d(i)| / (|b(i)| + 0.001) is within the coefficient
+// tolerance for every i.
+bool ml_coef_converged(const MlContext* ctx, const double* d, const double* b, double factor);
+// The convergence code of an iteration: 0 go on, 1 coefficients, 2 log
+// likelihood (or a zero objective, or halvings exhausted), 3 iteration limit.
+int ml_converged(const MlContext* ctx, const MlProgress& p, double f_old, double f_new,
+                 const double* d, const double* b);
+
+// Zeroes the running counts (and weighted totals when weighted) and the
+// objective; mode 1 also g and the upper triangle of H, mode 2 all of H.
+void ml_accum_clear(MlContext* ctx, double* objective, double* g, double* H, int mode);
+// With flag set, mirrors the upper triangle of the k x k block into the
+// lower one. Returns the Break code.
+int ml_hessian_symmetrize(const MlContext* ctx, double* H, int flag);
+
+// The linear predictor of observation obs for the logit and probit
+// evaluators: false when the observation is outside the sample or decided
+// beyond limit on the side of its outcome (then counted); otherwise x holds
+// the regressors (and a last 1 with a constant), xb the clipped index and w
+// the weight. Regressors are the parsed varlist after the dependent variable.
+bool ml_xb_obs(MlContext* ctx, const double* b, int obs, double limit, int* outcome, double* x,
+               double* xb, double* w);

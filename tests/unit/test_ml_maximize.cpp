@@ -1,0 +1,319 @@
+// The Newton-Raphson maximizer: convergence codes, step halving, the iteration log and the posted statistics.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "data/dataset.h"
+#include "data/missing.h"
+#include "engine/interp.h"
+#include "engine/parser.h"
+#include "engine/results.h"
+#include "estimation/est_context.h"
+#include "estimation/est_ml_stats.h"
+#include "estimation/est_sample.h"
+#include "estimation/mat_store.h"
+#include "estimation/ml_maximize.h"
+#include "test_support.h"
+
+namespace {
+
+// A logit likelihood over observations held in memory: b = (slope, constant).
+struct LogitData {
+    std::vector<double> x;
+    std::vector<int> y;
+};
+
+int logit_eval(MlContext* ctx, const double* b, double* f, double* g, double* H, int want) {
+    const auto* d = static_cast<const LogitData*>(ctx->extension);
+    const int ms = mat_matsize();
+    ml_accum_clear(ctx, f, g, H, want);
+    for (size_t i = 0; i < d->x.size(); ++i) {
+        const double xb = b[0] * d->x[i] + b[1];
+        const double p = 1 / (1 + std::exp(-xb));
+        *f -= d->y[i] ? std::log(p) : std::log1p(-p);
+        if (!want) continue;
+        const double r = p - d->y[i], w = p * (1 - p);
+        const double xv[2] = {d->x[i], 1};
+        for (int a = 0; a < 2; ++a) {
+            g[a] += r * xv[a];
+            for (int c = a; c < 2; ++c) H[a * ms + c] += w * xv[a] * xv[c];
+        }
+    }
+    return 0;
+}
+
+// x = 0: 1 success in 4; x = 1: 4 successes in 6. The estimates have a
+// closed form: constant logit(1/4) = ln(1/3), slope logit(2/3) - ln(1/3) = ln 6.
+LogitData binary_logit() {
+    return {{0, 0, 0, 0, 1, 1, 1, 1, 1, 1}, {1, 0, 0, 0, 1, 1, 1, 1, 0, 0}};
+}
+
+// f = 0.5 (b - 3)^2 + 2, a quadratic whose Newton step lands on the minimum.
+int quadratic_eval(MlContext* ctx, const double* b, double* f, double* g, double* H, int want) {
+    *f = 0.5 * (b[0] - 3) * (b[0] - 3) + 2;
+    if (want) {
+        g[0] = b[0] - 3;
+        H[0] = 1;
+        (void)ctx;
+    }
+    return 0;
+}
+
+// A flat objective with a nonzero gradient: the step changes nothing.
+int flat_eval(MlContext*, const double*, double* f, double* g, double* H, int want) {
+    *f = 5;
+    if (want) {
+        g[0] = 1;
+        H[0] = 1;
+    }
+    return 0;
+}
+
+// An objective that falls without end: its Hessian is negative.
+int convex_eval(MlContext*, const double* b, double* f, double* g, double* H, int want) {
+    *f = -b[0] * b[0];
+    if (want) {
+        g[0] = -2 * b[0];
+        H[0] = -2;
+    }
+    return 0;
+}
+
+// Zero at b = 1 and above, so a perfect fit is reached at once.
+int zero_eval(MlContext*, const double* b, double* f, double* g, double* H, int want) {
+    *f = b[0] >= 1 ? 0.0 : 1 - b[0];
+    if (want) {
+        g[0] = -1;
+        H[0] = 1;
+    }
+    return 0;
+}
+
+int failing_eval(MlContext*, const double*, double*, double*, double*, int) { return 9801; }
+
+class MlMaximizeTest : public DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        saved_type_ = mat_current_type;
+        mat_current_type = OBJ_EST;
+        const size_t ms = static_cast<size_t>(mat_matsize());
+        g_.assign(ms, 0);
+        H_.assign(ms * ms, 0);
+        ctx_ = MlContext{};
+        ctx_.tolerance = 1e-4;
+        ctx_.iterate = 16000;
+        ctx_.log = 1;
+        ctx_.zero_ll_converges = 1;
+    }
+    void TearDown() override {
+        res_clear_e();
+        mat_current_type = saved_type_;
+        DataTest::TearDown();
+    }
+    int maximize(MlEvaluator eval, std::vector<double> start, int plain = 0) {
+        b_ = start;
+        b_.resize(static_cast<size_t>(mat_matsize()), 0);
+        ctx_.k = static_cast<int>(start.size());
+        return ml_maximize(plain, &ctx_, eval, b_.data(), g_.data(), H_.data());
+    }
+    double V(int i, int j) const { return H_[static_cast<size_t>(i * mat_matsize() + j)]; }
+
+    MlContext ctx_{};
+    std::vector<double> b_, g_, H_;
+    int saved_type_ = 0;
+};
+
+TEST_F(MlMaximizeTest, LogitReachesClosedForm) {
+    LogitData d = binary_logit();
+    ctx_.extension = &d;
+    ASSERT_EQ(maximize(logit_eval, {0, 0}), 0);
+    EXPECT_NEAR(b_[0], std::log(6.0), 1e-6);
+    EXPECT_NEAR(b_[1], std::log(1.0 / 3), 1e-6);
+    const double ll = std::log(0.25) + 3 * std::log(0.75) + 4 * std::log(2.0 / 3) + 2 * std::log(1.0 / 3);
+    EXPECT_NEAR(ctx_.ll, ll, 1e-9);
+    // Variances of the two cell logits: 1/(n p q) each.
+    EXPECT_NEAR(V(1, 1), 4.0 / 3, 1e-5);
+    EXPECT_NEAR(V(0, 0), 4.0 / 3 + 0.75, 1e-5);
+    EXPECT_NEAR(V(0, 1), -4.0 / 3, 1e-5);
+    EXPECT_NEAR(V(1, 0), -4.0 / 3, 1e-5);
+    EXPECT_TRUE(ctx_.convergence == 1 || ctx_.convergence == 2);
+    const std::string log = take();
+    EXPECT_EQ(log.substr(0, 43), "Iteration 0:   log likelihood = -6.9314718\n");
+    EXPECT_TRUE(matches(log, "(Iteration [0-9]:   log likelihood = -?[0-9.]+\n)+")) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), ctx_.iterations + 1);
+}
+
+TEST_F(MlMaximizeTest, ConvergenceCodes) {
+    // A first step within the tolerance: code 1 after iteration 0, and ll
+    // is the likelihood at the starting values.
+    EXPECT_EQ(maximize(quadratic_eval, {3.00001}), 0);
+    EXPECT_EQ(ctx_.convergence, 1);
+    EXPECT_EQ(ctx_.iterations, 0);
+    EXPECT_NEAR(ctx_.ll, -2, 1e-9);
+    EXPECT_EQ(take(), "Iteration 0:   log likelihood =         -2\n");
+
+    // iterate(0): one Newton step, then the limit.
+    LogitData d = binary_logit();
+    ctx_.extension = &d;
+    ctx_.iterate = 0;
+    ctx_.log = 0;
+    EXPECT_EQ(maximize(logit_eval, {0, 0}), 0);
+    EXPECT_EQ(ctx_.convergence, 3);
+    EXPECT_EQ(ctx_.iterations, 0);
+    EXPECT_EQ(take(), "");
+
+    // With ltolerance 0 only an unchanged objective ends the iterations.
+    ctx_.iterate = 16000;
+    EXPECT_EQ(maximize(flat_eval, {0}), 0);
+    EXPECT_EQ(ctx_.convergence, 2);
+    EXPECT_EQ(ctx_.ll, -5);
+
+    // A zero objective ends them too.
+    EXPECT_EQ(maximize(zero_eval, {0}), 0);
+    EXPECT_EQ(ctx_.convergence, 2);
+    EXPECT_EQ(ctx_.ll, 0);
+}
+
+TEST_F(MlMaximizeTest, LoadedHessianGivesCodeFourAndZeroVariance) {
+    ctx_.iterate = 2;
+    ctx_.log = 0;
+    EXPECT_EQ(maximize(convex_eval, {1}), 0);
+    EXPECT_EQ(ctx_.convergence, 4);
+    EXPECT_EQ(V(0, 0), 0);
+    // The plain sweep drops the pivot instead: no step, and no loading.
+    EXPECT_EQ(maximize(convex_eval, {1}, 1), 0);
+    EXPECT_EQ(ctx_.convergence, 1);
+    EXPECT_EQ(b_[0], 1);
+}
+
+TEST_F(MlMaximizeTest, EvaluatorFailureEndsAtOnce) {
+    ctx_.ll = 123;
+    EXPECT_EQ(maximize(failing_eval, {0}), 9801);
+    EXPECT_EQ(take(), "");
+    EXPECT_EQ(ctx_.ll, 123);
+}
+
+TEST_F(MlMaximizeTest, TraceFiveToALine) {
+    ctx_.trace = 1;
+    ctx_.k = 6;
+    std::vector<double> b = {1, 2, 3, 4, 5, 6};
+    b.resize(static_cast<size_t>(mat_matsize()), 0);
+    // An evaluator whose first step is already within the tolerance.
+    auto eval = [](MlContext* c, const double*, double* f, double* g, double* H, int) {
+        *f = 1;
+        for (int i = 0; i < c->k; ++i) {
+            g[i] = 0;
+            for (int j = i; j < c->k; ++j) H[i * mat_matsize() + j] = i == j ? 1 : 0;
+        }
+        return 0;
+    };
+    ASSERT_EQ(ml_maximize(0, &ctx_, eval, b.data(), g_.data(), H_.data()), 0);
+    EXPECT_EQ(take(),
+              "Iteration 0:   log likelihood =         -1\n"
+              "                    1          2          3          4          5\n"
+              "                    6\n");
+}
+
+// Halving brings back a step that overshoots into a lower likelihood.
+TEST_F(MlMaximizeTest, StepHalving) {
+    // f = b^4 with a Hessian that understates its curvature: the step from
+    // 1 to -4 is halved to -1.5 (still worse) and again to -0.25.
+    auto eval = [](MlContext*, const double* b, double* f, double* g, double* H, int) {
+        *f = b[0] * b[0] * b[0] * b[0];
+        g[0] = 4 * b[0] * b[0] * b[0];
+        H[0] = 0.8;
+        return 0;
+    };
+    ctx_.log = 0;
+    ctx_.iterate = 0;
+    EXPECT_EQ(maximize(eval, {1}), 0);
+    EXPECT_EQ(b_[0], -0.25);
+    EXPECT_EQ(ctx_.ll, -0.00390625);
+    EXPECT_EQ(ctx_.convergence, 3);
+}
+
+struct XbCase {
+    int y;
+    double x;
+    bool used;
+    double xb;
+    int determined1;
+};
+
+TEST_F(MlMaximizeTest, LinearPredictorClipsAndSkips) {
+    const std::vector<XbCase> cases = {
+        {1, 20, false, 20, 1},   // decided on the side of its outcome: skipped
+        {0, 20, true, 18, 0},    // the wrong side: clipped
+        {0, -20, false, -20, 0},
+        {1, -20, true, -18, 0},
+        {1, 5, true, 5, 0},
+    };
+    fresh_data();
+    ASSERT_EQ(run("set obs " + std::to_string(cases.size())), 0);
+    ASSERT_EQ(run("gen y = 0"), 0);
+    ASSERT_EQ(run("gen x = 0"), 0);
+    ASSERT_EQ(run("gen long code = 0"), 0);
+    const int vy = var_find_exact("y"), vx = var_find_exact("x"), vc = var_find_exact("code");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        dat_put_num(vy, static_cast<int>(i) + 1, cases[i].y);
+        dat_put_num(vx, static_cast<int>(i) + 1, cases[i].x);
+        dat_set_long(vc, static_cast<int>(i) + 1, cases[i].y + 1);
+    }
+    g_est_sample.code = vc;
+    g_parsed.nvars = 2;
+    g_parsed.vars[0] = vy;
+    g_parsed.vars[1] = vx;
+    g_parsed.ops[0] = g_parsed.ops[1] = VarElemOps{0, 0};
+    ctx_.k = 1;
+    const double b[1] = {1};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        ctx_.determined_n[1] = 0;
+        int outcome = -1;
+        double x[2], xb = 0, w = 0;
+        const bool used = ml_xb_obs(&ctx_, b, static_cast<int>(i) + 1, 18, &outcome, x, &xb, &w);
+        EXPECT_EQ(used, cases[i].used) << i;
+        EXPECT_EQ(xb, cases[i].xb) << i;
+        EXPECT_EQ(outcome, cases[i].y) << i;
+        EXPECT_EQ(ctx_.determined_n[1], cases[i].determined1) << i;
+    }
+    dat_set_long(vc, 1, 0);
+    int outcome = -1;
+    double x[2], xb = 0, w = 0;
+    EXPECT_FALSE(ml_xb_obs(&ctx_, b, 1, 18, &outcome, x, &xb, &w));
+}
+
+TEST_F(MlMaximizeTest, PostedStatistics) {
+    res_clear_e();
+    ASSERT_EQ(est_post_ml_stats(false, 50, -100, -80, 3, -1, MISSING, 0), 0);
+    EXPECT_EQ(res_get_e_scalar("chi2"), 40);
+    EXPECT_NEAR(res_get_e_scalar("r2_p"), 0.2, 1e-15);
+    char buf[RES_PAIR_BUF];
+    EXPECT_STREQ(res_get_e_macro("chi2type", buf, sizeof buf), "LR");
+    EXPECT_EQ(res_get_e_scalar("N"), 50);
+    EXPECT_TRUE(is_missing(res_get_e_scalar("F")));
+
+    // With residual degrees of freedom a likelihood-ratio statistic is
+    // still a chi2, never an F.
+    res_clear_e();
+    ASSERT_EQ(est_post_ml_stats(false, 50, -100, -80, 3, 46, MISSING, 0), 0);
+    EXPECT_EQ(res_get_e_scalar("df_r"), 46);
+    EXPECT_EQ(res_get_e_scalar("chi2"), 40);
+    EXPECT_TRUE(is_missing(res_get_e_scalar("F")));
+    ASSERT_EQ(est_post_ml_stats(true, 50, MISSING, -80, 3, 46, 7.5, 0), 0);
+    EXPECT_EQ(res_get_e_scalar("F"), 7.5);
+
+    // A Wald statistic without residual df; no ll_0, no pseudo R2.
+    res_clear_e();
+    ASSERT_EQ(est_post_ml_stats(true, 50, MISSING, -80, 3, -1, 12.5, 0), 0);
+    EXPECT_EQ(res_get_e_scalar("chi2"), 12.5);
+    EXPECT_STREQ(res_get_e_macro("chi2type", buf, sizeof buf), "Wald");
+    EXPECT_TRUE(is_missing(res_get_e_scalar("r2_p")));
+    EXPECT_TRUE(is_missing(res_get_e_scalar("ll_0")));
+    ASSERT_EQ(est_post_chi2(false, 2, 9), 0);
+    EXPECT_EQ(res_get_e_scalar("df_m"), 2);
+    EXPECT_STREQ(res_get_e_macro("chi2type", buf, sizeof buf), "LR");
+}
+
+}  // namespace
