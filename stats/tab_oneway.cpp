@@ -231,24 +231,35 @@ int tab_oneway_table(bool* r_clear_pending) {
 
     TabCategories cats;
     cats.init(v, TAB_ONEWAY_MAX);
-    std::vector<double> freq;
-    freq.reserve(64);
+    std::vector<double> freq(TAB_ONEWAY_MAX, 0.0);
     double n_obs = 0;
     {
         TabSample sample(g_parsed.first, g_parsed.last, o.missing);
+        const bool plain = sample.trivial();
+        const bool numeric = !cats.is_string();
         const int first = g_parsed.first, last = g_parsed.last;
-        for (int i = first; i <= last; ++i) {
-            if ((i - first) % 100 == 99 && tab_poll_steps(100)) return 1;
-            double w = 1.0;
-            int in = sample.test(i, &cats, nullptr, &w);
-            if (in == 0) continue;
-            if (in != 1) return in;
-            const int c = cats.index(i);
-            if (c < 0) return err_report(RC_TOO_MANY_VALUES);
-            if (c == static_cast<int>(freq.size())) freq.push_back(0);
-            if (o.subpop && dat_get_num(o.subpop, i) == 0) continue;
-            freq[c] += w;
-            n_obs += 1;
+        for (int b = first; b <= last; b += 100) {
+            if (b > first && tab_poll_steps(100)) return 1;
+            const int e = last - b < 99 ? last : b + 99;
+            for (int i = b; i <= e; ++i) {
+                double raw = 1.0, w = 1.0, x = 0;
+                if (!plain && !sample.cond(i, &raw)) continue;
+                // A numeric value is read once, for the missing test and its category.
+                if (numeric) {
+                    x = cats.dat_value(i);
+                    if (!o.missing && is_missing(x)) continue;
+                } else if (!o.missing && cats.missing_at(i)) {
+                    continue;
+                }
+                const int in = sample.weigh(raw, &w);
+                if (in == 0) continue;
+                if (in != 1) return in;
+                const int c = numeric ? cats.index_num(x, i) : cats.index(i);
+                if (c < 0) return err_report(RC_TOO_MANY_VALUES);
+                if (o.subpop && dat_get_num(o.subpop, i) == 0) continue;
+                freq[c] += w;
+                n_obs += 1;
+            }
         }
     }
 

@@ -66,7 +66,9 @@ void TabCategories::init(int v, int limit) {
     position_.clear();
     mask_ = 63;
     slots_.assign(mask_ + 1, -1);
+    if (!is_string_) small_.assign(2 * SMALL_HALF, -1);
 }
+
 
 bool TabCategories::missing_at(int i) const {
     if (is_string_) return *reinterpret_cast<const char*>(dat_cell_addr(var_, i)) == 0;
@@ -121,8 +123,7 @@ int TabCategories::find_or_add_str(const char* s, int len, int obs) {
     return c;
 }
 
-int TabCategories::index(int i) {
-    if (!is_string_) return find_or_add_num(dat_get_num(var_, i), i);
+int TabCategories::index_str(int i) {
     int len = 0;
     const char* s = str_cell(var_, i, str_len_, &len);
     return find_or_add_str(s, len, i);
@@ -149,18 +150,20 @@ TabSample::TabSample(int first, int last, bool keep_missing)
       weighted_(g_parsed.weight_given != 0),
       fweights_(g_parsed.wkind == WGT_FWEIGHT) {}
 
-int TabSample::test(int i, const TabCategories* a, const TabCategories* b, double* w) {
-    double weight = 1.0;
-    if (!walk_.next(i, &weight)) return 0;
-    if (!keep_missing_ && ((a && a->missing_at(i)) || (b && b->missing_at(i)))) return 0;
-    if (weighted_) {
-        if (is_missing(weight)) return 0;
-        if (weight < 0) return err_report(RC_NEGATIVE_WEIGHT);
-        if (fweights_ && weight != std::floor(weight)) return err_report(RC_NONINTEGER_FWEIGHT);
-        if (weight == 0) return 0;
-    }
-    *w = weight;
+int TabSample::weigh_checked(double raw, double* w) const {
+    if (is_missing(raw)) return 0;
+    if (raw < 0) return err_report(RC_NEGATIVE_WEIGHT);
+    if (fweights_ && raw != std::floor(raw)) return err_report(RC_NONINTEGER_FWEIGHT);
+    if (raw == 0) return 0;
+    *w = raw;
     return 1;
+}
+
+int TabSample::test(int i, const TabCategories* a, const TabCategories* b, double* w) {
+    double raw = 1.0;
+    if (!cond(i, &raw)) return 0;
+    if (!keep_missing_ && ((a && a->missing_at(i)) || (b && b->missing_at(i)))) return 0;
+    return weigh(raw, w);
 }
 
 int tab_poll_steps(int n) {

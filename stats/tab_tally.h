@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/dataset.h"
 #include "data/expr.h"
 
 struct HeapObject;   // a value-label set (data/value_labels.h)
@@ -31,7 +32,27 @@ public:
     bool missing_at(int i) const;
     // The category of observation i's value, appended when new; -1 when a
     // new value would pass the limit.
-    int index(int i);
+    int index(int i) { return is_string_ ? index_str(i) : index_num(dat_value(i), i); }
+    // The same for a numeric value x already read from observation i.
+    int index_num(double x, int i) {
+        // Whole numbers of a 16-bit range, the usual codes of groups, find
+        // their category in a direct table.
+        if (x >= -SMALL_HALF && x < SMALL_HALF) {
+            const int k = static_cast<int>(x);
+            if (k == x) {
+                int16_t& slot = small_[k + SMALL_HALF];
+                if (slot < 0) {
+                    const int c = find_or_add_num(x, i);
+                    if (c >= 0) slot = static_cast<int16_t>(c);
+                    return c;
+                }
+                return slot;
+            }
+        }
+        return find_or_add_num(x, i);
+    }
+    // Observation i's numeric value.
+    double dat_value(int i) const { return dat_get_num(var_, i); }
     int first_obs(int c) const { return first_obs_[c]; }
     double value(int c) const { return values_[c]; }
     const std::string& text(int c) const { return texts_[c]; }
@@ -44,6 +65,8 @@ public:
     int position(int c) const { return position_[c]; }
 
 private:
+    static constexpr int SMALL_HALF = 32768;
+    int index_str(int i);
     int find_or_add_num(double x, int obs);
     int find_or_add_str(const char* s, int len, int obs);
     void grow_index();
@@ -57,6 +80,7 @@ private:
     std::vector<std::string> texts_;    // string values by category
     std::vector<uint64_t> keys_;        // numeric values' bits by category
     std::vector<int32_t> slots_;        // hash slots: category or -1
+    std::vector<int16_t> small_;        // whole numbers -32768..32767: category or -1
     uint32_t mask_ = 0;
     std::vector<int> order_;
     std::vector<int> position_;
@@ -69,12 +93,28 @@ private:
 class TabSample {
 public:
     TabSample(int first, int last, bool keep_missing);
-    // 1 and the weight when observation i is included, 0 when excluded, or
-    // a return code after its message (402 negative weight, 401 noninteger
-    // frequency weight).
+    // True without an if-condition and weights: every observation of the
+    // range passes cond() with weight 1, which the caller may then skip.
+    bool trivial() const { return !g_exp_if_given && !weighted_; }
+    // Whether the if-condition holds at observation i (in ascending order);
+    // *raw receives the weight expression's value when weighted.
+    bool cond(int i, double* raw) { return walk_.next(i, raw); }
+    // 1 and the weight when a raw weight includes the observation, 0 when
+    // it excludes it, or a return code after its message (402 negative
+    // weight, 401 noninteger frequency weight). Without weights 1 and 1.
+    int weigh(double raw, double* w) const {
+        if (!weighted_) {
+            *w = 1.0;
+            return 1;
+        }
+        return weigh_checked(raw, w);
+    }
+    // cond, the missing values of the tabulated variables (unless kept) and
+    // weigh in that order, for callers that have not read the values.
     int test(int i, const TabCategories* a, const TabCategories* b, double* w);
 
 private:
+    int weigh_checked(double raw, double* w) const;
     ExpWalk walk_;
     bool keep_missing_;
     bool weighted_;

@@ -84,20 +84,32 @@ int tally(const TwowayOptions& o, Tally* t) {
     t->cols.init(g_parsed.vars[1], TAB_COLS_MAX);
     t->cells.assign(static_cast<size_t>(TAB_ROWS_MAX + 1) * (TAB_COLS_MAX + 1), 0.0);
     TabSample sample(g_parsed.first, g_parsed.last, o.missing);
+    const bool plain = sample.trivial();
     const int first = g_parsed.first, last = g_parsed.last;
-    for (int i = first; i <= last; ++i) {
-        if ((i - first) % 100 == 99 && tab_poll_steps(100)) return 1;
-        double w = 1.0;
-        int in = sample.test(i, &t->rows, &t->cols, &w);
-        if (in == 0) continue;
-        if (in != 1) return in;
-        const int r = t->rows.index(i);
-        if (r < 0) return err_report(RC_TOO_MANY_VALUES);
-        const int c = t->cols.index(i);
-        if (c < 0) return err_report(RC_TOO_MANY_VALUES);
-        if (o.subpop && dat_get_num(o.subpop, i) == 0) continue;
-        t->at(r, c) += w;
-        t->n_obs += 1;
+    const bool rnum = !t->rows.is_string(), cnum = !t->cols.is_string();
+    for (int b = first; b <= last; b += 100) {
+        if (b > first && tab_poll_steps(100)) return 1;
+        const int e = last - b < 99 ? last : b + 99;
+        for (int i = b; i <= e; ++i) {
+            double raw = 1.0, w = 1.0, x = 0, y = 0;
+            if (!plain && !sample.cond(i, &raw)) continue;
+            // Numeric values are read once, for the missing test and their categories.
+            if (rnum) x = t->rows.dat_value(i);
+            if (cnum) y = t->cols.dat_value(i);
+            if (!o.missing && ((rnum ? is_missing(x) : t->rows.missing_at(i)) ||
+                               (cnum ? is_missing(y) : t->cols.missing_at(i))))
+                continue;
+            const int in = sample.weigh(raw, &w);
+            if (in == 0) continue;
+            if (in != 1) return in;
+            const int r = rnum ? t->rows.index_num(x, i) : t->rows.index(i);
+            if (r < 0) return err_report(RC_TOO_MANY_VALUES);
+            const int c = cnum ? t->cols.index_num(y, i) : t->cols.index(i);
+            if (c < 0) return err_report(RC_TOO_MANY_VALUES);
+            if (o.subpop && dat_get_num(o.subpop, i) == 0) continue;
+            t->at(r, c) += w;
+            t->n_obs += 1;
+        }
     }
     return 0;
 }
