@@ -33,4 +33,5 @@ int cmd_replace(int mode);
 int cmd_restore(int mode);   // 0 typed; else the bits of dat_restore
 int cmd_save(int mode);
 int cmd_sort(int mode);
+int cmd_tsrevar(int mode);
 int cmd_use(int mode);
