@@ -153,3 +153,61 @@ capture estimates frobnicate
 assert _rc == 198
 capture estimates display
 assert _rc == 301
+
+* inside an e-class program: local, scalar, matrix and repost
+program define myest, eclass
+    matrix b = (1, 2)
+    matrix colnames b = x1 _cons
+    matrix V = (1, 0 \ 0, 4)
+    matrix rownames V = x1 _cons
+    matrix colnames V = x1 _cons
+    estimates post b V, depname(y) obs(20)
+    estimates local cmd myest
+    estimates scalar ll = -3 * 2
+    matrix M = (7, 8)
+    estimates matrix M M
+    matrix nb = (5, 6)
+    matrix colnames nb = z1 _cons
+    matrix nv = (9, 0 \ 0, 16)
+    estimates repost b = nb, rename
+    estimates repost V = nv
+end
+myest
+assert "`e(cmd)'" == "myest" & e(ll) == -6 & e(N) == 20
+matrix m = e(M)
+assert m[1,2] == 8
+assert _b[z1] == 5 & _se[z1] == 3 & _se[_cons] == 4
+capture display _b[x1]
+assert _rc == 111
+program define badrep, eclass
+    matrix nb = (5, 6, 7)
+    estimates repost b = nb
+end
+capture badrep
+assert _rc == 503
+program define badrep2, eclass
+    matrix nv = (1, 2 \ 3, 4)
+    estimates repost V = nv
+end
+capture badrep2
+assert _rc == 505
+program define badrep3, eclass
+    matrix nb = (5, 6)
+    estimates repost b = nb, b = nb
+end
+capture badrep3
+assert _rc == 198
+* noclear keeps e() scalars and macros and takes the current e(N)
+matrix b = (3)
+matrix V = (1)
+matrix rownames V = c1
+estimates post b V, noclear
+assert e(N) == 20 & "`e(cmd)'" == "myest" & _b[c1] == 3
+* the S_E_ macros travel with a held set
+global S_E_cmd myest
+estimates hold keep
+assert "$S_E_cmd" == "" & "`e(cmd)'" == ""
+estimates unhold keep
+assert "$S_E_cmd" == "myest" & "`e(cmd)'" == "myest" & e(N) == 20
+discard
+assert "$S_E_cmd" == "" & "`e(cmd)'" == ""
