@@ -22,3 +22,11 @@ estimates display
 estimates display, eform(exp(b))
 setres "" e1
 matrix mlout, level(90)
+matrix b = (1, 2, 3)
+matrix colnames b = a:x b:x c:x
+matrix V = I(3)
+matrix rownames V = a:x b:x c:x
+matrix colnames V = a:x b:x c:x
+estimates post b V
+matrix mlout, neq(1)
+matrix mlout, first plus
