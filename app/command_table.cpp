@@ -153,7 +153,7 @@ const CommandEntry g_command_table[] = {
     {"tempfile", 7, cmd_tempvar, 0, 0},
     {"tobit", 3, NA, 1, 0},
     {"tokenize", 5, cmd_tokenize, 0, 0},
-    {"test", 2, NA, 0, 0},
+    {"test", 2, cmd_test, 0, 0},
     {"tsrevar", 7, cmd_tsrevar, 0, 0},
     {"type", 2, cmd_type, 0, 0},
     {"cat", 3, cmd_type, 0, 0},

@@ -5,3 +5,4 @@ int cmd_matrix(int mode);
 int cmd_estimates(int mode);
 int cmd_constraint(int mode);
 int cmd__rmcoll(int mode);
+int cmd_test(int mode);

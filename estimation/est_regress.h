@@ -1,0 +1,34 @@
+// The record of the last linear fit ("regress") that post-estimation commands read.
+#pragma once
+#include <cstdint>
+
+// The payload of the estimation object "regress" (value word k), written
+// whole by the linear fits. Its "VCE" is the unscaled inverse cross-product
+// matrix for regress and anova: readers multiply it by mse.
+struct RegressResults {
+    double sum_y;
+    double syy;
+    double rss;
+    double tss;
+    double mss;
+    double mse;
+    double r2;
+    double r2_a;
+    double f;
+    double reserved[4];
+    double sum_w;
+    int32_t df_r;
+    int32_t n_less_cons;
+    int32_t n_kept;
+    int32_t df_m;
+    int32_t stepwise;
+    char depname[9];
+    char depts[20];
+    unsigned char has_constant;
+    unsigned char hascons;
+    unsigned char aweighted;   // weights other than fweights
+    unsigned char centred;
+};
+
+// Reads "regress" of the current results; false when there is none.
+bool est_regress_read(RegressResults* out);

@@ -1,0 +1,186 @@
+// The Wald test of the constraint rows "Rr" against the coefficients and variance of the current results.
+#include <cmath>
+#include <vector>
+
+#include "data/missing.h"
+#include "data/numeric.h"
+#include "engine/interp.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/format.h"
+#include "engine/results.h"
+#include "estimation/est_regress.h"
+#include "estimation/est_results.h"
+#include "estimation/est_test.h"
+#include "estimation/mat_store.h"
+#include "estimation/num_sweep.h"
+
+namespace {
+
+// The scale of "VCE" and the residual degrees of freedom (-1: none).
+struct WaldScale {
+    double scale = 1;
+    int df_r = -1;
+};
+
+int wald_scale(int cls, WaldScale* out) {
+    if (cls == 1 || cls == 2 || cls == 8) {
+        RegressResults r;
+        if (!est_regress_read(&r)) return err_report(ERR_NO_ESTIMATES);
+        out->df_r = r.df_r;
+        out->scale = cls == 8 ? 1 : r.mse;
+        return 0;
+    }
+    if (cls != 3 && cls != 4 && cls != 6 && cls != 7) return err_report(ERR_NO_ESTIMATES);
+    const double df_r = res_get_e_scalar("df_r");
+    out->df_r = is_missing(df_r) ? -1 : num_round_int(df_r);
+    out->scale = 1;
+    return 0;
+}
+
+struct Loaded {
+    int k = 0;
+    int q = 0;
+    std::vector<double> b, R, V;   // V matsize-strided
+};
+
+int load(Loaded* L) {
+    const int ms = mat_matsize();
+    MatHandle hb, hr;
+    mat_find("_b", &hb);
+    mat_find("Rr", &hr);
+    if (!hb.obj) return err_report(ERR_NO_ESTIMATES);
+    if (!hr.obj) return err_report(ERR_NO_TEST);
+    L->k = hb.rows * hb.cols;
+    if (L->k >= ms || hr.rows >= ms) return err_report(908);
+    if (hr.cols != L->k + 1) return err_report(ERR_NO_TEST);
+    L->q = hr.rows;
+    L->b.assign(static_cast<size_t>(L->k), 0);
+    mat_read_all(&hb, L->b.data());
+    L->R.assign(static_cast<size_t>(L->q) * (L->k + 1), 0);
+    mat_read_all(&hr, L->R.data());
+    L->V.assign(static_cast<size_t>(ms) * ms, 0);
+    if (mat_load("VCE", L->V.data())) return err_report(908);
+    return 0;
+}
+
+// With minimum, the coefficients the constraints do not touch are swept
+// first; those left with a nonzero diagonal are kept.
+std::vector<char> kept_coefs(const Loaded& L, bool minimum) {
+    std::vector<char> keep(static_cast<size_t>(L.k), 1);
+    if (!minimum) return keep;
+    const int ms = mat_matsize();
+    std::vector<int> order;
+    for (int j = 0; j < L.k; ++j) {
+        bool zero = true;
+        for (int i = 0; i < L.q && zero; ++i) zero = L.R[static_cast<size_t>(i) * (L.k + 1) + j] == 0;
+        if (zero) order.push_back(j);
+    }
+    order.push_back(-1);
+    std::vector<double> w = L.V;
+    num_sweep_inv_order(w.data(), 0, L.k - 1, order.data(), -1);
+    for (int j = 0; j < L.k; ++j) keep[j] = w[static_cast<size_t>(j) * ms + j] != 0;
+    return keep;
+}
+
+void print_stat(const WaldScale& s, int df, double stat, double* p, double* shown) {
+    out_newline();
+    if (s.df_r < 0) {
+        const double chi2 = is_missing(stat) ? MISSING : stat * df;
+        out_styled_printf(STYLE_TEXT, "           chi2(%3d) =", df);
+        out_styled(STYLE_RESULT, out_format_num("%8.2f", chi2));
+        *p = is_missing(chi2) ? MISSING : num_chiprob(chi2, df);
+        out_newline();
+        out_styled(STYLE_TEXT, "         Prob > chi2 =");
+        res_post_r_scalar("chi2", chi2);
+        *shown = chi2;
+    } else {
+        out_styled_printf(STYLE_TEXT, "       F(%3d,%6ld) =", df, static_cast<long>(s.df_r));
+        out_styled(STYLE_RESULT, out_format_num("%8.2f", stat));
+        *p = is_missing(stat) ? MISSING : num_fprob(stat, df, s.df_r);
+        out_newline();
+        out_styled(STYLE_TEXT, "            Prob > F =");
+        g_result[5] = s.df_r;
+        res_post_r_scalar("df_r", s.df_r);
+        res_post_r_scalar("F", stat);
+        *shown = stat;
+    }
+    out_styled(STYLE_RESULT, out_format_num("%10.4f", *p));
+}
+
+}  // namespace
+
+int est_wald(bool minimum) {
+    WaldScale sc;
+    if (int rc = wald_scale(est_kind_class(), &sc)) return rc;
+    const int saved = mat_current_type;
+    mat_current_type = OBJ_EST;
+    Loaded L;
+    const int rc = load(&L);
+    mat_current_type = saved;
+    if (rc) return rc;
+    const int ms = mat_matsize();
+    const int k = L.k, q = L.q;
+    const std::vector<char> keep = kept_coefs(L, minimum);
+    auto R = [&](int i, int j) { return L.R[static_cast<size_t>(i) * (k + 1) + j]; };
+    std::vector<double> d(static_cast<size_t>(q));
+    for (int i = 0; i < q; ++i) {
+        double s = 0;
+        for (int j = 0; j < k; ++j) s += R(i, j) * L.b[j];
+        d[i] = s - R(i, k);
+    }
+    // W = R V R' over the kept coefficients, then its sweep inverse.
+    std::vector<double> W(static_cast<size_t>(ms) * ms, 0);
+    std::vector<double> RV(static_cast<size_t>(k));
+    for (int a = 0; a < q; ++a) {
+        for (int j = 0; j < k; ++j) {
+            double s = 0;
+            if (keep[j])
+                for (int m = 0; m < k; ++m)
+                    if (keep[m]) s += R(a, m) * L.V[static_cast<size_t>(m) * ms + j];
+            RV[j] = s;
+        }
+        for (int c = a; c < q; ++c) {
+            double s = 0;
+            for (int j = 0; j < k; ++j)
+                if (keep[j]) s += RV[j] * R(c, j);
+            W[static_cast<size_t>(a) * ms + c] = W[static_cast<size_t>(c) * ms + a] = s;
+        }
+    }
+    if (int src = num_sweep_inv(W.data(), 0, q - 1, -1)) return src;
+    int df = 0;
+    for (int i = 0; i < q; ++i) {
+        if (W[static_cast<size_t>(i) * ms + i] == 0) {
+            out_styled_printf(STYLE_INPUT, "       Constraint %d dropped\n", i + 1);
+        } else {
+            ++df;
+        }
+    }
+    g_result[3] = df;
+    res_post_r_scalar("df", df);
+    if (df == 0) {
+        if (sc.df_r >= 0) {
+            g_result[5] = sc.df_r;
+            res_post_r_scalar("df_r", sc.df_r);
+            res_post_r_scalar("F", MISSING);
+        } else {
+            res_post_r_scalar("chi2", MISSING);
+        }
+        res_post_r_scalar("p", MISSING);
+        return 0;
+    }
+    double Q = 0;
+    for (int i = 0; i < q; ++i) {
+        Q += d[i] * d[i] * W[static_cast<size_t>(i) * ms + i];
+        for (int j = i + 1; j < q; ++j) Q += 2 * d[i] * d[j] * W[static_cast<size_t>(i) * ms + j];
+    }
+    const double denom = df * sc.scale;
+    const double stat = denom > 0 && !is_missing(sc.scale) ? Q / denom : MISSING;
+    double p = MISSING, shown = MISSING;
+    print_stat(sc, df, stat, &p, &shown);
+    res_post_r_scalar("p", p);
+    g_result[6] = shown;
+    out_newline();
+    out_newline();
+    return g_interp.break_flag ? 1 : 0;
+}
