@@ -49,12 +49,24 @@ int cmd_count(int) {
     if (rc) return rc;
     int n = 0;
     ExpWalk walk(g_parsed.first, g_parsed.last, false);
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
-        if (sys_poll_step()) {
-            res_clear_r_result();
-            return 1;
+    if (walk.by_blocks()) {
+        for (int i = g_parsed.first; i <= g_parsed.last; i += EXP_BLOCK) {
+            const int m = g_parsed.last - i + 1 < EXP_BLOCK ? g_parsed.last - i + 1 : EXP_BLOCK;
+            if (sys_poll_steps(m)) {
+                res_clear_r_result();
+                return 1;
+            }
+            walk.load(i);
+            n += walk.kept();
         }
-        if (walk.next(i, nullptr)) ++n;
+    } else {
+        for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+            if (sys_poll_step()) {
+                res_clear_r_result();
+                return 1;
+            }
+            if (walk.next(i, nullptr)) ++n;
+        }
     }
     res_clear_r_result();
     g_result[1] = n;

@@ -126,8 +126,9 @@ void exp_eval_block(const CompiledExpr* obj, int first, int count, double* out);
 
 // The current command's if-condition and, with_eq, its =exp evaluated at
 // observations first, first + 1, ..., last in turn: a block at a time where
-// both are block code, else one observation at a time. next() is called for
-// every observation of the range, in order.
+// both are block code, else one observation at a time. Either next() is
+// called for every observation of the range, in order, or, when by_blocks(),
+// load() for each block in turn.
 class ExpWalk {
 public:
     ExpWalk(int first, int last, bool with_eq);
@@ -149,6 +150,21 @@ public:
         return true;
     }
 
+    // Both expressions are block code: the walk may go a block at a time.
+    bool by_blocks() const { return block_; }
+    // Evaluates the block of observations from obs (at most EXP_BLOCK, up to
+    // last) and returns its length. Then keep()[t] is 1 where the
+    // if-condition holds at obs + t and 0 elsewhere, kept() the count of the
+    // 1s, and values()[t] the =exp at obs + t as exp_eval_num gives it (with
+    // with_eq; where the condition fails too).
+    int load(int obs) {
+        fill(obs);
+        return count_;
+    }
+    const unsigned char* keep() const { return keep_; }
+    int kept() const { return kept_; }
+    const double* values() const { return vals_; }
+
 private:
     void fill(int obs);
     int last_;
@@ -156,6 +172,7 @@ private:
     bool block_;
     int block_first_ = 0;
     int count_ = 0;
+    int kept_ = 0;
     unsigned char keep_[EXP_BLOCK];
     double vals_[EXP_BLOCK];
 };

@@ -44,7 +44,6 @@ constexpr double INT32_HIGH = 2147483647.0;
 inline bool miss(double x) { return !(x < MISSING); }
 
 // Infinite or undefined values compare as missing.
-inline double compare_value(double x) { return std::isfinite(x) ? x : MISSING; }
 
 inline bool in_int32(double x) { return x >= INT32_LOW && x <= INT32_HIGH; }
 
@@ -113,8 +112,9 @@ void copy_str(char* dest, const char* src) {
     dest[n] = '\0';
 }
 
-// A date kernel applied to a day number: missing outside the 32-bit range.
-double day_part(double n, int op) {
+}  // namespace
+
+double exp_day_part(double n, int op) {
     if (!in_int32(n)) return MISSING;
     switch (op) {
     case OP_DOW: return exp_date_dow_m(n);
@@ -123,6 +123,8 @@ double day_part(double n, int op) {
     default: return exp_date_part_m(n, DATE_PART_YEAR);
     }
 }
+
+namespace {
 
 char period_unit(int op) {
     switch (op) {
@@ -134,9 +136,9 @@ char period_unit(int op) {
     }
 }
 
-// One-argument functions with missing in, missing out (opcodes 54 to 72
-// and a few more).
-double unary(int op, double x) {
+}  // namespace
+
+double exp_unary(int op, double x) {
     if (miss(x)) return MISSING;
     switch (op) {
     case OP_NEG: return -x;
@@ -177,8 +179,7 @@ double unary(int op, double x) {
     }
 }
 
-// Functions of two numbers: a is the first argument (on top), b the second.
-double binary_fn(int op, double a, double b) {
+double exp_binary(int op, double a, double b) {
     if (op == OP_ROUND) return num_round_to(a, b);
     if (op == OP_MOD) return exp_fn_mod(a, b);
     if (miss(a) || miss(b)) return MISSING;
@@ -200,8 +201,7 @@ double binary_fn(int op, double a, double b) {
     }
 }
 
-// Functions of three numbers, in argument order.
-double ternary_fn(int op, double a, double b, double c) {
+double exp_ternary(int op, double a, double b, double c) {
     if (op == OP_INRANGE) return exp_fn_inrange(a, b, c);
     if (miss(a) || miss(b) || miss(c)) return MISSING;
     switch (op) {
@@ -219,6 +219,8 @@ double ternary_fn(int op, double a, double b, double c) {
     default: return MISSING;
     }
 }
+
+namespace {
 
 // ---------------------------------------------------------------- matrices
 //
@@ -502,7 +504,7 @@ void run(CompiledExpr* obj, int obs, Machine& m, char* buffer) {
         case OP_AND: --nt; num[nt - 1] = (num[nt - 1] != 0 && num[nt] != 0) ? 1 : 0; break;
         case OP_EQ: case OP_NE: case OP_GE: case OP_LE: case OP_LT: case OP_GT: {
             --nt;
-            double a = compare_value(num[nt - 1]), b = compare_value(num[nt]);
+            double a = exp_compare_value(num[nt - 1]), b = exp_compare_value(num[nt]);
             bool r;
             switch (op) {
             case OP_EQ: r = a == b; break;
@@ -676,7 +678,7 @@ void run(CompiledExpr* obj, int obs, Machine& m, char* buffer) {
         case OP_COEF: ++pc; break;
         case OP_RESULT: num[nt - 1] = result_value(num[nt - 1]); break;
         case OP_DOW: case OP_DAY: case OP_MONTH: case OP_YEAR:
-            num[nt - 1] = day_part(num[nt - 1], op);
+            num[nt - 1] = exp_day_part(num[nt - 1], op);
             break;
         case OP_TSVAR:
             num[nt++] = in_data ? ts_value_text(g_exp_texts + pc[0], pc[1], obs) : MISSING;
@@ -716,17 +718,17 @@ void run(CompiledExpr* obj, int obs, Machine& m, char* buffer) {
             const ExpOpInfo& info = exp_op_info(op);
             const int arity = info.flags & EXP_OP_KERNEL ? info.arity : 0;
             if (arity == 1) {
-                num[nt - 1] = unary(op, num[nt - 1]);
+                num[nt - 1] = exp_unary(op, num[nt - 1]);
                 break;
             }
             if (arity == 2) {
                 --nt;
-                num[nt - 1] = binary_fn(op, num[nt], num[nt - 1]);
+                num[nt - 1] = exp_binary(op, num[nt], num[nt - 1]);
                 break;
             }
             if (arity == 3) {
                 nt -= 2;
-                num[nt - 1] = ternary_fn(op, num[nt + 1], num[nt], num[nt - 1]);
+                num[nt - 1] = exp_ternary(op, num[nt + 1], num[nt], num[nt - 1]);
                 break;
             }
             if (op == 0 || op > OP_LAST) break;
@@ -754,98 +756,6 @@ void run(CompiledExpr* obj, int obs, Machine& m, char* buffer) {
     }
 }
 
-
-// ---------------------------------------------------------------- blocks
-//
-// Code whose value at an observation depends only on that observation runs
-// a block of observations at a time: each operation makes a column of
-// values, so the dispatch of an operation is paid once per block instead of
-// once per observation. The element operations are those of run().
-
-// Columns on the block stack; deeper code runs one observation at a time.
-constexpr int BLOCK_DEPTH = 16;
-double s_columns[BLOCK_DEPTH][EXP_BLOCK];
-
-// A numeric variable's cells at observations first .. first+count-1.
-template <StorageType T>
-void read_cells(int v, int first, int count, double* out) {
-    const int32_t* slot = g_mem.slot + (first - 1);
-    const unsigned char* base = g_mem.data_base + g_ds.offset[v - 1];
-    const int64_t width = g_mem.width;
-    for (int t = 0; t < count; ++t) out[t] = dat_read_num(base + slot[t] * width, T);
-}
-
-void read_column(int v, int first, int count, double* out) {
-    switch (g_ds.type[v - 1]) {
-    case ST_BYTE: read_cells<ST_BYTE>(v, first, count, out); break;
-    case ST_INT: read_cells<ST_INT>(v, first, count, out); break;
-    case ST_LONG: read_cells<ST_LONG>(v, first, count, out); break;
-    case ST_FLOAT: read_cells<ST_FLOAT>(v, first, count, out); break;
-    case ST_DOUBLE: read_cells<ST_DOUBLE>(v, first, count, out); break;
-    default:
-        for (int t = 0; t < count; ++t) out[t] = MISSING;
-        break;
-    }
-}
-
-void fill_column(double* col, int count, double value) {
-    for (int t = 0; t < count; ++t) col[t] = value;
-}
-
-// a[t] op b[t] into a[t] for the arithmetic operators: missing when either
-// side is missing, and for a division by zero.
-void arithmetic_column(int op, double* a, const double* b, int count) {
-    switch (op) {
-    case OP_ADD:
-        for (int t = 0; t < count; ++t) a[t] = is_missing(a[t]) || is_missing(b[t]) ? MISSING : a[t] + b[t];
-        break;
-    case OP_SUB:
-        for (int t = 0; t < count; ++t) a[t] = is_missing(a[t]) || is_missing(b[t]) ? MISSING : a[t] - b[t];
-        break;
-    case OP_MUL:
-        for (int t = 0; t < count; ++t) a[t] = is_missing(a[t]) || is_missing(b[t]) ? MISSING : a[t] * b[t];
-        break;
-    case OP_DIV:
-        for (int t = 0; t < count; ++t)
-            a[t] = is_missing(a[t]) || is_missing(b[t]) || b[t] == 0 ? MISSING : a[t] / b[t];
-        break;
-    default:
-        for (int t = 0; t < count; ++t)
-            a[t] = is_missing(a[t]) || is_missing(b[t]) ? MISSING : num_pow_m(a[t], b[t]);
-        break;
-    }
-}
-
-// Comparisons and the logical operators, 1 or 0 into a[t].
-void logical_column(int op, double* a, const double* b, int count) {
-    switch (op) {
-    case OP_OR:
-        for (int t = 0; t < count; ++t) a[t] = (a[t] != 0 || b[t] != 0) ? 1 : 0;
-        break;
-    case OP_AND:
-        for (int t = 0; t < count; ++t) a[t] = (a[t] != 0 && b[t] != 0) ? 1 : 0;
-        break;
-    case OP_EQ:
-        for (int t = 0; t < count; ++t) a[t] = compare_value(a[t]) == compare_value(b[t]) ? 1 : 0;
-        break;
-    case OP_NE:
-        for (int t = 0; t < count; ++t) a[t] = compare_value(a[t]) != compare_value(b[t]) ? 1 : 0;
-        break;
-    case OP_GE:
-        for (int t = 0; t < count; ++t) a[t] = compare_value(a[t]) >= compare_value(b[t]) ? 1 : 0;
-        break;
-    case OP_LE:
-        for (int t = 0; t < count; ++t) a[t] = compare_value(a[t]) <= compare_value(b[t]) ? 1 : 0;
-        break;
-    case OP_LT:
-        for (int t = 0; t < count; ++t) a[t] = compare_value(a[t]) < compare_value(b[t]) ? 1 : 0;
-        break;
-    default:
-        for (int t = 0; t < count; ++t) a[t] = compare_value(a[t]) > compare_value(b[t]) ? 1 : 0;
-        break;
-    }
-}
-
 }  // namespace
 
 void exp_group_range(int obs, int* first, int* last) {
@@ -853,105 +763,6 @@ void exp_group_range(int obs, int* first, int* last) {
     *last = g_ds.nobs;
     group_bounds(obs, first, last);
 }
-
-bool exp_block_ready(const CompiledExpr* obj) {
-    if (obj == nullptr || obj->kind != EXP_RES_NUMERIC || obj->last < 0) return false;
-    int depth = 0;
-    for (int pc = 0; pc <= obj->last;) {
-        const ExpOpInfo& info = exp_op_info(obj->code[pc++]);
-        if (!(info.flags & EXP_OP_BLOCK) || depth < info.arity) return false;
-        depth += 1 - info.arity;
-        if (depth > BLOCK_DEPTH) return false;
-        pc += info.operands;
-    }
-    return depth == 1;
-}
-
-void exp_eval_block(const CompiledExpr* obj, int first, int count, double* out) {
-    int gfirst = 1, glast = g_ds.nobs;
-    group_bounds(first, &gfirst, &glast);
-    auto col = s_columns;
-    int nt = 0;
-    const uint16_t* pc = obj->code;
-    const uint16_t* end = obj->code + obj->last + 1;
-    while (pc < end) {
-        ORVEX_INVARIANT(nt >= 0 && nt <= BLOCK_DEPTH);
-        const int op = *pc++;
-        switch (op) {
-        case OP_LITERAL: fill_column(col[nt++], count, g_exp_numbers[*pc++ - 1]); break;
-        case OP_NUMVAR: read_column(*pc++, first, count, col[nt++]); break;
-        case OP_N:
-            for (int t = 0; t < count; ++t) col[nt][t] = first + t - gfirst + 1;
-            ++nt;
-            break;
-        case OP_NN: fill_column(col[nt++], count, glast - gfirst + 1); break;
-        case OP_CONS: fill_column(col[nt++], count, 1); break;
-        case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_POW:
-            --nt;
-            arithmetic_column(op, col[nt - 1], col[nt], count);
-            break;
-        case OP_OR: case OP_AND: case OP_EQ: case OP_NE: case OP_GE: case OP_LE: case OP_LT: case OP_GT:
-            --nt;
-            logical_column(op, col[nt - 1], col[nt], count);
-            break;
-        case OP_NOT:
-            for (int t = 0; t < count; ++t) col[nt - 1][t] = col[nt - 1][t] == 0 ? 1 : 0;
-            break;
-        case OP_ABS:
-            for (int t = 0; t < count; ++t)
-                if (col[nt - 1][t] < 0) col[nt - 1][t] = -col[nt - 1][t];
-            break;
-        case OP_DOFD: break;
-        case OP_DOW: case OP_DAY: case OP_MONTH: case OP_YEAR:
-            for (int t = 0; t < count; ++t) col[nt - 1][t] = day_part(col[nt - 1][t], op);
-            break;
-        case OP_COND:
-            nt -= 2;
-            for (int t = 0; t < count; ++t)
-                col[nt - 1][t] = col[nt + 1][t] != 0 ? col[nt][t] : col[nt - 1][t];
-            break;
-        default: {
-            // The numeric kernels, by the count of their arguments.
-            const int takes = exp_op_info(op).arity;
-            if (takes == 1) {
-                for (int t = 0; t < count; ++t) col[nt - 1][t] = unary(op, col[nt - 1][t]);
-            } else if (takes == 2) {
-                --nt;
-                for (int t = 0; t < count; ++t) col[nt - 1][t] = binary_fn(op, col[nt][t], col[nt - 1][t]);
-            } else {
-                nt -= 2;
-                for (int t = 0; t < count; ++t)
-                    col[nt - 1][t] = ternary_fn(op, col[nt + 1][t], col[nt][t], col[nt - 1][t]);
-            }
-            break;
-        }
-        }
-    }
-    for (int t = 0; t < count; ++t) out[t] = col[0][t];
-    if (count > 0) g_exp_result = out[count - 1];
-}
-
-ExpWalk::ExpWalk(int first, int last, bool with_eq) : last_(last), with_eq_(with_eq) {
-    block_ = first >= 1 && last <= g_ds.nobs && (!g_exp_if_given || exp_block_ready(&g_exp_if)) &&
-             (!with_eq || exp_block_ready(&g_exp_eq));
-}
-
-void ExpWalk::fill(int obs) {
-    block_first_ = obs;
-    count_ = last_ - obs + 1 < EXP_BLOCK ? last_ - obs + 1 : EXP_BLOCK;
-    double values[EXP_BLOCK];
-    if (g_exp_if_given) {
-        exp_eval_block(&g_exp_if, obs, count_, values);
-        for (int t = 0; t < count_; ++t) keep_[t] = values[t] != 0;
-    } else {
-        std::memset(keep_, 1, static_cast<size_t>(count_));
-    }
-    if (!with_eq_) return;
-    exp_eval_block(&g_exp_eq, obs, count_, vals_);
-    for (int t = 0; t < count_; ++t)
-        if (!std::isfinite(vals_[t])) vals_[t] = MISSING;
-}
-
 
 void exp_eval_code(CompiledExpr* obj, int obs, char* buffer) {
     Machine m;

@@ -1,8 +1,10 @@
 // Expression code shared by the compiler, the function table and the evaluator.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "data/expr.h"
+#include "data/missing.h"
 
 // Opcodes of the stack machine. Operand words that follow an opcode are
 // noted; a function's first argument is on top of its stack when it runs.
@@ -83,6 +85,19 @@ extern const ExpOpInfo k_exp_ops[OP_LAST + 1];
 inline const ExpOpInfo& exp_op_info(int op) { return k_exp_ops[op > 0 && op <= OP_LAST ? op : 0]; }
 // Number of operand words that follow the opcode.
 inline int exp_op_operands(int op) { return exp_op_info(op).operands; }
+
+// The element operations that both evaluators apply, one value at a time.
+// Infinite or undefined values compare as missing.
+inline double exp_compare_value(double x) { return std::isfinite(x) ? x : MISSING; }
+// The one-argument kernels, missing in, missing out.
+double exp_unary(int op, double x);
+// The two-argument kernels: a is the first argument (on top), b the second.
+double exp_binary(int op, double a, double b);
+// The three-argument kernels, in argument order.
+double exp_ternary(int op, double a, double b, double c);
+// A date part (dow, day, month, year) of a day number: missing outside the
+// 32-bit range.
+double exp_day_part(double n, int op);
 
 // The literal pools of the current command.
 extern double g_exp_numbers[EXP_NUM_POOL];

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/changed.h"
+#include "data/columns.h"
 #include "data/dta.h"
 #include "data/expr.h"
 #include "data/variables.h"
@@ -86,6 +87,27 @@ void in_range(int* first, int* last) {
     *last = g_parsed.last > g_ds.nobs ? g_ds.nobs : g_parsed.last;
 }
 
+// generate of a numeric variable a block of observations at a time.
+int generate_blocks(int v, int first, int last, ExpWalk& walk) {
+    int missing = 0;
+    double x[EXP_BLOCK];
+    for (int i = first; i <= last;) {
+        const int m = walk.load(i);
+        sys_poll_steps(m);
+        const unsigned char* keep = walk.keep();
+        const double* vals = walk.values();
+        for (int t = 0; t < m; ++t) {
+            const double y = keep[t] ? vals[t] : MISSING;
+            const bool gone = y >= MISSING;
+            x[t] = gone ? MISSING : y;
+            missing += gone;
+        }
+        dat_write_column(dat_run(i, m), v, x, nullptr);
+        i += m;
+    }
+    return missing;
+}
+
 // The loop of generate over the in-range; returns the missing values
 // generated. Every observation counts a poll step but Break does not stop
 // the loop: the caller looks at the break flag afterwards.
@@ -107,6 +129,7 @@ int generate_values(int v, int first, int last) {
         return missing;
     }
     ExpWalk walk(first, last, true);
+    if (walk.by_blocks()) return generate_blocks(v, first, last, walk);
     for (int i = first; i <= last; ++i) {
         sys_poll_step();
         double x = MISSING;
@@ -159,12 +182,46 @@ void replace_strings(int v, int first, int last, int* promote, int* result, Repl
     if (width != width0) out_type_change_note(g_ds.name[v - 1], st_str(width0), st_str(width));
 }
 
+// replace over a float or double variable a block of observations at a
+// time: no value of these types promotes the variable or is cut by it.
+void replace_blocks(int v, int first, int last, ExpWalk& walk, ReplaceCounts* c) {
+    double cur[EXP_BLOCK], x[EXP_BLOCK];
+    unsigned char store[EXP_BLOCK];
+    for (int i = first; i <= last;) {
+        const int m = walk.load(i);
+        sys_poll_steps(m);
+        if (walk.kept() > 0) {
+            const DatRun run = dat_run(i, m);
+            dat_read_column(run, v, cur);
+            const unsigned char* keep = walk.keep();
+            const double* vals = walk.values();
+            int changes = 0, to_missing = 0;
+            for (int t = 0; t < m; ++t) {
+                const double y = vals[t] > MISSING ? MISSING : vals[t];
+                const bool change = keep[t] & (y != cur[t]);
+                x[t] = y;
+                store[t] = change;
+                changes += change;
+                to_missing += change & (y == MISSING);
+            }
+            if (changes > 0) dat_write_column(run, v, x, store);
+            c->changes += changes;
+            c->to_missing += to_missing;
+        }
+        i += m;
+    }
+}
+
 // replace over a numeric variable. *promote and *result may change.
 void replace_numbers(int v, int first, int last, int* promote, int* result, ReplaceCounts* c) {
     const StorageType t0 = g_ds.type[v - 1];
     StorageType t = t0;
     bool integer = var_type_is_integer(t);
     ExpWalk walk(first, last, true);
+    if (!integer && walk.by_blocks()) {
+        replace_blocks(v, first, last, walk, c);
+        return;
+    }
     for (int i = first; i <= last; ++i) {
         sys_poll_step();
         double x = MISSING;

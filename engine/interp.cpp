@@ -37,6 +37,12 @@ int sys_poll_step() {
     return g_interp.break_flag;
 }
 
+int sys_poll_steps(int n) {
+    g_interp.poll_counter += n;
+    if (g_interp.poll_counter >= g_interp.poll_interval) win_poll();
+    return g_interp.break_flag;
+}
+
 void sys_clock_now(ClockStamp* s, bool full) {
     s->ticks = static_cast<int>((plat_monotonic_ms() / 10) & 0x7fffffff);
     s->hour = 0;

@@ -58,6 +58,9 @@ bool syn_abbrev_match(const char* word, const char* keyword, int minimum);
 
 // Counts one poll step; calls win_poll every poll interval. Returns the break flag.
 int sys_poll_step();
+// Counts n poll steps at once, for loops that go a block of observations at
+// a time; polls when one step at a time would have polled within them.
+int sys_poll_steps(int n);
 
 // The matrix type under which matrix operations find and create matrices;
 // every command starts in type 5, the current estimation results.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "data/columns.h"
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/missing.h"
@@ -58,6 +59,8 @@ protected:
             dat_put_num(6, i, (i % 97 + 0.5) / 98);
             dat_put_num(7, i, i % 12);
         }
+        // The records were added in observation order; the tests scatter
+        // them where they need to.
         g_committed_vars = g_ds.nvar;
         g_exp_range.in_first = 1;
         g_exp_range.in_last = OBS;
@@ -122,7 +125,17 @@ TEST_F(ExprBlocks, EveryBlockOperationMatchesOneObservationAtATime) {
         // deeper code
         "cond(d > f & b != ., sqrt(abs(d)) + ln(p), -invnorm(p) * (n - l / 3))",
         "((b + 1) * (n + 2) - (f + 3) / (d + 4)) ^ 2 >= mod(_n, 5) | !(k < 6)",
+        // constants on either side, and operations on constants alone
+        "3 - d", "d - 3", "1 / d", "d / 0", "0 / 0", ". + 1", "1 < f", "f >= .", "2 * 3 + _N",
+        "-(.)", "sqrt(-1)", "sqrt(4) * d", "ln(0)", "normprob(1.5) + b", "_N / 2 > _n",
+        "cond(_cons, 1, d)", "cond(0, d, 2)", "cond(d, 1, 2)", "cond(1, 2, 3)", "!_cons | d",
+        "mod(7, k)", "round(d, 1)", "ibeta(2, 3, 0.5) - f", "inrange(3, f, d)", "1e308 * 10 + d",
     };
+    for (const char* text : cases) expect_same(text, 1, OBS);
+
+    // Records out of observation order, as after a sort: within a block
+    // some observations are scattered and some blocks stay in order.
+    for (int i = 30; i + 1 <= OBS - 30; i += 3) dat_swap_obs(i, OBS + 1 - i);
     for (const char* text : cases) expect_same(text, 1, OBS);
 
     // Within a by-group _n and _N count from the group's first observation.
@@ -132,6 +145,61 @@ TEST_F(ExprBlocks, EveryBlockOperationMatchesOneObservationAtATime) {
     for (const char* text : {"_n", "_N", "_n / _N + d", "cond(_n > 100, f, _N)"})
         expect_same(text, 40, OBS - 3);
     g_flags.by_state = 0;
+}
+
+// A column of each storage type reads and writes, in order and scattered,
+// what the cell functions read and write, including values the type cannot
+// hold; a mask writes only the cells it selects.
+TEST_F(ExprBlocks, ColumnsMatchTheCellFunctions) {
+    const double values[] = {0,      -0.0,  1.5,     -2.5,    127,   -128,    32767,  -40000.7,
+                             3e9,    -3e9,  1e-40,   1e-300,  1e39,  1e300,   MISSING, 0.1};
+    constexpr int NV = sizeof values / sizeof values[0];
+    const StorageType types[] = {ST_BYTE, ST_INT, ST_LONG, ST_FLOAT, ST_DOUBLE};
+    int col = g_ds.nvar;
+    for (StorageType type : types) {
+        ASSERT_EQ(var_add(("c" + std::to_string(type)).c_str(), type), 0);
+        ASSERT_EQ(var_add(("e" + std::to_string(type)).c_str(), type), 0);
+    }
+    g_committed_vars = g_ds.nvar;
+    // Records in observation order to begin with (an earlier test may have
+    // left them scattered); the test writes every cell it reads.
+    for (int k = 0; k < g_mem.slots; ++k) g_mem.slot[k] = k;
+    for (int scattered = 0; scattered < 2; ++scattered) {
+        if (scattered) {
+            for (int i = 1; i + 5 <= OBS; i += 7) dat_swap_obs(i, i + 5);
+        }
+        for (int first = 1; first <= OBS; first += EXP_BLOCK) {
+            const int count = OBS - first + 1 < EXP_BLOCK ? OBS - first + 1 : EXP_BLOCK;
+            const DatRun run = dat_run(first, count);
+            if (first == 1) {
+                EXPECT_EQ(run.records != nullptr, scattered == 0);
+            }
+            double x[EXP_BLOCK], back[EXP_BLOCK];
+            unsigned char store[EXP_BLOCK];
+            for (int t = 0; t < count; ++t) {
+                x[t] = values[(first + t) % NV];
+                store[t] = (first + t) % 3 != 0;
+            }
+            for (int k = 0; k < 5; ++k) {
+                const int c = col + 2 * k + 1, e = col + 2 * k + 2;
+                for (int t = 0; t < count; ++t) {
+                    dat_put_num(c, first + t, 7);
+                    dat_put_num(e, first + t, 7);
+                    if (store[t]) dat_put_num(e, first + t, x[t]);
+                }
+                dat_write_column(run, c, x, store);
+                dat_read_column(run, c, back);
+                for (int t = 0; t < count; ++t) {
+                    const int i = first + t;
+                    const int size = var_type_size(types[k]);
+                    EXPECT_EQ(std::memcmp(dat_cell_addr(c, i), dat_cell_addr(e, i), size), 0)
+                        << "type " << types[k] << " value " << x[t] << " at " << i;
+                    const double one = dat_get_num(e, i);
+                    EXPECT_EQ(std::memcmp(&back[t], &one, sizeof one), 0) << "type " << types[k] << " at " << i;
+                }
+            }
+        }
+    }
 }
 
 // Code that depends on other observations, on state kept between them, on

@@ -2,6 +2,7 @@
 // demotion of storage types, and what a recast keeps.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,59 @@ TEST_F(GenerateTest, ReplaceCountsOnlyRealChanges) {
     EXPECT_EQ(run("replace x = 1e300 in 1"), 0);
     EXPECT_EQ(take(), "(1 real change made)\n");
     EXPECT_EQ(dat_get_num(1, 1), MISSING);
+}
+
+// generate, replace and count print the same notes and store the same bits
+// whether the expressions run a block of observations at a time or one
+// observation at a time (sum() of zero makes them run one at a time), over
+// records out of observation order and more observations than a block.
+TEST_F(GenerateTest, BlockAndOneAtATimeAgree) {
+    constexpr int N = 700;
+    std::vector<double> u(N), v(N);
+    for (int i = 0; i < N; ++i) {
+        u[i] = ((i + 1) * 7919 % N) / (N - 1.0);
+        v[i] = (i + 1) % 37 == 0 ? MISSING : ((i + 1) * 104729 % 1000) / 13.0;
+    }
+    numeric("u", ST_DOUBLE, u);
+    numeric("v", ST_FLOAT, v);
+    for (int i = 1; i + 9 <= N; i += 4) dat_swap_obs(i, i + 9);
+    // "@" is the variable, "%" where sum(0) goes in the second form; a
+    // line without "%" runs once.
+    const char* const lines[] = {
+        "generate double @ = u * 2 + v% if v > 20%",
+        "drop a b",
+        "generate float @ = ln(u) + sqrt(v)%",
+        "replace @ = cond(u > v / 80, u, v)% if v != 10%",
+        "replace @ = @ / (u > 0.5)%",
+        "replace @ = @%",
+        "replace @ = 1e300% in 5/600",
+        "count if u > 0.5 & v < 40%",
+        "count if u > 2%",
+    };
+    for (const char* line : lines) {
+        if (std::strchr(line, '%') == nullptr) {
+            EXPECT_EQ(run(line), 0) << line;
+            take();
+            continue;
+        }
+        std::string out[2];
+        for (int k = 0; k < 2; ++k) {
+            std::string text;
+            for (const char* p = line; *p; ++p) {
+                if (*p == '@') text += k == 0 ? "a" : "b";
+                else if (*p == '%') text += k == 0 ? "" : " + sum(0)";
+                else text += *p;
+            }
+            EXPECT_EQ(run(text.c_str()), 0) << text;
+            out[k] = take();
+        }
+        EXPECT_EQ(out[0], out[1]) << line;
+        if (g_ds.nvar < 4) continue;
+        for (int i = 1; i <= N; ++i) {
+            const double a = dat_get_num(3, i), b = dat_get_num(4, i);
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << line << " at " << i;
+        }
+    }
 }
 
 TEST_F(GenerateTest, ReplaceWidensStrings) {
