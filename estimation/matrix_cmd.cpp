@@ -68,7 +68,7 @@ const MatrixSubcommand k_subcommands[] = {
     {"post", 0, est_post},
     {"roweq", 4, names_roweq},
     {"rownames", 4, names_rownames},
-    {"score", 3, nullptr},
+    {"score", 3, cmd_matrix_score},
     {"substitute", 3, define_cmd},
     {"svd", 0, cmd_matrix_svd},
     {"symeigen", 4, cmd_matrix_symeigen},

@@ -22,3 +22,4 @@ int cmd_matrix_symeigen();
 int cmd_matrix_cat();
 int cmd_matrix_input();
 int cmd_matrix_mlout();
+int cmd_matrix_score();
