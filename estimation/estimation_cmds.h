@@ -6,3 +6,7 @@ int cmd_estimates(int mode);
 int cmd_constraint(int mode);
 int cmd__rmcoll(int mode);
 int cmd_test(int mode);
+int cmd_mleval(int mode);
+int cmd_mlsum(int mode);
+int cmd_mlvecsum(int mode);
+int cmd_mlmatsum(int mode);
