@@ -45,22 +45,80 @@ void axis_attach(TabdispAxis* axis, int v) {
     std::snprintf(axis->fmt, sizeof axis->fmt, "%s", var_format(v));
 }
 
-// Finds obs's value in the axis's sorted values; inserts it in its place
-// when new, taking an entry of the shared store. 0 or 134.
-int axis_add(TabdispContext* ctx, TabdispAxis* axis, int obs) {
-    int lo = 0, hi = axis->count;
+// An observation's value on an axis, read once.
+struct AxisValue {
+    double num = 0;
+    char str[STR_MAX + 1] = {};
+};
+
+void read_value(const TabdispAxis& axis, int obs, AxisValue* v) {
+    if (axis.str) dat_get_str(axis.var, obs, v->str);
+    else v->num = dat_get_num(axis.var, obs);
+}
+
+// The order of the axis's i-th value against v, as tabd_value_compare.
+int compare_key(const TabdispAxis& axis, int i, const AxisValue& v) {
+    if (axis.str) {
+        const std::string& k = axis.skeys[static_cast<size_t>(i)];
+        if (k.empty() || !v.str[0]) return static_cast<int>(k.empty()) - static_cast<int>(!v.str[0]);
+        const int c = std::strcmp(k.c_str(), v.str);
+        return (c > 0) - (c < 0);
+    }
+    const double k = axis.keys[static_cast<size_t>(i)];
+    return (k > v.num) - (k < v.num);
+}
+
+// The first position whose value is not below v; found tells whether it
+// holds v.
+int search(const TabdispAxis& axis, const AxisValue& v, bool* found) {
+    if (!axis.str) {
+        // Without branches on the comparisons: grouping values in random
+        // order would defeat the branch predictor at every step.
+        const double* keys = axis.keys.data();
+        if (axis.count == 0) {
+            *found = false;
+            return 0;
+        }
+        const double* base = keys;
+        for (int n = axis.count; n > 1;) {
+            const int half = n / 2;
+            base = base[half] < v.num ? base + half : base;
+            n -= half;
+        }
+        const int pos = static_cast<int>(base - keys) + (*base < v.num);
+        *found = pos < axis.count && keys[pos] == v.num;
+        return pos;
+    }
+    int lo = 0, hi = axis.count;
+    *found = false;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        const int c = tabd_value_compare(*axis, axis->values[mid], obs);
-        if (c == 0) return 0;
+        const int c = compare_key(axis, mid, v);
+        if (c == 0) {
+            *found = true;
+            return mid;
+        }
         if (c < 0) lo = mid + 1;
         else hi = mid;
     }
+    return lo;
+}
+
+// Finds obs's value in the axis's sorted values; inserts it in its place
+// when new, taking an entry of the shared store. 0 or 134.
+int axis_add(TabdispContext* ctx, TabdispAxis* axis, int obs) {
+    AxisValue v;
+    read_value(*axis, obs, &v);
+    bool found;
+    const int lo = search(*axis, v, &found);
+    if (found) return 0;
     if (ctx->store_used >= TABD_STORE_SIZE) return RC_TOO_MANY_VALUES;
     ++ctx->store_used;
     std::memmove(axis->values + lo + 1, axis->values + lo,
                  static_cast<size_t>(axis->count - lo) * sizeof(int));
     axis->values[lo] = obs;
+    if (axis->str) axis->skeys.insert(axis->skeys.begin() + lo, std::string(v.str));
+    else axis->keys.insert(axis->keys.begin() + lo, v.num);
     ++axis->count;
     return 0;
 }
@@ -71,6 +129,8 @@ int axis_build(TabdispContext* ctx, TabdispAxis* axis) {
     if (axis->var == 0) return 0;
     axis->values = ctx->store + ctx->store_used;
     axis->count = 0;
+    axis->keys.clear();
+    axis->skeys.clear();
     for (int obs : ctx->sample) {
         if (int brk = sys_poll_step()) return brk;
         if (int rc = axis_add(ctx, axis, obs)) return err_report(rc);
@@ -80,13 +140,10 @@ int axis_build(TabdispContext* ctx, TabdispAxis* axis) {
 
 // The index of obs's value among the axis's values (it is one of them).
 int axis_index(const TabdispAxis& axis, int obs) {
-    int lo = 0, hi = axis.count - 1;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (tabd_value_compare(axis, axis.values[mid], obs) < 0) lo = mid + 1;
-        else hi = mid;
-    }
-    return lo;
+    AxisValue v;
+    read_value(axis, obs, &v);
+    bool found;
+    return search(axis, v, &found);
 }
 
 // Numbers the combinations of values and notes the first sample observation
@@ -140,6 +197,7 @@ int read_options(TabdispContext* ctx, int* by, int* cells) {
 
 int build_sample(TabdispContext* ctx) {
     ctx->sample.clear();
+    if (g_parsed.last >= g_parsed.first) ctx->sample.reserve(static_cast<size_t>(g_parsed.last - g_parsed.first + 1));
     ExpWalk walk(g_parsed.first, g_parsed.last, false);
     for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
         if (int brk = sys_poll_step()) return brk;

@@ -1,6 +1,7 @@
 // The tabdisp table engine: its axes, context and the text of values.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct TabdispAxis {
     int* values = nullptr;                 // entries of the shared store
     int count = 0;
     uint64_t stride = 0;                   // weight of the value's index in a cell key
+    // The values themselves, beside their observations, so that a search
+    // reads each observation's value once.
+    std::vector<double> keys;
+    std::vector<std::string> skeys;
 };
 
 // The text of one value.
