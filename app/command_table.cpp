@@ -27,7 +27,7 @@ const CommandEntry g_command_table[] = {
     {"else", 4, cmd_else, 0, 1},
     {"nobreak", 7, cmd_nobreak, 0, 1},
     {"break", 5, cmd_nobreak, 1, 1},
-    {"_byobs", 6, NA, 0, 1},
+    {"_byobs", 6, cmd__byobs, 0, 1},
     {"local", 3, cmd_local, 1, 0},
     {"display", 2, cmd_display, 0, 0},
     {"global", 2, cmd_local, 2, 0},

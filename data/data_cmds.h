@@ -2,6 +2,7 @@
 #pragma once
 
 int cmd_append(int mode);
+int cmd__byobs(int mode);
 int cmd_assert(int mode);
 int cmd_char(int mode);
 int cmd_compress(int mode);
