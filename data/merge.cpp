@@ -76,8 +76,9 @@ struct MergeUsing {
     char merge_name[33] = {};        // the name of that variable as given
     int merge_var = 0;               // its number once added
     int merge_off = 0;               // and its offset in the record
-    // Labels an existing master variable takes under update: its number and
-    // the using file's variable.
+    // Under update an existing master variable takes the file's value-label
+    // name and variable label where its own are empty: its number and the
+    // using file's variable.
     std::vector<std::pair<int, int>> take_labels;
 
     // The walk's plans, made once every variable stands.
@@ -281,7 +282,7 @@ int place_using_vars(MergeUsing* mu, std::vector<int>* target) {
                                                 .c_str());
                 }
             }
-            if (mu->update && !g_ds.vlabel[t - 1][0]) mu->take_labels.emplace_back(t, u);
+            if (mu->update) mu->take_labels.emplace_back(t, u);
         }
         (*target)[static_cast<size_t>(u - 1)] = t;
     }
@@ -524,7 +525,7 @@ int commit(MergeUsing* mu) {
             if (obs_record(i)[mu->merge_off] == CODE_NONE) set_code(mu, i, CODE_MASTER);
     clear_esample(mu);
     for (const auto& [t, u] : mu->take_labels) {
-        var_set_value_label(t, d.vlabel_of(u));
+        if (!g_ds.vlabel[t - 1][0]) var_set_value_label(t, d.vlabel_of(u));
         char label[DTA_VARLABEL_SIZE + 1];
         if (!var_label_get_bounded(t, label, sizeof label)[0]) var_label_set(t, d.label_of(u));
     }

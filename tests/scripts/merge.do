@@ -116,10 +116,18 @@ input id v str4 t
 3 . ""
 end
 sort id
+label variable v "from using"
 save uu, replace
 use mu, clear
 sort id
+merge id using uu
+local t : variable label v
+assert "`t'" == ""
+use mu, clear
+sort id
 merge id using uu, update
+local t : variable label v
+assert "`t'" == "from using"
 assert v[1] == 9 & t[1] == "zz" & _merge[1] == 4
 assert v[2] == 5 & _merge[2] == 5
 assert v[3] == 6 & t[3] == "bb" & _merge[3] == 3
