@@ -10,3 +10,4 @@ int cmd_mleval(int mode);
 int cmd_mlsum(int mode);
 int cmd_mlvecsum(int mode);
 int cmd_mlmatsum(int mode);
+int cmd__predict(int mode);
