@@ -318,10 +318,18 @@ bool build_row(Predict* p, int i, double* offset_value, double* y) {
     return true;
 }
 
-// The rule that decides observation i, or null.
-const PredictRule* deciding_rule(const Predict& p, int i) {
-    for (const PredictRule& r : p.rules)
-        if (dat_get_num(r.var, i) != r.value) return &r;
+// The rule that decides observation i, or null. A missing value of a rule
+// variable says nothing about the outcome: *unknown is set.
+const PredictRule* deciding_rule(const Predict& p, int i, bool* unknown) {
+    *unknown = false;
+    for (const PredictRule& r : p.rules) {
+        const double v = dat_get_num(r.var, i);
+        if (is_missing(v)) {
+            *unknown = true;
+            return nullptr;
+        }
+        if (v != r.value) return &r;
+    }
     return nullptr;
 }
 
@@ -331,7 +339,10 @@ double statistic(const Predict& p, int i, double offset_value, double y) {
     const int k = p.k;
     const std::vector<double>& x = p.x;
     if (p.need_b) {
-        if (const PredictRule* r = p.use_rules || !p.rules.empty() ? deciding_rule(p, i) : nullptr) {
+        bool unknown = false;
+        const PredictRule* r = p.rules.empty() ? nullptr : deciding_rule(p, i, &unknown);
+        if (unknown) return MISSING;
+        if (r) {
             if (!p.use_rules) return MISSING;
             const double v = dat_get_num(r->var, i);
             const bool positive = (r->kind == 1 && r->sense) || (r->kind == 2 && v > r->value) ||

@@ -179,4 +179,33 @@ TEST_F(PredictTest, LogitProbability) {
     EXPECT_EQ(run("_predict q, resid"), 198);
 }
 
+// A perfect-prediction rule "d != 0 predicts success", as the sample
+// preparation stores it: value, dropped flag, name, operators, kind, sense.
+TEST_F(PredictTest, PerfectPredictionRules) {
+    post(3, false);
+    g_est_kind = EST_LOGIT;
+    ASSERT_EQ(run("gen d = 0"), 0);
+    dat_put_num(var_find_exact("d"), 2, 1);
+    dat_put_num(var_find_exact("d"), 3, MISSING);
+    unsigned char rec[44] = {};
+    std::strcpy(reinterpret_cast<char*>(rec + 12), "d");
+    rec[41] = 1;
+    rec[42] = 1;
+    ASSERT_TRUE(mem_obj_create("rules", OBJ_EST, 1, rec, sizeof rec));
+    ASSERT_EQ(run("_predict double p"), 0);
+    ASSERT_EQ(run("_predict double pr, rules"), 0);
+    ASSERT_EQ(run("_predict double pa, asif"), 0);
+    const double xb = kB[0] * kX1[0] + kB[1] * kX2[0] + kB[2];
+    const double prob = std::exp(xb) / (1 + std::exp(xb));
+    EXPECT_NEAR(at("p", 1), prob, 1e-15);
+    EXPECT_NEAR(at("pr", 1), prob, 1e-15);
+    // Decided by the rule: missing without rules, the outcome with it.
+    EXPECT_TRUE(is_missing(at("p", 2)));
+    EXPECT_EQ(at("pr", 2), 1);
+    // A missing rule variable decides nothing: missing either way.
+    EXPECT_TRUE(is_missing(at("p", 3)));
+    EXPECT_TRUE(is_missing(at("pr", 3)));
+    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(is_missing(at("pa", i))) << i;
+}
+
 }  // namespace
