@@ -2,7 +2,7 @@
 #include "data/char_stream.h"
 
 #include "engine/file_layer.h"
-#include "engine/startup.h"
+#include "engine/limits.h"
 #include "engine/tokenizer.h"
 
 namespace {

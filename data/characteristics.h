@@ -1,6 +1,8 @@
 // Characteristics of variables and of the dataset, and the char command.
 #pragma once
 
+#include "engine/limits.h"
+
 struct HeapObject;   // a characteristic is a heap object of kind 18
 
 // A characteristic owner[name]: the owner is a variable's name or "_dta";
@@ -8,6 +10,9 @@ struct HeapObject;   // a characteristic is a heap object of kind 18
 // the text length + 1, and its payload the name in 9 bytes followed by the
 // NUL-terminated text. Empty texts are never stored.
 constexpr int CHAR_NAME_SIZE = 9;
+// The payload's name field is written as is into .dta files, where owners
+// and names take a variable name's field.
+static_assert(CHAR_NAME_SIZE == VAR_NAME_SIZE);
 
 // The newest characteristic owner[name] and its value word (text length + 1;
 // 0 when absent), or null.

@@ -4,15 +4,11 @@
 #include <cstring>
 
 #include "data/missing.h"
+#include "engine/limits.h"
 #include "engine/memory.h"
 
-// The variable table holds at most this many variables (the record of an
-// observation needs at least one byte per variable, and 2048 is the limit
-// that every subsystem shares).
-constexpr int MAX_VARS = 2048;
 // The sort key holds variable numbers ending with 0.
 constexpr int SORT_KEY_SLOTS = MAX_VARS + 1;
-constexpr int VAR_NAME_SIZE = 9;       // 8 characters and a NUL
 constexpr int VAR_FORMAT_SIZE = 12;    // 11 characters and a NUL
 constexpr int DATA_LABEL_SIZE = 81;    // 80 characters and a NUL
 

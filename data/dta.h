@@ -66,6 +66,12 @@ constexpr double DTA_MISSING_OLD = 0x1p333;
 // its last slot for the variables that commands add for their own work,
 // and a dataset that filled it would leave no command able to run.
 constexpr int DTA_MAX_VARS = 2048;
+// The file's own widths, fixed by the layout, must hold what the variable
+// table holds.
+static_assert(DTA_MAX_VARS == MAX_VARS);
+static_assert(DTA_NAME_SIZE == VAR_NAME_SIZE);
+static_assert(DTA_FORMAT_SIZE == VAR_FORMAT_SIZE);
+static_assert(DTA_VARLABEL_SIZE == DATA_LABEL_SIZE);
 constexpr int DTA_MAX_VARS_LOADED = MAX_VARS - 1;
 constexpr int DTA_MAX_VARS_DESCRIBE = 2052;
 constexpr int DTA_MAX_WIDTH = 24000;

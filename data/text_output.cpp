@@ -1,7 +1,7 @@
 // Buffered writing of text files through the whole-file writer.
 #include "data/text_output.h"
 
-#include "engine/startup.h"
+#include "engine/limits.h"
 
 int text_output_open(TextOutput* out, const char* name, int replace) {
     out->buf.resize(TEXT_OUTPUT_BLOCK);

@@ -1,7 +1,7 @@
 // File layer and file return codes; web files, paths and addresses.
 #pragma once
 
-#include "engine/startup.h"   // PATH_BUF
+#include "engine/limits.h"
 
 // FileOpenFlags: the bit set of file_open.
 enum : int {
@@ -124,8 +124,8 @@ void file_site_keyword(char* location, int size = PATH_BUF);
 struct FileOutput {
     int fd = -1;
     bool temp = false;          // written under tmp, renamed at the commit
-    char name[4096] = {};       // the file it becomes
-    char tmp[4096] = {};
+    char name[PATH_BUF] = {};   // the file it becomes
+    char tmp[PATH_BUF] = {};
 };
 // Opens name for writing with the flags (FOPEN_WRITE, and FOPEN_REPLACE to
 // replace an existing file); 0, or a return code after its message unless

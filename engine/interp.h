@@ -3,11 +3,7 @@
 #include <csignal>
 #include <cstdint>
 
-// Size of the command buffer: the longest command line is 18648 bytes.
-constexpr int CMD_BUF_SIZE = 18648;
-// Longest macro text; a macro buffer holds this plus its terminating zero.
-constexpr int MACRO_MAX = 18631;
-constexpr int MACRO_BUF = MACRO_MAX + 1;
+#include "engine/limits.h"
 
 // Shared integers of the interpreter, in their fixed order.
 struct InterpState {

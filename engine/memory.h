@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/limits.h"
+
 // Object kinds of the heap.
 enum ObjKind : int {
     OBJ_VALUE_LABEL = 1, OBJ_GLOBAL_MACRO = 2, OBJ_VARLIST = 3, OBJ_LAST_COMMAND = 4,
@@ -29,7 +31,7 @@ constexpr int64_t MEM_MIN_SIZE = 102400;
 constexpr int MEM_START_WIDTH = 200;
 // The widest observation record and the most variables a record can hold.
 constexpr int MEM_MAX_WIDTH = 8192;
-constexpr int MEM_MAX_VARS = 2048;
+constexpr int MEM_MAX_VARS = MAX_VARS;
 
 // Results of mem_set_size other than 0.
 enum MemSizeFail : int {
@@ -54,7 +56,7 @@ struct MemoryArea {
     int capacity = 0;           // records that fit ("maxobs")
     int width = 200;            // bytes per record, even, 4 to 8192
     int vars_for_width = 200;
-    int max_vars = 2048;
+    int max_vars = MAX_VARS;
     int n_repart = 0;
     int n_shift = 0;
     unsigned char* freed_mark = nullptr;  // highest end of an object freed since reset

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdarg>
 
-#include "engine/startup.h"
+#include "engine/limits.h"
 
 // Style kinds of the text being written.
 enum OutStyle : unsigned char {

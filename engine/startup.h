@@ -1,7 +1,7 @@
 // Engine start-up, main routine and shut-down.
 #pragma once
 
-constexpr int PATH_BUF = 4096;   // every path buffer holds this many bytes
+#include "engine/limits.h"
 
 struct StartupSwitches {
     int graph_mode = -1;

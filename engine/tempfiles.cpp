@@ -12,20 +12,20 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/file_layer.h"
-#include "engine/input.h"
-#include "engine/macros.h"
-#include "engine/memory.h"
-#include "engine/results.h"
-#include "engine/startup.h"
-#include "engine/tokenizer.h"
 #include "data/changed.h"
 #include "data/dataset.h"
 #include "data/variables.h"
+#include "engine/file_layer.h"
+#include "engine/input.h"
+#include "engine/limits.h"
+#include "engine/macros.h"
+#include "engine/memory.h"
+#include "engine/results.h"
+#include "engine/tokenizer.h"
 
 int file_temp_counter = 0;
 int prog_temp_counter = 0;
-char g_temp_dir[4096] = "";
+char g_temp_dir[PATH_BUF] = "";
 
 namespace {
 

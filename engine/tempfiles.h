@@ -2,10 +2,11 @@
 #pragma once
 
 #include "data/changed.h"   // dat_mark_changed, dat_mark_added_changed
+#include "engine/limits.h"
 
 extern int file_temp_counter;   // ordinary temporary files, 1 to 1333000
 extern int prog_temp_counter;   // temporary object names
-extern char g_temp_dir[4096];   // the private temporary directory, ending in "/"
+extern char g_temp_dir[PATH_BUF];   // the private temporary directory, ending in "/"
 
 // Chooses the temporary directory and the instance number and creates the
 // instance's marker file; true when a marker was made.

@@ -16,6 +16,7 @@
 #include "engine/interp.h"
 #include "engine/output.h"
 #include "engine/settings.h"
+#include "engine/startup.h"
 #include "engine/sysdir.h"
 #include "engine/tokenizer.h"
 #include "tests/unit/test_support.h"

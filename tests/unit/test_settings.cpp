@@ -15,6 +15,7 @@
 #include "engine/output.h"
 #include "engine/results.h"
 #include "engine/settings.h"
+#include "engine/startup.h"
 #include "engine/tokenizer.h"
 #include "net/proxy.h"
 #include "ui/window.h"
