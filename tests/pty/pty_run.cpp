@@ -3,12 +3,16 @@
 //
 //   orvex_pty_run PROGRAM [ARGS...] -- STEP...
 //
-// A step "<TEXT" types TEXT; ">TEXT" waits until TEXT appears in the output
-// after the text the previous wait found. TEXT takes \r, \n, \e, \\ and \xHH.
+// A step "<TEXT" types TEXT once the program has put the terminal in
+// character mode (a line editor reading keys), or after two seconds when it
+// does not; typed earlier, the terminal itself would echo the keys and hand
+// them over as a line. ">TEXT" waits until TEXT appears in the output after
+// the text the previous wait found. TEXT takes \r, \n, \e, \\ and \xHH.
 // The exit status is the program's, or 99 when a wait or the end times out.
 #include <pty.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +25,7 @@
 namespace {
 
 constexpr auto WAIT_LIMIT = std::chrono::seconds(20);
+constexpr auto RAW_WAIT_LIMIT = std::chrono::seconds(2);
 
 std::string unescape(const char* s) {
     std::string r;
@@ -94,6 +99,12 @@ int main(int argc, char** argv) {
     for (int i = sep + 1; i < argc; ++i) {
         std::string text = unescape(argv[i] + 1);
         if (argv[i][0] == '<') {
+            // On Linux the master side reads the settings of the terminal.
+            auto until = std::chrono::steady_clock::now() + RAW_WAIT_LIMIT;
+            termios t{};
+            while (alive && tcgetattr(fd, &t) == 0 && (t.c_lflag & ICANON) &&
+                   std::chrono::steady_clock::now() < until)
+                alive = read_some(fd, &out);
             if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) break;
             continue;
         }
