@@ -23,3 +23,5 @@ int cmd_matrix_cat();
 int cmd_matrix_input();
 int cmd_matrix_mlout();
 int cmd_matrix_score();
+int cmd_matrix_makecns();
+int cmd_matrix_dispcns();
