@@ -2,12 +2,14 @@
 #pragma once
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "data/data_cmds.h"
 #include "data/dataset.h"
 #include "engine/engine_cmds.h"
 #include "engine/memory.h"
 #include "engine/output.h"
+#include "engine/parser.h"
 #include "engine/settings.h"
 #include "engine/interp.h"
 #include "engine/tokenizer.h"
@@ -24,6 +26,17 @@ inline int bench_run_line(BenchHandler handler, const char* line) {
     syn_reset();
     int rc = handler(0);
     dat_set_nvar(g_committed_vars);
+    return rc;
+}
+
+// Runs a handler over the text after its command word, as the dispatcher
+// would, with every output of the command silenced.
+inline int bench_run_args(BenchHandler handler, const std::string& args) {
+    g_out.level = 5;
+    syn_accept_defaults();
+    tok_set_input(args.c_str());
+    const int rc = handler(0);
+    g_committed_vars = g_ds.nvar;
     return rc;
 }
 

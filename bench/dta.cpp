@@ -31,18 +31,6 @@ constexpr int64_t AREA_PER_OBS = 72;
 constexpr int64_t AREA_EXTRA = 16 << 20;
 // The values of the long variables; the condition keeps those below a tenth.
 constexpr int LONG_VALUES = 1000000;
-constexpr int NO_OUTPUT = 5;
-
-
-// Runs a handler over an argument text as the dispatcher would.
-int run(int (*handler)(int), const std::string& args) {
-    g_out.level = NO_OUTPUT;
-    syn_accept_defaults();
-    tok_set_input(args.c_str());
-    const int rc = handler(0);
-    g_committed_vars = g_ds.nvar;
-    return rc;
-}
 
 bool build(int n) {
     const char* names[] = {"d1", "d2", "d3", "f1", "f2", "f3", "l1", "l2", "l3"};
@@ -84,7 +72,7 @@ int main(int argc, char** argv) {
     const std::string quoted = "\"" + file + "\"";
 
     int rc = 0;
-    double s = bench_seconds([&] { rc = run(cmd_save, quoted + ", replace"); });
+    double s = bench_seconds([&] { rc = bench_run_args(cmd_save, quoted + ", replace"); });
     FILE* f = std::fopen(file.c_str(), "rb");
     double mb = 0;
     if (f) {
@@ -95,13 +83,13 @@ int main(int argc, char** argv) {
     std::printf("%d observations, 10 variables, file of %.1f MB\n", n, mb);
     report("save", mb, s, rc);
     // A first read brings the file into the page cache.
-    run(cmd_use, quoted + ", clear");
-    s = bench_seconds([&] { rc = run(cmd_use, quoted + ", clear"); });
+    bench_run_args(cmd_use, quoted + ", clear");
+    s = bench_seconds([&] { rc = bench_run_args(cmd_use, quoted + ", clear"); });
     report("use", mb, s, rc || g_ds.nobs != n);
-    s = bench_seconds([&] { rc = run(cmd_use, "d2 l1 using " + quoted + ", clear"); });
+    s = bench_seconds([&] { rc = bench_run_args(cmd_use, "d2 l1 using " + quoted + ", clear"); });
     report("use of two variables", mb, s, rc || g_ds.nvar != 2);
     const std::string cond = "if l1 < " + std::to_string(LONG_VALUES / 10) + " using " + quoted + ", clear";
-    s = bench_seconds([&] { rc = run(cmd_use, cond); });
+    s = bench_seconds([&] { rc = bench_run_args(cmd_use, cond); });
     report("use if (a tenth)", mb, s, rc);
     std::printf("(kept %d observations)\n", g_ds.nobs);
     std::remove(file.c_str());

@@ -33,17 +33,7 @@ constexpr int DEFAULT_PRESERVE_OBS = 10000000;
 // byte, even), its slot entry and room for the area's growth steps.
 constexpr int64_t AREA_PER_OBS = 160;
 constexpr int64_t AREA_EXTRA = 64 << 20;
-constexpr int NO_OUTPUT = 5;
 constexpr int REPEATS = 3;
-
-int run(int (*handler)(int), const std::string& args) {
-    g_out.level = NO_OUTPUT;
-    syn_accept_defaults();
-    tok_set_input(args.c_str());
-    const int rc = handler(0);
-    g_committed_vars = g_ds.nvar;
-    return rc;
-}
 
 std::string temp_file(const char* what) {
     const char* dir = std::getenv("TMPDIR");
@@ -82,7 +72,7 @@ template <class F>
 double best_ms(const std::string& master, F f, int* rc) {
     double best = 1e30;
     for (int k = 0; k < REPEATS && *rc == 0; ++k) {
-        *rc = run(cmd_use, "\"" + master + "\", clear");
+        *rc = bench_run_args(cmd_use, "\"" + master + "\", clear");
         if (*rc) break;
         best = std::min(best, 1000 * bench_seconds([&] { *rc = f(); }));
     }
@@ -103,18 +93,18 @@ int main(int argc, char** argv) {
     const std::string master = temp_file("master"), file = temp_file("using");
     int rc = 0;
     if (!build(n, {{"d1", ST_DOUBLE}, {"f1", ST_FLOAT}, {"l1", ST_LONG}, {"b1", ST_BYTE}}, 1) ||
-        run(cmd_save, "\"" + master + "\", replace") ||
+        bench_run_args(cmd_save, "\"" + master + "\", replace") ||
         !build(n, {{"d2", ST_DOUBLE}, {"d3", ST_DOUBLE}, {"f2", ST_FLOAT}, {"i2", ST_INT}, {"s2", st_str(8)}}, 2) ||
-        run(cmd_save, "\"" + file + "\", replace")) {
+        bench_run_args(cmd_save, "\"" + file + "\", replace")) {
         std::printf("building the files failed\n");
         return 1;
     }
     const std::string using_file = "using \"" + file + "\"";
-    const double merge_ms = best_ms(master, [&] { return run(cmd_merge, "id " + using_file); }, &rc);
+    const double merge_ms = best_ms(master, [&] { return bench_run_args(cmd_merge, "id " + using_file); }, &rc);
     if (rc == 0 && (g_ds.nobs != n || g_ds.nvar != 11)) rc = 9;
     if (rc) std::printf("merge failed with r(%d)\n", rc);
     else std::printf("merge 1:1 on a long key, %d + %d observations, 11 variables: %8.1f ms\n", n, n, merge_ms);
-    const double append_ms = best_ms(master, [&] { return run(cmd_append, using_file); }, &rc);
+    const double append_ms = best_ms(master, [&] { return bench_run_args(cmd_append, using_file); }, &rc);
     if (rc == 0 && g_ds.nobs != 2 * n) rc = 9;
     if (rc) std::printf("append failed with r(%d)\n", rc);
     else std::printf("append of %d observations to %d: %8.1f ms\n", n, n, append_ms);
