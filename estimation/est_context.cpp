@@ -61,6 +61,12 @@ int est_iter_options(MlContext* ctx, int iterate_abbrev, int tolerance_abbrev,
     return 0;
 }
 
+int est_by_rc(int rc) {
+    if (rc < 0) rc = 2000;
+    if (g_flags.by_state != 0 && (rc == 2000 || rc == 2001)) return 0;
+    return rc;
+}
+
 int est_clear(bool drop_esample) {
     res_clear_e();
     if (drop_esample) {

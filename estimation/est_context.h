@@ -60,6 +60,10 @@ int est_iter_options(MlContext* ctx, int iterate_abbrev, int tolerance_abbrev,
 // "(e)". Returns 1 when Break is pending, else 950 (the code for callers
 // on their failure paths that have none of their own).
 int est_clear(bool drop_esample);
+// The return filter of the estimators: a negative code becomes 2000 (no
+// observations); under by:, 2000 and 2001 (insufficient observations)
+// become 0 so the loop over the groups goes on; other codes pass unchanged.
+int est_by_rc(int rc);
 // Frees the internal temporary matrices (kind 20); 1 on Break, else 950.
 int est_drop_temp_matrices();
 // S_E_cmd and S_E_depv and the e() macros cmd and depvar.
