@@ -1,0 +1,15 @@
+// The model Wald test: all coefficients (or all but a given set) equal to zero.
+#pragma once
+
+// The chi-squared statistic that the k coefficients b are zero, with V the
+// matsize-strided k x k work array holding the posted "VCE" (the current
+// results must hold it, since it is reloaded). Coefficients whose variance
+// is singular are left out, as are the positions of exclude (0-based,
+// ended by -1). On return b is 0 at every left-out position and V holds
+// the inverse used. 0, or 9801 when the sweep cannot get its work vector.
+int est_model_wald_except(int* df_out, double* chi2_out, int k, const int* exclude, double* b,
+                          double* v);
+// The same, leaving out the last coefficient (the constant, which the
+// built-in estimators store last) when leave_constant is set.
+int est_model_wald(int* df_out, double* chi2_out, int k, bool leave_constant, double* b,
+                   double* v);

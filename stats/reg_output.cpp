@@ -1,0 +1,346 @@
+// Output of linear-model results: the analysis-of-variance header, the robust header and the coefficient table.
+#include "stats/reg_output.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "data/missing.h"
+#include "data/numeric.h"
+#include "engine/format.h"
+#include "engine/interp.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/results.h"
+#include "estimation/est_results.h"
+#include "estimation/est_table.h"
+#include "estimation/mat_store.h"
+#include "stats/reg_post.h"
+
+namespace {
+
+// Output levels from which results are not shown (quietly and capture).
+constexpr unsigned char LEVEL_QUIET = 3;
+// Column where the statistics beside the header rows start, less one.
+constexpr int STAT_INDENT = 15;
+// F statistics beyond this print as missing in the header.
+constexpr double F_SHOWN_MAX = 99999;
+// The header's rules: the label cell, then the body of the source rows.
+constexpr int RULE_LABEL = 9;
+constexpr int RULE_BODY = 30;
+constexpr int TABLE_RULE_REST = 68;
+// Titles beside the header rows, padded to this width before "= ".
+constexpr int STAT_LABEL_WIDTH = 14;
+
+int text(const char* s) {
+    g_out.style = STYLE_TEXT;
+    return out_text(s);
+}
+int number(const char* fmt, double v) {
+    g_out.style = STYLE_RESULT;
+    const int b = out_text(out_format_num(fmt, v));
+    g_out.style = STYLE_TEXT;
+    return b;
+}
+int cnumber(const char* fmt, long v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, fmt, v);
+    g_out.style = STYLE_RESULT;
+    const int b = out_text(buf);
+    g_out.style = STYLE_TEXT;
+    return b;
+}
+int blanks(int n) {
+    g_out.style = STYLE_TEXT;
+    return n > 0 ? out_spaces(n) : g_interp.break_flag;
+}
+int newline() {
+    g_out.style = STYLE_TEXT;
+    return out_newline();
+}
+int rule(int n) {
+    g_out.style = STYLE_TEXT;
+    return out_repeat_char('-', n);
+}
+
+long as_long(double v) { return is_missing(v) ? 0 : static_cast<long>(v); }
+
+// "F(df_m,df_r) =" with the statistic; F beyond the shown range is missing.
+void f_line(const RegressResults& r) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "F(%3d,%6ld) =", r.df_m, static_cast<long>(r.df_r));
+    text(buf);
+    number("%8.2f", !is_missing(r.f) && r.f > F_SHOWN_MAX ? MISSING : r.f);
+}
+
+// The label of a statistic beside the header and its value.
+int header_stat(const char* label, const char* fmt, double value) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%-*s= ", STAT_LABEL_WIDTH, label);
+    text(buf);
+    number(fmt, value);
+    return newline();
+}
+
+// One source row of the analysis-of-variance header.
+void header_row(const char* label, double ss, long df) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%8s ", label);
+    text(buf);
+    text("| ");
+    number("%11.2g", ss);
+    cnumber("%6ld ", df);
+    number("%11.2g", df == 0 ? MISSING : ss / static_cast<double>(df));
+}
+
+void header_rule(bool is_anova) {
+    rule(RULE_LABEL);
+    text(is_anova ? "-" : "+");
+    rule(RULE_BODY);
+}
+
+// Prob > F of the model test.
+double model_p(const RegressResults& r) {
+    if (is_missing(r.f)) return MISSING;
+    return num_fprob(r.f, r.df_m, r.df_r);
+}
+
+int root_mse(const RegressResults& r) {
+    return header_stat("Root MSE", "%7.2g", num_sqrt_m(r.mse));
+}
+
+// Label of an anova row: up to three lines; the last one is padded to the
+// label column or, when longer, followed by a new line.
+void anova_row_label(RegAnovaLabel label, int i, const MatStripe& names) {
+    std::string lines[3];
+    if (label) {
+        label(i, lines);
+    } else if (i < static_cast<int>(names.size())) {
+        lines[0] = names[static_cast<size_t>(i)].name;
+    }
+    int last = 0;
+    for (int j = 0; j < 3; ++j)
+        if (!lines[j].empty()) last = j;
+    for (int j = 0; j < last; ++j) {
+        text(lines[j].c_str());
+        newline();
+    }
+    const std::string& t = lines[last];
+    text(t.c_str());
+    if (t.size() > 11) {
+        newline();
+        blanks(12);
+    } else {
+        blanks(12 - static_cast<int>(t.size()));
+    }
+}
+
+// Label of a regress row; false when the row is omitted (the constant
+// under eform).
+bool regress_row_label(bool eform, bool grouped, const MatStripe& names, int i) {
+    const MatName& n = names[static_cast<size_t>(i)];
+    if (eform && std::strcmp(n.name, "_cons") == 0) return false;
+    if (grouped) {
+        est_row_label(names, i, EST_LABEL_WIDTH, true);
+        blanks(2);
+        return true;
+    }
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%8s ", n.name);
+    text(buf);
+    text("|");
+    blanks(2);
+    return true;
+}
+
+// The arrays of one display: "VCE", "_b" and the second vector.
+struct DisplayArrays {
+    std::unique_ptr<double[]> v, b, s;
+    int ms = 0;
+    bool ok() const { return v && b && s; }
+    double at(int i, int j) const { return v[static_cast<int64_t>(i) * ms + j]; }
+};
+
+int display_body(const unsigned char* row_filter, bool beta, bool header, const char* eform_text,
+                 RegAnovaLabel anova_label, DisplayArrays& a) {
+    const int cls = est_kind_class();
+    if (cls != 1 && cls != 2 && cls != 8) return err_report(ERR_NO_ESTIMATES);
+    const bool is_anova = cls == 2;
+    const bool robust = cls == 8;
+    RegressResults r;
+    if (!est_regress_read(&r)) return err_report(ERR_NO_ESTIMATES);
+    const int saved_type = mat_current_type;
+    mat_current_type = OBJ_EST;
+    MatHandle bh, vh, sh;
+    mat_find("_b", &bh);
+    mat_find("VCE", &vh);
+    mat_find(beta ? "s2" : "mns", &sh);
+    const bool iv = !is_anova && mem_obj_find("xrx", OBJ_EST) != nullptr;
+    const int k = bh.obj ? bh.cols : 0;
+    int rc = 0;
+    if (!bh.obj || !vh.obj) rc = err_report(ERR_NO_ESTIMATES);
+    else if (k > a.ms || vh.rows > a.ms || (sh.obj && sh.cols > a.ms)) rc = err_report(908);
+    if (!rc) {
+        mat_read_row(&bh, 0, a.b.get());
+        mat_load("VCE", a.v.get());
+        std::fill(a.s.get(), a.s.get() + a.ms, 0.0);
+        if (sh.obj) mat_read_row(&sh, 0, a.s.get());
+    }
+    const int s_count = sh.obj ? sh.cols : 0;
+    const MatStripe names = est_coef_stripe();
+    mat_current_type = saved_type;
+    if (rc) return rc;
+
+    int shown = k;
+    if (r.hascons && k > 0) {
+        if (a.at(k - 1, k - 1) != 0.0) {
+            g_out.style = STYLE_INPUT;
+            out_text("(Note: ");
+            out_text("hascons false)");
+            newline();
+        } else {
+            shown = k - 1;
+        }
+    }
+    reg_stage_results(r);
+    if (g_out.level >= LEVEL_QUIET) return 0;
+
+    if (header) {
+        rc = robust ? reg_header_robust(r, !iv) : reg_header_anova(r, is_anova, !iv);
+        if (rc) return rc;
+    }
+    const bool eform = eform_text && *eform_text;
+    reg_table_head(eform ? eform_text : nullptr, r.depname, r.depts, is_anova, beta);
+    const double crit = beta ? 0.0 : est_crit_value(r.df_r, est_table_level());
+    const bool grouped = g_est_ts_names || mem_obj_find("recipes", OBJ_EST) != nullptr;
+    for (int i = 0; i < shown; ++i) {
+        if (row_filter && !row_filter[i]) continue;
+        if (is_anova) {
+            anova_row_label(anova_label, i, names);
+        } else if (i >= static_cast<int>(names.size()) ||
+                   !regress_row_label(eform, grouped, names, i)) {
+            continue;
+        }
+        const double vii = a.at(i, i);
+        if (vii == 0.0 && a.b[i] == 0.0) {
+            g_out.style = STYLE_RESULT;
+            out_text("(dropped)");
+        } else {
+            double bv = MISSING;
+            if (beta && s_count > i + 1 && a.s[0] != 0.0 && a.s[i + 1] != 0.0)
+                bv = a.b[i] * std::sqrt(a.s[i + 1] / a.s[0]);
+            reg_row_numbers(eform ? eform_text : nullptr, r, a.b[i], vii, crit, bv, beta);
+        }
+        if (int brk = newline()) return brk;
+    }
+    rule(EST_TABLE_WIDTH);
+    return newline();
+}
+
+}  // namespace
+
+int reg_header_anova(const RegressResults& r, bool is_anova, bool not_iv) {
+    if (r.stepwise >= 0) {
+        blanks(68);
+        text("(stepwise)");
+    } else if (!not_iv) {
+        newline();
+        text("Instrumental variables (2SLS) regression");
+        newline();
+    }
+    newline();
+    text("  Source |       SS       df       MS");
+    blanks(18);
+    text("Number of obs =");
+    cnumber("%8ld", as_long(r.sum_w));
+    newline();
+    header_rule(is_anova);
+    blanks(STAT_INDENT);
+    f_line(r);
+    newline();
+    header_row("Model", r.mss, r.df_m);
+    blanks(STAT_INDENT);
+    header_stat("Prob > F", "%7.4f", model_p(r));
+    header_row("Residual", r.rss, r.df_r);
+    blanks(STAT_INDENT);
+    header_stat("R-squared", "%7.4f", r.r2);
+    header_rule(is_anova);
+    blanks(STAT_INDENT);
+    header_stat("Adj R-squared", "%7.4f", r.r2_a);
+    header_row("Total", r.tss, r.n_less_cons);
+    blanks(STAT_INDENT);
+    root_mse(r);
+    return newline();
+}
+
+int reg_header_robust(const RegressResults& r, bool not_iv) {
+    newline();
+    text(not_iv ? "R" : "IV (2SLS) r");
+    text("egression with robust standard errors");
+    blanks(not_iv ? 17 : 7);
+    text("Number of obs =");
+    cnumber("%8ld", as_long(r.sum_w));
+    newline();
+    blanks(55);
+    f_line(r);
+    newline();
+    blanks(40 + STAT_INDENT);
+    header_stat("Prob > F", "%7.4f", model_p(r));
+    blanks(40 + STAT_INDENT);
+    header_stat("R-squared", "%7.4f", r.r2);
+    blanks(55);
+    root_mse(r);
+    return newline();
+}
+
+int reg_table_head(const char* eform_text, const char* depname, const char* depts, bool is_anova,
+                   bool beta) {
+    est_table_begin_rule();
+    const char* title = eform_text && *eform_text ? eform_text : "Coef.";
+    est_table_header_cols(0, title, depname, depts, false, beta);
+    rule(RULE_LABEL);
+    text(is_anova ? "-" : "+");
+    rule(TABLE_RULE_REST);
+    return newline();
+}
+
+int reg_row_numbers(const char* eform_text, const RegressResults& r, double b, double v,
+                    double crit, double beta_value, bool beta) {
+    const double variance = g_est_kind == EST_REGRESS_ROBUST ? v : r.mse * v;
+    CoefStats s{};
+    s.crit = beta ? 0.0 : crit;
+    s.df = r.df_r;
+    est_coef_stats(eform_text && *eform_text, b, variance, &s);
+    number("%9.0g", s.b);
+    blanks(2);
+    number("%9.0g", variance == 0.0 ? MISSING : s.se);
+    blanks(2);
+    number("%9.3f", s.stat);
+    blanks(3);
+    number("%5.3f", s.p);
+    if (beta) {
+        blanks(18);
+        return number("%9.0g", beta_value);
+    }
+    blanks(6);
+    number("%9.0g", s.lo);
+    blanks(3);
+    return number("%9.0g", s.hi);
+}
+
+int reg_display(const unsigned char* row_filter, bool beta, bool header, const char* eform_text,
+                RegAnovaLabel anova_label) {
+    DisplayArrays a;
+    a.ms = mat_matsize();
+    const size_t n = static_cast<size_t>(a.ms);
+    a.v.reset(new (std::nothrow) double[n * n]);
+    a.b.reset(new (std::nothrow) double[n]);
+    a.s.reset(new (std::nothrow) double[n]);
+    if (!a.ok()) return 9801;
+    return display_body(row_filter, beta, header, eform_text, anova_label, a);
+}

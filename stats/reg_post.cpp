@@ -1,0 +1,193 @@
+// Posting of linear-model results: fit statistics, the "regress" record, e() results and the numbered results.
+#include "stats/reg_post.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "data/missing.h"
+#include "data/numeric.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+#include "engine/results.h"
+#include "estimation/est_ml_stats.h"
+#include "estimation/est_results.h"
+#include "estimation/mat_store.h"
+
+namespace {
+
+// R-squared above this (the largest double below 1 less 90 units in its
+// last place) is taken as a perfect fit: rounding in rss is all that is
+// left of the residual.
+const double R2_PERFECT = [] {
+    const uint64_t bits = 0x3FEFFFFFFFFFFFA6ULL;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}();
+
+constexpr double LOG_2PI = 1.8378770664093454836;
+
+// The log likelihood of a normal linear model with residual sum of squares
+// ss over n observations.
+double normal_ll(double n, double ss) { return -0.5 * n * (LOG_2PI + std::log(ss / n) + 1); }
+
+}  // namespace
+
+void RegSum::add(double a) {
+    const double old = sum;
+    sum += a;
+    num_sum_compensate(&comp, sum, old, a);
+}
+
+int reg_zero_diagonals(const double* v, int k) {
+    const int64_t ms = mat_matsize();
+    int n = 0;
+    for (int i = 0; i < k; ++i)
+        if (v[i * ms + i] == 0.0) ++n;
+    return n;
+}
+
+void reg_counts(RegressResults* r, int dof, bool mse1, bool tsscons) {
+    const int n = static_cast<int>(num_trunc(r->sum_w));
+    r->df_r = dof >= 0 ? dof : mse1 ? n : n - r->n_kept;
+    const int c = (r->has_constant || tsscons) ? 1 : 0;
+    r->n_less_cons = n - c;
+    r->df_m = r->n_kept - c;
+}
+
+double reg_mse(const RegressResults& r, bool mse1) {
+    if (mse1) return 1.0;
+    return r.df_r > 0 ? r.rss / r.df_r : 0.0;
+}
+
+void reg_ss_from_moments(RegressResults* r, const double* b, const double* xty, int kx, bool c,
+                         bool mse1) {
+    RegSum s;
+    for (int i = 0; i < kx; ++i) s.add(b[i] * xty[i]);
+    const double fitted = s.total();
+    if (c && !r->centred) {
+        const double m = r->sum_y * r->sum_y / r->sum_w;
+        r->tss = r->syy - m;
+        r->rss = r->syy - fitted;
+        if (r->rss < 0) {
+            r->rss = 0;
+            r->mss = r->tss;
+        } else {
+            r->mss = fitted - m;
+        }
+    } else {
+        r->tss = r->syy;
+        r->rss = r->syy - fitted;
+        if (r->rss < 0) {
+            r->rss = 0;
+            r->mss = r->syy;
+        } else {
+            r->mss = fitted;
+        }
+    }
+    if (r->mss < 0) r->mss = 0;
+    r->mse = reg_mse(*r, mse1);
+}
+
+void reg_fit_stats(RegressResults* r, bool mse1) {
+    if (r->tss > 0) {
+        r->r2 = 1 - r->rss / r->tss;
+        if (r->r2 > R2_PERFECT) {
+            r->r2 = 1;
+            r->mss = r->tss;
+            r->rss = 0;
+            r->mse = mse1 ? 1 : 0;
+        } else if (r->r2 < 0) {
+            r->r2 = MISSING;
+        }
+    } else {
+        r->r2 = MISSING;
+    }
+    r->f = r->mse > 0 && r->df_m > 0 ? (r->mss / r->df_m) / r->mse : MISSING;
+    if (!is_missing(r->f) && r->f < 0) r->f = MISSING;
+    r->r2_a = !is_missing(r->r2) && r->df_r > 0
+                  ? 1 - (1 - r->r2) * r->n_less_cons / r->df_r
+                  : MISSING;
+}
+
+void reg_stage_results(const RegressResults& r) {
+    g_result[1] = num_trunc(r.sum_w);
+    g_result[2] = r.mss;
+    g_result[3] = r.df_m;
+    g_result[4] = r.rss;
+    g_result[5] = r.df_r;
+    g_result[6] = r.f;
+    g_result[7] = r.r2;
+    g_result[8] = r.r2_a;
+    g_result[9] = num_sqrt_m(r.mse);
+}
+
+int reg_post_results(const RegressResults& r, const double* b, int k, const char* model,
+                     const char* predict) {
+    const int saved = mat_current_type;
+    mat_current_type = OBJ_EST;
+    HeapObject* stored = mat_store_row("_b", b, 0, k - 1);
+    mat_current_type = saved;
+    if (!stored) return 950;
+    HeapObject* rec = mem_obj_find("regress", OBJ_EST);
+    if (!rec) rec = mem_obj_create("regress", OBJ_EST, k, &r, sizeof r);
+    else mem_obj_write(rec, 0, &r, sizeof r);
+    if (!rec) return 950;
+    reg_stage_results(r);
+    if (int rc = est_post_weight()) return rc;
+    const double n = num_trunc(r.sum_w);
+    const struct {
+        const char* name;
+        double value;
+    } scalars[] = {{"N", n},        {"df_m", static_cast<double>(r.df_m)},
+                   {"df_r", static_cast<double>(r.df_r)},
+                   {"F", r.f},      {"r2", r.r2}, {"rmse", num_sqrt_m(r.mse)},
+                   {"mss", r.mss},  {"rss", r.rss}, {"r2_a", r.r2_a}};
+    for (const auto& s : scalars)
+        if (int rc = res_post_e_scalar(s.name, s.value)) return rc;
+    if (int rc = res_post_e_macro("model", model)) return rc;
+    if (int rc = res_post_e_macro("predict", predict)) return rc;
+    if (!std::strcmp(model, "iv")) return 0;
+    if (!is_missing(r.rss) && r.rss > 0)
+        if (int rc = res_post_e_scalar("ll", normal_ll(n, r.rss))) return rc;
+    if (r.has_constant && !is_missing(r.rss) && !is_missing(r.mss) && r.rss + r.mss > 0)
+        if (int rc = res_post_e_scalar("ll_0", normal_ll(n, r.rss + r.mss))) return rc;
+    return 0;
+}
+
+int reg_post_anova(double y_center) {
+    RegressResults r;
+    if (!est_regress_read(&r)) return err_report(ERR_NO_ESTIMATES);
+    const int ms = mat_matsize();
+    const size_t n = static_cast<size_t>(ms);
+    std::unique_ptr<double[]> v(new (std::nothrow) double[n * n]);
+    std::unique_ptr<double[]> xty(new (std::nothrow) double[n]);
+    std::unique_ptr<double[]> b(new (std::nothrow) double[n]);
+    if (!v || !xty || !b) return 9801;
+    const int saved = mat_current_type;
+    mat_current_type = OBJ_EST;
+    MatHandle xh;
+    mat_find("xTy", &xh);
+    const int k = xh.obj ? xh.cols : 0;
+    if (xh.obj) mat_read_row(&xh, 0, xty.get());
+    const bool have_v = mem_obj_find("VCE", OBJ_EST) != nullptr && mat_load("VCE", v.get()) == 0;
+    mat_current_type = saved;
+    if (!xh.obj || !have_v || k > ms) return err_report(ERR_NO_ESTIMATES);
+
+    r.n_kept = k - reg_zero_diagonals(v.get(), k);
+    const int kx = r.centred ? k - 1 : k;
+    for (int i = 0; i < kx; ++i) {
+        RegSum s;
+        for (int j = 0; j < k; ++j) s.add(v[static_cast<size_t>(i) * n + j] * xty[j]);
+        b[i] = s.total();
+    }
+    for (int i = kx; i < k; ++i) b[i] = 0.0;
+    reg_counts(&r, -1, false, false);
+    reg_ss_from_moments(&r, b.get(), xty.get(), kx, r.has_constant != 0, false);
+    reg_fit_stats(&r, false);
+    if (k > 0) b[0] += y_center;
+    return reg_post_results(r, b.get(), k, "ols", "regres_p");
+}
