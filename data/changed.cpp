@@ -5,7 +5,7 @@
 
 #include "data/characteristics.h"
 #include "data/dataset.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/invariant.h"
 #include "engine/memory.h"
 #include "engine/messages.h"

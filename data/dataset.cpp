@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/parser.h"

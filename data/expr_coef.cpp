@@ -11,7 +11,7 @@
 #include "data/expr_internal.h"
 #include "data/missing.h"
 #include "data/numeric.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/messages.h"
 #include "engine/results.h"
 #include "engine/tokenizer.h"

@@ -20,7 +20,7 @@
 #include "data/missing.h"
 #include "data/value_labels.h"
 #include "engine/char_class.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/level_state.h"
 #include "engine/macros.h"
 #include "engine/messages.h"

@@ -14,7 +14,7 @@
 #include "data/random.h"
 #include "data/ts_values.h"
 #include "engine/format.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/invariant.h"
 #include "engine/memory.h"
 #include "engine/messages.h"

@@ -5,7 +5,7 @@
 
 #include "data/missing.h"
 #include "data/num_search.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 
 // The continued fraction stops on this relative change, within this many
 // steps: results here carry about seven significant digits.

@@ -5,7 +5,7 @@
 
 #include "data/missing.h"
 #include "data/num_search.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 
 static constexpr double PI = 3.141592653589793;
 

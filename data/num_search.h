@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "data/missing.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 
 // Doublings of an upper bound before giving up (beyond the largest double).
 constexpr int NUM_DOUBLING_MAX_STEPS = 1100;

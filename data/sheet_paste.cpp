@@ -3,7 +3,7 @@
 
 #include "data/dataset.h"
 #include "data/sheet_reader.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/output.h"
 #include "ui/window.h"
 

@@ -9,7 +9,7 @@
 
 #include "data/variables.h"
 #include "engine/file_layer.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/output.h"

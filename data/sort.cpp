@@ -9,7 +9,7 @@
 #include <sys/mman.h>
 
 #include "data/dataset.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "ui/window.h"
 
 // ---------------------------------------------------------------- shuffle generator
@@ -92,19 +92,6 @@ int compare_records(const unsigned char* ra, const unsigned char* rb, const KeyV
         }
     }
     return 0;
-}
-
-// One poll step: the shared counter calls the windows every poll interval.
-inline bool break_polled() {
-    if (++g_interp.poll_counter >= g_interp.poll_interval) win_poll();
-    return g_interp.break_flag != 0;
-}
-
-// n poll steps at once, for loops that work through blocks of steps.
-inline bool poll_steps(int n) {
-    g_interp.poll_counter += n;
-    if (g_interp.poll_counter >= g_interp.poll_interval) win_poll();
-    return g_interp.break_flag != 0;
 }
 
 // Where the records of sort positions are. Positions 0 .. n-1 hold record
@@ -193,7 +180,7 @@ template <class Ops>
 bool partition_plain(Ops& o, int lo, int hi, int* i_out, int* c_out) {
     int i = lo - 1, j = hi, c = 0;
     for (;;) {
-        if (break_polled()) return false;
+        if (sys_poll_step() != 0) return false;
         do c = o.cmp_pivot(++i);
         while (c < 0);
         do --j;
@@ -229,7 +216,7 @@ bool partition_block(Ops& o, int lo, int hi, int* i_out, int* c_out) {
     int i;
     for (;;) {
         while (lk == ln) {
-            if (break_polled()) return false;
+            if (sys_poll_step() != 0) return false;
             const int end = hi + 1 - lpos < BLOCK ? hi + 1 : lpos + BLOCK;
             ln = lk = 0;
             for (int q = lpos; q < end; ++q) {
@@ -280,7 +267,7 @@ int quicksort(Ops& o, int lo, int hi) {
     int stack_lo[STACK_DEPTH], stack_hi[STACK_DEPTH];
     int depth = 0;
     for (;;) {
-        if (break_polled()) return 1;
+        if (sys_poll_step() != 0) return 1;
         if (lo >= hi) {
             if (depth == 0) return 0;
             --depth;
@@ -570,7 +557,7 @@ ScanResult scan_order(const Records<Indirect>& r, int n, const std::vector<KeyVa
         uint64_t prev = keys[BLOCK];
         while (p + 1 < n) {
             const int m = n - 1 - p < BLOCK ? n - 1 - p : BLOCK;
-            if (poll_steps(m)) {
+            if (sys_poll_steps(m) != 0) {
                 res.broken = true;
                 return res;
             }
@@ -610,7 +597,7 @@ ScanResult scan_order(const Records<Indirect>& r, int n, const std::vector<KeyVa
         }
     }
     for (; p + 1 < n; ++p) {
-        if (break_polled()) {
+        if (sys_poll_step() != 0) {
             res.broken = true;
             return res;
         }
@@ -660,11 +647,11 @@ int dat_sort_obs(const int* vars, int nv, int lo, int hi) {
             if (!scan.monotone) {
                 shuffle(base, lo, hi, static_cast<int64_t>(hi) - lo + 1);
                 if (sort_positions<false>(base, hi - lo + 1, kv)) return 1;
-                if (break_polled()) return 1;
+                if (sys_poll_step() != 0) return 1;
             } else if (scan.d == 1) {
                 const int half = (hi - lo + 1) / 2;
                 for (int m = 0; m < half; ++m) {
-                    if (break_polled()) return 1;
+                    if (sys_poll_step() != 0) return 1;
                     dat_swap_obs(lo + m, hi - m);
                 }
             }
@@ -696,7 +683,7 @@ int sort_index(const int* vars, int nv, int x, int a, int b, bool by_list) {
     if (scan.monotone) {
         if (scan.d == 1) {
             for (int lo = 0, hi = n - 1; lo < hi; ++lo, --hi) {
-                if (by_list && break_polled()) break;
+                if (by_list && (sys_poll_step() != 0)) break;
                 r.swap(lo, hi);
             }
             store();
@@ -707,7 +694,7 @@ int sort_index(const int* vars, int nv, int x, int a, int b, bool by_list) {
     shuffle(idx.data(), a, b, exchanges);
     int rc = sort_positions<true>(idx.data(), n, kv);
     store();
-    if (rc == 0 && by_list) break_polled();
+    if (rc == 0 && by_list) sys_poll_step();
     return g_interp.break_flag;
 }
 

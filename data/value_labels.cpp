@@ -11,7 +11,7 @@
 #include "data/dataset.h"
 #include "engine/file_layer.h"
 #include "engine/format.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/output.h"

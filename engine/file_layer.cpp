@@ -13,7 +13,7 @@
 
 #include "engine/input.h"
 #include "engine/format.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/output.h"
 #include "engine/settings.h"
 #include "engine/tempfiles.h"

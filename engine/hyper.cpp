@@ -4,7 +4,7 @@
 
 #include "engine/file_layer.h"
 #include "engine/input.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/output.h"
 #include "engine/tempfiles.h"
 

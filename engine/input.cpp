@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/file_layer.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/macros.h"
 #include "engine/messages.h"
 #include "engine/output.h"

@@ -10,7 +10,7 @@
 #include "data/characteristics.h"   // up a layer: `var[name]' references expand characteristics
 #include "engine/char_class.h"
 #include "engine/format.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/results.h"

@@ -12,7 +12,7 @@
 
 #include "data/dataset.h"   // up a layer: the data area is sized by the dataset it holds
 #include "engine/file_layer.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/invariant.h"
 #include "engine/output.h"
 #include "engine/startup.h"

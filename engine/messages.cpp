@@ -8,7 +8,7 @@
 #include "data/expr.h"
 #include "data/missing.h"
 #include "engine/file_layer.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/output.h"
 #include "engine/parser.h"
 

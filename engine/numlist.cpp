@@ -10,7 +10,7 @@
 #include "data/numeric.h"
 #include "engine/char_class.h"
 #include "engine/format.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/macros.h"
 #include "engine/parser.h"
 #include "engine/results.h"

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "engine/file_layer.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
 #include "engine/startup.h"

@@ -10,7 +10,7 @@
 #include "data/missing.h"
 #include "engine/char_class.h"
 #include "engine/input.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/output.h"

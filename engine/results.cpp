@@ -10,7 +10,7 @@
 #include "data/dataset.h"
 #include "data/missing.h"
 #include "engine/format.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/macros.h"
 #include "engine/memory.h"
 #include "engine/messages.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/char_class.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/messages.h"
 
 Tokenizer g_tok;

@@ -7,7 +7,7 @@
 
 #include "engine/char_class.h"
 #include "engine/file_layer.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/settings.h"

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "stats/tab_tally.h"
+#include "engine/interp_state.h"
 
 int fft_dft(const double* x, const double* y, int T, int K, int sign, double* re, double* im) {
     // Twiddles: entry j holds cos(a j) and s sin(a j); entries past T/2 come
@@ -39,7 +39,7 @@ int fft_dft(const double* x, const double* y, int T, int K, int sign, double* re
     }
     const int computed = !y && half + 1 < K ? half + 1 : K;
     for (int k = 0; k < computed; ++k) {
-        if (tab_poll_steps(half > 0 ? half : 1)) return 1;
+        if (sys_poll_steps(half > 0 ? half : 1)) return 1;
         double sc = 0, ss = 0, syc = 0, sys = 0;
         long long idx = 0;
         for (int t = 1; t <= half; ++t) {

@@ -54,7 +54,7 @@ int contiguous(int* start, int* length) {
     ExpWalk walk(g_parsed.first, g_parsed.last, false);
     int first = 0, end = 0;
     for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
-        if ((i - g_parsed.first) % 100 == 99 && tab_poll_steps(100)) return 1;
+        if ((i - g_parsed.first) % 100 == 99 && sys_poll_steps(100)) return 1;
         const bool in = walk.next(i, nullptr);
         if (!in) continue;
         if (!first) {

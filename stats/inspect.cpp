@@ -86,7 +86,7 @@ int scan(int v, InspectSummary* s, std::vector<unsigned char>* marks) {
     ExpWalk walk(first, last, false);
     UniqueList unique;
     for (int i = first; i <= last; ++i) {
-        if ((i - first) % 100 == 99 && tab_poll_steps(100)) return 1;
+        if ((i - first) % 100 == 99 && sys_poll_steps(100)) return 1;
         if (!walk.next(i, nullptr)) continue;
         const double x = dat_get_num(v, i);
         if (is_missing(x)) {
@@ -121,7 +121,7 @@ int histogram(int v, InspectSummary* s, const std::vector<unsigned char>& marks)
     int counts[BARS_MAX] = {};
     const int first = g_parsed.first;
     for (size_t t = 0; t < marks.size(); ++t) {
-        if (t % 100 == 99 && tab_poll_steps(100)) return 1;
+        if (t % 100 == 99 && sys_poll_steps(100)) return 1;
         if (!marks[t]) continue;
         const double x = dat_get_num(v, first + static_cast<int>(t));
         int i = 0;

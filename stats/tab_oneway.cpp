@@ -87,7 +87,7 @@ int sample_codes(TabCategories& cats, std::vector<int>* codes) {
     codes->assign(static_cast<size_t>(last - first + 1), -1);
     ExpWalk walk(first, last, g_parsed.weight_given != 0);
     for (int i = first; i <= last; ++i) {
-        if ((i - first) % 100 == 99 && tab_poll_steps(100)) return 1;
+        if ((i - first) % 100 == 99 && sys_poll_steps(100)) return 1;
         double w = 1.0;
         if (!walk.next(i, &w)) continue;
         if (g_parsed.weight_given && (is_missing(w) || w <= 0)) continue;
@@ -239,7 +239,7 @@ int tab_oneway_table(bool* r_clear_pending) {
         const bool numeric = !cats.is_string();
         const int first = g_parsed.first, last = g_parsed.last;
         for (int b = first; b <= last; b += 100) {
-            if (b > first && tab_poll_steps(100)) return 1;
+            if (b > first && sys_poll_steps(100)) return 1;
             const int e = last - b < 99 ? last : b + 99;
             for (int i = b; i <= e; ++i) {
                 double raw = 1.0, w = 1.0, x = 0;

@@ -166,11 +166,6 @@ int TabSample::test(int i, const TabCategories* a, const TabCategories* b, doubl
     return weigh(raw, w);
 }
 
-int tab_poll_steps(int n) {
-    if (n > 1) g_interp.poll_counter += n - 1;
-    return sys_poll_step();
-}
-
 HeapObject* tab_label_set(int v, bool labels_on) {
     if (!labels_on || var_type_is_string(var_type(v))) return nullptr;
     const char* name = var_value_label(v);

@@ -121,10 +121,6 @@ private:
     bool fweights_;
 };
 
-// Counts n steps of the shared poll counter at once, calling the window
-// poll when the interval is reached; returns the break flag.
-int tab_poll_steps(int n);
-
 // The value-label set of a numeric variable when labels are shown and the
 // set exists; else null.
 HeapObject* tab_label_set(int v, bool labels_on);

@@ -88,7 +88,7 @@ int tally(const TwowayOptions& o, Tally* t) {
     const int first = g_parsed.first, last = g_parsed.last;
     const bool rnum = !t->rows.is_string(), cnum = !t->cols.is_string();
     for (int b = first; b <= last; b += 100) {
-        if (b > first && tab_poll_steps(100)) return 1;
+        if (b > first && sys_poll_steps(100)) return 1;
         const int e = last - b < 99 ? last : b + 99;
         for (int i = b; i <= e; ++i) {
             double raw = 1.0, w = 1.0, x = 0, y = 0;
