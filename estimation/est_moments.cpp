@@ -1,0 +1,417 @@
+// Moment matrices: the weighted cross products of the command's varlist over the estimation sample.
+#include "estimation/est_moments.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "data/columns.h"
+#include "data/dataset.h"
+#include "data/missing.h"
+#include "data/variables.h"
+#include "engine/format.h"
+#include "engine/interp.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "engine/tokenizer.h"
+#include "estimation/est_sample.h"
+#include "estimation/mat_store.h"
+
+bool g_mat_iweight_allow = false;
+
+namespace {
+
+// Observations per block: enough to amortise the column reads, small enough
+// that the block's columns stay in the cache.
+int block_rows(int k) { return std::clamp(262144 / (2 * k + 3), 64, 4096); }
+
+// A sum kept with its running compensation (Neumaier), so that long sums of
+// block totals lose no more than a rounding or two.
+struct LongSum {
+    double s = 0;
+    double c = 0;
+    void add(double x) {
+        const double t = s + x;
+        c += std::fabs(s) >= std::fabs(x) ? (s - t) + x : (x - t) + s;
+        s = t;
+    }
+    double value() const { return s + c; }
+};
+
+// Sum of a[t] b[t] over a block, in four interleaved partial sums.
+double dot(const double* a, const double* b, int n) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int t = 0;
+    for (; t + 4 <= n; t += 4) {
+        s0 += a[t] * b[t];
+        s1 += a[t + 1] * b[t + 1];
+        s2 += a[t + 2] * b[t + 2];
+        s3 += a[t + 3] * b[t + 3];
+    }
+    for (; t < n; ++t) s0 += a[t] * b[t];
+    return (s0 + s1) + (s2 + s3);
+}
+
+double total(const double* a, int n) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int t = 0;
+    for (; t + 4 <= n; t += 4) {
+        s0 += a[t];
+        s1 += a[t + 1];
+        s2 += a[t + 2];
+        s3 += a[t + 3];
+    }
+    for (; t < n; ++t) s0 += a[t];
+    return (s0 + s1) + (s2 + s3);
+}
+
+bool weighted() { return g_parsed.weight_given != 0; }
+int weight_kind() { return weighted() ? g_parsed.wkind : WGT_NONE; }
+
+// The block buffer: the columns of one block of observations, packed down to
+// the observations of the sample. Layout (rows = block_rows(k)): the sample
+// code, the weight, the k variables, and k columns of weighted values.
+class Columns {
+public:
+    Columns(double* block, int k, int mode) : k_(k), mode_(mode), rows_(block_rows(k)), b_(block) {}
+    int rows() const { return rows_; }
+    double* code() const { return b_; }
+    double* weight() const { return b_ + rows_; }
+    double* x(int i) const { return b_ + static_cast<long>(2 + i) * rows_; }        // i from 0
+    double* wx(int i) const { return b_ + static_cast<long>(2 + k_ + i) * rows_; }  // i from 0
+
+    // Reads the run and packs the sample's observations to the front; their
+    // positions in the run are flagged in keep. The number kept.
+    int load(const DatRun& run, unsigned char* keep) {
+        dat_read_column(run, g_est_sample.code, code());
+        int n = 0;
+        for (int t = 0; t < run.count; ++t) {
+            keep[t] = code()[t] != 0;
+            n += keep[t];
+        }
+        if (n == 0) return 0;
+        const bool w = weighted();
+        if (w) dat_read_column(run, g_est_sample.weight, weight());
+        for (int i = 0; i < k_; ++i) {
+            double* col = x(i);
+            if (mode_ == 2 && i == 0) {
+                for (int t = 0; t < run.count; ++t) col[t] = code()[t] - 1;
+            } else {
+                dat_read_column(run, g_parsed.vars[i], col);
+            }
+            if (n < run.count) pack(col, keep, run.count);
+        }
+        // The weight column keeps its unpacked copy in the code column's
+        // place, for writing rescaled analytic weights back.
+        if (w) {
+            std::copy(weight(), weight() + run.count, code());
+            if (n < run.count) pack(weight(), keep, run.count);
+        } else {
+            std::fill(weight(), weight() + n, 1.0);
+        }
+        return n;
+    }
+
+private:
+    static void pack(double* col, const unsigned char* keep, int count) {
+        int m = 0;
+        for (int t = 0; t < count; ++t)
+            if (keep[t]) col[m++] = col[t];
+    }
+    int k_;
+    int mode_;
+    int rows_;
+    double* b_;
+};
+
+// Walks the command's in-range observations a block at a time, calling
+// body(run, keep, n) with the packed columns loaded. 0 or the Break code.
+template <class Body>
+int each_block(Columns& cols, Body body) {
+    std::vector<unsigned char> keep(static_cast<size_t>(cols.rows()));
+    const int first = std::max(g_parsed.first, 1), last = std::min(g_parsed.last, g_ds.nobs);
+    for (int start = first; start <= last; start += cols.rows()) {
+        const int count = std::min(cols.rows(), last - start + 1);
+        const DatRun run = dat_run(start, count);
+        const int n = cols.load(run, keep.data());
+        if (n > 0) body(run, keep.data(), n);
+        if (int b = sys_poll_steps(count)) return b;
+    }
+    return 0;
+}
+
+// Divides the block's weights by the mean weight and writes the rescaled
+// weights back into the sample's weight variable.
+void rescale_weights(const DatRun& run, const unsigned char* keep, int n, Columns& cols,
+                     double mean_w) {
+    double* w = cols.weight();
+    for (int t = 0; t < n; ++t) w[t] /= mean_w;
+    double* full = cols.code();   // the unpacked weights (Columns::load)
+    for (int t = 0, m = 0; t < run.count; ++t)
+        if (keep[t]) full[t] = w[m++];
+    dat_write_column(run, g_est_sample.weight, full, keep);
+}
+
+}  // namespace
+
+long mat_accum_block_doubles(int k) { return static_cast<long>(2 * k + 2) * block_rows(k); }
+
+bool mat_sample_row(int obs, double* row, int mode) {
+    const double code = dat_get_num(g_est_sample.code, obs);
+    if (code == 0) return false;
+    row[0] = dat_get_num(g_est_sample.weight, obs);
+    for (int i = 0; i < g_parsed.nvars; ++i)
+        row[i + 1] = mode == 2 && i == 0 ? code - 1 : dat_get_num(g_parsed.vars[i], obs);
+    return true;
+}
+
+int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minmax, int mode,
+                         int deviation, double* block) {
+    const int k = g_parsed.nvars;
+    const int ms = mat_matsize();
+    auto at = [&](int i, int j) -> double& { return W[static_cast<long>(i) * ms + j]; };
+    for (int i = 0; i <= k; ++i)
+        for (int j = 0; j <= i; ++j) at(i, j) = 0;
+    if (minmax) {
+        for (int i = 0; i <= k; ++i) min[i] = MISSING_FLOAT, max[i] = -MISSING_FLOAT;
+    }
+    if (count) *count = 0;
+    Columns cols(block, k, mode);
+    const int kind = weight_kind();
+    const bool aweights = kind == WGT_AWEIGHT;
+    const bool unit = kind == WGT_NONE;
+
+    // Analytic weights: the mean weight of the sample.
+    double mean_w = 1;
+    if (aweights) {
+        LongSum sum;
+        long n = 0;
+        int rc = each_block(cols, [&](const DatRun&, const unsigned char*, int m) {
+            sum.add(total(cols.weight(), m));
+            n += m;
+        });
+        if (rc) return rc;
+        {
+            OutStyleGuard style(STYLE_TEXT);
+            out_printf("(sum of wgt is %12.4e)\n", sum.value());
+        }
+        if (sum.value() == 0) return 0;
+        mean_w = sum.value() / static_cast<double>(n);
+    }
+
+    // The lower triangle, 1-based in the variables, as compensated sums.
+    std::vector<LongSum> cross(static_cast<size_t>(k) * (k + 1) / 2);
+    std::vector<LongSum> sums(static_cast<size_t>(k) + 1);   // [0] the weights, [i] of x_i
+    std::vector<double> lo(static_cast<size_t>(k) + 1, DBL_MAX), hi(static_cast<size_t>(k) + 1, -DBL_MAX);
+    std::vector<double> mean(static_cast<size_t>(k) + 1, 0.0);
+    long used = 0;
+
+    // Weighted values of a block; unweighted blocks use the values themselves.
+    auto weigh = [&](int n) {
+        if (unit) return;
+        const double* w = cols.weight();
+        for (int i = 0; i < k; ++i) {
+            const double* x = cols.x(i);
+            double* wx = cols.wx(i);
+            for (int t = 0; t < n; ++t) wx[t] = w[t] * x[t];
+        }
+    };
+    auto wcol = [&](int i) -> const double* { return unit ? cols.x(i) : cols.wx(i); };
+    auto first_moments = [&](int n) {
+        sums[0].add(aweights || unit ? n : total(cols.weight(), n));
+        for (int i = 0; i < k; ++i) sums[i + 1].add(total(wcol(i), n));
+    };
+    auto second_moments = [&](int n) {
+        for (int i = 0; i < k; ++i)
+            for (int j = 0; j <= i; ++j)
+                cross[static_cast<size_t>(i) * (i + 1) / 2 + j].add(dot(wcol(i), cols.x(j), n));
+    };
+    auto bounds = [&](int n) {
+        if (!minmax) return;
+        for (int i = 0; i < k; ++i) {
+            const double* x = cols.x(i);
+            double a = lo[i + 1], b = hi[i + 1];
+            for (int t = 0; t < n; ++t) {
+                a = std::min(a, x[t]);
+                b = std::max(b, x[t]);
+            }
+            lo[i + 1] = a, hi[i + 1] = b;
+        }
+    };
+
+    int rc = 0;
+    if (!deviation) {
+        rc = each_block(cols, [&](const DatRun& run, const unsigned char* keep, int n) {
+            if (aweights) rescale_weights(run, keep, n, cols, mean_w);
+            weigh(n);
+            first_moments(n);
+            second_moments(n);
+            bounds(n);
+            used += n;
+        });
+    } else {
+        rc = each_block(cols, [&](const DatRun&, const unsigned char*, int n) {
+            if (aweights) {
+                double* w = cols.weight();
+                for (int t = 0; t < n; ++t) w[t] /= mean_w;
+            }
+            weigh(n);
+            first_moments(n);
+            used += n;
+        });
+        if (rc) return rc;
+        at(0, 0) = sums[0].value();
+        for (int i = 1; i <= k; ++i) at(i, 0) = sums[i].value();
+        if (!(at(0, 0) > 0)) return 0;
+        for (int i = 1; i <= k; ++i) mean[i] = at(i, 0) / at(0, 0);
+        rc = each_block(cols, [&](const DatRun& run, const unsigned char* keep, int n) {
+            if (aweights) rescale_weights(run, keep, n, cols, mean_w);
+            bounds(n);
+            for (int i = 0; i < k; ++i) {
+                double* x = cols.x(i);
+                const double m = mean[i + 1];
+                for (int t = 0; t < n; ++t) x[t] -= m;
+            }
+            weigh(n);
+            second_moments(n);
+        });
+    }
+    if (rc) return rc;
+
+    at(0, 0) = sums[0].value();
+    for (int i = 1; i <= k; ++i) at(i, 0) = sums[i].value();
+    for (int i = 1; i <= k; ++i)
+        for (int j = 1; j <= i; ++j) at(i, j) = cross[static_cast<size_t>(i - 1) * i / 2 + (j - 1)].value();
+    for (int i = 0; i <= k; ++i)
+        for (int j = 0; j < i; ++j) at(j, i) = at(i, j);
+    if (count) *count = static_cast<int>(used);
+    if (minmax) {
+        // Floats hold the bounds; values beyond the float range are clamped.
+        auto to_float = [](double v) {
+            return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+        };
+        for (int i = 1; i <= k; ++i) {
+            if (lo[i] > hi[i]) continue;   // an empty sample keeps the starting values
+            min[i] = to_float(lo[i]);
+            max[i] = to_float(hi[i]);
+        }
+    }
+    return 0;
+}
+
+int mat_accum_cross(int* count, double* W, float* min, float* max, int minmax, int mode,
+                    int deviation) {
+    const long n = mat_accum_block_doubles(g_parsed.nvars);
+    std::unique_ptr<double[]> block(new (std::nothrow) double[static_cast<size_t>(n)]);
+    if (!block) return 9801;
+    return mat_accum_cross_work(count, W, min, max, minmax, mode, deviation, block.get());
+}
+
+namespace {
+
+// Prints the table of means, standard deviations, minima and maxima; 0 or
+// the Break code (1 when a newline reports a Break).
+int means_table(const double* W, const float* min, const float* max, int use_formats, bool dev) {
+    const int k = g_parsed.nvars;
+    const int ms = mat_matsize();
+    auto at = [&](int i, int j) { return W[static_cast<long>(i) * ms + j]; };
+    const double n = at(0, 0);
+    OutStyleGuard style(STYLE_TEXT);
+    out_printf(" Variable |%13s%13s%13s%13s\n", "Mean", "Std. Dev.", "Min", "Max");
+    out_repeat_char('-', 10);
+    out_char('+');
+    out_repeat_char('-', 52);
+    if (out_newline()) return 1;
+    auto root = [](double v) { return is_missing(v) || v < 0 ? MISSING : std::sqrt(v); };
+    for (int i = 1; i <= k; ++i) {
+        const int v = g_parsed.vars[i - 1];
+        const double mean = at(0, i) / n;
+        const double sd = dev ? root(at(i, i) / (n - 1))
+                              : root(at(i, i) / (n - 1) - mean * mean * n / (n - 1));
+        char fmt[FORMAT_TEXT_MAX + 1] = "%9.0g";
+        if (use_formats) out_format_combine("%9.0g", var_format(v), fmt);
+        g_out.style = STYLE_TEXT;
+        out_printf(" %8s ", g_ds.name[v - 1]);
+        out_text("| ");
+        g_out.style = STYLE_RESULT;
+        const double cells[4] = {mean, sd, static_cast<double>(min[i]), static_cast<double>(max[i])};
+        for (int c = 0; c < 4; ++c) {
+            out_spaces(c == 0 ? 3 : 4);
+            out_text(out_format_num(fmt, cells[c]));
+        }
+        if (out_newline()) return 1;
+    }
+    g_out.style = STYLE_TEXT;
+    if (out_newline()) return 1;
+    return 0;
+}
+
+}  // namespace
+
+int mat_accum_moments_run(int use_e, double* W, int show_obs, int means, int use_formats,
+                          const unsigned char* deviation, int extra_var, float* min, float* max) {
+    const int k = g_parsed.nvars;
+    if (k > mat_matsize() - 1) return err_report(908);
+    const bool dev = deviation != nullptr && *deviation != 0;
+    const int kind = weight_kind();
+    if (!(kind == WGT_IWEIGHT && !dev)) g_mat_iweight_allow = false;
+    W[0] = 0;
+    if (int rc = est_mark_sample(use_e, 3, 0, extra_var, 0)) return rc;
+    if (int rc = mat_accum_cross(nullptr, W, min, max, means, 1, dev ? 1 : 0)) return rc;
+    const double n = W[0];
+    if (!g_mat_iweight_allow) {
+        const bool enough = kind == WGT_IWEIGHT ? n > 0 : n > 1;
+        if (!enough) {
+            err_report(2000);
+            return 2000;
+        }
+        if (kind != WGT_IWEIGHT && n > static_cast<double>(INT_MAX)) return err_report(1400);
+    }
+    OutStyleGuard style(STYLE_TEXT);
+    if ((show_obs || means) && g_out.level < 3) {
+        const double shown = kind == WGT_IWEIGHT ? n : std::floor(n + 0.5);
+        char text[64];
+        tok_copy_bounded(text, out_format_num("%12.0g", shown), sizeof text);
+        out_text("(obs=");
+        out_text(tok_trim_blanks(text));
+        out_text(")\n");
+    }
+    if (int b = sys_poll_step()) return b;
+    if (means && kind != WGT_IWEIGHT && !g_mat_iweight_allow)
+        if (int rc = means_table(W, min, max, use_formats, dev)) return rc;
+    return mat_break_code();
+}
+
+int mat_accum_moments(int use_e, double* W, int show_obs, int means, int use_formats,
+                      const unsigned char* deviation, int extra_var) {
+    const size_t ms = static_cast<size_t>(mat_matsize());
+    std::unique_ptr<float[]> min(new (std::nothrow) float[ms]);
+    std::unique_ptr<float[]> max(new (std::nothrow) float[ms]);
+    if (!min || !max) return 9801;
+    return mat_accum_moments_run(use_e, W, show_obs, means, use_formats, deviation, extra_var,
+                                 min.get(), max.get());
+}
+
+int mat_store_s2_work(const double* W, int k, int centred, double* v) {
+    const int ms = mat_matsize();
+    const double n = W[0];
+    if (!(n > 1)) return 2000;
+    for (int i = 1; i <= k; ++i) {
+        const double m = centred ? 0 : W[i] / n;
+        const double s = W[static_cast<long>(i) * ms + i] / n - m * m;
+        v[i] = s < 0 ? 0.0 : s;
+    }
+    if (!mat_store_row("s2", v, 1, k)) return 950;
+    return mat_break_code();
+}
+
+int mat_store_s2(const double* W, int k, int centred) {
+    std::unique_ptr<double[]> v(new (std::nothrow) double[static_cast<size_t>(mat_matsize())]);
+    if (!v) return 9801;
+    return mat_store_s2_work(W, k, centred, v.get());
+}

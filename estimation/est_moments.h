@@ -1,0 +1,64 @@
+// Moment matrices: the weighted cross products of the command's varlist over the estimation sample.
+#pragma once
+
+// Work arrays are matsize-strided: W(i, j) is W[i * matsize + j]. Index 0
+// stands for the constant and index i (1 to k) for the i-th variable of the
+// parsed varlist. On return W(0, 0) is the number of observations (the sum of
+// the weights for frequency, importance and probability weights; the count
+// for analytic weights and without weights), W(0, i) = W(i, 0) the weighted
+// sum of variable i, and W(i, j) the weighted sum of x_i x_j, or of
+// (x_i - mean_i)(x_j - mean_j) in the deviation form. Both triangles are
+// filled. Analytic weights are rescaled to sum to the number of
+// observations, and the rescaled weights are written back into the weight
+// variable of the sample.
+
+// Set by matrix accum around its call: importance weights may then sum to a
+// non-positive number, and the checks on the number of observations and the
+// means table are skipped. The accumulation clears it unless the weights are
+// importance weights and the deviation form is off.
+extern bool g_mat_iweight_allow;
+
+// Marks the sample (into "(e)" prepared by est_esample_reset when use_e is
+// 1, else into a temporary marker; extra_var, when not 0, is a further
+// variable whose missing value or empty string excludes an observation) and
+// accumulates W. show_obs prints "(obs=N)"; means prints it and the table of
+// means, standard deviations, minima and maxima (in the variables' display
+// formats with use_formats). deviation (null for none) points to a byte that
+// asks for the deviation form when non-zero. Returns 0, the Break code, or an
+// error code (908, 9801, 401, 2000, 1400, or a code of the sample marking).
+int mat_accum_moments(int use_e, double* W, int show_obs, int means, int use_formats,
+                      const unsigned char* deviation, int extra_var);
+// The same with the caller's minimum and maximum arrays (matsize floats each,
+// indexed like W; entry 0 is not used).
+int mat_accum_moments_run(int use_e, double* W, int show_obs, int means, int use_formats,
+                          const unsigned char* deviation, int extra_var, float* min, float* max);
+
+// Accumulates W over the sample that est_mark_sample marked in mode 3.
+// count (may be null) receives the number of observations in the sample.
+// minmax also fills min and max (as floats; min starts at the float missing
+// value and max at its negation). mode 1 reads the varlist in its order;
+// mode 2 replaces the first variable by its 0/1 outcome indicator (the sample
+// code minus 1). Returns 0, the Break code or 9801.
+int mat_accum_cross(int* count, double* W, float* min, float* max, int minmax, int mode,
+                    int deviation);
+// The number of doubles of the block buffer that mat_accum_cross_work needs
+// for k variables.
+long mat_accum_block_doubles(int k);
+// mat_accum_cross with the caller's block buffer.
+int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minmax, int mode,
+                         int deviation, double* block);
+
+// One observation as a row of the moment matrix: false when the observation
+// is outside the sample; otherwise row[0] is its weight and row[1..k] the
+// varlist's values (mode 2: row[1] is the outcome indicator, then the
+// varlist from its second variable).
+bool mat_sample_row(int obs, double* row, int mode);
+
+// Stores the 1 x k matrix "s2" of the second moments about the means,
+// v(i) = W(i, i)/N - m_i^2 with N = W(0, 0) and m_i = W(0, i)/N; when
+// centred is set (W already holds deviations) the square term is left out.
+// A negative v(i) (rounding) becomes 0. Returns 2000 (no message) unless
+// N > 1, 9801 or 950 when memory or the heap is short, else the Break code.
+int mat_store_s2(const double* W, int k, int centred);
+// The same with the caller's vector of matsize doubles.
+int mat_store_s2_work(const double* W, int k, int centred, double* v);
