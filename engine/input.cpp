@@ -13,7 +13,7 @@
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/settings.h"
-#include "engine/startup.h"
+#include "engine/run_facts.h"
 #include "engine/sysdir.h"
 #include "engine/tokenizer.h"
 #include "ui/window.h"

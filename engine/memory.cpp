@@ -15,7 +15,7 @@
 #include "engine/interp_state.h"
 #include "engine/invariant.h"
 #include "engine/output.h"
-#include "engine/startup.h"
+#include "engine/run_facts.h"
 #include "engine/tempfiles.h"
 #include "platform/platform.h"
 #include "ui/window.h"

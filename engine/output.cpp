@@ -11,7 +11,7 @@
 #include "engine/interp_state.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
-#include "engine/startup.h"
+#include "engine/run_facts.h"
 #include "engine/sysdir.h"
 #include "graphics/graph.h"
 #include "ui/window.h"

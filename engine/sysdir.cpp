@@ -10,7 +10,7 @@
 #include "engine/interp_state.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/startup.h"
+#include "engine/run_facts.h"
 #include "engine/tokenizer.h"
 
 namespace {
