@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "data/missing.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/level_state.h"
 #include "engine/messages.h"
 #include "engine/tokenizer.h"

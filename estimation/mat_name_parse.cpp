@@ -6,7 +6,7 @@
 
 #include "data/missing.h"
 #include "data/variables.h"
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/tokenizer.h"

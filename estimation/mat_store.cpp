@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "estimation/mat_store.h"
 
 namespace {
