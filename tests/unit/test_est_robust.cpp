@@ -1,0 +1,259 @@
+// The robust options and the single-equation sandwich variance, against R's sandwich package.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "data/dataset.h"
+#include "engine/interp.h"
+#include "engine/parser.h"
+#include "engine/results.h"
+#include "estimation/est_context.h"
+#include "estimation/est_robust.h"
+#include "estimation/est_sample.h"
+#include "estimation/est_table.h"
+#include "estimation/mat_store.h"
+#include "estimation/num_sweep.h"
+#include "test_support.h"
+
+namespace {
+
+// What the stand-in estimator left behind.
+struct FitOutcome {
+    int rc = 0;
+    RobustOptions options;
+    RobustRequest request;
+    std::vector<double> V;   // k' x k', row-major
+};
+FitOutcome g_fit;
+
+// A least-squares stand-in for a linear estimator with robust, cluster()
+// and score(): fits y on x and a constant, fills the scores with the
+// (weighted) residuals and asks for the sandwich. With the option "keep"
+// it leaves one missing score inside the sample.
+int fake_ols(int) {
+    g_accept.varlist = ACCEPT_REQUIRED;
+    g_accept.weights = ACCEPT_OPTIONAL;
+    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT;
+    g_accept.options = ACCEPT_OPTIONAL;
+    g_fit = FitOutcome{};
+    if (int rc = syn_parse_std()) return rc;
+    syn_weight_default(WGT_AWEIGHT);
+    if (int rc = est_robust_options(&g_fit.options, 2, 1, 5, nullptr)) return rc;
+    const bool hole = syn_opt_present("hole", 4, 0);
+    const bool empty = syn_opt_present("empty", 5, 0);
+    if (int rc = syn_opts_check()) return rc;
+    est_clear(false);
+    if (int rc = est_esample_reset()) return rc;
+    if (int rc = est_mark_sample(1, 3, 0, 0, 0)) return rc;
+    if (int rc = est_robust_score_var(&g_fit.options, 1)) return rc;
+
+    const int ms = mat_matsize();
+    const int k = g_parsed.nvars - 1, kp = k + 1;
+    const int w = g_est_sample.weight, code = g_est_sample.code;
+    std::vector<double> xtx(static_cast<size_t>(ms) * ms, 0.0), xty(kp, 0.0), x(kp);
+    auto row = [&](int i) {
+        for (int j = 0; j < k; ++j) x[j] = dat_get_num(g_parsed.vars[1 + j], i);
+        x[k] = 1;
+    };
+    double n = 0;
+    for (int i = 1; i <= g_ds.nobs; ++i) {
+        if (dat_get_long(code, i) == 0) continue;
+        row(i);
+        const double wi = dat_get_num(w, i), y = dat_get_num(g_parsed.vars[0], i);
+        for (int a = 0; a < kp; ++a) {
+            xty[a] += wi * x[a] * y;
+            for (int b = 0; b < kp; ++b) xtx[static_cast<size_t>(a) * ms + b] += wi * x[a] * x[b];
+        }
+        n += g_parsed.wkind == WGT_FWEIGHT ? wi : 1;
+    }
+    num_sweep_inv(xtx.data(), 0, kp - 1, -1);
+    std::vector<double> b(kp, 0.0);
+    for (int a = 0; a < kp; ++a)
+        for (int c = 0; c < kp; ++c) b[a] += xtx[static_cast<size_t>(a) * ms + c] * xty[c];
+    bool first = true;
+    for (int i = 1; i <= g_ds.nobs; ++i) {
+        if (dat_get_long(code, i) == 0) continue;
+        row(i);
+        double e = dat_get_num(g_parsed.vars[0], i);
+        for (int a = 0; a < kp; ++a) e -= b[a] * x[a];
+        if (g_parsed.weight_given) e *= dat_get_num(w, i);
+        dat_put_num(g_fit.options.score_var, i, hole && first ? MISSING : e);
+        first = false;
+    }
+    if (empty)
+        for (int i = 1; i <= g_ds.nobs; ++i) dat_set_long(code, i, 0);
+    RobustRequest& r = g_fit.request;
+    r.options = g_fit.options;
+    est_robust_init(&r);
+    r.n = n;
+    r.m = kp;
+    r.cluster_adjust = 1;
+    std::vector<double> work(ms);
+    g_fit.rc = est_robust_vce(&r, xtx.data(), work.data());
+    for (int a = 0; a < kp; ++a)
+        for (int c = 0; c < kp; ++c) g_fit.V.push_back(xtx[static_cast<size_t>(a) * ms + c]);
+    return g_fit.rc;
+}
+
+class EstRobustTest : public DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        saved_type_ = mat_current_type;
+        mat_current_type = OBJ_EST;
+    }
+    void TearDown() override {
+        est_clear(false);
+        mat_current_type = saved_type_;
+        DataTest::TearDown();
+    }
+    // Columns of equal length, one variable each.
+    void data(const std::vector<std::pair<std::string, std::vector<double>>>& cols) {
+        fresh_data();
+        ASSERT_EQ(run("set obs " + std::to_string(cols[0].second.size())), 0);
+        for (const auto& [name, values] : cols) {
+            ASSERT_EQ(run("gen double " + name + " = 0"), 0);
+            for (size_t i = 0; i < values.size(); ++i)
+                dat_put_num(var_find_exact(name.c_str()), static_cast<int>(i) + 1, values[i]);
+        }
+        take();
+    }
+    void ten() {
+        data({{"y", {3, 5, 4, 8, 7, 10, 9, 12, 11, 15}},
+              {"x", {1, 2, 2, 4, 3, 5, 5, 6, 6, 8}},
+              {"id", {1, 1, 2, 2, 2, 3, 3, 4, 5, 5}},
+              {"w", {1, 2, 1, 3, 1, 2, 2, 1, 3, 1}}});
+    }
+    static void expect_v(const std::vector<double>& want) {
+        ASSERT_EQ(g_fit.V.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(g_fit.V[i], want[i], 1e-9 * (1 + std::fabs(want[i]))) << "element " << i;
+    }
+    int saved_type_ = 0;
+};
+
+// The values come from R 4.2 on the data of ten(), by the closed form of
+// the clustered and unclustered HC1 sandwich:
+//   d <- data.frame(y=c(3,5,4,8,7,10,9,12,11,15), x=c(1,2,2,4,3,5,5,6,6,8),
+//                   id=c(1,1,2,2,2,3,3,4,5,5), w=c(1,2,1,3,1,2,2,1,3,1))
+//   X <- cbind(d$x, 1)
+//   sw <- function(wt, cl) {
+//     W <- diag(wt); B <- solve(t(X) %*% W %*% X); b <- B %*% t(X) %*% W %*% d$y
+//     u <- as.vector(wt * (d$y - X %*% b)); n <- nrow(X); k <- 2
+//     if (is.null(cl)) { M <- t(X * u) %*% (X * u); q <- n/(n-k) }
+//     else { S <- rowsum(X * u, cl); G <- nrow(S); M <- t(S) %*% S
+//            q <- G/(G-1)*(n-1)/(n-k) }
+//     q * B %*% M %*% B }
+//   sw(rep(1,10), NULL); sw(rep(1,10), d$id); sw(d$w, NULL); sw(d$w, d$id)
+// and, for frequency weights, the same on the expanded data d[rep(1:10, d$w), ].
+// Each matrix is listed as V[x,x], V[x,cons], V[cons,x], V[cons,cons].
+TEST_F(EstRobustTest, SandwichAgainstR) {
+    struct Case {
+        const char* args;
+        std::vector<double> v;
+        int df;
+    };
+    const std::vector<Case> cases = {
+        {"y x, robust",
+         {0.0036578949108723368, -0.016016546503464228, -0.016016546503464256, 0.096561889538926263}, 8},
+        {"y x, cluster(id)",
+         {0.0018502662115387541, -0.006341824564920032, -0.0063418245649200233, 0.032276418249384244}, 4},
+        {"y x [pw=w]",
+         {0.0048111292577558366, -0.018854987546136015, -0.018854987546135977, 0.094532020349751278}, 8},
+        {"y x [pw=w], cl(id)",
+         {0.0016887903699326955, -0.0068327513263402783, -0.0068327513263402835, 0.034893260205185329}, 4},
+        {"y x [fw=w], robust",
+         {0.0032390685611068041, -0.013693545030174208, -0.013693545030174201, 0.070009453757782655}, 15},
+    };
+    ten();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(run(fake_ols, c.args), 0);
+        expect_v(c.v);
+        EXPECT_EQ(g_fit.request.df_r, c.df);
+    }
+}
+
+TEST_F(EstRobustTest, OptionRules) {
+    ten();
+    // pweights imply robust and are used as aweights; norobust is refused.
+    EXPECT_EQ(run(fake_ols, "y x [pw=w]"), 0);
+    EXPECT_TRUE(g_fit.options.robust && g_fit.options.pweights);
+    EXPECT_EQ(g_parsed.wkind, WGT_AWEIGHT);
+    take();
+    EXPECT_EQ(run(fake_ols, "y x [pw=w], norobust"), 403);
+    EXPECT_EQ(take(), "may not specify norobust with pweights\n");
+    // cluster() alone switches robust on and posts the cluster results.
+    EXPECT_EQ(run(fake_ols, "y x, cluster(id)"), 0);
+    EXPECT_TRUE(g_fit.options.robust);
+    EXPECT_EQ(res_get_e_scalar("N_clust"), 5);
+    char buf[RES_PAIR_BUF];
+    EXPECT_STREQ(res_get_clustvar(buf), "id");
+    EXPECT_STREQ(res_get_vcetype(buf), "Robust");
+    // The clustered path leaves the sample as an observation list.
+    EXPECT_EQ(g_fit.request.obs_count, 10);
+    EXPECT_EQ(g_fit.request.n, 5);
+    // score() names a new variable; a taken name is refused.
+    EXPECT_EQ(run(fake_ols, "y x, score(sc)"), 0);
+    EXPECT_TRUE(g_fit.options.score_given && g_fit.options.robust == 0);
+    take();
+    EXPECT_EQ(run(fake_ols, "y x, score(x)"), 110);
+    EXPECT_EQ(run(fake_ols, "y x, cluster(nosuch)"), 111);
+    take();
+}
+
+TEST_F(EstRobustTest, ClusterDisplay) {
+    ten();
+    EXPECT_EQ(run(fake_ols, "y x, cluster(id)"), 0);
+    take();
+    est_cluster_footnote();
+    // The line ends in column 78: 31 blanks before the text for "id".
+    EXPECT_EQ(take(), std::string(31, ' ') + "(standard errors adjusted for clustering on id)\n");
+    est_clusters_line(30);
+    EXPECT_EQ(take(), "Number of clusters (id) = 5   ");
+    res_clear_e();
+    est_clusters_line(4);
+    EXPECT_EQ(take(), "    ");
+}
+
+TEST_F(EstRobustTest, ClustersByTextAndMissing) {
+    // The same clusters as id, given by a string variable, and the
+    // missing cluster value of the last two observations as one cluster.
+    ten();
+    ASSERT_EQ(run("gen str2 s = \"c\" + string(id)"), 0);
+    ASSERT_EQ(run("replace s = \"c10\" if id == 1"), 0);
+    EXPECT_EQ(run(fake_ols, "y x, cluster(id)"), 0);
+    const std::vector<double> by_number = g_fit.V;
+    EXPECT_EQ(run(fake_ols, "y x, cluster(s)"), 0);
+    for (size_t i = 0; i < by_number.size(); ++i) EXPECT_NEAR(g_fit.V[i], by_number[i], 1e-12);
+    ASSERT_EQ(run("replace id = . if id == 5"), 0);
+    ASSERT_EQ(run("replace s = \"\" if id == ."), 0);
+    EXPECT_EQ(run(fake_ols, "y x, cluster(s)"), 0);
+    const std::vector<double> by_empty = g_fit.V;
+    EXPECT_EQ(run(fake_ols, "y x, cluster(id)"), 0);
+    EXPECT_EQ(g_fit.request.n, 5);
+    for (size_t i = 0; i < by_empty.size(); ++i) EXPECT_NEAR(g_fit.V[i], by_empty[i], 1e-12);
+    take();
+}
+
+TEST_F(EstRobustTest, Failures) {
+    ten();
+    // A missing score inside the sample is an error, not a number in the sums.
+    EXPECT_EQ(run(fake_ols, "y x, robust hole"), 416);
+    EXPECT_EQ(take(), "missing values encountered in the scores or covariates of the sample\n");
+    // An empty sample ends the request with 2000 after its message.
+    EXPECT_EQ(run(fake_ols, "y x, robust empty"), 2000);
+    EXPECT_EQ(take(), "no observations\n");
+    // One cluster: the variance is missing, with a note, and df_r is 0.
+    ASSERT_EQ(run("replace id = 1"), 0);
+    take();
+    EXPECT_EQ(run(fake_ols, "y x, cluster(id)"), 0);
+    EXPECT_EQ(take(), "(only one cluster in the sample: robust standard errors not available)\n");
+    for (double v : g_fit.V) EXPECT_TRUE(is_missing(v));
+    EXPECT_EQ(g_fit.request.df_r, 0);
+    // Without clusters and N <= m the factor is 0.
+    EXPECT_EQ(run(fake_ols, "y x in 1/2, robust"), 0);
+    for (double v : g_fit.V) EXPECT_EQ(v, 0);
+}
+
+}  // namespace
