@@ -5,12 +5,10 @@
 #include <initializer_list>
 #include <string>
 
-#include "data/expr.h"
 #include "data/missing.h"
 #include "engine/file_layer.h"
 #include "engine/interp_state.h"
 #include "engine/output.h"
-#include "engine/parser.h"
 
 namespace {
 
@@ -566,12 +564,7 @@ int err_tsop_diff_max(const char* op) {
     return tsop_error(op, "operator invalid:  D20 is maximum allowed difference\n", 198);
 }
 
-// The error command: prints the standard message of a user-visible return
-// code and returns that code.
 namespace {
-
-// Largest return code; negative, larger and missing values become it.
-constexpr int RC_MAX = 32767;
 
 // User codes printed through an internal message code of err_report.
 struct UserCodeMap {
@@ -588,7 +581,9 @@ const UserCodeMap k_user_codes[] = {
     {198, ERR_SYNTAX},
 };
 
-void error_print(int rc) {
+}  // namespace
+
+void err_print_user_code(int rc) {
     for (const UserCodeMap& m : k_user_codes) {
         if (m.user == rc) {
             err_report(m.internal);
@@ -609,23 +604,4 @@ void error_print(int rc) {
     case 950: out_text("insufficient memory\n"); return;
     default: err_report(rc); return;
     }
-}
-
-}  // namespace
-
-int cmd_error(int) {
-    // error exp: the whole line is the expression, as if it began with "=".
-    g_accept.exp = ACCEPT_REQUIRED;
-    g_accept.ifcond = ACCEPT_NOT;
-    g_accept.in = ACCEPT_NOT;
-    g_accept.varlist = ACCEPT_NOT;
-    syn_implied_exp();
-    if (syn_parse_std() != 0) return 197;
-    double value = 0;
-    if (exp_eval_scalar(g_parsed.exp_text, &value) != 0) return 197;
-    int rc = RC_MAX;
-    if (!is_missing(value) && value >= 0 && value <= RC_MAX) rc = static_cast<int>(value);
-    OutStyleGuard style(STYLE_ERROR);
-    error_print(rc);
-    return rc;
 }

@@ -26,6 +26,9 @@ enum ErrReport : int {
 };
 
 int err_report(int code);
+// Prints the standard message of a user-visible return code, as the error
+// command shows it.
+void err_print_user_code(int rc);
 // The copies need a buffer of 80 bytes: every table entry is shorter.
 char* err_msg_copy(char* buffer, int n);
 void err_msg_print(int n);
