@@ -224,19 +224,20 @@ bool ml_xb_obs(MlContext* ctx, const double* b, int obs, double limit, int* outc
     }
     if (ctx->offset_var) s += dat_get_num(ctx->offset_var, obs);
     *xb = s;
+    *w = ctx->weighted ? dat_get_num(g_est_sample.weight, obs) : 1;
+    return ml_xb_classify(ctx, y, *w, xb, limit);
+}
+
+bool ml_xb_classify(MlContext* ctx, int y, double w, double* xb, double limit) {
+    const double s = *xb;
     const int sign = s >= 0 ? 1 : 0;
     const int yc = y ? 1 : 0;
     ++ctx->class_n[yc][sign];
-    if (ctx->weighted) {
-        *w = dat_get_num(g_est_sample.weight, obs);
-        ctx->class_w[yc][sign] += *w;
-    } else {
-        *w = 1;
-    }
+    if (ctx->weighted) ctx->class_w[yc][sign] += w;
     if (std::fabs(s) > limit) {
         if (sign == yc) {
             ++ctx->determined_n[yc];
-            if (ctx->weighted) ctx->determined_w[yc] += *w;
+            if (ctx->weighted) ctx->determined_w[yc] += w;
             return false;
         }
         *xb = s < 0 ? -limit : limit;

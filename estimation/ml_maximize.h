@@ -52,3 +52,8 @@ int ml_hessian_symmetrize(const MlContext* ctx, double* H, int flag);
 // the weight. Regressors are the parsed varlist after the dependent variable.
 bool ml_xb_obs(MlContext* ctx, const double* b, int obs, double limit, int* outcome, double* x,
                double* xb, double* w);
+// The counting and capping of ml_xb_obs for an observation of outcome y
+// and weight w whose index is *xb: counted in the classification; false
+// when |xb| > limit on the side of its outcome (counted as determined);
+// otherwise true, with an index beyond the limit on the wrong side clipped.
+bool ml_xb_classify(MlContext* ctx, int y, double w, double* xb, double limit);

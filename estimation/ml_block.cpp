@@ -1,0 +1,112 @@
+// The estimation sample of a likelihood fit read a block of observations at a time, and the sums its evaluators form over a block.
+#include "estimation/ml_block.h"
+
+#include <algorithm>
+
+#include "data/columns.h"
+#include "data/dataset.h"
+#include "engine/interp.h"
+#include "engine/parser.h"
+#include "estimation/est_context.h"
+#include "estimation/est_sample.h"
+
+namespace {
+
+constexpr size_t B = ML_BLOCK_OBS;
+
+// Reads variable v over the run and keeps the entries of the sample.
+void gather(const DatRun& run, int v, const std::vector<int>& keep, int n, double* raw, double* out) {
+    dat_read_column(run, v, raw);
+    for (int t = 0; t < n; ++t) out[t] = raw[keep[static_cast<size_t>(t)]];
+}
+
+}  // namespace
+
+MlBlockReader::MlBlockReader(const MlContext* ctx, bool want_y)
+    : first_(g_parsed.first), last_(g_parsed.last), next_obs_(g_parsed.first),
+      nreg_(g_parsed.nvars - 1), constant_(ctx->has_constant != 0),
+      weighted_(ctx->weighted != 0), want_y_(want_y), offset_var_(ctx->offset_var),
+      raw_(B), keep_(B) {
+    if (last_ > g_ds.nobs) last_ = g_ds.nobs;
+    if (first_ < 1) first_ = next_obs_ = 1;
+}
+
+bool MlBlockReader::next(MlBlock* b, int* rc) {
+    *rc = 0;
+    const int ncols = nreg_ + (constant_ ? 1 : 0);
+    if (b->ncols != ncols || b->x.empty()) {
+        b->ncols = ncols;
+        b->x.assign(static_cast<size_t>(ncols > 0 ? ncols : 1) * B, 0.0);
+        b->obs.assign(B, 0);
+        b->outcome.assign(B, 0);
+        b->w.assign(B, 1.0);
+        b->off.assign(B, 0.0);
+        b->y.assign(B, 0.0);
+    }
+    while (next_obs_ <= last_) {
+        const int count = std::min<int>(static_cast<int>(B), last_ - next_obs_ + 1);
+        const DatRun run = dat_run(next_obs_, count);
+        next_obs_ += count;
+        if ((*rc = sys_poll_steps(count)) != 0) return false;
+        dat_read_column(run, g_est_sample.code, raw_.data());
+        int n = 0;
+        for (int t = 0; t < count; ++t) {
+            const double c = raw_[static_cast<size_t>(t)];
+            if (c == 0) continue;
+            keep_[static_cast<size_t>(n)] = t;
+            b->outcome[static_cast<size_t>(n)] = static_cast<int>(c) - 1;
+            b->obs[static_cast<size_t>(n)] = run.first + t;
+            ++n;
+        }
+        if (n == 0) continue;
+        b->n = n;
+        if (weighted_) gather(run, g_est_sample.weight, keep_, n, raw_.data(), b->w.data());
+        else std::fill_n(b->w.begin(), n, 1.0);
+        if (offset_var_ > 0) gather(run, offset_var_, keep_, n, raw_.data(), b->off.data());
+        else std::fill_n(b->off.begin(), n, 0.0);
+        if (want_y_) gather(run, g_parsed.vars[0], keep_, n, raw_.data(), b->y.data());
+        for (int j = 0; j < nreg_; ++j)
+            gather(run, g_parsed.vars[j + 1], keep_, n, raw_.data(), b->x.data() + j * B);
+        if (constant_) std::fill_n(b->x.begin() + static_cast<long>(nreg_ * B), n, 1.0);
+        return true;
+    }
+    return false;
+}
+
+void ml_block_xb(const MlBlock& b, const double* beta, double* xb) {
+    const int n = b.n;
+    const double* off = b.off.data();
+    for (int t = 0; t < n; ++t) xb[t] = off[t];
+    for (int j = 0; j < b.ncols; ++j) {
+        const double bj = beta[j];
+        const double* x = b.col(j);
+        for (int t = 0; t < n; ++t) xb[t] += bj * x[t];
+    }
+}
+
+void ml_block_xv(const MlBlock& b, const double* v, double* g) {
+    const int n = b.n;
+    for (int j = 0; j < b.ncols; ++j) {
+        const double* x = b.col(j);
+        double s = 0;
+        for (int t = 0; t < n; ++t) s += v[t] * x[t];
+        g[j] += s;
+    }
+}
+
+void ml_block_xdx(const MlBlock& b, const double* d, double* H, int stride, int r0, int c0,
+                  double* work) {
+    const int n = b.n;
+    const bool diagonal = r0 == c0;
+    for (int i = 0; i < b.ncols; ++i) {
+        const double* xi = b.col(i);
+        for (int t = 0; t < n; ++t) work[t] = d[t] * xi[t];
+        double* row = H + static_cast<size_t>(r0 + i) * stride + c0;
+        for (int j = diagonal ? i : 0; j < b.ncols; ++j) {
+            const double* xj = b.col(j);
+            double s = 0;
+            for (int t = 0; t < n; ++t) s += work[t] * xj[t];
+            row[j] += s;
+        }
+    }
+}

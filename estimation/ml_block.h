@@ -1,0 +1,58 @@
+// The estimation sample of a likelihood fit read a block of observations at a time, and the sums its evaluators form over a block.
+#pragma once
+#include <cstddef>
+#include <vector>
+
+struct MlContext;
+
+// Observations read per block: large enough that the per-block work is
+// small beside the per-observation work, small enough that a block's
+// columns stay in the cache.
+constexpr int ML_BLOCK_OBS = 512;
+
+// One block of sample observations. The regressor columns (the parsed
+// varlist after the dependent variable, then a column of ones when the
+// model has a constant) are stored one after another, ML_BLOCK_OBS apart:
+// column j of observation t is x[j * ML_BLOCK_OBS + t].
+struct MlBlock {
+    int n = 0;                 // sample observations in the block
+    int ncols = 0;             // regressor columns, the constant's included
+    std::vector<int> obs;      // their observation numbers
+    std::vector<int> outcome;  // the sample code less 1 (0 failure, 1 success)
+    std::vector<double> w;     // weight, 1 without weights
+    std::vector<double> off;   // offset, 0 without one
+    std::vector<double> y;     // the dependent variable, when asked for
+    std::vector<double> x;
+    const double* col(int j) const { return x.data() + static_cast<std::size_t>(j) * ML_BLOCK_OBS; }
+};
+
+// Walks the sample of the current fit (the marker and weight of
+// est_mark_sample, the parsed varlist as the sample preparation left it)
+// over the in-range, a block at a time.
+class MlBlockReader {
+public:
+    // With want_y the dependent variable is read too.
+    MlBlockReader(const MlContext* ctx, bool want_y);
+    // Fills the next block that holds sample observations; false at the
+    // end, or with *rc set to the Break code when Break is pending.
+    bool next(MlBlock* b, int* rc);
+    void rewind() { next_obs_ = first_; }
+
+private:
+    int first_, last_, next_obs_;
+    int nreg_;
+    bool constant_, weighted_, want_y_;
+    int offset_var_;
+    std::vector<double> raw_;
+    std::vector<int> keep_;
+};
+
+// xb[t] = sum over the columns of beta[j] x[j][t], plus the offset.
+void ml_block_xb(const MlBlock& b, const double* beta, double* xb);
+// g[j] += sum over t of v[t] x[j][t], for the block's columns.
+void ml_block_xv(const MlBlock& b, const double* v, double* g);
+// H[(r0 + i) * stride + c0 + j] += sum over t of d[t] x[i][t] x[j][t]:
+// the upper triangle (j >= i) when the block is diagonal (r0 == c0), every
+// element otherwise. work holds ML_BLOCK_OBS doubles.
+void ml_block_xdx(const MlBlock& b, const double* d, double* H, int stride, int r0, int c0,
+                  double* work);

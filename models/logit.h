@@ -1,0 +1,22 @@
+// Logit and probit: the fit's work record, the likelihood evaluators and the scores.
+#pragma once
+#include <vector>
+
+#include "estimation/ml_block.h"
+
+struct MlContext;
+
+// What the evaluators of one fit keep between evaluations (the context's
+// extension during the fit): the block reader and the block's work rows.
+struct LogitWork {
+    explicit LogitWork(const MlContext* ctx);
+    MlBlockReader reader;
+    MlBlock block;
+    std::vector<double> xb, v, d, work;
+};
+
+int est_logit_eval(MlContext* ctx, const double* b, double* f, double* g, double* H, int want);
+int est_probit_eval(MlContext* ctx, const double* b, double* f, double* g, double* H, int want);
+// Writes the score of every sample observation into score_var (weighted);
+// the Break code.
+int est_logit_scores(int score_var, MlContext* ctx, const double* b);

@@ -1,0 +1,251 @@
+// The logit and probit commands: options, the fit and its posting, replay and the classification table.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "data/dataset.h"
+#include "data/missing.h"
+#include "data/numeric.h"
+#include "engine/format.h"
+#include "engine/interp.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "engine/results.h"
+#include "engine/settings.h"
+#include "estimation/est_context.h"
+#include "estimation/est_ml_stats.h"
+#include "estimation/est_model_wald.h"
+#include "estimation/est_results.h"
+#include "estimation/est_sample.h"
+#include "estimation/est_table.h"
+#include "estimation/mat_store.h"
+#include "estimation/ml_maximize.h"
+#include "models/logit.h"
+#include "models/ml_fit.h"
+#include "models/models_cmds.h"
+
+namespace {
+
+struct LogitOptions {
+    bool tabulate = false;
+    bool coef = true;
+    bool odds_ratio = false;
+};
+
+// Under version 5 a weight without a kind is an analytic weight.
+constexpr int OLD_WEIGHT_VERSION = 500;
+
+// Starting value of the constant: the index whose probability is the
+// sample's share of successes.
+double start_constant(bool logit, double p) {
+    return logit ? std::log(p / (1 - p)) : num_invnorm(p);
+}
+
+// The mean of the offset over the sample observations; 0 without one.
+double offset_mean(const MlContext& ctx) {
+    if (!ctx.offset_var || ctx.n_obs <= 0) return 0;
+    double s = 0;
+    for (int i = g_parsed.first; i <= g_parsed.last; ++i)
+        if (dat_get_long(g_est_sample.code, i) != 0) s += dat_get_num(ctx.offset_var, i);
+    return s / ctx.n_obs;
+}
+
+int est_logit_fit(MlContext* ctx, MlWork* w) {
+    const bool logit = ctx->kind == EST_LOGIT;
+    const int k = ctx->k;
+    const double m = offset_mean(*ctx);
+    const double p = ctx->y_sum / (ctx->y_sum + ctx->y_sum0);
+    std::fill(w->b.begin(), w->b.end(), 0.0);
+    if (ctx->has_constant) w->b[static_cast<size_t>(k - 1)] = start_constant(logit, p) - m;
+    LogitWork lw(ctx);
+    ctx->extension = &lw;
+    int rc = ml_maximize(1, ctx, logit ? est_logit_eval : est_probit_eval, w->b.data(), w->g.data(),
+                         w->H.data());
+    ctx->extension = nullptr;
+    if (rc) return rc;
+    if (ctx->weighted && !ctx->nonfreq_weights)
+        for (int y = 0; y < 2; ++y) ctx->determined_n[y] = static_cast<int32_t>(ctx->determined_w[y]);
+    ctx->ll_0 = ctx->has_constant && m == 0
+                    ? ctx->y_sum * std::log(p) + ctx->y_sum0 * std::log(1 - p)
+                    : MISSING;
+    if (!mat_store_row("_b", w->b.data(), 0, k - 1) || !mat_store_sym("VCE", w->H.data(), 0, k - 1))
+        return 950;
+    // Without a constant-only likelihood to compare with, the model test is
+    // the Wald test of the coefficients.
+    const bool wald = m != 0 || is_missing(ctx->ll_0);
+    int df = ctx->n_regressors;
+    double chi2 = MISSING;
+    if (wald) {
+        std::vector<double> bw(w->b.begin(), w->b.begin() + k);
+        est_model_wald(&df, &chi2, k, ctx->has_constant != 0, bw.data(), w->H.data());
+    }
+    if (int rc2 = est_post_ml_stats(wald, ctx->n_obs, ctx->ll_0, ctx->ll, df, -1, chi2, ctx->offset_var))
+        return rc2;
+    if (int rc2 = est_post_weight()) return rc2;
+    if (int rc2 = ml_fit_save(ctx, nullptr, 0)) return rc2;
+    g_est_kind = ctx->kind;
+    g_est_ts_names = 0;
+    if (int rc2 = res_post_e_macro("predict", logit ? "logit_p" : "probit_p")) return rc2;
+    return est_set_cmd_depvar(logit ? "logit" : "probit", g_parsed.vars[0]);
+}
+
+int est_logit_run(MlContext* ctx) {
+    MlWork w;
+    if (int rc = w.alloc()) return rc;
+    const int rc = est_logit_fit(ctx, &w);
+    if (rc) est_clear(false);
+    return rc;
+}
+
+std::string plural(long n, const char* word, const char* many) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : many);
+}
+
+int determined_note(const MlContext& ctx) {
+    const long f = ctx.determined_n[0], s = ctx.determined_n[1];
+    if (f + s == 0) return 0;
+    OutStyleGuard style(STYLE_INPUT);
+    out_newline();
+    const std::string t = "Note: " + plural(f, "failure", "s") + " and " + plural(s, "success", "es") +
+                          " completely determined.\n";
+    return out_text(t.c_str());
+}
+
+void text(const char* s) {
+    OutStyleGuard style(STYLE_TEXT);
+    out_text(s);
+}
+void result(const std::string& s) {
+    OutStyleGuard style(STYLE_RESULT);
+    out_text(s.c_str());
+}
+std::string fmt_long(const char* f, long v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, f, v);
+    return buf;
+}
+
+// One row of the classification table and, under weights other than
+// frequency weights, its line of weighted counts.
+void class_row(const char* label, long a, long b, double wa, double wb, bool wgt_line) {
+    char stub[16];
+    std::snprintf(stub, sizeof stub, "%8s ", label);
+    text(stub);
+    text("|");
+    result(fmt_long(" %10ld", a) + fmt_long("  %10ld ", b));
+    text("|");
+    result(fmt_long(" %10ld", a + b));
+    out_newline();
+    if (!wgt_line) return;
+    text("   (wgt) | ");
+    result(out_format_num("%10.0g", wa));
+    out_spaces(2);
+    result(out_format_num("%10.0g", wb));
+    text(" | ");
+    result(out_format_num("%10.0g", wa + wb));
+    out_newline();
+}
+
+int class_rule() {
+    OutStyleGuard style(STYLE_TEXT);
+    out_text("---------+------------------------+-----------\n");
+    return g_interp.break_flag;
+}
+
+int class_table(const MlContext& ctx) {
+    const bool freq = ctx.weighted && !ctx.nonfreq_weights;
+    const bool wgt_lines = ctx.weighted && ctx.nonfreq_weights;
+    long n[2][2];
+    for (int y = 0; y < 2; ++y)
+        for (int s = 0; s < 2; ++s)
+            n[y][s] = freq ? static_cast<long>(ctx.class_w[y][s]) : ctx.class_n[y][s];
+    out_newline();
+    text("    Comparison of Outcomes and Probabilities\n");
+    text(" Outcome |    Pr < .5    Pr >= .5 |      Total\n");
+    class_rule();
+    class_row("Failure", n[0][0], n[0][1], ctx.class_w[0][0], ctx.class_w[0][1], wgt_lines);
+    if (wgt_lines) text("         |                        |\n");
+    class_row("Success", n[1][0], n[1][1], ctx.class_w[1][0], ctx.class_w[1][1], wgt_lines);
+    class_rule();
+    class_row("Total", n[0][0] + n[1][0], n[0][1] + n[1][1], ctx.class_w[0][0] + ctx.class_w[1][0],
+              ctx.class_w[0][1] + ctx.class_w[1][1], wgt_lines);
+    return out_newline();
+}
+
+int est_logit_display(const LogitOptions& o) {
+    if (g_out.level > STYLE_RESULT) return g_interp.break_flag;
+    if (g_est_kind != EST_LOGIT && g_est_kind != EST_PROBIT) return err_report(ERR_NO_ESTIMATES);
+    MlContext ctx{};
+    if (!ml_fit_read(&ctx, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
+    if (ctx.k > mat_matsize()) return err_report(908);
+    if (o.coef) {
+        est_header_fetch();
+        est_header_title(&ctx, g_est_kind == EST_LOGIT ? "Logit estimates" : "Probit estimates");
+        if (int b = est_header_stats(&ctx)) return b;
+        est_cluster_footnote();
+        est_table_begin_rule();
+        est_table_label(ctx.depvar);
+        est_table_header(o.odds_ratio ? "Odds Ratio" : "Coef.");
+        est_table_eq_header(nullptr);
+        if (int rc = est_table_body(o.odds_ratio, 0, 0)) return rc;
+        est_table_end_rule();
+    }
+    determined_note(ctx);
+    if (o.tabulate) class_table(ctx);
+    return g_interp.break_flag;
+}
+
+int logit_main(int is_logit) {
+    res_clear_r_result();
+    g_accept.weights = ACCEPT_OPTIONAL;
+    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
+    g_accept.options = ACCEPT_OPTIONAL;
+    g_accept.by = ACCEPT_OPTIONAL;
+    if (int rc = syn_parse_std()) return rc;
+    const bool fit = g_parsed.varlist_given && g_parsed.nvars > 0;
+    if (int rc = ml_by_options(fit)) return rc;
+    LogitOptions o;
+    o.tabulate = syn_opt_present("tabulate", 2, 0) == 1;
+    o.coef = syn_opt_present("coef", 3, 1) == 1;
+    if (is_logit) o.odds_ratio = syn_opt_present("or", 2, 0) == 1;
+    if (int rc = syn_opt_level(1)) return rc;
+    MlContext ctx{};
+    if (fit) {
+        ctx.has_constant = syn_opt_present("constant", 3, 1) == 1 ? 1 : 0;
+        ctx.log = 1;
+        if (int rc = est_iter_options(&ctx, 4, 3, 4, 2, 2, 3)) return rc;
+        const bool asis = syn_opt_present("asis", 4, 0) == 1;
+        ctx.kind = is_logit ? (asis ? EST_LOGIT_ASIS : EST_LOGIT) : (asis ? EST_PROBIT_ASIS : EST_PROBIT);
+    }
+    if (int rc = syn_opts_check()) return rc;
+    syn_weight_default(g_set.version < OLD_WEIGHT_VERSION ? WGT_AWEIGHT : WGT_FWEIGHT);
+    if (fit) {
+        // The marker of the current results is reset only for a new fit: a
+        // replay keeps e(sample).
+        if (int rc = est_esample_reset()) return rc;
+        if (int rc = est_mark_sample(1, 3, 0, ctx.offset_var, 0)) return est_by_rc(rc);
+        if (int rc = est_prepare_sample(&ctx, 1)) return est_by_rc(rc);
+        ctx.nonfreq_weights = g_parsed.weight_given && g_parsed.wkind != WGT_FWEIGHT ? 1 : 0;
+        ml_weights_normalize();
+        if (int rc = est_logit_run(&ctx)) return est_by_rc(rc);
+    } else {
+        if (g_est_kind != (is_logit ? EST_LOGIT : EST_PROBIT)) return err_report(ERR_NO_ESTIMATES);
+        if (int rc = est_rules_show()) return rc;
+    }
+    est_table_set_level(g_parsed.level);
+    const int rc = est_logit_display(o);
+    est_table_set_level(0);
+    return rc;
+}
+
+}  // namespace
+
+int cmd_logit(int is_logit) {
+    const int saved = mat_current_type;
+    mat_current_type = OBJ_EST;
+    const int rc = logit_main(is_logit);
+    mat_current_type = saved;
+    return rc;
+}

@@ -1,0 +1,127 @@
+// The likelihoods of logit and probit and their scores, over the sample a block of observations at a time.
+#include "models/logit.h"
+
+#include <cmath>
+
+#include "data/dataset.h"
+#include "data/missing.h"
+#include "data/numeric.h"
+#include "engine/interp.h"
+#include "estimation/est_context.h"
+#include "estimation/est_results.h"
+#include "estimation/est_sample.h"
+#include "estimation/mat_store.h"
+#include "estimation/ml_maximize.h"
+
+namespace {
+
+// Beyond these indexes an observation on the side of its outcome is taken
+// as completely determined: its likelihood is 1 to double precision.
+constexpr double LOGIT_CAP = 18;
+constexpr double PROBIT_CAP = 6;
+
+// The per-observation terms of a likelihood: the log likelihood of one
+// observation, the first derivative by the index (r) and minus the second
+// (h), before weighting.
+struct Terms {
+    double ll, r, h;
+};
+
+inline Terms logit_terms(int y, double xb) {
+    // p and q each computed directly, so that neither loses digits as the
+    // other nears 1.
+    const double e = std::exp(-std::fabs(xb));
+    const double big = 1 / (1 + e), small = e / (1 + e);
+    const double p = xb >= 0 ? big : small, q = xb >= 0 ? small : big;
+    const double ll = y ? -std::log1p(std::exp(-xb)) : -std::log1p(std::exp(xb));
+    return {ll, y ? q : -p, p * q};
+}
+
+inline Terms probit_terms(int y, double xb) {
+    const double s = y ? xb : -xb;
+    const double Phi = num_normprob(s);
+    const double lambda = (y ? 1 : -1) * num_normden(xb) / Phi;
+    return {std::log(Phi), lambda, lambda * (lambda + xb)};
+}
+
+template <bool IsLogit>
+int eval_kind(MlContext* ctx, const double* b, double* f, double* g, double* H, int want) {
+    LogitWork* lw = static_cast<LogitWork*>(ctx->extension);
+    const int ms = mat_matsize();
+    ml_accum_clear(ctx, f, g, H, want ? 1 : 0);
+    const double cap = IsLogit ? LOGIT_CAP : PROBIT_CAP;
+    double* xb = lw->xb.data();
+    double* v = lw->v.data();
+    double* d = lw->d.data();
+    double total = 0;
+    lw->reader.rewind();
+    int rc = 0;
+    while (lw->reader.next(&lw->block, &rc)) {
+        const MlBlock& blk = lw->block;
+        ml_block_xb(blk, b, xb);
+        double ll = 0;
+        for (int t = 0; t < blk.n; ++t) {
+            const int y = blk.outcome[t] ? 1 : 0;
+            const double w = blk.w[t];
+            double index = xb[t];
+            if (!ml_xb_classify(ctx, y, w, &index, cap)) {
+                v[t] = d[t] = 0;
+                continue;
+            }
+            const Terms tm = IsLogit ? logit_terms(y, index) : probit_terms(y, index);
+            ll += w * tm.ll;
+            v[t] = -w * tm.r;
+            d[t] = w * tm.h;
+        }
+        total += ll;
+        if (want) {
+            ml_block_xv(blk, v, g);
+            ml_block_xdx(blk, d, H, ms, 0, 0, lw->work.data());
+        }
+    }
+    if (rc) return rc;
+    *f = -total;
+    return ml_hessian_symmetrize(ctx, H, want);
+}
+
+}  // namespace
+
+LogitWork::LogitWork(const MlContext* ctx)
+    : reader(ctx, false), xb(ML_BLOCK_OBS), v(ML_BLOCK_OBS), d(ML_BLOCK_OBS), work(ML_BLOCK_OBS) {}
+
+int est_logit_eval(MlContext* ctx, const double* b, double* f, double* g, double* H, int want) {
+    return eval_kind<true>(ctx, b, f, g, H, want);
+}
+
+int est_probit_eval(MlContext* ctx, const double* b, double* f, double* g, double* H, int want) {
+    return eval_kind<false>(ctx, b, f, g, H, want);
+}
+
+int est_logit_scores(int score_var, MlContext* ctx, const double* b) {
+    LogitWork* lw = static_cast<LogitWork*>(ctx->extension);
+    const bool logit = ctx->kind == EST_LOGIT;
+    double* xb = lw->xb.data();
+    lw->reader.rewind();
+    int rc = 0;
+    while (lw->reader.next(&lw->block, &rc)) {
+        const MlBlock& blk = lw->block;
+        ml_block_xb(blk, b, xb);
+        for (int t = 0; t < blk.n; ++t) {
+            const int y = blk.outcome[t] ? 1 : 0;
+            const double w = blk.w[t];
+            double s;
+            if (logit) {
+                s = logit_terms(y, xb[t]).r;
+            } else {
+                // A probability of 0 or 1 on the observation's side gives
+                // a score of 0, not a missing value.
+                const double Phi = num_normprob(xb[t]);
+                const double phi = num_normden(xb[t]);
+                if (y) s = Phi == 0 ? 0 : phi / Phi;
+                else s = Phi == 1 ? 0 : -phi / (1 - Phi);
+            }
+            dat_put_num(score_var, blk.obs[t], w * s);
+        }
+    }
+    return rc;
+}

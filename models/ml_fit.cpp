@@ -1,0 +1,77 @@
+// What the likelihood commands of models/ share: work arrays, the weights of the fit, and the saved fit record.
+#include "models/ml_fit.h"
+
+#include <cstring>
+#include <new>
+
+#include "data/dataset.h"
+#include "engine/interp.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+#include "engine/parser.h"
+#include "estimation/est_sample.h"
+#include "estimation/mat_store.h"
+
+int MlWork::alloc() {
+    const size_t ms = static_cast<size_t>(mat_matsize());
+    try {
+        b.assign(ms, 0.0);
+        g.assign(ms, 0.0);
+        H.assign(ms * ms, 0.0);
+    } catch (const std::bad_alloc&) {
+        return 9801;
+    }
+    return 0;
+}
+
+void ml_weights_normalize() {
+    if (!g_parsed.weight_given) return;
+    if (g_parsed.wkind != WGT_AWEIGHT && g_parsed.wkind != WGT_PWEIGHT) return;
+    const int mark = g_est_sample.marker, wv = g_est_sample.weight;
+    double sum = 0;
+    int n = 0;
+    for (int i = 1; i <= g_ds.nobs; ++i) {
+        if (dat_get_byte(mark, i) != 1) continue;
+        sum += dat_get_num(wv, i);
+        ++n;
+    }
+    if (!(sum > 0)) return;
+    const double scale = n / sum;
+    for (int i = 1; i <= g_ds.nobs; ++i)
+        if (dat_get_byte(mark, i) == 1) dat_put_num(wv, i, dat_get_num(wv, i) * scale);
+}
+
+int ml_fit_save(const MlContext* ctx, const void* ext, int ext_len) {
+    std::vector<unsigned char> payload(sizeof(MlContext) + static_cast<size_t>(ext_len));
+    MlContext copy = *ctx;
+    copy.extension = nullptr;
+    std::memcpy(payload.data(), &copy, sizeof copy);
+    if (ext_len > 0) std::memcpy(payload.data() + sizeof copy, ext, static_cast<size_t>(ext_len));
+    mem_obj_free_named("probit", OBJ_EST);
+    if (!mem_obj_create("probit", OBJ_EST, ctx->k, payload.data(), static_cast<int>(payload.size())))
+        return 950;
+    return 0;
+}
+
+bool ml_fit_read(MlContext* ctx, void* ext, int ext_len) {
+    HeapObject* obj = mem_obj_find("probit", OBJ_EST);
+    if (!obj) return false;
+    const int len = mem_obj_payload_len(obj);
+    if (len < static_cast<int>(sizeof(MlContext))) return false;
+    mem_obj_read(obj, 0, ctx, sizeof(MlContext));
+    ctx->extension = nullptr;
+    if (ext_len > 0) {
+        std::memset(ext, 0, static_cast<size_t>(ext_len));
+        const int have = len - static_cast<int>(sizeof(MlContext));
+        const int n = have < ext_len ? have : ext_len;
+        if (n > 0) mem_obj_read(mem_obj_find("probit", OBJ_EST), sizeof(MlContext), ext, n);
+    }
+    return true;
+}
+
+int ml_by_options(bool has_varlist) {
+    if (g_flags.by_state == 0) return 0;
+    if (!has_varlist) return err_report(15);
+    syn_opts_reset();
+    return 0;
+}

@@ -1,0 +1,27 @@
+// What the likelihood commands of models/ share: work arrays, the weights of the fit, and the saved fit record.
+#pragma once
+#include <vector>
+
+#include "estimation/est_context.h"
+
+// The coefficients and gradient (matsize doubles) and the Hessian (matsize
+// x matsize) of one fit.
+struct MlWork {
+    std::vector<double> b, g, H;
+    // 0, or 9801 when the arrays cannot be had.
+    int alloc();
+};
+
+// Analytic (and sampling) weights are scaled in the sample's weight
+// variable so that they sum to the number of sample observations.
+void ml_weights_normalize();
+
+// Saves the context, followed by the estimator's extension, as the object
+// "probit" of the current results (value word k). 0 or 950.
+int ml_fit_save(const MlContext* ctx, const void* ext, int ext_len);
+// Reads "probit" back; false when the current results have none.
+bool ml_fit_read(MlContext* ctx, void* ext, int ext_len);
+
+// The options the likelihood commands read the same way under by: marks
+// reset for the later groups; code 190 for a replay under by.
+int ml_by_options(bool has_varlist);
