@@ -79,7 +79,8 @@ int est_logit_fit(MlContext* ctx, MlWork* w) {
     double chi2 = MISSING;
     if (wald) {
         std::vector<double> bw(w->b.begin(), w->b.begin() + k);
-        est_model_wald(&df, &chi2, k, ctx->has_constant != 0, bw.data(), w->H.data());
+        if (int rc2 = est_model_wald(&df, &chi2, k, ctx->has_constant != 0, bw.data(), w->H.data()))
+            return rc2;
     }
     if (int rc2 = est_post_ml_stats(wald, ctx->n_obs, ctx->ll_0, ctx->ll, df, -1, chi2, ctx->offset_var))
         return rc2;
