@@ -2,3 +2,6 @@
 #pragma once
 
 int cmd_logit(int is_logit);
+int cmd__kalman1(int mode);
+int cmd__geerc(int mode);
+int cmd__geeuc(int mode);
