@@ -9,6 +9,7 @@
 #include "data/data_views.h"
 #include "data/dataset.h"
 #include "data/dta.h"
+#include "data/label_format.h"
 #include "data/ts_values.h"
 #include "data/expr.h"
 #include "data/value_labels.h"

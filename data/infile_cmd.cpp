@@ -8,6 +8,7 @@
 #include "data/dataset.h"
 #include "data/dictionary.h"
 #include "data/expr.h"
+#include "data/label_format.h"
 #include "data/value_labels.h"
 #include "data/variables.h"
 #include "engine/file_layer.h"

@@ -4,6 +4,7 @@
 
 #include "data/data_views.h"
 #include "data/dataset.h"
+#include "data/label_format.h"
 #include "data/value_labels.h"
 #include "data/variables.h"
 #include "engine/char_class.h"

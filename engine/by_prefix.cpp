@@ -4,6 +4,7 @@
 
 #include "data/dataset.h"
 #include "data/expr.h"
+#include "data/label_format.h"
 #include "engine/control_flow.h"
 #include "engine/format.h"
 #include "engine/interp.h"

@@ -11,7 +11,6 @@
 #include "data/dates.h"
 #include "data/display_format.h"
 #include "data/missing.h"
-#include "data/value_labels.h"
 #include "engine/output.h"
 
 namespace {
@@ -24,8 +23,6 @@ constexpr int FMT_SIG_DIGITS = 19;
 // Room for the digit string: 19 digits and zeros beyond them up to the
 // widest fixed rendering.
 constexpr int FMT_DIGIT_ROOM = 32;
-// Longest label text shown in place of a value.
-constexpr int FMT_LABEL_MAX = 80;
 
 // A numeric format as read at print time.
 struct NumFormat {
@@ -455,40 +452,16 @@ int out_print_num(const char* fmt, double value)
     return out_buffer();
 }
 
-char* out_format_labeled(const char* fmt, HeapObject* set, double value)
+char* out_pad_column(const char* text, int n)
 {
-    char label[FMT_LABEL_MAX + 1];
-    if (!set || !lab_value_text(set, label, value, sizeof label)) return out_format_num(fmt, value);
-    label[FMT_LABEL_MAX] = 0;
-    int n = 0;
-    if (fmt_column(fmt, 0, &n)) {
-        int w = n < 0 ? -n : n;
-        if (w < FMT_LABEL_MAX) label[w] = 0;
-    }
     TextOut o(g_fmtbuf, FMT_BUF_SIZE);
-    pad_text(o, label, n);
+    pad_text(o, text, n);
     return g_fmtbuf;
 }
 
-int out_print_labeled(const char* fmt, HeapObject* set, double value)
+bool out_format_column(const char* fmt, int* n)
 {
-    out_format_labeled(fmt, set, value);
-    return out_buffer();
-}
-
-int out_print_labeled_width(const char* fmt, HeapObject* set, double value, int width)
-{
-    char text[FMT_BUF_SIZE];
-    if (set && lab_value_text(set, text, value, FMT_LABEL_MAX + 1)) {
-        text[FMT_LABEL_MAX] = 0;
-        if (width >= 0 && width < FMT_LABEL_MAX) text[width] = 0;
-    } else {
-        std::memcpy(text, out_format_num(fmt, value), sizeof text);
-        text[sizeof text - 1] = 0;
-    }
-    TextOut o(g_fmtbuf, FMT_BUF_SIZE);
-    pad_text(o, text, width > 0 ? width : 0);
-    return out_buffer();
+    return fmt_column(fmt, 0, n);
 }
 
 char* out_string_format(const char* fmt, char* buffer, int mode)

@@ -1,8 +1,6 @@
 // Number display formats and text utilities.
 #pragma once
 
-struct HeapObject;   // a value-label set (data/value_labels.h)
-
 // Longest display format text, without its terminator; buffers that receive
 // a format text hold FORMAT_TEXT_MAX + 1 bytes.
 constexpr int FORMAT_TEXT_MAX = 11;
@@ -15,14 +13,12 @@ char* out_format_num(const char* fmt, double value);
 // out_format_num, then prints the buffer; returns the break flag.
 int out_print_num(const char* fmt, double value);
 
-// The value's label text from the set (cut to the format's width, placed in
-// the format's column), or the number by out_format_num when there is no set
-// or no label; the result is in g_fmtbuf.
-char* out_format_labeled(const char* fmt, HeapObject* set, double value);
-int out_print_labeled(const char* fmt, HeapObject* set, double value);
-// The label text (at most width characters) or the formatted number,
-// right-justified in width columns, printed.
-int out_print_labeled_width(const char* fmt, HeapObject* set, double value, int width);
+// Places a text in the shared formatting buffer (g_fmtbuf) in a column: n > 0
+// right-justified in n, n < 0 left-justified in -n, n = 0 as it is.
+char* out_pad_column(const char* text, int n);
+// The column of a format: its width, negative when left-justified; false
+// for an invalid format.
+bool out_format_column(const char* fmt, int* n);
 
 // Builds "%<n>s" for printing a text in the format's column: mode 0 keeps
 // the format's justification, mode -1 left-justifies, any other mode
@@ -65,7 +61,3 @@ char* out_text_piece(char* buffer, int n, int w, const char* text);
 const char* tok_skip_blanks(const char* text);
 // Removes trailing blanks in place; returns the first non-blank character.
 char* tok_trim_blanks(char* text);
-
-// Widens the display format of every numeric variable first..last that
-// carries a value label whose set exists to the set's longest label text.
-void var_widen_label_formats(int first, int last);

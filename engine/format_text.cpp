@@ -4,9 +4,6 @@
 
 #include "engine/format.h"
 
-#include "data/dataset.h"
-#include "data/value_labels.h"
-#include "data/variables.h"
 #include "engine/tokenizer.h"
 
 namespace {
@@ -103,18 +100,4 @@ char* tok_trim_blanks(char* text)
     text[len] = 0;
     while (*text == ' ') ++text;
     return text;
-}
-
-void var_widen_label_formats(int first, int last) {
-    for (int v = first; v <= last && v <= g_ds.nvar; ++v) {
-        if (v < 1 || var_type_is_string(var_type(v))) continue;
-        const char* vl = var_value_label(v);
-        if (!vl || !*vl) continue;
-        HeapObject* set = lab_find_set(vl);
-        if (!set) continue;
-        char fmt[VAR_FORMAT_SIZE];
-        tok_copy_bounded(fmt, var_format(v), sizeof fmt);
-        out_format_widen(fmt, lab_max_text_len(set));
-        var_set_format(v, fmt);
-    }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/value_labels.h"
+#include "data/label_format.h"
 #include "engine/format.h"
 #include "engine/interp.h"
 #include "engine/messages.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/dataset.h"
+#include "data/label_format.h"
 #include "data/numeric.h"
 #include "data/variables.h"
 #include "engine/format.h"

@@ -7,6 +7,7 @@
 
 #include "data/changed.h"
 #include "data/dataset.h"
+#include "data/label_format.h"
 #include "data/value_labels.h"
 #include "data/variables.h"
 #include "engine/format.h"

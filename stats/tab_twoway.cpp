@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "data/dataset.h"
+#include "data/label_format.h"
 #include "data/value_labels.h"
 #include "data/variables.h"
 #include "engine/format.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/label_format.h"
 #include "data/missing.h"
 #include "engine/format.h"
 
