@@ -127,7 +127,7 @@ const CommandEntry g_command_table[] = {
     {"query", 1, cmd_query, 0, 0},
     {"_repart", 7, cmd__repart, 0, 0},
     {"showpoint", 8, cmd_showpoint, 0, 0},
-    {"regress", 3, NA, 0, 0},
+    {"regress", 3, cmd_regress, 0, 0},
     {"rename", 3, cmd_rename, 0, 0},
     {"replace", 7, cmd_replace, 0, 0},
     {"restore", 7, cmd_restore, 0, 0},

@@ -4,4 +4,5 @@
 int cmd_fft(int mode);
 int cmd_inspect(int mode);
 int cmd_tabdisp(int mode);
+int cmd_regress(int mode);
 int cmd_tabulate(int mode);   // 0 tabulate, 1 oneway

@@ -1,0 +1,43 @@
+// Least-squares and instrumental-variables fits of regress: options and entry points.
+#pragma once
+#include <cstdint>
+
+struct RobustRequest;
+
+// The options of a regress fit, filled by the command handler.
+struct RegressOptions {
+    int32_t dof = -1;                 // dof(), -1 when not given
+    unsigned char means = 0;          // print the table of means of the accumulation
+    unsigned char has_constant = 1;   // constant (default); forced on by hascons
+    unsigned char hascons = 0;
+    unsigned char bmat = 0;           // coefficients from the sweep inverse
+    unsigned char rssmat = 0;         // rss from the cross products; forced on by tsscons
+    unsigned char format = 1;         // the table of means in the variables' formats
+    unsigned char mse1 = 0;
+    unsigned char tsscons = 0;
+    char depname[91] = {};            // depname(), then the posted dependent name
+};
+
+// Ordinary least squares over the parsed varlist (dependent variable
+// first): accumulates, fits and posts. 0 or a code; *fit_failed tells a
+// code of the fit (which the handler passes through est_by_rc) from one of
+// the posting.
+int reg_ols(RegressOptions* o, RobustRequest* robust, bool* fit_failed);
+// Two-stage least squares with the parsed varlist's one parenthesised
+// group as the instruments.
+int reg_iv(RegressOptions* o, RobustRequest* robust, bool* fit_failed);
+
+// Cholesky factor in place of the lower triangle of the block a..b of a
+// matsize-strided array; rows and columns with a zero diagonal are
+// skipped. 0, the Break code, or 506 (reported) for a pivot at or below
+// its rounding threshold.
+int reg_cholesky(double* m, int a, int b);
+// b = inverse(X'X) X'y from the X'X in the top-left k x k corner of m (the
+// diagonal scaled to 1 first) and xty; indices whose pivot is 0 get 0.
+// m's corner is destroyed. 0, the Break code or 506.
+int reg_solve_chol(double* b, int k, double* m, const double* xty);
+// b = V xty with V the k x k corner of m, compensated.
+void reg_solve_inverse(double* b, int k, const double* m, const double* xty);
+// The residual sum of squares by a pass over the estimation sample, with
+// the regressors the parsed varlist's elements 1..k - has_constant.
+int reg_rss_data(double* rss, const double* b, int k, bool has_constant);

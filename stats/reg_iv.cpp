@@ -1,0 +1,311 @@
+// The instrumental-variables (two-stage least squares) fit of regress: the instrument list, its reordering, the fit and its posting.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "data/missing.h"
+#include "engine/interp_state.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+#include "engine/parser.h"
+#include "engine/varlist.h"
+#include "estimation/est_context.h"
+#include "estimation/est_moments.h"
+#include "estimation/est_regress.h"
+#include "estimation/mat_family.h"
+#include "estimation/mat_store.h"
+#include "estimation/num_sweep.h"
+#include "stats/reg_fit.h"
+#include "stats/reg_iv.h"
+#include "stats/reg_linear.h"
+#include "stats/reg_post.h"
+
+namespace {
+
+// Work names of the fit's intermediate matrices.
+constexpr const char* ZZ = "z'z";   // (Z'Z)^-1, then P = X'Z (Z'Z)^-1
+constexpr const char* XZ = "x'z";
+constexpr const char* ZY = "z'y";
+
+// The layout after reordering: 0 the dependent variable, 1..e the
+// endogenous regressors, e+1..s0-1 the exogenous ones, s0..count-1 the
+// excluded instruments.
+struct IvLayout {
+    int e = 0;
+    int s0 = 0;
+    int count = 0;
+    int k = 0;   // coefficients
+    int l = 0;   // instruments, the constant included
+};
+IvLayout s_layout;
+
+struct IvArrays {
+    int ms = 0;
+    std::unique_ptr<double[]> m, vec, b;
+    double& at(int i, int j) { return m[static_cast<int64_t>(i) * ms + j]; }
+};
+
+// Stores the rows x cols of M picked by the index lists (index 0 picks
+// the constant's row or column, the sums) as a named matrix. 950 on a
+// full heap.
+int store_picked(const char* name, int kind, IvArrays& a, const std::vector<int>& rows,
+                 const std::vector<int>& cols) {
+    const int nr = static_cast<int>(rows.size()), nc = static_cast<int>(cols.size());
+    std::vector<double> buf(static_cast<size_t>(nr) * nc);
+    for (int i = 0; i < nr; ++i)
+        for (int j = 0; j < nc; ++j) buf[static_cast<size_t>(i) * nc + j] = a.at(rows[i], cols[j]);
+    return mat_store_strided(name, kind, buf.data(), nc, 0, nr - 1, 0, nc - 1) ? 0 : 950;
+}
+
+std::vector<int> index_range(int first, int last, bool constant) {
+    std::vector<int> v;
+    for (int i = first; i <= last; ++i) v.push_back(i);
+    if (constant) v.push_back(0);
+    return v;
+}
+
+// A matrix of the store read whole into a contiguous vector.
+std::vector<double> read_matrix(const char* name, int* rows, int* cols) {
+    MatHandle h;
+    mat_find(name, &h);
+    *rows = h.rows;
+    *cols = h.cols;
+    std::vector<double> v(static_cast<size_t>(h.rows) * h.cols);
+    if (h.obj) mat_read_all(&h, v.data());
+    return v;
+}
+
+int fit(RegressOptions* o, int cluster_var, IvArrays& a, RegressResults* rec) {
+    const IvLayout& L = s_layout;
+    const int count = L.count;
+    if (count > a.ms - 2) return err_report(908);
+    const unsigned char centred = o->has_constant && !o->hascons;
+    int rc = mat_accum_moments(1, a.m.get(), 0, o->means, o->format, &centred, cluster_var);
+    est_clear(false);
+    if (rc) return rc;
+
+    *rec = RegressResults{};
+    rec->sum_y = a.at(0, 1);
+    rec->syy = a.at(1, 1);
+    rec->sum_w = a.at(0, 0);
+    rec->stepwise = -1;
+    rec->has_constant = o->has_constant;
+    rec->hascons = o->hascons;
+    rec->centred = centred;
+    rec->aweighted = g_parsed.weight_given && g_parsed.wkind != WGT_FWEIGHT;
+    rec->n_kept = L.k;
+    if ((rc = reg_dep_names(o->depname, rec)) != 0) {
+        est_clear(false);
+        return rc;
+    }
+    if ((rc = reg_save_names(L.k, o->has_constant, 1)) != 0) return rc;
+    if (!mem_obj_create("regress", OBJ_EST, L.k, rec, sizeof *rec)) return est_clear(false);
+
+    // "mns": the sums of every regressor and excluded instrument, then sum_w.
+    std::vector<double> mns;
+    for (int j = 2; j <= count; ++j) mns.push_back(a.at(0, j));
+    if (o->has_constant) mns.push_back(a.at(0, 0));
+    if (!mat_store_row("mns", mns.data(), 0, static_cast<int>(mns.size()) - 1))
+        return est_clear(false);
+    if (centred)
+        for (int j = 1; j < a.ms; ++j) a.at(0, j) = a.at(j, 0) = 0.0;
+
+    const bool cons = o->has_constant;
+    const std::vector<int> xs = index_range(2, L.s0, cons);
+    const std::vector<int> zs = index_range(L.e + 2, count, cons);
+    const std::vector<int> y = {1};
+    if (store_picked("xrx", MAT_SYM, a, xs, xs) || store_picked("xry", MAT_FULL, a, y, xs) ||
+        store_picked(XZ, MAT_FULL, a, xs, zs) || store_picked(ZY, MAT_FULL, a, y, zs))
+        return est_clear(false);
+
+    // (Z'Z)^-1 over the instruments' block, the constant copied to count + 1.
+    int zlast = count;
+    if (cons) {
+        const int c = count + 1;
+        for (int j = 0; j <= c; ++j) a.at(c, j) = a.at(j, c) = a.at(0, j);
+        a.at(c, c) = a.at(0, 0);
+        zlast = c;
+    }
+    if ((rc = num_sweep_inv(a.m.get(), L.e + 2, zlast, o->hascons ? zlast : -1)) != 0) return rc;
+    if (!mat_store_sym(ZZ, a.m.get(), L.e + 2, zlast)) return est_clear(false);
+
+    int r1, c1, r2, c2, r3, c3;
+    const std::vector<double> zzi = read_matrix(ZZ, &r1, &c1);
+    const std::vector<double> xz = read_matrix(XZ, &r2, &c2);
+    const std::vector<double> zy = read_matrix(ZY, &r3, &c3);
+    const int k = L.k, l = L.l;
+    std::vector<double> p(static_cast<size_t>(k) * l);
+    for (int r = 0; r < k; ++r)
+        for (int j = 0; j < l; ++j) {
+            double s = 0;
+            for (int t = 0; t < l; ++t) s += xz[static_cast<size_t>(r) * l + t] * zzi[static_cast<size_t>(t) * l + j];
+            p[static_cast<size_t>(r) * l + j] = s;
+        }
+    if (!mat_store_strided(ZZ, MAT_FULL, p.data(), l, 0, k - 1, 0, l - 1)) return est_clear(false);
+    std::vector<double> xtpy(static_cast<size_t>(k));
+    for (int r = 0; r < k; ++r) {
+        double s = 0;
+        for (int j = 0; j < l; ++j) s += p[static_cast<size_t>(r) * l + j] * zy[j];
+        xtpy[r] = s;
+        for (int c = 0; c <= r; ++c) {
+            double t = 0;
+            for (int j = 0; j < l; ++j) t += p[static_cast<size_t>(r) * l + j] * xz[static_cast<size_t>(c) * l + j];
+            a.at(r, c) = a.at(c, r) = t;
+        }
+    }
+    mem_obj_free_named(ZY, OBJ_EST);
+    mem_obj_free_named(XZ, OBJ_EST);
+    if (!mat_store_row("xTy", xtpy.data(), 0, k - 1)) return est_clear(false);
+    if ((rc = num_sweep_inv(a.m.get(), 0, k - 1, o->hascons ? k - 1 : -1)) != 0) return rc;
+    if (!mat_store_sym("VCE", a.m.get(), 0, k - 1)) return est_clear(false);
+    return 0;
+}
+
+// The constant's row and column of (X'PX)^-1 of a centred fit, rebuilt
+// from the regressors' means as in the least-squares fit.
+void constant_of_inverse(IvArrays& a, int k, const std::vector<double>& mns, double sum_w) {
+    const int c = k - 1;
+    RegSum t;
+    for (int r = 0; r < c; ++r) {
+        RegSum s;
+        for (int j = 0; j < c; ++j)
+            if (a.at(j, j) != 0.0) s.add(mns[j] / sum_w * a.at(r, j));
+        a.at(c, r) = a.at(r, c) = -s.total();
+        t.add(mns[r] / sum_w * a.at(r, c));
+    }
+    a.at(c, c) = 1.0 / sum_w - t.total();
+}
+
+int post(RegressOptions* o, RobustRequest* robust, IvArrays& a, RegressResults& r) {
+    const int k = s_layout.k;
+    double* b = a.b.get();
+    double* xty = a.vec.get();
+    if (mat_read_contig("xTy", xty) || mat_load("VCE", a.m.get())) {
+        est_clear(false);
+        return 9772;
+    }
+    r.n_kept = k - reg_zero_diagonals(a.m.get(), k);
+    reg_solve_inverse(b, k, a.m.get(), xty);
+    reg_counts(&r, o->dof, o->mse1, o->tsscons);
+    if (r.centred) {
+        std::vector<double> mns(static_cast<size_t>(s_layout.count));
+        if (mat_read_contig("mns", mns.data())) {
+            est_clear(false);
+            return 9772;
+        }
+        RegSum s;
+        s.add(r.sum_y / r.sum_w);
+        for (int i = 0; i < k - 1; ++i) s.add(-(mns[i] / r.sum_w) * b[i]);
+        b[k - 1] = s.total();
+        constant_of_inverse(a, k, mns, r.sum_w);
+        if (!mat_store_sym("VCE", a.m.get(), 0, k - 1)) return est_clear(false);
+    }
+    if (int rc = reg_rss_data(&r.rss, b, k, o->has_constant)) {
+        est_clear(false);
+        return rc;
+    }
+    if (r.rss < 0) r.rss = 0;
+    r.tss = (o->tsscons || o->has_constant) && !r.centred ? r.syy - r.sum_y * r.sum_y / r.sum_w
+                                                          : r.syy;
+    r.mss = r.tss - r.rss;
+    r.mse = reg_mse(r, o->mse1);
+    r.r2 = r.f = MISSING;
+    if (o->has_constant && r.tss > 0 && r.df_m > 0) {
+        r.r2 = 1 - r.rss / r.tss;
+        if (r.r2 < 0) r.r2 = MISSING;
+        // The model F: b' inv(V) b with the constant taken about the mean of y.
+        if (int rc = num_sweep_inv(a.m.get(), 0, k - 1, -1)) return rc;
+        const double keep = b[k - 1];
+        b[k - 1] -= r.sum_y / r.sum_w;
+        RegSum w;
+        for (int i = 0; i < k; ++i) {
+            w.add(a.at(i, i) * b[i] * b[i]);
+            for (int j = 0; j < i; ++j) w.add(2 * a.at(i, j) * b[i] * b[j]);
+        }
+        b[k - 1] = keep;
+        r.f = w.total() / (r.mse * r.df_m);
+        mat_load("VCE", a.m.get());
+    }
+    r.r2_a = !is_missing(r.r2) && r.df_r > 0 ? 1 - (1 - r.r2) * r.n_less_cons / r.df_r : MISSING;
+    if (g_interp.break_flag) {
+        est_clear(false);
+        return 1;
+    }
+    if (!robust) mem_obj_free_named(ZZ, OBJ_EST);
+    return reg_finish_post(robust, a.m.get(), a.vec.get(), b, k, r, true);
+}
+
+// Whether elements i and j name the same variable with the same operators.
+bool same_element(int i, int j) {
+    if (ts_base_var(i) != ts_base_var(j)) return false;
+    const TsOps* a = ts_ops_of(i);
+    const TsOps* b = ts_ops_of(j);
+    const std::string ta = a ? ts_format_ops(a, false) : "";
+    const std::string tb = b ? ts_format_ops(b, false) : "";
+    return ta == tb;
+}
+
+}  // namespace
+
+bool reg_iv_in_segment(int position, int segment) {
+    const int s0 = g_parsed.groups[0], s1 = g_parsed.groups[1];
+    const int first = segment == 0 ? 1 : s0;
+    const int end = segment == 0 ? s0 : s1;
+    for (int j = first; j < end; ++j)
+        if (same_element(position, j)) return true;
+    return false;
+}
+
+void reg_iv_swap(int i, int j) {
+    std::swap(g_parsed.vars[i], g_parsed.vars[j]);
+    std::swap(g_parsed.ops[i], g_parsed.ops[j]);
+}
+
+int reg_iv_prepare(bool has_constant) {
+    if (g_parsed.ngroups != 1 || g_parsed.groups[0] <= 1) return err_report(ERR_SYNTAX);
+    const int s0 = g_parsed.groups[0], s1 = g_parsed.groups[1];
+    if (s1 - s0 < s0 - 1) return err_report(481);
+    // Endogenous regressors (not among the instruments) move to the front.
+    int e = 0;
+    for (int i = 1; i < s0; ++i)
+        if (!reg_iv_in_segment(i, 1)) reg_iv_swap(i, ++e);
+    // The excluded instruments (not among the regressors) follow them.
+    int n = s0;
+    for (int j = s0; j < s1; ++j)
+        if (!reg_iv_in_segment(j, 0)) {
+            if (j != n) {
+                g_parsed.vars[n] = g_parsed.vars[j];
+                g_parsed.ops[n] = g_parsed.ops[j];
+            }
+            ++n;
+        }
+    g_parsed.nvars = n;
+    g_parsed.groups[1] = n;
+    s_layout.e = e;
+    s_layout.s0 = s0;
+    s_layout.count = n;
+    s_layout.k = s0 - 1 + (has_constant ? 1 : 0);
+    s_layout.l = n - (e + 1) + (has_constant ? 1 : 0);
+    return 0;
+}
+
+int reg_iv(RegressOptions* o, RobustRequest* robust, bool* fit_failed) {
+    *fit_failed = false;
+    IvArrays a;
+    a.ms = mat_matsize();
+    const size_t n = static_cast<size_t>(a.ms);
+    a.m.reset(new (std::nothrow) double[n * n]());
+    a.vec.reset(new (std::nothrow) double[n]());
+    a.b.reset(new (std::nothrow) double[n]());
+    if (!a.m || !a.vec || !a.b) return 9801;
+    RegressResults r{};
+    if (int rc = fit(o, reg_cluster_var(robust), a, &r)) {
+        *fit_failed = true;
+        return rc;
+    }
+    return post(o, robust, a, r);
+}

@@ -1,0 +1,83 @@
+// Steps shared by the least-squares and instrumental-variables fits of regress: names, dependent name and the final posting.
+#include "stats/reg_linear.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "data/variables.h"
+#include "engine/memory.h"
+#include "engine/parser.h"
+#include "engine/results.h"
+#include "engine/varlist.h"
+#include "estimation/est_context.h"
+#include "estimation/est_results.h"
+#include "estimation/mat_store.h"
+#include "stats/reg_post.h"
+
+std::vector<RegElement> g_reg_elements;
+
+bool reg_capture_elements() {
+    g_reg_elements.assign(static_cast<size_t>(g_parsed.nvars), RegElement{});
+    bool any = false;
+    for (int i = 0; i < g_parsed.nvars; ++i) {
+        RegElement& e = g_reg_elements[static_cast<size_t>(i)];
+        std::snprintf(e.name, sizeof e.name, "%s", var_name(ts_base_var(i)));
+        if (const TsOps* rec = ts_ops_of(i)) {
+            std::snprintf(e.ts, sizeof e.ts, "%s", ts_format_ops(rec, false));
+            any = any || e.ts[0];
+        }
+    }
+    return any;
+}
+
+int reg_dep_names(const char* depname_text, RegressResults* rec) {
+    if (depname_text && *depname_text) {
+        char ops[64] = {}, name[16] = {};
+        if (int rc = ts_split_text(ops, name, depname_text)) return rc;
+        std::snprintf(rec->depname, sizeof rec->depname, "%s", name);
+        std::snprintf(rec->depts, sizeof rec->depts, "%s", ops);
+        return 0;
+    }
+    if (g_reg_elements.empty()) reg_capture_elements();
+    std::memcpy(rec->depname, g_reg_elements[0].name, sizeof rec->depname);
+    std::memcpy(rec->depts, g_reg_elements[0].ts, sizeof rec->depts);
+    return 0;
+}
+
+int reg_save_names(int k, bool has_constant, int first) {
+    if (static_cast<int>(g_reg_elements.size()) < g_parsed.nvars) reg_capture_elements();
+    std::vector<char> names(static_cast<size_t>(k) * EST_NAME_SIZE, '\0');
+    std::vector<char> recipes(static_cast<size_t>(k) * EST_RECIPE_SIZE, '\0');
+    bool ops = false;
+    const int nx = k - (has_constant ? 1 : 0);
+    for (int j = 0; j < nx; ++j) {
+        const RegElement& e = g_reg_elements[static_cast<size_t>(first + j)];
+        std::memcpy(&names[static_cast<size_t>(j) * EST_NAME_SIZE], e.name, EST_NAME_SIZE);
+        std::memcpy(&recipes[static_cast<size_t>(j) * EST_RECIPE_SIZE], e.ts, EST_RECIPE_SIZE);
+        ops = ops || e.ts[0];
+    }
+    if (has_constant) std::strcpy(&names[static_cast<size_t>(nx) * EST_NAME_SIZE], "_cons");
+    if (!mem_obj_create("varname", OBJ_EST, k, names.data(), static_cast<int>(names.size())))
+        return est_clear(false);
+    if (ops && !mem_obj_create("recipes", OBJ_EST, k, recipes.data(),
+                               static_cast<int>(recipes.size())))
+        return est_clear(false);
+    return 0;
+}
+
+int reg_finish_post(RobustRequest* robust, double* v, double* x, const double* b, int k,
+                    RegressResults& r, bool iv) {
+    (void)robust;
+    (void)v;
+    (void)x;
+    if (int rc = reg_post_results(r, b, k, iv ? "iv" : "ols", iv ? "regriv_p" : "regres_p")) {
+        est_clear(false);
+        return rc;
+    }
+    return 0;
+}
+
+int reg_cluster_var(const RobustRequest* robust) {
+    (void)robust;
+    return 0;
+}

@@ -1,0 +1,36 @@
+// Steps shared by the least-squares and instrumental-variables fits of regress: names, dependent name and the final posting.
+#pragma once
+#include <vector>
+
+#include "estimation/est_regress.h"
+
+struct RobustRequest;
+
+// The name and operator prefix of each parsed varlist element, taken
+// before operated elements are replaced by work variables.
+struct RegElement {
+    char name[9] = {};
+    char ts[20] = {};
+};
+extern std::vector<RegElement> g_reg_elements;
+// Fills g_reg_elements from the parsed varlist; true when any element
+// carries operators.
+bool reg_capture_elements();
+
+// depname and depts of the record: from a depname() text (split at its
+// operator prefix) or from the dependent variable. 0 or the split's code.
+int reg_dep_names(const char* depname_text, RegressResults* rec);
+// "varname" (k names, "_cons" last with a constant) and, when operators
+// are in use, "recipes", from the varlist elements first.. in order. 0 or
+// 950 (results cleared).
+int reg_save_names(int k, bool has_constant, int first);
+
+// The cluster variable of the robust request, 0 without one.
+int reg_cluster_var(const RobustRequest* robust);
+
+// The end of a fit's posting: the robust variance when asked for (then
+// df_r and "VCE" are the robust ones), "_b", the robust model test, the
+// record and the e() results. v is the matsize-strided array holding
+// "VCE", x a work vector. 0 or a code; the results are cleared on failure.
+int reg_finish_post(RobustRequest* robust, double* v, double* x, const double* b, int k,
+                    RegressResults& r, bool iv);

@@ -1,0 +1,201 @@
+// The least-squares fit of regress: moments, sweep inverse, coefficients, sums of squares and posting.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "data/missing.h"
+#include "data/numeric.h"
+#include "engine/interp_state.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+#include "engine/parser.h"
+#include "engine/varlist.h"
+#include "estimation/est_context.h"
+#include "estimation/est_model_wald.h"
+#include "estimation/est_moments.h"
+#include "estimation/est_regress.h"
+#include "estimation/est_results.h"
+#include "estimation/mat_store.h"
+#include "estimation/num_sweep.h"
+#include "stats/reg_fit.h"
+#include "stats/reg_linear.h"
+#include "stats/reg_post.h"
+
+namespace {
+
+// The work arrays of one fit: the moment matrix M and two vectors.
+struct OlsArrays {
+    int ms = 0;
+    std::unique_ptr<double[]> m, vec, b;
+    double& at(int i, int j) { return m[static_cast<int64_t>(i) * ms + j]; }
+};
+
+// In the saved X'X ("VCE" before the exchange), zeroes the row and column
+// of every regressor the sweep dropped (diagonal 0 in M after the sweep).
+void zero_dropped(OlsArrays& a, int first, int last) {
+    MatHandle h;
+    mat_find("VCE", &h);
+    if (!h.obj) return;
+    for (int i = first; i <= last; ++i) {
+        if (a.at(i, i) != 0.0) continue;
+        for (int j = 0; j < h.rows; ++j) {
+            mat_set_elem(&h, i - first, j, 0.0);
+            mat_set_elem(&h, j, i - first, 0.0);
+        }
+    }
+}
+
+// The constant's row and column of the inverse of a centred fit (c its
+// index): -(X'X)^-1 xbar for the regressors and 1/N + xbar'(X'X)^-1 xbar.
+void constant_of_inverse(OlsArrays& a, int p, int c) {
+    const double n = a.at(0, 0);
+    RegSum t;
+    for (int r = 2; r <= p + 1; ++r) {
+        RegSum s;
+        for (int j = 2; j <= p + 1; ++j)
+            if (a.at(j, j) != 0.0) s.add(a.at(0, j) / n * a.at(r, j));
+        a.at(c, r) = a.at(r, c) = -s.total();
+        t.add(a.at(0, r) / n * a.at(r, c));
+    }
+    a.at(c, c) = 1.0 / n - t.total();
+    a.at(1, c) = 0.0;
+}
+
+int fit(RegressOptions* o, int cluster_var, OlsArrays& a, RegressResults* rec, int* k_out) {
+    const int nv = g_parsed.nvars;
+    const int p = nv - 1;
+    if (nv > a.ms - 2) return err_report(908);
+    const unsigned char centred = o->has_constant && !o->hascons;
+    const int c = p + 2;
+    for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
+    int rc = mat_accum_moments(1, a.m.get(), 0, o->means, o->format, &centred, cluster_var);
+    est_clear(false);
+    if (rc) return rc;
+    for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
+
+    int last = p + 1;   // the last index of the regressors' block
+    if (centred) {
+        if ((rc = mat_store_s2(a.m.get(), nv, 1)) != 0) return rc;
+        last = c;
+        if (!o->bmat && !mat_store_sym("VCE", a.m.get(), 2, c)) return est_clear(false);
+        if ((rc = num_sweep_inv(a.m.get(), 2, p + 1, -1)) != 0) return rc;
+        constant_of_inverse(a, p, c);
+    } else {
+        if (o->hascons) {
+            for (int j = 0; j < c; ++j) a.at(c, j) = a.at(j, c) = a.at(0, j);
+            a.at(c, c) = a.at(0, 0);
+            last = c;
+        }
+        if ((rc = mat_store_s2(a.m.get(), nv, 0)) != 0) return rc;
+        if (!o->bmat && !mat_store_sym("VCE", a.m.get(), 2, last)) return est_clear(false);
+        if ((rc = num_sweep_inv(a.m.get(), 2, last, o->hascons ? c : -1)) != 0) return rc;
+    }
+    if (!o->bmat) zero_dropped(a, 2, last);
+
+    *rec = RegressResults{};
+    rec->sum_y = a.at(0, 1);
+    rec->syy = a.at(1, 1);
+    rec->sum_w = a.at(0, 0);
+    rec->stepwise = -1;
+    rec->has_constant = o->has_constant;
+    rec->hascons = o->hascons;
+    rec->centred = centred;
+    rec->aweighted = g_parsed.weight_given && g_parsed.wkind != WGT_FWEIGHT;
+    if ((rc = reg_dep_names(o->depname, rec)) != 0) {
+        est_clear(false);
+        return rc;
+    }
+    const int k = p + (o->has_constant ? 1 : 0);
+    *k_out = k;
+    if ((rc = reg_save_names(k, o->has_constant, 1)) != 0) return rc;
+    if (!mem_obj_create("regress", OBJ_EST, k, rec, sizeof *rec)) return est_clear(false);
+    if (!mat_store_row("mns", &a.at(0, 0), 2, 2 + k - 1) ||
+        !mat_store_row("xTy", &a.at(1, 0), 2, 2 + k - 1))
+        return est_clear(false);
+    if (o->bmat) {
+        if (!mat_store_sym("VCE", a.m.get(), 2, last)) return est_clear(false);
+    } else if (mat_exchange_sym("VCE", a.m.get(), a.ms, 2, last, a.vec.get())) {
+        est_clear(false);
+        return 9613;
+    }
+    return 0;
+}
+
+int post(RegressOptions* o, RobustRequest* robust, OlsArrays& a, RegressResults& r, int k) {
+    const int kx = r.centred ? k - 1 : k;
+    double* b = a.b.get();
+    double* xty = a.vec.get();
+    int rc = 0;
+    if (mat_read_contig("xTy", xty)) return est_clear(false);
+    if (o->bmat) {
+        mat_load("VCE", a.m.get());
+        reg_solve_inverse(b, k, a.m.get(), xty);
+    } else {
+        if ((rc = reg_solve_chol(b, k, a.m.get(), xty)) != 0) {
+            est_clear(false);
+            return rc;
+        }
+        mat_load("VCE", a.m.get());
+    }
+    r.n_kept = k - reg_zero_diagonals(a.m.get(), k);
+    reg_counts(&r, o->dof, o->mse1, o->tsscons);
+    const bool c = o->has_constant || o->tsscons;
+    if (o->rssmat) reg_ss_from_moments(&r, b, xty, kx, c, o->mse1);
+    if (r.centred) {
+        std::vector<double> mns(static_cast<size_t>(k));
+        mat_read_contig("mns", mns.data());
+        RegSum s;
+        s.add(r.sum_y / r.sum_w);
+        for (int i = 0; i < kx; ++i) s.add(-(mns[i] / r.sum_w) * b[i]);
+        b[kx] = s.total();
+    }
+    if (!o->rssmat) {
+        r.tss = c && !r.centred ? r.syy - r.sum_y * r.sum_y / r.sum_w : r.syy;
+        if (r.df_m != 0) {
+            if ((rc = reg_rss_data(&r.rss, b, k, o->has_constant)) != 0) {
+                est_clear(false);
+                return rc;
+            }
+            if (r.rss < 0) r.rss = 0;
+            r.mss = r.tss - r.rss;
+            if (r.mss < 0) {
+                r.mss = 0;
+                r.rss = r.tss;
+            }
+        } else {
+            r.mss = 0;
+            r.rss = r.tss;
+        }
+        r.mse = reg_mse(r, o->mse1);
+    }
+    reg_fit_stats(&r, o->mse1);
+    if (g_interp.break_flag) {
+        est_clear(false);
+        return 1;
+    }
+    return reg_finish_post(robust, a.m.get(), a.vec.get(), b, k, r, false);
+}
+
+}  // namespace
+
+int reg_ols(RegressOptions* o, RobustRequest* robust, bool* fit_failed) {
+    *fit_failed = false;
+    OlsArrays a;
+    a.ms = mat_matsize();
+    const size_t n = static_cast<size_t>(a.ms);
+    a.m.reset(new (std::nothrow) double[n * n]());
+    a.vec.reset(new (std::nothrow) double[n]());
+    a.b.reset(new (std::nothrow) double[n]());
+    if (!a.m || !a.vec || !a.b) return 9801;
+    RegressResults r{};
+    int k = 0;
+    const int cluster = reg_cluster_var(robust);
+    if (int rc = fit(o, cluster, a, &r, &k)) {
+        *fit_failed = true;
+        return rc;
+    }
+    return post(o, robust, a, r, k);
+}

@@ -1,0 +1,102 @@
+// Solving the normal equations of regress: the scaled Cholesky solve, the product with the sweep inverse, and rss from the data.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "engine/interp_state.h"
+#include "engine/messages.h"
+#include "estimation/mat_store.h"
+#include "stats/reg_fit.h"
+#include "stats/reg_post.h"
+#include "stats/reg_resid.h"
+
+namespace {
+
+// A pivot at or below this multiple of its (scaled) diagonal and of its
+// position in the block is rounding noise: the matrix is taken as not
+// positive definite. The double is 1.176836507e-16 to ten digits.
+const double CHOL_EPS = [] {
+    const uint64_t bits = 0x3CA0F5C2A7C1670AULL;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}();
+
+}  // namespace
+
+int reg_cholesky(double* m, int a, int b) {
+    const int64_t ms = mat_matsize();
+    auto at = [&](int i, int j) -> double& { return m[i * ms + j]; };
+    for (int c = a; c <= b; ++c) {
+        if (g_interp.break_flag) return 1;
+        if (at(c, c) == 0.0) continue;
+        const double diag = at(c, c);
+        for (int r = c; r <= b; ++r) {
+            if (at(r, r) == 0.0) continue;
+            RegSum s;
+            s.add(at(r, c));
+            for (int j = a; j < c; ++j) s.add(-at(r, j) * at(c, j));
+            const double t = s.total();
+            if (r == c) {
+                if (t <= diag * (c - a + 1) * CHOL_EPS) return err_report(506);
+                at(c, c) = std::sqrt(t);
+            } else {
+                at(r, c) = t / at(c, c);
+            }
+        }
+        for (int j = c + 1; j <= b; ++j) at(c, j) = 0.0;
+    }
+    return 0;
+}
+
+int reg_solve_chol(double* b, int k, double* m, const double* xty) {
+    const int64_t ms = mat_matsize();
+    auto at = [&](int i, int j) -> double& { return m[i * ms + j]; };
+    std::vector<double> s(static_cast<size_t>(k)), z(static_cast<size_t>(k));
+    for (int i = 0; i < k; ++i) s[i] = at(i, i) > 0 ? std::sqrt(at(i, i)) : 1.0;
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j <= i; ++j) at(i, j) /= s[i] * s[j];
+    if (int rc = reg_cholesky(m, 0, k - 1)) return rc;
+    for (int i = 0; i < k; ++i) {
+        if (at(i, i) == 0.0) {
+            z[i] = 0.0;
+            continue;
+        }
+        RegSum t;
+        t.add(xty[i] / s[i]);
+        for (int j = 0; j < i; ++j) t.add(-at(i, j) * z[j]);
+        z[i] = t.total() / at(i, i);
+    }
+    for (int i = k - 1; i >= 0; --i) {
+        if (at(i, i) == 0.0) {
+            b[i] = 0.0;
+            continue;
+        }
+        RegSum t;
+        t.add(z[i]);
+        for (int j = i + 1; j < k; ++j) t.add(-at(j, i) * b[j]);
+        b[i] = t.total() / at(i, i);
+    }
+    for (int i = 0; i < k; ++i) b[i] /= s[i];
+    return 0;
+}
+
+void reg_solve_inverse(double* b, int k, const double* m, const double* xty) {
+    const int64_t ms = mat_matsize();
+    for (int i = 0; i < k; ++i) {
+        RegSum t;
+        for (int j = 0; j < k; ++j) t.add(m[i * ms + j] * xty[j]);
+        b[i] = t.total();
+    }
+}
+
+int reg_rss_data(double* rss, const double* b, int k, bool has_constant) {
+    RegSum s;
+    const int rc = reg_resid_pass(b, k, has_constant, false, [&](const RegResidBlock& blk) {
+        for (int t = 0; t < blk.run.count; ++t)
+            if (blk.in[t]) s.add(blk.w[t] * blk.e[t] * blk.e[t]);
+    });
+    *rss = s.total();
+    return rc;
+}
