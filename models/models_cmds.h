@@ -5,3 +5,6 @@ int cmd_logit(int is_logit);
 int cmd__kalman1(int mode);
 int cmd__geerc(int mode);
 int cmd__geeuc(int mode);
+int cmd_factor(int mode);
+int cmd_rotate(int mode);
+int cmd_score(int mode);
