@@ -70,7 +70,7 @@ const CommandEntry g_command_table[] = {
     {"expand", 6, cmd_expand, 0, 0},
     {"factor", 3, cmd_factor, 0, 0},
     {"fft", 3, cmd_fft, 0, 0},
-    {"_GEEBT", 5, NA, 0, 0},
+    {"_GEEBT", 5, cmd__geebt, 0, 0},
     {"_GEEUC", 5, cmd__geeuc, 0, 0},
     {"_GEERC", 5, cmd__geerc, 0, 0},
     {"generate", 1, cmd_generate, 0, 0},

@@ -8,3 +8,4 @@ int cmd__geeuc(int mode);
 int cmd_factor(int mode);
 int cmd_rotate(int mode);
 int cmd_score(int mode);
+int cmd__geebt(int mode);
