@@ -23,6 +23,7 @@
 #include "stats/reg_iv.h"
 #include "stats/reg_linear.h"
 #include "stats/reg_post.h"
+#include "estimation/est_robust.h"
 
 namespace {
 
@@ -79,7 +80,25 @@ std::vector<double> read_matrix(const char* name, int* rows, int* cols) {
     return v;
 }
 
-int fit(RegressOptions* o, int cluster_var, IvArrays& a, RegressResults* rec) {
+// With a robust request on a centred fit, P maps centred instruments to
+// centred regressors; the sandwich applies it to the raw instruments, so
+// its constant column takes up the means: xbar_r - sum_j P[r][j] zbar_j.
+void uncentre_projection(int k, int l, const std::vector<double>& mns, double sum_w) {
+    MatHandle h;
+    mat_find(ZZ, &h);
+    if (!h.obj) return;
+    const IvLayout& L = s_layout;
+    for (int r = 0; r < k - 1; ++r) {
+        double c = mns[r] / sum_w;
+        for (int j = 0; j < l - 1; ++j) c -= mat_get_elem(&h, r, j) * (mns[L.e + j] / sum_w);
+        mat_set_elem(&h, r, l - 1, c);
+    }
+}
+
+bool robust_wanted(const RobustRequest* robust) { return robust && robust->options.robust; }
+
+int fit(RegressOptions* o, RobustRequest* robust, IvArrays& a, RegressResults* rec) {
+    const int cluster_var = reg_cluster_var(robust);
     const IvLayout& L = s_layout;
     const int count = L.count;
     if (count > a.ms - 2) return err_report(908);
@@ -156,6 +175,12 @@ int fit(RegressOptions* o, int cluster_var, IvArrays& a, RegressResults* rec) {
             for (int j = 0; j < l; ++j) t += p[static_cast<size_t>(r) * l + j] * xz[static_cast<size_t>(c) * l + j];
             a.at(r, c) = a.at(c, r) = t;
         }
+    }
+    if (robust_wanted(robust)) {
+        robust->inst_first = L.e + 1;
+        robust->inst_end = count;
+        std::strcpy(robust->matrix_name, ZZ);
+        if (centred) uncentre_projection(k, l, mns, rec->sum_w);
     }
     mem_obj_free_named(ZY, OBJ_EST);
     mem_obj_free_named(XZ, OBJ_EST);
@@ -235,7 +260,7 @@ int post(RegressOptions* o, RobustRequest* robust, IvArrays& a, RegressResults& 
         est_clear(false);
         return 1;
     }
-    if (!robust) mem_obj_free_named(ZZ, OBJ_EST);
+    if (!robust_wanted(robust)) mem_obj_free_named(ZZ, OBJ_EST);
     return reg_finish_post(robust, a.m.get(), a.vec.get(), b, k, r, true);
 }
 
@@ -303,7 +328,7 @@ int reg_iv(RegressOptions* o, RobustRequest* robust, bool* fit_failed) {
     a.b.reset(new (std::nothrow) double[n]());
     if (!a.m || !a.vec || !a.b) return 9801;
     RegressResults r{};
-    if (int rc = fit(o, reg_cluster_var(robust), a, &r)) {
+    if (int rc = fit(o, robust, a, &r)) {
         *fit_failed = true;
         return rc;
     }

@@ -4,15 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/missing.h"
 #include "data/variables.h"
 #include "engine/memory.h"
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "engine/varlist.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model_wald.h"
 #include "estimation/est_results.h"
+#include "estimation/est_robust.h"
 #include "estimation/mat_store.h"
 #include "stats/reg_post.h"
+#include "stats/reg_scores.h"
 
 std::vector<RegElement> g_reg_elements;
 
@@ -67,9 +71,26 @@ int reg_save_names(int k, bool has_constant, int first) {
 
 int reg_finish_post(RobustRequest* robust, double* v, double* x, const double* b, int k,
                     RegressResults& r, bool iv) {
-    (void)robust;
-    (void)v;
-    (void)x;
+    const bool is_robust = robust && robust->options.robust;
+    if (is_robust) {
+        if (int rc = reg_robust_variance(robust, v, x, b, k, r, iv)) {
+            est_clear(false);
+            return rc;
+        }
+        r.df_r = robust->df_r;
+    }
+    if (is_robust) {
+        // The model test on the robust variance: F is its chi2 over its df.
+        std::vector<double> bw(b, b + k);
+        int df = 0;
+        double chi2 = 0;
+        if (int rc = est_model_wald(&df, &chi2, k, r.has_constant != 0, bw.data(), v)) {
+            est_clear(false);
+            return rc;
+        }
+        r.df_m = df;
+        r.f = df == 0 ? MISSING : chi2 / df;
+    }
     if (int rc = reg_post_results(r, b, k, iv ? "iv" : "ols", iv ? "regriv_p" : "regres_p")) {
         est_clear(false);
         return rc;
@@ -78,6 +99,5 @@ int reg_finish_post(RobustRequest* robust, double* v, double* x, const double* b
 }
 
 int reg_cluster_var(const RobustRequest* robust) {
-    (void)robust;
-    return 0;
+    return robust && robust->options.robust ? robust->options.cluster_var : 0;
 }

@@ -18,6 +18,7 @@
 #include "engine/output.h"
 #include "engine/results.h"
 #include "estimation/est_results.h"
+#include "estimation/est_robust.h"
 #include "estimation/est_table.h"
 #include "estimation/mat_store.h"
 #include "stats/reg_post.h"
@@ -293,7 +294,7 @@ int reg_header_robust(const RegressResults& r, bool not_iv) {
     header_stat("Prob > F", "%7.4f", model_p(r));
     blanks(40 + STAT_INDENT);
     header_stat("R-squared", "%7.4f", r.r2);
-    blanks(55);
+    est_clusters_line(55);
     root_mse(r);
     return newline();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "data/dataset.h"
 #include "data/missing.h"
 #include "data/ts_materialize.h"
 #include "data/variables.h"
@@ -14,6 +15,7 @@
 #include "engine/results.h"
 #include "estimation/est_context.h"
 #include "estimation/est_results.h"
+#include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
 #include "estimation/est_table.h"
 #include "stats/reg_fit.h"
@@ -46,7 +48,7 @@ int read_display_options(DisplayOptions* d, RegressOptions* o) {
     return 0;
 }
 
-int read_fit_options(RegressOptions* o) {
+int read_fit_options(RegressOptions* o, RobustRequest* robust) {
     // A dof() that is not a number stays pending and is reported as invalid.
     double dof = 0;
     if (syn_opt_numbers("dof", 3, &dof, 1, 0) == 1) {
@@ -65,18 +67,36 @@ int read_fit_options(RegressOptions* o) {
     if (g_parsed.nvars < 2 && !o->has_constant) return err_report(102);
     if (o->hascons) o->has_constant = 1;
     syn_opt_text("depname", 3, o->depname, sizeof o->depname, 1);
+    RobustOptions& ro = robust->options;
+    if (int rc = est_robust_options(&ro, 2, 1, 5, "score")) return rc;
+    // HC2 and HC3 are read only without instruments and clusters: given
+    // there, they are left pending and reported as invalid.
+    if (g_parsed.ngroups == 0 && ro.cluster_var == 0) {
+        ro.hc2 = static_cast<unsigned char>(syn_opt_present("hc2", 3, 0) == 1);
+        robust->hc3 = static_cast<unsigned char>(syn_opt_present("hc3", 3, 0) == 1);
+        if (ro.hc2 || robust->hc3) ro.robust = 1;
+    }
     return 0;
 }
 
+// Makes variable v (and those before it) outlive the command.
+void keep_variable(int v) {
+    if (v > g_committed_vars) g_committed_vars = v;
+}
+
 // Fits and posts; e(cmd), e(depvar) and the estimation kind after success.
-int fit_and_post(RegressOptions* o) {
+int fit_and_post(RegressOptions* o, RobustRequest* robust) {
+    if (robust->options.robust && g_parsed.weight_given && g_parsed.wkind == WGT_IWEIGHT)
+        return err_report(ERR_IWEIGHT_ROBUST);
+    if (int rc = est_robust_score_var(&robust->options, 1)) return rc;
     const bool iv = g_parsed.ngroups > 0;
     if (iv)
         if (int rc = reg_iv_prepare(o->has_constant)) return rc;
     const bool ops = reg_capture_elements();
     if (int rc = ts_materialize_varlist()) return rc;
     bool fit_failed = false;
-    int rc = iv ? reg_iv(o, nullptr, &fit_failed) : reg_ols(o, nullptr, &fit_failed);
+    RobustRequest* r = robust->options.robust ? robust : nullptr;
+    int rc = iv ? reg_iv(o, r, &fit_failed) : reg_ols(o, r, &fit_failed);
     if (rc) return fit_failed ? est_by_rc(rc) : rc;
     if (!o->depname[0]) {
         const RegElement& dep = g_reg_elements[0];
@@ -84,7 +104,9 @@ int fit_and_post(RegressOptions* o) {
                       dep.name);
     }
     if ((rc = est_set_cmd_depvar_text("regress", o->depname)) != 0) return rc;
-    g_est_kind = EST_REGRESS;
+    g_est_kind = r ? EST_REGRESS_ROBUST : EST_REGRESS;
+    // A score variable named by score() stays after the command.
+    if (robust->options.score_given) keep_variable(robust->options.score_var);
     if (ops || std::strchr(o->depname, '.')) g_est_ts_names = 1;
     return 0;
 }
@@ -112,13 +134,14 @@ int cmd_regress(int) {
 
     DisplayOptions d;
     RegressOptions o;
+    RobustRequest robust;
     if (int rc = read_display_options(&d, &o)) return rc;
     if (fitting)
-        if (int rc = read_fit_options(&o)) return rc;
+        if (int rc = read_fit_options(&o, &robust)) return rc;
     if (int rc = syn_opts_check()) return rc;
 
     if (fitting)
-        if (int rc = fit_and_post(&o)) return rc;
+        if (int rc = fit_and_post(&o, &robust)) return rc;
     if (g_est_kind != EST_REGRESS && g_est_kind != EST_ANOVA && g_est_kind != EST_REGRESS_ROBUST)
         return err_report(ERR_NO_ESTIMATES);
     est_table_set_level(g_parsed.level);

@@ -56,6 +56,34 @@ const Fit kFits[] = {
      {0.11834830854175162, 0.12179924616350350, 0.74244815549064247}},
 };
 
+// Robust standard errors in the order x1, x2, _cons, from sandwich and AER:
+//   sqrt(diag(vcovHC(f, type = "HC1"))) and likewise "HC2", "HC3";
+//   sqrt(diag(vcovCL(f, cluster = ~g, type = "HC1")));
+//   sqrt(diag(vcovHC(fa, type = "HC1"))) for the weighted fit fa;
+//   sqrt(diag(vcovHC(fi, type = "HC1"))), sqrt(diag(vcovCL(fi, cluster = ~g, type = "HC1")))
+struct RobustFit {
+    const char* line;
+    double se[3];
+    int df_r;
+    const char* vcetype;
+};
+const RobustFit kRobust[] = {
+    {"regress y x1 x2, robust",
+     {0.13676641823194635, 0.10098030729442486, 0.72520668543952693}, 9, "Robust"},
+    {"regress y x1 x2, hc2",
+     {0.14197695469250862, 0.10699475507973831, 0.73111681486571389}, 9, "Robust HC2"},
+    {"regress y x1 x2, hc3",
+     {0.17108642238857247, 0.13128423464541120, 0.85861512639594539}, 9, "Robust HC3"},
+    {"regress y x1 x2, cluster(g)",
+     {0.103885745703152052, 0.074696043481940172, 0.758887075098388153}, 3, "Robust"},
+    {"regress y x1 x2 [pw=w]",
+     {0.120864720212826404, 0.099956162329267961, 0.599835138617568986}, 9, "Robust"},
+    {"regress y x1 x2 (z1 z2 x2), robust",
+     {0.132095548217193576, 0.096097744515622294, 0.715521452343079289}, 9, "Robust"},
+    {"regress y x1 x2 (z1 z2 x2), cluster(g)",
+     {0.095661451239775097, 0.063478122097941042, 0.742706106050240344}, 3, "Robust"},
+};
+
 class RegressTest : public DataTest {
 protected:
     void SetUp() override {
@@ -153,6 +181,42 @@ TEST_F(RegressTest, LongleyCertifiedValues) {
 
 namespace {
 
+TEST_F(RegressTest, RobustVariancesMatchR) {
+    for (const RobustFit& f : kRobust) {
+        ASSERT_EQ(run(f.line), 0) << f.line;
+        EXPECT_EQ(g_est_kind, EST_REGRESS_ROBUST) << f.line;
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(se(i), f.se[i], 1e-12) << f.line << " " << i;
+        EXPECT_EQ(res_get_e_scalar("df_r"), f.df_r) << f.line;
+        char buf[RES_PAIR_BUF];
+        EXPECT_STREQ(res_get_vcetype(buf), f.vcetype) << f.line;
+    }
+    // The model test is the Wald test on the robust variance, without the constant.
+    EXPECT_EQ(res_get_e_scalar("df_m"), 2);
+    const std::string out = take();
+    EXPECT_NE(out.find("Number of clusters (g) = 4                             Root MSE      =  .89592\n"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("\nIV (2SLS) regression with robust standard errors       Number of obs =      12\n"),
+              std::string::npos);
+    // score() keeps the scores (here the residuals) after the command.
+    ASSERT_EQ(run("regress y x1 x2, robust score(sc)"), 0);
+    const int sc = var_find_exact("sc");
+    ASSERT_GT(sc, 0);
+    EXPECT_NEAR(dat_get_num(sc, 1), 2.98 - (kFits[0].b[0] * 9.57 + kFits[0].b[1] * 8.41 + kFits[0].b[2]), 1e-12);
+}
+
+// An observation with leverage 1 (a dummy of its own) makes the HC2 and
+// HC3 variances zero; the table shows their standard errors as missing.
+// The coefficient: coef(lm(y ~ x1 + x2 + d)) with d the dummy of record 1.
+TEST_F(RegressTest, LeverageOne) {
+    ASSERT_EQ(run("gen d = _n == 1"), 0);
+    for (const char* opt : {"hc2", "hc3"}) {
+        ASSERT_EQ(run(std::string("regress y x1 x2 d, ") + opt), 0) << opt;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(mat_elem("VCE", i, i), 0.0) << opt << i;
+        EXPECT_NE(take().find("      x1 |   .6478367          .          .       .              .           .\n"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(RegressTest, Refusals) {
     struct Case {
         const char* line;
@@ -168,6 +232,9 @@ TEST_F(RegressTest, Refusals) {
         {"regress y x1, bogus", 198},
         {"regress", 301},                     // nothing to replay
         {"by g: regress", 190},
+        {"regress y x1 [iw=w], robust", 101},
+        {"regress y x1, cluster(g) hc2", 198},   // hc2 is not read with clusters
+        {"regress y x1 x2 (z1 z2 x2), hc3", 198},
     };
     ASSERT_EQ(run("sort g"), 0);
     for (const Case& c : cases) EXPECT_EQ(run(c.line), c.rc) << c.line;

@@ -1,0 +1,88 @@
+// Robust variance of regress: the score variable (residuals, or HC2 and HC3 scores) and the sandwich step of the posting.
+#include "stats/reg_scores.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "data/columns.h"
+#include "data/numeric.h"
+#include "engine/memory.h"
+#include "engine/parser.h"
+#include "engine/results.h"
+#include "estimation/est_robust.h"
+#include "estimation/mat_store.h"
+#include "stats/reg_resid.h"
+
+int reg_score_resid(int score_var, const double* b, int k, bool has_constant) {
+    const bool weighted = g_parsed.weight_given != 0;
+    std::vector<double> s(REG_BLOCK);
+    return reg_resid_pass(b, k, has_constant, false, [&](const RegResidBlock& blk) {
+        for (int t = 0; t < blk.run.count; ++t) s[t] = weighted ? blk.w[t] * blk.e[t] : blk.e[t];
+        dat_write_column(blk.run, score_var, s.data(), blk.in.data());
+    });
+}
+
+int reg_score_hc(RobustRequest* r, const double* b, const double* v, int k, bool has_constant) {
+    const int64_t ms = mat_matsize();
+    const int nx = k - (has_constant ? 1 : 0);
+    const bool weighted = g_parsed.weight_given != 0;
+    const bool hc2 = r->options.hc2 != 0;
+    std::vector<double> s(REG_BLOCK), x(static_cast<size_t>(k));
+    return reg_resid_pass(b, k, has_constant, true, [&](const RegResidBlock& blk) {
+        for (int t = 0; t < blk.run.count; ++t) {
+            if (!blk.in[t]) continue;
+            for (int j = 0; j < nx; ++j) x[j] = blk.x[static_cast<size_t>(j) * REG_BLOCK + t];
+            if (has_constant) x[k - 1] = 1.0;
+            double h = 0;
+            for (int i = 0; i < k; ++i) {
+                h += x[i] * x[i] * v[i * ms + i];
+                for (int j = 0; j < i; ++j) h += 2 * x[i] * x[j] * v[i * ms + j];
+            }
+            if (h == 1.0) {
+                s[t] = 0.0;
+                r->zero_scale = 1;
+                continue;
+            }
+            const double d = hc2 ? std::sqrt(1 - h) : 1 - h;
+            s[t] = (weighted ? blk.w[t] * blk.e[t] : blk.e[t]) / d;
+        }
+        dat_write_column(blk.run, r->options.score_var, s.data(), blk.in.data());
+    });
+}
+
+int reg_robust_variance(RobustRequest* r, double* v, double* x, const double* b, int k,
+                        const RegressResults& res, bool iv) {
+    // The fit of instrumental variables set the matrix fields; the
+    // defaults below would clear them.
+    const RobustRequest fitted = *r;
+    est_robust_init(r);
+    if (iv) {
+        r->inst_first = fitted.inst_first;
+        r->inst_end = fitted.inst_end;
+        std::memcpy(r->matrix_name, fitted.matrix_name, sizeof r->matrix_name);
+        r->matrix_mode = 1;
+    }
+    r->hc3 = fitted.hc3;
+    const bool hc = r->options.hc2 || r->hc3;
+    const bool cons = res.has_constant != 0;
+    int rc = 0;
+    if (hc) {
+        r->unit_scale = 1;
+        rc = reg_score_hc(r, b, v, k, cons);
+    } else {
+        rc = reg_score_resid(r->options.score_var, b, k, cons);
+    }
+    if (rc) return rc;
+    r->cluster_adjust = 1;
+    r->m = res.n_kept;
+    r->n = num_round_to(res.sum_w, 1);
+    r->has_constant = res.has_constant;
+    r->k = k - (cons ? 1 : 0);
+    if ((rc = est_robust_vce(r, v, x)) != 0) return rc;
+    if (hc && (rc = res_replace_vcetype(r->options.hc2 ? "Robust HC2" : "Robust HC3")) != 0)
+        return rc;
+    if (iv) mem_obj_free_named(r->matrix_name, OBJ_EST);
+    return mat_store_sym("VCE", v, 0, k - 1) ? 0 : 950;
+}
