@@ -12,6 +12,7 @@
 #include "data/columns.h"
 #include "data/dataset.h"
 #include "data/missing.h"
+#include "data/num_sums.h"
 #include "data/variables.h"
 #include "engine/format.h"
 #include "engine/interp.h"
@@ -30,44 +31,12 @@ namespace {
 // that the block's columns stay in the cache.
 int block_rows(int k) { return std::clamp(262144 / (2 * k + 3), 64, 4096); }
 
-// A sum kept with its running compensation (Neumaier), so that long sums of
-// block totals lose no more than a rounding or two.
-struct LongSum {
-    double s = 0;
-    double c = 0;
-    void add(double x) {
-        const double t = s + x;
-        c += std::fabs(s) >= std::fabs(x) ? (s - t) + x : (x - t) + s;
-        s = t;
-    }
-    double value() const { return s + c; }
-};
-
-// Sum of a[t] b[t] over a block, in four interleaved partial sums.
+// Sum of a[t] b[t] and of a[t] over a block.
 double dot(const double* a, const double* b, int n) {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    int t = 0;
-    for (; t + 4 <= n; t += 4) {
-        s0 += a[t] * b[t];
-        s1 += a[t + 1] * b[t + 1];
-        s2 += a[t + 2] * b[t + 2];
-        s3 += a[t + 3] * b[t + 3];
-    }
-    for (; t < n; ++t) s0 += a[t] * b[t];
-    return (s0 + s1) + (s2 + s3);
+    return num_block_sum(n, [=](long t) { return a[t] * b[t]; });
 }
-
 double total(const double* a, int n) {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    int t = 0;
-    for (; t + 4 <= n; t += 4) {
-        s0 += a[t];
-        s1 += a[t + 1];
-        s2 += a[t + 2];
-        s3 += a[t + 3];
-    }
-    for (; t < n; ++t) s0 += a[t];
-    return (s0 + s1) + (s2 + s3);
+    return num_block_sum(n, [=](long t) { return a[t]; });
 }
 
 bool weighted() { return g_parsed.weight_given != 0; }
@@ -189,7 +158,7 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
     // Analytic weights: the mean weight of the sample.
     double mean_w = 1;
     if (aweights) {
-        LongSum sum;
+        NumLongSum sum;
         long n = 0;
         int rc = each_block(cols, [&](const DatRun&, const unsigned char*, int m) {
             sum.add(total(cols.weight(), m));
@@ -198,15 +167,15 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
         if (rc) return rc;
         {
             OutStyleGuard style(STYLE_TEXT);
-            out_printf("(sum of wgt is %12.4e)\n", sum.value());
+            out_printf("(sum of wgt is %12.4e)\n", sum.total());
         }
-        if (sum.value() == 0) return 0;
-        mean_w = sum.value() / static_cast<double>(n);
+        if (sum.total() == 0) return 0;
+        mean_w = sum.total() / static_cast<double>(n);
     }
 
     // The lower triangle, 1-based in the variables, as compensated sums.
-    std::vector<LongSum> cross(static_cast<size_t>(k) * (k + 1) / 2);
-    std::vector<LongSum> sums(static_cast<size_t>(k) + 1);   // [0] the weights, [i] of x_i
+    std::vector<NumLongSum> cross(static_cast<size_t>(k) * (k + 1) / 2);
+    std::vector<NumLongSum> sums(static_cast<size_t>(k) + 1);   // [0] the weights, [i] of x_i
     std::vector<double> lo(static_cast<size_t>(k) + 1, DBL_MAX), hi(static_cast<size_t>(k) + 1, -DBL_MAX);
     std::vector<double> mean(static_cast<size_t>(k) + 1, 0.0);
     long used = 0;
@@ -265,8 +234,8 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
             used += n;
         });
         if (rc) return rc;
-        at(0, 0) = sums[0].value();
-        for (int i = 1; i <= k; ++i) at(i, 0) = sums[i].value();
+        at(0, 0) = sums[0].total();
+        for (int i = 1; i <= k; ++i) at(i, 0) = sums[i].total();
         if (!(at(0, 0) > 0)) return 0;
         for (int i = 1; i <= k; ++i) mean[i] = at(i, 0) / at(0, 0);
         rc = each_block(cols, [&](const DatRun& run, const unsigned char* keep, int n) {
@@ -283,10 +252,10 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
     }
     if (rc) return rc;
 
-    at(0, 0) = sums[0].value();
-    for (int i = 1; i <= k; ++i) at(i, 0) = sums[i].value();
+    at(0, 0) = sums[0].total();
+    for (int i = 1; i <= k; ++i) at(i, 0) = sums[i].total();
     for (int i = 1; i <= k; ++i)
-        for (int j = 1; j <= i; ++j) at(i, j) = cross[static_cast<size_t>(i - 1) * i / 2 + (j - 1)].value();
+        for (int j = 1; j <= i; ++j) at(i, j) = cross[static_cast<size_t>(i - 1) * i / 2 + (j - 1)].total();
     for (int i = 0; i <= k; ++i)
         for (int j = 0; j < i; ++j) at(j, i) = at(i, j);
     if (count) *count = static_cast<int>(used);

@@ -6,3 +6,5 @@ int cmd_inspect(int mode);
 int cmd_tabdisp(int mode);
 int cmd_regress(int mode);
 int cmd_tabulate(int mode);   // 0 tabulate, 1 oneway
+int cmd_summarize(int mode);
+int cmd__pctile(int mode);

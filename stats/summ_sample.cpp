@@ -1,0 +1,219 @@
+// The sample of one variable for summarize and _pctile: its used values and weights, read a block at a time.
+#include "stats/summ_sample.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/columns.h"
+#include "data/dataset.h"
+#include "data/expr.h"
+#include "data/missing.h"
+#include "data/num_sums.h"
+#include "engine/interp.h"
+#include "engine/messages.h"
+#include "engine/parser.h"
+
+int32_t summ_weight_check(double w) {
+    if (is_missing(w) || w == 0) return -1;
+    if (w < 0) return err_report(402);
+    if (g_parsed.wkind == WGT_FWEIGHT && w != std::floor(w)) return err_report(401);
+    return 0;
+}
+
+int32_t summ_weight_fetch(double* w, int obs) {
+    *w = exp_eval_num(&g_exp_eq, obs);
+    return summ_weight_check(*w);
+}
+
+int summ_walk(int v, bool with_obs, const std::function<void(const SummChunk&)>& body) {
+    const bool weighted = g_parsed.weight_given != 0;
+    const int first = std::max(g_parsed.first, 1), last = std::min(g_parsed.last, g_ds.nobs);
+    std::vector<double> xs(SUMM_CHUNK), ws(weighted ? SUMM_CHUNK : 0);
+    std::vector<int32_t> os(with_obs ? SUMM_CHUNK : 0);
+    double* x = xs.data();
+    double* w = ws.data();
+    int32_t* o = os.data();
+    int m = 0;
+    auto flush = [&] {
+        if (m > 0) body(SummChunk{x, weighted ? w : nullptr, with_obs ? o : nullptr, m});
+        m = 0;
+    };
+    ExpWalk walk(first, last, weighted);
+    double col[EXP_BLOCK];
+    for (int start = first; start <= last; start += EXP_BLOCK) {
+        const int n = std::min(EXP_BLOCK, last - start + 1);
+        if (int b = sys_poll_steps(n)) return b;
+        if (m + n > SUMM_CHUNK) flush();
+        dat_read_column(dat_run(start, n), v, col);
+        const bool blocks = walk.by_blocks();
+        if (blocks) walk.load(start);
+        const unsigned char* keep = walk.keep();
+        const double* wv = walk.values();
+        for (int t = 0; t < n; ++t) {
+            double wt = 1;
+            if (blocks) {
+                if (!keep[t]) continue;
+                if (weighted) wt = wv[t];
+            } else if (!walk.next(start + t, &wt)) {
+                continue;
+            }
+            if (weighted) {
+                const int32_t rc = summ_weight_check(wt);
+                if (rc > 0) return rc;
+                if (rc < 0) continue;
+            }
+            if (is_missing(col[t])) continue;
+            x[m] = col[t];
+            if (weighted) w[m] = wt;
+            if (with_obs) o[m] = start + t;
+            ++m;
+        }
+    }
+    flush();
+    return 0;
+}
+
+int summ_moments(int v, SummMoments* out) {
+    struct Part {
+        double sum_w, sum, m2;
+    };
+    std::vector<Part> parts;
+    long count = 0;
+    double lo = MISSING, hi = -MISSING;
+    const int rc = summ_walk(v, false, [&](const SummChunk& c) {
+        const double* x = c.x;
+        const double* w = c.w;
+        Part p;
+        if (w) {
+            p.sum_w = num_block_sum(c.n, [=](long t) { return w[t]; });
+            p.sum = num_block_sum(c.n, [=](long t) { return w[t] * x[t]; });
+            const double mean = p.sum / p.sum_w;
+            p.m2 = num_block_sum(c.n, [=](long t) { const double d = x[t] - mean; return w[t] * d * d; });
+        } else {
+            p.sum_w = c.n;
+            p.sum = num_block_sum(c.n, [=](long t) { return x[t]; });
+            const double mean = p.sum / p.sum_w;
+            p.m2 = num_block_sum(c.n, [=](long t) { const double d = x[t] - mean; return d * d; });
+        }
+        for (int t = 0; t < c.n; ++t) {
+            lo = std::min(lo, x[t]);
+            hi = std::max(hi, x[t]);
+        }
+        count += c.n;
+        parts.push_back(p);
+    });
+    if (rc) return rc;
+    NumLongSum sum_w, sum, m2;
+    for (const Part& p : parts) sum_w.add(p.sum_w), sum.add(p.sum);
+    out->count = count;
+    out->sum_w = sum_w.total();
+    out->sum = sum.total();
+    out->min = lo, out->max = hi;
+    // Each chunk's squared deviations about its own mean, moved to the
+    // overall mean.
+    const double mean = count > 0 ? out->sum / out->sum_w : 0;
+    for (const Part& p : parts) {
+        const double d = p.sum / p.sum_w - mean;
+        m2.add(p.m2 + p.sum_w * d * d);
+    }
+    out->m2 = m2.total();
+    return 0;
+}
+
+int summ_order_stats(int v, const SummMoments& m, const std::vector<long>& ranks, double* m3,
+                     double* m4, std::vector<double>* values) {
+    constexpr long BINS = 65536;
+    const double mean = m.count > 0 ? m.sum / m.sum_w : 0;
+    const double lo = m.min, span = m.max - m.min;
+    const double scale = span > 0 && std::isfinite(span) ? BINS / span : 0;
+    // bin() never decreases as x grows, so the bins keep the values' order.
+    auto bin = [=](double x) { return std::min(BINS - 1, static_cast<long>((x - lo) * scale)); };
+    std::vector<long> count(BINS, 0);
+    NumLongSum s3, s4;
+    int rc = summ_walk(v, false, [&](const SummChunk& c) {
+        const double* x = c.x;
+        s3.add(num_block_sum(c.n, [=](long t) { const double d = x[t] - mean; return d * d * d; }));
+        s4.add(num_block_sum(c.n, [=](long t) { const double d = x[t] - mean, d2 = d * d; return d2 * d2; }));
+        for (int t = 0; t < c.n; ++t) ++count[static_cast<size_t>(bin(x[t]))];
+    });
+    if (rc) return rc;
+    *m3 = s3.total();
+    *m4 = s4.total();
+    values->assign(ranks.size(), MISSING);
+    if (m.count == 0 || ranks.empty()) return 0;
+    // The bin of each rank, and the rank at which each wanted bin starts.
+    std::vector<long> start(BINS + 1, 0);
+    for (long b = 0; b < BINS; ++b) start[static_cast<size_t>(b + 1)] = start[static_cast<size_t>(b)] + count[static_cast<size_t>(b)];
+    std::vector<unsigned char> wanted(BINS, 0);
+    std::vector<long> rank_bin(ranks.size());
+    for (size_t i = 0; i < ranks.size(); ++i) {
+        const long r = std::clamp(ranks[i], 1L, m.count) - 1;
+        const long b = std::upper_bound(start.begin(), start.end(), r) - start.begin() - 1;
+        rank_bin[i] = b;
+        wanted[static_cast<size_t>(b)] = 1;
+    }
+    // The values of the wanted bins, sorted by bin and value: the values of
+    // bin b hold the ranks start[b] .. start[b+1]-1.
+    std::vector<std::pair<long, double>> kept;
+    rc = summ_walk(v, false, [&](const SummChunk& c) {
+        for (int t = 0; t < c.n; ++t) {
+            const long b = bin(c.x[t]);
+            if (wanted[static_cast<size_t>(b)]) kept.emplace_back(b, c.x[t]);
+        }
+    });
+    if (rc) return rc;
+    std::sort(kept.begin(), kept.end());
+    for (size_t i = 0; i < ranks.size(); ++i) {
+        const long b = rank_bin[i];
+        const long r = std::clamp(ranks[i], 1L, m.count) - 1;
+        const auto first = std::lower_bound(kept.begin(), kept.end(), std::make_pair(b, -MISSING * 2));
+        const long at = (first - kept.begin()) + (r - start[static_cast<size_t>(b)]);
+        if (at >= 0 && at < static_cast<long>(kept.size())) (*values)[i] = kept[static_cast<size_t>(at)].second;
+    }
+    return 0;
+}
+
+int summ_gather(int v, bool with_obs, SummSample* s) {
+    s->x.clear();
+    s->w.clear();
+    s->obs.clear();
+    const int rc = summ_walk(v, with_obs, [&](const SummChunk& c) {
+        s->x.insert(s->x.end(), c.x, c.x + c.n);
+        if (c.w) s->w.insert(s->w.end(), c.w, c.w + c.n);
+        if (c.obs) s->obs.insert(s->obs.end(), c.obs, c.obs + c.n);
+    });
+    if (rc) return rc;
+    const bool weighted = g_parsed.weight_given != 0;
+    const double* x = s->x.data();
+    const long m = s->count();
+    double lo = MISSING, hi = -MISSING;
+    for (long t = 0; t < m; ++t) {
+        lo = std::min(lo, x[t]);
+        hi = std::max(hi, x[t]);
+    }
+    s->min = lo, s->max = hi;
+    if (weighted) {
+        const double* w = s->w.data();
+        s->sum_w = num_long_sum(m, [=](long t) { return w[t]; });
+        s->sum = num_long_sum(m, [=](long t) { return w[t] * x[t]; });
+    } else {
+        s->sum_w = static_cast<double>(m);
+        s->sum = num_long_sum(m, [=](long t) { return x[t]; });
+    }
+    return 0;
+}
+
+void summ_sort_weighted(const SummSample& s, std::vector<double>* xs, std::vector<double>* ws) {
+    const size_t n = s.x.size();
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
+    const double* x = s.x.data();
+    std::sort(order.begin(), order.end(),
+              [x](size_t a, size_t b) { return x[a] < x[b] || (x[a] == x[b] && a < b); });
+    xs->resize(n);
+    ws->resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        (*xs)[i] = x[order[i]];
+        (*ws)[i] = s.w[order[i]];
+    }
+}

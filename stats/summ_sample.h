@@ -1,0 +1,66 @@
+// The sample of one variable for summarize and _pctile: its used values and weights, read a block at a time.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The weight of observation obs under the current command's weight
+// expression into *w: -1 when it is missing or 0 (the observation is
+// skipped), 402 after "negative weights encountered" when negative, 401
+// after the non-integer frequency weight message, else 0.
+int32_t summ_weight_fetch(double* w, int obs);
+// The same test on a weight already evaluated.
+int32_t summ_weight_check(double w);
+
+// The observations of the in-range where the if-condition holds and v is
+// not missing (and, with weights, the weight is neither missing nor 0), in
+// observation order.
+struct SummSample {
+    std::vector<double> x;     // the values
+    std::vector<double> w;     // their weights; empty without weights
+    std::vector<int32_t> obs;  // their observation numbers, when asked for
+    double sum_w = 0;          // compensated sum of the weights (the count without weights)
+    double sum = 0;            // compensated sum of w x
+    double min = 0, max = 0;   // over the values; min is MISSING, max -MISSING when empty
+    long count() const { return static_cast<long>(x.size()); }
+};
+
+// The used observations of v a chunk at a time (at most SUMM_CHUNK), in
+// observation order: values, weights (null without weights) and, when
+// asked for, observation numbers.
+constexpr int SUMM_CHUNK = 4096;
+struct SummChunk {
+    const double* x;
+    const double* w;
+    const int32_t* obs;
+    int n;
+};
+// Calls body for every chunk: 0, or 401/402 (after their messages) at the
+// first bad weight, or the Break code 1.
+int summ_walk(int v, bool with_obs, const std::function<void(const SummChunk&)>& body);
+
+// The statistics of one pass: count, sums, extremes and the weighted sum of
+// squared deviations about the mean, without keeping the values (each chunk
+// is reduced about its own mean, and the chunks are pooled).
+struct SummMoments {
+    long count = 0;
+    double sum_w = 0, sum = 0, m2 = 0;
+    double min = 0, max = 0;
+};
+int summ_moments(int v, SummMoments* m);
+
+// The second pass of the detail statistics without weights: the sums of
+// (x - mean)^3 and (x - mean)^4, and the values at the 1-based ranks asked
+// for (ascending), found through a histogram of the values over [min, max]
+// and a last pass that keeps only the values of the bins that hold them.
+int summ_order_stats(int v, const SummMoments& m, const std::vector<long>& ranks, double* m3,
+                     double* m4, std::vector<double>* values);
+
+// Gathers the sample of v: 0, or 401/402 (after their messages) at the first
+// bad weight, or the Break code 1. with_obs also keeps the observation
+// numbers.
+int summ_gather(int v, bool with_obs, SummSample* s);
+
+// The sample's values in ascending order (ties in observation order) with
+// their weights.
+void summ_sort_weighted(const SummSample& s, std::vector<double>* xs, std::vector<double>* ws);
