@@ -132,7 +132,7 @@ const CommandEntry g_command_table[] = {
     {"replace", 7, cmd_replace, 0, 0},
     {"restore", 7, cmd_restore, 0, 0},
     {"return", 3, cmd_return, 0, 0},
-    {"_robust", 7, NA, 0, 0},
+    {"_robust", 7, cmd__robust, 0, 0},
     {"rotate", 3, cmd_rotate, 0, 0},
     {"_rmcoll", 7, cmd__rmcoll, 0, 0},
     {"run", 2, cmd_do, 1, 0},

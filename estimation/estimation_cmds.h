@@ -11,3 +11,4 @@ int cmd_mlsum(int mode);
 int cmd_mlvecsum(int mode);
 int cmd_mlmatsum(int mode);
 int cmd__predict(int mode);
+int cmd__robust(int mode);

@@ -8,6 +8,7 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
+#include "estimation/est_rbst.h"
 #include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
 #include "estimation/est_table.h"
@@ -41,6 +42,7 @@ int fake_ols(int) {
     if (int rc = est_robust_options(&g_fit.options, 2, 1, 5, nullptr)) return rc;
     const bool hole = syn_opt_present("hole", 4, 0);
     const bool empty = syn_opt_present("empty", 5, 0);
+    const bool multi = syn_opt_present("multi", 5, 0);
     if (int rc = syn_opts_check()) return rc;
     est_clear(false);
     if (int rc = est_esample_reset()) return rc;
@@ -76,12 +78,31 @@ int fake_ols(int) {
         row(i);
         double e = dat_get_num(g_parsed.vars[0], i);
         for (int a = 0; a < kp; ++a) e -= b[a] * x[a];
-        if (g_parsed.weight_given) e *= dat_get_num(w, i);
+        if (g_parsed.weight_given && !multi) e *= dat_get_num(w, i);
         dat_put_num(g_fit.options.score_var, i, hole && first ? MISSING : e);
         first = false;
     }
     if (empty)
         for (int i = 1; i <= g_ds.nobs; ++i) dat_set_long(code, i, 0);
+    if (multi) {
+        // The multi-equation entry of ordered and multinomial models, with
+        // one equation: unweighted scores, the sample marker as the list.
+        RobustMultiRequest m;
+        est_robust_multi_init(&m);
+        m.k = kp;
+        m.covariates = {g_parsed.vars[1], 0};
+        m.score_vars = {g_fit.options.score_var};
+        m.list_var = code;
+        m.n = n;
+        m.sum_w = n;
+        m.psu_var = g_fit.options.cluster_var;
+        m.psu_word = 0;
+        g_fit.rc = est_robust_vce_multi(&m, xtx.data());
+        for (int a = 0; a < kp; ++a)
+            for (int c = 0; c < kp; ++c) g_fit.V.push_back(xtx[static_cast<size_t>(a) * ms + c]);
+        g_fit.request.n = m.n_clust;
+        return g_fit.rc;
+    }
     RobustRequest& r = g_fit.request;
     r.options = g_fit.options;
     est_robust_init(&r);
@@ -146,6 +167,11 @@ protected:
 //     q * B %*% M %*% B }
 //   sw(rep(1,10), NULL); sw(rep(1,10), d$id); sw(d$w, NULL); sw(d$w, d$id)
 // and, for frequency weights, the same on the expanded data d[rep(1:10, d$w), ].
+// sandwich 3.0-2 gives the same matrices (to 1e-13) in the order of the cases:
+//   library(sandwich); f <- lm(y ~ x, d); fw <- lm(y ~ x, d, weights = w)
+//   fe <- lm(y ~ x, d[rep(1:10, d$w), ])
+//   vcovHC(f, type="HC1"); vcovCL(f, cluster=~id, type="HC1"); vcovHC(fw, type="HC1")
+//   vcovCL(fw, cluster=~id, type="HC1"); vcovHC(fe, type="HC1")
 // Each matrix is listed as V[x,x], V[x,cons], V[cons,x], V[cons,cons].
 TEST_F(EstRobustTest, SandwichAgainstR) {
     struct Case {
@@ -172,6 +198,37 @@ TEST_F(EstRobustTest, SandwichAgainstR) {
         expect_v(c.v);
         EXPECT_EQ(g_fit.request.df_r, c.df);
     }
+}
+
+// The multi-equation entry has the factor G/(G-1) with clusters and
+// n/(n-1) without (minus 1), as R 4.2 with sandwich 3.0-2 gives on the data
+// of ten():
+//   vcovCL(f, cluster = ~id, type = "HC0"); vcovHC(f, type = "HC0") * 10/9
+TEST_F(EstRobustTest, MultiEquationEntry) {
+    ten();
+    EXPECT_EQ(run(fake_ols, "y x, cluster(id) multi"), 0);
+    expect_v({0.0016446810769233594, -0.0056371773910401423, -0.0056371773910401492, 0.028690149555008922});
+    EXPECT_EQ(g_fit.request.n, 5);
+    EXPECT_EQ(res_get_e_scalar("N_clust"), 5);
+    char buf[RES_PAIR_BUF];
+    EXPECT_STREQ(res_get_vcetype(buf), "Robust");
+    EXPECT_EQ(run(fake_ols, "y x, robust multi"), 0);
+    expect_v({0.0032514621429976551, -0.014236930225301671, -0.014236930225301659, 0.085832790701268424});
+    EXPECT_STREQ(res_get_clustvar(buf), "");
+    // The temporary input matrix is gone after the request.
+    mat_current_type = OBJ_TEMP_MATRIX;
+    MatHandle h;
+    EXPECT_EQ(mat_find("rbstvin", &h), 0);
+    mat_current_type = OBJ_EST;
+    // A missing score, an empty sample, a single cluster.
+    take();
+    EXPECT_EQ(run(fake_ols, "y x, robust multi hole"), 416);
+    EXPECT_EQ(run(fake_ols, "y x, robust multi empty"), 2000);
+    EXPECT_EQ(take(), "missing values encountered in the scores or covariates of the sample\nno observations\n");
+    ASSERT_EQ(run("replace id = 1"), 0);
+    take();
+    EXPECT_EQ(run(fake_ols, "y x, cluster(id) multi"), 460);
+    EXPECT_EQ(take(), "only one cluster detected\n");
 }
 
 TEST_F(EstRobustTest, OptionRules) {

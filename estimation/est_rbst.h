@@ -1,0 +1,89 @@
+// The robust and survey variance engine: multi-equation requests, design passes and their shared kernels.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Matrix types of the engine's input matrix D.
+enum RobustInputType : int { RBST_IN_RESULTS = 5, RBST_IN_USER = 9, RBST_IN_TEMP = 20 };
+
+// A robust variance request for one or more equations, optionally under a
+// survey design. The score variables hold unweighted scores: the engine
+// applies the weights.
+struct RobustMultiRequest {
+    int32_t n_eq = 1;               // one score variable per equation
+    int32_t k = 0;                  // coefficients
+    int32_t in_type = RBST_IN_TEMP; // where D is found
+    // 0: the engine marks the sample itself. Otherwise a long variable:
+    // a 0/1 marker over the in-range (obs_count 0) or observation numbers
+    // in rows 1..obs_count.
+    int32_t list_var = 0;
+    int32_t obs_count = 0;
+    int32_t minus = 1;              // m of the small-sample factors
+    int32_t weight_var = 0;         // per-observation weights, 0 none
+    int32_t strata_var = 0;
+    int32_t psu_var = 0;
+    int32_t fpc_var = 0;
+    int32_t subpop_var = 0;
+    int32_t n_sub = 0;              // output: observations in the subpopulation
+    int32_t n_strata = 0;           // output
+    std::vector<int32_t> score_vars;
+    std::vector<std::pair<int32_t, int32_t>> eq_ranges;  // first and last position
+    std::vector<int32_t> covariates;                     // per position, 0 the constant
+    double n = 0;                   // observations, or the rounded sum of fweights
+    double n_clust = 0;             // output: PSUs
+    double sum_w = 0;
+    double sum_wsub = 0;
+    unsigned char list_in_order = 0;  // the list is in observation order
+    unsigned char fatal = 1;        // too few observations or PSUs are errors
+    unsigned char srssubpop = 0;
+    unsigned char psu_word = 1;     // messages say "PSU" (else "cluster")
+    unsigned char vsrs = 0;
+    unsigned char zeroweight = 0;   // keep zero weights (not fweights)
+    std::string in_name;            // name of D
+    std::string vsrs_name;          // user matrix that receives the SRS variance
+};
+
+// One equation; k and the covariates from the parsed varlist (k = its
+// elements, covariates its elements after the first), minus 1, nothing
+// else.
+void est_robust_multi_init(RobustMultiRequest* r);
+// The estimators' entry: V (row stride matsize) holds D on entry and the
+// robust variance D M D on return; the caller's list_var marks the sample
+// (and n, sum_w, the weight variable, covariates and ranges are set). Posts
+// e(vcetype) "Robust" and, with a PSU (cluster) variable, e(clustvar) and
+// e(N_clust). 0 or a code: 908, 2000 after "no observations" for an empty
+// sample, 416 for a missing score or covariate in the sample, the design
+// codes 460 to 463, 950, 9801, 1 on Break.
+int est_robust_vce_multi(RobustMultiRequest* r, double* V);
+// The engine proper: computes D M D into V and stores it by the input
+// type (results: "VCE" with the e() entries; user: the matrix named).
+int est_rbst_engine(RobustMultiRequest* r, double* V);
+
+// ---- kernels shared with the survey means ------------------------------------
+
+// True when the value of v at observation i is not missing (a string not empty).
+bool est_rbst_nomiss(int v, int i);
+// Multiplies the lower triangle (diagonal included) of the k x k block of V.
+void est_rbst_scale_lower(double* V, int k, double factor);
+// V's lower triangle += f d d'.
+void est_rbst_accum_dev(double* V, const double* d, int k, double f);
+// The SRS sums: diag[a] += w c_a^2 and V's upper triangle (a < b) += w c_a c_b.
+void est_rbst_accum_outer(double* V, double* diag, const double* c, int k, double w);
+// True when observations a and b hold the same value of v (texts compared
+// for string variables, numbers exactly, missing equal to missing).
+bool est_svy_same_group(int v, int a, int b);
+
+// The finite-population correction: the check of every observation's
+// value and the factor of each stratum. One per command.
+struct FpcState {
+    double stratum_value = 0;   // the value of the stratum's first observation
+    int last_kind = 0;          // 0 none yet, 1 rate (<= 1), 2 total (> 1)
+};
+// The value of an observation; first marks the first of its stratum.
+// 0, or 462 after its message.
+int est_svy_check_fpc(FpcState* s, double value, bool first);
+// Multiplies *factor by 1 - f for a stratum with fpc value F and n units.
+// 0, or 462 after its message.
+int est_svy_fpc_factor(FpcState* s, double F, double n, double* factor);

@@ -1,0 +1,657 @@
+// The robust and survey variance engine: the sample, the design passes and the finished D M D.
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "data/dataset.h"
+#include "data/expr.h"
+#include "data/missing.h"
+#include "data/sort.h"
+#include "data/variables.h"
+#include "engine/interp.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "engine/results.h"
+#include "estimation/est_context.h"
+#include "estimation/est_rbst.h"
+#include "estimation/est_results.h"
+#include "estimation/mat_family.h"
+#include "estimation/mat_store.h"
+
+namespace {
+
+// A score or covariate missing inside a sample the caller marked: the sums
+// would take the missing value's number and corrupt the variance silently.
+constexpr int RC_MISSING_IN_SAMPLE = 416;
+constexpr int RC_ONE_PSU = 460;
+constexpr int RC_TOO_FEW = 461;
+constexpr int RC_SUM_W_ZERO = 463;
+constexpr int RC_NO_OBS = 2000;
+
+std::unique_ptr<double[]> alloc_doubles(size_t n) {
+    return std::unique_ptr<double[]>(new (std::nothrow) double[n > 0 ? n : 1]);
+}
+
+int report_missing() {
+    out_styled(STYLE_ERROR, "missing values encountered in the scores or covariates of the sample\n");
+    return RC_MISSING_IN_SAMPLE;
+}
+
+int no_observations() {
+    err_report(ERR_NO_OBS_NOTE);
+    return RC_NO_OBS;
+}
+
+int too_few_obs(int m) {
+    out_styled_printf(STYLE_ERROR, "number of obs must be greater than %d for robust variance computation\n", m);
+    return RC_TOO_FEW;
+}
+
+// "only one PSU detected", "stratum with only one cluster detected", ...
+int one_unit(bool stratum, const char* unit) {
+    std::string s = stratum ? "stratum with only one " : "only one ";
+    s += unit;
+    s += " detected\n";
+    out_styled(STYLE_ERROR, s.c_str());
+    return RC_ONE_PSU;
+}
+
+class Engine {
+public:
+    Engine(RobustMultiRequest& r, double* V) : r_(r), V_(V), k_(r.k), stride_(mat_matsize()) {
+        wkind_ = g_parsed.weight_given ? g_parsed.wkind : WGT_NONE;
+        fweights_ = wkind_ == WGT_FWEIGHT;
+    }
+
+    int run();
+
+private:
+    // ---- observations
+    double weight(int i) const { return r_.weight_var ? dat_get_num(r_.weight_var, i) : 1.0; }
+    bool in_subpop(int i) const { return !r_.subpop_var || dat_get_num(r_.subpop_var, i) != 0; }
+    int listed(int row) const { return dat_get_long(r_.list_var, row); }
+    // z of observation i; false when a score or covariate is missing.
+    bool scores(int i, double* z) const;
+    // The observation-level meat and, with vsrs, the SRS sums.
+    void add_observation(double* z, double w);
+    int check_fpc(int i, bool first) {
+        return r_.fpc_var ? est_svy_check_fpc(&fpc_, dat_get_num(r_.fpc_var, i), first) : 0;
+    }
+    int fpc_factor(int i, double units, double* factor) {
+        return r_.fpc_var ? est_svy_fpc_factor(&fpc_, dat_get_num(r_.fpc_var, i), units, factor) : 0;
+    }
+    const char* unit_word() const { return r_.psu_word ? "PSU" : "cluster"; }
+
+    // ---- sample
+    int mark_sample();
+    int marker_to_list();
+    int sort_list();
+
+    // ---- passes
+    int marker_pass();
+    int list_pass();
+    int psu_pass();
+    int strata_psu_pass();
+    int strata_pass();
+    // rows a.. of the list up to the end of the stratum that starts at a
+    int stratum_end(int a) const;
+
+    // ---- finishing
+    int finish();
+    int srs_variance(const double* D);
+    int store_result(const double* D);
+
+    RobustMultiRequest& r_;
+    double* V_;
+    const int k_;
+    const int stride_;
+    int wkind_ = WGT_NONE;
+    bool fweights_ = false;
+    FpcState fpc_;
+    std::unique_ptr<double[]> buf_;
+    double* z_ = nullptr;      // an observation's scores
+    double* t_ = nullptr;      // a PSU's or a stratum's totals
+    double* d_ = nullptr;      // deviations
+    double* srs_ = nullptr;    // the SRS diagonal
+};
+
+bool Engine::scores(int i, double* z) const {
+    for (int e = 0; e < r_.n_eq; ++e) {
+        const double s = dat_get_num(r_.score_vars[e], i);
+        if (is_missing(s)) return false;
+        for (int j = r_.eq_ranges[e].first; j <= r_.eq_ranges[e].second; ++j) {
+            const int v = r_.covariates[j];
+            if (!v) {
+                z[j] = s;
+                continue;
+            }
+            const double x = dat_get_num(v, i);
+            if (is_missing(x)) return false;
+            z[j] = s * x;
+        }
+    }
+    return true;
+}
+
+void Engine::add_observation(double* z, double w) {
+    if (r_.vsrs) est_rbst_accum_outer(V_, srs_, z, k_, w);
+    if (fweights_) {
+        est_rbst_accum_dev(V_, z, k_, w);
+        return;
+    }
+    for (int j = 0; j < k_; ++j) z[j] *= w;
+    est_rbst_accum_dev(V_, z, k_, 1.0);
+}
+
+// ---- sample -------------------------------------------------------------------
+
+int Engine::mark_sample() {
+    const int list = var_add_scratch(ST_LONG, 1);
+    if (list < 0) return -list;
+    r_.list_var = list;
+    const bool weighted = g_parsed.weight_given != 0;
+    if (weighted) {
+        const int w = var_add_scratch(ST_DOUBLE, 1);
+        if (w < 0) return -w;
+        r_.weight_var = w;
+    }
+    int count = 0;
+    double sum_w = 0, sum_wsub = 0;
+    r_.n_sub = 0;
+    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+        if (int b = sys_poll_step()) return b;
+        if (!exp_eval_if(i) || !scores(i, z_)) continue;
+        bool keep = true;
+        for (int v : {r_.strata_var, r_.psu_var, r_.fpc_var, r_.subpop_var})
+            if (v && !est_rbst_nomiss(v, i)) keep = false;
+        if (!keep) continue;
+        double w = 1;
+        if (weighted) {
+            w = exp_eval_num(&g_exp_eq, i);
+            if (is_missing(w)) continue;
+            if (w < 0 && wkind_ != WGT_IWEIGHT) return err_report(402);
+            if (fweights_ && w != std::floor(w)) return err_report(401);
+            if (w == 0 && (fweights_ || !r_.zeroweight)) continue;
+            sum_w += w;
+            dat_put_num(r_.weight_var, i, w);
+        }
+        dat_set_long(list, ++count, i);
+        if (r_.subpop_var && dat_get_num(r_.subpop_var, i) != 0) {
+            ++r_.n_sub;
+            sum_wsub += w;
+        }
+    }
+    r_.obs_count = count;
+    r_.list_in_order = 1;
+    r_.n = count;
+    r_.sum_w = weighted ? sum_w : count;
+    r_.sum_wsub = r_.subpop_var ? (weighted ? sum_wsub : r_.n_sub) : 0;
+    if (fweights_) {
+        r_.sum_w = std::round(r_.sum_w);
+        r_.sum_wsub = std::round(r_.sum_wsub);
+        r_.n = r_.sum_w;
+    }
+    return 0;
+}
+
+// A long list variable takes the list in place of the marker; a marker of
+// another type is left alone and a scratch long variable holds the list.
+int Engine::marker_to_list() {
+    int list = r_.list_var;
+    if (var_type(list) != ST_LONG) {
+        list = var_add_scratch(ST_LONG, 1);
+        if (list < 0) return -list;
+    }
+    int count = 0;
+    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+        if (int b = sys_poll_step()) return b;
+        if (dat_get_num(r_.list_var, i) != 0) dat_set_long(list, ++count, i);
+    }
+    r_.list_var = list;
+    r_.obs_count = count;
+    r_.list_in_order = 1;
+    return 0;
+}
+
+int Engine::sort_list() {
+    int keys[3] = {0, 0, 0}, n = 0;
+    if (r_.strata_var) keys[n++] = r_.strata_var;
+    if (r_.psu_var) keys[n++] = r_.psu_var;
+    return dat_sort_index_by_varlist(keys, r_.list_var, 1, r_.obs_count, r_.list_in_order);
+}
+
+// ---- passes --------------------------------------------------------------------
+
+int Engine::marker_pass() {
+    int count = 0, n_sub = 0;
+    double W = 0, w_sub = 0;
+    bool first = true;
+    int fpc_obs = 0;
+    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+        if (int b = sys_poll_step()) return b;
+        if (dat_get_num(r_.list_var, i) == 0) continue;
+        const double w = weight(i);
+        ++count;
+        W += w;
+        if (int rc = check_fpc(i, first)) return rc;
+        if (first) fpc_obs = i;
+        first = false;
+        if (!scores(i, z_)) return report_missing();
+        if (!in_subpop(i)) continue;
+        ++n_sub;
+        w_sub += w;
+        add_observation(z_, w);
+    }
+    const double n = fweights_ ? W : count;
+    if (n == 0) return no_observations();
+    double factor = 0;
+    if (n <= r_.minus) {
+        if (r_.fatal) return too_few_obs(r_.minus);
+    } else {
+        factor = n / (n - r_.minus);
+    }
+    if (int rc = fpc_factor(fpc_obs, n, &factor)) return rc;
+    est_rbst_scale_lower(V_, k_, factor);
+    r_.n_strata = 1;
+    r_.obs_count = 0;
+    r_.n = n;
+    r_.sum_w = W;
+    r_.n_sub = r_.subpop_var ? n_sub : count;
+    r_.sum_wsub = r_.subpop_var ? w_sub : W;
+    r_.n_clust = n;
+    return 0;
+}
+
+int Engine::list_pass() {
+    const double n = r_.n;
+    double factor = 0;
+    if (n <= r_.minus) {
+        if (r_.fatal) return too_few_obs(r_.minus);
+    } else {
+        factor = n / (n - r_.minus);
+    }
+    for (int row = 1; row <= r_.obs_count; ++row) {
+        if (int b = sys_poll_step()) return b;
+        const int i = listed(row);
+        if (int rc = check_fpc(i, row == 1)) return rc;
+        if (!in_subpop(i)) continue;
+        if (!scores(i, z_)) return report_missing();
+        add_observation(z_, weight(i));
+    }
+    if (int rc = fpc_factor(listed(1), n, &factor)) return rc;
+    est_rbst_scale_lower(V_, k_, factor);
+    r_.n_strata = 1;
+    r_.n_clust = n;
+    return 0;
+}
+
+int Engine::psu_pass() {
+    const int p = r_.psu_var;
+    int groups = 0;
+    for (int row = 1; row <= r_.obs_count; ++row) {
+        if (int b = sys_poll_step()) return b;
+        const int i = listed(row);
+        if (row == 1 || !est_svy_same_group(p, listed(row - 1), i)) std::fill(t_, t_ + k_, 0.0);
+        if (int rc = check_fpc(i, row == 1)) return rc;
+        if (in_subpop(i)) {
+            if (!scores(i, z_)) return report_missing();
+            const double w = weight(i);
+            if (r_.vsrs) est_rbst_accum_outer(V_, srs_, z_, k_, w);
+            for (int j = 0; j < k_; ++j) t_[j] += w * z_[j];
+        }
+        if (row == r_.obs_count || !est_svy_same_group(p, i, listed(row + 1))) {
+            est_rbst_accum_dev(V_, t_, k_, 1.0);
+            ++groups;
+        }
+    }
+    const double n = r_.n, G = groups;
+    const int m = r_.minus;
+    double factor = 0;
+    if (m == 0) {
+        factor = 1;
+    } else if (n <= m) {
+        if (r_.fatal) return too_few_obs(m);
+    } else if (G <= 1) {
+        if (r_.fatal) return one_unit(false, unit_word());
+    } else {
+        factor = m == 1 ? G / (G - 1) : G * (n - 1) / ((n - m) * (G - 1));
+    }
+    if (int rc = fpc_factor(listed(1), G, &factor)) return rc;
+    est_rbst_scale_lower(V_, k_, factor);
+    r_.n_strata = 1;
+    r_.n_clust = G;
+    return 0;
+}
+
+int Engine::stratum_end(int a) const {
+    int b = a;
+    while (b < r_.obs_count && est_svy_same_group(r_.strata_var, listed(b), listed(b + 1))) ++b;
+    return b;
+}
+
+int Engine::strata_psu_pass() {
+    const int p = r_.psu_var, m = r_.minus;
+    const double n = r_.n;
+    double g = m <= 1 ? 1.0 : (n - 1) / (n - m);
+    if (n <= m) {
+        if (r_.fatal) return too_few_obs(m);
+        g = 0;
+    }
+    int strata = 0;
+    double psus = 0;
+    for (int a = 1; a <= r_.obs_count;) {
+        const int b = stratum_end(a);
+        ++strata;
+        // first walk: the stratum's total and its PSUs
+        std::fill(d_, d_ + k_, 0.0);
+        int n_h = 0;
+        for (int row = a; row <= b; ++row) {
+            if (int bk = sys_poll_step()) return bk;
+            const int i = listed(row);
+            if (row == a || !est_svy_same_group(p, listed(row - 1), i)) ++n_h;
+            if (int rc = check_fpc(i, row == a)) return rc;
+            if (!in_subpop(i)) continue;
+            if (!scores(i, z_)) return report_missing();
+            const double w = weight(i);
+            for (int j = 0; j < k_; ++j) d_[j] += w * z_[j];
+        }
+        double f = 0;
+        if (m == 0) {
+            f = 1.0 / (static_cast<double>(n_h) * n_h);
+        } else if (n_h <= 1) {
+            if (r_.fatal) return one_unit(true, unit_word());
+            g = 0;
+        } else {
+            f = g / (static_cast<double>(n_h) * (n_h - 1));
+        }
+        if (int rc = fpc_factor(listed(a), n_h, &f)) return rc;
+        psus += n_h;
+        // second walk: each PSU's deviation from the stratum's mean total
+        for (int row = a; row <= b; ++row) {
+            if (int bk = sys_poll_step()) return bk;
+            const int i = listed(row);
+            if (row == a || !est_svy_same_group(p, listed(row - 1), i)) std::fill(t_, t_ + k_, 0.0);
+            if (in_subpop(i)) {
+                scores(i, z_);
+                const double w = weight(i);
+                if (r_.vsrs) est_rbst_accum_outer(V_, srs_, z_, k_, w);
+                for (int j = 0; j < k_; ++j) t_[j] += w * z_[j];
+            }
+            if (row == b || !est_svy_same_group(p, i, listed(row + 1))) {
+                for (int j = 0; j < k_; ++j) z_[j] = n_h * t_[j] - d_[j];
+                est_rbst_accum_dev(V_, z_, k_, f);
+            }
+        }
+        a = b + 1;
+    }
+    if (g == 0) est_rbst_scale_lower(V_, k_, 0.0);
+    r_.n_strata = strata;
+    r_.n_clust = psus;
+    return 0;
+}
+
+int Engine::strata_pass() {
+    const int m = r_.minus;
+    const double n = r_.n;
+    double g = m <= 1 ? 1.0 : (n - 1) / (n - m);
+    if (n <= m) {
+        if (r_.fatal) return too_few_obs(m);
+        g = 0;
+    }
+    int strata = 0;
+    double units = 0;
+    for (int a = 1; a <= r_.obs_count;) {
+        const int b = stratum_end(a);
+        ++strata;
+        std::fill(d_, d_ + k_, 0.0);
+        double n_h = 0;
+        for (int row = a; row <= b; ++row) {
+            if (int bk = sys_poll_step()) return bk;
+            const int i = listed(row);
+            const double w = weight(i);
+            n_h += fweights_ ? w : 1;
+            if (int rc = check_fpc(i, row == a)) return rc;
+            if (!in_subpop(i)) continue;
+            if (!scores(i, z_)) return report_missing();
+            for (int j = 0; j < k_; ++j) d_[j] += w * z_[j];
+        }
+        double f = 0;
+        if (m == 0) {
+            f = 1.0 / (n_h * n_h);
+        } else if (n_h <= 1) {
+            if (r_.fatal) return one_unit(true, "observation");
+            g = 0;
+        } else {
+            f = g / (n_h * (n_h - 1));
+        }
+        if (int rc = fpc_factor(listed(a), n_h, &f)) return rc;
+        units += n_h;
+        for (int row = a; row <= b; ++row) {
+            if (int bk = sys_poll_step()) return bk;
+            const int i = listed(row);
+            const double w = weight(i);
+            const double c = fweights_ ? f * w : f;
+            if (!in_subpop(i)) {
+                est_rbst_accum_dev(V_, d_, k_, c);
+                continue;
+            }
+            scores(i, z_);
+            if (r_.vsrs) est_rbst_accum_outer(V_, srs_, z_, k_, w);
+            const double scale = fweights_ ? n_h : n_h * w;
+            for (int j = 0; j < k_; ++j) t_[j] = scale * z_[j] - d_[j];
+            est_rbst_accum_dev(V_, t_, k_, c);
+        }
+        a = b + 1;
+    }
+    if (g == 0) est_rbst_scale_lower(V_, k_, 0.0);
+    r_.n_strata = strata;
+    r_.n_clust = units;
+    return 0;
+}
+
+// ---- finishing -----------------------------------------------------------------
+
+// Loads D (k x k) from its store, in the matrix type of the input.
+bool load_input(const RobustMultiRequest& r, double* D) {
+    const int saved = mat_current_type;
+    mat_current_type = r.in_type;
+    MatHandle h;
+    const bool ok = mat_find(r.in_name.c_str(), &h) && h.rows == r.k && h.cols == r.k;
+    if (ok)
+        for (int a = 0; a < r.k; ++a)
+            for (int b = 0; b < r.k; ++b) D[static_cast<size_t>(a) * r.k + b] = mat_get_elem(&h, a, b);
+    mat_current_type = saved;
+    return ok;
+}
+
+// out (stride matsize) = D S D, S symmetric from the lower triangle of the
+// matsize-strided array S; work holds k x k doubles.
+void sandwich(const double* D, const double* S, int k, int stride, double* work, double* out) {
+    auto s = [&](int a, int b) {
+        return a >= b ? S[static_cast<size_t>(a) * stride + b] : S[static_cast<size_t>(b) * stride + a];
+    };
+    for (int a = 0; a < k; ++a)
+        for (int b = 0; b < k; ++b) {
+            double sum = 0;
+            for (int l = 0; l < k; ++l) sum += D[static_cast<size_t>(a) * k + l] * s(l, b);
+            work[static_cast<size_t>(a) * k + b] = sum;
+        }
+    for (int a = 0; a < k; ++a)
+        for (int b = 0; b < k; ++b) {
+            double sum = 0;
+            for (int l = 0; l < k; ++l) sum += work[static_cast<size_t>(a) * k + l] * D[static_cast<size_t>(l) * k + b];
+            out[static_cast<size_t>(a) * stride + b] = sum;
+        }
+}
+
+// Stores the SRS variance (stride matsize) as the user matrix of the vsrs
+// name, named like e(b) after results and like D after a user matrix.
+int store_vsrs(const RobustMultiRequest& r, double* v) {
+    MatStripe rows, cols;
+    if (r.in_type == RBST_IN_RESULTS) {
+        rows = cols = est_coef_stripe();
+    } else {
+        char src[MAT_INTERNAL_BUF];
+        mat_internal_name(src, r.in_name.c_str(), 'm');
+        rows = mat_read_stripe(src, 1, r.k);
+        cols = mat_read_stripe(src, 2, r.k);
+    }
+    if (static_cast<int>(rows.size()) != r.k || static_cast<int>(cols.size()) != r.k) {
+        rows = mat_default_stripe('r', r.k);
+        cols = mat_default_stripe('c', r.k);
+    }
+    char dst[MAT_INTERNAL_BUF];
+    mat_internal_name(dst, r.vsrs_name.c_str(), 'm');
+    const int saved = mat_current_type;
+    mat_drop_internal(dst);
+    const int rc = mat_store_named(dst, MAT_SYM, v, mat_matsize(), r.k, r.k, rows, cols);
+    mat_current_type = saved;
+    return rc;
+}
+
+int Engine::srs_variance(const double* D) {
+    const bool weighted = wkind_ != WGT_NONE;
+    const double c = r_.minus != 0 ? 1 : 0;
+    double n_s, W_s;
+    if (r_.subpop_var && r_.srssubpop) {
+        n_s = fweights_ ? r_.sum_wsub : r_.n_sub;
+        W_s = weighted ? r_.sum_wsub : n_s;
+    } else {
+        n_s = r_.n;
+        W_s = weighted ? r_.sum_w : r_.n;
+    }
+    double q = W_s == 0 || n_s <= c ? 0 : W_s / (n_s - c);
+    if (r_.fpc_var && q != 0) q *= 1 - n_s / W_s;
+    if (wkind_ == WGT_AWEIGHT) q *= r_.n * r_.n / (r_.sum_w * r_.sum_w);
+    // The SRS meat goes into a strided array of its own; the design meat
+    // in V's lower triangle is kept for the variance proper.
+    const size_t kk = static_cast<size_t>(k_) * k_;
+    std::unique_ptr<double[]> srs = alloc_doubles(static_cast<size_t>(k_) * stride_);
+    std::unique_ptr<double[]> work = alloc_doubles(kk);
+    std::unique_ptr<double[]> out = alloc_doubles(static_cast<size_t>(k_) * stride_);
+    if (!srs || !work || !out) return 9801;
+    for (int a = 0; a < k_; ++a) {
+        srs[static_cast<size_t>(a) * stride_ + a] = q * srs_[a];
+        for (int b = 0; b < a; ++b)
+            srs[static_cast<size_t>(a) * stride_ + b] = q * V_[static_cast<size_t>(b) * stride_ + a];
+    }
+    sandwich(D, srs.get(), k_, stride_, work.get(), out.get());
+    return store_vsrs(r_, out.get());
+}
+
+int Engine::store_result(const double* D) {
+    std::unique_ptr<double[]> work = alloc_doubles(static_cast<size_t>(k_) * k_);
+    if (!work) return 9801;
+    // D M D, M from V's lower triangle; the result overwrites V.
+    std::unique_ptr<double[]> meat = alloc_doubles(static_cast<size_t>(k_) * stride_);
+    if (!meat) return 9801;
+    for (int a = 0; a < k_; ++a)
+        for (int b = 0; b <= a; ++b) meat[static_cast<size_t>(a) * stride_ + b] = V_[static_cast<size_t>(a) * stride_ + b];
+    sandwich(D, meat.get(), k_, stride_, work.get(), V_);
+    if (r_.in_type == RBST_IN_TEMP) return 0;
+    const int saved = mat_current_type;
+    mat_current_type = r_.in_type;
+    HeapObject* obj = mat_store_sym(r_.in_name.c_str(), V_, 0, k_ - 1);
+    mat_current_type = saved;
+    if (r_.in_type == RBST_IN_USER) return obj ? 0 : est_drop_temp_matrices();
+    if (!obj) return est_clear(false);
+    if (int rc = res_replace_vcetype("Robust")) return rc;
+    res_drop_clustvar();
+    res_drop_nclust();
+    if (r_.psu_var) {
+        if (int rc = res_post_clustvar(var_name(r_.psu_var))) return rc;
+        if (int rc = res_post_nclust(static_cast<int>(r_.n_clust))) return rc;
+    }
+    return 0;
+}
+
+int Engine::finish() {
+    if (wkind_ == WGT_AWEIGHT) {
+        if (r_.sum_w == 0) return err_report(RC_SUM_W_ZERO);
+        est_rbst_scale_lower(V_, k_, r_.n * r_.n / (r_.sum_w * r_.sum_w));
+    }
+    std::unique_ptr<double[]> D = alloc_doubles(static_cast<size_t>(k_) * k_);
+    if (!D) return 9801;
+    if (!load_input(r_, D.get())) return 9000;
+    if (r_.vsrs && !r_.vsrs_name.empty())
+        if (int rc = srs_variance(D.get())) return rc;
+    if (int rc = store_result(D.get())) return rc;
+    return g_interp.break_flag;
+}
+
+int Engine::run() {
+    const size_t k = static_cast<size_t>(k_);
+    buf_ = alloc_doubles(4 * k);
+    if (!buf_) return 9801;
+    z_ = buf_.get();
+    t_ = z_ + k;
+    d_ = t_ + k;
+    srs_ = d_ + k;
+    for (int a = 0; a < k_; ++a) {
+        std::fill(V_ + static_cast<size_t>(a) * stride_, V_ + static_cast<size_t>(a) * stride_ + k_, 0.0);
+        srs_[a] = 0;
+    }
+    const bool design = r_.strata_var || r_.psu_var;
+    int rc = 0;
+    if (r_.list_var && r_.obs_count == 0) {
+        if (!design) {
+            if ((rc = marker_pass()) != 0) return rc;
+            return finish();
+        }
+        rc = marker_to_list();
+    } else if (!r_.list_var) {
+        rc = mark_sample();
+    }
+    if (rc) return rc;
+    if (r_.obs_count == 0) return no_observations();
+    if (design && (rc = sort_list()) != 0) return rc;
+    if (r_.strata_var && r_.psu_var) rc = strata_psu_pass();
+    else if (r_.psu_var) rc = psu_pass();
+    else if (r_.strata_var) rc = strata_pass();
+    else rc = list_pass();
+    if (rc) return rc;
+    return finish();
+}
+
+}  // namespace
+
+void est_robust_multi_init(RobustMultiRequest* r) {
+    *r = RobustMultiRequest{};
+    r->k = g_parsed.nvars;
+    r->covariates.assign(g_parsed.vars + 1, g_parsed.vars + (g_parsed.nvars > 0 ? g_parsed.nvars : 1));
+}
+
+int est_rbst_engine(RobustMultiRequest* r, double* V) {
+    Engine engine(*r, V);
+    return engine.run();
+}
+
+int est_robust_vce_multi(RobustMultiRequest* r, double* V) {
+    const int k = r->k;
+    if (k > mat_matsize()) return err_report(908);
+    const int saved = mat_current_type;
+    mat_current_type = RBST_IN_TEMP;
+    HeapObject* obj = mat_store_sym("rbstvin", V, 0, k - 1);
+    mat_current_type = saved;
+    if (!obj) return est_drop_temp_matrices();
+    r->in_name = "rbstvin";
+    r->in_type = RBST_IN_TEMP;
+    if (r->n_eq == 1) r->eq_ranges.assign(1, {0, k - 1});
+    int rc = est_rbst_engine(r, V);
+    if (rc == 0) {
+        rc = res_replace_vcetype("Robust");
+        res_drop_clustvar();
+        res_drop_nclust();
+        if (rc == 0 && r->psu_var) {
+            rc = res_post_clustvar(var_name(r->psu_var));
+            if (rc == 0) rc = res_post_nclust(static_cast<int>(r->n_clust));
+        }
+    }
+    mem_obj_drop_type(OBJ_TEMP_MATRIX);
+    return rc;
+}

@@ -1,0 +1,90 @@
+// Kernels of the survey variance passes: group changes, fpc checks and factors, and the meat sums.
+#include <cmath>
+#include <cstring>
+
+#include "data/dataset.h"
+#include "data/missing.h"
+#include "data/variables.h"
+#include "estimation/mat_store.h"
+#include "engine/output.h"
+#include "estimation/est_rbst.h"
+
+namespace {
+
+// The largest relative difference of fpc values within one stratum: one
+// unit in the last place below the double nearest to 1e-7, so that values
+// stored as float and as double of the same number agree.
+constexpr double FPC_TOLERANCE = 9.999999999999998e-08;
+
+constexpr int RC_FPC = 462;
+
+int fpc_error(const char* text) {
+    out_styled(STYLE_ERROR, text);
+    return RC_FPC;
+}
+
+inline double* row(double* V, int a) { return V + static_cast<size_t>(a) * mat_matsize(); }
+
+}  // namespace
+
+bool est_rbst_nomiss(int v, int i) {
+    if (var_type_is_string(var_type(v))) {
+        char text[STR_MAX + 1];
+        return *dat_get_str(v, i, text) != 0;
+    }
+    return !is_missing(dat_get_num(v, i));
+}
+
+void est_rbst_scale_lower(double* V, int k, double factor) {
+    for (int a = 0; a < k; ++a) {
+        double* r = row(V, a);
+        for (int b = 0; b <= a; ++b) r[b] *= factor;
+    }
+}
+
+void est_rbst_accum_dev(double* V, const double* d, int k, double f) {
+    for (int a = 0; a < k; ++a) {
+        double* r = row(V, a);
+        const double fa = f * d[a];
+        for (int b = 0; b <= a; ++b) r[b] += fa * d[b];
+    }
+}
+
+void est_rbst_accum_outer(double* V, double* diag, const double* c, int k, double w) {
+    for (int a = 0; a < k; ++a) {
+        const double wa = w * c[a];
+        diag[a] += wa * c[a];
+        double* r = row(V, a);
+        for (int b = a + 1; b < k; ++b) r[b] += wa * c[b];
+    }
+}
+
+bool est_svy_same_group(int v, int a, int b) {
+    if (var_type_is_string(var_type(v))) {
+        char ta[STR_MAX + 1], tb[STR_MAX + 1];
+        return std::strcmp(dat_get_str(v, a, ta), dat_get_str(v, b, tb)) == 0;
+    }
+    return dat_get_num(v, a) == dat_get_num(v, b);
+}
+
+int est_svy_check_fpc(FpcState* s, double value, bool first) {
+    if (value < 0) return fpc_error("fpc must be >= 0\n");
+    if (!first) {
+        const double scale = value > 1 ? value : 1;
+        if (std::fabs(value - s->stratum_value) / scale > FPC_TOLERANCE)
+            return fpc_error("fpc for all observations within a stratum must be the same\n");
+    }
+    s->stratum_value = value;
+    return 0;
+}
+
+int est_svy_fpc_factor(FpcState* s, double F, double n, double* factor) {
+    static const char* const k_message =
+        "fpc must be <= 1 if a rate, or >= no. sampled PSUs per stratum if PSU totals\n";
+    const int kind = F > 1 ? 2 : 1;
+    if ((kind == 2 && F < n) || (s->last_kind && s->last_kind != kind)) return fpc_error(k_message);
+    s->last_kind = kind;
+    const double f = kind == 1 ? F : n / F;
+    *factor *= 1 - f;
+    return 0;
+}
