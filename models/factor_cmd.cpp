@@ -127,11 +127,14 @@ int cmd_factor(int) {
     g_accept.by = ACCEPT_OPTIONAL;
     if (int rc = syn_parse_std()) return rc;
     CurrentResultsType type;
+    // An empty varlist reads as every variable; a later group of by runs
+    // only when the first had a varlist.
+    const bool varlist = g_parsed.varlist_given || g_flags.by_state == 2;
     if (g_flags.by_state) {
-        if (!g_parsed.varlist_given) return err_report(ERR_NOT_WITH_BY);
+        if (!varlist) return err_report(ERR_NOT_WITH_BY);
         syn_opts_reset();
     }
-    if (!g_parsed.varlist_given) return replay();
+    if (!varlist) return replay();
     if (g_parsed.nvars < 2) return err_report(102);
     FactorResults r{};
     MlContext ctx{};

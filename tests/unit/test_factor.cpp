@@ -9,6 +9,7 @@
 #include "data/variables.h"
 #include "engine/memory.h"
 #include "engine/results.h"
+#include "estimation/est_context.h"
 #include "estimation/est_results.h"
 #include "estimation/mat_store.h"
 #include "tests/unit/test_support.h"
@@ -81,6 +82,7 @@ class FactorTest : public DataTest {
 protected:
     void SetUp() override {
         DataTest::SetUp();
+        est_clear(true);
         ASSERT_EQ(run("set obs 50"), 0);
         for (int j = 1; j <= 6; ++j) {
             const std::string v = "x" + std::to_string(j);
@@ -321,4 +323,107 @@ TEST_F(FactorTest, ScoresAgreeWithR) {
                             0.1733890686361045, 0.3619572168527823, 0.1808719409581883,
                             -0.0825615842085564, 0.4277909553301326, -0.0669313688956610}, 3, 1e-7);
     }
+}
+
+// Loadings print six columns a panel; the uniqueness column goes with the
+// last panel, alone when the factors fill the panels exactly.
+TEST_F(FactorTest, LoadingsPanelsOfSix) {
+    ASSERT_EQ(run("generate x7 = x1 * x2 / 50"), 0);
+    ASSERT_EQ(run("generate x8 = x3 ^ 2 / 50"), 0);
+    const std::string six_heads = " Variable |      1          2          3          4          5          6    \n";
+    take();
+    ASSERT_EQ(run("factor x1-x8, pcf mineigen(0.00001)"), 0);
+    std::string out = take();
+    EXPECT_NE(out.find(six_heads + "----------+" + std::string(65, '-') + "\n"), std::string::npos);
+    EXPECT_NE(out.find(" Variable |      7          8    Uniqueness\n----------+" +
+                       std::string(32, '-') + "\n"),
+              std::string::npos);
+    ASSERT_EQ(run("factor x1-x8, pcf mineigen(0.00001) factors(6)"), 0);
+    out = take();
+    EXPECT_NE(out.find(six_heads), std::string::npos);
+    EXPECT_NE(out.find(" Variable |Uniqueness\n----------+----------\n"), std::string::npos);
+    // Principal components carry no uniqueness: six columns fit one panel.
+    ASSERT_EQ(run("factor x1-x6, pc"), 0);
+    out = take();
+    EXPECT_NE(out.find("            Eigenvectors\n" + six_heads), std::string::npos);
+    EXPECT_EQ(out.find("Uniqueness"), std::string::npos);
+}
+
+// The number of new names against the number of scores, and observations
+// that get no score.
+TEST_F(FactorTest, ScoreNamesAndMissingScores) {
+    ASSERT_EQ(run("quietly factor x1-x6"), 0);   // three factors
+    take();
+    ASSERT_EQ(run("score a b c d"), 0);
+    EXPECT_NE(take().find("            (based on unrotated factors)\n            "
+                          "(excess variables dropped)\n"),
+              std::string::npos);
+    EXPECT_GT(var_find_exact("c"), 0);
+    EXPECT_EQ(var_find_exact("d"), 0);
+    ASSERT_EQ(run("score e"), 0);
+    EXPECT_NE(take().find("(2 scorings not used)\n"), std::string::npos);
+    ASSERT_EQ(run("score f, norotate"), 0);
+    EXPECT_NE(take().find("(2 scorings not used)\n"), std::string::npos);
+    ASSERT_EQ(run("quietly factor x1-x6, factors(2)"), 0);
+    ASSERT_EQ(run("score g"), 0);
+    EXPECT_NE(take().find("(1 scoring not used)\n"), std::string::npos);
+
+    dat_put_num(var_find_exact("x4"), 5, MISSING);
+    ASSERT_EQ(run("quietly score h1 h2 if x1 > 45 in 1/40"), 0);
+    const int h1 = var_find_exact("h1"), h2 = var_find_exact("h2");
+    for (int i = 1; i <= 50; ++i) {
+        const bool used = i != 5 && i <= 40 && kData[i - 1][0] > 45;
+        EXPECT_EQ(is_missing(dat_get_num(h1, i)), !used) << i;
+        EXPECT_EQ(is_missing(dat_get_num(h2, i)), !used) << i;
+    }
+    // An analysed variable that has gone ends score with the lookup's code.
+    ASSERT_EQ(run("drop x6"), 0);
+    EXPECT_EQ(run("score z"), 111);
+    EXPECT_EQ(var_find_exact("z"), 0);
+}
+
+// Refusals of factor, rotate and score, and the results a failure leaves.
+TEST_F(FactorTest, Refusals) {
+    struct Case {
+        const char* line;
+        int rc;
+    };
+    const Case cases[] = {
+        {"factor", 301},                        // replay without results
+        {"score a", 301},
+        {"rotate", 301},
+        {"factor x1", 102},
+        {"factor x1 x2, ml", 102},
+        {"factor x1 x2, constant", 198},        // pc's options only with pc
+        {"factor x1 x2 x3, factors(0)", 198},
+        {"factor x1 x2 x3, factors(4)", 198},
+        {"factor x1 x2, pc iterate(5)", 198},   // iteration options only with ml
+        {"factor x1-x6, ml iterate(16001)", 198},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.line), c.rc) << c.line;
+    ASSERT_EQ(run("quietly factor x1-x6, pc"), 0);
+    EXPECT_EQ(run("factor, pc"), 198);          // options on replay
+    EXPECT_EQ(run("rotate"), 301);
+    EXPECT_EQ(run("score a, bartlett"), 198);
+    EXPECT_EQ(run("score a, rotate"), 301);     // nothing was rotated
+    ASSERT_EQ(run("quietly factor x1-x6, pcf"), 0);
+    EXPECT_EQ(run("rotate, factors(0)"), 198);
+    EXPECT_EQ(run("quietly rotate, factors(5)"), 0);   // lowered to the two factors
+    EXPECT_EQ(cols("L"), 2);
+    // A fit that fails after the data were read leaves no factor results.
+    ASSERT_EQ(run("generate c = 1"), 0);
+    EXPECT_EQ(run("factor c c"), 102);
+    EXPECT_EQ(g_est_kind, 0);
+    EXPECT_EQ(run("factor"), 301);
+}
+
+// Two identical variables: both squared multiple correlations are 1.
+TEST_F(FactorTest, CollinearVariablesStartWithZeroUniqueness) {
+    ASSERT_EQ(run("generate y = x1"), 0);
+    take();
+    ASSERT_EQ(run("factor x1 y x2"), 0);
+    EXPECT_NE(take().find("(obs=50)\n(collinear variables specified)\n"), std::string::npos);
+    EXPECT_EQ(elem("Psibest", 0, 0), 0);
+    EXPECT_EQ(elem("Psibest", 0, 1), 0);
+    EXPECT_GT(elem("Psibest", 0, 2), 0);
 }
