@@ -145,7 +145,7 @@ const CommandEntry g_command_table[] = {
     {"sort", 2, cmd_sort, 0, 0},
     {"sreturn", 4, cmd_sreturn, 0, 0},
     {"summarize", 2, cmd_summarize, 0, 0},
-    {"_svy", 4, NA, 0, 0},
+    {"_svy", 4, cmd__svy, 0, 0},
     {"syntax", 6, cmd_syntax, 0, 0},
     {"sysdir", 6, cmd_sysdir, 0, 0},
     {"tabdisp", 4, cmd_tabdisp, 0, 0},

@@ -12,3 +12,4 @@ int cmd_mlvecsum(int mode);
 int cmd_mlmatsum(int mode);
 int cmd__predict(int mode);
 int cmd__robust(int mode);
+int cmd__svy(int mode);
