@@ -123,7 +123,7 @@ const CommandEntry g_command_table[] = {
     {"program", 2, cmd_program, 0, 0},
     {"pwd", 3, cmd_pwd, 0, 0},
     {"_pctile", 7, cmd__pctile, 0, 0},
-    {"_qreg", 5, NA, 0, 0},
+    {"_qreg", 5, cmd__qreg, 0, 0},
     {"query", 1, cmd_query, 0, 0},
     {"_repart", 7, cmd__repart, 0, 0},
     {"showpoint", 8, cmd_showpoint, 0, 0},

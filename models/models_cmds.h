@@ -9,3 +9,4 @@ int cmd_factor(int mode);
 int cmd_rotate(int mode);
 int cmd_score(int mode);
 int cmd__geebt(int mode);
+int cmd__qreg(int mode);

@@ -1,0 +1,350 @@
+// Weighted quantile regression by the simplex method: basis of K zero-residual observations, long steps along edges.
+//
+// F(b) = sum of w(s_i) r_i w_i, r_i = y_i - x_i'b, is minimised over
+// vertices: a basis of K sample observations whose residuals are 0. Each
+// iteration releases the basis observation whose release lowers F fastest,
+// moves along that edge past as many breakpoints as the weighted median of
+// the breakpoints allows, and takes the observation at the stopping point
+// into the basis.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/interp.h"
+#include "engine/messages.h"
+#include "engine/format.h"
+#include "engine/output.h"
+#include "estimation/est_context.h"
+#include "models/qreg.h"
+
+namespace {
+
+// A cutoff above any ratio of the line search.
+constexpr double QREG_NO_CUTOFF = 1e38;
+
+class QregSimplex {
+public:
+    QregSimplex(const MlContext& ctx, const QregSample& s, QregFit* fit)
+        : ctx_(ctx), s_(s), fit_(fit), K_(s.K), q_(fit->q), pivot_min_(fit->accuracy), acc_(fit->accuracy),
+          M_(static_cast<size_t>(K_) * K_, 0.0), perm_(static_cast<size_t>(K_)),
+          pos_(static_cast<size_t>(K_), -1), sign_(static_cast<size_t>(s.n()), 0),
+          r_(static_cast<size_t>(s.n()), 0.0), rate_(static_cast<size_t>(s.n()), 0.0),
+          g_(static_cast<size_t>(K_), 0.0), b_(static_cast<size_t>(K_), 0.0),
+          z_(static_cast<size_t>(K_), 0.0), delta_(static_cast<size_t>(K_), 0.0) {}
+
+    int setup();
+    int iterate();
+    void finish();
+
+private:
+    double& M(int row, int col) { return M_[static_cast<size_t>(row) * K_ + col]; }
+    // Weighted regressors of sample observation i into v.
+    void column_of(int i, std::vector<double>& v) const {
+        const double* x = s_.row(i);
+        for (int k = 0; k < K_; ++k) v[static_cast<size_t>(k)] = x[k] * s_.w[static_cast<size_t>(i)];
+    }
+    int basis(int start, bool fresh);
+    void solve_b(const std::vector<double>& rhs, std::vector<double>& out);
+    void solve_bt(const std::vector<double>& rhs, std::vector<double>& out);
+    void coefficients();
+    double fitted(const std::vector<double>& v, int i) const {
+        const double* x = s_.row(i);
+        double t = 0;
+        for (int k = 0; k < K_; ++k) t += x[k] * v[static_cast<size_t>(k)];
+        return t;
+    }
+    int residuals();
+    void gradient();
+    int log_line(int it);
+
+    const MlContext& ctx_;
+    const QregSample& s_;
+    QregFit* fit_;
+    int K_;
+    double q_;
+    double pivot_min_;   // pivots of the basis must exceed this (the option's value)
+    double acc_;         // the tests of the iterations: the option's value times F(b0)
+    std::vector<double> M_;     // LU factors of the basis matrix, rows permuted by perm_
+    std::vector<int> perm_;
+    std::vector<int> pos_;      // sample observation at each basis position
+    std::vector<signed char> sign_;
+    std::vector<double> r_, rate_, g_, b_, z_, delta_;
+    double F_ = 0;
+};
+
+// Factorizes the basis from position start on: column p of the basis
+// matrix holds the weighted regressors of the observation at position p.
+// With fresh set the observations are searched anew after the previous
+// position's; otherwise each position first tries its own. The last
+// observation used, or -1 when the sample ran out.
+int QregSimplex::basis(int start, bool fresh) {
+    std::vector<double> v(static_cast<size_t>(K_));
+    int cand = -1;
+    for (int p = start; p < K_; ++p) {
+        cand = fresh ? (p > 0 ? pos_[static_cast<size_t>(p - 1)] + 1 : 0) : pos_[static_cast<size_t>(p)];
+        for (;; ++cand) {
+            if (cand >= s_.n()) return -1;
+            if (!fresh && cand != pos_[static_cast<size_t>(p)] && sign_[static_cast<size_t>(cand)] == 0)
+                continue;   // already in the basis
+            column_of(cand, v);
+            for (int k = 0; k < p; ++k) {
+                const double u = v[static_cast<size_t>(perm_[static_cast<size_t>(k)])];
+                for (int i = k + 1; i < K_; ++i)
+                    v[static_cast<size_t>(perm_[static_cast<size_t>(i)])] -= M(perm_[static_cast<size_t>(i)], k) * u;
+            }
+            int best = p;
+            for (int i = p + 1; i < K_; ++i)
+                if (std::fabs(v[static_cast<size_t>(perm_[static_cast<size_t>(i)])]) >
+                    std::fabs(v[static_cast<size_t>(perm_[static_cast<size_t>(best)])]))
+                    best = i;
+            const double pivot = v[static_cast<size_t>(perm_[static_cast<size_t>(best)])];
+            if (std::fabs(pivot) <= pivot_min_) continue;
+            std::swap(perm_[static_cast<size_t>(p)], perm_[static_cast<size_t>(best)]);
+            for (int row = 0; row < K_; ++row) M(row, p) = v[static_cast<size_t>(row)];
+            for (int i = p + 1; i < K_; ++i) M(perm_[static_cast<size_t>(i)], p) /= pivot;
+            if (!fresh && cand != pos_[static_cast<size_t>(p)]) {
+                // The position's own observation no longer gives a pivot:
+                // the one used takes its place and the other leaves the basis.
+                const int old = pos_[static_cast<size_t>(p)];
+                sign_[static_cast<size_t>(old)] = r_[static_cast<size_t>(old)] < 0 ? -1 : 1;
+                sign_[static_cast<size_t>(cand)] = 0;
+            }
+            pos_[static_cast<size_t>(p)] = cand;
+            break;
+        }
+    }
+    return cand;
+}
+
+// B out = rhs, B the basis matrix (P B = L U): out is indexed by position.
+void QregSimplex::solve_b(const std::vector<double>& rhs, std::vector<double>& out) {
+    std::vector<double> c(static_cast<size_t>(K_));
+    for (int k = 0; k < K_; ++k) {
+        double t = rhs[static_cast<size_t>(perm_[static_cast<size_t>(k)])];
+        for (int j = 0; j < k; ++j) t -= M(perm_[static_cast<size_t>(k)], j) * c[static_cast<size_t>(j)];
+        c[static_cast<size_t>(k)] = t;
+    }
+    for (int p = K_ - 1; p >= 0; --p) {
+        double t = c[static_cast<size_t>(p)];
+        for (int j = p + 1; j < K_; ++j) t -= M(perm_[static_cast<size_t>(p)], j) * out[static_cast<size_t>(j)];
+        out[static_cast<size_t>(p)] = t / M(perm_[static_cast<size_t>(p)], p);
+    }
+}
+
+// B' out = rhs: out is indexed by regressor (rhs by position).
+void QregSimplex::solve_bt(const std::vector<double>& rhs, std::vector<double>& out) {
+    std::vector<double> a(static_cast<size_t>(K_));
+    for (int p = 0; p < K_; ++p) {
+        double t = rhs[static_cast<size_t>(p)];
+        for (int k = 0; k < p; ++k) t -= M(perm_[static_cast<size_t>(k)], p) * a[static_cast<size_t>(k)];
+        a[static_cast<size_t>(p)] = t / M(perm_[static_cast<size_t>(p)], p);
+    }
+    for (int k = K_ - 1; k >= 0; --k) {
+        double t = a[static_cast<size_t>(k)];
+        for (int i = k + 1; i < K_; ++i) t -= M(perm_[static_cast<size_t>(i)], k) * out[static_cast<size_t>(perm_[static_cast<size_t>(i)])];
+        out[static_cast<size_t>(perm_[static_cast<size_t>(k)])] = t;
+    }
+}
+
+// b from the basis: x_j'b = y_j at every basis observation.
+void QregSimplex::coefficients() {
+    std::vector<double> d(static_cast<size_t>(K_));
+    for (int p = 0; p < K_; ++p) {
+        const int i = pos_[static_cast<size_t>(p)];
+        d[static_cast<size_t>(p)] = s_.y[static_cast<size_t>(i)] * s_.w[static_cast<size_t>(i)];
+    }
+    solve_bt(d, b_);
+}
+
+// Residuals of b (0 at the basis observations) and the objective F.
+int QregSimplex::residuals() {
+    F_ = 0;
+    for (int i = 0; i < s_.n(); ++i) {
+        if ((i & 1023) == 0)
+            if (int rc = sys_poll_steps(1024)) return rc;
+        const size_t k = static_cast<size_t>(i);
+        r_[k] = sign_[k] == 0 ? 0.0 : s_.y[k] - fitted(b_, i);
+        F_ += qreg_sign_weight(q_, sign_[k]) * r_[k] * s_.w[k];
+    }
+    return 0;
+}
+
+// g = sum over the non-basic observations of w(s_i) w_i x_i.
+void QregSimplex::gradient() {
+    std::fill(g_.begin(), g_.end(), 0.0);
+    for (int i = 0; i < s_.n(); ++i) {
+        const size_t k = static_cast<size_t>(i);
+        if (sign_[k] == 0) continue;
+        const double f = qreg_sign_weight(q_, sign_[k]) * s_.w[k];
+        const double* x = s_.row(i);
+        for (int j = 0; j < K_; ++j) g_[static_cast<size_t>(j)] += f * x[j];
+    }
+}
+
+int QregSimplex::setup() {
+    for (int j = 0; j < K_; ++j) perm_[static_cast<size_t>(j)] = j;
+    std::fill(sign_.begin(), sign_.end(), 1);
+    if (basis(0, true) < 0) return err_report(2001);
+    for (int p = 0; p < K_; ++p) sign_[static_cast<size_t>(pos_[static_cast<size_t>(p)])] = 0;
+    coefficients();
+    for (int i = 0; i < s_.n(); ++i) {
+        const size_t k = static_cast<size_t>(i);
+        if (sign_[k] == 0) continue;
+        sign_[k] = s_.y[k] - fitted(b_, i) < 0 ? -1 : 1;
+    }
+    if (int rc = residuals()) return rc;
+    gradient();
+    acc_ *= F_;
+    return 0;
+}
+
+int QregSimplex::log_line(int it) {
+    if (!ctx_.log) return 0;
+    {
+        OutStyleGuard text(STYLE_TEXT);
+        out_printf("Iteration %2d: sum of abs. weighted deviations = ", it);
+    }
+    {
+        OutStyleGuard result(STYLE_RESULT);
+        out_print_num("%10.0g", F_);
+    }
+    if (out_newline()) return 1;
+    if (ctx_.trace) {
+        for (int k = 0; k < K_; ++k) {
+            if (k % 5 == 0 && k > 0 && out_newline()) return 1;
+            out_spaces(k % 5 == 0 ? 12 : 2);
+            OutStyleGuard result(STYLE_RESULT);
+            out_print_num("%9.0g", b_[static_cast<size_t>(k)]);
+        }
+        if (out_newline()) return 1;
+    }
+    out_flush();
+    return 0;
+}
+
+// A breakpoint of the line search: where a residual reaches 0, and how much
+// passing it raises the slope (half of it).
+struct Breakpoint {
+    double ratio;
+    double slope;
+    int obs;
+};
+
+int QregSimplex::iterate() {
+    const int n = s_.n();
+    std::vector<Breakpoint> cand;
+    cand.reserve(static_cast<size_t>(n));
+    int it = 1;
+    for (; it <= ctx_.iterate; ++it) {
+        fit_->iterations = it;
+        if (int rc = log_line(it)) return rc;
+        // Dual: g = sum over positions of z_j times their weighted rows.
+        solve_b(g_, z_);
+        int J = -1, dir = 1;
+        double best = 0;
+        for (int j = 0; j < K_; ++j) {
+            const double zj = z_[static_cast<size_t>(j)];
+            const int dj = zj >= 0 ? 1 : -1;
+            const double tj = dj > 0 ? zj - 2 * (1 - q_) : -zj - 2 * q_;
+            if (tj >= acc_ && (J < 0 || tj >= best)) J = j, dir = dj, best = tj;
+        }
+        if (J < 0) {
+            fit_->convergence = 1;
+            return 0;
+        }
+        // The edge that releases position J.
+        std::vector<double> e(static_cast<size_t>(K_), 0.0);
+        e[static_cast<size_t>(J)] = 1;
+        solve_bt(e, delta_);
+        const double half = best / 2;
+        // Breakpoints: observations whose residual moves towards 0.
+        cand.clear();
+        double smallest = QREG_NO_CUTOFF;
+        int smallest_obs = -1;
+        for (int i = 0; i < n; ++i) {
+            if ((i & 1023) == 0)
+                if (int rc = sys_poll_steps(1024)) return rc;
+            const size_t k = static_cast<size_t>(i);
+            rate_[k] = sign_[k] == 0 ? 0.0 : dir * s_.w[k] * fitted(delta_, i);
+            const double c = sign_[k] * rate_[k];
+            if (!(c > acc_)) continue;
+            const double ratio = r_[k] / rate_[k] * s_.w[k];
+            if (ratio > 0 && ratio < smallest) smallest = ratio, smallest_obs = i;
+            cand.push_back({ratio, c, i});
+        }
+        if (smallest_obs < 0) return 0;   // no breakpoint ahead: the convergence code stays 0
+        // The step stops at the weighted median of the breakpoints: the
+        // first where the slope they add up to reaches the rate of descent.
+        std::sort(cand.begin(), cand.end(),
+                  [](const Breakpoint& a, const Breakpoint& b) { return a.ratio < b.ratio; });
+        double S = acc_;
+        size_t sel = cand.size();
+        for (size_t k = 0; k < cand.size(); ++k) {
+            S += cand[k].slope;
+            if (S >= half) {
+                sel = k;
+                break;
+            }
+        }
+        // The new coefficients come from the new basis, so the step length
+        // (the stopping breakpoint's ratio) is not needed beyond the choice.
+        int enter = -1;
+        size_t flips = 0;
+        if (sel == cand.size()) {
+            enter = smallest_obs;
+            OutStyleGuard text(STYLE_TEXT);
+            out_text("(small step)\n");
+        } else {
+            enter = cand[sel].obs;
+            flips = sel;
+        }
+        // Breakpoints passed: those residuals change sign.
+        for (size_t k = 0; k < flips; ++k) {
+            const int v = cand[k].obs;
+            sign_[static_cast<size_t>(v)] = static_cast<signed char>(-sign_[static_cast<size_t>(v)]);
+        }
+        // Exchange: the released observation leaves with the sign of its
+        // new residual, the stopping one enters.
+        const int leave = pos_[static_cast<size_t>(J)];
+        rate_[static_cast<size_t>(leave)] = dir;
+        sign_[static_cast<size_t>(leave)] = static_cast<signed char>(-dir);
+        sign_[static_cast<size_t>(enter)] = 0;
+        pos_[static_cast<size_t>(J)] = enter;
+        if (basis(J, false) < 0) return err_report(2001);
+        coefficients();
+        if (int rc = residuals()) return rc;
+        gradient();
+        // When the breakpoints up to the stop raise the slope by exactly the
+        // rate of descent, F is flat beyond the stop: other vertices fit
+        // as well.
+        if (sel != cand.size() && S - acc_ - half < acc_) {
+            OutStyleGuard input(STYLE_INPUT);
+            out_text("note:  alternate solutions exist\n");
+        }
+    }
+    fit_->iterations = ctx_.iterate;
+    fit_->convergence = 3;
+    return 0;
+}
+
+void QregSimplex::finish() {
+    coefficients();
+    fit_->b = b_;
+    fit_->g = g_;
+    fit_->objective = F_;
+    fit_->resid.assign(static_cast<size_t>(s_.n()), 0.0);
+    for (int i = 0; i < s_.n(); ++i)
+        fit_->resid[static_cast<size_t>(i)] = s_.y[static_cast<size_t>(i)] - fitted(b_, i);
+}
+
+}  // namespace
+
+int est_qreg_iterate(const MlContext& ctx, const QregSample& s, QregFit* fit) {
+    QregSimplex simplex(ctx, s, fit);
+    fit->convergence = 0;
+    fit->iterations = 0;
+    if (int rc = simplex.setup()) return rc;
+    if (int rc = simplex.iterate()) return rc;
+    simplex.finish();
+    return 0;
+}
