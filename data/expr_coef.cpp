@@ -4,7 +4,9 @@
 // coefficient of the current results: by its column name for most results,
 // by a model term for multinomial results and results of no kind. Matrix
 // names are looked up in the user matrix store.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "engine/messages.h"
 #include "engine/results.h"
 #include "engine/tokenizer.h"
+#include "estimation/est_anova_record.h"
 #include "estimation/est_results.h"
 #include "estimation/mat_family.h"
 #include "estimation/mat_name_parse.h"
@@ -170,6 +173,52 @@ int exp_coef_find_name(const MatStripe& names, const std::string& want) {
     return -1;
 }
 
+// Analysis of variance: the cell of a model term whose levels match the
+// levels named; an omitted level matches only a continuous variable's cell.
+int exp_coef_anova(const char* text, const char* end, int which, int equation,
+                   const std::vector<TermPart>& term, double* value, int* index) {
+    auto ctx = std::make_unique<AnovaContext>();
+    HeapObject* vn = est_anova_names();
+    if (!est_anova_load(ctx.get()) || !vn) return exp_coef_not_found(text, end);
+    MatStripe names(static_cast<size_t>(ctx->nvars) + (ctx->has_cons ? 1 : 0));
+    for (int s = 0; s < ctx->nvars; ++s)
+        tok_copy_bounded(names[s].name, est_anova_slot_name(vn, s).c_str(), MATNAME_NAME + 1);
+    if (ctx->has_cons) std::strcpy(names.back().name, "_cons");
+    std::vector<int> slots;
+    for (const TermPart& part : term) {
+        const int pos = exp_coef_find_name(names, part.name);
+        if (pos < 0) return 111;
+        if (pos == ctx->nvars) {
+            if (term.size() > 1) return exp_coef_not_found(text, end);
+            return exp_coef_value(which, 2, equation, 0, index, value);
+        }
+        slots.push_back(pos);
+    }
+    std::vector<int> want = slots;
+    std::sort(want.begin(), want.end());
+    for (int p = est_anova_term_next(ctx.get(), -1); p >= 0; p = est_anova_term_next(ctx.get(), p)) {
+        const AnovaTermRef t{ctx.get(), p};
+        if (t.nvars() != static_cast<int>(want.size())) continue;
+        std::vector<int> have;
+        for (int i = 0; i < t.nvars(); ++i) have.push_back(t.slot(i));
+        std::sort(have.begin(), have.end());
+        if (have != want) continue;
+        // The levels named, in the term's own order.
+        std::vector<long> level(static_cast<size_t>(t.nvars()), -1);
+        for (int i = 0; i < t.nvars(); ++i)
+            for (size_t k = 0; k < slots.size(); ++k)
+                if (slots[k] == t.slot(i)) level[i] = term[k].level;
+        for (int c = 0; c < t.ncells(); ++c) {
+            bool match = true;
+            for (int i = 0; i < t.nvars() && match; ++i)
+                match = t.cell_level(c, i) == 0 || t.cell_level(c, i) == level[i];
+            if (match) return exp_coef_value(which, 2, equation, est_anova_column_coef(ctx.get(), t.cell_column(c)), index, value);
+        }
+        break;
+    }
+    return exp_coef_not_found(text, end);
+}
+
 // By variables and terms (classes 0, 2, 4).
 int exp_coef_by_term(const char* text, const char* end, int which, int equation, double* value,
                      int* index) {
@@ -184,8 +233,7 @@ int exp_coef_by_term(const char* text, const char* end, int which, int equation,
         if (pos < 0) return 111;
         return exp_coef_value(which, cls, equation, pos, index, value);
     }
-    // Analysis-of-variance terms need the saved model record of anova, and
-    // results of no kind have nothing to find.
+    if (cls == 2) return exp_coef_anova(text, end, which, equation, term, value, index);
     return exp_coef_not_found(text, end);
 }
 

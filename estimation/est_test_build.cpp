@@ -1,6 +1,7 @@
 // Building the rows (R | r) of linear hypotheses on the coefficients of the current results.
 #include <cctype>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/output.h"
 #include "engine/format.h"
 #include "engine/tokenizer.h"
+#include "estimation/est_anova_record.h"
 #include "estimation/est_results.h"
 #include "estimation/est_test.h"
 #include "estimation/mat_store.h"
@@ -61,6 +63,18 @@ int load_coefs(TestCoefs* out) {
     out->cls = est_kind_class();
     int rows = 0, cols = 0;
     if (int rc = results_dims(&rows, &cols)) return rc;
+    if (out->cls == 2) {
+        // Anova coefficients are named by their cells, as a[2]*b[1].
+        AnovaContext* ctx = new (std::nothrow) AnovaContext;
+        if (!ctx) return 9801;
+        const bool have = est_anova_load(ctx);
+        HeapObject* vn = est_anova_names();
+        for (int i = 0; have && i < cols; ++i) out->c.push_back({0, "", "", est_anova_col_name(ctx, i, vn)});
+        delete ctx;
+        if (!have || !vn) return err_report(ERR_NO_ESTIMATES);
+        out->k = cols;
+        return out->k >= mat_matsize() ? err_report(908) : 0;
+    }
     const MatStripe names = est_coef_stripe();
     if (out->cls == 4) {
         if (static_cast<int>(names.size()) < cols) return err_report(ERR_NO_ESTIMATES);

@@ -1,6 +1,7 @@
 // _predict: fitted values, residuals, standard errors and influence statistics of the current results.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "engine/tokenizer.h"
+#include "estimation/est_anova_record.h"
 #include "estimation/est_context.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
@@ -95,6 +97,9 @@ struct Predict {
     std::vector<char> mapped;
     std::vector<double> x;
     std::vector<PredictRule> rules;
+    // After anova: the saved model and the variable of each model slot.
+    std::unique_ptr<AnovaContext> anova;
+    std::vector<int> slot_var;
 };
 
 int syntax() { return err_report(ERR_SYNTAX); }
@@ -288,9 +293,56 @@ int map_coefs(Predict* p) {
 }
 
 
+// The design row of observation i after anova: in each term, the design
+// value (the product of its continuous variables) in the column of the
+// cell that holds the observation's levels.
+bool anova_row(Predict* p, int i) {
+    AnovaContext* ctx = p->anova.get();
+    std::fill(p->x.begin(), p->x.end(), 0.0);
+    const int base = ctx->has_cons ? 1 : 2;
+    if (ctx->has_cons) {
+        const double c = p->constant ? dat_get_num(p->constant, i) : 1;
+        if (is_missing(c)) return false;
+        p->x[0] = c;
+    }
+    float level[ANOVA_TERM_MAX_VARS];
+    for (int pos = est_anova_term_next(ctx, -1); pos >= 0; pos = est_anova_term_next(ctx, pos)) {
+        const AnovaTermRef t{ctx, pos};
+        double product = 1;
+        for (int v = 0; v < t.nvars(); ++v) {
+            const double x = dat_get_num(p->slot_var[static_cast<size_t>(t.slot(v))], i);
+            if (is_missing(x)) return false;
+            if (ctx->kinds[t.slot(v)] == ANOVA_CONTINUOUS) product *= x;
+            level[v] = static_cast<float>(x);
+        }
+        int found = -1;
+        for (int c = 0; c < t.ncells() && found < 0; ++c) {
+            bool match = true;
+            for (int v = 0; v < t.nvars() && match; ++v) {
+                const float cv = t.cell_value(c, v);
+                match = cv == level[v] || cv == 1.7014118346046923e38f;
+            }
+            if (match) found = c;
+        }
+        if (found < 0) return false;
+        const int j = t.cell_column(found) - base;
+        if (j >= 0 && j < p->k) p->x[static_cast<size_t>(j)] = product;
+    }
+    return true;
+}
+
 // The covariate row of observation i; false when it is incomplete.
 bool build_row(Predict* p, int i, double* offset_value, double* y) {
     if (!exp_eval_if(i)) return false;
+    if (p->anova) {
+        *offset_value = 0;
+        if (!anova_row(p, i)) return false;
+        if (p->need_dep) {
+            *y = dat_get_num(p->depvar, i);
+            if (is_missing(*y)) return false;
+        }
+        return true;
+    }
     *offset_value = 0;
     if (p->offset) {
         double o = dat_get_num(p->offset, i);
@@ -456,6 +508,15 @@ int class_steps(Predict* p) {
         if (int rc = read_equations(p)) return rc;
     } else if (p->cls == 5) {
         if (!mem_obj_find("regress", OBJ_EST)) return err_report(ERR_NO_ESTIMATES);
+    } else if (p->cls == 2) {
+        p->anova = std::make_unique<AnovaContext>();
+        HeapObject* vn = est_anova_names();
+        if (!est_anova_load(p->anova.get()) || !vn) return err_report(ERR_NO_ESTIMATES);
+        for (int s = 0; s < p->anova->nvars; ++s) {
+            const int v = var_lookup(est_anova_slot_name(vn, s).c_str(), VAR_LOOKUP_FIND);
+            if (v < 0) return -v;
+            p->slot_var.push_back(v);
+        }
     }
     if (p->stat < 0) p->stat = ST_XB;
     return 0;
@@ -463,9 +524,9 @@ int class_steps(Predict* p) {
 
 int predict_run(Predict* p) {
     p->cls = est_kind_class();
-    // Analysis of variance and multinomial results need their own design
-    // records, which these results do not carry yet.
-    if (p->cls == 0 || p->cls == 2 || p->cls == 4) return err_report(ERR_NO_ESTIMATES);
+    // Multinomial results need their own design record, which these
+    // results do not carry yet.
+    if (p->cls == 0 || p->cls == 4) return err_report(ERR_NO_ESTIMATES);
     int rows = 0;
     {
         MatHandle hb;
@@ -495,7 +556,8 @@ int predict_run(Predict* p) {
     if (g_parsed.nvars != 1) return err_report(103);
     p->newvar = g_parsed.vars[0];
     if (int rc = prepare(p)) return rc;
-    if (int rc = map_coefs(p)) return rc;
+    if (!p->anova)
+        if (int rc = map_coefs(p)) return rc;
     if (int rc = observation_loop(p)) return rc;
     dat_mark_changed(p->newvar);
     if (label) var_label_set(p->newvar, stat_label(p->requested));

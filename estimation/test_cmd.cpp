@@ -9,6 +9,7 @@
 #include "estimation/est_results.h"
 #include "estimation/est_test.h"
 #include "estimation/estimation_cmds.h"
+#include "stats/anova.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ int cmd_test(int) {
     std::string classified = hyp;
     const int form = est_test_form(classified.data());
     if (form == TEST_INVALID) return err_report(ERR_SYNTAX);
+    // After anova every form but an equation names model terms.
+    if (cls == 2 && form != TEST_EQUATION) return est_test_anova();
     g_tok.cursor = end;
     syn_accept_options_only();
     if (int rc = syn_parse_std()) return rc;
