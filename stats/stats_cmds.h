@@ -1,6 +1,8 @@
 // The command handlers of the statistics subsystem, for the command table.
 #pragma once
 
+int cmd_anova(int mode);
+int cmd_anovadef(int mode);
 int cmd_fft(int mode);
 int cmd_inspect(int mode);
 int cmd_tabdisp(int mode);

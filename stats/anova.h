@@ -1,0 +1,105 @@
+// Analysis of variance: the steps of the anova command that its files share, and the term tests of test.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "estimation/est_anova_record.h"
+
+// The options of one run that are not saved with the model.
+struct AnovaOptions {
+    bool table = true;         // the analysis-of-variance table
+    bool regress = false;      // the coefficient table
+    bool detail = false;       // the table of levels
+    int nrepeated = 0;         // repeated variables, 0 to 4
+    int repeated[4] = {};      // their variable numbers
+    int bse_term = -1;         // ordinal of the between-subjects error term
+    int bseunit = -1;          // variable of the basic unit
+    int grouping = -1;         // variable grouping the units
+    bool weighted = false;     // weights were given
+    bool fweights = false;     // and they are frequency weights
+};
+
+// What the design pass hands the repeated-measures analysis: the used
+// observations in order and each one's weight after rescaling.
+struct AnovaSample {
+    std::vector<int> obs;
+    std::vector<double> weight;
+};
+
+// Parsing (anova_parse.cpp): fills ctx and opt from the command line, or
+// loads the saved model on a replay. 0 or a return code.
+int est_anova_parse(AnovaContext* ctx, AnovaOptions* opt, bool* replay);
+
+// The design pass and the cells (anova_design.cpp). The cross-product
+// array a is matsize by matsize with row stride matsize.
+int est_anova_design(AnovaContext* ctx, const AnovaOptions& opt, double* a, AnovaSample* sample);
+void est_anova_levels(AnovaContext* ctx);
+void est_anova_permute(AnovaContext* ctx, double* a);
+// The table of levels, with the dataset's names or those of "vn"; 1 when
+// the output was interrupted.
+int est_anova_detail(AnovaContext* ctx, bool saved_names);
+
+// The fit and the saved results (anova_fit.cpp).
+int est_anova_fit(AnovaContext* ctx, const AnovaOptions& opt);
+
+// Term sets and their hypotheses (anova_hyp.cpp).
+struct AnovaTermSet {
+    std::vector<int> ends;       // one past each term's last slot
+    std::vector<int> slots;      // as written, term after term
+    std::vector<int> sorted;     // sorted within each term
+    std::vector<int> ops;        // operator after each slot
+    std::vector<int> uni;        // distinct slots of all terms, ascending
+    int count() const { return static_cast<int>(ends.size()); }
+    int distinct() const { return static_cast<int>(uni.size()); }
+    // Appends a term; normalise() completes sorted and uni.
+    void add(const std::vector<int>& term_slots, const std::vector<int>& term_ops);
+    void normalise();
+};
+// The set made of the model term at a position.
+void est_anova_term_set(AnovaContext* ctx, int pos, AnovaTermSet* set);
+// Builds the hypothesis "H" of a set of terms (r x k, rows kept in h).
+// 0, 908, 909 or 950.
+int est_anova_term_hyp(AnovaContext* ctx, const AnovaTermSet& set, std::vector<double>* h, int* rows);
+// The Wald sum of squares of the hypothesis rows h (r x k) with the
+// residual mean square mse: SS, F and df (SS and F missing, df 0 when the
+// hypothesis has no rank). 0, 908, 950 or 9801.
+int est_anova_wald_ss(const std::vector<double>& h, int rows, double mse, double* ss, double* f, int* df);
+int est_anova_partial_ss(AnovaContext* ctx, int pos, double mse, double* ss, double* f, int* df);
+// The sum of squares and df of every term after the one at pos.
+int est_anova_after_ss(AnovaContext* ctx, int pos, double* ss, int* df);
+// The rank of a term's partial hypothesis.
+int est_anova_term_df(AnovaContext* ctx, int pos, int* df);
+
+// The table (anova_table.cpp): 0, 1 when interrupted, or an error code.
+int est_anova_table(AnovaContext* ctx);
+// Shared by the table and the term tests: the label lines of a term with
+// lines broken before they reach width, and one row of numbers.
+std::vector<std::string> est_anova_term_label(AnovaContext* ctx, int pos, int width);
+int est_anova_table_row(const std::vector<std::string>& label, double ss, double f, int df, int df_den);
+// A separator line for a label column of width w.
+void est_anova_rule(int w);
+// The term's SS, F and df by the kind of sums in effect; seq holds the
+// running cumulative values of sequential sums.
+struct AnovaSeqState {
+    double cum_ss = 0;
+    int cum_df = 0;
+};
+
+// Repeated measures (anova_repeated.cpp).
+int est_anova_repeated(AnovaContext* ctx, const AnovaOptions& opt, const AnovaSample& sample);
+int est_anova_repeated_output(AnovaContext* ctx, int w);
+
+// Tests of terms after anova (anova_test.cpp), called by test.
+struct AnovaTestRequest {
+    bool symbolic = false;
+    bool no_terms = false;
+    AnovaTermSet test;
+    AnovaTermSet error;
+};
+int est_anova_test_parse(AnovaContext* ctx, AnovaTestRequest* req);
+int est_anova_test_terms(AnovaContext* ctx, const AnovaTestRequest& req);
+// The three label lines of coefficient i for the symbolic display.
+void est_anova_col_label(AnovaContext* ctx, int i, HeapObject* vn, std::string lines[3]);
+// test after anova: term tests, the symbolic form, or the accumulated
+// constraints; called by the test command for every form but an equation.
+int est_test_anova();

@@ -1,0 +1,370 @@
+// Analysis of variance: the pass that finds the design cells and accumulates their cross-products, level numbers and column order.
+//
+// No design matrix is formed: an observation falls in one cell of each term,
+// so it touches only the columns of those cells, and a pass costs about the
+// number of observations times the square of the number of terms.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/dataset.h"
+#include "data/expr.h"
+#include "data/missing.h"
+#include "data/variables.h"
+#include "engine/format.h"
+#include "engine/interp.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "estimation/est_sample.h"
+#include "estimation/mat_store.h"
+#include "stats/anova.h"
+
+namespace {
+
+// The single-precision missing code: one cell of a term collects every
+// value of a continuous variable.
+constexpr float CONT_KEY = 1.7014118346046923e38f;   // 2^127
+
+// One term as the pass sees it.
+struct PassTerm {
+    int pos = 0;
+    int n = 0;
+    std::vector<int> vars;       // variable numbers
+    std::vector<bool> cont;      // continuous
+    std::vector<double> first;   // the double value that created each cell, per variable
+};
+
+class Design {
+public:
+    Design(AnovaContext* ctx, const AnovaOptions& opt, double* a)
+        : ctx_(ctx), opt_(opt), a_(a), ms_(mat_matsize()) {}
+
+    int run(AnovaSample* sample);
+
+private:
+    double& at(int i, int j) { return a_[static_cast<int64_t>(i) * ms_ + j]; }
+    // Whether observation i is used; its centred y and raw weight.
+    int obs_ok(int i, double* y, double* w, bool* ok);
+    int cell_column(PassTerm& t, int i, int* column, double* value);
+    int add_cell(PassTerm& t, const float* key, const double* raw, int* column);
+    int list_end() const;
+
+    AnovaContext* ctx_;
+    const AnovaOptions& opt_;
+    double* a_;
+    int ms_;
+    std::vector<PassTerm> terms_;
+    std::vector<float> key_;
+    std::vector<double> raw_;
+};
+
+int Design::obs_ok(int i, double* y, double* w, bool* ok) {
+    *ok = false;
+    const double yv = dat_get_num(ctx_->depvar, i);
+    if (is_missing(yv) || !exp_eval_if(i)) return 0;
+    for (int s = 0; s < ctx_->nvars; ++s)
+        if (is_missing(dat_get_num(ctx_->vars[s], i))) return 0;
+    *w = 1;
+    if (opt_.weighted) {
+        *w = exp_eval_num(&g_exp_eq, i);
+        if (is_missing(*w) || !(*w > 0)) return 0;
+        if (opt_.fweights && *w != std::floor(*w)) return err_report(401);
+    }
+    *y = yv - ctx_->y_center;
+    *ok = true;
+    return 0;
+}
+
+int Design::list_end() const {
+    int end = 0;
+    for (int p = est_anova_term_next(ctx_, -1); p >= 0; p = est_anova_term_next(ctx_, p))
+        end = p + anova_get_i32(ctx_->terms + p);
+    return end;
+}
+
+// Inserts a cell after the term's existing cells; the later records move up.
+int Design::add_cell(PassTerm& t, const float* key, const double* raw, int* column) {
+    const int size = 6 * t.n + 2;
+    const int end = list_end();
+    const int col = ctx_->ncols + 2;
+    if (end + size >= ANOVA_TERMS_SIZE - 1 || col >= ms_) return err_report(146);
+    AnovaTermRef r{ctx_, t.pos};
+    const int at_ = t.pos + r.length();
+    std::memmove(ctx_->terms + at_ + size, ctx_->terms + at_, static_cast<size_t>(end + 4 - at_));
+    unsigned char* c = ctx_->terms + at_;
+    mem_put_i16(c, col);
+    for (int i = 0; i < t.n; ++i) {
+        mem_put_i16(c + 2 + 6 * i, 0);
+        anova_put_f32(c + 4 + 6 * i, key[i]);
+        t.first.push_back(raw[i]);
+    }
+    anova_put_i32(r.base(), r.length() + size);
+    mem_put_i16(r.base() + 10, r.ncells() + 1);
+    ++ctx_->ncols;
+    // Later terms moved up.
+    for (PassTerm& o : terms_)
+        if (o.pos > t.pos) o.pos += size;
+    for (int j = 0; j < ms_; ++j) {
+        at(col, j) = 0;
+        at(j, col) = 0;
+    }
+    *column = col;
+    return 0;
+}
+
+int Design::cell_column(PassTerm& t, int i, int* column, double* value) {
+    double v = 1;
+    for (int k = 0; k < t.n; ++k) {
+        const double x = dat_get_num(t.vars[k], i);
+        raw_[k] = x;
+        if (t.cont[k]) {
+            v *= x;
+            key_[k] = CONT_KEY;
+        } else {
+            key_[k] = static_cast<float>(x);
+        }
+    }
+    *value = v;
+    const AnovaTermRef r{ctx_, t.pos};
+    const int cells = r.ncells();
+    for (int c = 0; c < cells; ++c) {
+        bool same = true;
+        for (int k = 0; k < t.n && same; ++k) same = r.cell_value(c, k) == key_[k];
+        if (!same) continue;
+        // Values that single precision cannot tell apart would share a cell.
+        for (int k = 0; k < t.n; ++k) {
+            if (t.cont[k] || t.first[static_cast<size_t>(c) * t.n + k] == raw_[k]) continue;
+            out_styled(STYLE_ERROR, var_name(t.vars[k]));
+            out_styled(STYLE_ERROR, " has values that differ only beyond single precision\n");
+            return err_report(146);
+        }
+        *column = r.cell_column(c);
+        return 0;
+    }
+    return add_cell(t, key_.data(), raw_.data(), column);
+}
+
+int Design::run(AnovaSample* sample) {
+    const int first = g_parsed.first, last = g_parsed.last;
+    const int marker = g_est_sample.marker;
+    double mean_w = 1;
+    if (opt_.weighted && !opt_.fweights) {
+        double sum = 0;
+        int count = 0;
+        for (int i = first; i <= last; ++i) {
+            double y, w;
+            bool ok;
+            if (int rc = obs_ok(i, &y, &w, &ok)) return rc;
+            if (!ok) continue;
+            sum += w;
+            ++count;
+        }
+        out_styled(STYLE_TEXT, "(sum of wgt is ");
+        out_styled(STYLE_TEXT, out_format_num("%12.4e", sum));
+        out_styled(STYLE_TEXT, ")\n");
+        if (sum == 0) return 2000;
+        mean_w = sum / count;
+    }
+    if (!ctx_->has_cons) ctx_->dev = 0;
+    ctx_->y_center = 0;
+    if (ctx_->dev) {
+        double u = 0, sum = 0;
+        for (int i = first; i <= last; ++i) {
+            double y, w;
+            bool ok;
+            if (int rc = obs_ok(i, &y, &w, &ok)) return rc;
+            if (!ok) continue;
+            const double ww = !opt_.weighted ? 1 : opt_.fweights ? w : w / mean_w;
+            u += opt_.fweights ? w : 1;
+            sum += ww * y;
+        }
+        if (u == 0) return 2000;
+        ctx_->y_center = sum / u;
+    }
+    at(0, 0) = at(0, 1) = at(1, 0) = at(1, 1) = 0;
+    for (int i = 1; i <= g_ds.nobs; ++i)
+        if (marker > 0 && (i < first || i > last)) dat_set_byte(marker, i, 0);
+    if (ctx_->nvars >= ms_ - 1) return err_report(146);
+
+    int maxn = 0;
+    for (int p = est_anova_term_next(ctx_, -1); p >= 0; p = est_anova_term_next(ctx_, p)) {
+        const AnovaTermRef r{ctx_, p};
+        PassTerm t;
+        t.pos = p;
+        t.n = r.nvars();
+        for (int k = 0; k < t.n; ++k) {
+            t.vars.push_back(ctx_->vars[r.slot(k)]);
+            t.cont.push_back(ctx_->kinds[r.slot(k)] == ANOVA_CONTINUOUS);
+        }
+        maxn = std::max(maxn, t.n);
+        terms_.push_back(std::move(t));
+    }
+    key_.assign(static_cast<size_t>(maxn) + 1, 0.0f);
+    raw_.assign(static_cast<size_t>(maxn) + 1, 0.0);
+    const size_t nt = terms_.size();
+    std::vector<int> col(nt);
+    std::vector<double> val(nt);
+    for (int i = first; i <= last; ++i) {
+        if (int b = sys_poll_step()) return b;
+        double y = 0, w = 1;
+        bool ok;
+        if (int rc = obs_ok(i, &y, &w, &ok)) return rc;
+        if (marker > 0) dat_set_byte(marker, i, ok ? 1 : 0);
+        if (!ok) continue;
+        for (size_t t = 0; t < nt; ++t)
+            if (int rc = cell_column(terms_[t], i, &col[t], &val[t])) return rc;
+        const double m = opt_.fweights ? w : 1;
+        if (opt_.weighted && !opt_.fweights) w /= mean_w;
+        at(1, 1) += m;
+        at(0, 1) += w * y;
+        at(0, 0) += w * y * y;
+        if (opt_.nrepeated) {
+            sample->obs.push_back(i);
+            sample->weight.push_back(w);
+        }
+        for (size_t t = 0; t < nt; ++t) {
+            const int ct = col[t];
+            const double wv = w * val[t];
+            at(1, ct) += wv;
+            at(0, ct) += wv * y;
+            for (size_t s = t; s < nt; ++s) at(ct, col[s]) += wv * val[s];
+        }
+    }
+    const int n = ctx_->ncols + 2;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) at(i, j) = at(j, i) = at(i, j) + at(j, i);
+    if (at(1, 1) == 0) return 2000;
+    if (at(1, 1) == 1) return 2001;
+    return 0;
+}
+
+// A cell of a term as the sort moves it: its bytes and its level numbers.
+struct CellCopy {
+    std::vector<unsigned char> bytes;
+    std::vector<int> levels;
+};
+
+}  // namespace
+
+int est_anova_design(AnovaContext* ctx, const AnovaOptions& opt, double* a, AnovaSample* sample) {
+    Design d(ctx, opt, a);
+    return d.run(sample);
+}
+
+void est_anova_levels(AnovaContext* ctx) {
+    for (int s = 0; s < ctx->nvars; ++s) {
+        // Every cell's variable index of slot s, with the values it holds.
+        std::vector<float> values;
+        for (int p = est_anova_term_next(ctx, -1); p >= 0; p = est_anova_term_next(ctx, p)) {
+            const AnovaTermRef t{ctx, p};
+            for (int k = 0; k < t.nvars(); ++k) {
+                if (t.slot(k) != s) continue;
+                for (int c = 0; c < t.ncells(); ++c) values.push_back(t.cell_value(c, k));
+            }
+        }
+        const bool cont = ctx->kinds[s] == ANOVA_CONTINUOUS;
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        bool as_is = true;
+        for (float v : values) as_is = as_is && v > 0 && v <= 99 && v == std::floor(v);
+        for (int p = est_anova_term_next(ctx, -1); p >= 0; p = est_anova_term_next(ctx, p)) {
+            const AnovaTermRef t{ctx, p};
+            for (int k = 0; k < t.nvars(); ++k) {
+                if (t.slot(k) != s) continue;
+                for (int c = 0; c < t.ncells(); ++c) {
+                    int level = 0;
+                    if (!cont) {
+                        const float v = t.cell_value(c, k);
+                        level = as_is ? static_cast<int>(v)
+                                      : static_cast<int>(std::lower_bound(values.begin(), values.end(), v) -
+                                                         values.begin()) + 1;
+                    }
+                    mem_put_i16(t.cell(c) + 2 + 6 * k, level);
+                }
+            }
+        }
+    }
+    // Cells of each term in ascending order of their level numbers.
+    for (int p = est_anova_term_next(ctx, -1); p >= 0; p = est_anova_term_next(ctx, p)) {
+        const AnovaTermRef t{ctx, p};
+        const int n = t.nvars(), size = t.cell_size();
+        std::vector<CellCopy> cells(static_cast<size_t>(t.ncells()));
+        for (int c = 0; c < t.ncells(); ++c) {
+            cells[c].bytes.assign(t.cell(c), t.cell(c) + size);
+            for (int k = 0; k < n; ++k) cells[c].levels.push_back(t.cell_level(c, k));
+        }
+        std::sort(cells.begin(), cells.end(),
+                  [](const CellCopy& x, const CellCopy& y) { return x.levels < y.levels; });
+        for (int c = 0; c < t.ncells(); ++c) std::memcpy(t.cell(c), cells[c].bytes.data(), static_cast<size_t>(size));
+    }
+}
+
+void est_anova_permute(AnovaContext* ctx, double* a) {
+    const int ms = mat_matsize();
+    const int n = ctx->ncols + 2;
+    std::vector<int> to(static_cast<size_t>(n));
+    to[0] = 0;
+    to[1] = 1;
+    int next = 2;
+    for (int k = 0; k < ctx->nterms; ++k) {
+        const int p = est_anova_term_by_number(ctx, k);
+        if (p < 0) continue;
+        const AnovaTermRef t{ctx, p};
+        for (int c = 0; c < t.ncells(); ++c) {
+            to[t.cell_column(c)] = next;
+            mem_put_i16(t.cell(c), next++);
+        }
+    }
+    std::vector<double> copy(static_cast<size_t>(n) * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) copy[static_cast<size_t>(i) * n + j] = a[static_cast<int64_t>(i) * ms + j];
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            a[static_cast<int64_t>(to[i]) * ms + to[j]] = copy[static_cast<size_t>(i) * n + j];
+}
+
+int est_anova_detail(AnovaContext* ctx, bool saved_names) {
+    HeapObject* vn = saved_names ? est_anova_names() : nullptr;
+    bool header = false;
+    for (int s = 0; s < ctx->nvars; ++s) {
+        if (ctx->kinds[s] != ANOVA_CATEGORICAL) continue;
+        if (!header) {
+            header = true;
+            out_newline();
+            OutStyleGuard style(STYLE_RESULT);
+            out_text("  Factor      Value          Value          Value          Value");
+            out_newline();
+            out_spaces(2);
+            out_repeat_char('-', 70);
+        }
+        std::vector<std::pair<int, float>> pairs;
+        for (int p = est_anova_term_next(ctx, -1); p >= 0; p = est_anova_term_next(ctx, p)) {
+            const AnovaTermRef t{ctx, p};
+            for (int k = 0; k < t.nvars(); ++k) {
+                if (t.slot(k) != s) continue;
+                for (int c = 0; c < t.ncells(); ++c) pairs.emplace_back(t.cell_level(c, k), t.cell_value(c, k));
+            }
+        }
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        const std::string name = saved_names ? est_anova_slot_name(vn, s) : std::string(var_name(ctx->vars[s]));
+        out_newline();
+        out_styled_printf(STYLE_RESULT, "  %-11s", name.c_str());
+        OutStyleGuard style(STYLE_TEXT);
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            if (i > 0 && i % 4 == 0) {
+                out_newline();
+                out_spaces(13);
+            }
+            const char* v = out_format_num("%9.0g", pairs[i].second);
+            while (*v == ' ') ++v;
+            out_printf("%2d %-12s", pairs[i].first, v);
+        }
+        out_newline();
+        if (g_interp.break_flag) return 1;
+    }
+    return 0;
+}
