@@ -78,7 +78,7 @@ const CommandEntry g_command_table[] = {
     {"gph", 3, NA, 0, 0},
     {"graph", 2, NA, 1, 0},
     {"help", 1, NA, 0, 0},
-    {"_huber", 3, NA, 0, 0},
+    {"_huber", 3, cmd__huber, 0, 0},
     {"infile", 3, cmd_infile, 0, 0},
     {"infix", 5, cmd_infix, 0, 0},
     {"input", 3, cmd_input, 0, 0},

@@ -13,3 +13,4 @@ int cmd_mlmatsum(int mode);
 int cmd__predict(int mode);
 int cmd__robust(int mode);
 int cmd__svy(int mode);
+int cmd__huber(int mode);

@@ -1,0 +1,288 @@
+// The _huber command: the Huber/White sandwich variance of the current linear-regression results.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "data/dataset.h"
+#include "data/expr.h"
+#include "data/missing.h"
+#include "data/variables.h"
+#include "engine/interp.h"
+#include "engine/macros.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "engine/results.h"
+#include "estimation/est_context.h"
+#include "estimation/est_regress.h"
+#include "estimation/est_results.h"
+#include "estimation/est_table.h"
+#include "estimation/estimation_cmds.h"
+#include "estimation/mat_store.h"
+#include "estimation/num_sweep.h"
+
+namespace {
+
+constexpr int NAME_BUF = 9;      // group() and depname(): one name
+constexpr int EFORM_BUF = 10;    // eform(): the column title, at most 9 characters
+constexpr int EFORM_WORDS = 10;
+// Coefficient variable codes besides variable numbers.
+constexpr int COEF_CONSTANT = -1;
+constexpr int COEF_DROPPED = 0;
+
+std::unique_ptr<double[]> alloc_doubles(size_t n) {
+    return std::unique_ptr<double[]>(new (std::nothrow) double[n > 0 ? n : 1]);
+}
+
+// The work space of one _huber: the group sums S, the regressor values x,
+// the totals T, the middle-sum diagonal, and one matsize-strided array
+// holding the middle sum M in its upper triangle and the bread B in its
+// lower triangle.
+struct HuberWork {
+    int stride = 0;
+    std::unique_ptr<double[]> vectors, array;
+    double *S = nullptr, *x = nullptr, *T = nullptr, *mdiag = nullptr, *W = nullptr;
+    std::vector<int> coef_var;
+    double& at(int i, int j) const { return W[static_cast<size_t>(i) * stride + j]; }
+};
+
+// What the accumulation needs and gives.
+struct HuberPass {
+    int score = 0, cvar = 0, group = 0, depvar = 0, k = 0;
+    bool fweights = false;
+    double n = 0;          // sum of the weights of the used observations
+    double dep_total = 0;  // weighted total of the dependent variable
+};
+
+double group_value(const HuberPass& p, int i) {
+    if (i > g_parsed.last) return MISSING;
+    return p.group ? dat_get_num(p.group, i) : static_cast<double>(i);
+}
+
+// The pass over the data: the middle sum (upper triangle and mdiag), the
+// bread (lower triangle), the regressor totals and the dependent total.
+int est_huber_accum(HuberWork& w, HuberPass& p) {
+    const int k = p.k;
+    double D = 0, prev = MISSING;
+    bool first = true;
+    std::fill(w.S, w.S + k, 0.0);
+    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+        if (int b = sys_poll_step()) return b;
+        double a = dat_get_num(p.score, i), c = dat_get_num(p.cvar, i);
+        const double g = group_value(p, i), next = group_value(p, i + 1);
+        const double y = dat_get_num(p.depvar, i);
+        const double wt = g_parsed.weight_given ? exp_eval_num(&g_exp_eq, i) : 1.0;
+        bool used = !is_missing(y) && !is_missing(wt) && !is_missing(a) && !is_missing(c) &&
+                    !is_missing(g) && wt > 0 && exp_eval_if(i);
+        for (int j = 0; j < k && used; ++j) {
+            const int v = w.coef_var[j];
+            w.x[j] = v == COEF_CONSTANT ? 1.0 : v == COEF_DROPPED ? 0.0 : dat_get_num(v, i);
+            if (is_missing(w.x[j])) used = false;
+        }
+        if (first || g != prev) {
+            std::fill(w.S, w.S + k, 0.0);
+            D = 0;
+        }
+        first = false;
+        if (used) {
+            a *= wt;
+            c *= wt;
+            for (int j = 0; j < k; ++j) {
+                w.S[j] += a * w.x[j];
+                w.T[j] += wt * w.x[j];
+            }
+            p.n += wt;
+            D += wt;
+            p.dep_total += wt * y;
+        }
+        const bool ends = next != g;
+        if (ends && !(p.fweights && !p.group)) D = 1;
+        for (int j = 0; j < k; ++j) {
+            if (ends && D != 0) {
+                for (int l = 0; l < j; ++l) w.at(l, j) += w.S[l] * w.S[j] / D;
+                w.mdiag[j] += w.S[j] * w.S[j] / D;
+            }
+            if (used) {
+                for (int l = 0; l < j; ++l) w.at(j, l) += w.x[l] * w.x[j] * c;
+                w.at(j, j) += w.x[j] * w.x[j] * c;
+            }
+        }
+        prev = g;
+    }
+    return g_interp.break_flag;
+}
+
+int print_table(const RegressResults& rec, const char* depname, const char* eform, int group) {
+    if (group) {
+        OutStyleGuard guard(STYLE_TEXT);
+        out_text("Grouping variable: ");
+        out_text(var_name(group));
+        if (int b = out_newline()) return b;
+    }
+    if (g_interp.break_flag) return 1;
+    est_table_begin_rule();
+    est_table_label(depname);
+    est_table_header_df(rec.df_r, *eform ? eform : "Coef.");
+    est_table_eq_header(nullptr);
+    if (est_table_body_df(*eform != 0, 0, rec.df_r, 0)) return 1;
+    return est_table_end_rule();
+}
+
+int store_or_clear(HeapObject* obj) { return obj ? 0 : est_clear(false); }
+
+// The coefficients' variables from "varname": the constant, a dropped
+// coefficient (zero variance), or the variable the name resolves to.
+int map_coefficients(HuberWork& w, int k) {
+    HeapObject* names = mem_obj_find("varname", OBJ_EST);
+    w.coef_var.assign(k, COEF_DROPPED);
+    for (int j = 0; j < k; ++j) {
+        char name[EST_NAME_SIZE];
+        mat_name_at(names, j, name);
+        if (w.at(j, j) == 0) continue;
+        if (std::strcmp(name, "_cons") == 0) {
+            w.coef_var[j] = COEF_CONSTANT;
+            continue;
+        }
+        const int v = var_lookup(name, VAR_LOOKUP_FIND);
+        if (v < 0) return -v;
+        w.coef_var[j] = v;
+    }
+    return 0;
+}
+
+// Steps after the pass: r1, ir2, the new "VCE", the record, "mns" and e().
+int post_huber(HuberWork& w, const HuberPass& p, RegressResults& rec, const char* depname) {
+    const int k = p.k, stride = w.stride;
+    std::vector<double> r1(static_cast<size_t>(k) * k);
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) r1[static_cast<size_t>(i) * k + j] = i == j ? w.mdiag[i] : i < j ? w.at(i, j) : w.at(j, i);
+    if (int rc = store_or_clear(mat_store_strided("r1", MAT_FULL, r1.data(), k, 0, k - 1, 0, k - 1))) return rc;
+
+    for (int i = 0; i < k; ++i)
+        for (int j = i + 1; j < k; ++j) w.at(i, j) = w.at(j, i);
+    if (int rc = num_sweep_inv(w.W, 0, k - 1, rec.hascons ? k - 1 : -1)) return rc;
+    if (int rc = store_or_clear(mat_store_sym("ir2", w.W, 0, k - 1))) return rc;
+
+    std::vector<double> prod(static_cast<size_t>(k) * k), vce(static_cast<size_t>(k) * stride);
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) {
+            double s = 0;
+            for (int l = 0; l < k; ++l) s += w.at(i, l) * r1[static_cast<size_t>(l) * k + j];
+            prod[static_cast<size_t>(i) * k + j] = s;
+        }
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) {
+            double s = 0;
+            for (int l = 0; l < k; ++l) s += prod[static_cast<size_t>(i) * k + l] * w.at(l, j);
+            vce[static_cast<size_t>(i) * stride + j] = s;
+        }
+    if (int rc = store_or_clear(mat_store_strided("r2ir1r2i", MAT_FULL, vce.data(), stride, 0, k - 1, 0, k - 1)))
+        return rc;
+    if (int rc = store_or_clear(mat_store_sym("VCE", vce.data(), 0, k - 1))) return rc;
+
+    // Later tests scale the new variance by the record's mse: 1.
+    rec.sum_y = p.dep_total;
+    rec.rss = rec.sum_w - rec.n_kept;
+    rec.mse = 1;
+    HeapObject* obj = mem_obj_find("regress", OBJ_EST);
+    if (obj) std::memcpy(mem_obj_payload(obj), &rec, std::min<size_t>(sizeof rec, mem_obj_payload_len(obj)));
+
+    std::vector<double> means(k);
+    for (int j = 0; j < k; ++j) means[j] = p.n != 0 ? w.T[j] / p.n : MISSING;
+    if (int rc = store_or_clear(mat_store_strided("mns", MAT_FULL, means.data(), k, 0, 0, 0, k - 1))) return rc;
+
+    res_drop_e_scalars_macros();
+    mac_drop("S_E_depv");
+    mac_drop("S_E_cmd");
+    if (int rc = est_set_cmd_depvar_text("_huber", depname)) return rc;
+    g_est_kind = EST_HUBER;
+    g_est_ts_names = 0;
+    return 0;
+}
+
+int huber_run(HuberWork& w) {
+    res_clear_r_result();
+    RegressResults rec;
+    const bool has_record = est_regress_read(&rec);
+    if (g_est_ts_names || !has_record || (g_est_kind != EST_REGRESS && g_est_kind != EST_HUBER) ||
+        rec.depts[0])
+        return err_report(ERR_NO_ESTIMATES);
+
+    g_accept.varlist = ACCEPT_OPTIONAL;
+    g_accept.weights = ACCEPT_OPTIONAL;
+    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
+    g_accept.options = ACCEPT_OPTIONAL;
+    if (int rc = syn_parse_std()) return rc;
+    syn_weight_default(WGT_PWEIGHT);
+    if (int rc = syn_opt_level(1)) return rc;
+    est_table_set_level(g_parsed.level);
+    char eform[EFORM_BUF], text[NAME_BUF];
+    syn_opt_text("eform", 2, eform, sizeof eform, EFORM_WORDS);
+    HuberPass p;
+    syn_opt_text("group", 1, text, sizeof text, 1);
+    if (*text) {
+        const int v = var_lookup(text, VAR_LOOKUP_FIND);
+        if (v < 0) return -v;
+        if (var_type_is_string(var_type(v))) return err_report(109);
+        p.group = v;
+    }
+    const bool fit = g_parsed.varlist_given != 0;
+    std::string depname = rec.depname;
+    if (fit) {
+        syn_opt_text("depname", 3, text, sizeof text, 1);
+        if (*text) depname = text;
+        const int v = var_lookup(depname.c_str(), VAR_LOOKUP_FIND);
+        if (v < 0) return -v;
+        p.depvar = v;
+        if (g_parsed.nvars < 2) return err_report(102);
+        if (g_parsed.nvars > 2) return err_report(103);
+    }
+    if (int rc = syn_opts_check()) return rc;
+
+    if (!fit) {
+        // Replay: only results this command made.
+        if (g_est_kind != EST_HUBER) return err_report(ERR_NO_ESTIMATES);
+        char dep[RES_PAIR_BUF];
+        res_get_e_macro("depvar", dep, sizeof dep);
+        return print_table(rec, dep, eform, p.group);
+    }
+
+    int k = 0;
+    if (!mem_obj_find("varname", OBJ_EST, &k)) return 950;
+    if (k > w.stride) return err_report(908);
+    if (mat_load("VCE", w.W)) return 950;
+    p.k = k;
+    p.score = g_parsed.vars[0];
+    p.cvar = g_parsed.vars[1];
+    p.fweights = g_parsed.weight_given && g_parsed.wkind == WGT_FWEIGHT;
+    if (int rc = map_coefficients(w, k)) return rc;
+    for (int i = 0; i < k; ++i) std::fill(&w.at(i, 0), &w.at(i, 0) + k, 0.0);
+    std::fill(w.mdiag, w.mdiag + k, 0.0);
+    std::fill(w.T, w.T + k, 0.0);
+    if (int rc = est_huber_accum(w, p)) return rc;
+    if (int rc = post_huber(w, p, rec, depname.c_str())) return rc;
+    if (int rc = print_table(rec, depname.c_str(), eform, p.group)) return rc;
+    return g_interp.break_flag;
+}
+
+}  // namespace
+
+int cmd__huber(int) {
+    HuberWork w;
+    w.stride = mat_matsize();
+    const size_t m = static_cast<size_t>(w.stride);
+    w.vectors = alloc_doubles(4 * m);
+    w.array = alloc_doubles(m * m);
+    if (!w.vectors || !w.array) return 9801;
+    w.S = w.vectors.get();
+    w.x = w.S + m;
+    w.T = w.x + m;
+    w.mdiag = w.T + m;
+    w.W = w.array.get();
+    return huber_run(w);
+}
