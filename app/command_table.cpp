@@ -164,7 +164,7 @@ const CommandEntry g_command_table[] = {
     {"net", 3, NA, 0, 0},
     {"news", 4, NA, 0, 0},
     {"which", 4, cmd_which, 0, 0},
-    {"_XTRENORM", 9, NA, 0, 0},
+    {"_XTRENORM", 9, cmd__xtrenorm, 0, 0},
     {"ado", 3, NA, 0, 0},
     {"push", 4, cmd_push, 0, 0},
     {"about", 5, NA, 0, 0},

@@ -10,3 +10,4 @@ int cmd_rotate(int mode);
 int cmd_score(int mode);
 int cmd__geebt(int mode);
 int cmd__qreg(int mode);
+int cmd__xtrenorm(int mode);

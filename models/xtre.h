@@ -1,0 +1,136 @@
+// The random-effects quadrature estimator: its context record and the functions its files share.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct MlContext;
+
+// A panel's contribution: adds w ln(L / sqrt(pi)) for the panel of the
+// observations first..last (0-based sample positions, inclusive) to *ll and,
+// with want_derivs, subtracts its gradient from g and adds minus its Hessian
+// to the upper triangle of H (row stride matsize), so that both are
+// derivatives of the objective. 0 or the Break code. The normal-error
+// models need b_e other than 0 (the evaluator sees to it).
+using XtrePanelLl = int (*)(int first, int last, const double* b, int want_derivs, double* ll,
+                            double* g, double* H);
+
+// Model codes.
+enum XtreModel : int32_t {
+    XTRE_PROBIT = 1, XTRE_LOGIT = 2, XTRE_CLOGLOG = 3, XTRE_POISSON = 4, XTRE_REGRESS = 5,
+    XTRE_INTREG = 6
+};
+
+// Panel sums at or below this are raised to it before their logarithm is
+// taken (and counted), so a panel the model cannot reach keeps a finite
+// log likelihood.
+constexpr double XTRE_FLOOR = 1e-307;
+// The evaluator keeps the ancillary coefficient of the one-parameter models
+// within these bounds, where rho = e^a / (1 + e^a) is strictly inside (0, 1)
+// and the quadrature scale stays finite.
+constexpr double XTRE_ANC_CLAMP = 14;
+
+// One run of _XTRENORM. The sample (the in-range) is copied once into
+// private arrays indexed by sample position 0..n_obs-1: the data cannot
+// change while the command runs, the evaluator then reads memory laid out
+// for its loops, and the rule and work rows need no rows of the dataset.
+struct XtreContext {
+    int32_t panel_var = 0;        // option i()
+    int32_t depvar = 0;           // first varlist variable (the lower bound for intreg)
+    int32_t weight_var = 0;       // option w(), read at the first observation of a panel
+    int32_t offset_var = 0;       // 0 for none
+    int32_t cens_var = 0;         // option cvar() of intreg
+    int32_t anc_index = 0;        // position of the first ancillary coefficient
+    int32_t quad_n = 8;           // quadrature points
+    int32_t model = 0;            // XtreModel
+    int32_t n_cov = 0;            // covariates (constant excluded)
+    int32_t n_floored = 0;        // panels floored in the latest evaluation
+    int32_t n_obs = 0;            // observations of the sample
+    int32_t n_eq = 2;             // 1 + ancillary coefficients
+    int32_t first_obs = 1;        // observation number of sample position 0
+    unsigned char xb_current = 0; // the evaluator recomputes xb from b on every call once set
+    unsigned char display = 1;
+    unsigned char ll0_given = 0;
+    unsigned char constant = 1;
+    unsigned char refine = 1;
+    double ll0 = 0;
+    XtrePanelLl panel_ll = nullptr;
+    char start_name[9] = {};
+    std::vector<int> cov_vars;    // covariate variables in varlist order
+
+    // The sample, read once. x is row-major with anc_index values per
+    // observation (the covariates, then 1 for the constant).
+    // y2 is the upper bound for intreg and ln y! for Poisson.
+    std::vector<double> x, y, y2, offset, xb, weight;
+    std::vector<signed char> sign;    // -1 where y is 0, +1 elsewhere
+    std::vector<int> code;            // intreg censoring codes
+    std::vector<int> panel_first;     // first position of each panel, then n_obs
+
+    // The Gauss-Hermite rule (quad_n nodes and weights) and the work rows:
+    // the node products of the current panel and, per node, the cross sums
+    // of the derivative passes.
+    std::vector<double> nodes, weights, node_prod, cross;
+};
+
+// The context of the running command, for the evaluator and the panel
+// likelihoods, which the maximizer calls without it.
+extern XtreContext* g_xtre;
+
+// ---------------------------------------------------------------- rule
+
+// Builds the quad_n-point rule into ctx->nodes and ctx->weights. 0, the
+// Break code, or 801 when a root does not converge.
+int est_xtre_gh_rule(XtreContext* ctx);
+// Refines the root z of the Hermite polynomial of degree n by Newton's
+// method and gives its weight. 0, the Break code, or 801.
+int est_xtre_gh_root(int n, double* z, double* w);
+
+// ---------------------------------------------------------------- evaluator
+
+// The MlEvaluator of _XTRENORM.
+int est_xtre_eval(MlContext* ml, const double* b, double* objective, double* g, double* H,
+                  int want_derivs);
+// Fills ctx->xb (offset + covariates + constant) and, for the one-parameter
+// models, ctx->sign, from the coefficients b.
+void est_xtre_linear_predictor(XtreContext* ctx, const double* b);
+// Positions of the panels: runs of equal values of the panel variable.
+void est_xtre_panels(XtreContext* ctx, const std::vector<double>& panel_values);
+// The last position of the panel that starts at position first.
+int est_xtre_panel_end(const XtreContext* ctx, int first);
+
+// ---------------------------------------------------------------- panel likelihoods
+
+int est_xtre_probit_ll(int first, int last, const double* b, int want_derivs, double* ll,
+                       double* g, double* H);
+int est_xtre_logit_ll(int first, int last, const double* b, int want_derivs, double* ll,
+                      double* g, double* H);
+int est_xtre_cloglog_ll(int first, int last, const double* b, int want_derivs, double* ll,
+                        double* g, double* H);
+int est_xtre_poisson_ll(int first, int last, const double* b, int want_derivs, double* ll,
+                        double* g, double* H);
+int est_xtre_regress_ll(int first, int last, const double* b, int want_derivs, double* ll,
+                        double* g, double* H);
+int est_xtre_intreg_ll(int first, int last, const double* b, int want_derivs, double* ll,
+                       double* g, double* H);
+
+// q phi(x) / Phi(q x) for q = +1 or -1, by an asymptotic series where
+// Phi(q x) is too small to divide by.
+double num_mills_ratio(int q, double x);
+
+// ---------------------------------------------------------------- starting values and fit
+
+// Loads the starting values, searches a starting rho, maximizes and posts.
+int est_xtre_fit(MlContext* ml, double* b, double* g, double* H);
+// Posts the estimates b and their variance H (both work arrays, changed by
+// the model test) as the current results.
+int est_xtre_post(MlContext* ml, double* b, double* H);
+// The coarse search over rho = 0, 0.1, ... of the one-parameter models;
+// *rho receives the start. 0 or the Break code.
+int est_xtre_rho_search(MlContext* ml, double* rho);
+// The log likelihood of a one-parameter model at a fixed rho, with the
+// linear predictor as it stands. Returns the Break code.
+int est_xtre_grid_ll(const XtreContext* ctx, double rho, double* ll);
+// A fast approximation of the normal distribution function, never below
+// the floor.
+double num_normprob_approx(double x);
+// "rho = 0.1     log likelihood = -123.45678"
+void est_xtre_grid_line(double rho, double ll);

@@ -1,0 +1,137 @@
+// The quadrature panel likelihood of the random-effects models: node products and their exact derivatives.
+#pragma once
+#include <cmath>
+#include <numbers>
+
+#include "engine/interp.h"
+#include "estimation/mat_store.h"
+#include "models/xtre.h"
+
+// What one observation adds at one node, as derivatives of ln f: in the
+// linear predictor eta (d, and c = minus the second derivative) and in the
+// model's ancillary coefficients (first derivatives g, minus the mixed
+// (eta, ancillary) second derivatives m, minus the ancillary second
+// derivatives h in the order (0,0), (0,1), (1,1)).
+struct XtreTerms {
+    double d = 0, c = 0;
+    double g[2] = {0, 0};
+    double m[2] = {0, 0};
+    double h[3] = {0, 0, 0};
+};
+
+// A model supplies:
+//   n_anc                          1 or 2 ancillary coefficients
+//   log_form                       lik gives ln f (the node product is the
+//                                  exponential of their sum, floored)
+//   double scale                   s: eta = xb + s X_t at node t
+//   double lik(int i, double eta)  the observation likelihood (or its log)
+//   void terms(int i, int t, double eta, XtreTerms*)
+
+// The node products W_t P_t of the panel first..last into wp[0..n-1] and
+// their sum into *L. Returns the Break code.
+template <class Model>
+int xtre_node_products(const XtreContext& c, const Model& m, int first, int last, double* wp,
+                       double* L) {
+    const double* xb = c.xb.data();
+    double sum = 0;
+    for (int t = 0; t < c.quad_n; ++t) {
+        if (int b = sys_poll_step()) return b;
+        const double shift = m.scale * c.nodes[static_cast<size_t>(t)];
+        double p;
+        if constexpr (Model::log_form) {
+            double s = 0;
+            for (int i = first; i <= last; ++i) s += m.lik(i, xb[i] + shift);
+            p = std::exp(s);
+            if (p < XTRE_FLOOR) p = XTRE_FLOOR;
+        } else {
+            p = 1;
+            for (int i = first; i <= last; ++i) p *= m.lik(i, xb[i] + shift);
+        }
+        wp[t] = c.weights[static_cast<size_t>(t)] * p;
+        sum += wp[t];
+    }
+    *L = sum;
+    return 0;
+}
+
+// The panel term w ln(L / sqrt(pi)) and, with want, its exact derivatives in
+// (b_0 .. b_(K-1), ancillary coefficients). With P_t the node products and
+// S_t the derivative of ln P_t, ln L has the gradient sum_t W_t P_t S_t / L
+// and the Hessian sum_t W_t P_t (S_t S_t' + dS_t) / L - G G'; the second
+// part is summed observation by observation and the first through the
+// per-node cross sums S_t.
+template <class Model>
+int xtre_quad_panel(const Model& m, int first, int last, int want, double* ll, double* g,
+                    double* H) {
+    XtreContext& c = *g_xtre;
+    const int n = c.quad_n;
+    double* wp = c.node_prod.data();
+    double L = 0;
+    if (int rc = xtre_node_products(c, m, first, last, wp, &L)) return rc;
+    if (L <= XTRE_FLOOR) {
+        L = XTRE_FLOOR;
+        ++c.n_floored;
+    }
+    const double w = c.weight[static_cast<size_t>(first)];
+    *ll += w * std::log(L / std::sqrt(std::numbers::pi));
+    if (!want) return 0;
+
+    const int K = c.anc_index;
+    const int p = K + Model::n_anc;
+    // Work rows: cross sums (n by p), gradient sums (p), Hessian sums (p by p).
+    double* S = c.cross.data();
+    double* grad = S + static_cast<size_t>(n) * p;
+    double* nh = grad + p;
+    for (size_t j = 0; j < static_cast<size_t>(n + 1 + p) * p; ++j) S[j] = 0;
+
+    const double* xb = c.xb.data();
+    for (int i = first; i <= last; ++i) {
+        if (int b = sys_poll_step()) return b;
+        const double* xi = c.x.data() + static_cast<size_t>(i) * K;
+        XtreTerms sum;
+        for (int t = 0; t < n; ++t) {
+            XtreTerms o;
+            m.terms(i, t, xb[i] + m.scale * c.nodes[static_cast<size_t>(t)], &o);
+            const double f = wp[t];
+            sum.d += f * o.d;
+            sum.c += f * o.c;
+            double* St = S + static_cast<size_t>(t) * p;
+            for (int j = 0; j < K; ++j) St[j] += xi[j] * o.d;
+            for (int k = 0; k < Model::n_anc; ++k) {
+                sum.g[k] += f * o.g[k];
+                sum.m[k] += f * o.m[k];
+                St[K + k] += o.g[k];
+            }
+            for (int k = 0; k < 2 * Model::n_anc - 1; ++k) sum.h[k] += f * o.h[k];
+        }
+        for (int j = 0; j < K; ++j) {
+            grad[j] += xi[j] * sum.d;
+            const double xc = xi[j] * sum.c;
+            double* row = nh + static_cast<size_t>(j) * p;
+            for (int l = j; l < K; ++l) row[l] += xc * xi[l];
+            for (int k = 0; k < Model::n_anc; ++k) row[K + k] += xi[j] * sum.m[k];
+        }
+        for (int k = 0; k < Model::n_anc; ++k) {
+            grad[K + k] += sum.g[k];
+            for (int l = k; l < Model::n_anc; ++l)
+                nh[static_cast<size_t>(K + k) * p + K + l] += sum.h[k + l];
+        }
+    }
+
+    const int ms = mat_matsize();
+    for (int q = 0; q < p; ++q) grad[q] /= L;
+    for (int q = 0; q < p; ++q) {
+        if (int b = sys_poll_step()) return b;
+        for (int r = q; r < p; ++r) {
+            double cross = 0;
+            for (int t = 0; t < n; ++t) {
+                const double* St = S + static_cast<size_t>(t) * p;
+                cross += wp[t] * St[q] * St[r];
+            }
+            const double v = nh[static_cast<size_t>(q) * p + r] / L + grad[q] * grad[r] - cross / L;
+            H[static_cast<size_t>(q) * ms + r] += w * v;
+        }
+        g[q] -= w * grad[q];
+    }
+    return 0;
+}

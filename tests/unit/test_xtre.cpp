@@ -1,0 +1,272 @@
+// The random-effects quadrature estimator: the Gauss-Hermite rule, the Mills ratio and the exact derivatives of its panel likelihoods.
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "estimation/est_context.h"
+#include "estimation/mat_store.h"
+#include "models/xtre.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(XtreRule, OnePointAndEightPoints) {
+    XtreContext c;
+    c.quad_n = 1;
+    ASSERT_EQ(est_xtre_gh_rule(&c), 0);
+    EXPECT_EQ(c.nodes[0], 0);
+    EXPECT_NEAR(c.weights[0], std::sqrt(std::numbers::pi), 1e-15);
+
+    // Published 8-point Gauss-Hermite nodes and weights (Abramowitz and
+    // Stegun, table 25.10).
+    c.quad_n = 8;
+    ASSERT_EQ(est_xtre_gh_rule(&c), 0);
+    const double x[4] = {2.930637420257, 1.981656756696, 1.157193712447, 0.381186990207};
+    const double w[4] = {1.99604072211e-4, 1.70779830074e-2, 2.07802325815e-1, 6.61147012558e-1};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(c.nodes[i], x[i], 1e-12) << i;
+        EXPECT_NEAR(c.weights[i], w[i], 1e-12 * 10 * w[i] + 1e-15) << i;
+        // The second half mirrors the first.
+        EXPECT_EQ(c.nodes[7 - i], -c.nodes[i]);
+        EXPECT_EQ(c.weights[7 - i], c.weights[i]);
+    }
+}
+
+TEST(XtreRule, OddRulesHoldZeroOnceAndIntegratePolynomials) {
+    for (int n : {5, 12, 25}) {
+        XtreContext c;
+        c.quad_n = n;
+        ASSERT_EQ(est_xtre_gh_rule(&c), 0) << n;
+        int zeros = 0;
+        // An n-point rule is exact for degree 2n - 1: the integral of
+        // x^2 e^(-x^2) is sqrt(pi) / 2, of x^4 e^(-x^2) 3 sqrt(pi) / 4.
+        double m0 = 0, m2 = 0, m4 = 0;
+        for (int t = 0; t < n; ++t) {
+            if (std::fabs(c.nodes[t]) < 1e-14) ++zeros;
+            const double x2 = c.nodes[t] * c.nodes[t];
+            m0 += c.weights[t];
+            m2 += c.weights[t] * x2;
+            m4 += c.weights[t] * x2 * x2;
+        }
+        EXPECT_EQ(zeros, n % 2) << n;
+        const double sp = std::sqrt(std::numbers::pi);
+        EXPECT_NEAR(m0, sp, 1e-12) << n;
+        EXPECT_NEAR(m2, sp / 2, 1e-12) << n;
+        EXPECT_NEAR(m4, 3 * sp / 4, 1e-11) << n;
+    }
+}
+
+TEST(XtreRule, RootThatCannotConvergeGives801) {
+    // The recurrence overflows at the outer roots of a rule this large.
+    XtreContext c;
+    c.quad_n = 2000;
+    EXPECT_EQ(est_xtre_gh_rule(&c), 801);
+}
+
+TEST(XtreMills, RatioAndItsAsymptoticSeries) {
+    // Beyond the switch the series gives the ratio: phi(x) / Phi(x) ~ |x| (1 + 1/x^2 ...).
+    EXPECT_NEAR(num_mills_ratio(1, -40), 40.025, 1e-3);
+    EXPECT_NEAR(num_mills_ratio(-1, 40), -40.025, 1e-3);
+    // Both sides of the switch agree.
+    EXPECT_NEAR(num_mills_ratio(1, -29.999999), num_mills_ratio(1, -30.000001), 1e-5);
+    // phi(0) / Phi(0) = 2 / sqrt(2 pi).
+    EXPECT_NEAR(num_mills_ratio(1, 0), 2 / std::sqrt(2 * std::numbers::pi), 1e-15);
+    EXPECT_NEAR(num_mills_ratio(-1, 0), -2 / std::sqrt(2 * std::numbers::pi), 1e-15);
+}
+
+TEST(XtreNormprobApprox, CloseToTheExactFunctionAndFloored) {
+    for (double x : {-2.9, -1.0, 0.0, 0.5, 2.5})
+        EXPECT_NEAR(num_normprob_approx(x), 0.5 * std::erfc(-x / std::sqrt(2.0)), 1e-7) << x;
+    EXPECT_EQ(num_normprob_approx(-50), XTRE_FLOOR);
+}
+
+// ---------------------------------------------------------------- derivatives
+
+// A panel data set held in the context's arrays: rows of (panel, y, y2,
+// code, x1, x2).
+struct Row {
+    double panel, y, y2;
+    int code;
+    double x1, x2;
+};
+
+const std::vector<Row> ROWS = {
+    {1, 1, 1, 1, 0.5, 1},  {1, 0, 2, 4, -1.2, 0}, {1, 2, 2, 2, 0.3, 1},
+    {2, 0, 0, 3, 1.5, 0},  {2, 1, 2.5, 0, 0.1, 1},
+    {3, 3, 3, 1, -0.4, 0},                                     // a panel of one
+    {4, 1, 1, 1, 2.0, 1},  {4, 0, 0.5, 5, -0.7, 1}, {4, 2, 4, 2, 0.9, 0}, {4, 1, 3, 3, 0.2, 0},
+};
+
+class XtreDerivs : public DataTest {
+protected:
+    void build(int model, bool constant, int quad) {
+        c_ = XtreContext{};
+        c_.model = model;
+        c_.quad_n = quad;
+        c_.constant = constant ? 1 : 0;
+        c_.n_cov = 2;
+        c_.n_eq = model >= XTRE_REGRESS ? 3 : 2;
+        const int anc = c_.n_eq - 1;
+        c_.anc_index = c_.n_cov + c_.constant;
+        k_ = c_.anc_index + anc;
+        c_.n_obs = static_cast<int>(ROWS.size());
+        const XtrePanelLl lls[] = {nullptr, est_xtre_probit_ll, est_xtre_logit_ll,
+                                   est_xtre_cloglog_ll, est_xtre_poisson_ll,
+                                   est_xtre_regress_ll, est_xtre_intreg_ll};
+        c_.panel_ll = lls[model];
+        std::vector<double> panels;
+        for (const Row& r : ROWS) {
+            panels.push_back(r.panel);
+            c_.y.push_back(r.y);
+            c_.y2.push_back(model == XTRE_POISSON ? std::lgamma(r.y + 1) : r.y2);
+            c_.code.push_back(r.code);
+            c_.sign.push_back(r.y == 0 ? -1 : 1);
+            c_.x.push_back(r.x1);
+            c_.x.push_back(r.x2);
+            if (constant) c_.x.push_back(1);
+            // Panel weights differ between panels.
+            c_.weight.push_back(r.panel == 2 ? 2 : 1);
+        }
+        est_xtre_panels(&c_, panels);
+        c_.xb.assign(ROWS.size(), 0);
+        ASSERT_EQ(est_xtre_gh_rule(&c_), 0);
+        c_.node_prod.assign(static_cast<size_t>(quad), 0);
+        c_.cross.assign(static_cast<size_t>((quad + 1 + k_) * k_ + 2 * quad), 0);
+        c_.xb_current = 1;
+        g_xtre = &c_;
+        ml_ = MlContext{};
+        ml_.k = k_;
+    }
+    void TearDown() override {
+        g_xtre = nullptr;
+        DataTest::TearDown();
+    }
+    double objective(std::vector<double> b) {
+        double f = 0;
+        std::vector<double> g(40), H(40 * 40);
+        EXPECT_EQ(est_xtre_eval(&ml_, b.data(), &f, g.data(), H.data(), 0), 0);
+        return f;
+    }
+    // Compares the analytic gradient with central differences of the
+    // objective, and the analytic Hessian with central differences of the
+    // analytic gradient.
+    void check(const std::vector<double>& b0) {
+        const int ms = mat_matsize();
+        std::vector<double> b = b0, g(static_cast<size_t>(ms)), H(static_cast<size_t>(ms * ms));
+        double f = 0;
+        ASSERT_EQ(est_xtre_eval(&ml_, b.data(), &f, g.data(), H.data(), 1), 0);
+        EXPECT_NEAR(f, objective(b0), 1e-12 * std::fabs(f));
+        for (int i = 0; i < k_; ++i) {
+            const double h = 1e-5 * std::max(1.0, std::fabs(b0[i]));
+            std::vector<double> bp = b0, bm = b0;
+            bp[i] += h;
+            bm[i] -= h;
+            const double num = (objective(bp) - objective(bm)) / (2 * h);
+            EXPECT_NEAR(g[i], num, 1e-6 * std::max(1.0, std::fabs(num))) << "g " << i;
+            std::vector<double> gp(static_cast<size_t>(ms)), gm(static_cast<size_t>(ms)),
+                Hx(static_cast<size_t>(ms * ms));
+            double fx = 0;
+            ASSERT_EQ(est_xtre_eval(&ml_, bp.data(), &fx, gp.data(), Hx.data(), 1), 0);
+            ASSERT_EQ(est_xtre_eval(&ml_, bm.data(), &fx, gm.data(), Hx.data(), 1), 0);
+            for (int j = 0; j < k_; ++j) {
+                const double hn = (gp[j] - gm[j]) / (2 * h);
+                EXPECT_NEAR(H[static_cast<size_t>(j * ms + i)], hn, 1e-5 * std::max(1.0, std::fabs(hn)))
+                    << "H " << j << "," << i;
+                EXPECT_EQ(H[static_cast<size_t>(j * ms + i)], H[static_cast<size_t>(i * ms + j)]);
+            }
+        }
+    }
+
+    XtreContext c_;
+    MlContext ml_{};
+    int k_ = 0;
+};
+
+TEST_F(XtreDerivs, OneParameterModelsMatchNumericalDerivatives) {
+    struct Case {
+        int model;
+        bool constant;
+        std::vector<double> b;
+    };
+    const std::vector<Case> cases = {
+        {XTRE_PROBIT, true, {0.4, -0.3, 0.2, 0.5}},
+        {XTRE_PROBIT, false, {0.4, -0.3, -1.0}},
+        {XTRE_PROBIT, true, {2.5, 1.5, 1.0, 2.0}},   // far into the tails
+        {XTRE_LOGIT, true, {0.7, -0.5, 0.1, -0.8}},
+        {XTRE_LOGIT, true, {3.0, 2.0, 4.0, 1.5}},
+        {XTRE_CLOGLOG, true, {0.3, 0.2, -0.4, 0.0}},
+        {XTRE_CLOGLOG, true, {1.0, -1.5, 0.5, 1.2}},
+        {XTRE_POISSON, true, {0.2, 0.1, -0.1, -0.5}},
+        {XTRE_POISSON, false, {0.5, 0.3, 0.8}},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(testing::Message() << "model " << cs.model << " constant " << cs.constant);
+        build(cs.model, cs.constant, 12);
+        check(cs.b);
+    }
+}
+
+TEST_F(XtreDerivs, NormalModelsMatchNumericalDerivatives) {
+    struct Case {
+        int model;
+        bool constant;
+        std::vector<double> b;
+    };
+    // Negative deviations count by their absolute values.
+    const std::vector<Case> cases = {
+        {XTRE_REGRESS, true, {0.4, -0.3, 0.8, 0.9, 1.1}},
+        {XTRE_REGRESS, false, {0.4, -0.3, -0.7, 1.3}},
+        {XTRE_REGRESS, true, {0.1, 0.2, 0.3, 1.5, -0.6}},
+        {XTRE_INTREG, true, {0.4, -0.3, 0.8, 0.9, 1.1}},
+        {XTRE_INTREG, false, {0.2, 0.5, -0.6, -1.4}},
+        {XTRE_INTREG, true, {1.5, -1.0, 0.3, 2.0, 0.4}},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(testing::Message() << "model " << cs.model << " constant " << cs.constant);
+        build(cs.model, cs.constant, 12);
+        check(cs.b);
+    }
+}
+
+TEST_F(XtreDerivs, ClampedCoefficientStaysFinite) {
+    // At the clamp rho is within (0, 1) and s stays finite; a coefficient
+    // beyond it is evaluated at the clamp and left there.
+    for (double a : {-14.0, 14.0}) {
+        build(XTRE_PROBIT, true, 8);
+        check({0.4, -0.3, 0.2, a});
+    }
+    build(XTRE_LOGIT, true, 8);
+    std::vector<double> b = {0.4, -0.3, 0.2, -20}, g(40), H(40 * 40);
+    double f = 0, f14 = objective({0.4, -0.3, 0.2, -14});
+    ASSERT_EQ(est_xtre_eval(&ml_, b.data(), &f, g.data(), H.data(), 1), 0);
+    EXPECT_EQ(b[3], -14);
+    EXPECT_EQ(f, f14);
+}
+
+TEST_F(XtreDerivs, PanelOfOneIsTheNormalDensityWithTotalVariance) {
+    build(XTRE_REGRESS, true, 8);
+    // Only the one-observation panel 3 (y = 3, x = (-0.4, 0)) weighs in
+    // when the others carry weight 0.
+    for (size_t i = 0; i < ROWS.size(); ++i) c_.weight[i] = ROWS[i].panel == 3 ? 1 : 0;
+    const double bu = 0.8, be = -1.1, xb = 0.4 * -0.4 + 0.5;
+    const double v = bu * bu + be * be, r = 3 - xb;
+    EXPECT_NEAR(-objective({0.4, -0.3, 0.5, bu, be}),
+                -0.5 * (r * r / v + std::log(2 * std::numbers::pi * v)), 1e-13);
+}
+
+TEST_F(XtreDerivs, UnreachablePanelIsFlooredAndCounted) {
+    // A probit panel whose outcomes the linear predictor rules out beyond
+    // every node: its sum falls to the floor.
+    build(XTRE_PROBIT, true, 4);
+    double f = objective({0, 0, -60, -14});
+    EXPECT_GT(c_.n_floored, 0);
+    EXPECT_TRUE(std::isfinite(f));
+    check({0, 0, -60, -14});
+}
+
+TEST_F(XtreDerivs, ZeroObservationDeviationIsAnInvalidPoint) {
+    build(XTRE_REGRESS, true, 8);
+    EXPECT_GE(objective({0.4, -0.3, 0.5, 0.8, 0}), 1e300);
+}
+
+}  // namespace
