@@ -100,6 +100,9 @@ int est_anova_test_parse(AnovaContext* ctx, AnovaTestRequest* req);
 int est_anova_test_terms(AnovaContext* ctx, const AnovaTestRequest& req);
 // The three label lines of coefficient i for the symbolic display.
 void est_anova_col_label(AnovaContext* ctx, int i, HeapObject* vn, std::string lines[3]);
+// The label of coefficient i of the saved model, for the coefficient table
+// (the model is read again at coefficient 0).
+void est_anova_saved_label(int i, std::string lines[3]);
 // test after anova: term tests, the symbolic form, or the accumulated
 // constraints; called by the test command for every form but an equation.
 int est_test_anova();

@@ -15,6 +15,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
+#include "estimation/est_table.h"
 #include "stats/anova.h"
 #include "stats/reg_output.h"
 #include "stats/reg_post.h"
@@ -346,14 +347,6 @@ int display_options(AnovaContext* ctx, AnovaOptions* opt) {
     return dev ? 1 : 0;
 }
 
-// The model whose coefficients the coefficient table labels.
-AnovaContext* s_label_ctx = nullptr;
-HeapObject* s_label_names = nullptr;
-
-void coef_label(int i, std::string lines[3]) {
-    est_anova_col_label(s_label_ctx, i, s_label_names, lines);
-}
-
 }  // namespace
 
 int est_anova_parse(AnovaContext* ctx, AnovaOptions* opt, bool* replay) {
@@ -425,10 +418,9 @@ int cmd_anova(int) {
         if (est_anova_detail(ctx.get(), true)) return 1;
     }
     if (opt.regress) {
-        s_label_ctx = ctx.get();
-        s_label_names = est_anova_names();
-        const int rc = reg_display(nullptr, false, true, "", coef_label);
-        s_label_ctx = nullptr;
+        est_table_set_level(g_parsed.level);
+        const int rc = reg_display(nullptr, false, true, "", est_anova_saved_label);
+        est_table_set_level(0);
         if (rc) return rc;
     }
     if (opt.table) return est_anova_table(ctx.get());

@@ -378,6 +378,18 @@ void est_anova_col_label(AnovaContext* ctx, int i, HeapObject*, std::string line
     lines[line] = s;
 }
 
+void est_anova_saved_label(int i, std::string lines[3]) {
+    static std::unique_ptr<AnovaContext> ctx;
+    static bool loaded = false;
+    if (!ctx) ctx = std::make_unique<AnovaContext>();
+    if (i == 0 || !loaded) loaded = est_anova_load(ctx.get());
+    if (!loaded) {
+        lines[0] = lines[1] = lines[2] = std::string();
+        return;
+    }
+    est_anova_col_label(ctx.get(), i, est_anova_names(), lines);
+}
+
 int est_test_anova() {
     auto ctx = std::make_unique<AnovaContext>();
     AnovaTestRequest req;
