@@ -4,6 +4,7 @@
 #include <random>
 
 #include "bench/bench_util.h"
+#include "data/data_cmds.h"
 #include "data/dataset.h"
 #include "stats/stats_cmds.h"
 
@@ -58,13 +59,13 @@ int main(int argc, char** argv) {
     std::printf("summarize y, detail            %8.3f s\n", t);
     t = bench_seconds([&] { rc |= bench_run_line(cmd_summarize, "summarize y [aw=f1] if g < 150"); });
     std::printf("summarize y [aw] if            %8.3f s\n", t);
-#ifdef ORVEX_BENCH_CORRELATE
-    char keep[64];
-    std::snprintf(keep, sizeof keep, "keep in 1/%d", m);
-    rc |= bench_run_line(cmd_keep, keep);
+    if (m < n) {
+        char drop[64];
+        std::snprintf(drop, sizeof drop, "drop in %d/l", m + 1);
+        rc |= bench_run_line(cmd_drop, drop);
+    }
     std::printf("observations %d\n", g_ds.nobs);
     t = bench_seconds([&] { rc |= bench_run_line(cmd_correlate, "correlate y x1 x2 x3 f1 f2 id g h k"); });
     std::printf("correlate (10 variables)       %8.3f s\n", t);
-#endif
     return rc;
 }

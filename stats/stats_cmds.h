@@ -10,3 +10,4 @@ int cmd_regress(int mode);
 int cmd_tabulate(int mode);   // 0 tabulate, 1 oneway
 int cmd_summarize(int mode);
 int cmd__pctile(int mode);
+int cmd_correlate(int mode);
