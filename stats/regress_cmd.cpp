@@ -141,8 +141,11 @@ int cmd_regress(int) {
         if (int rc = read_fit_options(&o, &robust)) return rc;
     if (int rc = syn_opts_check()) return rc;
 
-    if (fitting)
-        if (int rc = fit_and_post(&o, &robust)) return rc;
+    if (fitting) {
+        // A group of by without (enough) observations ends here with 0.
+        const int rc = fit_and_post(&o, &robust);
+        if (rc || g_est_kind == EST_NONE) return rc;
+    }
     if (g_est_kind != EST_REGRESS && g_est_kind != EST_ANOVA && g_est_kind != EST_REGRESS_ROBUST)
         return err_report(ERR_NO_ESTIMATES);
     est_table_set_level(g_parsed.level);

@@ -324,6 +324,10 @@ TEST_F(RegressTest, PostEstimation) {
     ASSERT_EQ(run("sort g"), 0);
     ASSERT_EQ(run("by g: regress y x1"), 0);
     EXPECT_EQ(res_get_e_scalar("N"), 3);
+    // Groups without observations are passed over.
+    ASSERT_EQ(run("by g: regress y x1 if g < 3"), 0);
+    EXPECT_EQ(g_est_kind, EST_NONE);
+    EXPECT_EQ(run("regress y x1 if g > 9"), 2000);
 }
 
 }  // namespace
