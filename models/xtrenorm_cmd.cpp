@@ -190,6 +190,8 @@ int est_xtre_setup(MlContext* ml, XtreContext* c) {
     c->anc_index = k - row.ancillary;
     if (k > mat_matsize()) return err_report(908);
     if (int rc = read_sample(c)) return rc;
+    // A robust variance computed after the fit weighs by the panel weight.
+    g_est_sample.weight = c->weight_var;
     for (int i = 0; i < c->n_obs; ++i) dat_set_byte(g_est_sample.marker, c->first_obs + i, 1);
     if (c->model != XTRE_REGRESS)
         if (int rc = est_xtre_gh_rule(c)) return rc;

@@ -1,8 +1,11 @@
 // The random-effects quadrature estimator: the Gauss-Hermite rule, the Mills ratio and the exact derivatives of its panel likelihoods.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
+#include "engine/results.h"
 #include "estimation/est_context.h"
 #include "estimation/mat_store.h"
 #include "models/xtre.h"
@@ -267,6 +270,70 @@ TEST_F(XtreDerivs, UnreachablePanelIsFlooredAndCounted) {
 TEST_F(XtreDerivs, ZeroObservationDeviationIsAnInvalidPoint) {
     build(XTRE_REGRESS, true, 8);
     EXPECT_GE(objective({0.4, -0.3, 0.5, 0.8, 0}), 1e300);
+}
+
+// ---------------------------------------------------------------- rho search
+
+TEST_F(XtreDerivs, RhoSearchStopsAtTheLastRiseOrAtZero) {
+    // Panels whose outcomes agree: the likelihood keeps rising with rho, so
+    // the search runs to 0.8 and starts from 0.7.
+    build(XTRE_LOGIT, true, 12);
+    for (size_t i = 0; i < ROWS.size(); ++i) c_.sign[i] = static_cast<signed char>(ROWS[i].panel == 2 ? -1 : 1);
+    ml_.log = 1;
+    double rho = -1;
+    ASSERT_EQ(est_xtre_rho_search(&ml_, &rho), 0);
+    EXPECT_NEAR(rho, 0.7, 1e-12);
+    const std::string log = take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 9) << log;
+    EXPECT_TRUE(matches(log, "(rho =  0\\.[0-9]     log likelihood = [ 0-9.-]{10}\n){9}")) << log;
+    EXPECT_EQ(log.substr(0, 20), "rho =  0.0     log l");
+
+    // Outcomes that alternate within every panel: the likelihood falls from
+    // rho = 0 at once, and the search gives exactly 0; without the log it
+    // prints nothing.
+    for (size_t i = 0; i < ROWS.size(); ++i) c_.sign[i] = static_cast<signed char>(i % 2 ? 1 : -1);
+    ml_.log = 0;
+    ASSERT_EQ(est_xtre_rho_search(&ml_, &rho), 0);
+    EXPECT_EQ(rho, 0);
+    EXPECT_EQ(take(), "");
+}
+
+// ---------------------------------------------------------------- command texts
+
+class XtreCommand : public DataTest {};
+
+TEST_F(XtreCommand, IterationLimitNoteAndRefusalMessages) {
+    ASSERT_EQ(run("set obs 6"), 0);
+    ASSERT_EQ(run("gen id = int((_n + 1) / 2)"), 0);
+    ASSERT_EQ(run("gen y = mod(_n, 3) > 0"), 0);
+    ASSERT_EQ(run("gen one = 1"), 0);
+    ASSERT_EQ(run("matrix b0 = (0, 0)"), 0);
+    take();
+    // The search log comes before the iteration log; at the iteration
+    // limit the note follows and the results are posted all the same.
+    EXPECT_EQ(run("_XTRENORM y, i(id) w(one) b(b0) logit iterate(0)"), 0);
+    const std::string log = take();
+    EXPECT_TRUE(matches(log, "(rho = [ 0-9.]{4}     log likelihood = [^\n]*\n)+"
+                             "Iteration 0:   log likelihood = [^\n]*\n"
+                             "convergence not achieved\n")) << log;
+    EXPECT_EQ(res_get_e_scalar("N"), 6);
+
+    struct Case {
+        const char* line;
+        int rc;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"_XTRENORM y, i(id) w(one) b(b0) logit quad(0)", 198, "quad() must be between 1 and 1000\n"},
+        {"_XTRENORM y id in 1/1, i(id) w(one) b(b0) logit", 2000, "insufficient observations\n"},
+        {"_XTRENORM y, i(id) w(one) b(b0) logit probit", 198, ""},
+        {"_XTRENORM y, i(id) w(one) b(b0)", 197, ""},
+        {"_XTRENORM y, i(id) w(one) b(b0) regress nolog", 198, "invalid syntax\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.line), c.rc) << c.line;
+        EXPECT_EQ(take(), std::string(c.text) + "r(" + std::to_string(c.rc) + ");\n") << c.line;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+* xtrenorm_r: random-effects fits of a recorded panel (30 panels of 5) against R
+* The reference values come from R 4 with lme4 (Debian's r-cran-lme4),
+* on panel.csv read by read.csv:
+*   p <- glmer(yb ~ x1 + x2 + (1|id), data=d, family=binomial(link="probit"), nAGQ=12,
+*              control=glmerControl(optimizer="bobyqa", optCtrl=list(maxfun=1e5), tolPwrss=1e-12))
+*   l <- the same with family=binomial;  q <- the same with yc and family=poisson
+*   logLik(p); fixef(p); 2*log(getME(p, "theta"))   (the ancillary a = ln sigma_u^2)
+*   r <- lmer(yl ~ x1 + x2 + (1|id), data=d, REML=FALSE); logLik(r); fixef(r); VarCorr(r)
+* glmer's Poisson log likelihood leaves out a constant; that model's and the
+* interval regression's likelihoods were written out in R over an 80-point
+* Gauss-Hermite rule (Golub-Welsch: nodes the eigenvalues of the Jacobi
+* matrix with off-diagonal sqrt(i/2), weights sqrt(pi) times the squared
+* first components) and maximized with optim (BFGS, then Nelder-Mead,
+* reltol 1e-15):
+*   intreg_lf: ifelse(c == 1, dnorm(lo, xb, se, log=TRUE),
+*              ifelse(c == 2, pnorm((hi - xb)/se, log.p=TRUE),
+*              ifelse(c == 3, pnorm((lo - xb)/se, lower.tail=FALSE, log.p=TRUE),
+*                     log(pnorm((hi - xb)/se) - pnorm((lo - xb)/se)))))
+*   pois_lf:   dpois(yc, exp(xb + v), log=TRUE)
+*   per panel: log(sum(gw * sapply(sqrt(2) * su * gx, function(u) exp(sum(lf(ix, u))))) / sqrt(pi))
+program define near
+    * near value reference tolerance: absolute difference
+    assert abs(`1' - `2') < `3'
+end
+insheet using panel.csv, double
+gen one = 1
+
+* Probit: glmer logLik -88.55461841, (Intercept) 0.3034594286, x1 0.553598187,
+* x2 -0.151162647, 2 log theta -0.699980025.
+matrix b0 = (0, 0, 0, 0)
+_XTRENORM yb x1 x2, i(id) w(one) b(b0) probit quad(30) nolog
+near e(ll) -88.55461841 1e-6
+near _b[_cons] 0.3034594286 1e-5
+near _b[x1] 0.553598187 1e-5
+near _b[x2] -0.151162647 1e-5
+near _b[_atanrho] -0.699980025 1e-4
+assert "`e(cmd)'" == "xtprobit" & e(N) == 150 & e(df_m) == 2
+
+* Logit: glmer logLik -88.48959889, (Intercept) 0.5285491521, x1 0.9415369394,
+* x2 -0.2766513584, 2 log theta 0.371216098.
+_XTRENORM yb x1 x2, i(id) w(one) b(b0) logit quad(30) nolog
+near e(ll) -88.48959889 1e-6
+near _b[_cons] 0.5285491521 1e-5
+near _b[x1] 0.9415369394 1e-5
+near _b[x2] -0.2766513584 1e-5
+near _b[_atanrho] 0.371216098 1e-4
+assert "`e(cmd)'" == "xtlogit"
+
+* Poisson: glmer (Intercept) 0.3999755628, x1 0.2941491593, x2 -0.2870652,
+* 2 log theta -1.301732854; the written-out likelihood's maximum -233.8682077
+* at (0.2941491493, -0.2870651485, 0.3999754656, -1.301732534).
+_XTRENORM yc x1 x2, i(id) w(one) b(b0) poisson quad(80) nolog
+near e(ll) -233.8682077 1e-6
+near _b[_cons] 0.3999755628 1e-5
+near _b[x1] 0.2941491593 1e-5
+near _b[x2] -0.2870652 1e-5
+near _b[_atanrho] -1.301732854 1e-4
+assert "`e(cmd)'" == "xtpoiss"
+
+* Linear: lmer logLik -204.2829467, (Intercept) 1.306651832, x1 0.5497411407,
+* x2 -0.6980760567, standard deviations 0.812205121 (id) and 0.785125986.
+matrix b0 = (0, 0, 1, 1, 1)
+_XTRENORM yl x1 x2, i(id) w(one) b(b0) regress nolog
+near e(ll) -204.2829467 1e-6
+near _b[_cons] 1.306651832 1e-6
+near _b[x1] 0.5497411407 1e-6
+near _b[x2] -0.6980760567 1e-6
+near abs(_b[_lnsigu]) 0.812205121 1e-6
+near abs(_b[_lnsige]) 0.785125986 1e-6
+
+* Interval: the written-out likelihood's maximum -196.274091 at x1 0.6153454166,
+* x2 -0.6718886674, _cons 1.326835849, sigma_u 0.8188291389, sigma_e 0.7951716663.
+matrix b0 = (0.5, -0.7, 1.3, 0.8, 0.8)
+_XTRENORM lo hi x1 x2, i(id) w(one) b(b0) intreg cvar(cens) quad(80) nolog
+near e(ll) -196.274091 1e-6
+near _b[x1] 0.6153454166 1e-6
+near _b[x2] -0.6718886674 1e-6
+near _b[_cons] 1.326835849 1e-6
+near abs(_b[_lnsigu]) 0.8188291389 1e-6
+near abs(_b[_lnsige]) 0.7951716663 1e-6
+assert "`e(cmd)'" == "xtintreg" & "`e(depvar)'" == "lo"
