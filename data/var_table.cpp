@@ -22,19 +22,6 @@ namespace {
 // rules); local macro names keep one of the 8 characters for their "_".
 constexpr size_t NAME_MAX = 8;
 
-// Words that end a varlist or begin another part of the standard syntax.
-const char* const RESERVED_WORDS[] = {"with", "using", "if", "in", "%", "=", ","};
-// Names the expression language gives a meaning of its own.
-const char* const RESERVED_NAMES[] = {"_pred", "_b",       "_n",    "_N",   "float",
-                                      "double", "int",     "long",  "_uniform", "_coef",
-                                      "_rc",   "_pi",      "byte"};
-
-bool in_list(const char* name, const char* const* list, size_t n) {
-    for (size_t k = 0; k < n; ++k)
-        if (std::strcmp(name, list[k]) == 0) return true;
-    return false;
-}
-
 void copy_name(char* dest, const char* src) {
     size_t n = strnlen(src, NAME_MAX);
     std::memcpy(dest, src, n);
@@ -44,22 +31,6 @@ void copy_name(char* dest, const char* src) {
 }  // namespace
 
 // ---------------------------------------------------------------- names
-
-int var_check_name(const char* name, int report) {
-    static const char BAD[] = "\\!@#$%^&*()-+=[]{}:;,'\"~<>?/|.";
-    const size_t n = std::strlen(name);
-    bool ok = n >= 1 && n <= NAME_MAX &&
-              (is_letter(static_cast<unsigned char>(name[0])) || name[0] == '_');
-    for (size_t k = 1; ok && k < n; ++k)
-        if (std::strchr(BAD, name[k])) ok = false;
-    if (ok) return 0;
-    return report ? err_name(1, name) : 198;
-}
-
-int var_check_reserved(const char* name) {
-    if (!in_list(name, RESERVED_NAMES, std::size(RESERVED_NAMES))) return 0;
-    return err_name(1, name);
-}
 
 bool tok_is_prefix(const char* word, const char* name) {
     const size_t n = std::strlen(word);
@@ -179,9 +150,7 @@ int var_add(const char* name, StorageType type) {
     if (!g_var_internal_add) {
         int r = var_lookup(name, VAR_LOOKUP_NEW);
         if (r < 0) return -r;
-        if (in_list(name, RESERVED_WORDS, std::size(RESERVED_WORDS)) ||
-            in_list(name, RESERVED_NAMES, std::size(RESERVED_NAMES)) || std::strcmp(name, "_cons") == 0)
-            return err_name(2, name);
+        if (var_name_reserved(name)) return err_name(2, name);
     }
     int rc = var_append_slot(type);
     if (rc) return err_report(rc);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "data/display_format.h"
+#include "engine/name_rules.h"
 
 using StorageType = unsigned char;
 
@@ -43,12 +44,6 @@ int var_add(const char* name, StorageType type);
 int var_add_scratch(StorageType type, int retry);
 // The storage-type code of a keyword, 0 when the word is none.
 StorageType var_parse_type(const char* word);
-// 0 for a valid name, else 198 (with report set, "<name> invalid name").
-int var_check_name(const char* name, int report);
-// The same test without a message, as a flag.
-inline bool var_name_valid(const char* name) { return var_check_name(name, 0) == 0; }
-// 0, or 198 after "<name> invalid name" for the reserved names of objects.
-int var_check_reserved(const char* name);
 
 // Modes of var_parse_format: 0 and 3 any form, 1 no string formats, 2 only
 // string formats; + 10 allows centring ("~").

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "data/changed.h"
 #include "data/dataset.h"
+#include "data/variables.h"
 #include "data/preserve.h"
 #include "engine/control_flow.h"
 #include "engine/file_layer.h"
@@ -38,6 +40,14 @@ void prog_owner(HeapObject* p, char* owner) {
 }
 
 namespace {
+
+// Drops the variables of the listed numbers; the number dropped.
+int drop_vars(const std::vector<int>& vars) {
+    if (vars.empty()) return 0;
+    int before = g_ds.nvar;
+    dat_drop_var_numbers(vars.data(), static_cast<int>(vars.size()));
+    return before - g_ds.nvar;
+}
 
 void prog_set_header_int(HeapObject* p, int offset, int v) { mem_obj_write(p, offset, &v, sizeof v); }
 int prog_class(HeapObject* p) {
@@ -211,6 +221,27 @@ void prog_context_restore(ProgContext* ctx, int mode) {
 }
 
 }  // namespace
+
+int prog_drop_temp_vars(int mark) {
+    if (mark == prog_temp_counter || g_ds.nvar == 0) return 0;
+    std::vector<int> vars;
+    if (prog_temp_counter < mark || prog_temp_counter - mark > 2) {
+        // Many names (or a wrapped counter): test every variable's name.
+        for (int v = 1; v <= g_ds.nvar; ++v)
+            if (prog_temp_made_since(g_ds.name[v - 1], mark)) vars.push_back(v);
+    } else {
+        // One or two names: make them again and look each one up.
+        int now = prog_temp_counter;
+        prog_temp_counter = mark;
+        while (prog_temp_counter != now) {
+            char name[9];
+            prog_temp_name(name);
+            int v = var_find_exact(name);
+            if (v > 0) vars.push_back(v);
+        }
+    }
+    return drop_vars(vars);
+}
 
 int prog_run_do(int mode) {
     if (g_flags.by_state) return err_report(ERR_NOT_WITH_BY);

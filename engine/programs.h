@@ -29,6 +29,9 @@ int prog_run_do(int mode);
 int prog_set_args();
 HeapObject* prog_find(const char* name, const char* owner, int* line_count, int mode);
 bool prog_drop(const char* name);
+// Drops the variables named by temporary names made since the mark (an
+// earlier value of prog_temp_counter); returns the number dropped.
+int prog_drop_temp_vars(int mark);
 int prog_define_body(const char* name, int cls, const char* first_line);
 // Copies line n of the program's body into the buffer; false when out of range.
 bool prog_body_line(HeapObject* prog, int n, char* buffer, int size);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/dataset.h"
+#include "engine/name_rules.h"
 #include "data/missing.h"
 #include "engine/format.h"
 #include "engine/interp_state.h"
@@ -567,7 +567,7 @@ int list_names(int cls, const std::string& first) {
     return 0;
 }
 
-int list_all(int cls) {
+int list_all(int cls, bool esample_var) {
     constexpr const char* LEAD = "       ";
     const FastScalar* fast = cls == RES_CLASS_R ? s_fast_r : s_fast_e;
     int nfast = cls == RES_CLASS_R ? s_fast_r_n : (cls == RES_CLASS_E ? s_fast_e_n : 0);
@@ -596,7 +596,7 @@ int list_all(int cls) {
     }
     if (cls == RES_CLASS_R || cls == RES_CLASS_E)
         if (int b = res_list_matrices(cls == RES_CLASS_R ? RES_R_MATRIX : RES_E_MATRIX)) return b;
-    if (cls == RES_CLASS_E && g_est_kind != 0 && var_find_exact("(e)") > 0) {
+    if (cls == RES_CLASS_E && g_est_kind != 0 && esample_var) {
         out_newline();
         out_text("functions:\n");
         return out_text("       e(sample)\n");
@@ -660,11 +660,11 @@ int res_list_matrices(int values_kind) {
     return brk;
 }
 
-int res_list(int cls) {
+int res_list(int cls, bool esample_var) {
     OutStyleGuard style(STYLE_TEXT);
     std::string first = tok_next(TOK_STD);
     if (first.empty() || first == "_all")
-        return first.empty() || tok_next(TOK_STD)[0] == '\0' ? list_all(cls) : err_report(ERR_SYNTAX);
+        return first.empty() || tok_next(TOK_STD)[0] == '\0' ? list_all(cls, esample_var) : err_report(ERR_SYNTAX);
     return list_names(cls, first);
 }
 

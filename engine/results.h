@@ -123,8 +123,10 @@ int res_fetch_number(double* result);
 
 // ---- listings ----
 // Lists a class (3 r(), 5 e(), 6 s()): the names that follow on the line,
-// or everything with none or "_all". 0, the break flag or a return code.
-int res_list(int cls);
+// or everything with none or "_all"; esample_var says that the e(sample)
+// variable exists, which the e() listing then names. 0, the break flag or a
+// return code.
+int res_list(int cls, bool esample_var);
 // The "matrices:" section of the r() (23) or e() (28) family.
 int res_list_matrices(int values_kind);
 // Prints the r() flags and the fast r() array (for debug).

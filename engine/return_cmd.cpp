@@ -77,7 +77,7 @@ int cmd_return(int) {
         return RC_NOT_IMPLEMENTED;
     }
     if (syn_abbrev_match(w, "drop", 4)) return rclass ? RC_NOT_IMPLEMENTED : err_report(151);
-    if (syn_abbrev_match(w, "list", 2)) return res_list(RES_CLASS_R);
+    if (syn_abbrev_match(w, "list", 2)) return res_list(RES_CLASS_R, false);
     if (syn_abbrev_match(w, "clear", 5)) {
         if (int rc = nothing_follows()) return rc;
         res_clear_pending();
@@ -93,7 +93,7 @@ int cmd_sreturn(int) {
     if (syn_abbrev_match(w, "local", 3))
         return sclass ? mac_define(LOCAL_MODE_SRETURN) : err_report(153);
     if (syn_abbrev_match(w, "drop", 4)) return sclass ? RC_NOT_IMPLEMENTED : err_report(153);
-    if (syn_abbrev_match(w, "list", 2)) return res_list(RES_CLASS_S);
+    if (syn_abbrev_match(w, "list", 2)) return res_list(RES_CLASS_S, false);
     if (syn_abbrev_match(w, "clear", 5)) {
         if (int rc = nothing_follows()) return rc;
         res_clear_s();

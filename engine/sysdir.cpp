@@ -5,7 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "data/variables.h"
+#include "engine/name_rules.h"
 #include "engine/file_layer.h"
 #include "engine/interp_state.h"
 #include "engine/messages.h"

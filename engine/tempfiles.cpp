@@ -12,9 +12,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "data/changed.h"
-#include "data/dataset.h"
-#include "data/variables.h"
 #include "engine/file_layer.h"
 #include "engine/input.h"
 #include "engine/limits.h"
@@ -101,14 +98,6 @@ std::string env_dir(const char* var) {
 
 int next_counter(int n) { return n >= TEMP_COUNTER_MAX ? 1 : n + 1; }
 
-// Drops the variables of the listed numbers; the number dropped.
-int drop_vars(const std::vector<int>& vars) {
-    if (vars.empty()) return 0;
-    int before = g_ds.nvar;
-    dat_drop_var_numbers(vars.data(), static_cast<int>(vars.size()));
-    return before - g_ds.nvar;
-}
-
 }  // namespace
 
 bool file_temp_init() {
@@ -194,27 +183,6 @@ bool prog_temp_made_since(const char* name, int mark) {
     }
     if (prog_temp_counter >= mark) return v >= mark && v < prog_temp_counter;
     return (v >= mark && v <= PROG_TEMP_WRAP) || v < prog_temp_counter;
-}
-
-int prog_drop_temp_vars(int mark) {
-    if (mark == prog_temp_counter || g_ds.nvar == 0) return 0;
-    std::vector<int> vars;
-    if (prog_temp_counter < mark || prog_temp_counter - mark > 2) {
-        // Many names (or a wrapped counter): test every variable's name.
-        for (int v = 1; v <= g_ds.nvar; ++v)
-            if (prog_temp_made_since(g_ds.name[v - 1], mark)) vars.push_back(v);
-    } else {
-        // One or two names: make them again and look each one up.
-        int now = prog_temp_counter;
-        prog_temp_counter = mark;
-        while (prog_temp_counter != now) {
-            char name[9];
-            prog_temp_name(name);
-            int v = var_find_exact(name);
-            if (v > 0) vars.push_back(v);
-        }
-    }
-    return drop_vars(vars);
 }
 
 int prog_drop_temp_objects(int mark, int rclass) {

@@ -1,7 +1,6 @@
 // Temporary names and files.
 #pragma once
 
-#include "data/changed.h"   // dat_mark_changed, dat_mark_added_changed
 #include "engine/limits.h"
 
 extern int file_temp_counter;   // ordinary temporary files, 1 to 1333000
@@ -26,7 +25,4 @@ void prog_temp_name(char* buffer);
 // True when the name is a temporary name made since the mark (an earlier
 // value of prog_temp_counter).
 bool prog_temp_made_since(const char* name, int mark);
-// Drops the variables named by temporary names made since the mark;
-// returns the number dropped.
-int prog_drop_temp_vars(int mark);
 int prog_drop_temp_objects(int mark, int rclass);

@@ -214,7 +214,7 @@ int local_cmd() {
     if (g_level.prog_class != PROG_CLASS_E) return err_report(152);
     return cmd_local(LOCAL_MODE_E);
 }
-int list_cmd() { return res_list(RES_CLASS_E); }
+int list_cmd() { return res_list(RES_CLASS_E, var_find_exact("(e)") > 0); }
 
 // Tried in this order; the minimum lengths settle overlaps ("d" is display).
 const EstSubcommand k_subcommands[] = {

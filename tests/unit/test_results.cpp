@@ -408,7 +408,7 @@ TEST_F(ResultsTest, Listings) {
     g_var_internal_add = 0;
     ASSERT_EQ(res_post_e_scalar("N", 5), 0);
     tok_set_input("");
-    ASSERT_EQ(res_list(RES_CLASS_E), 0);
+    ASSERT_EQ(res_list(RES_CLASS_E, var_find_exact("(e)") > 0), 0);
     EXPECT_EQ(output(),
               "\nscalars:\n"
               "       e(N)        =  5\n"

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "data/changed.h"
 #include "data/dataset.h"
 #include "data/variables.h"
 #include "engine/file_layer.h"
 #include "engine/interp.h"
 #include "engine/memory.h"
 #include "engine/startup.h"
+#include "engine/programs.h"
 #include "engine/tempfiles.h"
 #include "tests/unit/test_support.h"
 
