@@ -22,10 +22,11 @@ void gather(const DatRun& run, int v, const std::vector<int>& keep, int n, doubl
 
 }  // namespace
 
-MlBlockReader::MlBlockReader(const MlContext* ctx, bool want_y)
+MlBlockReader::MlBlockReader(const MlContext* ctx, bool want_y, int extra_var)
     : first_(g_parsed.first), last_(g_parsed.last), next_obs_(g_parsed.first),
       nreg_(g_parsed.nvars - 1), constant_(ctx->has_constant != 0),
       weighted_(ctx->weighted != 0), want_y_(want_y), offset_var_(ctx->offset_var),
+      extra_var_(extra_var),
       raw_(B), keep_(B) {
     if (last_ > g_ds.nobs) last_ = g_ds.nobs;
     if (first_ < 1) first_ = next_obs_ = 1;
@@ -42,6 +43,7 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
         b->w.assign(B, 1.0);
         b->off.assign(B, 0.0);
         b->y.assign(B, 0.0);
+        b->extra.assign(B, 0.0);
     }
     while (next_obs_ <= last_) {
         const int count = std::min<int>(static_cast<int>(B), last_ - next_obs_ + 1);
@@ -65,6 +67,7 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
         if (offset_var_ > 0) gather(run, offset_var_, keep_, n, raw_.data(), b->off.data());
         else std::fill_n(b->off.begin(), n, 0.0);
         if (want_y_) gather(run, g_parsed.vars[0], keep_, n, raw_.data(), b->y.data());
+        if (extra_var_ > 0) gather(run, extra_var_, keep_, n, raw_.data(), b->extra.data());
         for (int j = 0; j < nreg_; ++j)
             gather(run, g_parsed.vars[j + 1], keep_, n, raw_.data(), b->x.data() + j * B);
         if (constant_) std::fill_n(b->x.begin() + static_cast<long>(nreg_ * B), n, 1.0);

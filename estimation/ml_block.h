@@ -22,6 +22,7 @@ struct MlBlock {
     std::vector<double> w;     // weight, 1 without weights
     std::vector<double> off;   // offset, 0 without one
     std::vector<double> y;     // the dependent variable, when asked for
+    std::vector<double> extra; // a further variable of the estimator, when asked for
     std::vector<double> x;
     const double* col(int j) const { return x.data() + static_cast<std::size_t>(j) * ML_BLOCK_OBS; }
 };
@@ -31,8 +32,9 @@ struct MlBlock {
 // over the in-range, a block at a time.
 class MlBlockReader {
 public:
-    // With want_y the dependent variable is read too.
-    MlBlockReader(const MlContext* ctx, bool want_y);
+    // With want_y the dependent variable is read too, and with extra_var
+    // above 0 that variable into the block's extra column.
+    MlBlockReader(const MlContext* ctx, bool want_y, int extra_var = 0);
     // Fills the next block that holds sample observations; false at the
     // end, or with *rc set to the Break code when Break is pending.
     bool next(MlBlock* b, int* rc);
@@ -43,6 +45,7 @@ private:
     int nreg_;
     bool constant_, weighted_, want_y_;
     int offset_var_;
+    int extra_var_;
     std::vector<double> raw_;
     std::vector<int> keep_;
 };

@@ -11,3 +11,4 @@ int cmd_score(int mode);
 int cmd__geebt(int mode);
 int cmd__qreg(int mode);
 int cmd__xtrenorm(int mode);
+int cmd_tobit(int is_tobit);

@@ -1,0 +1,378 @@
+// The tobit and cnreg commands: limits and censoring, the constant-only start, the fit, posting and the observation summary.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/dataset.h"
+#include "data/missing.h"
+#include "data/variables.h"
+#include "engine/format.h"
+#include "engine/interp.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "engine/results.h"
+#include "estimation/est_context.h"
+#include "estimation/est_ml_stats.h"
+#include "estimation/est_results.h"
+#include "estimation/est_sample.h"
+#include "estimation/est_table.h"
+#include "estimation/mat_store.h"
+#include "estimation/ml_maximize.h"
+#include "models/ml_fit.h"
+#include "models/models_cmds.h"
+#include "models/tobit.h"
+
+namespace {
+
+// Set when a fit of the command did not converge; it lasts across the
+// groups of one by and is cleared by every other run.
+unsigned char s_unconverged = 0;
+
+// The code of a constant-only fit that did not converge.
+constexpr int CONS_ONLY_FAILED = 9477;
+
+struct TobitRun {
+    MlContext* ctx;
+    TobitLimits* lim;
+    MlWork* w;
+};
+
+bool analytic_weights() { return g_parsed.weight_given && g_parsed.wkind == WGT_AWEIGHT; }
+
+// The objective at b without derivatives; missing on a failure.
+double objective(const TobitRun& r, const double* b) {
+    double f = MISSING;
+    if (est_tobit_eval(r.ctx, b, &f, r.w->g.data(), r.w->H.data(), 0)) return MISSING;
+    return f;
+}
+
+// Moves b[i] by step, then by twice as much again and so on while the
+// objective goes down; the other direction when the first step does not
+// help. Keeps the last improving point.
+void search_cons(const TobitRun& r, double* b, double* f) {
+    const double step = std::fabs(b[0]) / 2;
+    if (step == 0) return;
+    for (double dir : {1.0, -1.0}) {
+        double delta = dir * step;
+        bool moved = false;
+        for (;;) {
+            if (sys_poll_step()) return;
+            const double keep = b[0];
+            b[0] += delta;
+            const double fn = objective(r, b);
+            if (is_missing(fn) || !(fn < *f)) {
+                b[0] = keep;
+                break;
+            }
+            *f = fn;
+            moved = true;
+            delta *= 2;
+        }
+        if (moved) return;
+    }
+}
+
+// Doubles sigma while the objective goes down, else halves it.
+void search_scale(const TobitRun& r, double* b, double* f) {
+    for (double factor : {2.0, 0.5}) {
+        bool moved = false;
+        for (;;) {
+            if (sys_poll_step()) return;
+            const double keep = b[1];
+            b[1] *= factor;
+            const double fn = objective(r, b);
+            if (is_missing(fn) || !(fn < *f)) {
+                b[1] = keep;
+                break;
+            }
+            *f = fn;
+            moved = true;
+        }
+        if (moved) return;
+    }
+}
+
+void est_tobit_start(const TobitRun& r, double* b) {
+    double f = objective(r, b);
+    if (is_missing(f)) return;
+    search_cons(r, b, &f);
+    search_scale(r, b, &f);
+    search_cons(r, b, &f);
+}
+
+// The names of the coefficients: those the sample preparation kept
+// (names, k - 1 slots), then "_se".
+int store_names(std::vector<char> names, int k) {
+    names.resize(static_cast<size_t>(k) * EST_NAME_SIZE, '\0');
+    std::memcpy(names.data() + static_cast<size_t>(k - 1) * EST_NAME_SIZE, "_se", 4);
+    mem_obj_free_named("varname", OBJ_EST);
+    return mem_obj_create("varname", OBJ_EST, k, names.data(), static_cast<int>(names.size())) ? 0 : 950;
+}
+
+int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
+    const bool aw = analytic_weights();
+    const int y_var = g_parsed.vars[0];
+    int n = 0;
+    double s1 = 0, s2 = 0;
+    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+        if (dat_get_long(g_est_sample.code, i) == 0) continue;
+        const double wi = dat_get_num(g_est_sample.weight, i);
+        const double y = dat_get_num(y_var, i);
+        const int cls = est_tobit_class(*lim, y, lim->censor_var ? dat_get_num(lim->censor_var, i) : 0);
+        ++n;
+        lim->n_class[cls] += aw ? 1 : wi;
+        if (cls == 1) {
+            s1 += wi * y;
+            s2 += wi * y * y;
+        }
+    }
+    const int nreg = ctx->k - ctx->has_constant;
+    if (n <= nreg + ctx->has_constant + 1) {
+        err_report(2001);
+        return 2000;
+    }
+    ctx->n_ancillary = 1;
+    const double n_un = lim->n_class[1];
+    TobitRun run{ctx, lim, w};
+    std::vector<double>& b = w->b;
+    std::fill(b.begin(), b.end(), 0.0);
+    if (ctx->has_constant) {
+        const double m = s1 / n_un;
+        double s = std::sqrt(s2 / n_un - m * m);
+        if (!(s > 0) || is_missing(s)) s = 1;
+        // The constant-only model: the varlist cut to the dependent variable.
+        const int nvars = g_parsed.nvars;
+        g_parsed.nvars = 1;
+        ctx->k = 2;
+        b[0] = m;
+        b[1] = s;
+        const unsigned char log = ctx->log;
+        ctx->log = 0;
+        int rc = 0;
+        {
+            TobitWork tw(ctx, lim, aw);
+            ctx->extension = &tw;
+            est_tobit_start(run, b.data());
+            rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
+            ctx->extension = nullptr;
+        }
+        g_parsed.nvars = nvars;
+        ctx->log = log;
+        if (rc) return rc;
+        if (ctx->convergence == 3 || ctx->convergence == 4) return CONS_ONLY_FAILED;
+        ctx->ll_0 = ctx->ll;
+        ctx->k = nreg + 2;
+        const double cons = b[0], sigma = b[1];
+        std::fill(b.begin(), b.end(), 0.0);
+        b[static_cast<size_t>(nreg)] = cons;
+        b[static_cast<size_t>(nreg + 1)] = sigma;
+    } else {
+        ctx->ll_0 = MISSING;
+        ctx->k = nreg + 1;
+        b[static_cast<size_t>(nreg)] = std::sqrt(s2 / n_un);
+    }
+    const int k = ctx->k;
+    {
+        TobitWork tw(ctx, lim, aw);
+        ctx->extension = &tw;
+        const int rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
+        ctx->extension = nullptr;
+        if (rc) return rc;
+    }
+    // Means of the regressors for the results, with none for sigma.
+    std::vector<double> mns(static_cast<size_t>(k), MISSING);
+    MatHandle hm;
+    mat_find("mns", &hm);
+    for (int j = 0; j < k - 1 && hm.obj; ++j) mns[static_cast<size_t>(j)] = mat_get_elem(&hm, 0, j);
+    std::vector<char> names(static_cast<size_t>(k - 1) * EST_NAME_SIZE);
+    HeapObject* vn = mem_obj_find("varname", OBJ_EST);
+    if (vn && k > 1) mem_obj_read(vn, 0, names.data(), (k - 1) * EST_NAME_SIZE);
+    est_clear(false);
+    if (!mat_store_sym("VCE", w->H.data(), 0, k - 1) || !mat_store_row("mns", mns.data(), 0, k - 1) ||
+        !mat_store_row("_b", b.data(), 0, k - 1))
+        return 950;
+    if (int rc = store_names(names, k)) return rc;
+    if (int rc = ml_fit_save(ctx, lim, sizeof *lim)) return rc;
+    const int df_m = nreg;
+    return est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, df_m, ctx->n_obs - df_m, MISSING,
+                             ctx->offset_var);
+}
+
+int est_tobit_run(MlContext* ctx, TobitLimits* lim) {
+    MlWork w;
+    if (int rc = w.alloc()) return rc;
+    return est_tobit_fit(ctx, lim, &w);
+}
+
+// Default limits from the sample's range, and the uncensored count.
+int est_tobit_limits(TobitLimits* lim) {
+    double lo = MISSING, hi = -MISSING;
+    const int y_var = g_parsed.vars[0];
+    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+        if (int b = sys_poll_step()) return b;
+        if (dat_get_long(g_est_sample.code, i) == 0) continue;
+        const double y = dat_get_num(y_var, i);
+        if (y < lo) lo = y;
+        if (y > hi) hi = y;
+    }
+    if (lim->ll_given && is_missing(lim->ll)) lim->ll = lo;
+    if (lim->ul_given && is_missing(lim->ul)) lim->ul = hi;
+    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+        if (dat_get_long(g_est_sample.code, i) == 0) continue;
+        const double c = lim->censor_var ? dat_get_num(lim->censor_var, i) : 0;
+        if (est_tobit_class(*lim, dat_get_num(y_var, i), c) == 1) return 0;
+    }
+    OutStyleGuard style(STYLE_INPUT);
+    out_text("no uncensored observations\n");
+    return 2000;
+}
+
+int post_limit(const char* name, unsigned char given, double value) {
+    if (!given) return 0;
+    return res_post_e_scalar(name, value);
+}
+
+int est_tobit_prepare(MlContext* ctx, TobitLimits* lim) {
+    if (int rc = est_esample_reset()) return rc;
+    if (int rc = est_mark_sample(1, 3, lim->censor_var, ctx->offset_var, 0)) return rc;
+    if (int rc = est_tobit_limits(lim)) return rc;
+    if (int rc = est_prepare_sample(ctx, 1)) return rc < 0 ? 2000 : rc;
+    ctx->zero_ll_converges = 0;
+    ml_weights_normalize();
+    if (int rc = est_tobit_run(ctx, lim)) {
+        est_clear(false);
+        return rc;
+    }
+    const bool tobit = ctx->kind == EST_TOBIT;
+    g_est_kind = ctx->kind;
+    g_est_ts_names = 0;
+    int rc = est_post_weight();
+    if (!rc && !tobit) rc = res_post_e_macro("censored", var_name(lim->censor_var));
+    if (!rc && tobit) rc = post_limit("llopt", lim->ll_given, lim->ll);
+    if (!rc && tobit) rc = post_limit("ulopt", lim->ul_given, lim->ul);
+    if (!rc) rc = res_post_e_macro("predict", "tobit_p");
+    if (!rc) rc = est_set_cmd_depvar(tobit ? "tobit" : "cnreg", g_parsed.vars[0]);
+    return rc;
+}
+
+void text(const std::string& s) {
+    OutStyleGuard style(STYLE_TEXT);
+    out_text(s.c_str());
+}
+void result(const std::string& s) {
+    OutStyleGuard style(STYLE_RESULT);
+    out_text(s.c_str());
+}
+std::string trimmed(const char* s) {
+    while (*s == ' ') ++s;
+    return s;
+}
+
+// One line of the observation summary.
+void est_tobit_obs_line(const MlContext& ctx, const TobitLimits& lim, int cls, bool first) {
+    const double n = lim.n_class[cls];
+    text(std::string(first ? 1 : 14, ' '));
+    result(out_format_num("%9.0g", n));
+    const char* side[3] = {" left-", " un", " right-"};
+    text(std::string(side[cls]) + "censored observation" + (n == 1 ? "" : "s"));
+    if (ctx.kind == EST_TOBIT && cls != 1) {
+        text(std::string(" at ") + ctx.depvar + (cls == 0 ? "<=" : ">="));
+        result(trimmed(out_format_num("%9.0g", cls == 0 ? lim.ll : lim.ul)));
+    }
+    out_newline();
+}
+
+int est_tobit_display(bool coef) {
+    MlContext ctx{};
+    TobitLimits lim{};
+    if (!ml_fit_read(&ctx, &lim, sizeof lim)) return err_report(ERR_NO_ESTIMATES);
+    if (ctx.k > mat_matsize()) return err_report(908);
+    est_header_fetch();
+    if (coef && g_out.level <= STYLE_RESULT) {
+        est_header_title(&ctx, ctx.kind == EST_TOBIT ? "Tobit estimates" : "Censored normal regression");
+        if (int b = est_header_stats(&ctx)) return b;
+        est_table_begin_rule();
+        est_table_label(ctx.depvar);
+        est_table_header("Coef.");
+        est_table_eq_header(nullptr);
+        if (int rc = est_table_body(false, 1, 0)) return rc;
+        est_table_end_rule();
+        out_newline();
+        text("Obs. summary:");
+        bool first = true;
+        for (int cls = 0; cls < 3; ++cls) {
+            if (lim.n_class[cls] == 0) continue;
+            est_tobit_obs_line(ctx, lim, cls, first);
+            first = false;
+        }
+    }
+    if (ctx.convergence == 3 || ctx.convergence == 4) return 430;
+    return g_interp.break_flag;
+}
+
+// ll, ll(#), ul or ul(#).
+void read_limit(const char* name, double* value, unsigned char* given) {
+    double v = MISSING;
+    if (syn_opt_numbers(name, 2, &v, 1, 0) == 1) {
+        *value = v;
+        *given = 1;
+    } else if (syn_opt_find(name, 2, false)) {
+        *given = 1;
+    }
+}
+
+int tobit_main(int is_tobit) {
+    res_clear_r_result();
+    g_accept.weights = ACCEPT_OPTIONAL;
+    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT;
+    g_accept.options = ACCEPT_OPTIONAL;
+    g_accept.by = ACCEPT_OPTIONAL;
+    if (int rc = syn_parse_std()) return rc;
+    const bool fit = g_parsed.varlist_given && g_parsed.nvars > 0;
+    if (int rc = ml_by_options(fit)) return rc;
+    if (g_flags.by_state != 2) s_unconverged = 0;
+    const bool coef = syn_opt_present("coef", 3, 1) == 1;
+    if (int rc = syn_opt_level(1)) return rc;
+    MlContext ctx{};
+    TobitLimits lim{};
+    lim.ll = lim.ul = MISSING;
+    if (fit) {
+        ctx.kind = is_tobit ? EST_TOBIT : EST_CNREG;
+        ctx.has_constant = syn_opt_present("constant", 3, 1) == 1 ? 1 : 0;
+        ctx.log = 0;
+        if (int rc = est_iter_options(&ctx, 4, 3, 4, 2, 2, 3)) return rc;
+        if (is_tobit) {
+            read_limit("ll", &lim.ll, &lim.ll_given);
+            read_limit("ul", &lim.ul, &lim.ul_given);
+        } else {
+            int v = 0;
+            if (syn_opt_varlist("censored", 3, &v, 1) == 1) lim.censor_var = v;
+        }
+    }
+    if (int rc = syn_opts_check()) return rc;
+    syn_weight_default(WGT_AWEIGHT);
+    if (fit) {
+        if (is_tobit ? !lim.ll_given && !lim.ul_given : lim.censor_var == 0) return err_report(ERR_SYNTAX);
+        if (int rc = est_tobit_prepare(&ctx, &lim)) return est_by_rc(rc);
+    }
+    if (g_est_kind != (is_tobit ? EST_TOBIT : EST_CNREG)) return err_report(ERR_NO_ESTIMATES);
+    est_table_set_level(g_parsed.level);
+    const int rc = est_tobit_display(coef);
+    est_table_set_level(0);
+    if (rc == 430) s_unconverged = 1;
+    else if (rc) return rc;
+    const bool last = g_flags.by_state == 0 || g_flags.last_by_group;
+    return last && s_unconverged ? 430 : 0;
+}
+
+}  // namespace
+
+int cmd_tobit(int is_tobit) {
+    const int saved = mat_current_type;
+    mat_current_type = OBJ_EST;
+    const int rc = tobit_main(is_tobit);
+    mat_current_type = saved;
+    return rc;
+}

@@ -1,0 +1,166 @@
+// tobit and cnreg against the censored normal likelihood maximized in R.
+#include <cmath>
+#include <string>
+
+#include "data/dataset.h"
+#include "data/missing.h"
+#include "data/variables.h"
+#include "engine/results.h"
+#include "estimation/mat_store.h"
+#include "models/tobit.h"
+#include "test_support.h"
+
+namespace {
+
+// The fixture, in R:
+//   y <- c(0,0,1.5,0,2.7,1.1,0.4,3.9,4.4,2.2,5,5); x1 <- 1:12
+//   x2 <- c(3,1,4,1,5,2,7,3,6,2,8,4); w <- c(1,2,1,3,1,2,1,2,1,1,3,1)
+//   c <- c(-1,-1,0,-1,0,0,0,0,0,0,1,1)
+const double kY[12] = {0, 0, 1.5, 0, 2.7, 1.1, 0.4, 3.9, 4.4, 2.2, 5, 5};
+const double kX2[12] = {3, 1, 4, 1, 5, 2, 7, 3, 6, 2, 8, 4};
+const double kW[12] = {1, 2, 1, 3, 1, 2, 1, 2, 1, 1, 3, 1};
+const double kC[12] = {-1, -1, 0, -1, 0, 0, 0, 0, 0, 0, 1, 1};
+
+// Maximized in R by optim (BFGS, then Nelder-Mead, then BFGS with the
+// numerical Hessian; reltol 1e-16) on
+//   nll <- function(p) { b <- p[1:k]; s <- p[k+1]; si <- s/sqrt(aw); xb <- X %*% b
+//     -sum(fw * ifelse(y <= lo, pnorm((lo-xb)/si, log.p=TRUE),
+//                ifelse(y >= hi, pnorm((xb-hi)/si, log.p=TRUE),
+//                       dnorm((y-xb)/si, log=TRUE) - log(si)))) }
+// with X = cbind(x1, x2, 1) (ll_0: X = cbind(rep(1, 12))), se =
+// sqrt(diag(solve(hessian))); analytic weights aw = w*12/19, frequency
+// weights fw = w. The numerical Hessian is good to about 1e-5.
+struct TobitCase {
+    const char* line;
+    int k;
+    double b[4], se[4];
+    double ll, ll_0;
+    double n_obs;
+};
+const TobitCase kCases[] = {
+    {"tobit y x1 x2, ll(0) ul(5)", 4,
+     {0.62915486266153442, 0.32267137864909679, -3.34634383817452008, 1.41446432786137222},
+     {0.17900408417274005, 0.24496406706528567, 1.51218255210852193, 0.39311623874225748},
+     -14.327538624418597, -22.684808025077999, 12},
+    // Limits without numbers take the sample's smallest and largest values.
+    {"tobit y x1 x2, ll ul", 4,
+     {0.62915486266153442, 0.32267137864909679, -3.34634383817452008, 1.41446432786137222},
+     {0.17900408417274005, 0.24496406706528567, 1.51218255210852193, 0.39311623874225748},
+     -14.327538624418597, -22.684808025077999, 12},
+    {"cnreg y x1 x2, censored(c)", 4,
+     {0.62915486266153442, 0.32267137864909679, -3.34634383817452008, 1.41446432786137222},
+     {0.17900408417274005, 0.24496406706528567, 1.51218255210852193, 0.39311623874225748},
+     -14.327538624418597, -22.684808025077999, 12},
+    {"tobit y x1 x2 [fw=w], ll(0)", 4,
+     {0.54588378523574654, 0.23668569299330494, -2.66819086121854632, 1.08528993018468567},
+     {0.11263823744807933, 0.13757071340705035, 0.76136050069855865, 0.21570923436928871},
+     -22.029265993145074, -37.233422274711245, 19},
+    {"tobit y x1 x2 [aw=w], ll(0)", 4,
+     {0.53793146046132900, 0.21089949681693396, -2.44520228892387914, 1.02141577670976158},
+     {0.13141838706414083, 0.16185016609051800, 0.87286854308528838, 0.24207495606454896},
+     -14.986919861515892, -25.047334142720068, 12},
+    {"tobit y x1 x2, ll(0) noconstant", 3,
+     {0.333283111126793430, 0.037981566612325289, 1.378733451076860739, 0},
+     {0.11322735861514401, 0.18945593868789051, 0.33878408534700455, 0},
+     -18.454281599582302, MISSING, 12},
+};
+
+void expect_close(double got, double want, const std::string& what, double tol) {
+    EXPECT_NEAR(got, want, tol * (1 + std::fabs(want))) << what;
+}
+
+class TobitTest : public DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        fresh_data();
+        ASSERT_EQ(run("set obs 12"), 0);
+        for (const char* v : {"y", "x1", "x2", "w", "c"})
+            ASSERT_EQ(run(std::string("gen double ") + v + " = 0"), 0);
+        for (int i = 0; i < 12; ++i) {
+            dat_put_num(var_find_exact("y"), i + 1, kY[i]);
+            dat_put_num(var_find_exact("x1"), i + 1, i + 1);
+            dat_put_num(var_find_exact("x2"), i + 1, kX2[i]);
+            dat_put_num(var_find_exact("w"), i + 1, kW[i]);
+            dat_put_num(var_find_exact("c"), i + 1, kC[i]);
+        }
+        take();
+    }
+    void TearDown() override {
+        res_clear_e();
+        DataTest::TearDown();
+    }
+    static double elem(const char* name, int i, int j) {
+        const int saved = mat_current_type;
+        mat_current_type = OBJ_EST;
+        MatHandle h;
+        mat_find(name, &h);
+        mat_current_type = saved;
+        return h.obj ? mat_get_elem(&h, i, j) : MISSING;
+    }
+};
+
+TEST_F(TobitTest, FitsMatchR) {
+    for (const TobitCase& c : kCases) {
+        ASSERT_EQ(run(std::string("quietly ") + c.line), 0) << c.line;
+        for (int j = 0; j < c.k; ++j) {
+            expect_close(elem("_b", 0, j), c.b[j], std::string(c.line) + " b" + std::to_string(j), 1e-6);
+            expect_close(std::sqrt(elem("VCE", j, j)), c.se[j], std::string(c.line) + " se" + std::to_string(j),
+                         1e-4);
+        }
+        expect_close(res_get_e_scalar("ll"), c.ll, c.line, 1e-8);
+        EXPECT_EQ(res_get_e_scalar("N"), c.n_obs) << c.line;
+        // The model has c.k - 2 regressors with a constant, c.k - 1 without.
+        const double df_m = is_missing(c.ll_0) ? c.k - 1 : c.k - 2;
+        EXPECT_EQ(res_get_e_scalar("df_m"), df_m) << c.line;
+        EXPECT_EQ(res_get_e_scalar("df_r"), c.n_obs - df_m) << c.line;
+        if (is_missing(c.ll_0)) {
+            EXPECT_TRUE(is_missing(res_get_e_scalar("ll_0"))) << c.line;
+            EXPECT_TRUE(is_missing(res_get_e_scalar("r2_p"))) << c.line;
+        } else {
+            expect_close(res_get_e_scalar("ll_0"), c.ll_0, c.line, 1e-8);
+            expect_close(res_get_e_scalar("chi2"), 2 * (c.ll - c.ll_0), c.line, 1e-8);
+        }
+    }
+}
+
+TEST_F(TobitTest, CensoredTailsStayFinite) {
+    // Twelve standard deviations on the wrong side: the asymptotic form
+    // -(ln(2 pi) + 144)/2 - ln(12 / L), L = 1 - 1/z^2 + 3/z^4 - 15/z^6 + 105/z^8.
+    const double z2 = 144;
+    const double L = 1 - 1 / z2 + 3 / (z2 * z2) - 15 / (z2 * z2 * z2) + 105 / (z2 * z2 * z2 * z2);
+    const double want = -(std::log(2 * M_PI) + 144) / 2 - std::log(12 / L);
+    double ll = 0, lambda = 0, mu = 0;
+    ASSERT_TRUE(est_tobit_obs(0, -12, &ll, &lambda, &mu));
+    EXPECT_DOUBLE_EQ(ll, want);
+    ASSERT_TRUE(est_tobit_obs(2, 12, &ll, &lambda, &mu));
+    EXPECT_DOUBLE_EQ(ll, want);
+    EXPECT_LT(lambda, 0);
+    // Inside its limit by more than 6 it contributes nothing.
+    EXPECT_FALSE(est_tobit_obs(0, 6.5, &ll, &lambda, &mu));
+    EXPECT_FALSE(est_tobit_obs(2, -6.5, &ll, &lambda, &mu));
+    // Between the cut-offs: ln Phi(z) and the inverse Mills ratio (R:
+    // pnorm(-3, log.p=TRUE); dnorm(-3)/pnorm(-3)).
+    ASSERT_TRUE(est_tobit_obs(0, -3, &ll, &lambda, &mu));
+    EXPECT_NEAR(ll, -6.6077262215103492, 1e-12);
+    EXPECT_NEAR(lambda, 3.2830986549304368, 1e-12);
+}
+
+TEST_F(TobitTest, SavedResultsAndRefusals) {
+    ASSERT_EQ(run("quietly tobit y x1 x2, ll ul(5)"), 0);
+    char buf[RES_PAIR_BUF];
+    EXPECT_EQ(res_get_e_scalar("llopt"), 0);
+    EXPECT_EQ(res_get_e_scalar("ulopt"), 5);
+    EXPECT_STREQ(res_get_e_macro("predict", buf, sizeof buf), "tobit_p");
+    EXPECT_STREQ(res_get_e_macro("cmd", buf, sizeof buf), "tobit");
+    EXPECT_EQ(run("cnreg"), 301);
+    ASSERT_EQ(run("quietly cnreg y x1, censored(c)"), 0);
+    EXPECT_STREQ(res_get_e_macro("censored", buf, sizeof buf), "c");
+    EXPECT_EQ(run("tobit"), 301);
+    EXPECT_EQ(run("tobit y x1"), 198);
+    EXPECT_EQ(run("cnreg y x1"), 198);
+    EXPECT_EQ(run("tobit y x1, ll(10)"), 2000);
+    EXPECT_EQ(run("tobit y x1 in 1/3, ll(0)"), 2000);
+}
+
+}  // namespace
