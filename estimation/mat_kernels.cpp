@@ -202,15 +202,23 @@ double mat_trace(const char* name, int type) {
     return s;
 }
 
+// Relative length below which an orthogonalized row has vanished.
+constexpr double GS_RESIDUE = 1e-10;
+
 int mat_gram_schmidt_rows(const char* a, const char* b) {
     MatHandle ha, hb;
     mat_find(a, &ha);
     mat_find(b, &hb);
     if (ha.rows != hb.rows) return 9999;
+    // A row whose length falls to a rounding residue of what it was is a
+    // combination of the rows before it: it counts as of zero length.
+    std::vector<double> start(static_cast<size_t>(ha.rows), 0.0);
+    for (int r = 0; r < ha.rows; ++r)
+        for (int j = 0; j < ha.cols; ++j) start[r] += mat_get_elem(&ha, r, j) * mat_get_elem(&ha, r, j);
     for (int r = 0; r < ha.rows; ++r) {
         double s = 0.0;
         for (int j = 0; j < ha.cols; ++j) s += mat_get_elem(&ha, r, j) * mat_get_elem(&ha, r, j);
-        if (s == 0.0) return r + 2;
+        if (s == 0.0 || s <= GS_RESIDUE * GS_RESIDUE * start[r]) return r + 2;
         const double root = std::sqrt(s);
         for (int j = 0; j < ha.cols; ++j) mat_set_elem(&ha, r, j, mat_get_elem(&ha, r, j) / root);
         for (int j = 0; j < hb.cols; ++j) mat_set_elem(&hb, r, j, mat_get_elem(&hb, r, j) / root);

@@ -100,6 +100,7 @@ struct Predict {
     // After anova: the saved model and the variable of each model slot.
     std::unique_ptr<AnovaContext> anova;
     std::vector<int> slot_var;
+    int neq = 1, cols = 0;   // equations (rows of "_b") and columns of each
 };
 
 int syntax() { return err_report(ERR_SYNTAX); }
@@ -265,7 +266,7 @@ int eq_range_of(int e, int* first, int* end) {
 // unmapped (x = 0).
 int map_coefs(Predict* p) {
     const MatStripe names = est_coef_stripe();
-    if (static_cast<int>(names.size()) < p->k) return err_report(ERR_NO_ESTIMATES);
+    if (static_cast<int>(names.size()) < (p->cls == 4 ? p->cols : p->k)) return err_report(ERR_NO_ESTIMATES);
     p->terms.assign(static_cast<size_t>(p->k), LinTerm{});
     p->mapped.assign(static_cast<size_t>(p->k), 1);
     auto map_range = [&](int first, int end) -> int {
@@ -275,7 +276,11 @@ int map_coefs(Predict* p) {
         for (int i = first; i < end; ++i) p->terms[static_cast<size_t>(i)] = t[static_cast<size_t>(i - first)];
         return 0;
     };
-    if (p->cls == 7) {
+    if (p->cls == 4) {
+        std::fill(p->mapped.begin(), p->mapped.end(), 0);
+        if (int rc = map_range(0, p->cols)) return rc;
+        std::fill(p->mapped.begin(), p->mapped.begin() + p->cols, 1);
+    } else if (p->cls == 7) {
         std::fill(p->mapped.begin(), p->mapped.end(), 0);
         for (int e : {p->eq1, p->stat == ST_STDDP ? p->eq2 : -1}) {
             if (e < 0 || e == EST_BASE_OUTCOME) continue;
@@ -457,6 +462,51 @@ double statistic(const Predict& p, int i, double offset_value, double y) {
     }
 }
 
+// The value of a multinomial statistic at observation i, whose covariates
+// (one equation's columns) are in p->x: the probability of the first
+// outcome, or the index, its standard error or that of the difference of
+// two equations' indexes; the base outcome's index is 0.
+double mlogit_value(const Predict& p, double offset_value) {
+    const int k = p.cols, ms = mat_matsize();
+    auto index = [&](int e) {
+        if (e < 0 || e >= p.neq) return 0.0;
+        double s = 0;
+        for (int j = 0; j < k; ++j) s += p.b[static_cast<size_t>(e) * k + j] * p.x[static_cast<size_t>(j)];
+        return s;
+    };
+    if (p.stat == ST_PROB) {
+        double num = 1, den = 1;
+        for (int e = 0; e < p.neq; ++e) {
+            const double z = num_exp_m(index(e) + offset_value);
+            if (is_missing(z)) return MISSING;
+            if (e == p.eq1) num = z;
+            den += z;
+        }
+        return den == 0 ? MISSING : num / den;
+    }
+    if (p.stat == ST_XB) return index(p.eq1) + offset_value;
+    // The weights of the coefficients: +x in the first equation, -x in the
+    // second (difference), nothing in the base outcome's.
+    int e1 = p.eq1, e2 = p.stat == ST_STDDP ? p.eq2 : -1;
+    if (e2 >= 0 && e2 < e1) std::swap(e1, e2);
+    double h = 0;
+    auto add = [&](int ea, double sa, int eb, double sb) {
+        if (ea < 0 || ea >= p.neq || eb < 0 || eb >= p.neq) return;
+        for (int a = 0; a < k; ++a)
+            for (int c = 0; c < k; ++c)
+                h += sa * sb * p.x[static_cast<size_t>(a)] * p.x[static_cast<size_t>(c)] *
+                     p.V[static_cast<size_t>(ea * k + a) * ms + eb * k + c];
+    };
+    add(e1, 1, e1, 1);
+    if (e2 >= 0 && e2 != e1) {
+        add(e2, -1, e2, -1);
+        add(e1, 1, e2, -1);
+        add(e2, -1, e1, 1);
+    }
+    const double r = num_sqrt_m(h);
+    return is_missing(r) ? MISSING : r;
+}
+
 int observation_loop(Predict* p) {
     p->x.assign(static_cast<size_t>(p->k), 0);
     const int v = p->newvar;
@@ -472,7 +522,7 @@ int observation_loop(Predict* p) {
                 if (p->eq2 >= 0 && eq_range_of(p->eq2, &first, &end) == 0)
                     for (int j = first; j < end; ++j) p->x[static_cast<size_t>(j)] = -p->x[static_cast<size_t>(j)];
             }
-            value = statistic(*p, i, o, y);
+            value = p->cls == 4 ? mlogit_value(*p, o) : statistic(*p, i, o, y);
             if (p->stat == ST_STDDP && p->eq1 == p->eq2 && !is_missing(value)) value = 0;
         }
         if (is_missing(value)) ++p->missing;
@@ -506,6 +556,9 @@ int class_steps(Predict* p) {
         }
     } else if (p->cls == 7) {
         if (int rc = read_equations(p)) return rc;
+    } else if (p->cls == 4) {
+        if (p->stat < 0) p->stat = ST_PROB;
+        if (int rc = read_equations(p)) return rc;
     } else if (p->cls == 5) {
         if (!mem_obj_find("regress", OBJ_EST)) return err_report(ERR_NO_ESTIMATES);
     } else if (p->cls == 2) {
@@ -524,9 +577,7 @@ int class_steps(Predict* p) {
 
 int predict_run(Predict* p) {
     p->cls = est_kind_class();
-    // Multinomial results need their own design record, which these
-    // results do not carry yet.
-    if (p->cls == 0 || p->cls == 4) return err_report(ERR_NO_ESTIMATES);
+    if (p->cls == 0) return err_report(ERR_NO_ESTIMATES);
     int rows = 0;
     {
         MatHandle hb;
@@ -534,6 +585,8 @@ int predict_run(Predict* p) {
         if (!hb.obj) return err_report(ERR_NO_ESTIMATES);
         rows = hb.rows;
         p->k = hb.rows * hb.cols;
+        p->neq = hb.rows;
+        p->cols = hb.cols;
         if (p->k > mat_matsize()) return err_report(908);
         p->b.assign(static_cast<size_t>(p->k), 0);
         mat_read_all(&hb, p->b.data());

@@ -18,6 +18,7 @@
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model_wald.h"
 #include "estimation/est_results.h"
+#include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
 #include "estimation/est_table.h"
 #include "estimation/mat_store.h"
@@ -52,7 +53,31 @@ double offset_mean(const MlContext& ctx) {
     return s / ctx.n_obs;
 }
 
-int est_logit_fit(MlContext* ctx, MlWork* w) {
+// Scores and the robust variance of the fit; H holds the inverse Hessian
+// and becomes the robust variance.
+int logit_robust(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
+    if (ro.score_var) {
+        LogitWork lw(ctx);
+        ctx->extension = &lw;
+        const int rc = est_logit_scores(ro.score_var, ctx, w->b.data());
+        ctx->extension = nullptr;
+        if (rc) return rc;
+    }
+    RobustRequest rr;
+    rr.options = ro;
+    est_robust_init(&rr);
+    rr.n = ctx->n_obs;
+    rr.has_constant = ctx->has_constant;
+    rr.k = ctx->n_regressors;
+    if (ro.robust) {
+        if (int rc = est_robust_vce(&rr, w->H.data(), w->g.data())) return rc;
+        if (!mat_store_sym("VCE", w->H.data(), 0, ctx->k - 1)) return 950;
+    }
+    if (ro.score_given) return est_score_unweight(&rr);
+    return 0;
+}
+
+int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     const bool logit = ctx->kind == EST_LOGIT;
     const int k = ctx->k;
     const double m = offset_mean(*ctx);
@@ -65,16 +90,18 @@ int est_logit_fit(MlContext* ctx, MlWork* w) {
                          w->H.data());
     ctx->extension = nullptr;
     if (rc) return rc;
+    if (!mat_store_row("_b", w->b.data(), 0, k - 1) || !mat_store_sym("VCE", w->H.data(), 0, k - 1))
+        return 950;
+    if (ro.robust || ro.score_var)
+        if (int rc2 = logit_robust(ctx, w, ro)) return rc2;
     if (ctx->weighted && !ctx->nonfreq_weights)
         for (int y = 0; y < 2; ++y) ctx->determined_n[y] = static_cast<int32_t>(ctx->determined_w[y]);
     ctx->ll_0 = ctx->has_constant && m == 0
                     ? ctx->y_sum * std::log(p) + ctx->y_sum0 * std::log(1 - p)
                     : MISSING;
-    if (!mat_store_row("_b", w->b.data(), 0, k - 1) || !mat_store_sym("VCE", w->H.data(), 0, k - 1))
-        return 950;
     // Without a constant-only likelihood to compare with, the model test is
     // the Wald test of the coefficients.
-    const bool wald = m != 0 || is_missing(ctx->ll_0);
+    const bool wald = ro.robust || m != 0 || is_missing(ctx->ll_0);
     int df = ctx->n_regressors;
     double chi2 = MISSING;
     if (wald) {
@@ -92,10 +119,10 @@ int est_logit_fit(MlContext* ctx, MlWork* w) {
     return est_set_cmd_depvar(logit ? "logit" : "probit", g_parsed.vars[0]);
 }
 
-int est_logit_run(MlContext* ctx) {
+int est_logit_run(MlContext* ctx, const RobustOptions& ro) {
     MlWork w;
     if (int rc = w.alloc()) return rc;
-    const int rc = est_logit_fit(ctx, &w);
+    const int rc = est_logit_fit(ctx, &w, ro);
     if (rc) est_clear(false);
     return rc;
 }
@@ -205,15 +232,20 @@ int logit_main(int is_logit) {
     g_accept.options = ACCEPT_OPTIONAL;
     g_accept.by = ACCEPT_OPTIONAL;
     if (int rc = syn_parse_std()) return rc;
-    const bool fit = g_parsed.varlist_given && g_parsed.nvars > 0;
-    if (int rc = ml_by_options(fit)) return rc;
+    bool fit = false;
+    if (int rc = ml_by_options(&fit)) return rc;
     LogitOptions o;
     o.tabulate = syn_opt_present("tabulate", 2, 0) == 1;
     o.coef = syn_opt_present("coef", 3, 1) == 1;
     if (is_logit) o.odds_ratio = syn_opt_present("or", 2, 0) == 1;
     if (int rc = syn_opt_level(1)) return rc;
     MlContext ctx{};
+    RobustOptions ro;
     if (fit) {
+        // The marker of the current results is reset only for a new fit (a
+        // replay keeps e(sample)), before the score variable is made.
+        if (int rc = est_esample_reset()) return rc;
+        if (int rc = est_robust_options(&ro, 2, 1, 2, "score")) return rc;
         ctx.has_constant = syn_opt_present("constant", 3, 1) == 1 ? 1 : 0;
         ctx.log = 1;
         if (int rc = est_iter_options(&ctx, 4, 3, 4, 2, 2, 3)) return rc;
@@ -223,14 +255,16 @@ int logit_main(int is_logit) {
     if (int rc = syn_opts_check()) return rc;
     syn_weight_default(g_set.version < OLD_WEIGHT_VERSION ? WGT_AWEIGHT : WGT_FWEIGHT);
     if (fit) {
-        // The marker of the current results is reset only for a new fit: a
-        // replay keeps e(sample).
-        if (int rc = est_esample_reset()) return rc;
-        if (int rc = est_mark_sample(1, 3, 0, ctx.offset_var, 0)) return est_by_rc(rc);
+        if (ro.robust && g_parsed.weight_given && g_parsed.wkind == WGT_IWEIGHT)
+            return err_report(ERR_IWEIGHT_ROBUST);
+        if (int rc = est_mark_sample(1, 3, ro.cluster_var, ctx.offset_var, 0)) return est_by_rc(rc);
+        if (int rc = est_robust_score_var(&ro, 0)) return rc;
         if (int rc = est_prepare_sample(&ctx, 1)) return est_by_rc(rc);
         ctx.nonfreq_weights = g_parsed.weight_given && g_parsed.wkind != WGT_FWEIGHT ? 1 : 0;
         ml_weights_normalize();
-        if (int rc = est_logit_run(&ctx)) return est_by_rc(rc);
+        if (int rc = est_logit_run(&ctx, ro)) return est_by_rc(rc);
+        // A score variable named by score() stays after the command.
+        if (ro.score_given && ro.score_var > g_committed_vars) g_committed_vars = ro.score_var;
     } else {
         if (g_est_kind != (is_logit ? EST_LOGIT : EST_PROBIT)) return err_report(ERR_NO_ESTIMATES);
         if (int rc = est_rules_show()) return rc;

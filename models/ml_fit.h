@@ -22,6 +22,8 @@ int ml_fit_save(const MlContext* ctx, const void* ext, int ext_len);
 // Reads "probit" back; false when the current results have none.
 bool ml_fit_read(MlContext* ctx, void* ext, int ext_len);
 
-// The options the likelihood commands read the same way under by: marks
-// reset for the later groups; code 190 for a replay under by.
-int ml_by_options(bool has_varlist);
+// Whether the command fits (a varlist was typed) and, under by, the options
+// read again in every group: the later groups reuse the first group's parse,
+// which does not keep whether a varlist was typed. Code 190 for a replay
+// under by.
+int ml_by_options(bool* fit);

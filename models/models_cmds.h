@@ -12,3 +12,5 @@ int cmd__geebt(int mode);
 int cmd__qreg(int mode);
 int cmd__xtrenorm(int mode);
 int cmd_tobit(int is_tobit);
+int cmd_ologit(int is_ologit);
+int cmd_mlogit(int mode);

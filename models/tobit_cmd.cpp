@@ -330,8 +330,8 @@ int tobit_main(int is_tobit) {
     g_accept.options = ACCEPT_OPTIONAL;
     g_accept.by = ACCEPT_OPTIONAL;
     if (int rc = syn_parse_std()) return rc;
-    const bool fit = g_parsed.varlist_given && g_parsed.nvars > 0;
-    if (int rc = ml_by_options(fit)) return rc;
+    bool fit = false;
+    if (int rc = ml_by_options(&fit)) return rc;
     if (g_flags.by_state != 2) s_unconverged = 0;
     const bool coef = syn_opt_present("coef", 3, 1) == 1;
     if (int rc = syn_opt_level(1)) return rc;

@@ -1,0 +1,283 @@
+// The mlogit command: outcomes and the base category, constraints, the fit, posting and replay.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/dataset.h"
+#include "data/missing.h"
+#include "data/variables.h"
+#include "engine/interp.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "engine/results.h"
+#include "estimation/est_constraints.h"
+#include "estimation/est_context.h"
+#include "estimation/est_ml_stats.h"
+#include "estimation/est_results.h"
+#include "estimation/est_sample.h"
+#include "estimation/est_table.h"
+#include "estimation/mat_family.h"
+#include "estimation/mat_store.h"
+#include "estimation/ml_maximize.h"
+#include "models/ml_fit.h"
+#include "models/mlogit.h"
+#include "models/models_cmds.h"
+
+namespace {
+
+// The constraint list's text is at most this long.
+constexpr int CNS_TEXT_MAX = 99;
+
+struct MlogitOptions {
+    bool rrr = false;
+    bool base_given = false;
+    double base = 0;
+    std::string cns;
+};
+
+// Stores a rows x cols matrix of the current results from a dense array.
+int store_full(const char* name, const double* a, int rows, int cols) {
+    MatHandle h;
+    if (!mat_create(&h, name, 1, rows, cols)) return 950;
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j) mat_set_elem(&h, i, j, a[static_cast<size_t>(i) * cols + j]);
+    return 0;
+}
+
+// "_bv": the outcome values with the base moved to the end.
+int store_outcome_values(const MlogitOutcomes& o) {
+    std::vector<double> bv;
+    for (int i = 0; i < o.n_out; ++i)
+        if (i != o.base_index) bv.push_back(o.values[i]);
+    bv.push_back(o.base_value);
+    return store_full("_bv", bv.data(), 1, o.n_out);
+}
+
+int est_mlogit_outcomes(MlContext* ctx, MlogitOutcomes* o, const MlogitOptions& opt, double* start) {
+    const int y_var = g_parsed.vars[0];
+    double total = 0;
+    int n = 0;
+    o->n_out = 0;
+    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+        if (dat_get_long(g_est_sample.code, i) == 0) continue;
+        const double y = dat_get_num(y_var, i);
+        const double w = dat_get_num(g_est_sample.weight, i);
+        double* end = o->values + o->n_out;
+        double* p = std::lower_bound(o->values, end, y);
+        const int at = static_cast<int>(p - o->values);
+        if (p == end || *p != y) {
+            if (o->n_out == MLOGIT_MAX_OUTCOMES) return err_report(149);
+            std::copy_backward(p, end, end + 1);
+            std::copy_backward(o->weights + at, o->weights + o->n_out, o->weights + o->n_out + 1);
+            *p = y;
+            o->weights[at] = 0;
+            ++o->n_out;
+        }
+        o->weights[at] += w;
+        total += w;
+        ++n;
+    }
+    o->base_index = -1;
+    if (opt.base_given) {
+        for (int i = 0; i < o->n_out; ++i)
+            if (o->values[i] == opt.base) o->base_index = i;
+        if (o->base_index < 0) return err_not_found("basecategory");
+    } else {
+        // The most frequent outcome, the smallest value among equals.
+        for (int i = 0; i < o->n_out; ++i)
+            if (o->base_index < 0 || o->weights[i] > o->weights[o->base_index]) o->base_index = i;
+    }
+    if (n < 2) {
+        err_report(2001);
+        return 2000;
+    }
+    if (o->n_out < 2) return err_report(148);
+    const int k = ctx->k, m = o->n_out - 1, d = k * m;
+    if (d >= mat_matsize()) return err_report(908);
+    o->base_value = o->values[o->base_index];
+    ctx->k = ctx->k_all = d;
+    ctx->n_ancillary = 0;
+    std::fill(start, start + d, 0.0);
+    if (ctx->has_constant)
+        for (int e = 0, i = 0; i < o->n_out; ++i) {
+            if (i == o->base_index) continue;
+            start[e * k + k - 1] = std::log(o->weights[i] / o->weights[o->base_index]);
+            ++e;
+        }
+    if (int rc = store_outcome_values(*o)) return rc;
+    if (int rc = est_outcome_names_build(y_var)) return rc;
+    if (int rc = store_full("_b", start, m, k)) return rc;
+    if (!opt.cns.empty()) {
+        if (int rc = est_cns_build(EST_MLOGIT, opt.cns.c_str())) return rc;
+        est_cns_show(EST_MLOGIT);
+        out_newline();
+    }
+    (void)total;
+    return 0;
+}
+
+int post_results(const MlContext& ctx, const MlogitOutcomes& o, const MlogitOptions& opt) {
+    int rc = res_post_e_macro("predict", "mlogit_p");
+    if (!rc) rc = est_set_cmd_depvar("mlogit", g_parsed.vars[0]);
+    if (!rc) rc = res_post_e_scalar("basecat", o.base_value);
+    if (!rc) rc = res_post_e_scalar("ibasecat", o.base_index + 1);
+    if (!rc) rc = res_post_e_scalar("k_cat", o.n_out);
+    if (!rc && !opt.cns.empty()) rc = res_post_e_macro("cnslist", opt.cns.c_str());
+    if (!rc) rc = est_post_weight();
+    if (rc) return rc;
+    char internal[MAT_INTERNAL_BUF];
+    mat_internal_name(internal, "cat", 'e');
+    std::vector<double> v(o.values, o.values + o.n_out);
+    rc = mat_store_named(internal, 1, v.data(), o.n_out, 1, o.n_out, mat_default_stripe('r', 1),
+                         mat_default_stripe('c', o.n_out));
+    mat_current_type = OBJ_EST;
+    (void)ctx;
+    return rc;
+}
+
+int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOptions& opt) {
+    const int m = o->n_out - 1, d = ctx->k, k = d / m, ms = mat_matsize();
+    std::vector<double> start(w->b.begin(), w->b.begin() + d);
+    MlogitMap map;
+    if (o->constrained) {
+        if (int rc = est_mlogit_cns_map(d, &map)) return rc;
+        o->map = &map;
+        ctx->k = d - map.r;
+        est_mlogit_map_start(map, start.data(), w->b.data());
+    }
+    MlogitWork mw(ctx, o, k);
+    ctx->extension = &mw;
+    double f0 = MISSING;
+    int rc = est_mlogit_eval(ctx, w->b.data(), &f0, w->g.data(), w->H.data(), 1);
+    ctx->ll_0 = is_missing(f0) ? MISSING : -f0;
+    if (!rc) rc = ml_maximize(1, ctx, est_mlogit_eval, w->b.data(), w->g.data(), w->H.data());
+    if (rc) {
+        ctx->extension = nullptr;
+        return rc;
+    }
+    const int free = ctx->k;
+    std::vector<double> b(static_cast<size_t>(d));
+    if (o->constrained) {
+        est_mlogit_map_b(map, w->b.data(), b.data());
+        est_mlogit_map_vce(map, w->H.data(), ms);
+    } else {
+        std::copy(w->b.begin(), w->b.begin() + d, b.begin());
+    }
+    ctx->k = d;
+    if (!mat_store_sym("VCE", w->H.data(), 0, d - 1) || store_full("_b", b.data(), m, k)) rc = 950;
+    if (!rc) {
+        const int df_m = ctx->has_constant ? free - m : free;
+        rc = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, df_m, -1, MISSING, 0);
+    }
+    if (!rc) rc = ml_fit_save(ctx, nullptr, 0);
+    if (!rc) {
+        MlogitOutcomes saved = *o;
+        saved.map = nullptr;
+        saved.cns_text = nullptr;
+        mem_obj_free_named("mlogit", OBJ_EST);
+        if (!mem_obj_create("mlogit", OBJ_EST, o->n_out, &saved, sizeof saved)) rc = 950;
+    }
+    if (!rc) {
+        g_est_kind = EST_MLOGIT;
+        g_est_ts_names = 0;
+        rc = post_results(*ctx, *o, opt);
+    }
+    ctx->extension = nullptr;
+    o->map = nullptr;
+    return rc;
+}
+
+int est_mlogit_display(bool rrr) {
+    if (g_est_kind != EST_MLOGIT) return err_report(ERR_NO_ESTIMATES);
+    MlContext ctx{};
+    if (!ml_fit_read(&ctx, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
+    MlogitOutcomes o{};
+    HeapObject* obj = mem_obj_find("mlogit", OBJ_EST);
+    if (!obj) return err_report(ERR_NO_ESTIMATES);
+    mem_obj_read(obj, 0, &o, sizeof o);
+    est_header_fetch();
+    if (g_out.level > STYLE_RESULT) return g_interp.break_flag;
+    est_header_title(&ctx, "Multinomial regression");
+    if (int b = est_header_stats(&ctx)) return b;
+    est_cluster_footnote();
+    est_table_begin_rule();
+    est_table_label(ctx.depvar);
+    est_table_header(rrr ? "RRR" : "Coef.");
+    for (int e = 0; e < o.n_out - 1; ++e) {
+        est_table_eq_header(est_outcome_name(e).c_str());
+        if (int rc = est_table_body(rrr, 0, e)) return rc;
+    }
+    est_table_end_rule();
+    OutStyleGuard style(STYLE_INPUT);
+    const std::string note = std::string("(Outcome ") + ctx.depvar + "==" + est_outcome_name(o.n_out - 1) +
+                             " is the comparison group)\n";
+    return out_text(note.c_str());
+}
+
+int mlogit_main() {
+    res_clear_r_result();
+    g_accept.weights = ACCEPT_OPTIONAL;
+    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
+    g_accept.options = ACCEPT_OPTIONAL;
+    g_accept.by = ACCEPT_OPTIONAL;
+    if (int rc = syn_parse_std()) return rc;
+    bool fit = false;
+    if (int rc = ml_by_options(&fit)) return rc;
+    MlogitOptions opt;
+    if (int rc = syn_opt_level(1)) return rc;
+    opt.rrr = syn_opt_present("rrr", 2, 0) == 1;
+    MlContext ctx{};
+    if (fit) {
+        double base = 0;
+        if (syn_opt_numbers("basecategory", 1, &base, 1, 0) == 1) {
+            opt.base_given = true;
+            opt.base = base;
+        }
+        // "c(...)" takes an argument, so it is constraints(); "c" alone and
+        // "noc" are the constant option.
+        char text[CNS_TEXT_MAX + 2] = {};
+        if (syn_opt_text("constraints", 1, text, sizeof text, 20) && *text) opt.cns = text;
+        ctx.has_constant = syn_opt_present("constant", 1, 1) == 1 ? 1 : 0;
+        ctx.log = 1;
+        ctx.kind = EST_MLOGIT;
+        if (int rc = est_iter_options(&ctx, 4, 3, 4, 2, 2, 0)) return rc;
+    }
+    if (int rc = syn_opts_check()) return rc;
+    syn_weight_default(WGT_FWEIGHT);
+    if (fit) {
+        if (int rc = est_esample_reset()) return rc;
+        if (int rc = est_mark_sample(1, 3, 0, 0, 0)) return est_by_rc(rc);
+        if (int rc = est_prepare_sample(&ctx, 1)) return est_by_rc(rc);
+        ml_weights_normalize();
+        MlWork w;
+        if (int rc = w.alloc()) return rc;
+        MlogitOutcomes o{};
+        o.constrained = opt.cns.empty() ? 0 : 1;
+        o.cns_text = opt.cns.c_str();
+        int rc = est_mlogit_outcomes(&ctx, &o, opt, w.b.data());
+        if (!rc) rc = est_mlogit_fit(&ctx, &o, &w, opt);
+        if (rc) {
+            est_clear(false);
+            return est_by_rc(rc);
+        }
+    } else if (g_est_kind != EST_MLOGIT) {
+        return err_report(ERR_NO_ESTIMATES);
+    }
+    est_table_set_level(g_parsed.level);
+    const int rc = est_mlogit_display(opt.rrr);
+    est_table_set_level(0);
+    return rc;
+}
+
+}  // namespace
+
+int cmd_mlogit(int) {
+    const int saved = mat_current_type;
+    mat_current_type = OBJ_EST;
+    const int rc = mlogit_main();
+    mat_current_type = saved;
+    return rc;
+}

@@ -1,0 +1,126 @@
+// The multinomial logit likelihood with its gradient and Hessian in equation-pair blocks, and its scores.
+#include <algorithm>
+#include <cmath>
+
+#include "data/dataset.h"
+#include "data/missing.h"
+#include "engine/interp.h"
+#include "estimation/est_context.h"
+#include "estimation/mat_store.h"
+#include "estimation/ml_maximize.h"
+#include "models/mlogit.h"
+
+namespace {
+
+// The probabilities of the non-base outcomes at the indexes eta (one row
+// of m per outcome, ML_BLOCK_OBS apart) for observation t, into p (same
+// layout); the log probability of equation e (-1 the base) is returned.
+// Exponents are taken relative to the largest index, so that no
+// probability overflows.
+double probabilities(const double* eta, int m, int t, int e, double* p) {
+    double top = 0;   // the base outcome's index
+    for (int j = 0; j < m; ++j) top = std::max(top, eta[j * ML_BLOCK_OBS + t]);
+    double s = std::exp(-top);
+    for (int j = 0; j < m; ++j) {
+        const double ej = std::exp(eta[j * ML_BLOCK_OBS + t] - top);
+        p[j * ML_BLOCK_OBS + t] = ej;
+        s += ej;
+    }
+    for (int j = 0; j < m; ++j) p[j * ML_BLOCK_OBS + t] /= s;
+    const double mine = e >= 0 ? eta[e * ML_BLOCK_OBS + t] : 0;
+    return mine - top - std::log(s);
+}
+
+}  // namespace
+
+int est_mlogit_equation(const MlogitOutcomes& o, double y) {
+    const double* end = o.values + o.n_out;
+    const double* p = std::lower_bound(o.values, end, y);
+    if (p == end || *p != y) return -2;
+    const int i = static_cast<int>(p - o.values);
+    if (i == o.base_index) return -1;
+    return i < o.base_index ? i : i - 1;
+}
+
+MlogitWork::MlogitWork(const MlContext* ctx, const MlogitOutcomes* o, int kk)
+    : out(o), k(kk), reader(ctx, true),
+      eta(static_cast<size_t>(o->n_out) * ML_BLOCK_OBS), p(static_cast<size_t>(o->n_out) * ML_BLOCK_OBS),
+      v(ML_BLOCK_OBS), d(ML_BLOCK_OBS), work(ML_BLOCK_OBS), block_eq(ML_BLOCK_OBS) {
+    if (o->constrained) {
+        const size_t ms = static_cast<size_t>(mat_matsize());
+        b.assign(ms, 0.0);
+        g.assign(ms, 0.0);
+        H.assign(ms * ms, 0.0);
+    }
+}
+
+int est_mlogit_eval(MlContext* ctx, const double* z, double* f, double* g_out, double* H_out, int) {
+    MlogitWork* mw = static_cast<MlogitWork*>(ctx->extension);
+    const MlogitOutcomes& o = *mw->out;
+    const int m = o.n_out - 1, k = mw->k, d = m * k, ms = mat_matsize();
+    const bool cns = o.constrained != 0;
+    const double* b = z;
+    double* g = g_out;
+    double* H = H_out;
+    if (cns) {
+        est_mlogit_map_b(*o.map, z, mw->b.data());
+        b = mw->b.data();
+        g = mw->g.data();
+        H = mw->H.data();
+    }
+    for (int i = 0; i < d; ++i) {
+        g[i] = 0;
+        std::fill_n(H + static_cast<size_t>(i) * ms, d, 0.0);
+    }
+    double total = 0;
+    mw->reader.rewind();
+    int rc = 0;
+    while (mw->reader.next(&mw->block, &rc)) {
+        const MlBlock& blk = mw->block;
+        for (int e = 0; e < m; ++e) ml_block_xb(blk, b + e * k, mw->eta.data() + e * ML_BLOCK_OBS);
+        double ll = 0;
+        for (int t = 0; t < blk.n; ++t) {
+            const int e = est_mlogit_equation(o, blk.y[t]);
+            ll += blk.w[t] * probabilities(mw->eta.data(), m, t, e, mw->p.data());
+            mw->block_eq[t] = e;
+        }
+        total += ll;
+        for (int e = 0; e < m; ++e) {
+            const double* pe = mw->p.data() + e * ML_BLOCK_OBS;
+            for (int t = 0; t < blk.n; ++t)
+                mw->v[t] = blk.w[t] * (pe[t] - (mw->block_eq[t] == e ? 1.0 : 0.0));
+            ml_block_xv(blk, mw->v.data(), g + e * k);
+            for (int l = e; l < m; ++l) {
+                const double* pl = mw->p.data() + l * ML_BLOCK_OBS;
+                for (int t = 0; t < blk.n; ++t) mw->d[t] = blk.w[t] * pe[t] * ((e == l ? 1.0 : 0.0) - pl[t]);
+                ml_block_xdx(blk, mw->d.data(), H, ms, e * k, l * k, mw->work.data());
+            }
+        }
+    }
+    if (rc) return rc;
+    *f = -total;
+    // Mirror the upper triangle over all d coefficients.
+    for (int i = 0; i < d; ++i)
+        for (int j = i + 1; j < d; ++j) H[j * ms + i] = H[i * ms + j];
+    if (cns) est_mlogit_map_derivs(*o.map, g, H, g_out, H_out, ms);
+    return g_interp.break_flag;
+}
+
+int est_mlogit_scores(MlContext* ctx, const double* b, int first) {
+    MlogitWork* mw = static_cast<MlogitWork*>(ctx->extension);
+    const MlogitOutcomes& o = *mw->out;
+    const int m = o.n_out - 1, k = mw->k;
+    mw->reader.rewind();
+    int rc = 0;
+    while (mw->reader.next(&mw->block, &rc)) {
+        const MlBlock& blk = mw->block;
+        for (int e = 0; e < m; ++e) ml_block_xb(blk, b + e * k, mw->eta.data() + e * ML_BLOCK_OBS);
+        for (int t = 0; t < blk.n; ++t) {
+            const int e = est_mlogit_equation(o, blk.y[t]);
+            probabilities(mw->eta.data(), m, t, e, mw->p.data());
+            for (int j = 0; j < m; ++j)
+                dat_put_num(first + j, blk.obs[t], (e == j ? 1.0 : 0.0) - mw->p[j * ML_BLOCK_OBS + t]);
+        }
+    }
+    return rc;
+}

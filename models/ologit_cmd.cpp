@@ -1,0 +1,311 @@
+// The ologit and oprobit commands: categories and cut points, the fit, posting, replay and the table of category probabilities.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/dataset.h"
+#include "data/missing.h"
+#include "data/numeric.h"
+#include "data/value_labels.h"
+#include "data/variables.h"
+#include "engine/format.h"
+#include "engine/interp.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "engine/results.h"
+#include "engine/settings.h"
+#include "estimation/est_context.h"
+#include "estimation/est_ml_stats.h"
+#include "estimation/est_model_wald.h"
+#include "estimation/est_results.h"
+#include "estimation/est_sample.h"
+#include "estimation/est_table.h"
+#include "estimation/mat_family.h"
+#include "estimation/mat_store.h"
+#include "estimation/ml_maximize.h"
+#include "models/ml_fit.h"
+#include "models/models_cmds.h"
+#include "models/ologit.h"
+
+namespace {
+
+// Set when a fit of the command did not converge; it lasts across the
+// groups of one by and is cleared by every other run.
+unsigned char s_unconverged = 0;
+
+// Under version 6 a weight without a kind is an analytic weight.
+constexpr int OLD_WEIGHT_VERSION = 600;
+// The starting cut point of a cumulative share that reaches 1.
+constexpr double CUT_AT_ONE = 99;
+
+struct OlogitOptions {
+    bool coef = true;
+    bool table = false;
+};
+
+// Collects the categories of the sample's outcome with their shares.
+int collect_categories(OrderedCats* c) {
+    const int y_var = g_parsed.vars[0];
+    const int ms = mat_matsize();
+    double total = 0;
+    c->n_cat = 0;
+    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+        if (dat_get_long(g_est_sample.code, i) == 0) continue;
+        const double y = dat_get_num(y_var, i);
+        const double w = dat_get_num(g_est_sample.weight, i);
+        double* end = c->values + c->n_cat;
+        double* p = std::lower_bound(c->values, end, y);
+        const int at = static_cast<int>(p - c->values);
+        if (p == end || *p != y) {
+            if (c->n_cat == OLOGIT_MAX_CATS) return err_report(149);
+            if (ms < c->n_cat + 1 + g_parsed.nvars + 1) return err_report(908);
+            std::copy_backward(p, end, end + 1);
+            std::copy_backward(c->share + at, c->share + c->n_cat, c->share + c->n_cat + 1);
+            *p = y;
+            c->share[at] = 0;
+            ++c->n_cat;
+        }
+        c->share[at] += w;
+        total += w;
+    }
+    for (int j = 0; j < c->n_cat; ++j) c->share[j] /= total;
+    return 0;
+}
+
+// Names: the regressors the preparation kept, then _cut1, _cut2 ...
+int store_names(const std::vector<char>& regs, int r, int n_cut) {
+    std::vector<char> list(static_cast<size_t>(r + n_cut) * EST_NAME_SIZE, '\0');
+    std::copy(regs.begin(), regs.begin() + static_cast<long>(r) * EST_NAME_SIZE, list.begin());
+    for (int c = 0; c < n_cut; ++c)
+        std::snprintf(list.data() + static_cast<size_t>(r + c) * EST_NAME_SIZE, EST_NAME_SIZE, "_cut%d", c + 1);
+    mem_obj_free_named("varname", OBJ_EST);
+    return mem_obj_create("varname", OBJ_EST, r + n_cut, list.data(), static_cast<int>(list.size())) ? 0 : 950;
+}
+
+int post_cat(const OrderedCats& c) {
+    if (int rc = res_post_e_scalar("k_cat", c.n_cat)) return rc;
+    char internal[MAT_INTERNAL_BUF];
+    mat_internal_name(internal, "cat", 'e');
+    std::vector<double> v(c.values, c.values + c.n_cat);
+    const int rc = mat_store_named(internal, 1, v.data(), c.n_cat, 1, c.n_cat, mat_default_stripe('r', 1),
+                                   mat_default_stripe('c', c.n_cat));
+    mat_current_type = OBJ_EST;
+    return rc;
+}
+
+int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w) {
+    const bool logistic = ctx->kind == EST_OLOGIT;
+    if (int rc = collect_categories(cats)) return rc;
+    const int n = cats->n_cat, r = ctx->k;
+    ctx->n_ancillary = n - 1;
+    ctx->k = r + n - 1;
+    const int k = ctx->k;
+    std::vector<double>& b = w->b;
+    std::fill(b.begin(), b.end(), 0.0);
+    double c = 0;
+    for (int j = 0; j < n - 1; ++j) {
+        c += cats->share[j];
+        double cut;
+        if (logistic) cut = c < 1 ? std::log(c / (1 - c)) : CUT_AT_ONE;
+        else cut = num_invnorm(c);
+        b[static_cast<size_t>(r + j)] = cut;
+    }
+    OlogitWork ow(ctx, cats, logistic);
+    ctx->extension = &ow;
+    double f0 = MISSING;
+    int rc = est_ologit_eval(ctx, b.data(), &f0, w->g.data(), w->H.data(), 0);
+    ctx->ll_0 = is_missing(f0) ? MISSING : -f0;
+    if (!rc) rc = ml_maximize(0, ctx, est_ologit_eval, b.data(), w->g.data(), w->H.data());
+    ctx->extension = nullptr;
+    if (rc) return rc;
+    std::vector<double> mns(static_cast<size_t>(k), MISSING);
+    MatHandle hm;
+    mat_find("mns", &hm);
+    for (int j = 0; j < r && hm.obj; ++j) mns[static_cast<size_t>(j)] = mat_get_elem(&hm, 0, j);
+    std::vector<char> regs(static_cast<size_t>(r + 1) * EST_NAME_SIZE, '\0');
+    HeapObject* vn = mem_obj_find("varname", OBJ_EST);
+    if (vn && r > 0) mem_obj_read(vn, 0, regs.data(), r * EST_NAME_SIZE);
+    est_clear(false);
+    if (!mat_store_sym("VCE", w->H.data(), 0, k - 1) || !mat_store_row("mns", mns.data(), 0, k - 1) ||
+        !mat_store_row("_b", b.data(), 0, k - 1))
+        return 950;
+    if (int rc2 = store_names(regs, r, n - 1)) return rc2;
+    if (int rc2 = ml_fit_save(ctx, cats, sizeof *cats)) return rc2;
+    if (int rc2 = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, r, -1, MISSING, ctx->offset_var))
+        return rc2;
+    if (ctx->offset_var) {
+        // With an offset the constant-only likelihood is not that of the
+        // model without regressors: the test is the Wald test of the regressors.
+        std::vector<int> cuts;
+        for (int j = r; j < k; ++j) cuts.push_back(j);
+        cuts.push_back(-1);
+        std::vector<double> bw(b.begin(), b.begin() + k);
+        int df = 0;
+        double chi2 = 0;
+        if (int rc2 = est_model_wald_except(&df, &chi2, k, cuts.data(), bw.data(), w->H.data())) return rc2;
+        if (int rc2 = est_post_chi2(true, df, chi2)) return rc2;
+    }
+    if (int rc2 = est_post_weight()) return rc2;
+    return post_cat(*cats);
+}
+
+int est_ologit_prepare(MlContext* ctx, OrderedCats* cats) {
+    if (int rc = est_esample_reset()) return rc;
+    if (int rc = est_mark_sample(1, 3, ctx->offset_var, 0, 0)) return rc;
+    // A constant while the sample is prepared, so that regressors
+    // collinear with one are dropped; the cut points take its place.
+    ctx->has_constant = 1;
+    if (int rc = est_prepare_sample(ctx, 1)) return rc < 0 ? 2000 : rc;
+    ctx->has_constant = 0;
+    ctx->k = ctx->n_regressors;
+    ml_weights_normalize();
+    MlWork w;
+    int rc = w.alloc();
+    if (!rc) rc = est_ologit_fit(ctx, cats, &w);
+    if (rc) {
+        est_clear(false);
+        return rc;
+    }
+    const bool lg = ctx->kind == EST_OLOGIT;
+    g_est_kind = ctx->kind;
+    g_est_ts_names = 0;
+    if (int rc2 = res_post_e_macro("predict", lg ? "ologit_p" : "oprobi_p")) return rc2;
+    return est_set_cmd_depvar(lg ? "ologit" : "oprobit", g_parsed.vars[0]);
+}
+
+void text(const std::string& s) {
+    OutStyleGuard style(STYLE_TEXT);
+    out_text(s.c_str());
+}
+void result(const std::string& s) {
+    OutStyleGuard style(STYLE_RESULT);
+    out_text(s.c_str());
+}
+
+// A category's value as the table shows it: through the value label of
+// the dependent variable when it has one.
+std::string category_text(const char* depvar, double value) {
+    const int v = var_find_exact(depvar);
+    if (v > 0 && var_value_label(v)[0]) {
+        char buf[EST_NAME_SIZE] = {};
+        HeapObject* set = lab_find_set(var_value_label(v));
+        if (set && lab_value_text(set, buf, value, EST_NAME_SIZE)) {
+            char cell[16];
+            std::snprintf(cell, sizeof cell, "%8s", buf);
+            return cell;
+        }
+    }
+    return out_format_num("%8.0g", value);
+}
+
+std::string event_text(int j, int n) {
+    if (n == 1) return std::string(13, ' ') + "1";
+    std::string t = "Pr(";
+    t += j > 0 ? "_cut" + std::to_string(j) + "<" : std::string(6, ' ');
+    t += "xb+u";
+    if (j < n - 1) t += "<_cut" + std::to_string(j + 1);
+    return t + ")";
+}
+
+int est_ologit_cat_table(const MlContext& ctx, const OrderedCats& c) {
+    out_newline();
+    char head[32];
+    std::snprintf(head, sizeof head, "%8s ", ctx.depvar);
+    text(std::string(head) + "|      Probability            Observed\n");
+    text("---------|-------------------------------------\n");
+    for (int j = 0; j < c.n_cat; ++j) {
+        result(category_text(ctx.depvar, c.values[j]));
+        std::string ev = event_text(j, c.n_cat);
+        ev.resize(std::max<size_t>(ev.size(), 27), ' ');
+        text(" |   " + ev);
+        char share[32];
+        std::snprintf(share, sizeof share, "%7.4f", c.share[j]);
+        result(share);
+        if (int b = out_newline()) return b;
+    }
+    return g_interp.break_flag;
+}
+
+int est_ologit_display(const OlogitOptions& o) {
+    MlContext ctx{};
+    OrderedCats cats{};
+    if (!ml_fit_read(&ctx, &cats, sizeof cats)) return err_report(ERR_NO_ESTIMATES);
+    est_header_fetch();
+    if (g_out.level <= STYLE_RESULT) {
+        if (o.coef) {
+            est_header_title(&ctx, ctx.kind == EST_OLOGIT ? "Ordered logit estimates" : "Ordered probit estimates");
+            if (int b = est_header_stats(&ctx)) return b;
+            est_cluster_footnote();
+            est_table_begin_rule();
+            est_table_label(ctx.depvar);
+            est_table_header("Coef.");
+            est_table_eq_header(nullptr);
+            if (int rc = est_table_body(false, cats.n_cat - 1, 0)) return rc;
+            est_table_end_rule();
+        }
+        if (ctx.determined_n[1] != 0) {
+            const long nd = ctx.determined_n[1];
+            {
+                OutStyleGuard style(STYLE_INPUT);
+                out_text("Note: ");
+            }
+            result(std::to_string(nd) + " ");
+            OutStyleGuard style(STYLE_INPUT);
+            out_text(nd == 1 ? "observation" : "observations");
+            out_text(" completely determined.  Standard errors questionable.\n");
+        }
+        if (o.table)
+            if (int b = est_ologit_cat_table(ctx, cats)) return b;
+    }
+    if (ctx.convergence == 3 || ctx.convergence == 4) return 430;
+    return g_interp.break_flag;
+}
+
+int ologit_main(int is_ologit) {
+    res_clear_r_result();
+    g_accept.weights = ACCEPT_OPTIONAL;
+    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
+    g_accept.options = ACCEPT_OPTIONAL;
+    g_accept.by = ACCEPT_OPTIONAL;
+    if (int rc = syn_parse_std()) return rc;
+    bool fit = false;
+    if (int rc = ml_by_options(&fit)) return rc;
+    if (g_flags.by_state != 2) s_unconverged = 0;
+    OlogitOptions o;
+    o.coef = syn_opt_present("coef", 3, 1) == 1;
+    o.table = syn_opt_present("table", 1, 0) == 1;
+    if (int rc = syn_opt_level(1)) return rc;
+    MlContext ctx{};
+    OrderedCats cats{};
+    if (fit) {
+        ctx.log = 1;
+        ctx.kind = is_ologit ? EST_OLOGIT : EST_OPROBIT;
+        if (int rc = est_iter_options(&ctx, 4, 3, 4, 2, 2, 3)) return rc;
+    }
+    if (int rc = syn_opts_check()) return rc;
+    syn_weight_default(g_set.version < OLD_WEIGHT_VERSION ? WGT_AWEIGHT : WGT_FWEIGHT);
+    if (fit)
+        if (int rc = est_ologit_prepare(&ctx, &cats)) return est_by_rc(rc);
+    if (g_est_kind != (is_ologit ? EST_OLOGIT : EST_OPROBIT)) return err_report(ERR_NO_ESTIMATES);
+    est_table_set_level(g_parsed.level);
+    const int rc = est_ologit_display(o);
+    est_table_set_level(0);
+    if (rc == 430) s_unconverged = 1;
+    else if (rc) return rc;
+    const bool last = g_flags.by_state == 0 || g_flags.last_by_group;
+    return last && s_unconverged ? 430 : 0;
+}
+
+}  // namespace
+
+int cmd_ologit(int is_ologit) {
+    const int saved = mat_current_type;
+    mat_current_type = OBJ_EST;
+    const int rc = ologit_main(is_ologit);
+    mat_current_type = saved;
+    return rc;
+}

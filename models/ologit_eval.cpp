@@ -1,0 +1,165 @@
+// The ordered logit and probit likelihoods and their scores, over the sample a block of observations at a time.
+#include <algorithm>
+#include <cmath>
+
+#include "data/dataset.h"
+#include "data/missing.h"
+#include "data/numeric.h"
+#include "engine/interp.h"
+#include "estimation/est_context.h"
+#include "estimation/mat_store.h"
+#include "estimation/ml_maximize.h"
+#include "models/ologit.h"
+
+namespace {
+
+// An observation whose category has at least this probability counts as
+// completely determined.
+constexpr double DETERMINED_P = 0.999999;
+
+// The distribution F at t, its upper tail 1 - F(t), the density f and its
+// derivative f'.
+struct Dist {
+    double F, Fbar, f, fp;
+};
+
+Dist dist(bool logistic, double t) {
+    Dist d;
+    if (logistic) {
+        const double e = std::exp(-std::fabs(t));
+        const double big = 1 / (1 + e), small = e / (1 + e);
+        d.F = t >= 0 ? big : small;
+        d.Fbar = t >= 0 ? small : big;
+        d.f = big * small;
+        d.fp = d.f * (d.Fbar - d.F);
+    } else {
+        d.F = num_normprob(t);
+        d.Fbar = num_normprob(-t);
+        d.f = num_normden(t);
+        d.fp = -t * d.f;
+    }
+    return d;
+}
+
+}  // namespace
+
+int est_ologit_category(const OrderedCats& c, double y) {
+    const double* end = c.values + c.n_cat;
+    const double* p = std::lower_bound(c.values, end, y);
+    return p != end && *p == y ? static_cast<int>(p - c.values) : -1;
+}
+
+void est_ologit_obs(bool logistic, int j, int n, const double* cut, double xb, OrderedObs* o) {
+    const bool upper = j < n - 1, lower = j > 0;
+    Dist du{1, 0, 0, 0}, dl{0, 1, 0, 0};
+    if (upper) du = dist(logistic, cut[j] - xb);
+    if (lower) dl = dist(logistic, cut[j - 1] - xb);
+    // Both bounds in the upper tail: the difference of the tails keeps the digits.
+    const double P = upper && lower && cut[j - 1] - xb > 0 ? dl.Fbar - du.Fbar : du.F - dl.F;
+    o->P = P;
+    if (!(P > 0)) return;
+    // Derivatives of P by (xb, upper cut, lower cut), then of ln P.
+    const double dP[3] = {-(du.f - dl.f), du.f, -dl.f};
+    const double d2P[3][3] = {{du.fp - dl.fp, -du.fp, dl.fp}, {-du.fp, du.fp, 0}, {dl.fp, 0, -dl.fp}};
+    for (int a = 0; a < 3; ++a) {
+        o->d[a] = dP[a] / P;
+        for (int b = 0; b < 3; ++b) o->h[a][b] = d2P[a][b] / P - dP[a] * dP[b] / (P * P);
+    }
+}
+
+OlogitWork::OlogitWork(const MlContext* ctx, const OrderedCats* c, bool lg)
+    : cats(c), logistic(lg), reader(ctx, true), xb(ML_BLOCK_OBS), v(ML_BLOCK_OBS), d(ML_BLOCK_OBS),
+      work(ML_BLOCK_OBS), cross(static_cast<size_t>(OLOGIT_MAX_CATS) * mat_matsize()) {}
+
+int est_ologit_eval(MlContext* ctx, const double* b, double* f, double* g, double* H, int want) {
+    OlogitWork* ow = static_cast<OlogitWork*>(ctx->extension);
+    const OrderedCats& cats = *ow->cats;
+    const int n = cats.n_cat, ms = mat_matsize();
+    const int r = ctx->k - (n - 1);
+    const double* cut = b + r;
+    ml_accum_clear(ctx, f, g, H, want ? 1 : 0);
+    ctx->determined_n[1] = 0;
+    for (int j = 0; j + 1 < n - 1; ++j) {
+        if (!(cut[j + 1] > cut[j])) {
+            *f = MISSING;
+            return 0;
+        }
+    }
+    // b by cut point products, cut point c's row at cross[c * r].
+    std::fill(ow->cross.begin(), ow->cross.begin() + static_cast<long>((n > 1 ? n - 1 : 0) * r), 0.0);
+    double total = 0;
+    ow->reader.rewind();
+    int rc = 0;
+    while (ow->reader.next(&ow->block, &rc)) {
+        const MlBlock& blk = ow->block;
+        double* xb = ow->xb.data();
+        ml_block_xb(blk, b, xb);
+        double ll = 0;
+        for (int t = 0; t < blk.n; ++t) {
+            const int j = est_ologit_category(cats, blk.y[t]);
+            const double w = blk.w[t];
+            OrderedObs o;
+            est_ologit_obs(ow->logistic, j, n, cut, xb[t], &o);
+            if (!(o.P > 0)) {
+                *f = MISSING;
+                return g_interp.break_flag;
+            }
+            if (o.P > DETERMINED_P) ++ctx->determined_n[1];
+            ll += w * std::log(o.P);
+            ow->v[t] = -w * o.d[0];
+            ow->d[t] = -w * o.h[0][0];
+            if (!want) continue;
+            // The cut points that bound the category: upper j, lower j - 1.
+            const int at[3] = {-1, j < n - 1 ? r + j : -1, j > 0 ? r + j - 1 : -1};
+            for (int a = 1; a < 3; ++a) {
+                if (at[a] < 0) continue;
+                g[at[a]] -= w * o.d[a];
+                double* row = ow->cross.data() + static_cast<size_t>(at[a] - r) * r;
+                const double c = -w * o.h[0][a];
+                for (int i = 0; i < r; ++i) row[i] += c * blk.col(i)[t];
+                for (int e = 1; e < 3; ++e) {
+                    if (at[e] < 0 || at[e] < at[a]) continue;
+                    H[at[a] * ms + at[e]] -= w * o.h[a][e];
+                }
+            }
+        }
+        total += ll;
+        if (want) {
+            ml_block_xv(blk, ow->v.data(), g);
+            ml_block_xdx(blk, ow->d.data(), H, ms, 0, 0, ow->work.data());
+        }
+    }
+    if (rc) return rc;
+    *f = -total;
+    if (want)
+        for (int c = 0; c < n - 1; ++c)
+            for (int i = 0; i < r; ++i) H[i * ms + r + c] += ow->cross[static_cast<size_t>(c) * r + i];
+    return ml_hessian_symmetrize(ctx, H, want);
+}
+
+int est_ologit_scores(MlContext* ctx, const double* b, int first) {
+    OlogitWork* ow = static_cast<OlogitWork*>(ctx->extension);
+    const OrderedCats& cats = *ow->cats;
+    const int n = cats.n_cat;
+    const int r = ctx->k - (n - 1);
+    const int cut0 = first + 1;
+    ow->reader.rewind();
+    int rc = 0;
+    while (ow->reader.next(&ow->block, &rc)) {
+        const MlBlock& blk = ow->block;
+        double* xb = ow->xb.data();
+        ml_block_xb(blk, b, xb);
+        for (int t = 0; t < blk.n; ++t) {
+            const int obs = blk.obs[t];
+            const int j = est_ologit_category(cats, blk.y[t]);
+            OrderedObs o;
+            est_ologit_obs(ow->logistic, j, n, b + r, xb[t], &o);
+            for (int c = 0; c < n - 1; ++c) dat_put_num(cut0 + c, obs, 0);
+            const bool ok = o.P > 0;
+            dat_put_num(first, obs, r == 0 ? 0 : ok ? o.d[0] : MISSING);
+            if (j < n - 1) dat_put_num(cut0 + j, obs, ok ? o.d[1] : MISSING);
+            if (j > 0) dat_put_num(cut0 + j - 1, obs, ok ? o.d[2] : MISSING);
+        }
+    }
+    return rc;
+}
