@@ -13,10 +13,14 @@
 #include "engine/output.h"
 #include "engine/parser.h"
 #include "engine/results.h"
+#include "engine/tokenizer.h"
 #include "estimation/est_constraints.h"
 #include "estimation/est_context.h"
 #include "estimation/est_ml_stats.h"
+#include "estimation/est_model_wald.h"
+#include "estimation/est_rbst.h"
 #include "estimation/est_results.h"
+#include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
 #include "estimation/est_table.h"
 #include "estimation/mat_family.h"
@@ -36,7 +40,47 @@ struct MlogitOptions {
     bool base_given = false;
     double base = 0;
     std::string cns;
+    RobustOptions ro;
+    char scores[TOKEN_SIZE] = {};   // score(): one new variable per equation
 };
+
+// The robust variance: m equations of the k covariates (the constant last)
+// with one score variable each; V holds the model variance and becomes the
+// robust one, stored as "VCE"; then the Wald test of all but the constants.
+int est_mlogit_robust(const MlContext& ctx, int m, int k, int first, int cluster, double* V) {
+    RobustMultiRequest rq;
+    est_robust_multi_init(&rq);
+    const int d = m * k;
+    rq.k = d;
+    rq.n_eq = m;
+    rq.covariates.assign(static_cast<size_t>(d), 0);
+    rq.eq_ranges.clear();
+    rq.score_vars.clear();
+    for (int e = 0; e < m; ++e) {
+        for (int i = 0; i < k - ctx.has_constant; ++i) rq.covariates[e * k + i] = g_parsed.vars[i + 1];
+        rq.eq_ranges.push_back({e * k, e * k + k - 1});
+        rq.score_vars.push_back(first + e);
+    }
+    rq.list_var = g_est_sample.marker;
+    rq.weight_var = ctx.weighted ? g_est_sample.weight : 0;
+    rq.n = ctx.n_obs;
+    rq.sum_w = ctx.n_obs;
+    rq.psu_var = cluster;
+    if (int rc = est_robust_vce_multi(&rq, V)) return rc;
+    if (!mat_store_sym("VCE", V, 0, d - 1)) return 9803;
+    std::vector<int> cons;
+    if (ctx.has_constant)
+        for (int e = 0; e < m; ++e) cons.push_back(e * k + k - 1);
+    cons.push_back(-1);
+    std::vector<double> b(static_cast<size_t>(d));
+    MatHandle hb;
+    mat_find("_b", &hb);
+    mat_read_all(&hb, b.data());
+    int df = 0;
+    double chi2 = 0;
+    if (int rc = est_model_wald_except(&df, &chi2, d, cons.data(), b.data(), V)) return rc;
+    return est_post_chi2(true, df, chi2);
+}
 
 // Stores a rows x cols matrix of the current results from a dense array.
 int store_full(const char* name, const double* a, int rows, int cols) {
@@ -185,6 +229,15 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
         g_est_ts_names = 0;
         rc = post_results(*ctx, *o, opt);
     }
+    int first = 0;
+    if (!rc) rc = est_score_vars_new(&first, opt.ro.robust != 0, opt.scores, m, 1);
+    if (!rc && first) {
+        MlogitWork sw(ctx, o, k);
+        ctx->extension = &sw;
+        rc = est_mlogit_scores(ctx, b.data(), first);
+    }
+    if (!rc && opt.ro.robust) rc = est_mlogit_robust(*ctx, m, k, first, opt.ro.cluster_var, w->H.data());
+    if (!rc && opt.scores[0]) est_score_vars_reserve(m, opt.scores);
     ctx->extension = nullptr;
     o->map = nullptr;
     return rc;
@@ -241,6 +294,9 @@ int mlogit_main() {
         char text[CNS_TEXT_MAX + 2] = {};
         if (syn_opt_text("constraints", 1, text, sizeof text, 20) && *text) opt.cns = text;
         ctx.has_constant = syn_opt_present("constant", 1, 1) == 1 ? 1 : 0;
+        if (int rc = est_esample_reset()) return rc;
+        if (int rc = est_robust_options(&opt.ro, 2, 2, 0, nullptr)) return rc;
+        syn_opt_text("score", 2, opt.scores, sizeof opt.scores, 0);
         ctx.log = 1;
         ctx.kind = EST_MLOGIT;
         if (int rc = est_iter_options(&ctx, 4, 3, 4, 2, 2, 0)) return rc;
@@ -248,8 +304,7 @@ int mlogit_main() {
     if (int rc = syn_opts_check()) return rc;
     syn_weight_default(WGT_FWEIGHT);
     if (fit) {
-        if (int rc = est_esample_reset()) return rc;
-        if (int rc = est_mark_sample(1, 3, 0, 0, 0)) return est_by_rc(rc);
+        if (int rc = est_mark_sample(1, 3, opt.ro.cluster_var, 0, 0)) return est_by_rc(rc);
         if (int rc = est_prepare_sample(&ctx, 1)) return est_by_rc(rc);
         ml_weights_normalize();
         MlWork w;

@@ -18,10 +18,13 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "engine/settings.h"
+#include "engine/tokenizer.h"
 #include "estimation/est_context.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model_wald.h"
+#include "estimation/est_rbst.h"
 #include "estimation/est_results.h"
+#include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
 #include "estimation/est_table.h"
 #include "estimation/mat_family.h"
@@ -45,7 +48,39 @@ constexpr double CUT_AT_ONE = 99;
 struct OlogitOptions {
     bool coef = true;
     bool table = false;
+    RobustOptions ro;
+    char scores[TOKEN_SIZE] = {};   // score(): the names of the score variables
 };
+
+// The robust variance of ordered results: the regressors form one
+// equation with the score by xb, every cut point an equation of a constant
+// alone with its own score. V holds the inverse Hessian and becomes the
+// robust variance, stored as "VCE".
+int est_ologit_robust(const MlContext& ctx, int r, int n_cut, int first, int cluster, double* V) {
+    RobustMultiRequest rq;
+    est_robust_multi_init(&rq);
+    rq.k = r + n_cut;
+    rq.covariates.assign(static_cast<size_t>(rq.k), 0);
+    rq.eq_ranges.clear();
+    rq.score_vars.clear();
+    if (r > 0) {
+        for (int i = 0; i < r; ++i) rq.covariates[i] = g_parsed.vars[i + 1];
+        rq.eq_ranges.push_back({0, r - 1});
+        rq.score_vars.push_back(first);
+    }
+    for (int c = 0; c < n_cut; ++c) {
+        rq.eq_ranges.push_back({r + c, r + c});
+        rq.score_vars.push_back(first + 1 + c);
+    }
+    rq.n_eq = static_cast<int32_t>(rq.eq_ranges.size());
+    rq.list_var = g_est_sample.marker;
+    rq.weight_var = ctx.weighted ? g_est_sample.weight : 0;
+    rq.n = ctx.n_obs;
+    rq.sum_w = ctx.n_obs;
+    rq.psu_var = cluster;
+    if (int rc = est_robust_vce_multi(&rq, V)) return rc;
+    return mat_store_sym("VCE", V, 0, rq.k - 1) ? 0 : 9803;
+}
 
 // Collects the categories of the sample's outcome with their shares.
 int collect_categories(OrderedCats* c) {
@@ -97,10 +132,12 @@ int post_cat(const OrderedCats& c) {
     return rc;
 }
 
-int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w) {
+int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOptions& o) {
     const bool logistic = ctx->kind == EST_OLOGIT;
     if (int rc = collect_categories(cats)) return rc;
     const int n = cats->n_cat, r = ctx->k;
+    int first = 0;
+    if (int rc = est_score_vars_new(&first, o.ro.robust != 0, o.scores, n, 1)) return rc;
     ctx->n_ancillary = n - 1;
     ctx->k = r + n - 1;
     const int k = ctx->k;
@@ -120,6 +157,7 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w) {
     int rc = est_ologit_eval(ctx, b.data(), &f0, w->g.data(), w->H.data(), 0);
     ctx->ll_0 = is_missing(f0) ? MISSING : -f0;
     if (!rc) rc = ml_maximize(0, ctx, est_ologit_eval, b.data(), w->g.data(), w->H.data());
+    if (!rc && first) rc = est_ologit_scores(ctx, b.data(), first);
     ctx->extension = nullptr;
     if (rc) return rc;
     std::vector<double> mns(static_cast<size_t>(k), MISSING);
@@ -137,9 +175,12 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w) {
     if (int rc2 = ml_fit_save(ctx, cats, sizeof *cats)) return rc2;
     if (int rc2 = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, r, -1, MISSING, ctx->offset_var))
         return rc2;
-    if (ctx->offset_var) {
+    if (o.ro.robust)
+        if (int rc2 = est_ologit_robust(*ctx, r, n - 1, first, o.ro.cluster_var, w->H.data())) return rc2;
+    if (ctx->offset_var || o.ro.robust) {
         // With an offset the constant-only likelihood is not that of the
-        // model without regressors: the test is the Wald test of the regressors.
+        // model without regressors, and a robust variance has no likelihood
+        // ratio: the test is the Wald test of the regressors.
         std::vector<int> cuts;
         for (int j = r; j < k; ++j) cuts.push_back(j);
         cuts.push_back(-1);
@@ -153,9 +194,8 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w) {
     return post_cat(*cats);
 }
 
-int est_ologit_prepare(MlContext* ctx, OrderedCats* cats) {
-    if (int rc = est_esample_reset()) return rc;
-    if (int rc = est_mark_sample(1, 3, ctx->offset_var, 0, 0)) return rc;
+int est_ologit_prepare(MlContext* ctx, OrderedCats* cats, const OlogitOptions& o) {
+    if (int rc = est_mark_sample(1, 3, ctx->offset_var, o.ro.cluster_var, 0)) return rc;
     // A constant while the sample is prepared, so that regressors
     // collinear with one are dropped; the cut points take its place.
     ctx->has_constant = 1;
@@ -165,11 +205,12 @@ int est_ologit_prepare(MlContext* ctx, OrderedCats* cats) {
     ml_weights_normalize();
     MlWork w;
     int rc = w.alloc();
-    if (!rc) rc = est_ologit_fit(ctx, cats, &w);
+    if (!rc) rc = est_ologit_fit(ctx, cats, &w, o);
     if (rc) {
         est_clear(false);
         return rc;
     }
+    if (o.scores[0]) est_score_vars_reserve(cats->n_cat, o.scores);
     const bool lg = ctx->kind == EST_OLOGIT;
     g_est_kind = ctx->kind;
     g_est_ts_names = 0;
@@ -282,6 +323,10 @@ int ologit_main(int is_ologit) {
     MlContext ctx{};
     OrderedCats cats{};
     if (fit) {
+        // The marker of the current results is reset only for a new fit.
+        if (int rc = est_esample_reset()) return rc;
+        if (int rc = est_robust_options(&o.ro, 2, 1, 0, nullptr)) return rc;
+        syn_opt_text("score", 2, o.scores, sizeof o.scores, 0);
         ctx.log = 1;
         ctx.kind = is_ologit ? EST_OLOGIT : EST_OPROBIT;
         if (int rc = est_iter_options(&ctx, 4, 3, 4, 2, 2, 3)) return rc;
@@ -289,7 +334,7 @@ int ologit_main(int is_ologit) {
     if (int rc = syn_opts_check()) return rc;
     syn_weight_default(g_set.version < OLD_WEIGHT_VERSION ? WGT_AWEIGHT : WGT_FWEIGHT);
     if (fit)
-        if (int rc = est_ologit_prepare(&ctx, &cats)) return est_by_rc(rc);
+        if (int rc = est_ologit_prepare(&ctx, &cats, o)) return est_by_rc(rc);
     if (g_est_kind != (is_ologit ? EST_OLOGIT : EST_OPROBIT)) return err_report(ERR_NO_ESTIMATES);
     est_table_set_level(g_parsed.level);
     const int rc = est_ologit_display(o);

@@ -30,3 +30,12 @@ capture ologit
 assert _rc == 301
 capture mlogit y x if y == 2
 assert _rc == 148
+* robust variances and score variables
+gen g = mod(_n, 5)
+quietly ologit y x, robust score(s0 s1 s2)
+assert "`e(vcetype)'" == "Robust" & "`e(chi2type)'" == "Wald"
+confirm variable s0 s1 s2
+assert s1 == 0 if y == 3
+quietly mlogit y x, cluster(g) score(m1 m2)
+assert "`e(clustvar)'" == "g" & e(N_clust) == 5 & "`e(chi2type)'" == "Wald"
+confirm variable m1 m2
