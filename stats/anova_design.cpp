@@ -4,9 +4,11 @@
 // so it touches only the columns of those cells, and a pass costs about the
 // number of observations times the square of the number of terms.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/dataset.h"
@@ -28,8 +30,19 @@ namespace {
 // value of a continuous variable.
 constexpr float CONT_KEY = 1.7014118346046923e38f;   // 2^127
 
+// A cell key: the single-precision values of a term's variables, by bits.
+using CellKey = std::array<uint32_t, ANOVA_TERM_MAX_VARS>;
+struct CellKeyHash {
+    size_t operator()(const CellKey& k) const {
+        uint64_t h = 1469598103934665603ull;
+        for (uint32_t v : k) h = (h ^ v) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
+};
+
 // One term as the pass sees it.
 struct PassTerm {
+    std::unordered_map<CellKey, int, CellKeyHash> index;   // cell of a key
     int pos = 0;
     int n = 0;
     std::vector<int> vars;       // variable numbers
@@ -128,12 +141,17 @@ int Design::cell_column(PassTerm& t, int i, int* column, double* value) {
         }
     }
     *value = v;
+    // The cells are found by their keys' bits: the same cells, in the same
+    // order of creation, as a search comparing the values one by one.
+    CellKey bits{};
+    for (int k = 0; k < t.n; ++k) {
+        const float f = key_[k] == 0.0f ? 0.0f : key_[k];   // -0 and 0 are one value
+        std::memcpy(&bits[k], &f, 4);
+    }
     const AnovaTermRef r{ctx_, t.pos};
-    const int cells = r.ncells();
-    for (int c = 0; c < cells; ++c) {
-        bool same = true;
-        for (int k = 0; k < t.n && same; ++k) same = r.cell_value(c, k) == key_[k];
-        if (!same) continue;
+    const auto hit = t.index.find(bits);
+    if (hit != t.index.end()) {
+        const int c = hit->second;
         // Values that single precision cannot tell apart would share a cell.
         for (int k = 0; k < t.n; ++k) {
             if (t.cont[k] || t.first[static_cast<size_t>(c) * t.n + k] == raw_[k]) continue;
@@ -144,6 +162,7 @@ int Design::cell_column(PassTerm& t, int i, int* column, double* value) {
         *column = r.cell_column(c);
         return 0;
     }
+    t.index.emplace(bits, r.ncells());
     return add_cell(t, key_.data(), raw_.data(), column);
 }
 
