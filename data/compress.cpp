@@ -9,6 +9,7 @@
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/parser.h"
+#include "engine/varlist.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ int var_recast(int v, StorageType type) {
         else dat_put_num(nv, i, dat_get_num(v, i));
     }
     var_recast_finish(v);
-    dat_move_var(g_ds.nvar, v, 1);
+    syn_move_var(g_ds.nvar, v);
     out_type_change_note(name, old, type);
     return 0;
 }

@@ -6,7 +6,6 @@
 #include "engine/interp_state.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
-#include "engine/parser.h"
 #include "engine/settings.h"
 
 Dataset g_ds;
@@ -161,15 +160,14 @@ void dat_set_nvar(int n) {
 
 // ---------------------------------------------------------------- moving variables
 
-namespace {
-
-// The new number of variable w when variable a moves to position b.
-int moved_number(int w, int a, int b) {
+int dat_moved_number(int w, int a, int b) {
     if (w == a) return b;
     if (a < b && w > a && w <= b) return w - 1;
     if (a > b && w >= b && w < a) return w + 1;
     return w;
 }
+
+namespace {
 
 // Makes sure the record after the last observation is free to use as
 // scratch space; false when no room can be made.
@@ -180,7 +178,7 @@ bool scratch_record_ready() {
 
 }  // namespace
 
-int dat_move_var(int a, int b, int renumber) {
+int dat_move_var(int a, int b) {
     if (a == b) return 0;
     if (!scratch_record_ready()) return 1;
 
@@ -225,31 +223,7 @@ int dat_move_var(int a, int b, int renumber) {
     var_recompute_offsets();
 
     for (int k = 0; g_ds.sort_key[k]; ++k)
-        g_ds.sort_key[k] = static_cast<int16_t>(moved_number(g_ds.sort_key[k], a, b));
-    if (renumber) {
-        for (int k = 0; k < g_parsed.nvars; ++k) {
-            if (g_parsed.vars[k] > 0) g_parsed.vars[k] = moved_number(g_parsed.vars[k], a, b);
-            if (g_parsed.ops[k].base > 0) g_parsed.ops[k].base = moved_number(g_parsed.ops[k].base, a, b);
-        }
-    }
-    return 0;
-}
-
-int dat_order_varlist() {
-    int count = g_parsed.nvars;
-    for (int k = 0; k < count; ++k) {
-        int out = k + 1;
-        for (int m = k + 1; m < count; ++m) {
-            if (g_parsed.vars[m] == g_parsed.vars[k]) continue;
-            g_parsed.vars[out] = g_parsed.vars[m];
-            g_parsed.ops[out] = g_parsed.ops[m];
-            ++out;
-        }
-        count = out;
-    }
-    g_parsed.nvars = count;
-    for (int j = 1; j <= g_parsed.nvars; ++j)
-        if (dat_move_var(g_parsed.vars[j - 1], j, 1)) return 1;
+        g_ds.sort_key[k] = static_cast<int16_t>(dat_moved_number(g_ds.sort_key[k], a, b));
     return 0;
 }
 

@@ -160,14 +160,11 @@ inline void dat_swap_obs(int i, int j) {
 
 // ---------------------------------------------------------------- dataset
 
-// Moves variable a to position b; with renumber set the parsed varlist of
-// the current command (and the base variables of its operator records) is
-// renumbered too. 0, or 1 when no spare record can be made (nothing changed).
-int dat_move_var(int a, int b, int renumber);
-// Removes repeated variables from the parsed varlist (first occurrences
-// stay) and moves the listed variables to positions 1, 2, ...; 0, or 1 when
-// a move failed.
-int dat_order_varlist();
+// Moves variable a to position b. 0, or 1 when no spare record can be made
+// (nothing changed).
+int dat_move_var(int a, int b);
+// The new number of variable w when variable a moves to position b.
+int dat_moved_number(int w, int a, int b);
 // Empties the dataset; k nonzero deletes the value-label sets too.
 void dat_clear(int k = 0);
 // Sets the number of variables back to n (the committed count), dropping

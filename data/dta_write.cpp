@@ -248,7 +248,7 @@ int dta_write(const char* filename, int replace, int label, int old, int all, bo
         // The e(sample) marker goes last and is left out.
         const int e = var_find_exact("(e)");
         if (e) {
-            if (dat_move_var(e, n, 0)) return err_report(901);
+            if (dat_move_var(e, n)) return err_report(901);
             --n;
         }
     }

@@ -17,6 +17,7 @@
 #include "engine/output.h"
 #include "engine/parser.h"
 #include "engine/settings.h"
+#include "engine/varlist.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ int generate_values(int v, int first, int last) {
 }
 
 // Moves the replacement (the last variable) back to v's position.
-void move_back(int v) { dat_move_var(g_ds.nvar, v, 1); }
+void move_back(int v) { syn_move_var(g_ds.nvar, v); }
 
 // replace over a string variable. *promote and *result may change.
 void replace_strings(int v, int first, int last, int* promote, int* result, ReplaceCounts* c) {

@@ -35,7 +35,7 @@ void dat_set_missing(int v, int i);
 //                                  label, format and sort-key entries, and v
 //                                  is removed; the replacement is then last
 // after which the caller moves the replacement to v's position with
-// dat_move_var(g_ds.nvar, v, 1).
+// syn_move_var(g_ds.nvar, v).
 int var_recast_add(int v, const char* name, StorageType type);
 void var_recast_finish(int v);
 // The three steps for v and type, copying every value, followed by the

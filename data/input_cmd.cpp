@@ -146,7 +146,7 @@ int cmd_input(int) {
     syn_clear_option();
     const int n0 = g_ds.nobs;
     const int esample = var_find_exact(ESAMPLE_NAME);
-    if (esample && esample != g_ds.nvar) dat_move_var(esample, g_ds.nvar, 0);
+    if (esample && esample != g_ds.nvar) dat_move_var(esample, g_ds.nvar);
 
     g_accept.varlist_kind = 0;
     g_accept.ifcond = ACCEPT_NOT;

@@ -6,6 +6,7 @@
 #include "engine/messages.h"
 #include "engine/parser.h"
 #include "engine/tokenizer.h"
+#include "engine/varlist.h"
 
 int cmd_order(int) {
     g_accept.varlist = ACCEPT_REQUIRED;
@@ -13,7 +14,7 @@ int cmd_order(int) {
     g_accept.in = ACCEPT_NOT;
     int rc = syn_parse_std();
     if (rc) return rc;
-    return dat_order_varlist() ? err_report(901) : 0;
+    return syn_order_varlist() ? err_report(901) : 0;
 }
 
 int cmd_move(int) {
@@ -24,7 +25,7 @@ int cmd_move(int) {
     if (rc) return rc;
     if (g_parsed.nvars < 2) return err_report(102);
     if (g_parsed.nvars > 2) return err_report(103);
-    return dat_move_var(g_parsed.vars[0], g_parsed.vars[1], 1) ? err_report(901) : 0;
+    return syn_move_var(g_parsed.vars[0], g_parsed.vars[1]) ? err_report(901) : 0;
 }
 
 int cmd_rename(int) {

@@ -544,3 +544,30 @@ int ts_check_tsset() {
     g_ts_panelvar = pv;
     return 0;
 }
+
+int syn_move_var(int a, int b) {
+    if (dat_move_var(a, b)) return 1;
+    for (int k = 0; k < g_parsed.nvars; ++k) {
+        if (g_parsed.vars[k] > 0) g_parsed.vars[k] = dat_moved_number(g_parsed.vars[k], a, b);
+        if (g_parsed.ops[k].base > 0) g_parsed.ops[k].base = dat_moved_number(g_parsed.ops[k].base, a, b);
+    }
+    return 0;
+}
+
+int syn_order_varlist() {
+    int count = g_parsed.nvars;
+    for (int k = 0; k < count; ++k) {
+        int out = k + 1;
+        for (int m = k + 1; m < count; ++m) {
+            if (g_parsed.vars[m] == g_parsed.vars[k]) continue;
+            g_parsed.vars[out] = g_parsed.vars[m];
+            g_parsed.ops[out] = g_parsed.ops[m];
+            ++out;
+        }
+        count = out;
+    }
+    g_parsed.nvars = count;
+    for (int j = 1; j <= g_parsed.nvars; ++j)
+        if (syn_move_var(g_parsed.vars[j - 1], j)) return 1;
+    return 0;
+}

@@ -8,6 +8,14 @@ void syn_varlist_reset();
 // under the accept settings; 0 or a return code after its message. The
 // word after the varlist is left as the next token.
 int syn_parse_varlist();
+// Moves variable a to position b and renumbers the parsed varlist of the
+// current command (and the base variables of its operator records) to
+// match. 0, or 1 when no spare record can be made (nothing changed).
+int syn_move_var(int a, int b);
+// Removes repeated variables from the parsed varlist (first occurrences
+// stay) and moves the listed variables to positions 1, 2, ...; 0, or 1 when
+// a move failed.
+int syn_order_varlist();
 
 // ------------------------------------------------ time-series operators
 

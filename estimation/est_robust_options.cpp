@@ -11,6 +11,7 @@
 #include "engine/messages.h"
 #include "engine/parser.h"
 #include "engine/tokenizer.h"
+#include "engine/varlist.h"
 #include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
 
@@ -40,7 +41,7 @@ int new_missing_var(const char* name) {
 int move_to_end(int v, std::vector<int*>& refs) {
     const int last = g_ds.nvar;
     if (v == last) return 0;
-    if (dat_move_var(v, last, 1)) return 950;
+    if (syn_move_var(v, last)) return 950;
     for (int* r : refs) {
         if (*r == v) *r = last;
         else if (*r > v) --*r;

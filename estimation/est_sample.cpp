@@ -13,6 +13,7 @@
 #include "engine/messages.h"
 #include "engine/parser.h"
 #include "engine/tokenizer.h"
+#include "engine/varlist.h"
 
 EstSampleVars g_est_sample;
 
@@ -34,7 +35,7 @@ void est_drop_var(int v) {
     if (v <= 0 || v > g_ds.nvar) return;
     mem_obj_free_named(g_ds.name[v - 1], OBJ_VAR_LABEL);
     const int last = g_ds.nvar;
-    dat_move_var(v, last, 1);
+    syn_move_var(v, last);
     dat_set_nvar(last - 1);
     if (v <= g_committed_vars) --g_committed_vars;
     if (g_est_sample.marker == v) g_est_sample.marker = 0;
@@ -56,7 +57,7 @@ int est_esample_reset() {
         v = g_ds.nvar;
         // The marker survives the command: it joins the committed variables,
         // ahead of any scratch variable made before it.
-        if (v != g_committed_vars + 1) dat_move_var(v, g_committed_vars + 1, 1);
+        if (v != g_committed_vars + 1) syn_move_var(v, g_committed_vars + 1);
         v = ++g_committed_vars;
     }
     for (int i = 1; i <= g_ds.nobs; ++i) dat_set_byte(v, i, 0);

@@ -12,6 +12,7 @@
 #include "engine/macros.h"
 #include "engine/memory.h"
 #include "engine/parser.h"
+#include "engine/varlist.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -180,9 +181,9 @@ TEST_F(CellStoreTest, MovingVariables) {
     g_parsed.ops[0] = {0, 1};
     g_parsed.ops[1] = {0, 2};
 
-    EXPECT_EQ(dat_move_var(1, 1, 1), 0);   // nothing moves
+    EXPECT_EQ(syn_move_var(1, 1), 0);   // nothing moves
     EXPECT_STREQ(var_name(1), "x");
-    ASSERT_EQ(dat_move_var(1, 3, 1), 0);
+    ASSERT_EQ(syn_move_var(1, 3), 0);
     EXPECT_STREQ(var_name(1), "y");
     EXPECT_STREQ(var_name(2), "z");
     EXPECT_STREQ(var_name(3), "x");
@@ -202,7 +203,7 @@ TEST_F(CellStoreTest, MovingVariables) {
     EXPECT_EQ(g_parsed.vars[1], 1);   // y
     EXPECT_EQ(g_parsed.ops[1].base, 1);
 
-    ASSERT_EQ(dat_move_var(3, 1, 0), 0);   // and back
+    ASSERT_EQ(dat_move_var(3, 1), 0);   // and back
     EXPECT_STREQ(var_name(1), "x");
     EXPECT_STREQ(var_name(2), "y");
     EXPECT_STREQ(var_name(3), "z");
@@ -226,7 +227,7 @@ TEST_F(CellStoreTest, OrderingTheParsedVarlist) {
         g_parsed.vars[k] = list[k];
         g_parsed.ops[k] = {0, list[k]};
     }
-    ASSERT_EQ(dat_order_varlist(), 0);
+    ASSERT_EQ(syn_order_varlist(), 0);
     EXPECT_EQ(g_parsed.nvars, 3);
     const char* want[] = {"x", "y", "z", "w"};
     const int old_number[] = {4, 2, 1, 3};
