@@ -54,7 +54,7 @@ int names_rownames() { return cmd_matrix_names(false, false); }
 const MatrixSubcommand k_subcommands[] = {
     {"input", 2, cmd_matrix_input},
     {"define", 3, define_cmd},
-    {"accum", 2, nullptr},
+    {"accum", 2, cmd_matrix_accum},
     {"cat", 0, cmd_matrix_cat},
     {"coleq", 4, names_coleq},
     {"colnames", 4, names_colnames},
@@ -72,7 +72,7 @@ const MatrixSubcommand k_subcommands[] = {
     {"substitute", 3, define_cmd},
     {"svd", 0, cmd_matrix_svd},
     {"symeigen", 4, cmd_matrix_symeigen},
-    {"vecaccum", 4, nullptr},
+    {"vecaccum", 4, cmd_matrix_vecaccum},
     {"repost", 0, est_repost},
     {"rename", 3, rename_cmd},
 };

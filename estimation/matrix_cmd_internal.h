@@ -25,3 +25,5 @@ int cmd_matrix_mlout();
 int cmd_matrix_score();
 int cmd_matrix_makecns();
 int cmd_matrix_dispcns();
+int cmd_matrix_accum();
+int cmd_matrix_vecaccum();

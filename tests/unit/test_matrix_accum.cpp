@@ -1,0 +1,89 @@
+// matrix accum and vecaccum: cross products with the constant, deviations, means and weights.
+#include <string>
+#include <vector>
+
+#include "engine/interp.h"
+#include "engine/memory.h"
+#include "engine/results.h"
+#include "estimation/mat_store.h"
+#include "test_support.h"
+
+namespace {
+
+class AccumTest : public DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        ASSERT_EQ(run("set obs 4"), 0);
+        ASSERT_EQ(run("gen x1 = _n"), 0);
+        ASSERT_EQ(run("gen x2 = _n^2"), 0);
+        ASSERT_EQ(run("gen w = _n"), 0);
+        take();
+    }
+    void TearDown() override {
+        mem_obj_drop_type(OBJ_MATRIX);
+        mem_obj_drop_type(OBJ_MATRIX_ROWS);
+        mem_obj_drop_type(OBJ_MATRIX_COLS);
+        DataTest::TearDown();
+    }
+    // The user matrix row by row, with its shape.
+    static std::vector<double> user(const char* name, int* rows, int* cols) {
+        const int saved = mat_current_type;
+        mat_current_type = OBJ_MATRIX;
+        MatHandle h;
+        mat_find(name, &h);
+        std::vector<double> v(static_cast<size_t>(h.rows) * h.cols);
+        if (h.obj) mat_read_all(&h, v.data());
+        *rows = h.rows, *cols = h.cols;
+        mat_current_type = saved;
+        return v;
+    }
+    static double r(const char* name) { return res_find_r(name) ? res_fetch_double() : -999; }
+};
+
+// x1 = 1..4, x2 = x1^2: sums 10 and 30, x1'x1 = 30, x1'x2 = 100, x2'x2 = 354.
+TEST_F(AccumTest, CrossProductsWithConstant) {
+    EXPECT_EQ(run("matrix accum A = x1 x2"), 0);
+    EXPECT_EQ(take(), "(obs=4)\n");
+    int nr = 0, nc = 0;
+    EXPECT_EQ(user("A", &nr, &nc), (std::vector<double>{30, 100, 10, 100, 354, 30, 10, 30, 4}));
+    EXPECT_EQ(nr, 3);
+    EXPECT_EQ(r("N"), 4);
+    EXPECT_EQ(g_result[1], 4);
+    EXPECT_EQ(run("matrix list A"), 0);
+    EXPECT_NE(take().find("_cons"), std::string::npos);
+    // About the means, with the means row: the constant's row keeps the sums.
+    EXPECT_EQ(run("matrix accum B = x1 x2, deviations means(M)"), 0);
+    EXPECT_EQ(user("B", &nr, &nc), (std::vector<double>{5, 25, 10, 25, 129, 30, 10, 30, 4}));
+    EXPECT_EQ(user("M", &nr, &nc), (std::vector<double>{2.5, 7.5, 1}));
+    EXPECT_EQ(nr, 1);
+    // A failure leaves the old matrix as it was.
+    EXPECT_EQ(run("matrix accum C = x1, noconstant"), 0);
+    EXPECT_EQ(user("C", &nr, &nc), (std::vector<double>{30}));
+    EXPECT_EQ(run("matrix accum C = x1 if x1 > 9"), 2000);
+    EXPECT_EQ(user("C", &nr, &nc), (std::vector<double>{30}));
+}
+
+TEST_F(AccumTest, Weights) {
+    // Frequency weights 1..4: N = 10, sum x1 = 30, sum x1^2 = 100.
+    EXPECT_EQ(run("matrix accum A = x1 [fw=w]"), 0);
+    int nr = 0, nc = 0;
+    EXPECT_EQ(user("A", &nr, &nc), (std::vector<double>{100, 30, 30, 10}));
+    EXPECT_EQ(r("N"), 10);
+    // vecaccum of x2 on x1 with analytic weights 1..4 (sum 10 over 4
+    // observations): sum w x2 x1 = 354 and sum w x2 = 100, each over 2.5.
+    EXPECT_EQ(run("matrix vecaccum v = x2 x1 [aw=w]"), 0);
+    EXPECT_EQ(user("v", &nr, &nc), (std::vector<double>{141.6, 40}));
+    EXPECT_EQ(r("N"), 4);
+    EXPECT_EQ(r("sum_w"), 10);
+    EXPECT_EQ(g_result[2], 10);
+    // Analytic weights 1 and 3 become 0.5 and 1.5.
+    EXPECT_EQ(run("matrix vecaccum v = x1 [aw=w] if x1 == 1 | x1 == 3"), 0);
+    EXPECT_EQ(user("v", &nr, &nc), (std::vector<double>{0.5 * 1 + 1.5 * 3}));
+    EXPECT_EQ(run("matrix vecaccum v = x1 x2, noconstant"), 0);
+    EXPECT_EQ(user("v", &nr, &nc), (std::vector<double>{100}));
+    EXPECT_EQ(r("sum_w"), 4);
+    EXPECT_EQ(run("matrix vecaccum v = x1, noconstant"), 198);
+}
+
+}  // namespace
