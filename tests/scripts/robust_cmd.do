@@ -159,3 +159,11 @@ _robust sc sm
 estimates clear
 capture _robust sc
 assert _rc == 301
+
+* under by, every group of an estimator given pweights gets the robust
+* variance, and norobust is refused in each
+sort st
+quietly by st: regress y x [pw=w]
+assert "`e(vcetype)'" == "Robust" & e(N) == 6
+capture by st: regress y x [pw=w], norobust
+assert _rc == 403

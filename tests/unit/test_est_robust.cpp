@@ -313,4 +313,56 @@ TEST_F(EstRobustTest, Failures) {
     for (double v : g_fit.V) EXPECT_EQ(v, 0);
 }
 
+// A stand-in for a two-equation estimator with score(): makes the score
+// variables, fills them inside the sample and keeps the named ones.
+int g_first_score = 0;
+int fake_two_eq(int) {
+    g_accept.varlist = ACCEPT_REQUIRED;
+    g_accept.options = ACCEPT_OPTIONAL;
+    if (int rc = syn_parse_std()) return rc;
+    char text[64];
+    syn_opt_text("score", 2, text, sizeof text, 0);
+    const bool robust = syn_opt_present("robust", 1, 0);
+    if (int rc = syn_opts_check()) return rc;
+    if (int rc = est_esample_reset()) return rc;
+    if (int rc = est_mark_sample(1, 3, 0, 0, 0)) return rc;
+    if (int rc = est_score_vars_new(&g_first_score, robust, text, 2, 1)) return rc;
+    if (g_first_score)
+        for (int i = 1; i <= g_ds.nobs; ++i)
+            if (dat_get_byte(g_est_sample.marker, i))
+                for (int j = 0; j < 2; ++j) dat_put_num(g_first_score + j, i, 10 * j + i);
+    est_score_vars_reserve(2, text);
+    return 0;
+}
+
+TEST_F(EstRobustTest, ScoreVariablesOfSeveralEquations) {
+    ten();
+    ASSERT_EQ(run("replace x = . in 3"), 0);
+    // A stub: sc1 and sc2 are the last variables and survive the command,
+    // missing outside the sample.
+    EXPECT_EQ(run(fake_two_eq, "y x in 1/5, score(sc*)"), 0);
+    const int s1 = var_find_exact("sc1");
+    EXPECT_EQ(g_first_score, s1);
+    EXPECT_EQ(var_find_exact("sc2"), s1 + 1);
+    ASSERT_EQ(g_ds.nvar, s1 + 1);
+    EXPECT_EQ(dat_get_num(s1 + 1, 2), 12);
+    EXPECT_TRUE(is_missing(dat_get_num(s1, 3)));   // x missing
+    EXPECT_TRUE(is_missing(dat_get_num(s1, 6)));   // outside in
+    // Named one by one; robust alone makes scratch variables that go.
+    EXPECT_EQ(run(fake_two_eq, "y x, score(a b)"), 0);
+    EXPECT_EQ(var_find_exact("a"), s1 + 2);
+    EXPECT_EQ(var_find_exact("b"), s1 + 3);
+    const int before = g_ds.nvar;
+    EXPECT_EQ(run(fake_two_eq, "y x, robust"), 0);
+    EXPECT_EQ(g_ds.nvar, before);
+    // A stub longer than 7 characters, a name missing, a taken name.
+    take();
+    EXPECT_EQ(run(fake_two_eq, "y x, score(abcdefgh*)"), 198);
+    EXPECT_EQ(run(fake_two_eq, "y x, score(c)"), 198);
+    EXPECT_EQ(take(), "invalid score()\ninvalid score()\n");
+    EXPECT_EQ(run(fake_two_eq, "y x, score(a d)"), 110);
+    EXPECT_EQ(g_ds.nvar, before);
+    take();
+}
+
 }  // namespace
