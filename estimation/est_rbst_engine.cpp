@@ -652,6 +652,6 @@ int est_robust_vce_multi(RobustMultiRequest* r, double* V) {
             if (rc == 0) rc = res_post_nclust(static_cast<int>(r->n_clust));
         }
     }
-    mem_obj_drop_type(OBJ_TEMP_MATRIX);
+    mem_obj_free_named("rbstvin", OBJ_TEMP_MATRIX);
     return rc;
 }

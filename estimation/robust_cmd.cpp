@@ -170,7 +170,6 @@ int cmd__robust(int) {
     std::unique_ptr<double[]> V(new (std::nothrow) double[static_cast<size_t>(ms) * ms]);
     if (!V) return 9801;
     const int rc = est_rbst_engine(&r, V.get());
-    mem_obj_drop_type(OBJ_TEMP_MATRIX);
     if (rc == 2000) {
         res_post_r_scalar("N", 0);
         g_result[1] = 0;
