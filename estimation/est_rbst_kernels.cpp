@@ -28,10 +28,7 @@ inline double* row(double* V, int a) { return V + static_cast<size_t>(a) * mat_m
 }  // namespace
 
 bool est_rbst_nomiss(int v, int i) {
-    if (var_type_is_string(var_type(v))) {
-        char text[STR_MAX + 1];
-        return *dat_get_str(v, i, text) != 0;
-    }
+    if (var_type_is_string(var_type(v))) return *dat_cell_addr(v, i) != 0;
     return !is_missing(dat_get_num(v, i));
 }
 
@@ -60,9 +57,12 @@ void est_rbst_accum_outer(double* V, double* diag, const double* c, int k, doubl
 }
 
 bool est_svy_same_group(int v, int a, int b) {
-    if (var_type_is_string(var_type(v))) {
-        char ta[STR_MAX + 1], tb[STR_MAX + 1];
-        return std::strcmp(dat_get_str(v, a, ta), dat_get_str(v, b, tb)) == 0;
+    const StorageType t = var_type(v);
+    if (var_type_is_string(t)) {
+        // The cells compared in place, up to their width or their NUL.
+        const auto* pa = reinterpret_cast<const char*>(dat_cell_addr(v, a));
+        const auto* pb = reinterpret_cast<const char*>(dat_cell_addr(v, b));
+        return std::strncmp(pa, pb, static_cast<size_t>(var_type_str_len(t))) == 0;
     }
     return dat_get_num(v, a) == dat_get_num(v, b);
 }

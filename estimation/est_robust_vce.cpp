@@ -14,6 +14,7 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
+#include "estimation/est_rbst.h"
 #include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
 #include "estimation/mat_store.h"
@@ -110,12 +111,6 @@ int sample_to_list(RobustRequest* r) {
     return 0;
 }
 
-bool same_cluster(int v, bool is_string, int a, int b, char* sa, char* sb) {
-    if (is_string) return std::strcmp(dat_get_str(v, a, sa), dat_get_str(v, b, sb)) == 0;
-    const double x = dat_get_num(v, a), y = dat_get_num(v, b);
-    return x == y;
-}
-
 // The clustered meat: the outer products of the clusters' score sums.
 // Returns a code; *groups receives the number of clusters.
 int meat_clustered(RobustRequest* r, double* V, int stride, const CovariateReader& reader,
@@ -127,16 +122,14 @@ int meat_clustered(RobustRequest* r, double* V, int stride, const CovariateReade
     if (n == 0) return 0;
     const int cv = r->options.cluster_var;
     if (int b = dat_sort_index_by_var(cv, r->sample_var, 1, n)) return b;
-    const bool is_string = var_type_is_string(var_type(cv));
-    char sa[STR_MAX + 1], sb[STR_MAX + 1];
     for (int row = 1; row <= n; ++row) {
         if (int b = sys_poll_step()) return b;
         const int i = dat_get_long(r->sample_var, row);
         double u = 0;
         if (!reader.read(i, &u)) return report_missing();
-        const bool starts = row == 1 || !same_cluster(cv, is_string, dat_get_long(r->sample_var, row - 1), i, sa, sb);
+        const bool starts = row == 1 || !est_svy_same_group(cv, dat_get_long(r->sample_var, row - 1), i);
         for (int j = 0; j < kp; ++j) s[j] = starts ? u * x[j] : s[j] + u * x[j];
-        const bool ends = row == n || !same_cluster(cv, is_string, i, dat_get_long(r->sample_var, row + 1), sa, sb);
+        const bool ends = row == n || !est_svy_same_group(cv, i, dat_get_long(r->sample_var, row + 1));
         if (ends) {
             add_outer(V, stride, s, kp, 1.0);
             ++*groups;
