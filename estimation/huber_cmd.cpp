@@ -125,6 +125,7 @@ int print_table(const RegressResults& rec, const char* depname, const char* efor
         if (int b = out_newline()) return b;
     }
     if (g_interp.break_flag) return 1;
+    est_table_set_level(g_parsed.level);
     est_table_begin_rule();
     est_table_label(depname);
     est_table_header_df(rec.df_r, *eform ? eform : "Coef.");
@@ -220,7 +221,6 @@ int huber_run(HuberWork& w) {
     if (int rc = syn_parse_std()) return rc;
     syn_weight_default(WGT_PWEIGHT);
     if (int rc = syn_opt_level(1)) return rc;
-    est_table_set_level(g_parsed.level);
     char eform[EFORM_BUF], text[NAME_BUF];
     syn_opt_text("eform", 2, eform, sizeof eform, EFORM_WORDS);
     HuberPass p;
@@ -284,5 +284,7 @@ int cmd__huber(int) {
     w.T = w.x + m;
     w.mdiag = w.T + m;
     w.W = w.array.get();
-    return huber_run(w);
+    const int rc = huber_run(w);
+    est_table_set_level(0);
+    return rc;
 }
