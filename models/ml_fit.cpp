@@ -1,6 +1,7 @@
 // What the likelihood commands of models/ share: work arrays, the weights of the fit, and the saved fit record.
 #include "models/ml_fit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -77,5 +78,35 @@ int ml_by_options(bool* fit) {
     if (g_flags.by_state == 0) return 0;
     if (!*fit) return err_report(15);
     syn_opts_reset();
+    return 0;
+}
+
+int ml_tally_outcomes(int y_var, double* values, double* weights, int max_values, int room,
+                      int* count, double* total, int* n_obs) {
+    int n_values = 0, n = 0;
+    double sum = 0;
+    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+        if (dat_get_long(g_est_sample.code, i) == 0) continue;
+        const double y = dat_get_num(y_var, i);
+        const double w = dat_get_num(g_est_sample.weight, i);
+        double* end = values + n_values;
+        double* p = std::lower_bound(values, end, y);
+        const int at = static_cast<int>(p - values);
+        if (p == end || *p != y) {
+            if (n_values == max_values) return err_report(149);
+            if (room >= 0 && n_values >= room) return err_report(908);
+            std::copy_backward(p, end, end + 1);
+            std::copy_backward(weights + at, weights + n_values, weights + n_values + 1);
+            *p = y;
+            weights[at] = 0;
+            ++n_values;
+        }
+        weights[at] += w;
+        sum += w;
+        ++n;
+    }
+    *count = n_values;
+    *total = sum;
+    *n_obs = n;
     return 0;
 }

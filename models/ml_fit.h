@@ -27,3 +27,11 @@ bool ml_fit_read(MlContext* ctx, void* ext, int ext_len);
 // which does not keep whether a varlist was typed. Code 190 for a replay
 // under by.
 int ml_by_options(bool* fit);
+
+// Tallies the distinct values of variable y_var over the sample in ascending
+// order with their summed weights (values and weights hold max_values
+// entries; *count of them are used). A value beyond max_values gives 149; a
+// value beyond room (when room >= 0) gives 908. *total receives the summed
+// weights and *n_obs the observations read. 0 or the code after its message.
+int ml_tally_outcomes(int y_var, double* values, double* weights, int max_values, int room,
+                      int* count, double* total, int* n_obs);

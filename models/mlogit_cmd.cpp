@@ -104,26 +104,9 @@ int est_mlogit_outcomes(MlContext* ctx, MlogitOutcomes* o, const MlogitOptions& 
     const int y_var = g_parsed.vars[0];
     double total = 0;
     int n = 0;
-    o->n_out = 0;
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
-        if (dat_get_long(g_est_sample.code, i) == 0) continue;
-        const double y = dat_get_num(y_var, i);
-        const double w = dat_get_num(g_est_sample.weight, i);
-        double* end = o->values + o->n_out;
-        double* p = std::lower_bound(o->values, end, y);
-        const int at = static_cast<int>(p - o->values);
-        if (p == end || *p != y) {
-            if (o->n_out == MLOGIT_MAX_OUTCOMES) return err_report(149);
-            std::copy_backward(p, end, end + 1);
-            std::copy_backward(o->weights + at, o->weights + o->n_out, o->weights + o->n_out + 1);
-            *p = y;
-            o->weights[at] = 0;
-            ++o->n_out;
-        }
-        o->weights[at] += w;
-        total += w;
-        ++n;
-    }
+    if (int rc = ml_tally_outcomes(y_var, o->values, o->weights, MLOGIT_MAX_OUTCOMES, -1, &o->n_out,
+                                   &total, &n))
+        return rc;
     o->base_index = -1;
     if (opt.base_given) {
         for (int i = 0; i < o->n_out; ++i)

@@ -86,27 +86,12 @@ int est_ologit_robust(const MlContext& ctx, int r, int n_cut, int first, int clu
 int collect_categories(OrderedCats* c) {
     const int y_var = g_parsed.vars[0];
     const int ms = mat_matsize();
+    // A category beyond the matsize's room for the regressors and cut points gives 908.
+    const int room = ms - g_parsed.nvars - 1;
     double total = 0;
-    c->n_cat = 0;
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
-        if (dat_get_long(g_est_sample.code, i) == 0) continue;
-        const double y = dat_get_num(y_var, i);
-        const double w = dat_get_num(g_est_sample.weight, i);
-        double* end = c->values + c->n_cat;
-        double* p = std::lower_bound(c->values, end, y);
-        const int at = static_cast<int>(p - c->values);
-        if (p == end || *p != y) {
-            if (c->n_cat == OLOGIT_MAX_CATS) return err_report(149);
-            if (ms < c->n_cat + 1 + g_parsed.nvars + 1) return err_report(908);
-            std::copy_backward(p, end, end + 1);
-            std::copy_backward(c->share + at, c->share + c->n_cat, c->share + c->n_cat + 1);
-            *p = y;
-            c->share[at] = 0;
-            ++c->n_cat;
-        }
-        c->share[at] += w;
-        total += w;
-    }
+    int n = 0;
+    if (int rc = ml_tally_outcomes(y_var, c->values, c->share, OLOGIT_MAX_CATS, room, &c->n_cat, &total, &n))
+        return rc;
     for (int j = 0; j < c->n_cat; ++j) c->share[j] /= total;
     return 0;
 }
