@@ -1,4 +1,4 @@
-// matrix accum and matrix vecaccum: cross-product matrices and vectors built from the data.
+// matrix accum and vecaccum: cross-product matrices and vectors built from the data, and the parts glsaccum shares.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,20 +26,14 @@ namespace {
 
 int syntax() { return err_report(ERR_SYNTAX); }
 
-// The varlist's elements as typed, kept before operated elements are
-// turned into work variables.
-struct Elements {
-    std::vector<int> vars;
-    std::vector<VarElemOps> ops;
-    void save() {
-        vars.assign(g_parsed.vars, g_parsed.vars + g_parsed.nvars);
-        ops.assign(g_parsed.ops, g_parsed.ops + g_parsed.nvars);
-    }
-};
+}  // namespace
 
-// The stripe of elements first .. of the varlist: each variable's name with
-// its operators as the prefix, then "_cons" with the constant.
-MatStripe accum_names(const Elements& e, int first, bool constant) {
+void MatAccumElements::save() {
+    vars.assign(g_parsed.vars, g_parsed.vars + g_parsed.nvars);
+    ops.assign(g_parsed.ops, g_parsed.ops + g_parsed.nvars);
+}
+
+MatStripe mat_accum_names(const MatAccumElements& e, int first, bool constant) {
     MatStripe names;
     for (size_t k = static_cast<size_t>(first); k < e.vars.size(); ++k) {
         MatName m;
@@ -57,8 +51,7 @@ MatStripe accum_names(const Elements& e, int first, bool constant) {
     return names;
 }
 
-// "name =" and the rest of the command; the target's internal name.
-int read_target(char* internal) {
+int mat_accum_target(char* internal) {
     std::string name;
     if (int rc = mat_read_new_name(&name)) return rc;
     if (*tok_next(TOK_STD) != '=') return syntax();
@@ -66,7 +59,7 @@ int read_target(char* internal) {
     return 0;
 }
 
-void post_counts(double n, double sum_w, bool with_sum_w) {
+void mat_accum_post_counts(double n, double sum_w, bool with_sum_w) {
     res_clear_r_result();
     g_result[1] = n;
     res_post_r_scalar("N", n);
@@ -76,11 +69,9 @@ void post_counts(double n, double sum_w, bool with_sum_w) {
     }
 }
 
-}  // namespace
-
 int cmd_matrix_accum() {
     char target[MAT_INTERNAL_BUF];
-    if (int rc = read_target(target)) return rc;
+    if (int rc = mat_accum_target(target)) return rc;
     g_accept.varlist = ACCEPT_OPTIONAL;
     g_accept.tsops = ACCEPT_OPTIONAL;
     g_accept.weights = ACCEPT_OPTIONAL;
@@ -95,7 +86,7 @@ int cmd_matrix_accum() {
     if (int rc = syn_opts_check()) return rc;
     if (means[0] && (var_check_name(means, 1) || var_check_reserved(means))) return 198;
     if (g_parsed.nvars == 0 && !constant) return syntax();
-    Elements e;
+    MatAccumElements e;
     e.save();
     if (int rc = ts_materialize_varlist()) return rc;
 
@@ -116,12 +107,12 @@ int cmd_matrix_accum() {
         at(0, kk) = n;
         for (int c = 1; c <= kk; ++c) at(kk, c) = at(c, kk) = at(0, c);
     }
-    const MatStripe names = accum_names(e, 0, constant);
+    const MatStripe names = mat_accum_names(e, 0, constant);
     char work1[MAT_INTERNAL_BUF], work2[MAT_INTERNAL_BUF];
     mat_internal_name(work1, MAT_WORK1, 'm');
     mat_internal_name(work2, MAT_WORK2, 'm');
     if (int rc2 = mat_store_named(work1, MAT_SYM, &at(1, 1), ms, kk, kk, names, names)) return rc2;
-    post_counts(n, 0, false);
+    mat_accum_post_counts(n, 0, false);
     if (means[0]) {
         std::vector<double> row(static_cast<size_t>(kk));
         for (int c = 1; c <= kk; ++c) row[static_cast<size_t>(c - 1)] = n != 0 ? at(0, c) / n : 0;
@@ -140,7 +131,7 @@ int cmd_matrix_accum() {
 
 int cmd_matrix_vecaccum() {
     char target[MAT_INTERNAL_BUF];
-    if (int rc = read_target(target)) return rc;
+    if (int rc = mat_accum_target(target)) return rc;
     g_accept.varlist = ACCEPT_OPTIONAL;
     g_accept.tsops = ACCEPT_OPTIONAL;
     g_accept.weights = ACCEPT_OPTIONAL;
@@ -154,7 +145,7 @@ int cmd_matrix_vecaccum() {
     if (g_parsed.nvars > ms) return err_report(908);
     if (g_parsed.nvars == 0) return syntax();
     if (g_parsed.nvars == 1 && !constant) return syntax();
-    Elements e;
+    MatAccumElements e;
     e.save();
     if (int rc = ts_materialize_varlist()) return rc;
     if (int rc = est_mark_sample(0, 3, 0, 0, 0)) return rc;
@@ -183,12 +174,12 @@ int cmd_matrix_vecaccum() {
     if (weighted && !aweights) n = s;
     if (aweights && s > 0)
         for (double& x : sums) x /= s / static_cast<double>(count);
-    const MatStripe colnames = accum_names(e, 1, constant);
-    MatStripe rownames = accum_names(e, 0, false);
+    const MatStripe colnames = mat_accum_names(e, 1, constant);
+    MatStripe rownames = mat_accum_names(e, 0, false);
     rownames.resize(1);
     char work1[MAT_INTERNAL_BUF];
     mat_internal_name(work1, MAT_WORK1, 'm');
     if (int rc = mat_store_named(work1, MAT_FULL, sums.data(), cols, 1, cols, rownames, colnames)) return rc;
-    post_counts(n, weighted ? s : static_cast<double>(count), true);
+    mat_accum_post_counts(n, weighted ? s : static_cast<double>(count), true);
     return mat_move(target, work1, true);
 }

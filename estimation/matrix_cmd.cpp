@@ -62,7 +62,7 @@ const MatrixSubcommand k_subcommands[] = {
     {"dispCns", 0, cmd_matrix_dispcns},
     {"drop", 0, drop_cmd},
     {"list", 1, cmd_matrix_list},
-    {"glsaccum", 4, nullptr},
+    {"glsaccum", 4, cmd_matrix_glsaccum},
     {"makeCns", 6, cmd_matrix_makecns},
     {"mlout", 4, cmd_matrix_mlout},
     {"post", 0, est_post},

@@ -1,6 +1,10 @@
 // Subcommands of the matrix command, shared by its files.
 #pragma once
 #include <string>
+#include <vector>
+
+#include "engine/parser.h"
+#include "estimation/mat_family.h"
 
 // A matrix name read from the command line as the user typed it: a plain
 // name (user matrix) or r(name), e(name), return(name).
@@ -27,3 +31,21 @@ int cmd_matrix_makecns();
 int cmd_matrix_dispcns();
 int cmd_matrix_accum();
 int cmd_matrix_vecaccum();
+int cmd_matrix_glsaccum();
+
+// Shared by the subcommands that accumulate from the data.
+// The varlist's elements as typed, kept before operated elements are
+// turned into work variables.
+struct MatAccumElements {
+    std::vector<int> vars;
+    std::vector<VarElemOps> ops;
+    void save();   // from the parsed varlist
+};
+// The stripe of elements first .. of the varlist: each variable's name with
+// its operators as the prefix, then "_cons" with the constant.
+MatStripe mat_accum_names(const MatAccumElements& e, int first, bool constant);
+// Reads "name =" of the command line; the target's internal name.
+int mat_accum_target(char* internal);
+// Clears r() and posts N (numbered value 1) and, when asked, sum_w
+// (numbered value 2).
+void mat_accum_post_counts(double n, double sum_w, bool with_sum_w);
