@@ -43,7 +43,7 @@ const CommandEntry g_command_table[] = {
     {"chdir", 5, cmd_cd, 0, 0},
     {"cd", 2, cmd_cd, 0, 0},
     {"char", 4, cmd_char, 0, 0},
-    {"clogit", 3, NA, 0, 0},
+    {"clogit", 3, cmd_clogit, 0, 0},
     {"cnreg", 3, cmd_tobit, 0, 0},
     {"compress", 8, cmd_compress, 0, 0},
     {"confirm", 4, cmd_confirm, 0, 0},

@@ -14,3 +14,4 @@ int cmd__xtrenorm(int mode);
 int cmd_tobit(int is_tobit);
 int cmd_ologit(int is_ologit);
 int cmd_mlogit(int mode);
+int cmd_clogit(int mode);

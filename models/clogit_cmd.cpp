@@ -1,0 +1,244 @@
+// The clogit command: options, the sorted sample list, starting values, the fit, posting and the display.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/dataset.h"
+#include "data/missing.h"
+#include "data/sort.h"
+#include "data/variables.h"
+#include "engine/interp.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "engine/results.h"
+#include "engine/tokenizer.h"
+#include "estimation/est_context.h"
+#include "estimation/est_ml_stats.h"
+#include "estimation/est_results.h"
+#include "estimation/est_sample.h"
+#include "estimation/est_table.h"
+#include "estimation/mat_store.h"
+#include "estimation/ml_maximize.h"
+#include "models/clogit.h"
+#include "models/ml_fit.h"
+#include "models/models_cmds.h"
+
+namespace {
+
+struct ClogitOptions {
+    bool odds_ratio = false;
+    bool display = true;
+    int group_var = 0;
+};
+
+// The name of regressor element j as the results carry it: the variable
+// behind a time-series operator, else the variable itself.
+const char* element_name(int j) {
+    const VarElemOps& e = g_parsed.ops[j];
+    return var_name(e.ops > 0 && e.base > 0 ? e.base : g_parsed.vars[j]);
+}
+
+// The objective at b without derivatives; missing when it cannot be had.
+double objective(MlContext* ctx, MlEvaluator eval, const double* b, MlWork* w) {
+    double f = MISSING;
+    if (eval(ctx, b, &f, w->g.data(), w->H.data(), 0)) return MISSING;
+    return std::isfinite(f) ? f : MISSING;
+}
+
+// The least-squares coefficients the sample preparation left, matched to
+// the kept regressors by name in order; b = 0 unless they improve on it.
+int est_clogit_start(MlContext* ctx, double* ll_0, MlEvaluator eval, MlWork* w) {
+    double* b = w->b.data();
+    std::fill(w->b.begin(), w->b.end(), 0.0);
+    if (ctx->offset_var) {
+        const double f = objective(ctx, eval, b, w);
+        *ll_0 = is_missing(f) ? MISSING : -f;
+        return g_interp.break_flag;
+    }
+    int count = 0;
+    HeapObject* names = mem_obj_find("varname", OBJ_EST, &count);
+    MatHandle hb;
+    mat_find("_b", &hb);
+    if (!names || !hb.obj || hb.rows * hb.cols < count) return 9000;
+    std::vector<double> prelim(static_cast<size_t>(hb.rows * hb.cols));
+    mat_read_all(&hb, prelim.data());
+    int next = 0;
+    for (int i = 0; i < count && next < ctx->k; ++i) {
+        char name[EST_NAME_SIZE] = {};
+        mem_obj_read(mem_obj_find("varname", OBJ_EST), i * EST_NAME_SIZE, name, EST_NAME_SIZE);
+        name[EST_NAME_SIZE - 1] = '\0';
+        if (std::strcmp(name, element_name(next + 1)) == 0) b[next++] = prelim[static_cast<size_t>(i)];
+    }
+    const double f = objective(ctx, eval, b, w);
+    if (!(f < -*ll_0)) std::fill(w->b.begin(), w->b.end(), 0.0);
+    return g_interp.break_flag;
+}
+
+int store_names(int k) {
+    std::vector<char> names(static_cast<size_t>(k) * EST_NAME_SIZE, '\0');
+    for (int j = 0; j < k; ++j)
+        tok_copy_bounded(names.data() + static_cast<size_t>(j) * EST_NAME_SIZE, element_name(j + 1), EST_NAME_SIZE);
+    mem_obj_free_named("varname", OBJ_EST);
+    return mem_obj_create("varname", OBJ_EST, k, names.data(), static_cast<int>(names.size())) ? 0 : 950;
+}
+
+int post_results(MlContext* ctx, MlWork* w, int group_var) {
+    const int k = ctx->k;
+    if (int rc = store_names(k)) return rc;
+    if (k > 0 && (!mat_store_row("_b", w->b.data(), 0, k - 1) || !mat_store_sym("VCE", w->H.data(), 0, k - 1)))
+        return 950;
+    if (int rc = ml_fit_save(ctx, nullptr, 0)) return rc;
+    if (int rc = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, k, -1, MISSING, ctx->offset_var))
+        return rc;
+    if (int rc = est_post_weight()) return rc;
+    if (int rc = res_post_e_macro("group", var_name(group_var))) return rc;
+    if (int rc = res_post_e_macro("predict", "clogit_p")) return rc;
+    if (int rc = est_set_cmd_depvar("clogit", g_parsed.vars[0])) return rc;
+    g_est_kind = EST_CLOGIT;
+    g_est_ts_names = 0;
+    return 0;
+}
+
+// Lists the sample's observation numbers at positions 1 .. *n of the
+// sample code variable and the 0/1 outcome in y_var; *total receives the
+// summed frequency weights.
+int list_sample(int y_var, int* n, double* total) {
+    const int list = g_est_sample.code, dep = g_parsed.vars[0];
+    const bool fweights = g_parsed.weight_given && g_parsed.wkind == WGT_FWEIGHT;
+    int pos = 0;
+    double sum = 0;
+    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+        if (int b = sys_poll_step()) return b;
+        if (dat_get_byte(g_est_sample.marker, i) != 1) continue;
+        dat_set_long(list, ++pos, i);
+        dat_put_num(y_var, i, dat_get_num(dep, i) == 0 ? 0.0 : 1.0);
+        if (fweights) sum += dat_get_num(g_est_sample.weight, i);
+    }
+    *n = pos;
+    *total = sum;
+    return 0;
+}
+
+int est_clogit_fit(MlContext* ctx, MlWork* w, int group_var) {
+    const int y_var = var_add_scratch(ST_DOUBLE, 1);
+    if (y_var < 0) return -y_var;
+    int n = 0;
+    double total = 0;
+    if (int rc = list_sample(y_var, &n, &total)) return rc;
+    if (n < 2) {
+        err_report(2001);
+        return 2000;
+    }
+    // Group, then outcome; equal keys come in random order.
+    const int keys[3] = {group_var, y_var, 0};
+    if (int b = dat_sort_index_by_varlist(keys, g_est_sample.code, 1, n, 0)) return b;
+    std::vector<int> kept;
+    ClogitSampleResult sr;
+    int offset_var = ctx->offset_var;
+    g_out.style = STYLE_TEXT;
+    if (int rc = est_clogit_sample(g_est_sample.code, group_var, y_var, n, total, &offset_var, &kept, &sr))
+        return rc;
+    ctx->offset_var = offset_var;
+    ctx->has_constant = 0;
+    ctx->k = g_parsed.nvars - 1;
+    ctx->n_regressors = ctx->k;
+    ctx->n_obs = sr.kept;
+    ClogitData data;
+    const bool weighted = g_parsed.weight_given != 0;
+    if (int rc = est_clogit_gather(kept, weighted ? g_est_sample.weight : 0, y_var, offset_var, &data)) return rc;
+    const MlEvaluator eval = sr.multiple ? est_clogit_eval_multi : est_clogit_eval;
+    ctx->extension = &data;
+    double ll_0 = sr.ll_0;
+    int rc = est_clogit_start(ctx, &ll_0, eval, w);
+    if (rc == 0) {
+        est_clear(false);
+        rc = ml_maximize(1, ctx, eval, w->b.data(), w->g.data(), w->H.data());
+    }
+    ctx->extension = nullptr;
+    if (rc) return rc;
+    if (weighted && g_parsed.wkind == WGT_FWEIGHT) ctx->n_obs = static_cast<int32_t>(std::lround(sr.kept_total));
+    ctx->ll_0 = ll_0;
+    return post_results(ctx, w, group_var);
+}
+
+int est_clogit_run(MlContext* ctx, int group_var) {
+    MlWork w;
+    int rc = w.alloc();
+    if (!rc) rc = est_clogit_fit(ctx, &w, group_var);
+    if (rc) est_clear(false);
+    return rc;
+}
+
+int est_clogit_header(bool display, bool odds_ratio) {
+    if (g_est_kind != EST_CLOGIT) return err_report(ERR_NO_ESTIMATES);
+    MlContext ctx{};
+    if (!ml_fit_read(&ctx, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
+    if (!display) return g_interp.break_flag;
+    if (ctx.k > mat_matsize()) return err_report(908);
+    est_header_fetch();
+    est_header_title(&ctx, "Conditional (fixed-effects) logistic regression");
+    if (int b = est_header_stats(&ctx)) return b;
+    est_table_begin_rule();
+    est_table_label(ctx.depvar);
+    est_table_header(odds_ratio ? "Odds Ratio" : "Coef.");
+    est_table_eq_header(nullptr);
+    // With every regressor omitted there are no rows and no "_b" to read.
+    if (ctx.k > 0)
+        if (int rc = est_table_body(odds_ratio, 0, 0)) return rc;
+    est_table_end_rule();
+    return g_interp.break_flag;
+}
+
+int clogit_main() {
+    res_clear_r_result();
+    g_accept.weights = ACCEPT_OPTIONAL;
+    g_accept.weight_kinds = WGT_FWEIGHT | WGT_IWEIGHT;
+    g_accept.options = ACCEPT_OPTIONAL;
+    g_accept.by = ACCEPT_OPTIONAL;
+    if (int rc = syn_parse_std()) return rc;
+    bool fit = false;
+    if (int rc = ml_by_options(&fit)) return rc;
+    ClogitOptions o;
+    o.odds_ratio = syn_opt_present("or", 2, 0) == 1;
+    if (int rc = syn_opt_level(1)) return rc;
+    MlContext ctx{};
+    if (fit) {
+        ctx.kind = EST_CLOGIT;
+        if (syn_opt_varlist("group", 2, &o.group_var, 1) != 1) syn_opt_varlist("strata", 2, &o.group_var, 1);
+        ctx.log = 1;
+        if (int rc = est_iter_options(&ctx, 4, 3, 4, 2, 2, 3)) return rc;
+    }
+    o.display = syn_opt_present("display", 7, 1) == 1;
+    if (int rc = syn_opts_check()) return rc;
+    syn_weight_default(WGT_FWEIGHT);
+    if (fit) {
+        if (!o.group_var) return err_required("group");
+        // The marker of the current results is reset only for a new fit: a
+        // replay keeps e(sample).
+        if (int rc = est_esample_reset()) return rc;
+        if (int rc = est_mark_sample(1, 3, ctx.offset_var, o.group_var, 0)) return est_by_rc(rc);
+        ctx.has_constant = 1;
+        if (int rc = est_prepare_sample(&ctx, 1)) return est_by_rc(rc);
+        if (int rc = est_clogit_run(&ctx, o.group_var)) return est_by_rc(rc);
+    } else if (g_est_kind != EST_CLOGIT) {
+        return err_report(ERR_NO_ESTIMATES);
+    }
+    est_table_set_level(g_parsed.level);
+    const int rc = est_clogit_header(o.display, o.odds_ratio);
+    est_table_set_level(0);
+    return rc;
+}
+
+}  // namespace
+
+int cmd_clogit(int) {
+    const int saved = mat_current_type;
+    mat_current_type = OBJ_EST;
+    const int rc = clogit_main();
+    mat_current_type = saved;
+    return rc;
+}

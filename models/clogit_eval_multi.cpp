@@ -1,0 +1,84 @@
+// The conditional logistic likelihood when some groups have several positive outcomes: sums over subsets of each group.
+#include <algorithm>
+#include <cmath>
+
+#include "data/num_sums.h"
+#include "engine/interp_state.h"
+#include "estimation/est_context.h"
+#include "estimation/mat_store.h"
+#include "estimation/ml_maximize.h"
+#include "models/clogit.h"
+#include "models/cox_exact.h"
+
+namespace {
+
+// The group's members by column, so that each coefficient's values lie in
+// one contiguous run for the subset sums.
+void group_columns(ClogitData* d, int q) {
+    const int a = d->start[static_cast<size_t>(q)], z = d->start[static_cast<size_t>(q + 1)];
+    const int k = d->k, n = z - a;
+    for (int p = a; p < z; ++p) {
+        const double* x = d->u.data() + static_cast<size_t>(p) * k;
+        for (int j = 0; j < k; ++j) d->cols[static_cast<size_t>(j) * n + (p - a)] = x[j];
+    }
+}
+
+// B (the sum over the P-subsets of the products of e) and, with want, w
+// times the group's gradient and Hessian terms. 0 or the Break code.
+int group_subsets(ClogitData* d, int q, double T, double* f, double* g, double* H, int stride, int want) {
+    const int a = d->start[static_cast<size_t>(q)], z = d->start[static_cast<size_t>(q + 1)];
+    const int k = d->k, n = z - a, P = d->positives[static_cast<size_t>(q)];
+    const double w = d->w[static_cast<size_t>(q)];
+    const double* e = d->e.data();
+    double B = 0;
+    if (int rc = est_cox_exactp_value(n, P, e, d->exact, &B)) return rc;
+    *f = w * (std::log(B) - T);
+    if (!want) return 0;
+    group_columns(d, q);
+    double* Bi = d->pu.data();
+    for (int i = 0; i < k; ++i) {
+        const double* xi = d->cols.data() + static_cast<size_t>(i) * n;
+        if (int rc = est_cox_exactp_grad(n, P, e, xi, d->exact, &Bi[i])) return rc;
+        double pos = 0;
+        for (int m = 0; m < n; ++m)
+            if (d->y[static_cast<size_t>(a + m)]) pos += xi[m];
+        g[i] += w * (Bi[i] / B - pos);
+    }
+    for (int i = 0; i < k; ++i) {
+        const double* xi = d->cols.data() + static_cast<size_t>(i) * n;
+        double* row = H + static_cast<size_t>(i) * stride;
+        for (int j = i; j < k; ++j) {
+            const double* xj = d->cols.data() + static_cast<size_t>(j) * n;
+            double Bij = 0;
+            if (int rc = est_cox_exactp_hess(n, P, e, xi, xj, d->exact, &Bij)) return rc;
+            row[j] += w * (Bij / B - Bi[i] * Bi[j] / (B * B));
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int est_clogit_eval_multi(MlContext* ctx, const double* b, double* f, double* g, double* H, int want) {
+    ClogitData* d = static_cast<ClogitData*>(ctx->extension);
+    if (d->k == 0) want = 0;
+    const int ms = mat_matsize();
+    ml_accum_clear(ctx, f, g, H, want ? 1 : 0);
+    // Compensated: groups of very different sizes add terms of very
+    // different magnitudes.
+    NumLongSum total;
+    for (int q = 0; q < d->groups(); ++q) {
+        if (int rc = sys_poll_step()) return rc;
+        double E = 0, T = 0, term = 0;
+        est_clogit_group_eta(d, b, q, &E, &T);
+        if (d->positives[static_cast<size_t>(q)] == 1) {
+            term = d->w[static_cast<size_t>(q)] * (std::log1p(E) - T);
+            if (want) est_clogit_group_grad_hess(d, q, E, g, H, ms);
+        } else if (int rc = group_subsets(d, q, T, &term, g, H, ms, want)) {
+            return rc;
+        }
+        total.add(term);
+    }
+    *f = total.total();
+    return ml_hessian_symmetrize(ctx, H, want);
+}
