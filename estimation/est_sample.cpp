@@ -1,11 +1,15 @@
 // The estimation sample: the e(sample) marker and the marking of the sample.
 #include "estimation/est_sample.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 #include "data/changed.h"
+#include "data/columns.h"
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/variables.h"
@@ -14,6 +18,7 @@
 #include "engine/parser.h"
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
+#include "estimation/est_moments.h"
 
 EstSampleVars g_est_sample;
 
@@ -27,6 +32,125 @@ bool cell_missing(int v, int i) {
     if (!var_type_is_string(g_ds.type[v - 1])) return is_missing(dat_get_num(v, i));
     char text[STR_MAX + 1];
     return dat_get_str(v, i, text)[0] == '\0';
+}
+
+// Observations marked together: the block of the expression evaluator, so
+// that the if-condition and the weights come a block at a time where they
+// can, and the cells are read and written a column at a time.
+constexpr int MARK_BLOCK = EXP_BLOCK;
+
+// Sets numeric variable v to value in observations first .. last.
+void fill_cells(int v, int first, int last, double value) {
+    double cells[MARK_BLOCK];
+    std::fill_n(cells, MARK_BLOCK, value);
+    for (int start = first; start <= last; start += MARK_BLOCK)
+        dat_write_column(dat_run(start, std::min(MARK_BLOCK, last - start + 1)), v, cells, nullptr);
+}
+
+// The marking of one block of observations: which are in the sample, and
+// the cells then written to the marker, the sample code and the weight.
+struct MarkBlock {
+    int count = 0;
+    unsigned char keep[MARK_BLOCK];
+    double w[MARK_BLOCK];       // the evaluated weights
+    double first[MARK_BLOCK];   // the first varlist variable, for the sample code
+    double col[MARK_BLOCK];     // any other column being read
+    double marker[MARK_BLOCK];
+    double code[MARK_BLOCK];
+};
+
+// What the marking reads and writes, fixed for the command.
+struct MarkPlan {
+    int marker = 0, code = 0, weight = 0;
+    bool weighted = false;
+    int wkind = 0;
+    int code_var = 0;             // the first varlist variable when numeric, else 0
+    std::vector<int> excluding;   // variables whose missing values exclude
+};
+
+MarkPlan mark_plan(int marker, int code, int weight, int extra1, int extra2, int extra3) {
+    MarkPlan p;
+    p.marker = marker, p.code = code, p.weight = weight;
+    p.weighted = g_parsed.weight_given != 0;
+    p.wkind = g_parsed.wkind;
+    for (int k = 0; k < g_parsed.nvars; ++k)
+        if (g_parsed.vars[k] > 0) p.excluding.push_back(g_parsed.vars[k]);
+    for (int x : {extra1, extra2, extra3})
+        if (x > 0) p.excluding.push_back(x);
+    const int first = g_parsed.nvars > 0 ? g_parsed.vars[0] : 0;
+    if (first > 0 && !var_type_is_string(g_ds.type[first - 1])) p.code_var = first;
+    return p;
+}
+
+// The if-condition and the weights of the block from obs: a block at a time
+// through the walk when it can, else observation by observation in the
+// order the evaluator has always seen them (the condition, then the
+// weight). A non-integer frequency weight ends the block there: the number
+// of observations evaluated before it, or count when none.
+int mark_conditions(const MarkPlan& p, ExpWalk& walk, int obs, MarkBlock& b) {
+    const int count = b.count;
+    if (walk.by_blocks()) {
+        walk.load(obs);
+        std::copy_n(walk.keep(), count, b.keep);
+        if (p.weighted) std::copy_n(walk.values(), count, b.w);
+    } else {
+        for (int t = 0; t < count; ++t) {
+            b.keep[t] = exp_eval_if(obs + t) ? 1 : 0;
+            if (!p.weighted) continue;
+            b.w[t] = exp_eval_num(&g_exp_eq, obs + t);
+            if (p.wkind == WGT_FWEIGHT && !is_missing(b.w[t]) && b.w[t] != std::floor(b.w[t])) return t;
+        }
+    }
+    if (p.weighted && p.wkind == WGT_FWEIGHT)
+        for (int t = 0; t < count; ++t)
+            if (!is_missing(b.w[t]) && b.w[t] != std::floor(b.w[t])) return t;
+    return count;
+}
+
+// Drops the observations with a missing value (an empty string) in one of
+// the excluding variables, reading the numeric ones a column at a time.
+void mark_missing(const MarkPlan& p, const DatRun& run, MarkBlock& b) {
+    for (int v : p.excluding) {
+        if (std::find(b.keep, b.keep + run.count, 1) == b.keep + run.count) return;
+        if (var_type_is_string(g_ds.type[v - 1])) {
+            for (int t = 0; t < run.count; ++t)
+                if (b.keep[t] && cell_missing(v, run.first + t)) b.keep[t] = 0;
+            continue;
+        }
+        double* col = v == p.code_var ? b.first : b.col;
+        dat_read_column(run, v, col);
+        for (int t = 0; t < run.count; ++t) b.keep[t] &= static_cast<unsigned char>(!is_missing(col[t]));
+    }
+}
+
+// Applies the weights' own exclusions and forms the cells to write: a
+// missing weight, a zero importance weight or a weight not above 0 for the
+// other kinds excludes, and an excluded observation weighs 0. Adds the
+// observations kept to *in and their importance weights to *iweight_sum.
+void mark_cells(const MarkPlan& p, MarkBlock& b, int* in, double* iweight_sum) {
+    for (int t = 0; t < b.count; ++t) {
+        bool keep = b.keep[t] != 0;
+        double w = 1;
+        if (p.weighted) {
+            w = b.w[t];
+            const bool bad = is_missing(w) || (p.wkind == WGT_IWEIGHT ? w == 0 : !(w > 0));
+            if (bad) keep = false;
+            if (keep && p.wkind == WGT_IWEIGHT) *iweight_sum += w;
+        }
+        b.w[t] = keep ? w : 0;
+        b.marker[t] = keep ? 1 : 0;
+        b.code[t] = !keep ? 0 : p.code_var && b.first[t] == 0 ? 1 : 2;
+        *in += keep ? 1 : 0;
+    }
+}
+
+// Writes the first count observations' cells of the block from obs.
+void write_cells(const MarkPlan& p, int obs, int count, const MarkBlock& b) {
+    if (count <= 0) return;
+    const DatRun run = dat_run(obs, count);
+    dat_write_column(run, p.marker, b.marker, nullptr);
+    if (p.code) dat_write_column(run, p.code, b.code, nullptr);
+    dat_write_column(run, p.weight, b.w, nullptr);
 }
 
 }  // namespace
@@ -60,7 +184,7 @@ int est_esample_reset() {
         if (v != g_committed_vars + 1) syn_move_var(v, g_committed_vars + 1);
         v = ++g_committed_vars;
     }
-    for (int i = 1; i <= g_ds.nobs; ++i) dat_set_byte(v, i, 0);
+    fill_cells(v, 1, g_ds.nobs, 0);
     g_est_sample.marker = v;
     return 0;
 }
@@ -85,46 +209,31 @@ int est_mark_sample(int use_e, int mode, int extra1, int extra2, int extra3) {
     if (weight < 0) return -weight;
     g_est_sample.code = code;
     g_est_sample.weight = weight;
-    const bool weighted = g_parsed.weight_given != 0;
-    for (int i = 1; i <= g_ds.nobs; ++i) {
-        if (i >= g_parsed.first && i <= g_parsed.last) continue;
-        dat_set_byte(marker, i, 0);
-        if (code) dat_set_long(code, i, 0);
-        dat_put_num(weight, i, 0);
+    const MarkPlan plan = mark_plan(marker, code, weight, extra1, extra2, extra3);
+    const int first = std::max(g_parsed.first, 1), last = std::min(g_parsed.last, g_ds.nobs);
+    for (int v : {marker, code, weight}) {
+        if (v == 0) continue;
+        fill_cells(v, 1, std::min(first - 1, g_ds.nobs), 0);
+        fill_cells(v, std::max(last + 1, 1), g_ds.nobs, 0);
     }
     int in = 0;
     double iweight_sum = 0;
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
-        if (int b = sys_poll_step()) return b;
-        bool keep = exp_eval_if(i);
-        if (keep) {
-            for (int k = 0; k < g_parsed.nvars && keep; ++k)
-                if (g_parsed.vars[k] > 0 && cell_missing(g_parsed.vars[k], i)) keep = false;
-            for (int x : {extra1, extra2, extra3})
-                if (keep && x > 0 && cell_missing(x, i)) keep = false;
-        }
-        double w = 1;
-        if (weighted) {
-            w = exp_eval_num(&g_exp_eq, i);
-            if (g_parsed.wkind == WGT_FWEIGHT && !is_missing(w) && w != std::floor(w))
-                return err_report(401);
-            const bool bad = is_missing(w) || (g_parsed.wkind == WGT_IWEIGHT ? w == 0 : !(w > 0));
-            if (bad || !keep) {
-                keep = false;
-                w = 0;
-            }
-            if (keep && g_parsed.wkind == WGT_IWEIGHT) iweight_sum += w;
-        }
-        dat_put_num(weight, i, keep ? w : 0);
-        dat_set_byte(marker, i, keep ? 1 : 0);
-        if (code) {
-            const int first = g_parsed.nvars > 0 ? g_parsed.vars[0] : 0;
-            const int32_t c = !keep ? 0 : (first > 0 && dat_get_num(first, i) == 0) ? 1 : 2;
-            dat_set_long(code, i, c);
-        }
-        in += keep ? 1 : 0;
+    ExpWalk walk(first, last, plan.weighted);
+    auto b = std::make_unique<MarkBlock>();
+    for (int start = first; start <= last; start += MARK_BLOCK) {
+        b->count = std::min(MARK_BLOCK, last - start + 1);
+        if (int brk = sys_poll_steps(b->count)) return brk;
+        const int evaluated = mark_conditions(plan, walk, start, *b);
+        b->count = evaluated;
+        mark_missing(plan, dat_run(start, evaluated), *b);
+        mark_cells(plan, *b, &in, &iweight_sum);
+        write_cells(plan, start, evaluated, *b);
+        if (evaluated < std::min(MARK_BLOCK, last - start + 1)) return err_report(401);
     }
-    const bool enough = weighted && g_parsed.wkind == WGT_IWEIGHT ? iweight_sum > 0 : in > 1;
+    // matrix accum lets importance weights sum to anything, as long as some
+    // observation is in.
+    if (g_mat_iweight_allow && in > 0) return 0;
+    const bool enough = plan.weighted && plan.wkind == WGT_IWEIGHT ? iweight_sum > 0 : in > 1;
     if (enough) return 0;
     if (in == 0) err_report(ERR_NO_OBS_NOTE);
     else err_report(2001);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/dataset.h"
+#include "data/missing.h"
 #include "engine/interp.h"
 #include "engine/parser.h"
 #include "engine/results.h"
@@ -42,6 +43,29 @@ int fake_options(int) {
     g_ctx.log = 1;
     if (int rc = est_iter_options(&g_ctx, 4, 3, 4, 2, 2, 3)) return rc;
     return syn_opts_check();
+}
+
+// What a stand-in command marked: the marker, sample code and weight of
+// every observation, read before the command's scratch variables go.
+struct Marked {
+    std::vector<double> marker, code, weight;
+};
+Marked g_marked;
+int g_extra1 = 0, g_extra2 = 0;
+
+int fake_mark(int) {
+    g_accept.varlist = ACCEPT_REQUIRED;
+    g_accept.weights = ACCEPT_OPTIONAL;
+    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
+    if (int rc = syn_parse_std()) return rc;
+    const int rc = est_mark_sample(0, 3, g_extra1, g_extra2, 0);
+    g_marked = Marked{};
+    for (int i = 1; i <= g_ds.nobs && g_est_sample.weight > 0; ++i) {
+        g_marked.marker.push_back(dat_get_byte(g_est_sample.marker, i));
+        g_marked.code.push_back(dat_get_long(g_est_sample.code, i));
+        g_marked.weight.push_back(dat_get_num(g_est_sample.weight, i));
+    }
+    return rc;
 }
 
 class EstSampleTest : public DataTest {
@@ -130,6 +154,63 @@ TEST_F(EstSampleTest, SampleMarking) {
     take();
     EXPECT_EQ(run(fake_logit, "y x in 2"), 2000);
     EXPECT_EQ(take(), "insufficient observations\n");
+}
+
+// The marking over several blocks of observations, against the rule applied
+// cell by cell: in-range, if-condition (one the block evaluator takes and
+// one it cannot, with a subscript), missing values of the varlist and of the
+// extra variables (a string one among them), and each weight kind's
+// exclusions. y is 0 in every third observation, which gives sample code 1.
+TEST_F(EstSampleTest, MarkingOverBlocks) {
+    constexpr int N = 700;
+    fresh_data();
+    ASSERT_EQ(run("set obs " + std::to_string(N)), 0);
+    ASSERT_EQ(run("gen y = cond(mod(_n, 3) == 0, 0, _n)"), 0);
+    ASSERT_EQ(run("gen x = cond(mod(_n, 7) == 0, ., mod(_n, 10))"), 0);
+    ASSERT_EQ(run("gen w = mod(_n, 5)"), 0);
+    ASSERT_EQ(run("gen z = cond(mod(_n, 13) == 0, ., 1)"), 0);
+    ASSERT_EQ(run("gen str1 s = cond(mod(_n, 11) == 0, \"\", \"a\")"), 0);
+    take();
+    auto x = [](int i) { return i % 7 == 0 ? MISSING : i % 10; };
+    auto y = [](int i) { return i % 3 == 0 ? 0 : i; };
+    struct Case {
+        const char* args;
+        int first, last;
+        bool (*cond)(int);
+        double (*weight)(int);   // null: no weights
+        int kind;
+    };
+    const Case cases[] = {
+        {"y x in 5/650 if x > 3", 5, 650, [](int i) { return i % 7 == 0 || i % 10 > 3; }, nullptr, 0},
+        {"y x [aw=w] if y[_n] != 10", 1, N, [](int i) { return i != 10; },
+         [](int i) { return double(i % 5); }, WGT_AWEIGHT},
+        {"y x [iw=w-2] in 100/700", 100, N, [](int) { return true; },
+         [](int i) { return double(i % 5 - 2); }, WGT_IWEIGHT},
+        {"y x [fw=w] if x != 2", 1, N, [](int i) { return i % 7 == 0 || i % 10 != 2; },
+         [](int i) { return double(i % 5); }, WGT_FWEIGHT},
+    };
+    g_extra1 = var_find_exact("z");
+    g_extra2 = var_find_exact("s");
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(fake_mark, c.args), 0) << c.args;
+        ASSERT_EQ(g_marked.marker.size(), size_t{N});
+        for (int i = 1; i <= N; ++i) {
+            const double w = c.weight ? c.weight(i) : 1;
+            const bool w_ok = c.kind == WGT_IWEIGHT ? w != 0 : w > 0;
+            const bool in = i >= c.first && i <= c.last && c.cond(i) && x(i) != MISSING &&
+                            i % 13 != 0 && i % 11 != 0 && w_ok;
+            const size_t t = static_cast<size_t>(i - 1);
+            ASSERT_EQ(g_marked.marker[t], in ? 1 : 0) << c.args << " obs " << i;
+            ASSERT_EQ(g_marked.code[t], !in ? 0 : y(i) == 0 ? 1 : 2) << c.args << " obs " << i;
+            ASSERT_EQ(g_marked.weight[t], in ? w : 0) << c.args << " obs " << i;
+        }
+    }
+    // A non-integer frequency weight in a later block stops the marking, by
+    // blocks and observation by observation alike.
+    ASSERT_EQ(run("replace w = 1.5 in 600"), 0);
+    EXPECT_EQ(run(fake_mark, "y x [fw=w]"), 401);
+    EXPECT_EQ(run(fake_mark, "y x [fw=w] if y[_n] != 10"), 401);
+    g_extra1 = g_extra2 = 0;
 }
 
 TEST_F(EstSampleTest, StartingValuesAndMeans) {

@@ -86,4 +86,26 @@ TEST_F(AccumTest, Weights) {
     EXPECT_EQ(run("matrix vecaccum v = x1, noconstant"), 198);
 }
 
+// Importance weights may sum to zero or less without deviations: N is their
+// sum and the means are 0 when it is 0. x1 = 1..4 with weights -1.5, -0.5,
+// 0.5, 1.5: sum w x1 = 5, sum w x1^2 = 25.
+TEST_F(AccumTest, ImportanceWeightsSummingToZero) {
+    int nr = 0, nc = 0;
+    EXPECT_EQ(run("matrix accum A = x1 [iw=w-2.5], means(M)"), 0);
+    EXPECT_EQ(take(), "(obs=0)\n");
+    EXPECT_EQ(user("A", &nr, &nc), (std::vector<double>{25, 5, 5, 0}));
+    EXPECT_EQ(user("M", &nr, &nc), (std::vector<double>{0, 0}));
+    EXPECT_EQ(r("N"), 0);
+    // Weights -2, -1, (0: out), 1.
+    EXPECT_EQ(run("matrix accum A = x1 [iw=w-3]"), 0);
+    EXPECT_EQ(user("A", &nr, &nc), (std::vector<double>{-2 - 4 + 16, -2 - 2 + 4, -2 - 2 + 4, -2}));
+    EXPECT_EQ(r("N"), -2);
+    // About the means, or without any observation, the sample is refused.
+    take();
+    EXPECT_EQ(run("matrix accum A = x1 [iw=w-2.5], deviations"), 2000);
+    EXPECT_EQ(run("matrix accum A = x1 [iw=w] if x1 > 9"), 2000);
+    EXPECT_EQ(take(), "insufficient observations\nr(2000);\nno observations\nr(2000);\n");
+    EXPECT_EQ(user("A", &nr, &nc), (std::vector<double>{-2 - 4 + 16, -2 - 2 + 4, -2 - 2 + 4, -2}));
+}
+
 }  // namespace
