@@ -190,11 +190,11 @@ int parse_update(Group* g, Subcommand* s) {
 // the "not found" message.
 int find_matrix(const char* name, MatHandle* h, int* type) {
     if (int rc = mat_find_checked(name, nullptr)) return rc;
-    const int saved = mat_current_type;
-    for (int t : {saved, static_cast<int>(OBJ_MATRIX)}) {
-        mat_current_type = t;
-        mat_find(name, h);
-        mat_current_type = saved;
+    for (int t : {mat_current_type, static_cast<int>(OBJ_MATRIX)}) {
+        {
+            MatTypeGuard guard(t);
+            mat_find(name, h);
+        }
         if (h->obj) {
             *type = t;
             return 0;

@@ -63,11 +63,10 @@ int exp_coef_value(int which, int cls, int equation, int column, int* index, dou
         return 0;
     }
     MatHandle b, v;
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
+    MatTypeGuard est_type(OBJ_EST);
     mat_find("_b", &b);
     mat_find("VCE", &v);
-    mat_current_type = saved;
+    est_type.restore();
     if (cls == 6 || cls == 7) equation = 0;
     if (!b.obj || equation >= b.rows) return exp_coef_eq_not_found(equation);
     *index = column + equation * b.cols;
@@ -255,8 +254,6 @@ int exp_outcome_index(const char* text) { return est_outcome_index(text); }
 bool exp_matrix_exists(const char* name) {
     if (std::strlen(name) > MATNAME_NAME) return false;
     char internal[MAT_INTERNAL_BUF];
-    const int saved = mat_current_type;
-    const bool found = mat_exists(mat_internal_name(internal, name, 'm'));
-    mat_current_type = saved;
-    return found;
+    MatTypeGuard type;
+    return mat_exists(mat_internal_name(internal, name, 'm'));
 }

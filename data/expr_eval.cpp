@@ -801,12 +801,11 @@ int exp_eval_matrix(CompiledExpr* obj, const char* name, char kind_letter, doubl
         if (!work) return 9801;
         m.work = work.get();
     }
-    const int saved_type = mat_current_type;
+    MatTypeGuard type;
     char result[MAT_NAME_BUF];
     run(obj, 1, m, result);
     if (m.fail) {
         exp_matrix_temps_drop(m.temps);
-        mat_current_type = saved_type;
         return m.fail;
     }
     int rc = 0;
@@ -821,7 +820,6 @@ int exp_eval_matrix(CompiledExpr* obj, const char* name, char kind_letter, doubl
         if (!std::isfinite(v)) v = MISSING;
         if (value) *value = v;
     }
-    mat_current_type = saved_type;
     return rc;
 }
 
@@ -839,10 +837,8 @@ int exp_eval_matrix_assign(CompiledExpr* obj, const char* name, char kind_letter
     if (obj->kind == EXP_RES_MATRIX) return 0;
     char target[MAT_INTERNAL_BUF];
     mat_internal_name(target, name, kind_letter);
-    const int saved_type = mat_current_type;
-    int rc = mat_from_scalar(target, false, v, true);
-    mat_current_type = saved_type;
-    return rc;
+    MatTypeGuard type;
+    return mat_from_scalar(target, false, v, true);
 }
 
 int exp_eval_once(const char* text, int kind, double* value, char* buffer, int* result_kind) {

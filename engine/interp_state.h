@@ -56,5 +56,31 @@ int sys_poll_steps(int n);
 // every command starts in type 5, the current estimation results.
 extern int mat_current_type;
 
+// Keeps the matrix type of the enclosing scope: saves it on construction
+// (switching to a given type when one is passed) and puts it back when the
+// scope ends, on every return path.
+class MatTypeGuard {
+public:
+    MatTypeGuard() : saved_(mat_current_type) {}
+    explicit MatTypeGuard(int type) : saved_(mat_current_type) { mat_current_type = type; }
+    ~MatTypeGuard() {
+        if (armed_) mat_current_type = saved_;
+    }
+    MatTypeGuard(const MatTypeGuard&) = delete;
+    MatTypeGuard& operator=(const MatTypeGuard&) = delete;
+
+    // Puts the saved type back now; the scope's end then leaves the type as
+    // the code after this point sets it.
+    void restore() {
+        mat_current_type = saved_;
+        armed_ = false;
+    }
+    int saved() const { return saved_; }
+
+private:
+    int saved_;
+    bool armed_ = true;
+};
+
 // True when word abbreviates keyword to at least minimum characters.
 bool syn_abbrev_match(const char* word, const char* keyword, int minimum);

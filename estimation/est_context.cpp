@@ -95,7 +95,7 @@ int est_set_cmd_depvar(const char* command, int depvar) {
 int ml_hessian_invert_loaded(double* h, int first, int last, int last_swept) {
     ml_hessian_loaded = false;
     const int ms = mat_matsize();
-    const int saved_type = mat_current_type;
+    MatTypeGuard type;
     if (!mat_store_sym("matrin3", h, first, last)) return 950;
     const int n = last - first + 1;
     std::vector<double> diag(static_cast<size_t>(n > 0 ? n : 0));
@@ -118,7 +118,7 @@ int ml_hessian_invert_loaded(double* h, int first, int last, int last_swept) {
             rc = 1400;
             break;
         }
-        mat_current_type = saved_type;
+        type.restore();
         mat_load_strided("matrin3", h + first * ms + first, ms);
         for (int i = 0; i < n; ++i) {
             double& hii = h[(first + i) * ms + first + i];
@@ -127,7 +127,7 @@ int ml_hessian_invert_loaded(double* h, int first, int last, int last_swept) {
         f *= 2;
         ml_hessian_loaded = true;
     }
-    mat_current_type = saved_type;
+    type.restore();
     mem_obj_free_named("matrin3", mat_current_type);
     if (rc == 1400) return err_report(1400);
     return rc;

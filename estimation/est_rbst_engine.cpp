@@ -458,14 +458,12 @@ int Engine::strata_pass() {
 
 // Loads D (k x k) from its store, in the matrix type of the input.
 bool load_input(const RobustMultiRequest& r, double* D) {
-    const int saved = mat_current_type;
-    mat_current_type = r.in_type;
+    MatTypeGuard input_type(r.in_type);
     MatHandle h;
     const bool ok = mat_find(r.in_name.c_str(), &h) && h.rows == r.k && h.cols == r.k;
     if (ok)
         for (int a = 0; a < r.k; ++a)
             for (int b = 0; b < r.k; ++b) D[static_cast<size_t>(a) * r.k + b] = mat_get_elem(&h, a, b);
-    mat_current_type = saved;
     return ok;
 }
 
@@ -507,11 +505,9 @@ int store_vsrs(const RobustMultiRequest& r, double* v) {
     }
     char dst[MAT_INTERNAL_BUF];
     mat_internal_name(dst, r.vsrs_name.c_str(), 'm');
-    const int saved = mat_current_type;
+    MatTypeGuard type;
     mat_drop_internal(dst);
-    const int rc = mat_store_named(dst, MAT_SYM, v, mat_matsize(), r.k, r.k, rows, cols);
-    mat_current_type = saved;
-    return rc;
+    return mat_store_named(dst, MAT_SYM, v, mat_matsize(), r.k, r.k, rows, cols);
 }
 
 int Engine::srs_variance(const double* D) {
@@ -554,10 +550,9 @@ int Engine::store_result(const double* D) {
         for (int b = 0; b <= a; ++b) meat[static_cast<size_t>(a) * stride_ + b] = V_[static_cast<size_t>(a) * stride_ + b];
     sandwich(D, meat.get(), k_, stride_, work.get(), V_);
     if (r_.in_type == RBST_IN_TEMP) return 0;
-    const int saved = mat_current_type;
-    mat_current_type = r_.in_type;
+    MatTypeGuard input_type(r_.in_type);
     HeapObject* obj = mat_store_sym(r_.in_name.c_str(), V_, 0, k_ - 1);
-    mat_current_type = saved;
+    input_type.restore();
     if (r_.in_type == RBST_IN_USER) return obj ? 0 : est_drop_temp_matrices();
     if (!obj) return est_clear(false);
     if (int rc = res_replace_vcetype("Robust")) return rc;
@@ -634,10 +629,9 @@ int est_rbst_engine(RobustMultiRequest* r, double* V) {
 int est_robust_vce_multi(RobustMultiRequest* r, double* V) {
     const int k = r->k;
     if (k > mat_matsize()) return err_report(908);
-    const int saved = mat_current_type;
-    mat_current_type = RBST_IN_TEMP;
+    MatTypeGuard temp_type(RBST_IN_TEMP);
     HeapObject* obj = mat_store_sym("rbstvin", V, 0, k - 1);
-    mat_current_type = saved;
+    temp_type.restore();
     if (!obj) return est_drop_temp_matrices();
     r->in_name = "rbstvin";
     r->in_type = RBST_IN_TEMP;

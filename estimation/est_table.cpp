@@ -158,11 +158,10 @@ int offset_row(int eq) {
 int table_rows(bool eform, int n_ancillary, int df, int eq_row, int start, int end,
                int offset_eq, bool whole_row) {
     MatHandle b, v;
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
+    MatTypeGuard est_type(OBJ_EST);
     mat_find("_b", &b);
     mat_find("VCE", &v);
-    mat_current_type = saved;
+    est_type.restore();
     const MatStripe names = est_coef_stripe();
     if (!b.obj || !v.obj || names.empty()) return 950;
     if (whole_row) {

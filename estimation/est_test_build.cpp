@@ -49,11 +49,10 @@ std::string trim(std::string s) {
 }
 
 int results_dims(int* rows, int* cols) {
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
+    MatTypeGuard est_type(OBJ_EST);
     MatHandle h;
     mat_find("_b", &h);
-    mat_current_type = saved;
+    est_type.restore();
     *rows = h.rows;
     *cols = h.cols;
     return h.obj ? 0 : err_report(ERR_NO_ESTIMATES);
@@ -419,12 +418,7 @@ int est_test_build(const EstTestRequest& req, const char* text) {
     std::string hyp = text;
     const int form = est_test_form(hyp.data());
     if (form == TEST_INVALID) return syntax();
-    const int saved_type = mat_current_type;
-    mat_current_type = OBJ_EST;
-    struct Restore {
-        int t;
-        ~Restore() { mat_current_type = t; }
-    } restore{saved_type};
+    MatTypeGuard est_type(OBJ_EST);
     TestCoefs cs;
     if (int rc = load_coefs(&cs)) return rc;
     std::vector<Row> rows;
@@ -444,13 +438,12 @@ int est_test_build(const EstTestRequest& req, const char* text) {
 }
 
 int est_test_show(const char* target) {
-    const int saved_type = mat_current_type;
-    mat_current_type = OBJ_EST;
+    MatTypeGuard est_type(OBJ_EST);
     TestCoefs cs;
     int rc = load_coefs(&cs);
     std::vector<Row> rows;
     if (!rc) rc = load_rows(target, cs.k, &rows);
-    mat_current_type = saved_type;
+    est_type.restore();
     if (rc) return rc;
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];

@@ -113,11 +113,10 @@ void print_stat(const WaldScale& s, int df, double stat, double* p, double* show
 int est_wald(bool minimum) {
     WaldScale sc;
     if (int rc = wald_scale(est_kind_class(), &sc)) return rc;
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
+    MatTypeGuard est_type(OBJ_EST);
     Loaded L;
     const int rc = load(&L);
-    mat_current_type = saved;
+    est_type.restore();
     if (rc) return rc;
     const int ms = mat_matsize();
     const int k = L.k, q = L.q;

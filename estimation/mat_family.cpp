@@ -141,11 +141,10 @@ MatStripe mat_default_stripe(char letter, int n) {
 }
 
 int mat_default_names(const char* name, int values_code) {
-    const int saved = mat_current_type;
-    mat_current_type = values_code;
+    MatTypeGuard type(values_code);
     MatHandle h;
     mat_find(name, &h);
-    mat_current_type = saved;
+    type.restore();
     for (int side = 1; side <= 2; ++side) {
         const int n = side == 1 ? h.rows : h.cols;
         HeapObject* stripe = mat_stripe_alloc(name, values_code, side == 2, n);

@@ -191,14 +191,12 @@ int mat_sub_block_alloc(const char* result, int nrows, int ncols, const char* sr
 }
 
 double mat_trace(const char* name, int type) {
-    const int saved = mat_current_type;
-    mat_current_type = type;
+    MatTypeGuard guard(type);
     MatHandle h;
     mat_find(name, &h);
     double s = 0.0;
     if (h.obj)
         for (int i = 0; i < h.rows && i < h.cols; ++i) s += mat_get_elem(&h, i, i);
-    mat_current_type = saved;
     return s;
 }
 

@@ -142,11 +142,11 @@ int mat_names_text(std::string* out, bool columns, int mode) {
     if (name.empty() || !var_name_valid(name.c_str())) return err_name(5, name.c_str());
     char internal[MAT_INTERNAL_BUF];
     mat_internal_name(internal, name.c_str(), 'm');
-    const int saved = mat_current_type;
+    MatTypeGuard type;
     MatHandle h;
     mat_select(internal);
     mat_find(name.c_str(), &h);
-    mat_current_type = saved;
+    type.restore();
     if (!h.obj) return err_name(5, name.c_str());
     const MatStripe names = mat_read_stripe(internal, columns ? 2 : 1, columns ? h.cols : h.rows);
     for (size_t i = 0; i < names.size(); ++i) {
@@ -165,10 +165,8 @@ int mat_names_text(std::string* out, bool columns, int mode) {
 bool mat_user_exists(const char* name) {
     if (!var_name_valid(name)) return false;
     char internal[MAT_INTERNAL_BUF];
-    const int saved = mat_current_type;
-    const bool found = mat_exists(mat_internal_name(internal, name, 'm'));
-    mat_current_type = saved;
-    return found;
+    MatTypeGuard type;
+    return mat_exists(mat_internal_name(internal, name, 'm'));
 }
 
 int mat_find_checked(const char* name, MatHandle* h) {

@@ -467,11 +467,10 @@ int mat_op_sweep(const char* r, const char* a, double k, bool f, double* w) {
 
 int mat_get_result(const char* name, double* w) {
     if (g_est_kind == 0) return err_report(ERR_NO_ESTIMATES);
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
+    MatTypeGuard est_type(OBJ_EST);
     MatHandle h;
     mat_find(name, &h);
-    mat_current_type = saved;
+    est_type.restore();
     char target[MAT_INTERNAL_BUF];
     mat_internal_name(target, MAT_WORK1, 'm');
     if (!h.obj) return err_name(5, name);
@@ -558,10 +557,9 @@ namespace {
 
 // The matrix of an internal name, or false when absent or empty.
 bool peek(const char* internal, MatHandle* h) {
-    const int saved = mat_current_type;
+    MatTypeGuard type;
     mat_select(internal);
     mat_find(internal + 1, h);
-    mat_current_type = saved;
     return h->obj && h->rows > 0 && h->cols > 0;
 }
 
@@ -635,10 +633,10 @@ double mat_fn_mreldif(const char* a, const char* b) {
 
 double mat_fn_rowscols(bool columns, const char* a) {
     MatHandle h;
-    const int saved = mat_current_type;
+    MatTypeGuard type;
     mat_select(a);
     mat_find(a + 1, &h);
-    mat_current_type = saved;
+    type.restore();
     if (!h.obj) return MISSING;
     return columns ? h.cols : h.rows;
 }

@@ -295,8 +295,7 @@ int mat_exchange_sym(const char* name, double* a, int stride, int first, int las
 
 int mat_copy_typed(const char* dst_name, int dst_type, const char* src_name, int src_type,
                    bool diagonal_only) {
-    const int saved = mat_current_type;
-    mat_current_type = src_type;
+    MatTypeGuard type(src_type);
     MatHandle s;
     mat_find(src_name, &s);
     std::vector<double> values(static_cast<size_t>(s.rows) * s.cols);
@@ -310,6 +309,5 @@ int mat_copy_typed(const char* dst_name, int dst_type, const char* src_name, int
                           ? mat_store_strided(dst_name, MAT_FULL, values.data(), s.cols, 0,
                                               s.rows - 1, 0, s.cols - 1)
                           : mat_store_strided(dst_name, MAT_FULL, values.data(), 0, 0, -1, 0, -1);
-    mat_current_type = saved;
     return obj ? mat_break_code() : 950;
 }

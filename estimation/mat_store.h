@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/interp_state.h"
 #include "engine/memory.h"
 
 // Storage kinds: the object's value word.
@@ -14,10 +15,10 @@ constexpr int MAT_HEADER = 8;
 constexpr int MAT_SPARSE_RECORD = 12;
 // The largest matsize: rows and columns of every work array stay below it.
 constexpr int MATSIZE_MAX = 800;
-// The heap kind under which matrices are found and created by name; every
-// command starts in 5 (the current estimation results), the matrix command
-// works in 9 (user matrices). Code that changes it sets it back.
-extern int mat_current_type;
+// The heap kind under which matrices are found and created by name
+// (mat_current_type, engine/interp_state.h): every command starts in 5 (the
+// current estimation results), the matrix command works in 9 (user
+// matrices). Code that changes it holds a MatTypeGuard to set it back.
 
 // Rows and columns are stored in 16 bits.
 constexpr int MAT_DIM_MAX = 32767;

@@ -147,11 +147,9 @@ int store_user(const char* name, int kind, std::vector<double>& a, int stride, i
                const MatStripe& rn, const MatStripe& cn) {
     char internal[MAT_INTERNAL_BUF];
     mat_internal_name(internal, name, 'm');
-    const int saved = mat_current_type;
+    MatTypeGuard type;
     mat_drop_internal(internal);
-    const int rc = mat_store_named(internal, kind, a.data(), stride, rows, cols, rn, cn);
-    mat_current_type = saved;
-    return rc;
+    return mat_store_named(internal, kind, a.data(), stride, rows, cols, rn, cn);
 }
 
 // ---------------------------------------------------------------- mleval
@@ -205,11 +203,10 @@ int cmd_mleval(int) {
     if (int rc = check_equation(m, eq)) return rc;
     char internal[MAT_INTERNAL_BUF];
     mat_internal_name(internal, vec, 'm');
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_MATRIX;
+    MatTypeGuard user_type(OBJ_MATRIX);
     MatHandle h;
     mat_find(vec, &h);
-    mat_current_type = saved;
+    user_type.restore();
     if (!h.obj) return error_text(std::string("vector ") + vec + " not found\n", 111);
     if (h.cols > mat_matsize()) return err_report(908);
     std::vector<double> b(static_cast<size_t>(h.rows) * h.cols);

@@ -628,10 +628,7 @@ int cmd__predict(int) {
     g_accept.in = ACCEPT_OPTIONAL;
     g_accept.options = ACCEPT_OPTIONAL;
     if (int rc = syn_parse_std()) return rc;
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
+    MatTypeGuard est_type(OBJ_EST);
     Predict p;
-    const int rc = predict_run(&p);
-    mat_current_type = saved;
-    return rc ? rc : 0;
+    return predict_run(&p);
 }

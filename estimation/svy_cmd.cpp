@@ -472,13 +472,13 @@ void SvyContext::compact() {
 }
 
 int SvyContext::store_user(const std::string& name, double* a, int kind, int rows, int cols) {
-    const int saved = mat_current_type;
+    MatTypeGuard type;
     char internal[MAT_INTERNAL_BUF];
     mat_internal_name(internal, name.c_str(), 'm');
     mat_drop_internal(internal);
     const int rc = mat_store_named(internal, kind, a, kind == MAT_SYM ? stride_ : cols, rows, cols,
                                    mat_default_stripe('r', rows), mat_default_stripe('c', cols));
-    mat_current_type = saved;
+    type.restore();
     if (rc == 950) return g_interp.break_flag ? 1 : 950;
     return rc;
 }

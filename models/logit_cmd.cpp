@@ -278,9 +278,6 @@ int logit_main(int is_logit) {
 }  // namespace
 
 int cmd_logit(int is_logit) {
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
-    const int rc = logit_main(is_logit);
-    mat_current_type = saved;
-    return rc;
+    MatTypeGuard est_type(OBJ_EST);
+    return logit_main(is_logit);
 }

@@ -313,9 +313,6 @@ int mlogit_main() {
 }  // namespace
 
 int cmd_mlogit(int) {
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
-    const int rc = mlogit_main();
-    mat_current_type = saved;
-    return rc;
+    MatTypeGuard est_type(OBJ_EST);
+    return mlogit_main();
 }

@@ -333,9 +333,6 @@ int ologit_main(int is_ologit) {
 }  // namespace
 
 int cmd_ologit(int is_ologit) {
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
-    const int rc = ologit_main(is_ologit);
-    mat_current_type = saved;
-    return rc;
+    MatTypeGuard est_type(OBJ_EST);
+    return ologit_main(is_ologit);
 }

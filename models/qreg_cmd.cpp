@@ -244,9 +244,6 @@ int qreg_main() {
 }  // namespace
 
 int cmd__qreg(int) {
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
-    const int rc = qreg_main();
-    mat_current_type = saved;
-    return rc;
+    MatTypeGuard est_type(OBJ_EST);
+    return qreg_main();
 }

@@ -357,8 +357,7 @@ int cmd_rotate(int) {
     syn_accept_options_only();
     g_accept.options = ACCEPT_OPTIONAL;
     if (int rc = syn_parse_std()) return rc;
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
+    MatTypeGuard est_type(OBJ_EST);
     FactorResults r;
     int rc = est_factor_read(&r);
     if (!rc && r.method == FACTOR_PC) rc = err_report(ERR_NO_ESTIMATES);
@@ -368,6 +367,5 @@ int cmd_rotate(int) {
         r.rotated = 0;
         rc = rotate_fit(&r, o);
     }
-    mat_current_type = saved;
     return rc < 0 ? 0 : rc;
 }

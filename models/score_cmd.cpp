@@ -280,9 +280,6 @@ int cmd_score(int) {
     g_accept.varlist_kind = 0;
     g_accept.options = ACCEPT_OPTIONAL;
     if (int rc = syn_parse_std()) return rc;
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
-    const int rc = score_run();
-    mat_current_type = saved;
-    return rc;
+    MatTypeGuard est_type(OBJ_EST);
+    return score_run();
 }

@@ -370,9 +370,6 @@ int tobit_main(int is_tobit) {
 }  // namespace
 
 int cmd_tobit(int is_tobit) {
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
-    const int rc = tobit_main(is_tobit);
-    mat_current_type = saved;
-    return rc;
+    MatTypeGuard est_type(OBJ_EST);
+    return tobit_main(is_tobit);
 }

@@ -20,15 +20,13 @@ constexpr double RHO_STOP = 0.75;
 
 // Loads the user matrix of starting values into b: one row of k columns.
 int load_start(const XtreContext& c, int k, double* b) {
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_MATRIX;
+    MatTypeGuard user_type(OBJ_MATRIX);
     MatHandle h;
     mat_find(c.start_name, &h);
     int rc = 0;
     if (!h.obj || h.rows != 1 || h.cols != k) rc = err_report(ERR_SYNTAX);
     else if (k > mat_matsize()) rc = err_report(908);
     else mat_read_all(&h, b);
-    mat_current_type = saved;
     return rc;
 }
 

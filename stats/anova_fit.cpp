@@ -110,13 +110,11 @@ int est_anova_fit(AnovaContext* ctx, const AnovaOptions& opt) {
     if (opt.detail)
         if (est_anova_detail(ctx, false)) return 1;
     est_anova_permute(ctx, a.data());
-    const int saved_type = mat_current_type;
-    mat_current_type = OBJ_EST;
+    MatTypeGuard est_type(OBJ_EST);
     int rc = save(ctx, opt, a.data());
     if (!rc && opt.nrepeated) {
         rc = est_anova_repeated(ctx, opt, sample);
         if (rc) est_clear(false);
     }
-    mat_current_type = saved_type;
     return rc;
 }

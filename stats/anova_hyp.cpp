@@ -17,12 +17,6 @@
 
 namespace {
 
-struct EstType {
-    int saved = mat_current_type;
-    EstType() { mat_current_type = OBJ_EST; }
-    ~EstType() { mat_current_type = saved; }
-};
-
 // A k x k matrix of the current results into a dense array; k = 0 when
 // absent or larger than matsize.
 int load_square(const char* name, std::vector<double>* out, int* k) {
@@ -102,7 +96,7 @@ void est_anova_term_set(AnovaContext* ctx, int pos, AnovaTermSet* set) {
 }
 
 int est_anova_term_hyp(AnovaContext* ctx, const AnovaTermSet& set, std::vector<double>* h, int* rows) {
-    EstType est;
+    MatTypeGuard est(OBJ_EST);
     mem_obj_free_named("H", OBJ_EST);
     *rows = 0;
     std::vector<double> l;
@@ -172,7 +166,7 @@ int est_anova_term_hyp(AnovaContext* ctx, const AnovaTermSet& set, std::vector<d
 }
 
 int est_anova_wald_ss(const std::vector<double>& h, int rows, double mse, double* ss, double* f, int* df) {
-    EstType est;
+    MatTypeGuard est(OBJ_EST);
     *ss = MISSING;
     *f = MISSING;
     *df = 0;
@@ -242,7 +236,7 @@ int est_anova_term_df(AnovaContext* ctx, int pos, int* df) {
 }
 
 int est_anova_after_ss(AnovaContext* ctx, int pos, double* ss, int* df) {
-    EstType est;
+    MatTypeGuard est(OBJ_EST);
     *ss = 0;
     *df = 0;
     std::vector<double> l, v;

@@ -200,12 +200,11 @@ int est_anova_repeated(AnovaContext* ctx, const AnovaOptions& opt, const AnovaSa
         char internal[MAT_INTERNAL_BUF];
         mat_internal_name(internal, "Srep", 'e');
         MatHandle h;
-        const int saved = mat_current_type;
+        MatTypeGuard type;
         const int rc = mat_create_named(&h, internal, MAT_FULL, m, m);
         if (!rc)
             for (int a = 0; a < m; ++a)
                 for (int b = 0; b < m; ++b) mat_set_elem(&h, a, b, available ? s[static_cast<size_t>(a) * m + b] : MISSING);
-        mat_current_type = saved;
         if (rc) return rc;
     }
 

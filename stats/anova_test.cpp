@@ -167,8 +167,7 @@ std::string symbolic_factor(double a) {
 }
 
 int symbolic(AnovaContext* ctx, const AnovaTestRequest& req) {
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
+    MatTypeGuard est_type(OBJ_EST);
     MatHandle lh;
     mat_find("L", &lh);
     const int k = lh.obj ? lh.cols : 0;
@@ -182,7 +181,7 @@ int symbolic(AnovaContext* ctx, const AnovaTestRequest& req) {
         h.assign(static_cast<size_t>(rows) * k, 0.0);
         mat_read_all(&lh, h.data());
     }
-    mat_current_type = saved;
+    est_type.restore();
     if (rc) return rc;
     if (rows >= mat_matsize() || k >= mat_matsize()) return err_report(908);
     HeapObject* vn = est_anova_names();
@@ -299,10 +298,8 @@ int est_anova_test_terms(AnovaContext* ctx, const AnovaTestRequest& req) {
     if (!est_regress_read(&r)) return err_report(ERR_NO_ESTIMATES);
     MatHandle b;
     {
-        const int saved = mat_current_type;
-        mat_current_type = OBJ_EST;
+        MatTypeGuard est_type(OBJ_EST);
         mat_find("_b", &b);
-        mat_current_type = saved;
     }
     if (b.cols >= mat_matsize()) return err_report(908);
     const double ms_res = r.df_r != 0 ? r.rss / r.df_r : 0;

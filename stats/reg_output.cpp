@@ -175,8 +175,7 @@ int display_body(const unsigned char* row_filter, bool beta, bool header, const 
     const bool robust = cls == 8;
     RegressResults r;
     if (!est_regress_read(&r)) return err_report(ERR_NO_ESTIMATES);
-    const int saved_type = mat_current_type;
-    mat_current_type = OBJ_EST;
+    MatTypeGuard est_type(OBJ_EST);
     MatHandle bh, vh, sh;
     mat_find("_b", &bh);
     mat_find("VCE", &vh);
@@ -194,7 +193,7 @@ int display_body(const unsigned char* row_filter, bool beta, bool header, const 
     }
     const int s_count = sh.obj ? sh.cols : 0;
     const MatStripe names = est_coef_stripe();
-    mat_current_type = saved_type;
+    est_type.restore();
     if (rc) return rc;
 
     int shown = k;

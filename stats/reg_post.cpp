@@ -127,10 +127,9 @@ void reg_stage_results(const RegressResults& r) {
 
 int reg_post_results(const RegressResults& r, const double* b, int k, const char* model,
                      const char* predict) {
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
+    MatTypeGuard est_type(OBJ_EST);
     HeapObject* stored = mat_store_row("_b", b, 0, k - 1);
-    mat_current_type = saved;
+    est_type.restore();
     if (!stored) return 950;
     HeapObject* rec = mem_obj_find("regress", OBJ_EST);
     if (!rec) rec = mem_obj_create("regress", OBJ_EST, k, &r, sizeof r);
@@ -167,14 +166,13 @@ int reg_post_anova(double y_center) {
     std::unique_ptr<double[]> xty(new (std::nothrow) double[n]);
     std::unique_ptr<double[]> b(new (std::nothrow) double[n]);
     if (!v || !xty || !b) return 9801;
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
+    MatTypeGuard est_type(OBJ_EST);
     MatHandle xh;
     mat_find("xTy", &xh);
     const int k = xh.obj ? xh.cols : 0;
     if (xh.obj) mat_read_row(&xh, 0, xty.get());
     const bool have_v = mem_obj_find("VCE", OBJ_EST) != nullptr && mat_load("VCE", v.get()) == 0;
-    mat_current_type = saved;
+    est_type.restore();
     if (!xh.obj || !have_v || k > ms) return err_report(ERR_NO_ESTIMATES);
 
     r.n_kept = k - reg_zero_diagonals(v.get(), k);

@@ -215,13 +215,12 @@ int tab_print_result(const char* fmt, double value) {
 }
 
 int tab_store_matrix(const char* name, const double* a, int rows, int cols) {
-    const int saved = mat_current_type;
+    MatTypeGuard type;
     MatHandle h;
     int rc = mat_create_user(&h, name, MAT_FULL, rows, cols);
     if (rc == 0)
         for (int i = 0; i < rows; ++i)
             for (int j = 0; j < cols; ++j) mat_set_elem(&h, i, j, a[i * cols + j]);
-    mat_current_type = saved;
     return rc;
 }
 

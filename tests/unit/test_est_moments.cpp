@@ -207,8 +207,7 @@ TEST_F(MomentsTest, StoreS2) {
     w[0] = 4, w[1] = 6, w[2] = 4.0 / 3;
     w[ms + 1] = 14;
     w[2 * ms + 2] = 4 * (1.0 / 3) * (1.0 / 3) * (1 - 1e-15);
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
+    MatTypeGuard est_type(OBJ_EST);
     ASSERT_EQ(mat_store_s2(w.data(), 2, 0), 0);
     MatHandle h;
     mat_find("s2", &h);
@@ -222,7 +221,6 @@ TEST_F(MomentsTest, StoreS2) {
     w[0] = 1;
     EXPECT_EQ(mat_store_s2(w.data(), 2, 0), 2000);
     res_clear_e();
-    mat_current_type = saved;
 }
 
 }  // namespace

@@ -17,7 +17,6 @@ class OutcomeTest : public DataTest {
 protected:
     void SetUp() override {
         DataTest::SetUp();
-        saved_type_ = mat_current_type;
         mat_current_type = OBJ_EST;
         const double b[] = {1, 2, 3, 4};
         ASSERT_TRUE(mat_store_strided("_b", MAT_FULL, b, 2, 0, 1, 0, 1));
@@ -31,7 +30,6 @@ protected:
     }
     void TearDown() override {
         res_clear_e();
-        mat_current_type = saved_type_;
         DataTest::TearDown();
     }
     void labels(const char* first, const char* second, const char* third) {
@@ -42,7 +40,7 @@ protected:
         mem_obj_free_named("_bn", OBJ_EST);
         ASSERT_TRUE(mem_obj_create("_bn", OBJ_EST, 3, bn, 27));
     }
-    int saved_type_ = 0;
+    MatTypeGuard type_;  // the matrix type before the test, put back after it
 };
 
 TEST_F(OutcomeTest, NamesAndIndexes) {

@@ -120,12 +120,10 @@ class EstRobustTest : public DataTest {
 protected:
     void SetUp() override {
         DataTest::SetUp();
-        saved_type_ = mat_current_type;
         mat_current_type = OBJ_EST;
     }
     void TearDown() override {
         est_clear(false);
-        mat_current_type = saved_type_;
         DataTest::TearDown();
     }
     // Columns of equal length, one variable each.
@@ -150,7 +148,7 @@ protected:
         for (size_t i = 0; i < want.size(); ++i)
             EXPECT_NEAR(g_fit.V[i], want[i], 1e-9 * (1 + std::fabs(want[i]))) << "element " << i;
     }
-    int saved_type_ = 0;
+    MatTypeGuard type_;  // the matrix type before the test, put back after it
 };
 
 // The values come from R 4.2 on the data of ten(), by the closed form of

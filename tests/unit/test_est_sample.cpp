@@ -72,12 +72,10 @@ class EstSampleTest : public DataTest {
 protected:
     void SetUp() override {
         DataTest::SetUp();
-        saved_type_ = mat_current_type;
         mat_current_type = OBJ_EST;
     }
     void TearDown() override {
         res_clear_e();
-        mat_current_type = saved_type_;
         DataTest::TearDown();
     }
     // y and x from the lists, one observation each.
@@ -98,7 +96,7 @@ protected:
         for (int i = 1; i <= g_ds.nobs; ++i) n += dat_get_byte(e, i);
         return n;
     }
-    int saved_type_ = 0;
+    MatTypeGuard type_;  // the matrix type before the test, put back after it
 };
 
 TEST_F(EstSampleTest, PerfectPredictionRules) {

@@ -94,20 +94,16 @@ protected:
 
     // Element (i, j) of a matrix of the current results.
     static double elem(const char* name, int i, int j) {
-        const int saved = mat_current_type;
-        mat_current_type = OBJ_EST;
+        MatTypeGuard type(OBJ_EST);
         MatHandle h;
         const bool found = mat_find(name, &h) > 0 && i < h.rows && j < h.cols;
         const double v = found ? mat_get_elem(&h, i, j) : MISSING;
-        mat_current_type = saved;
         return v;
     }
     static int cols(const char* name) {
-        const int saved = mat_current_type;
-        mat_current_type = OBJ_EST;
+        MatTypeGuard type(OBJ_EST);
         MatHandle h;
         mat_find(name, &h);
-        mat_current_type = saved;
         return h.cols;
     }
     // Checks an n x k matrix given row by row.

@@ -20,7 +20,6 @@ class MatrixTest : public DataTest {
 protected:
     void SetUp() override {
         DataTest::SetUp();
-        saved_type_ = mat_current_type;
         mat_current_type = OBJ_MATRIX;
         ms_ = g_interp.matsize;
     }
@@ -28,7 +27,6 @@ protected:
         mem_obj_drop_type(OBJ_MATRIX);
         mem_obj_drop_type(OBJ_MATRIX_ROWS);
         mem_obj_drop_type(OBJ_MATRIX_COLS);
-        mat_current_type = saved_type_;
         DataTest::TearDown();
     }
     // A matsize-strided work array holding the rows given.
@@ -56,7 +54,7 @@ protected:
         if (cols) *cols = h.cols;
         return v;
     }
-    int saved_type_ = 0;
+    MatTypeGuard type_;  // the matrix type before the test, put back after it
     int ms_ = 40;
 };
 

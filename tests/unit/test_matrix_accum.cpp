@@ -28,14 +28,12 @@ protected:
     }
     // The user matrix row by row, with its shape.
     static std::vector<double> user(const char* name, int* rows, int* cols) {
-        const int saved = mat_current_type;
-        mat_current_type = OBJ_MATRIX;
+        MatTypeGuard type(OBJ_MATRIX);
         MatHandle h;
         mat_find(name, &h);
         std::vector<double> v(static_cast<size_t>(h.rows) * h.cols);
         if (h.obj) mat_read_all(&h, v.data());
         *rows = h.rows, *cols = h.cols;
-        mat_current_type = saved;
         return v;
     }
     static double r(const char* name) { return res_find_r(name) ? res_fetch_double() : -999; }

@@ -96,7 +96,6 @@ class MlMaximizeTest : public DataTest {
 protected:
     void SetUp() override {
         DataTest::SetUp();
-        saved_type_ = mat_current_type;
         mat_current_type = OBJ_EST;
         const size_t ms = static_cast<size_t>(mat_matsize());
         g_.assign(ms, 0);
@@ -109,7 +108,6 @@ protected:
     }
     void TearDown() override {
         res_clear_e();
-        mat_current_type = saved_type_;
         DataTest::TearDown();
     }
     int maximize(MlEvaluator eval, std::vector<double> start, int plain = 0) {
@@ -122,7 +120,7 @@ protected:
 
     MlContext ctx_{};
     std::vector<double> b_, g_, H_;
-    int saved_type_ = 0;
+    MatTypeGuard type_;  // the matrix type before the test, put back after it
 };
 
 TEST_F(MlMaximizeTest, LogitReachesClosedForm) {

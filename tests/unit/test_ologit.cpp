@@ -104,19 +104,15 @@ protected:
     }
     // Element i of e(b) read as one row, and the variance's diagonal.
     static double coef(int i) {
-        const int saved = mat_current_type;
-        mat_current_type = OBJ_EST;
+        MatTypeGuard type(OBJ_EST);
         MatHandle h;
         mat_find("_b", &h);
-        mat_current_type = saved;
         return h.obj ? mat_get_elem(&h, i / h.cols, i % h.cols) : MISSING;
     }
     static double var(int i) {
-        const int saved = mat_current_type;
-        mat_current_type = OBJ_EST;
+        MatTypeGuard type(OBJ_EST);
         MatHandle h;
         mat_find("VCE", &h);
-        mat_current_type = saved;
         return h.obj ? mat_get_elem(&h, i, i) : MISSING;
     }
     void check(const FitCase& c) {
@@ -169,11 +165,10 @@ TEST_F(OrderedTest, MultinomialConstraints) {
     char text[RES_PAIR_BUF];
     EXPECT_STREQ(res_get_e_macro("cnslist", text, sizeof text), "1");
     // The variance respects the constraint: var(b1 - b4) = 0.
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
+    MatTypeGuard type(OBJ_EST);
     MatHandle h;
     mat_find("VCE", &h);
-    mat_current_type = saved;
+    type.restore();
     const double vd = mat_get_elem(&h, 0, 0) + mat_get_elem(&h, 3, 3) - 2 * mat_get_elem(&h, 0, 3);
     EXPECT_NEAR(vd, 0, 1e-10);
     EXPECT_EQ(run("mlogit y x1 x2, c(1 2)"), 412);

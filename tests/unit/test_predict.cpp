@@ -54,7 +54,6 @@ class PredictTest : public DataTest {
 protected:
     void SetUp() override {
         DataTest::SetUp();
-        saved_type_ = mat_current_type;
         fresh_data();
         ASSERT_EQ(run("set obs 6"), 0);
         for (const char* v : {"x1", "x2", "y"}) ASSERT_EQ(run(std::string("gen double ") + v + " = 0"), 0);
@@ -68,14 +67,13 @@ protected:
     }
     void TearDown() override {
         res_clear_e();
-        mat_current_type = saved_type_;
         DataTest::TearDown();
     }
     // Results as a linear fit leaves them: "_b", the unscaled "VCE", the
     // names and the "regress" record.
     void post(int df_r, bool aweighted) {
         res_clear_e();
-        mat_current_type = OBJ_EST;
+        MatTypeGuard est_type(OBJ_EST);
         const int ms = mat_matsize();
         std::vector<double> v(static_cast<size_t>(ms) * ms, 0);
         for (int i = 0; i < 3; ++i)
@@ -96,14 +94,13 @@ protected:
         r.aweighted = aweighted ? 1 : 0;
         ASSERT_TRUE(mem_obj_create("regress", OBJ_EST, 3, &r, sizeof r));
         g_est_kind = EST_REGRESS;
-        mat_current_type = saved_type_;
     }
     std::string label(const char* var) {
         char buf[81];
         return var_label_get(var_find_exact(var), buf);
     }
     double at(const char* var, int i) { return dat_get_num(var_find_exact(var), i); }
-    int saved_type_ = 0;
+    MatTypeGuard type_;  // the matrix type before the test, put back after it
 };
 
 TEST_F(PredictTest, InfluenceStatisticsMatchR) {

@@ -41,18 +41,16 @@ class RegressPostTest : public DataTest {
 protected:
     void SetUp() override {
         DataTest::SetUp();
-        saved_type_ = mat_current_type;
     }
     void TearDown() override {
         res_clear_e();
-        mat_current_type = saved_type_;
         DataTest::TearDown();
     }
     // What a fit saves before the posting: the partial record, "xTy",
     // "VCE" and the names.
     void save_fit(const double (*vinv)[3], const double* xty) {
         res_clear_e();
-        mat_current_type = OBJ_EST;
+        MatTypeGuard est_type(OBJ_EST);
         const int ms = mat_matsize();
         std::vector<double> v(static_cast<size_t>(ms) * ms, 0);
         for (int i = 0; i < 3; ++i)
@@ -72,9 +70,8 @@ protected:
         std::strcpy(r.depname, "y");
         r.has_constant = 1;
         ASSERT_TRUE(mem_obj_create("regress", OBJ_EST, 3, &r, sizeof r));
-        mat_current_type = saved_type_;
     }
-    int saved_type_ = 0;
+    MatTypeGuard type_;  // the matrix type before the test, put back after it
 };
 
 TEST_F(RegressPostTest, AnovaPostingMatchesR) {
