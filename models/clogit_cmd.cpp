@@ -236,9 +236,6 @@ int clogit_main() {
 }  // namespace
 
 int cmd_clogit(int) {
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
-    const int rc = clogit_main();
-    mat_current_type = saved;
-    return rc;
+    MatTypeGuard est_type(OBJ_EST);
+    return clogit_main();
 }

@@ -106,11 +106,9 @@ protected:
         DataTest::TearDown();
     }
     static double elem(const char* name, int i, int j) {
-        const int saved = mat_current_type;
-        mat_current_type = OBJ_EST;
+        MatTypeGuard type(OBJ_EST);
         MatHandle h;
         mat_find(name, &h);
-        mat_current_type = saved;
         return h.obj ? mat_get_elem(&h, i, j) : MISSING;
     }
 };

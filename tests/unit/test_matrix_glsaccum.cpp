@@ -90,13 +90,11 @@ protected:
         DataTest::TearDown();
     }
     static std::vector<double> user(const char* name) {
-        const int saved = mat_current_type;
-        mat_current_type = OBJ_MATRIX;
+        MatTypeGuard type(OBJ_MATRIX);
         MatHandle h;
         mat_find(name, &h);
         std::vector<double> v(static_cast<size_t>(h.rows) * h.cols);
         if (h.obj) mat_read_all(&h, v.data());
-        mat_current_type = saved;
         return v;
     }
     static double r(const char* name) { return res_find_r(name) ? res_fetch_double() : -999; }
