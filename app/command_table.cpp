@@ -49,7 +49,7 @@ const CommandEntry g_command_table[] = {
     {"confirm", 4, cmd_confirm, 0, 0},
     {"constraint", 4, cmd_constraint, 0, 0},
     {"count", 3, cmd_count, 0, 0},
-    {"cox", 3, NA, 0, 0},
+    {"cox", 3, cmd_cox, 0, 0},
     {"correlate", 3, cmd_correlate, 0, 0},
     {"debug", 5, cmd_debug, 0, 0},
     {"debugbuf", 8, NA, 0, 0},

@@ -15,3 +15,4 @@ int cmd_tobit(int is_tobit);
 int cmd_ologit(int is_ologit);
 int cmd_mlogit(int mode);
 int cmd_clogit(int mode);
+int cmd_cox(int mode);

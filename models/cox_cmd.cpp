@@ -1,0 +1,369 @@
+// The cox command: its options and their checks, the variables it creates, the fit's saved macros and the display of the results.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/changed.h"
+#include "data/dataset.h"
+#include "data/missing.h"
+#include "data/variables.h"
+#include "engine/interp.h"
+#include "engine/macros.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "engine/results.h"
+#include "engine/tokenizer.h"
+#include "estimation/est_context.h"
+#include "estimation/est_results.h"
+#include "estimation/est_robust.h"
+#include "estimation/est_sample.h"
+#include "estimation/est_table.h"
+#include "estimation/mat_store.h"
+#include "models/cox.h"
+#include "models/ml_fit.h"
+#include "models/models_cmds.h"
+
+namespace {
+
+// The longest e(strata) and e(t0) or e(tvid) texts the display reads.
+constexpr int STRATA_TEXT_MAX = 50;
+constexpr int NAME_TEXT_MAX = 9;
+// The "Stratified by" line ends at column 78.
+constexpr int STRATA_LINE_PAD = 64;
+// A residual option's "stub*" form is at most this long.
+constexpr int STUB_TEXT_MAX = 9;
+
+struct DisplayOptions {
+    bool coef = true;
+    bool hr = false;
+    bool header = true;
+};
+
+// The e(ties) and e(method) words of the methods, by CoxTies.
+const char* method_word(int ties) {
+    switch (ties) {
+    case COX_EFRON: return "efron";
+    case COX_EXACTP: return "partial";
+    case COX_EXACTM: return "marginal";
+    default: return "breslow";
+    }
+}
+
+const char* ties_text(const char* ties) {
+    static const struct {
+        const char* word;
+        const char* text;
+    } table[] = {{"none", " -- no ties"},
+                 {"breslow", " -- Breslow method for ties"},
+                 {"efron", " -- Efron method for ties"},
+                 {"partial", " -- exact partial likelihood"},
+                 {"marginal", " -- exact marginal likelihood"}};
+    for (const auto& t : table)
+        if (std::strcmp(ties, t.word) == 0) return t.text;
+    return "";
+}
+
+// A new double variable holding missing; its number, or minus a code.
+int new_missing_var(const char* name) {
+    const int check = var_lookup(name, VAR_LOOKUP_NEW);
+    if (check < 0) return check;
+    if (int rc = var_add(name, ST_DOUBLE)) return -rc;
+    const int v = g_ds.nvar;
+    for (int i = 1; i <= g_ds.nobs; ++i) dat_put_num(v, i, MISSING);
+    return v;
+}
+
+// Whether this run makes the variables the options name: under by only
+// the last group does.
+bool makes_variables() { return g_flags.by_state == 0 || g_flags.last_by_group; }
+
+// basesurv(), basehazard(), basechazard(): one new variable.
+int base_option(const char* name, int* var) {
+    char word[NAME_TEXT_MAX];
+    syn_opt_text(name, 5, word, sizeof word, 1);
+    *var = 0;
+    if (!*word || !makes_variables()) return 0;
+    const int v = new_missing_var(word);
+    if (v < 0) return -v;
+    *var = v;
+    return 0;
+}
+
+// esr(), schoenfeld(), scaledsch(): k new names, or "stub*" for stub1 ..
+// stubk; the first of the k consecutive variables into *first.
+int resid_option(const char* name, int k, int* first, bool* given) {
+    char text[TOKEN_SIZE];
+    syn_opt_text(name, 3, text, sizeof text, 0);
+    *first = 0;
+    *given = *text != '\0';
+    if (!*given) return 0;
+    std::vector<std::string> words;
+    for (const char* p = text; *p;) {
+        while (*p == ' ') ++p;
+        const char* q = p;
+        while (*q && *q != ' ') ++q;
+        if (q > p) words.emplace_back(p, q);
+        p = q;
+    }
+    std::vector<std::string> names;
+    const std::string& w0 = words[0];
+    if (words.size() == 1 && w0.size() > 1 && w0.back() == '*' && w0.size() <= STUB_TEXT_MAX &&
+        w0.find('*') == w0.size() - 1) {
+        for (int j = 1; j <= k; ++j) names.push_back(w0.substr(0, w0.size() - 1) + std::to_string(j));
+    } else if (static_cast<int>(words.size()) == k) {
+        for (const std::string& w : words)
+            if (w.find('*') != std::string::npos) names.clear();
+        names = words;
+    }
+    if (names.empty() || static_cast<int>(names.size()) != k) {
+        const std::string msg = std::string(name) + "() incorrectly specified\n";
+        out_styled(STYLE_ERROR, msg.c_str());
+        return 198;
+    }
+    if (!makes_variables()) return 0;
+    for (const std::string& nm : names) {
+        const int v = new_missing_var(nm.c_str());
+        if (v < 0) return -v;
+        if (!*first) *first = v;
+    }
+    return 0;
+}
+
+// Reads the ties options into c->ties; 198 for more than one.
+int ties_options(CoxContext* c) {
+    static const struct {
+        const char* name;
+        int min;
+        int ties;
+    } table[] = {{"breslow", 3, COX_BRESLOW}, {"efron", 3, COX_EFRON}, {"exactp", 6, COX_EXACTP}, {"exactm", 6, COX_EXACTM}};
+    int seen = 0;
+    for (const auto& t : table)
+        if (syn_opt_present(t.name, t.min, 0) == 1) {
+            c->ties = t.ties;
+            ++seen;
+        }
+    if (seen <= 1) return 0;
+    out_styled(STYLE_ERROR, "must choose only one of: breslow, efron, exactp, exactm\n");
+    return 198;
+}
+
+int one_var(const char* name, int min) {
+    int v = 0;
+    return syn_opt_varlist(name, min, &v, 1) == 1 ? v : 0;
+}
+
+// The options of a fit, in the order they are read.
+int fit_options(CoxContext* c, MlContext* ctx) {
+    if (int rc = ties_options(c)) return rc;
+    ctx->log = 1;
+    if (int rc = est_iter_options(ctx, 4, 3, 4, 2, 2, 3)) return rc;
+    c->offset_var = ctx->offset_var;
+    if (int rc = est_robust_options(&c->ro, 2, 1, 2, "mgale")) return rc;
+    c->mgale_var = c->ro.score_var;
+    c->ro.score_var = 0;
+    c->dead_var = one_var("dead", 1);
+    c->t0_var = one_var("t0", 2);
+    if (!c->t0_var) {
+        c->id_var = one_var("id", 1);
+        if (!c->id_var) {
+            c->id_var = one_var("tvid", 1);
+            c->id_is_tvid = c->id_var != 0;
+        }
+    }
+    c->n_strata = syn_opt_varlist("strata", 2, c->strata, COX_MAX_STRATA);
+    c->refine = syn_opt_present("refine", 3, 1) == 1;
+    c->adjust = syn_opt_present("adjust", 3, 1) == 1;
+    if (int rc = base_option("basesurv", &c->basesurv_var)) return rc;
+    if (int rc = base_option("basehazard", &c->basehazard_var)) return rc;
+    if (int rc = base_option("basechazard", &c->basechazard_var)) return rc;
+    const int k = g_parsed.nvars - 1;
+    if (int rc = resid_option("esr", k, &c->esr_first, &c->esr_given)) return rc;
+    if (int rc = resid_option("schoenfeld", k, &c->sch_first, &c->sch_given)) return rc;
+    if (int rc = resid_option("scaledsch", k, &c->scaled_first, &c->scaled_given)) return rc;
+    c->testb = syn_opt_present("TESTB", 5, 0) == 1;
+    return 0;
+}
+
+int refuse(const char* text) {
+    out_styled(STYLE_ERROR, text);
+    return 101;
+}
+
+// The combinations a fit refuses.
+int refused(const CoxContext& c) {
+    const bool weighted = g_parsed.weight_given != 0;
+    const bool exact = c.ties == COX_EXACTP || c.ties == COX_EXACTM;
+    if (c.ties == COX_EXACTP && weighted) return refuse("weights not allowed with exactp option\n");
+    if (c.ties == COX_EFRON && weighted) return refuse("weights not allowed with efron option\n");
+    if (exact && c.ro.robust) {
+        std::string s = "may not specify both exact";
+        s += c.ties == COX_EXACTP ? "p" : "m";
+        s += weighted ? " option and pweights\n" : " and robust options\n";
+        return refuse(s.c_str());
+    }
+    if (exact && (c.sch_given || c.scaled_given))
+        return refuse("schoenfeld residuals not available with exact options\n");
+    if (c.ro.robust && weighted && g_parsed.wkind == WGT_IWEIGHT) return err_report(ERR_IWEIGHT_ROBUST);
+    return 0;
+}
+
+// The macros and e() texts of the strata, entry and ties.
+int post_macros(const CoxContext& c) {
+    std::string strata;
+    for (int j = 0; j < c.n_strata; ++j) {
+        if (j) strata += ' ';
+        strata += var_name(c.strata[j]);
+    }
+    if (int rc = mac_put("S_E_svn", strata.c_str())) return rc;
+    if (int rc = res_post_e_macro("strata", strata.c_str())) return rc;
+    if (c.id_var) {
+        if (int rc = mac_put("S_E_tvid", var_name(c.id_var))) return rc;
+        if (int rc = res_post_e_macro("tvid", var_name(c.id_var))) return rc;
+    } else if (c.t0_var) {
+        if (int rc = mac_put("S_E_t0", var_name(c.t0_var))) return rc;
+        if (int rc = res_post_e_macro("t0", var_name(c.t0_var))) return rc;
+    }
+    const char* method = method_word(c.ties);
+    if (int rc = res_post_e_macro("method", method)) return rc;
+    return res_post_e_macro("ties", c.ties_seen ? method : "none");
+}
+
+// Scratch variables: the weights of the shared sample, and the score
+// residuals of a robust variance when esr() was not given.
+int scratch_vars(CoxContext* c) {
+    const int wv = var_add_scratch(ST_DOUBLE, 1);
+    if (wv < 0) return -wv;
+    g_est_sample.weight = wv;
+    g_est_sample.code = 0;
+    g_est_sample.marker = var_find_exact(EST_ESAMPLE_NAME);
+    if (c->ro.robust && !c->esr_first) {
+        const int k = g_parsed.nvars - 1;
+        for (int j = 0; j < k; ++j) {
+            const int v = var_add_scratch(ST_DOUBLE, 1);
+            if (v < 0) return -v;
+            if (j == 0) c->esr_first = v;
+        }
+    }
+    return 0;
+}
+
+int est_cox_fit(CoxContext* c, MlContext* ctx) {
+    c->time_var = g_parsed.vars[0];
+    c->weighted = g_parsed.weight_given != 0;
+    if (int rc = scratch_vars(c)) return rc;
+    if (int rc = est_cox_mark_sample(c)) return rc;
+    est_clear(false);
+    ctx->kind = EST_COX;
+    ctx->has_constant = 1;
+    if (int rc = est_prepare_sample(ctx, 1)) return rc < 0 ? 2000 : rc;
+    ctx->weighted = c->weighted ? 1 : 0;
+    ctx->nonfreq_weights = c->weighted && g_parsed.wkind != WGT_FWEIGHT ? 1 : 0;
+    ctx->n_obs = c->n_obs;
+    const bool counted = c->weighted && (g_parsed.wkind == WGT_FWEIGHT || g_parsed.wkind == WGT_IWEIGHT);
+    if (counted) {
+        const double r = std::floor(c->sum_w + 0.5);
+        if (r > 0 && r < 2147483647.0) ctx->n_obs = static_cast<int32_t>(r);
+    }
+    c->n_obs = ctx->n_obs;
+    if (int rc = est_cox_records(c)) return rc;
+    if (int rc = est_cox_estimate(*c, ctx)) return rc;
+    return post_macros(*c);
+}
+
+int est_cox_display(const DisplayOptions& o) {
+    if (g_est_kind != EST_COX) return err_report(ERR_NO_ESTIMATES);
+    MlContext ctx{};
+    if (!ml_fit_read(&ctx, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
+    est_header_fetch();
+    if (g_out.level >= STYLE_ERROR) return g_interp.break_flag;
+    char strata[STRATA_TEXT_MAX + 1], t0[NAME_TEXT_MAX + 1], tvid[NAME_TEXT_MAX + 1];
+    char depvar[RES_PAIR_BUF];
+    res_get_e_macro("strata", strata, sizeof strata);
+    res_get_e_macro("t0", t0, sizeof t0);
+    res_get_e_macro("tvid", tvid, sizeof tvid);
+    res_get_e_macro("depvar", depvar, sizeof depvar);
+    if (!o.coef) return g_interp.break_flag;
+    if (o.header) {
+        char ties[RES_PAIR_BUF];
+        res_get_e_macro("ties", ties, sizeof ties);
+        out_newline();
+        const std::string title = std::string(*strata ? "Stratified Cox regr." : "Cox regression") + ties_text(ties);
+        out_styled(STYLE_TEXT, title.c_str());
+        const std::string label = *tvid ? std::string("tvid(") + tvid + ")"
+                                        : std::string("Entry time ") + (*t0 ? t0 : "0");
+        est_header_title(&ctx, label.c_str());
+        if (int rc = est_header_stats(&ctx)) return rc;
+    }
+    est_cluster_footnote();
+    est_table_begin_rule();
+    est_table_label(depvar);
+    if (ctx.name2[0]) est_table_label(ctx.name2);
+    est_table_header(o.hr ? "Haz. Ratio" : "Coef.");
+    est_table_eq_header(nullptr);
+    if (est_table_body(o.hr, 0, 0)) return 1;
+    est_table_end_rule();
+    if (*strata) {
+        const int pad = STRATA_LINE_PAD - static_cast<int>(std::strlen(strata));
+        OutStyleGuard style(STYLE_TEXT);
+        if (pad > 0) out_spaces(pad);
+        out_text("Stratified by ");
+        out_text(strata);
+        out_newline();
+    }
+    return g_interp.break_flag;
+}
+
+int cox_main() {
+    res_clear_r_result();
+    g_accept.weights = ACCEPT_OPTIONAL;
+    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
+    g_accept.options = ACCEPT_OPTIONAL;
+    g_accept.by = ACCEPT_OPTIONAL;
+    if (int rc = syn_parse_std()) return rc;
+    bool fit = false;
+    if (int rc = ml_by_options(&fit)) return rc;
+    DisplayOptions o;
+    o.hr = syn_opt_present("hr", 2, 0) == 1;
+    o.coef = syn_opt_present("coef", 3, 1) == 1;
+    o.header = syn_opt_present("header", 4, 1) == 1;
+    if (int rc = syn_opt_level(1)) return rc;
+    CoxContext c;
+    MlContext ctx{};
+    cox_ctx = &c;
+    int named_end = 0;   // the last variable the options made
+    if (fit) {
+        for (int j = 1; j < g_parsed.nvars; ++j)
+            if (g_parsed.ops[j].ops) return err_report(ERR_NO_TSOPS);
+        if (int rc = est_esample_reset()) return rc;
+        if (int rc = fit_options(&c, &ctx)) return rc;
+        named_end = g_ds.nvar;
+    }
+    if (int rc = syn_opts_check()) return rc;
+    syn_weight_default(WGT_FWEIGHT);
+    if (fit) {
+        if (int rc = refused(c)) return rc;
+        if (int rc = est_cox_fit(&c, &ctx)) {
+            est_clear(false);
+            return est_by_rc(rc);
+        }
+        // The variables the options made stay after the command.
+        if (named_end > g_committed_vars) dat_mark_added_changed(named_end);
+    }
+    est_table_set_level(g_parsed.level);
+    const int rc = est_cox_display(o);
+    est_table_set_level(0);
+    return rc;
+}
+
+}  // namespace
+
+int cmd_cox(int) {
+    const int saved = mat_current_type;
+    mat_current_type = OBJ_EST;
+    const int rc = cox_main();
+    mat_current_type = saved;
+    cox_ctx = nullptr;
+    return rc;
+}

@@ -1,0 +1,177 @@
+// Cox regression's partial likelihood: one pass over the sorted records with the risk-set sums, Breslow and Efron ties, and the exact methods' groups.
+#include <cmath>
+#include <vector>
+
+#include "data/missing.h"
+#include "engine/interp.h"
+#include "estimation/est_context.h"
+#include "estimation/mat_store.h"
+#include "models/cox.h"
+#include "models/cox_sums.h"
+
+namespace {
+
+// What one evaluation accumulates: the log likelihood, the gradient and
+// the Hessian (both of minus the log likelihood, k x k full).
+struct CoxAccum {
+    int k = 0;
+    double ll = 0;
+    std::vector<double> g, H;
+    std::vector<double> sx, gr0, gr1, gr2;   // group totals: sum w x; sum r, r x, r x x'
+    CoxAccum(int k_, bool derivs) : k(k_) {
+        if (!derivs) return;
+        g.assign(static_cast<size_t>(k), 0.0);
+        H.assign(static_cast<size_t>(k) * k, 0.0);
+        sx.assign(static_cast<size_t>(k), 0.0);
+        gr1.assign(static_cast<size_t>(k), 0.0);
+        gr2.assign(static_cast<size_t>(k) * k, 0.0);
+    }
+    // One term d (S2/S0 - S1 S1'/S0^2) of the Hessian and d S1/S0 of the
+    // gradient, at sums s0, s1, s2 (lower triangles).
+    void add_moments(double d, double s0, const double* s1, const double* s2) {
+        for (int i = 0; i < k; ++i) {
+            const double mi = s1[i] / s0;
+            g[i] += d * mi;
+            for (int j = 0; j <= i; ++j)
+                H[static_cast<size_t>(i) * k + j] += d * (s2[static_cast<size_t>(i) * k + j] / s0 - mi * s1[j] / s0);
+        }
+    }
+};
+
+// Breslow: every failure of the group sees the whole risk set.
+void breslow(CoxAccum& a, const CoxSums& S, double d, double seta) {
+    const double s0 = S.s0();
+    a.ll += seta - d * std::log(s0);
+    if (a.g.empty()) return;
+    for (int i = 0; i < a.k; ++i) a.g[i] -= a.sx[i];
+    std::vector<double> s1(static_cast<size_t>(a.k)), s2(static_cast<size_t>(a.k) * a.k);
+    S.moments(s1.data(), s2.data());
+    a.add_moments(d, s0, s1.data(), s2.data());
+}
+
+// Efron: the D failures leave the risk set a D-th of each at a time.
+void efron(CoxAccum& a, const CoxSums& S, int D, double d, double seta, double g0) {
+    const int k = a.k;
+    const bool derivs = !a.g.empty();
+    std::vector<double> s1, s2;
+    if (derivs) {
+        s1.resize(static_cast<size_t>(k));
+        s2.resize(static_cast<size_t>(k) * k);
+        S.moments(s1.data(), s2.data());
+        for (int i = 0; i < k; ++i) a.g[i] -= a.sx[i];
+    }
+    a.ll += seta;
+    std::vector<double> t1(s1.size()), t2(s2.size());
+    const double per = d / D;
+    for (int j = 0; j < D; ++j) {
+        const double f = static_cast<double>(j) / D;
+        const double s0j = S.s0() - f * g0;
+        a.ll -= per * std::log(s0j);
+        if (!derivs) continue;
+        for (size_t i = 0; i < t1.size(); ++i) t1[i] = s1[i] - f * a.gr1[i];
+        for (int i = 0; i < k; ++i)
+            for (int l = 0; l <= i; ++l) {
+                const size_t at = static_cast<size_t>(i) * k + l;
+                t2[at] = s2[at] - f * a.gr2[at];
+            }
+        a.add_moments(per, s0j, t1.data(), t2.data());
+    }
+}
+
+}  // namespace
+
+int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, double* H,
+                 int want_derivs) {
+    CoxContext& c = *cox_ctx;
+    const int k = c.k;
+    const int n = c.n;
+    const int ms = mat_matsize();
+    const bool derivs = want_derivs != 0;
+    c.eta.resize(static_cast<size_t>(n));
+    std::vector<double> r(static_cast<size_t>(n));
+    for (int s = 0; s < n; ++s) {
+        const double* xs = c.x.data() + static_cast<size_t>(s) * k;
+        double e = c.off[static_cast<size_t>(s)];
+        for (int j = 0; j < k; ++j) e += xs[j] * b[j];
+        c.eta[static_cast<size_t>(s)] = e;
+        r[static_cast<size_t>(s)] = c.w[static_cast<size_t>(s)] * std::exp(e);
+    }
+    CoxSums S(k, derivs ? 2 : 0, c.fast_sums);
+    CoxAccum a(k, derivs);
+    CoxRiskList risk(n);
+    const bool keep_list = c.ties == COX_EXACTP;
+    const int n_rec = 2 * n;
+    for (int p = 0; p < n_rec;) {
+        if (int rc = sys_poll_step()) return rc;
+        if (c.stratum_start[static_cast<size_t>(p)]) {
+            S.clear();
+            if (keep_list) risk.clear();
+        }
+        const int rp = c.rec[static_cast<size_t>(p)];
+        const int s = cox_rec_obs(rp);
+        const double* xs = c.x.data() + static_cast<size_t>(s) * k;
+        const unsigned char code = cox_rec_code(c, rp);
+        if (code != COX_FAIL) {
+            const double sign = code == COX_ENTRY ? 1.0 : -1.0;
+            S.add(sign * r[static_cast<size_t>(s)], xs);
+            if (keep_list) {
+                if (code == COX_ENTRY) risk.add(s);
+                else risk.remove(s);
+            }
+            ++p;
+            continue;
+        }
+        const int e = cox_fail_group_end(c, p);
+        const int D = e - p;
+        double d = 0, seta = 0, g0 = 0;
+        if (derivs) {
+            std::fill(a.sx.begin(), a.sx.end(), 0.0);
+            std::fill(a.gr1.begin(), a.gr1.end(), 0.0);
+            std::fill(a.gr2.begin(), a.gr2.end(), 0.0);
+        }
+        for (int q = p; q < e; ++q) {
+            const int sq = cox_rec_obs(c.rec[static_cast<size_t>(q)]);
+            const double wq = c.w[static_cast<size_t>(sq)], rq = r[static_cast<size_t>(sq)];
+            const double* xq = c.x.data() + static_cast<size_t>(sq) * k;
+            d += wq;
+            seta += wq * c.eta[static_cast<size_t>(sq)];
+            g0 += rq;
+            if (!derivs) continue;
+            for (int i = 0; i < k; ++i) {
+                a.sx[i] += wq * xq[i];
+                a.gr1[i] += rq * xq[i];
+                for (int j = 0; j <= i; ++j) a.gr2[static_cast<size_t>(i) * k + j] += rq * xq[i] * xq[j];
+            }
+        }
+        const bool unit = D == 1 && d == 1.0;
+        auto leave = [&]() {
+            for (int q = e - 1; q >= p; --q) {
+                const int sq = cox_rec_obs(c.rec[static_cast<size_t>(q)]);
+                S.add(-r[static_cast<size_t>(sq)], c.x.data() + static_cast<size_t>(sq) * k);
+                if (keep_list) risk.remove(sq);
+            }
+        };
+        (void)unit;
+        if (c.ties == COX_EFRON && D > 1) {
+            efron(a, S, D, d, seta, g0);
+            leave();
+        } else {
+            breslow(a, S, d, seta);
+            leave();
+        }
+        p = e;
+    }
+    *objective = std::isfinite(a.ll) ? -a.ll : MISSING;
+    if (derivs) {
+        for (int i = 0; i < k; ++i) {
+            g[i] = a.g[static_cast<size_t>(i)];
+            for (int j = 0; j <= i; ++j) {
+                const double h = a.H[static_cast<size_t>(i) * k + j];
+                H[static_cast<size_t>(i) * ms + j] = h;
+                H[static_cast<size_t>(j) * ms + i] = h;
+            }
+        }
+    }
+    (void)ctx;
+    return 0;
+}

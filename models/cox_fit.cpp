@@ -1,0 +1,191 @@
+// Cox regression's estimation sequence: the null likelihood, the maximization and its refining pass, the post-fit variables, the robust variance and the posted results.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/dataset.h"
+#include "data/missing.h"
+#include "data/variables.h"
+#include "engine/interp.h"
+#include "engine/macros.h"
+#include "engine/memory.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "engine/results.h"
+#include "engine/tokenizer.h"
+#include "estimation/est_context.h"
+#include "estimation/est_ml_stats.h"
+#include "estimation/est_model_wald.h"
+#include "estimation/est_rbst.h"
+#include "estimation/est_results.h"
+#include "estimation/est_sample.h"
+#include "estimation/mat_store.h"
+#include "estimation/ml_maximize.h"
+#include "models/cox.h"
+#include "models/ml_fit.h"
+
+namespace {
+
+// The names of the k covariates as the object "varname" (9 bytes each).
+int store_names(const CoxContext& c) {
+    std::string list;
+    for (int j = 0; j < c.k; ++j) {
+        char slot[EST_NAME_SIZE] = {};
+        tok_copy_bounded(slot, var_name(g_parsed.vars[j + 1]), EST_NAME_SIZE);
+        list.append(slot, EST_NAME_SIZE);
+    }
+    mem_obj_free_named("varname", mat_current_type);
+    mem_obj_free_named("mns", mat_current_type);
+    if (c.k == 0) return 0;
+    return mem_obj_create("varname", mat_current_type, c.k, list.data(), static_cast<int>(list.size()))
+               ? 0
+               : 950;
+}
+
+// The robust variance from the score residuals: one equation per
+// coefficient, each a constant with its score variable. V holds the
+// inverse Hessian and becomes the robust variance.
+int cox_robust(const CoxContext& c, int esr_first, double* V) {
+    RobustMultiRequest rq;
+    est_robust_multi_init(&rq);
+    rq.k = c.k;
+    rq.covariates.assign(static_cast<size_t>(c.k), 0);
+    rq.eq_ranges.clear();
+    rq.score_vars.clear();
+    for (int j = 0; j < c.k; ++j) {
+        rq.eq_ranges.push_back({j, j});
+        rq.score_vars.push_back(esr_first + j);
+    }
+    rq.n_eq = c.k;
+    rq.list_var = g_est_sample.marker;
+    rq.weight_var = c.weighted ? g_est_sample.weight : 0;
+    rq.n = c.n_obs;
+    rq.sum_w = c.sum_w;
+    rq.psu_var = c.ro.cluster_var;
+    rq.minus = c.adjust ? 1 : 0;
+    if (int rc = est_robust_vce_multi(&rq, V)) return rc;
+    return mat_store_sym("VCE", V, 0, c.k - 1) ? 0 : 950;
+}
+
+// The number of failures in the sample, for the scaled Schoenfeld residuals.
+int failures(const CoxContext& c) {
+    int n = 0;
+    for (unsigned char d : c.dead) n += d;
+    return n;
+}
+
+// scaled_i = n_f (V sch)_i + b_i in failures, missing elsewhere; sch
+// comes from the Schoenfeld variables, or from the scaled ones themselves.
+int scaled_schoenfeld(const CoxContext& c, const double* V, int ms) {
+    const int k = c.k;
+    const int src = c.sch_first ? c.sch_first : c.scaled_first;
+    const double nf = failures(c);
+    std::vector<double> raw(static_cast<size_t>(k));
+    for (int s = 0; s < c.n; ++s) {
+        if (int b = sys_poll_step()) return b;
+        const int i = c.obs[static_cast<size_t>(s)];
+        if (!c.dead[static_cast<size_t>(s)]) {
+            for (int j = 0; j < k; ++j) dat_put_num(c.scaled_first + j, i, MISSING);
+            continue;
+        }
+        for (int j = 0; j < k; ++j) raw[static_cast<size_t>(j)] = dat_get_num(src + j, i);
+        for (int a = 0; a < k; ++a) {
+            double v = 0;
+            for (int j = 0; j < k; ++j) v += V[static_cast<size_t>(a) * ms + j] * raw[static_cast<size_t>(j)];
+            dat_put_num(c.scaled_first + a, i, nf * v + c.b[static_cast<size_t>(a)]);
+        }
+    }
+    return 0;
+}
+
+// Divides the k variables from first by the weights over the sample.
+void unweight(const CoxContext& c, int first) {
+    for (int s = 0; s < c.n; ++s) {
+        const int i = c.obs[static_cast<size_t>(s)];
+        const double w = c.w[static_cast<size_t>(s)];
+        for (int j = 0; j < c.k; ++j) {
+            const double v = dat_get_num(first + j, i);
+            if (!is_missing(v)) dat_put_num(first + j, i, v / w);
+        }
+    }
+}
+
+// Schoenfeld residuals are defined at failures only.
+void censored_missing(const CoxContext& c, int first) {
+    if (!first || !c.dead_var) return;
+    for (int s = 0; s < c.n; ++s)
+        if (!c.dead[static_cast<size_t>(s)])
+            for (int j = 0; j < c.k; ++j) dat_put_num(first + j, c.obs[static_cast<size_t>(s)], MISSING);
+}
+
+int post_results(CoxContext& c, MlContext* ctx, double* V, int ms) {
+    const int k = c.k;
+    if (int rc = store_names(c)) return rc;
+    if (k > 0) {
+        if (!mat_store_row("_b", c.b.data(), 0, k - 1) || !mat_store_sym("VCE", V, 0, k - 1)) return 950;
+    }
+    const bool wald = c.ro.robust != 0;
+    int df = k;
+    double chi2 = MISSING;
+    if (wald && k > 0) {
+        std::vector<double> bw(c.b);
+        std::vector<double> Vw(V, V + static_cast<size_t>(ms) * ms);
+        if (int rc = est_model_wald(&df, &chi2, k, false, bw.data(), Vw.data())) return rc;
+    }
+    if (int rc = est_post_ml_stats(wald, ctx->n_obs, ctx->ll_0, ctx->ll, df, -1, chi2, ctx->offset_var))
+        return rc;
+    if (int rc = est_post_weight()) return rc;
+    if (int rc = ml_fit_save(ctx, nullptr, 0)) return rc;
+    g_est_kind = EST_COX;
+    g_est_ts_names = 0;
+    if (int rc = res_post_e_macro("predict", "cox_p")) return rc;
+    return est_set_cmd_depvar("cox", c.time_var);
+}
+
+}  // namespace
+
+int est_cox_estimate(CoxContext& c, MlContext* ctx) {
+    const int k = c.k;
+    const int ms = mat_matsize();
+    MlWork w;
+    if (int rc = w.alloc()) return rc;
+    ctx->k = k;
+    ctx->n_regressors = k;
+    ctx->has_constant = 0;
+    ctx->kind = EST_COX;
+    double f = 0;
+    c.fast_sums = false;
+    if (int rc = est_cox_eval(ctx, w.b.data(), &f, w.g.data(), w.H.data(), 0)) return rc;
+    ctx->ll_0 = is_missing(f) ? MISSING : -f;
+    c.fast_sums = true;
+    if (int rc = ml_maximize(1, ctx, est_cox_eval, w.b.data(), w.g.data(), w.H.data())) return rc;
+    c.fast_sums = false;
+    if (c.refine) {
+        if (ctx->log) {
+            out_styled(STYLE_TEXT, "Refining estimates:\n");
+            out_flush();
+        }
+        if (int rc = ml_maximize(1, ctx, est_cox_eval, w.b.data(), w.g.data(), w.H.data())) return rc;
+    }
+    c.b.assign(w.b.begin(), w.b.begin() + k);
+    double* V = w.H.data();
+    // The residuals and baseline functions see the final coefficients.
+    if (int rc = est_cox_eval(ctx, c.b.data(), &f, nullptr, nullptr, 0)) return rc;
+    if (c.basesurv_var || c.basehazard_var || c.basechazard_var)
+        if (int rc = est_cox_baseline(c)) return rc;
+    const int sch_target = c.sch_first ? c.sch_first : c.scaled_first;
+    if (c.mgale_var || c.esr_first || sch_target)
+        if (int rc = est_cox_resid_pass(c, c.mgale_var, c.esr_first, sch_target)) return rc;
+    if (c.ro.robust && k > 0) {
+        if (c.weighted) unweight(c, c.esr_first);
+        if (int rc = cox_robust(c, c.esr_first, V)) return rc;
+    } else if (c.esr_given && c.weighted) {
+        unweight(c, c.esr_first);
+    }
+    if (c.scaled_first && k > 0)
+        if (int rc = scaled_schoenfeld(c, V, ms)) return rc;
+    censored_missing(c, c.sch_first);
+    tok_copy_bounded(ctx->name2, c.dead_var ? var_name(c.dead_var) : "", sizeof ctx->name2);
+    return post_results(c, ctx, V, ms);
+}

@@ -1,0 +1,258 @@
+// Cox regression's sample: marking it, copying it into arrays, the implied entry times of id() and the sorted entry and exit records.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "data/dataset.h"
+#include "data/expr.h"
+#include "data/missing.h"
+#include "data/sort.h"
+#include "data/variables.h"
+#include "engine/interp.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "estimation/est_sample.h"
+#include "models/cox.h"
+
+CoxContext* cox_ctx = nullptr;
+
+namespace {
+
+// Missing for a number; empty for a string variable.
+bool cell_missing(int v, int i) {
+    if (!var_type_is_string(g_ds.type[v - 1])) return is_missing(dat_get_num(v, i));
+    char text[STR_MAX + 1];
+    return dat_get_str(v, i, text)[0] == '\0';
+}
+
+void put_zero(int first, int count, int i) {
+    if (first)
+        for (int j = 0; j < count; ++j) dat_put_num(first + j, i, 0.0);
+}
+
+// Dense ranks of the sample's values of the variables (numbers by value,
+// strings by their bytes), so that later comparisons are of integers.
+// With no variables every rank is 0.
+int value_ranks(const CoxContext& c, const int* vars, int nv, std::vector<int>* rank) {
+    rank->assign(static_cast<size_t>(c.n), 0);
+    if (nv == 0 || c.n == 0) return 0;
+    // Per variable the sample's values: numbers, or the texts for strings.
+    std::vector<std::vector<double>> num(static_cast<size_t>(nv));
+    std::vector<std::vector<std::string>> str(static_cast<size_t>(nv));
+    std::vector<bool> is_str(static_cast<size_t>(nv));
+    for (int j = 0; j < nv; ++j) {
+        const int v = vars[j];
+        is_str[j] = var_type_is_string(g_ds.type[v - 1]);
+        if (is_str[j]) str[j].resize(static_cast<size_t>(c.n));
+        else num[j].resize(static_cast<size_t>(c.n));
+        for (int s = 0; s < c.n; ++s) {
+            if (int b = sys_poll_step()) return b;
+            const int i = c.obs[static_cast<size_t>(s)];
+            if (is_str[j]) {
+                char text[STR_MAX + 1];
+                str[j][static_cast<size_t>(s)] = dat_get_str(v, i, text);
+            } else {
+                num[j][static_cast<size_t>(s)] = dat_get_num(v, i);
+            }
+        }
+    }
+    auto cmp = [&](int a, int b) {
+        for (int j = 0; j < nv; ++j) {
+            if (is_str[j]) {
+                const int r = std::strcmp(str[j][a].c_str(), str[j][b].c_str());
+                if (r) return r;
+            } else {
+                const double x = num[j][static_cast<size_t>(a)], y = num[j][static_cast<size_t>(b)];
+                if (x != y) return x < y ? -1 : 1;
+            }
+        }
+        return 0;
+    };
+    std::vector<int> order(static_cast<size_t>(c.n));
+    for (int s = 0; s < c.n; ++s) order[static_cast<size_t>(s)] = s;
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return cmp(a, b) < 0; });
+    int r = 0;
+    for (size_t t = 0; t < order.size(); ++t) {
+        if (t > 0 && cmp(order[t - 1], order[t]) != 0) ++r;
+        (*rank)[static_cast<size_t>(order[t])] = r;
+    }
+    return 0;
+}
+
+// Swaps (b - a + 1) / 2 pairs of positions a .. b drawn from the shared
+// random stream, so records with equal keys end in an order that set seed
+// (sortseed) repeats.
+void shuffle(std::vector<int>& v, int a, int b) {
+    if (b <= a) return;
+    dat_rand_range(a, b);
+    for (int m = (b - a + 1) / 2; m > 0; --m) {
+        const int i = dat_rand_index(), j = dat_rand_index();
+        std::swap(v[static_cast<size_t>(i)], v[static_cast<size_t>(j)]);
+    }
+}
+
+// The implied entry times of id(): within a stratum and an id, records in
+// time order enter when the previous one ended; the first enters at 0.
+int implied_entry(CoxContext* c) {
+    std::vector<int> sr, ir;
+    if (int rc = value_ranks(*c, c->strata, c->n_strata, &sr)) return rc;
+    if (int rc = value_ranks(*c, &c->id_var, 1, &ir)) return rc;
+    std::vector<int> order(static_cast<size_t>(c->n));
+    for (int s = 0; s < c->n; ++s) order[static_cast<size_t>(s)] = s;
+    shuffle(order, 0, c->n - 1);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        if (sr[a] != sr[b]) return sr[a] < sr[b];
+        if (ir[a] != ir[b]) return ir[a] < ir[b];
+        return c->time[static_cast<size_t>(a)] < c->time[static_cast<size_t>(b)];
+    });
+    for (size_t j = 0; j < order.size(); ++j) {
+        const int s = order[j];
+        const bool first = j == 0 || sr[order[j - 1]] != sr[s] || ir[order[j - 1]] != ir[s];
+        const double t0 = first ? 0.0 : c->time[static_cast<size_t>(order[j - 1])];
+        if (!(t0 < c->time[static_cast<size_t>(s)])) {
+            const std::string msg = std::string("implied t0() >= ") + var_name(c->time_var) + "\n";
+            out_styled(STYLE_ERROR, msg.c_str());
+            return 498;
+        }
+        c->entry[static_cast<size_t>(s)] = t0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int cox_fail_group_end(const CoxContext& c, int p) {
+    const int n_rec = static_cast<int>(c.rec.size());
+    const double t = cox_rec_time(c, c.rec[static_cast<size_t>(p)]);
+    int q = p + 1;
+    while (q < n_rec && !c.stratum_start[static_cast<size_t>(q)]) {
+        const int r = c.rec[static_cast<size_t>(q)];
+        if (cox_rec_code(c, r) != COX_FAIL || cox_rec_time(c, r) != t) break;
+        ++q;
+    }
+    return q;
+}
+
+int est_cox_mark_sample(CoxContext* c) {
+    const int marker = g_est_sample.marker;
+    const int wv = g_est_sample.weight;
+    const bool weighted = g_parsed.weight_given != 0;
+    const int k_typed = g_parsed.nvars - 1;
+    c->n_obs = 0;
+    c->sum_w = 0;
+    if (c->mgale_var)
+        for (int i = 1; i <= g_ds.nobs; ++i) dat_put_num(c->mgale_var, i, MISSING);
+    for (int i = 1; i <= g_ds.nobs; ++i) dat_put_num(wv, i, 0);
+    int extras[COX_MAX_STRATA + 5], n_extra = 0;
+    for (int j = 0; j < c->n_strata; ++j) extras[n_extra++] = c->strata[j];
+    for (int v : {c->offset_var, c->ro.cluster_var, c->dead_var, c->id_var, c->t0_var})
+        if (v) extras[n_extra++] = v;
+    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+        if (int b = sys_poll_step()) return b;
+        if (!exp_eval_if(i)) continue;
+        dat_set_byte(marker, i, 0);
+        bool keep = true;
+        for (int j = 0; j < g_parsed.nvars && keep; ++j)
+            if (cell_missing(g_parsed.vars[j], i)) keep = false;
+        for (int j = 0; j < n_extra && keep; ++j)
+            if (cell_missing(extras[j], i)) keep = false;
+        if (!keep) continue;
+        if (c->t0_var && !(dat_get_num(c->t0_var, i) < dat_get_num(c->time_var, i))) {
+            const std::string msg = std::string("t0(") + var_name(c->t0_var) + ") >= " +
+                                    var_name(c->time_var) + " in some obs.\n";
+            out_styled(STYLE_ERROR, msg.c_str());
+            return 498;
+        }
+        double w = 1;
+        if (weighted) {
+            w = exp_eval_num(&g_exp_eq, i);
+            if (is_missing(w) || w == 0) continue;
+            if (w < 0 && g_parsed.wkind != WGT_IWEIGHT) return err_report(402);
+            if (g_parsed.wkind == WGT_FWEIGHT && w != std::floor(w)) return err_report(401);
+            dat_put_num(wv, i, w);
+            c->sum_w += w;
+        }
+        dat_set_byte(marker, i, 1);
+        ++c->n_obs;
+        if (c->mgale_var) dat_put_num(c->mgale_var, i, 0.0);
+        put_zero(c->esr_first, k_typed, i);
+        put_zero(c->sch_first, k_typed, i);
+        put_zero(c->scaled_first, k_typed, i);
+    }
+    if (!weighted) c->sum_w = c->n_obs;
+    if (c->n_obs >= 2) return 0;
+    if (c->n_obs == 0) err_report(ERR_NO_OBS_NOTE);
+    else err_report(2001);
+    return 2000;
+}
+
+int est_cox_records(CoxContext* c) {
+    const int marker = g_est_sample.marker;
+    const int k = g_parsed.nvars - 1;
+    c->k = k;
+    c->obs.clear();
+    for (int i = g_parsed.first; i <= g_parsed.last; ++i)
+        if (dat_get_byte(marker, i) == 1) c->obs.push_back(i);
+    const int n = static_cast<int>(c->obs.size());
+    c->n = n;
+    const size_t nn = static_cast<size_t>(n);
+    c->x.assign(nn * static_cast<size_t>(k), 0.0);
+    c->time.assign(nn, 0.0);
+    c->entry.assign(nn, 0.0);
+    c->w.assign(nn, 1.0);
+    c->off.assign(nn, 0.0);
+    c->dead.assign(nn, 1);
+    for (int s = 0; s < n; ++s) {
+        if (int b = sys_poll_step()) return b;
+        const int i = c->obs[static_cast<size_t>(s)];
+        double* xs = c->x.data() + static_cast<size_t>(s) * k;
+        for (int j = 0; j < k; ++j) xs[j] = dat_get_num(g_parsed.vars[j + 1], i);
+        c->time[s] = dat_get_num(c->time_var, i);
+        if (c->t0_var) c->entry[s] = dat_get_num(c->t0_var, i);
+        if (c->weighted) c->w[s] = dat_get_num(g_est_sample.weight, i);
+        if (c->offset_var) c->off[s] = dat_get_num(c->offset_var, i);
+        if (c->dead_var) c->dead[s] = dat_get_num(c->dead_var, i) != 0 ? 1 : 0;
+    }
+    if (int rc = value_ranks(*c, c->strata, c->n_strata, &c->stratum)) return rc;
+    if (c->id_var && !c->t0_var)
+        if (int rc = implied_entry(c)) return rc;
+
+    // Entry records at positions 0 .. n-1, exit records n .. 2n-1. Without
+    // entry times or strata every entry is at time 0 and stays first, and
+    // only the exits are sorted.
+    c->rec.resize(2 * nn);
+    for (int s = 0; s < n; ++s) {
+        c->rec[static_cast<size_t>(s)] = 2 * s;
+        c->rec[nn + static_cast<size_t>(s)] = 2 * s + 1;
+    }
+    const bool all = c->t0_var || c->id_var || c->n_strata;
+    const int a = all ? 0 : n;
+    shuffle(c->rec, a, 2 * n - 1);
+    const CoxContext& cc = *c;
+    std::sort(c->rec.begin() + a, c->rec.end(), [&cc](int r1, int r2) {
+        const int s1 = cc.stratum[static_cast<size_t>(cox_rec_obs(r1))];
+        const int s2 = cc.stratum[static_cast<size_t>(cox_rec_obs(r2))];
+        if (s1 != s2) return s1 < s2;
+        const double t1 = cox_rec_time(cc, r1), t2 = cox_rec_time(cc, r2);
+        if (t1 != t2) return t1 < t2;
+        return cox_rec_code(cc, r1) < cox_rec_code(cc, r2);
+    });
+    c->stratum_start.assign(2 * nn, 0);
+    for (size_t p = 0; p < 2 * nn; ++p)
+        c->stratum_start[p] = p == 0 || c->stratum[static_cast<size_t>(cox_rec_obs(c->rec[p]))] !=
+                                            c->stratum[static_cast<size_t>(cox_rec_obs(c->rec[p - 1]))];
+    c->ties_seen = false;
+    for (size_t p = 0; p < 2 * nn;) {
+        const int r = c->rec[p];
+        if (cox_rec_code(*c, r) != COX_FAIL) {
+            ++p;
+            continue;
+        }
+        const size_t e = static_cast<size_t>(cox_fail_group_end(*c, static_cast<int>(p)));
+        if (e - p > 1) c->ties_seen = true;
+        p = e;
+    }
+    return sys_poll_step();
+}
