@@ -5,6 +5,7 @@
 
 #include "estimation/est_context.h"
 #include "estimation/est_robust.h"
+#include "models/cox_exact.h"
 
 // Ties methods, numbered as the saved results know them.
 enum CoxTies : int { COX_BRESLOW = 1, COX_EFRON = 2, COX_EXACTM = 3, COX_EXACTP = 4 };
@@ -62,6 +63,10 @@ struct CoxContext {
     std::vector<double> eta;     // x'b + offset at the last evaluation
     std::vector<double> b;       // the estimates
     std::vector<double> V;       // their k x k variance
+    // The exact methods' members gathered per group: risk scores, weights,
+    // covariates by column; and the kernels' scratch.
+    std::vector<double> gather_r, gather_w, gather_x;
+    CoxExactWork exact_work;
 };
 
 // The run in progress; valid only while cmd_cox runs.

@@ -113,11 +113,11 @@ int resid_option(const char* name, int k, int* first, bool* given) {
         w0.find('*') == w0.size() - 1) {
         for (int j = 1; j <= k; ++j) names.push_back(w0.substr(0, w0.size() - 1) + std::to_string(j));
     } else if (static_cast<int>(words.size()) == k) {
+        names = words;
         for (const std::string& w : words)
             if (w.find('*') != std::string::npos) names.clear();
-        names = words;
     }
-    if (names.empty() || static_cast<int>(names.size()) != k) {
+    if (k == 0 || static_cast<int>(names.size()) != k) {
         const std::string msg = std::string(name) + "() incorrectly specified\n";
         out_styled(STYLE_ERROR, msg.c_str());
         return 198;

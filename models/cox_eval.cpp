@@ -78,6 +78,86 @@ void efron(CoxAccum& a, const CoxSums& S, int D, double d, double seta, double g
     }
 }
 
+// Exact partial: the tied set as one of the D-subsets of the risk set,
+// whose members (the group included) are gathered in list order.
+int exact_partial(CoxContext& c, CoxAccum& a, const CoxRiskList& risk, int D, double seta) {
+    const int k = c.k;
+    const int R = risk.size();
+    if (D >= R) return 0;   // every member fails: the group adds nothing
+    c.gather_r.resize(static_cast<size_t>(R));
+    c.gather_x.resize(static_cast<size_t>(R) * k);
+    int m = 0;
+    for (int s = risk.head(); s >= 0 && m < R; s = risk.next(s), ++m) {
+        c.gather_r[static_cast<size_t>(m)] = std::exp(c.eta[static_cast<size_t>(s)]);
+        const double* xs = c.x.data() + static_cast<size_t>(s) * k;
+        for (int i = 0; i < k; ++i) c.gather_x[static_cast<size_t>(i) * R + m] = xs[i];
+    }
+    const bool derivs = !a.g.empty();
+    if (m < R) return derivs ? 9378 : 9377;
+    const double* r = c.gather_r.data();
+    double B = 0;
+    if (int rc = est_cox_exactp_value(R, D, r, c.exact_work, &B)) return rc;
+    a.ll += seta - std::log(B);
+    if (!derivs) return 0;
+    std::vector<double> Bi(static_cast<size_t>(k));
+    auto col = [&](int i) { return c.gather_x.data() + static_cast<size_t>(i) * R; };
+    for (int i = 0; i < k; ++i) {
+        if (int rc = est_cox_exactp_grad(R, D, r, col(i), c.exact_work, &Bi[static_cast<size_t>(i)])) return rc;
+        a.g[static_cast<size_t>(i)] -= a.sx[static_cast<size_t>(i)] - Bi[static_cast<size_t>(i)] / B;
+    }
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j <= i; ++j) {
+            double Bij = 0;
+            if (int rc = est_cox_exactp_hess(R, D, r, col(i), col(j), c.exact_work, &Bij)) return rc;
+            a.H[static_cast<size_t>(i) * k + j] += Bij / B - Bi[static_cast<size_t>(i)] * Bi[static_cast<size_t>(j)] / (B * B);
+        }
+    return 0;
+}
+
+// Exact marginal: the probability that the tied members fail before every
+// survivor; S holds the survivors only (the group has left it).
+int exact_marginal(CoxContext& c, CoxAccum& a, const CoxSums& S, int p, int e) {
+    const int k = c.k;
+    const int D = e - p;
+    const double S0 = S.s0();
+    if (!(S0 > 0)) return 0;
+    c.gather_r.resize(static_cast<size_t>(D));
+    c.gather_w.resize(static_cast<size_t>(D));
+    c.gather_x.resize(static_cast<size_t>(D) * k);
+    for (int q = p; q < e; ++q) {
+        const int s = cox_rec_obs(c.rec[static_cast<size_t>(q)]);
+        const size_t m = static_cast<size_t>(q - p);
+        c.gather_r[m] = std::exp(c.eta[static_cast<size_t>(s)]);
+        c.gather_w[m] = c.w[static_cast<size_t>(s)];
+        const double* xs = c.x.data() + static_cast<size_t>(s) * k;
+        for (int i = 0; i < k; ++i) c.gather_x[static_cast<size_t>(i) * D + m] = xs[i];
+    }
+    const double* r = c.gather_r.data();
+    const double* wt = c.weighted ? c.gather_w.data() : nullptr;
+    double L = 0;
+    if (int rc = est_cox_exactm_value(D, r, wt, S0, &L)) return rc;
+    if (!(L > 0)) return 0;
+    a.ll += std::log(L);
+    if (a.g.empty()) return 0;
+    std::vector<double> s1(static_cast<size_t>(k)), s2(static_cast<size_t>(k) * k), Li(static_cast<size_t>(k));
+    S.moments(s1.data(), s2.data());
+    auto col = [&](int i) { return c.gather_x.data() + static_cast<size_t>(i) * D; };
+    for (int i = 0; i < k; ++i) {
+        if (int rc = est_cox_exactm_grad(D, r, wt, col(i), s1[static_cast<size_t>(i)], S0, &Li[static_cast<size_t>(i)]))
+            return rc;
+        a.g[static_cast<size_t>(i)] -= Li[static_cast<size_t>(i)] / L;
+    }
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j <= i; ++j) {
+            double Lij = 0;
+            if (int rc = est_cox_exactm_hess(D, r, wt, col(i), col(j), s1[static_cast<size_t>(i)],
+                                             s1[static_cast<size_t>(j)], s2[static_cast<size_t>(i) * k + j], S0, &Lij))
+                return rc;
+            a.H[static_cast<size_t>(i) * k + j] += Li[static_cast<size_t>(i)] * Li[static_cast<size_t>(j)] / (L * L) - Lij / L;
+        }
+    return 0;
+}
+
 }  // namespace
 
 int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, double* H,
@@ -151,8 +231,13 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
                 if (keep_list) risk.remove(sq);
             }
         };
-        (void)unit;
-        if (c.ties == COX_EFRON && D > 1) {
+        if (c.ties == COX_EXACTM && !unit) {
+            leave();
+            if (int rc = exact_marginal(c, a, S, p, e)) return rc;
+        } else if (c.ties == COX_EXACTP && D > 1) {
+            if (int rc = exact_partial(c, a, risk, D, seta)) return rc;
+            leave();
+        } else if (c.ties == COX_EFRON && D > 1) {
             efron(a, S, D, d, seta, g0);
             leave();
         } else {

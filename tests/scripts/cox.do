@@ -1,0 +1,98 @@
+* cox: ties methods, saved results, created variables, weights and by
+input t d x1 x2 s t0 w cl
+1 1 0.5 1 1 0 1 1
+2 1 1.2 0 1 0 2 1
+2 1 -0.3 1 1 0 1 2
+3 1 0.8 0 1 1 3 2
+3 0 1.5 1 2 0 1 3
+3 1 -1 1 2 0.5 2 3
+4 1 0.2 0 1 2 1 4
+5 0 0.9 0 2 0 1 4
+5 1 -0.7 1 1 1 2 5
+6 1 1.1 0 2 3 1 5
+7 0 0.3 1 1 0 1 6
+8 1 -0.4 0 2 2 2 6
+end
+* saved results of a fit with ties
+quietly cox t x1 x2, dead(d) efron
+assert "`e(cmd)'" == "cox" & "`e(depvar)'" == "t" & "`e(predict)'" == "cox_p"
+assert "`e(ties)'" == "efron" & "`e(method)'" == "efron" & "`e(chi2type)'" == "LR"
+assert "$S_E_cmd" == "cox" & "$S_E_depv" == "t" & "`e(strata)'" == "" & "$S_E_svn" == ""
+assert e(N) == 12 & e(df_m) == 2 & reldif(e(chi2), 2*(e(ll) - e(ll_0))) < 1e-12
+assert reldif(e(r2_p), 1 - e(ll)/e(ll_0)) < 1e-12
+quietly cox t x1 x2, dead(d) strata(s cl) t0(t0) exactp
+assert "`e(strata)'" == "s cl" & "$S_E_svn" == "s cl" & "`e(t0)'" == "t0" & "$S_E_t0" == "t0"
+assert "`e(method)'" == "partial"
+* e(sample) holds the sample; an observation out of it gets missing residuals
+quietly cox t x1 x2 if _n != 4, dead(d) mgale(m) esr(sc*)
+assert e(sample) == (_n != 4)
+assert m == . & sc1 == . & sc2 == . if _n == 4
+assert m != . & sc1 != . if _n != 4
+drop m sc1 sc2
+* without ties in the failure times all four methods agree and e(ties) is none
+quietly cox t x1 x2 if _n != 3 & _n != 6, dead(d)
+local b = _b[x1]
+local ll = e(ll)
+assert "`e(ties)'" == "none" & "`e(method)'" == "breslow"
+program define same
+    quietly cox t x1 x2 if _n != 3 & _n != 6, dead(d) `1'
+    assert reldif(_b[x1], `2') < 1e-7 & reldif(e(ll), `3') < 1e-9 & "`e(ties)'" == "none"
+end
+same efron `b' `ll'
+same exactp `b' `ll'
+same exactm `b' `ll'
+
+* the martingale residuals of each stratum sum to zero at the Breslow maximum
+quietly cox t x1 x2, dead(d) strata(s) mgale(m) basesurv(S) basehazard(h) basechazard(H)
+summarize m if s == 1, meanonly
+assert abs(r(sum)) < 1e-6
+summarize m if s == 2, meanonly
+assert abs(r(sum)) < 1e-6
+* censored observations: no hazard contribution, survival and cumulative hazard of their time
+assert h == . & S != . & H != . if d == 0
+assert h != . if d == 1
+* the last failure of stratum 2 has the whole risk set failing: survival drops to 0
+assert S == 0 & h == 1 if _n == 12
+drop m S h H
+* frequency weights of 2 leave b and the unweighted scores as without weights
+quietly cox t x1 x2, dead(d) esr(u1 u2)
+gen two = 2
+quietly cox t x1 x2 [fw=two], dead(d) esr(v1 v2)
+assert e(N) == 24 & "`e(wtype)'" == "fweight"
+assert reldif(u1, v1) < 1e-6 & reldif(u2, v2) < 1e-6
+drop u1 u2 v1 v2
+* the robust variance's score variables vanish with the command
+quietly describe
+local nvar = r(k)
+quietly cox t x1 x2, dead(d) robust
+assert "`e(vcetype)'" == "Robust" & "`e(chi2type)'" == "Wald"
+quietly describe
+assert r(k) == `nvar'
+quietly cox t x1 x2, dead(d) cluster(cl)
+assert e(N_clust) == 6 & "`e(clustvar)'" == "cl"
+* a failed fit leaves no created variable and clears the results
+capture cox t x1 x2 in 1, dead(d) mgale(m) basesurv(S)
+assert _rc == 2000
+capture confirm variable m
+assert _rc == 111
+capture cox
+assert _rc == 301
+* id(): a subject's records follow each other in time
+gen id = _n
+quietly cox t x1, dead(d) id(id)
+assert "`e(tvid)'" == "id" & "$S_E_tvid" == "id"
+quietly cox t x1, dead(d) tvid(id)
+assert "`e(tvid)'" == "id"
+* the shuffle draws from the shared random index stream: the same sortseed, the same fit
+set sortseed 12
+quietly cox t x1 x2, dead(d) exactm
+scalar b = _b[x1]
+set sortseed 12
+quietly cox t x1 x2, dead(d) exactm
+assert _b[x1] == b
+* under by the created variables are made and filled in the last group only
+sort s
+by s: cox t x1, dead(d) mgale(mg) nolog
+assert (mg != .) == (s == 2)
+capture by s: cox
+assert _rc == 190
