@@ -360,10 +360,8 @@ int cox_main() {
 }  // namespace
 
 int cmd_cox(int) {
-    const int saved = mat_current_type;
-    mat_current_type = OBJ_EST;
+    MatTypeGuard est_type(OBJ_EST);
     const int rc = cox_main();
-    mat_current_type = saved;
     cox_ctx = nullptr;
     return rc;
 }

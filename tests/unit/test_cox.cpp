@@ -98,11 +98,9 @@ protected:
         take();
     }
     static double elem(const char* name, int i, int j) {
-        const int saved = mat_current_type;
-        mat_current_type = OBJ_EST;
+        MatTypeGuard type(OBJ_EST);
         MatHandle h;
         mat_find(name, &h);
-        mat_current_type = saved;
         return h.obj ? mat_get_elem(&h, i, j) : MISSING;
     }
     static double cell(const char* var, int obs) { return dat_get_num(var_find_exact(var), obs); }
