@@ -6,6 +6,7 @@
 #include "engine/interp.h"
 #include "engine/memory.h"
 #include "engine/results.h"
+#include "estimation/mat_family.h"
 #include "estimation/mat_gls_group.h"
 #include "estimation/mat_store.h"
 #include "test_support.h"
@@ -166,6 +167,21 @@ TEST_F(GlsAccumTest, RowMissingLeavesObservationOut) {
     ASSERT_EQ(run("matrix glsaccum A = x1 x2, group(g) glsmat(W) row(r)"), 0);
     expect_matrix("A", {187, -11.4375, 71.125, -11.4375, 29.25, 7.5, 71.125, 7.5, 38.5});
     EXPECT_EQ(r("N"), 7);
+}
+
+TEST_F(GlsAccumTest, OperatedVariablesKeepTheirPrefix) {
+    ASSERT_EQ(run("gen t = _n"), 0);
+    ASSERT_EQ(run("sort g t"), 0);
+    ASSERT_EQ(run("char _dta[_TStvar] t"), 0);
+    ASSERT_EQ(run("char _dta[_TSpanel] g"), 0);
+    ASSERT_EQ(run("matrix glsaccum A = L.x1, group(g) glsmat(W) row(r) nocons"), 0);
+    // L.x1 over the sample: 1.5, -2 in group 1 (rows 2, 3) and 4, -1, 2.5
+    // in group 3 (rows 1, 3, 3): 16.75 + 44.
+    expect_matrix("A", {60.75});
+    EXPECT_EQ(r("N"), 5);
+    const MatStripe rows = mat_read_stripe("mA", 1, 1);
+    EXPECT_STREQ(rows[0].ts, "L");
+    EXPECT_STREQ(rows[0].name, "x1");
 }
 
 TEST_F(GlsAccumTest, FailureKeepsOldMatrix) {
