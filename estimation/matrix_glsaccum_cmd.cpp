@@ -29,8 +29,9 @@ namespace {
 // A string variable naming the groups' matrices may be at most this wide:
 // matrix names have at most 8 characters.
 constexpr int GLSMAT_STR_MAX = 8;
-// Observations read from the data per block.
-constexpr int BLOCK_ROWS = 2048;
+// Observations read from the data per block: enough to amortise the column
+// reads, few enough that the block's columns stay in the cache.
+int block_rows(int k) { return std::clamp(262144 / (k + 4), 64, 2048); }
 // Rows of a group's kernel between two checks for a pending Break, so that
 // one large group (whose cost is quadratic in its size) can be stopped.
 constexpr int KERNEL_ROWS = 64;
@@ -166,32 +167,36 @@ private:
     std::vector<NumLongSum> total_;
 };
 
-// The walk over the in-range observations of the marked sample: groups are
-// formed from consecutive sample observations with equal group values.
+// The number of sample observations and the sum of their weights.
 struct WalkTotals {
     long count = 0;
     NumLongSum sum_w;
 };
 
+// The walk over the in-range observations of the marked sample, a block at
+// a time: consecutive sample observations with equal group values form a
+// group, added to acc when the next one starts. 0, the Break code, or the
+// code of a group's weighting matrix.
 int walk(const GlsRequest& q, Weighting* w, Accumulation* acc, WalkTotals* tot) {
     const int k = g_parsed.nvars;
     const int kp = k + (q.constant ? 1 : 0);
     const bool string_groups = var_type_is_string(var_type(q.group_var));
-    std::vector<double> code(BLOCK_ROWS), wt(BLOCK_ROWS), grp(BLOCK_ROWS), row(BLOCK_ROWS);
-    std::vector<double> cols(static_cast<size_t>(k) * BLOCK_ROWS);
+    const int rows = block_rows(k);
+    std::vector<double> code(rows), wt(rows), grp(rows), row(rows);
+    std::vector<double> cols(static_cast<size_t>(k) * rows);
     GroupRows g(kp);
     bool have_prev = false;
     double prev_group = 0;
     int prev_obs = 0;
     const int first = std::max(g_parsed.first, 1), last = std::min(g_parsed.last, g_ds.nobs);
-    for (int start = first; start <= last; start += BLOCK_ROWS) {
-        const int count = std::min(BLOCK_ROWS, last - start + 1);
+    for (int start = first; start <= last; start += rows) {
+        const int count = std::min(rows, last - start + 1);
         const DatRun run = dat_run(start, count);
         dat_read_column(run, g_est_sample.code, code.data());
         if (q.weighted) dat_read_column(run, g_est_sample.weight, wt.data());
         if (!string_groups) dat_read_column(run, q.group_var, grp.data());
         dat_read_column(run, q.row_var, row.data());
-        for (int i = 0; i < k; ++i) dat_read_column(run, g_parsed.vars[i], cols.data() + static_cast<size_t>(i) * BLOCK_ROWS);
+        for (int i = 0; i < k; ++i) dat_read_column(run, g_parsed.vars[i], cols.data() + static_cast<size_t>(i) * rows);
         for (int t = 0; t < count; ++t) {
             if (code[static_cast<size_t>(t)] == 0) continue;
             const int obs = start + t;
@@ -209,7 +214,7 @@ int walk(const GlsRequest& q, Weighting* w, Accumulation* acc, WalkTotals* tot) 
             prev_obs = obs;
             if (!g.reserve_one()) return 9801;
             double* x = g.x_row();
-            for (int i = 0; i < k; ++i) x[i] = cols[static_cast<size_t>(i) * BLOCK_ROWS + t];
+            for (int i = 0; i < k; ++i) x[i] = cols[static_cast<size_t>(i) * rows + t];
             if (q.constant) x[k] = 1;
             const double wi = q.weighted ? wt[static_cast<size_t>(t)] : 1;
             g.commit(weighting_row(row[static_cast<size_t>(t)], w->dim), std::sqrt(wi));
