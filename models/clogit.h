@@ -20,7 +20,7 @@ struct ClogitData {
     std::vector<double> u;           // centred regressors, k per position
     std::vector<double> off;         // centred offset of each position (with one)
     // Per-evaluation work, sized once to the largest group and to k.
-    std::vector<double> eta, e, pu, gsum, pos_u;
+    std::vector<double> eta, e, pu, gsum, pos_u, top;
     std::vector<double> cols;        // a group's regressors by column (k x largest group)
     CoxExactWork exact;              // the subset sums of groups with several positives
     int groups() const { return static_cast<int>(start.size()) - 1; }

@@ -31,6 +31,7 @@ int est_clogit_work_alloc(ClogitData* d) {
     try {
         d->eta.assign(n, 0.0);
         d->e.assign(n, 0.0);
+        d->top.assign(n, 0.0);
         d->pu.assign(k, 0.0);
         d->pos_u.assign(k, 0.0);
         d->gsum.assign(k, 0.0);

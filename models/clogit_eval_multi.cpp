@@ -1,6 +1,7 @@
 // The conditional logistic likelihood when some groups have several positive outcomes: sums over subsets of each group.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "data/num_sums.h"
 #include "engine/interp_state.h"
@@ -21,6 +22,29 @@ void group_columns(ClogitData* d, int q) {
         const double* x = d->u.data() + static_cast<size_t>(p) * k;
         for (int j = 0; j < k; ++j) d->cols[static_cast<size_t>(j) * n + (p - a)] = x[j];
     }
+}
+
+// Rescales the group's exponentials for the subset sums: shifted by the
+// largest linear predictor alone, the product of the P largest can
+// underflow to 0 (and ln B become minus infinity) once the P largest
+// predictors span more than the double range; shifted by the mean c of the
+// P largest, that product is 1. e_j = exp(eta_j - c) and T = (sum of eta
+// over the positives) - P c.
+void shift_to_top_mean(ClogitData* d, int q, double* T) {
+    const int a = d->start[static_cast<size_t>(q)], z = d->start[static_cast<size_t>(q + 1)];
+    const int n = z - a, P = d->positives[static_cast<size_t>(q)];
+    double* top = d->top.data();
+    std::copy(d->eta.begin(), d->eta.begin() + n, top);
+    std::nth_element(top, top + (P - 1), top + n, std::greater<double>());
+    double c = 0;
+    for (int m = 0; m < P; ++m) c += top[m];
+    c /= P;
+    double t = 0;
+    for (int m = 0; m < n; ++m) {
+        d->e[static_cast<size_t>(m)] = std::exp(d->eta[static_cast<size_t>(m)] - c);
+        if (d->y[static_cast<size_t>(a + m)]) t += d->eta[static_cast<size_t>(m)];
+    }
+    *T = t - P * c;
 }
 
 // B (the sum over the P-subsets of the products of e) and, with want, w
@@ -74,8 +98,9 @@ int est_clogit_eval_multi(MlContext* ctx, const double* b, double* f, double* g,
         if (d->positives[static_cast<size_t>(q)] == 1) {
             term = d->w[static_cast<size_t>(q)] * (std::log1p(E) - T);
             if (want) est_clogit_group_grad_hess(d, q, E, g, H, ms);
-        } else if (int rc = group_subsets(d, q, T, &term, g, H, ms, want)) {
-            return rc;
+        } else {
+            shift_to_top_mean(d, q, &T);
+            if (int rc = group_subsets(d, q, T, &term, g, H, ms, want)) return rc;
         }
         total.add(term);
     }

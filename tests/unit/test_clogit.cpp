@@ -1,13 +1,16 @@
 // clogit against R's survival::clogit: coefficients, standard errors and likelihoods of matched groups.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "data/dataset.h"
 #include "data/missing.h"
 #include "data/variables.h"
 #include "engine/results.h"
+#include "estimation/est_context.h"
 #include "estimation/est_results.h"
 #include "estimation/mat_store.h"
+#include "estimation/ml_maximize.h"
 #include "models/clogit.h"
 #include "test_support.h"
 
@@ -154,6 +157,43 @@ TEST_F(ClogitTest, ReplayOnlyOfItsOwnResultsAndNotUnderBy) {
     EXPECT_EQ(run("quietly by g: clogit"), 190);
     // Under by, a group whose outcome does not vary goes on to the next.
     EXPECT_EQ(run("quietly by g: clogit y x1, group(g)"), 0);
+}
+
+// One group of three with centred regressor -1, 0, 1 at b = 1000: the
+// linear predictors -1000, 0, 1000 overflow exp unless shifted. With the
+// middle member positive the objective is ln(e^-1000 + 1 + e^1000) = 1000,
+// the gradient 1 and the Hessian 0. With the last two positive it is
+// ln(e^-1000 + 1 + e^1000) - 1000 = 0, the gradient 0 and the Hessian 0
+// to double precision; shifted by the largest predictor alone, the sum
+// over pairs would be e^-1000, which underflows to 0.
+TEST(ClogitEval, LargeLinearPredictorsDoNotOverflow) {
+    const int ms = mat_matsize();
+    const struct {
+        unsigned char y[3];
+        int positives;
+        double f, g;
+    } cases[] = {{{0, 1, 0}, 1, 1000, 1}, {{0, 1, 1}, 2, 0, 0}};
+    for (const auto& c : cases) {
+        ClogitData d;
+        d.k = 1;
+        d.start = {0, 3};
+        d.w = {1};
+        d.positives = {c.positives};
+        d.y.assign(c.y, c.y + 3);
+        d.u = {-1, 0, 1};
+        ASSERT_EQ(est_clogit_work_alloc(&d), 0);
+        MlContext ctx{};
+        ctx.k = 1;
+        ctx.extension = &d;
+        const double b = 1000;
+        double f = 0;
+        std::vector<double> g(static_cast<size_t>(ms)), H(static_cast<size_t>(ms) * ms);
+        const MlEvaluator eval = c.positives == 1 ? est_clogit_eval : est_clogit_eval_multi;
+        ASSERT_EQ(eval(&ctx, &b, &f, g.data(), H.data(), 1), 0);
+        EXPECT_NEAR(f, c.f, 1e-12) << c.positives;
+        EXPECT_NEAR(g[0], c.g, 1e-12) << c.positives;
+        EXPECT_NEAR(H[0], 0, 1e-12) << c.positives;
+    }
 }
 
 TEST_F(ClogitTest, LnChooseOverTheSmallerSide) {
