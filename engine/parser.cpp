@@ -325,8 +325,7 @@ void clear_results() {
 // Parses the line into the parsed command; the varlist is skipped when
 // with_varlist is false.
 int parse_line(bool with_varlist) {
-    unsigned char style = g_out.style;
-    g_out.style = STYLE_ERROR;
+    OutStyleGuard style(STYLE_ERROR);
     if (g_accept.ifcond == 2) g_accept.ifcond = ACCEPT_OPTIONAL;
     if (g_flags.by_state && g_accept.by == ACCEPT_NOT) return err_report(ERR_NOT_WITH_BY);
     clear_results();
@@ -365,7 +364,6 @@ int parse_line(bool with_varlist) {
     if ((rc = check_required_parts(word_left, word.c_str())) != 0) return rc;
     if ((rc = check_old_weights()) != 0) return rc;
     exp_set_in_range(g_parsed.first, g_parsed.last);
-    g_out.style = style;
     return 0;
 }
 

@@ -105,8 +105,7 @@ int list_matrix(const char* internal, const std::string& label, const ListOption
     c = std::max({c, cw.eq + 1, cw.name, cw.ts + 1});
     const int rlw = rw.full;
     const int per_block = std::max(1, (LIST_WIDTH - rlw) / (c + 2));
-    const unsigned char style = g_out.style;
-    g_out.style = STYLE_TEXT;
+    OutStyleGuard style(STYLE_TEXT);
     if (o.blank) out_newline();
     if (o.header) {
         if (sym) out_text("symmetric ");
@@ -149,7 +148,6 @@ int list_matrix(const char* internal, const std::string& label, const ListOption
             brk = out_newline();
         }
     }
-    g_out.style = style;
     return brk ? 1 : 0;
 }
 

@@ -95,12 +95,9 @@ int rule(int stub, int area) {
 // right-aligned in width, a number in 9 columns with its label.
 int group_value(const SummarizeTally& t, const SummarizeFormats& f, int k, const SummarizeCell& c,
                 int width) {
-    OutStyle saved = static_cast<OutStyle>(g_out.style);
-    g_out.style = STYLE_TEXT;
-    const int brk = t.group_str[k] ? tab_print_str_cell(t.group[k], c.first_obs, width)
-                                   : out_print_labeled_width(f.value[k], f.labels[k], c.key[k], 9);
-    g_out.style = saved;
-    return brk;
+    OutStyleGuard style(STYLE_TEXT);
+    return t.group_str[k] ? tab_print_str_cell(t.group[k], c.first_obs, width)
+                          : out_print_labeled_width(f.value[k], f.labels[k], c.key[k], 9);
 }
 
 int one_var_table(SummarizeTally* t, const SummarizeOptions& opt, CellStats* total, double* rss) {

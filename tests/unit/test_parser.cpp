@@ -118,8 +118,11 @@ TEST_F(ParserTest, NotAllowedAndRequiredParts) {
     for (const Case& c : cases) {
         reset();
         c.setup();
+        g_out.style = STYLE_RESULT;
         EXPECT_EQ(parse(c.line), c.rc) << c.line;
         EXPECT_EQ(take(), c.text) << c.line;
+        // A failed parse prints in the error style but hands the caller's back.
+        EXPECT_EQ(g_out.style, STYLE_RESULT) << c.line;
     }
     // With leftover text allowed the word stays for the handler.
     reset();
