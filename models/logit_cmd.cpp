@@ -17,6 +17,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model_wald.h"
+#include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
@@ -269,10 +270,7 @@ int logit_main(int is_logit) {
         if (g_est_kind != (is_logit ? EST_LOGIT : EST_PROBIT)) return err_report(ERR_NO_ESTIMATES);
         if (int rc = est_rules_show()) return rc;
     }
-    est_table_set_level(g_parsed.level);
-    const int rc = est_logit_display(o);
-    est_table_set_level(0);
-    return rc;
+    return est_display_at_level([&] { return est_logit_display(o); });
 }
 
 }  // namespace

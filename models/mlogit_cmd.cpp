@@ -19,6 +19,7 @@
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model_wald.h"
 #include "estimation/est_rbst.h"
+#include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
@@ -304,10 +305,7 @@ int mlogit_main() {
     } else if (g_est_kind != EST_MLOGIT) {
         return err_report(ERR_NO_ESTIMATES);
     }
-    est_table_set_level(g_parsed.level);
-    const int rc = est_mlogit_display(opt.rrr);
-    est_table_set_level(0);
-    return rc;
+    return est_display_at_level([&] { return est_mlogit_display(opt.rrr); });
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model_wald.h"
 #include "estimation/est_rbst.h"
+#include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
@@ -36,9 +37,8 @@
 
 namespace {
 
-// Set when a fit of the command did not converge; it lasts across the
-// groups of one by and is cleared by every other run.
-unsigned char s_unconverged = 0;
+// Whether a fit of the command did not converge, across the groups of one by.
+EstUnconverged s_unconverged;
 
 // Under version 6 a weight without a kind is an analytic weight.
 constexpr int OLD_WEIGHT_VERSION = 600;
@@ -300,7 +300,7 @@ int ologit_main(int is_ologit) {
     if (int rc = syn_parse_std()) return rc;
     bool fit = false;
     if (int rc = ml_by_options(&fit)) return rc;
-    if (g_flags.by_state != 2) s_unconverged = 0;
+    s_unconverged.begin();
     OlogitOptions o;
     o.coef = syn_opt_present("coef", 3, 1) == 1;
     o.table = syn_opt_present("table", 1, 0) == 1;
@@ -321,13 +321,7 @@ int ologit_main(int is_ologit) {
     if (fit)
         if (int rc = est_ologit_prepare(&ctx, &cats, o)) return est_by_rc(rc);
     if (g_est_kind != (is_ologit ? EST_OLOGIT : EST_OPROBIT)) return err_report(ERR_NO_ESTIMATES);
-    est_table_set_level(g_parsed.level);
-    const int rc = est_ologit_display(o);
-    est_table_set_level(0);
-    if (rc == 430) s_unconverged = 1;
-    else if (rc) return rc;
-    const bool last = g_flags.by_state == 0 || g_flags.last_by_group;
-    return last && s_unconverged ? 430 : 0;
+    return s_unconverged.rc(est_display_at_level([&] { return est_ologit_display(o); }));
 }
 
 }  // namespace

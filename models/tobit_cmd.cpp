@@ -15,6 +15,7 @@
 #include "engine/results.h"
 #include "estimation/est_context.h"
 #include "estimation/est_ml_stats.h"
+#include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
 #include "estimation/est_table.h"
@@ -26,9 +27,8 @@
 
 namespace {
 
-// Set when a fit of the command did not converge; it lasts across the
-// groups of one by and is cleared by every other run.
-unsigned char s_unconverged = 0;
+// Whether a fit of the command did not converge, across the groups of one by.
+EstUnconverged s_unconverged;
 
 // The code of a constant-only fit that did not converge.
 constexpr int CONS_ONLY_FAILED = 9477;
@@ -332,7 +332,7 @@ int tobit_main(int is_tobit) {
     if (int rc = syn_parse_std()) return rc;
     bool fit = false;
     if (int rc = ml_by_options(&fit)) return rc;
-    if (g_flags.by_state != 2) s_unconverged = 0;
+    s_unconverged.begin();
     const bool coef = syn_opt_present("coef", 3, 1) == 1;
     if (int rc = syn_opt_level(1)) return rc;
     MlContext ctx{};
@@ -358,13 +358,7 @@ int tobit_main(int is_tobit) {
         if (int rc = est_tobit_prepare(&ctx, &lim)) return est_by_rc(rc);
     }
     if (g_est_kind != (is_tobit ? EST_TOBIT : EST_CNREG)) return err_report(ERR_NO_ESTIMATES);
-    est_table_set_level(g_parsed.level);
-    const int rc = est_tobit_display(coef);
-    est_table_set_level(0);
-    if (rc == 430) s_unconverged = 1;
-    else if (rc) return rc;
-    const bool last = g_flags.by_state == 0 || g_flags.last_by_group;
-    return last && s_unconverged ? 430 : 0;
+    return s_unconverged.rc(est_display_at_level([&] { return est_tobit_display(coef); }));
 }
 
 }  // namespace

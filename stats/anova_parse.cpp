@@ -13,9 +13,9 @@
 #include "engine/results.h"
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
+#include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
-#include "estimation/est_table.h"
 #include "stats/anova.h"
 #include "stats/reg_output.h"
 #include "stats/reg_post.h"
@@ -418,10 +418,8 @@ int cmd_anova(int) {
         if (est_anova_detail(ctx.get(), true)) return 1;
     }
     if (opt.regress) {
-        est_table_set_level(g_parsed.level);
-        const int rc = reg_display(nullptr, false, true, "", est_anova_saved_label);
-        est_table_set_level(0);
-        if (rc) return rc;
+        if (int rc = est_display_at_level([] { return reg_display(nullptr, false, true, "", est_anova_saved_label); }))
+            return rc;
     }
     if (opt.table) return est_anova_table(ctx.get());
     return 0;

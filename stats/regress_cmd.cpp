@@ -14,10 +14,10 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
+#include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
-#include "estimation/est_table.h"
 #include "stats/anova.h"
 #include "stats/reg_fit.h"
 #include "stats/reg_iv.h"
@@ -148,9 +148,7 @@ int cmd_regress(int) {
     }
     if (g_est_kind != EST_REGRESS && g_est_kind != EST_ANOVA && g_est_kind != EST_REGRESS_ROBUST)
         return err_report(ERR_NO_ESTIMATES);
-    est_table_set_level(g_parsed.level);
-    const int rc = reg_display(nullptr, d.beta, d.header, d.eform,
-                               g_est_kind == EST_ANOVA ? est_anova_saved_label : nullptr);
-    est_table_set_level(0);
-    return rc;
+    return est_display_at_level([&] {
+        return reg_display(nullptr, d.beta, d.header, d.eform, g_est_kind == EST_ANOVA ? est_anova_saved_label : nullptr);
+    });
 }

@@ -1,10 +1,13 @@
 // Row statistics of the coefficient table and the critical values of its intervals, checked against R.
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "data/missing.h"
 #include "engine/results.h"
+#include "engine/interp_state.h"
 #include "estimation/est_context.h"
+#include "estimation/est_replay.h"
 #include "estimation/est_table.h"
 #include "test_support.h"
 
@@ -159,6 +162,31 @@ TEST_F(EstTableTest, StatisticFromF) {
               "                                                  F(2,20)         =       4.00\n"
               "Log likelihood =         -3                       Prob > F        =     0.0346\n"
               "\n");
+}
+
+// A display's 430 under by: every group shows, and the command returns 430
+// once, after the last group, when any group did not converge; a new run
+// forgets the last one.
+TEST(EstUnconvergedTest, ReturnsAfterTheLastGroup) {
+    struct Step {
+        int by_state, last_group, display_rc, rc;
+    };
+    const Step steps[] = {
+        {0, 1, 430, 430}, {0, 1, 0, 0},   {0, 1, 198, 198},  // outside by
+        {1, 0, 430, 0},   {2, 0, 0, 0},   {2, 1, 0, 430},    // group 1 of 3 fails
+        {1, 0, 0, 0},     {2, 1, 0, 0},                      // a new run forgets it
+        {1, 0, 0, 0},     {2, 0, 198, 198}, {2, 1, 430, 430},
+    };
+    const InterpFlags saved = g_flags;
+    EstUnconverged u;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        g_flags.by_state = s.by_state;
+        g_flags.last_by_group = s.last_group;
+        u.begin();
+        EXPECT_EQ(u.rc(s.display_rc), s.rc) << "step " << i;
+    }
+    g_flags = saved;
 }
 
 }  // namespace
