@@ -1,4 +1,4 @@
-// Benchmark of sample preparation: nanoseconds per observation of _rmcoll over ten mixed variables, plain, weighted and with an if-condition.
+// Benchmark of sample preparation: nanoseconds per observation of _rmcoll over ten mixed variables, plain, weighted and with an if-condition (best of a few runs).
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -14,6 +14,7 @@ constexpr int DEFAULT_OBS = 1000000;
 // Bytes per observation: the record of the variables below, the scratch
 // variables of the marking (byte, long, double) and the slot entry.
 constexpr int64_t AREA_PER_OBS = 80;
+constexpr int REPEATS = 5;
 
 }  // namespace
 
@@ -49,7 +50,16 @@ int main(int argc, char** argv) {
         "_rmcoll x1 x2 x3 x4 x5 x6 g age d [aw=w]",
         "_rmcoll x1 x2 x3 x4 x5 x6 g age d if d == 1 & age > 30",
     };
-    for (const char* line : lines)
-        std::printf("%-60s %8.1f ns/obs\n", line, bench_ns_per_obs(cmd__rmcoll, line, n));
+    // The best of a few runs: the first also pays for widening the records
+    // to hold the marking's scratch variables.
+    for (const char* line : lines) {
+        double best = -1;
+        for (int r = 0; r < REPEATS; ++r) {
+            const double ns = bench_ns_per_obs(cmd__rmcoll, line, n);
+            if (ns < 0) return 1;
+            if (best < 0 || ns < best) best = ns;
+        }
+        std::printf("%-60s %8.1f ns/obs\n", line, best);
+    }
     return 0;
 }

@@ -1,4 +1,5 @@
 // Benchmark of the Newton-Raphson maximizer on a logit likelihood over records of ten mixed variables.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +9,11 @@
 #include "bench/bench_util.h"
 #include "data/dataset.h"
 #include "data/variables.h"
+#include "engine/parser.h"
 #include "estimation/est_context.h"
+#include "estimation/est_sample.h"
 #include "estimation/mat_store.h"
+#include "estimation/ml_block.h"
 #include "estimation/ml_maximize.h"
 
 namespace {
@@ -20,38 +24,72 @@ constexpr int NREG = 10;
 
 int g_evaluations = 0;
 
-// A logit evaluator in one pass over the data: the regressors are
-// variables 2 to 11, the outcome variable 1, the constant last.
+// What the evaluator reads: the sample a block at a time, as the logit
+// evaluators read it, with its work columns.
+struct LogitBench {
+    MlBlockReader reader;
+    MlBlock block;
+    std::vector<double> xb, v, d, work;
+    explicit LogitBench(const MlContext* ctx)
+        : reader(ctx, false), xb(ML_BLOCK_OBS), v(ML_BLOCK_OBS), d(ML_BLOCK_OBS), work(ML_BLOCK_OBS) {}
+};
+
+// A logit evaluator in one pass over the sample that forms the gradient
+// and the Hessian together: the outcome comes from the sample code, the
+// regressors are the varlist after it, the constant last.
 int logit_eval(MlContext* ctx, const double* b, double* f, double* g, double* H, int want) {
     ++g_evaluations;
-    const int k = ctx->k, ms = mat_matsize();
-    ml_accum_clear(ctx, f, g, H, want);
-    double x[NREG + 1];
-    x[NREG] = 1;
+    LogitBench* lb = static_cast<LogitBench*>(ctx->extension);
+    ml_accum_clear(ctx, f, g, H, want ? 1 : 0);
     double ll = 0;
-    std::vector<double> h(static_cast<size_t>(k * k), 0.0);
-    for (int i = 1; i <= g_ds.nobs; ++i) {
-        double xb = b[NREG];
-        for (int j = 0; j < NREG; ++j) {
-            x[j] = dat_get_num(j + 2, i);
-            xb += b[j] * x[j];
+    int rc = 0;
+    lb->reader.rewind();
+    while (lb->reader.next(&lb->block, &rc)) {
+        const MlBlock& blk = lb->block;
+        double* xb = lb->xb.data();
+        double* v = lb->v.data();
+        double* d = lb->d.data();
+        ml_block_xb(blk, b, xb);
+        for (int t = 0; t < blk.n; ++t) {
+            const int y = blk.outcome[static_cast<size_t>(t)] != 0;
+            const double p = 1 / (1 + std::exp(-xb[t]));
+            ll += y ? std::log(p) : std::log1p(-p);
+            v[t] = p - y;
+            d[t] = p * (1 - p);
         }
-        const int y = dat_get_num(1, i) != 0;
-        const double p = 1 / (1 + std::exp(-xb));
-        ll += y ? std::log(p) : std::log1p(-p);
         if (!want) continue;
-        const double r = p - y, w = p * (1 - p);
-        for (int a = 0; a < k; ++a) {
-            g[a] += r * x[a];
-            const double wa = w * x[a];
-            double* row = h.data() + a * k;
-            for (int c = a; c < k; ++c) row[c] += wa * x[c];
-        }
+        ml_block_xv(blk, v, g);
+        ml_block_xdx(blk, d, H, mat_matsize(), 0, 0, lb->work.data());
     }
+    if (rc) return rc;
     *f = -ll;
-    for (int a = 0; a < k && want; ++a)
-        for (int c = a; c < k; ++c) H[a * ms + c] = h[static_cast<size_t>(a * k + c)];
     return 0;
+}
+
+// The run as a command over the varlist: the sample marked, then the
+// maximizer timed from zero coefficients.
+double g_seconds = 0;
+MlContext g_ctx{};
+
+int bench_fit(int) {
+    g_accept.varlist = ACCEPT_REQUIRED;
+    if (int rc = syn_parse_std()) return rc;
+    if (int rc = est_mark_sample(0, 3, 0, 0, 0)) return rc;
+    g_ctx = MlContext{};
+    g_ctx.k = NREG + 1;
+    g_ctx.has_constant = 1;
+    g_ctx.tolerance = EST_TOLERANCE_DEFAULT;
+    g_ctx.iterate = EST_ITERATE_DEFAULT;
+    g_ctx.zero_ll_converges = 1;
+    LogitBench lb(&g_ctx);
+    g_ctx.extension = &lb;
+    const int ms = mat_matsize();
+    std::vector<double> b(static_cast<size_t>(ms), 0.0), g(static_cast<size_t>(ms), 0.0);
+    std::vector<double> H(static_cast<size_t>(ms) * ms, 0.0);
+    int rc = 0;
+    g_seconds = bench_seconds([&] { rc = ml_maximize(0, &g_ctx, logit_eval, b.data(), g.data(), H.data()); });
+    g_ctx.extension = nullptr;
+    return rc;
 }
 
 }  // namespace
@@ -80,22 +118,17 @@ int main(int argc, char** argv) {
         dat_put_num(1, i, unif(gen) < 1 / (1 + std::exp(-xb)) ? 1 : 0);
     }
     mat_current_type = OBJ_EST;
-    MlContext ctx{};
-    ctx.k = NREG + 1;
-    ctx.tolerance = EST_TOLERANCE_DEFAULT;
-    ctx.iterate = EST_ITERATE_DEFAULT;
-    ctx.zero_ll_converges = 1;
-    const int ms = mat_matsize();
-    std::vector<double> b(static_cast<size_t>(ms), 0.0), g(static_cast<size_t>(ms), 0.0);
-    std::vector<double> H(static_cast<size_t>(ms) * ms, 0.0);
-    int rc = 0;
-    const double secs = bench_seconds([&] { rc = ml_maximize(0, &ctx, logit_eval, b.data(), g.data(), H.data()); });
+    g_committed_vars = g_ds.nvar;
+    const int rc = bench_run_line(bench_fit, "logit y x1 x2 x3 x4 x5 x6 g age d w");
     if (rc) {
         std::printf("ml_maximize: r(%d)\n", rc);
         return 1;
     }
     std::printf("logit, %d observations, %d regressors: %.3f s to convergence (code %d), "
-                "%d iterations, %d evaluations, %.4f s per evaluation; ll = %.6f\n",
-                n, NREG, secs, ctx.convergence, ctx.iterations, g_evaluations, secs / g_evaluations, ctx.ll);
+                "%d iterations, %.4f s per iteration, %d evaluations, %.4f s per evaluation; "
+                "ll = %.6f\n",
+                n, NREG, g_seconds, g_ctx.convergence, g_ctx.iterations,
+                g_seconds / std::max(g_ctx.iterations, 1), g_evaluations, g_seconds / g_evaluations,
+                g_ctx.ll);
     return 0;
 }

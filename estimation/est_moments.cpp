@@ -140,7 +140,7 @@ bool mat_sample_row(int obs, double* row, int mode) {
 }
 
 int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minmax, int mode,
-                         int deviation, double* block) {
+                         int deviation, double* block, MatAccumScale scale) {
     const int k = g_parsed.nvars;
     const int ms = mat_matsize();
     auto at = [&](int i, int j) -> double& { return W[static_cast<long>(i) * ms + j]; };
@@ -152,36 +152,62 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
     if (count) *count = 0;
     Columns cols(block, k, mode);
     const int kind = weight_kind();
-    const bool aweights = kind == WGT_AWEIGHT;
     const bool unit = kind == WGT_NONE;
+    // Sums for the sample preparation: analytic and probability weights
+    // scaled to the count, not written back, and plain running totals in
+    // observation order, so that its start values and its choice among
+    // exactly collinear regressors are those of sums taken observation by
+    // observation, however the data are blocked.
+    const bool plain = scale == MAT_SCALE_TO_COUNT;
+    const bool to_count = plain && (kind == WGT_AWEIGHT || kind == WGT_PWEIGHT);
+    const bool aweights = kind == WGT_AWEIGHT && !plain;
 
-    // Analytic weights: the mean weight of the sample.
-    double mean_w = 1;
-    if (aweights) {
+    // Analytic weights: the mean weight of the sample; weights scaled to the
+    // count: the count over the sum of the weights.
+    double mean_w = 1, to_count_factor = 1;
+    if (aweights || to_count) {
         NumLongSum sum;
         long n = 0;
         int rc = each_block(cols, [&](const DatRun&, const unsigned char*, int m) {
-            sum.add(total(cols.weight(), m));
+            const double* w = cols.weight();
+            if (plain) {
+                for (int t = 0; t < m; ++t) sum.sum += w[t];
+            } else {
+                sum.add(total(w, m));
+            }
             n += m;
         });
         if (rc) return rc;
-        {
-            OutStyleGuard style(STYLE_TEXT);
-            out_printf("(sum of wgt is %12.4e)\n", sum.total());
+        if (to_count) {
+            if (sum.total() > 0) to_count_factor = static_cast<double>(n) / sum.total();
+        } else {
+            {
+                OutStyleGuard style(STYLE_TEXT);
+                out_printf("(sum of wgt is %12.4e)\n", sum.total());
+            }
+            if (sum.total() == 0) return 0;
+            mean_w = sum.total() / static_cast<double>(n);
         }
-        if (sum.total() == 0) return 0;
-        mean_w = sum.total() / static_cast<double>(n);
     }
 
-    // The lower triangle, 1-based in the variables, as compensated sums.
+    // The lower triangle, 1-based in the variables, as compensated sums
+    // (plain_cross when plain; the first moments then in the sum fields).
     std::vector<NumLongSum> cross(static_cast<size_t>(k) * (k + 1) / 2);
     std::vector<NumLongSum> sums(static_cast<size_t>(k) + 1);   // [0] the weights, [i] of x_i
     std::vector<double> lo(static_cast<size_t>(k) + 1, DBL_MAX), hi(static_cast<size_t>(k) + 1, -DBL_MAX);
     std::vector<double> mean(static_cast<size_t>(k) + 1, 0.0);
+    std::vector<double> plain_cross(plain ? cross.size() : 0, 0.0), row(static_cast<size_t>(k));
     long used = 0;
 
-    // Weighted values of a block; unweighted blocks use the values themselves.
+    // Weighted values of a block; unweighted blocks use the values
+    // themselves, and plain sums weigh each product as they add it.
     auto weigh = [&](int n) {
+        if (plain) {
+            double* w = cols.weight();
+            if (to_count)
+                for (int t = 0; t < n; ++t) w[t] *= to_count_factor;
+            return;
+        }
         if (unit) return;
         const double* w = cols.weight();
         for (int i = 0; i < k; ++i) {
@@ -192,10 +218,31 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
     };
     auto wcol = [&](int i) -> const double* { return unit ? cols.x(i) : cols.wx(i); };
     auto first_moments = [&](int n) {
+        if (plain) {
+            const double* w = cols.weight();
+            for (int t = 0; t < n; ++t) {
+                sums[0].sum += w[t];
+                for (int i = 0; i < k; ++i) sums[i + 1].sum += w[t] * cols.x(i)[t];
+            }
+            return;
+        }
         sums[0].add(aweights || unit ? n : total(cols.weight(), n));
         for (int i = 0; i < k; ++i) sums[i + 1].add(total(wcol(i), n));
     };
     auto second_moments = [&](int n) {
+        if (plain) {
+            // Each observation's values side by side, then its products.
+            const double* w = cols.weight();
+            double* c = plain_cross.data();
+            for (int t = 0; t < n; ++t) {
+                for (int i = 0; i < k; ++i) row[i] = cols.x(i)[t];
+                for (int i = 0, p = 0; i < k; ++i) {
+                    const double wx = w[t] * row[i];
+                    for (int j = 0; j <= i; ++j, ++p) c[p] += wx * row[j];
+                }
+            }
+            return;
+        }
         for (int i = 0; i < k; ++i)
             for (int j = 0; j <= i; ++j)
                 cross[static_cast<size_t>(i) * (i + 1) / 2 + j].add(dot(wcol(i), cols.x(j), n));
@@ -255,7 +302,10 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
     at(0, 0) = sums[0].total();
     for (int i = 1; i <= k; ++i) at(i, 0) = sums[i].total();
     for (int i = 1; i <= k; ++i)
-        for (int j = 1; j <= i; ++j) at(i, j) = cross[static_cast<size_t>(i - 1) * i / 2 + (j - 1)].total();
+        for (int j = 1; j <= i; ++j) {
+            const size_t p = static_cast<size_t>(i - 1) * i / 2 + (j - 1);
+            at(i, j) = plain ? plain_cross[p] : cross[p].total();
+        }
     for (int i = 0; i <= k; ++i)
         for (int j = 0; j < i; ++j) at(j, i) = at(i, j);
     if (count) *count = static_cast<int>(used);
@@ -274,11 +324,11 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
 }
 
 int mat_accum_cross(int* count, double* W, float* min, float* max, int minmax, int mode,
-                    int deviation) {
+                    int deviation, MatAccumScale scale) {
     const long n = mat_accum_block_doubles(g_parsed.nvars);
     std::unique_ptr<double[]> block(new (std::nothrow) double[static_cast<size_t>(n)]);
     if (!block) return 9801;
-    return mat_accum_cross_work(count, W, min, max, minmax, mode, deviation, block.get());
+    return mat_accum_cross_work(count, W, min, max, minmax, mode, deviation, block.get(), scale);
 }
 
 namespace {

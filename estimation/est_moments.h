@@ -33,6 +33,18 @@ int mat_accum_moments(int use_e, double* W, int show_obs, int means, int use_for
 int mat_accum_moments_run(int use_e, double* W, int show_obs, int means, int use_formats,
                           const unsigned char* deviation, int extra_var, float* min, float* max);
 
+// How the accumulation treats analytic and probability weights.
+enum MatAccumScale {
+    // Analytic weights are rescaled to sum to the number of observations
+    // (after the "(sum of wgt is ...)" line) and written back into the
+    // sample's weight variable; probability weights are taken as they are.
+    MAT_SCALE_AWEIGHTS = 0,
+    // Analytic and probability weights alike count as scaled to sum to the
+    // number of observations; the weight variable is left as it is and
+    // nothing is printed (the sample preparation of likelihood estimators).
+    MAT_SCALE_TO_COUNT = 1,
+};
+
 // Accumulates W over the sample that est_mark_sample marked in mode 3.
 // count (may be null) receives the number of observations in the sample.
 // minmax also fills min and max (as floats; min starts at the float missing
@@ -40,13 +52,13 @@ int mat_accum_moments_run(int use_e, double* W, int show_obs, int means, int use
 // mode 2 replaces the first variable by its 0/1 outcome indicator (the sample
 // code minus 1). Returns 0, the Break code or 9801.
 int mat_accum_cross(int* count, double* W, float* min, float* max, int minmax, int mode,
-                    int deviation);
+                    int deviation, MatAccumScale scale = MAT_SCALE_AWEIGHTS);
 // The number of doubles of the block buffer that mat_accum_cross_work needs
 // for k variables.
 long mat_accum_block_doubles(int k);
 // mat_accum_cross with the caller's block buffer.
 int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minmax, int mode,
-                         int deviation, double* block);
+                         int deviation, double* block, MatAccumScale scale = MAT_SCALE_AWEIGHTS);
 
 // One observation as a row of the moment matrix: false when the observation
 // is outside the sample; otherwise row[0] is its weight and row[1..k] the

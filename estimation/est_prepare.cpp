@@ -1,10 +1,13 @@
 // Preparing the estimation sample: outcome checks, perfect-prediction rules and collinear regressors.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "data/columns.h"
 #include "data/dataset.h"
 #include "data/missing.h"
 #include "data/variables.h"
@@ -16,6 +19,7 @@
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
 #include "estimation/est_context.h"
+#include "estimation/est_moments.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
 #include "estimation/mat_store.h"
@@ -133,8 +137,66 @@ void est_drop_regressor(int k) {
     --g_parsed.nvars;
 }
 
-bool in_sample(int i) { return dat_get_byte(g_est_sample.marker, i) == 1; }
-int outcome(int i) { return dat_get_long(g_est_sample.code, i) - 1; }
+// Observations read together by the perfect-prediction search.
+constexpr int PERFECT_BLOCK = 512;
+
+// The sample's observations of one block: their positions in the block and
+// their outcomes (0 failure, 1 success).
+struct SampleBlock {
+    int n = 0;
+    int pos[PERFECT_BLOCK];
+    int y[PERFECT_BLOCK];
+    double marker[PERFECT_BLOCK];
+    double code[PERFECT_BLOCK];
+    double x[PERFECT_BLOCK];
+};
+
+// Reads the marker and sample code of the run and lists its sample.
+void sample_block(const DatRun& run, SampleBlock& b) {
+    dat_read_column(run, g_est_sample.marker, b.marker);
+    dat_read_column(run, g_est_sample.code, b.code);
+    b.n = 0;
+    for (int t = 0; t < run.count; ++t) {
+        if (b.marker[t] != 1) continue;
+        b.pos[b.n] = t;
+        b.y[b.n] = b.code[t] != 1 ? 1 : 0;   // the code less 1, as 0 or 1
+        ++b.n;
+    }
+}
+
+// Calls body(run, block) for each block of the data; 0 or the Break code.
+template <class Body>
+int each_sample_block(Body body) {
+    auto b = std::make_unique<SampleBlock>();
+    for (int start = 1; start <= g_ds.nobs; start += PERFECT_BLOCK) {
+        const DatRun run = dat_run(start, std::min(PERFECT_BLOCK, g_ds.nobs - start + 1));
+        if (int brk = sys_poll_steps(run.count)) return brk;
+        sample_block(run, *b);
+        if (b->n > 0) body(run, *b);
+    }
+    return 0;
+}
+
+// Takes out of the sample every observation whose x, as a float, is not c;
+// their number, or minus the Break code.
+int drop_other_values(int v, float c) {
+    int dropped = 0;
+    double zero[PERFECT_BLOCK] = {};
+    unsigned char drop[PERFECT_BLOCK];
+    const int rc = each_sample_block([&](const DatRun& run, SampleBlock& b) {
+        dat_read_column(run, v, b.x);
+        std::fill_n(drop, run.count, 0);
+        for (int i = 0; i < b.n; ++i) {
+            const int t = b.pos[i];
+            if (static_cast<float>(b.x[t]) == c) continue;
+            drop[t] = 1;
+            ++dropped;
+        }
+        dat_write_column(run, g_est_sample.marker, zero, drop);
+        dat_write_column(run, g_est_sample.code, zero, drop);
+    });
+    return rc ? -rc : dropped;
+}
 
 // One pass of the perfect-prediction search: 0 when no rule applied, 1
 // when one did (the search starts again), -2 after a message, or a code.
@@ -143,18 +205,21 @@ int est_perfect_check_run() {
     std::vector<float> lo(static_cast<size_t>(2 * nreg), RANGE_START);
     std::vector<float> hi(static_cast<size_t>(2 * nreg), -RANGE_START);
     int count[2] = {0, 0};
-    for (int i = 1; i <= g_ds.nobs; ++i) {
-        if (!in_sample(i)) continue;
-        const int y = outcome(i) ? 1 : 0;
-        ++count[y];
+    const int brk = each_sample_block([&](const DatRun& run, SampleBlock& b) {
+        for (int i = 0; i < b.n; ++i) ++count[b.y[i]];
         for (int r = 0; r < nreg; ++r) {
-            const float x = static_cast<float>(dat_get_num(g_parsed.vars[r + 1], i));
-            float& l = lo[static_cast<size_t>(2 * r + y)];
-            float& h = hi[static_cast<size_t>(2 * r + y)];
-            if (x < l) l = x;
-            if (x > h) h = x;
+            dat_read_column(run, g_parsed.vars[r + 1], b.x);
+            float* l = &lo[static_cast<size_t>(2 * r)];
+            float* h = &hi[static_cast<size_t>(2 * r)];
+            for (int i = 0; i < b.n; ++i) {
+                const float x = static_cast<float>(b.x[b.pos[i]]);
+                const int y = b.y[i];
+                if (x < l[y]) l[y] = x;
+                if (x > h[y]) h[y] = x;
+            }
         }
-    }
+    });
+    if (brk) return brk;
     if (count[0] + count[1] == 0) {
         err_report(ERR_NO_OBS_NOTE);
         return -2;
@@ -189,13 +254,9 @@ int est_perfect_check_run() {
             continue;
         }
         rule.value = c;
-        const int v = g_parsed.vars[r + 1];
-        for (int i = 1; i <= g_ds.nobs; ++i) {
-            if (!in_sample(i) || static_cast<float>(dat_get_num(v, i)) == c) continue;
-            dat_set_byte(g_est_sample.marker, i, 0);
-            dat_set_long(g_est_sample.code, i, 0);
-            ++rule.dropped;
-        }
+        const int dropped = drop_other_values(g_parsed.vars[r + 1], c);
+        if (dropped < 0) return -dropped;
+        rule.dropped = dropped;
         est_drop_regressor(r + 1);
         if (int rc = est_rule_store(rule)) return rc;
         est_rule_print(rule);
@@ -213,46 +274,16 @@ int est_perfect_check() {
     }
 }
 
-// The weighted raw cross products of the constant, the dependent variable
-// (the 0/1 outcome with outcome) and the regressors, into w (stride ms).
-void accumulate(double* w, int ms, int k, bool outcome_mode) {
-    const int n = k + 1;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) w[i * ms + j] = 0;
-    std::vector<double> x(static_cast<size_t>(n));
-    double sum_w = 0;
-    int count = 0;
-    for (int obs = 1; obs <= g_ds.nobs; ++obs) {
-        if (!in_sample(obs)) continue;
-        const double wt = dat_get_num(g_est_sample.weight, obs);
-        sum_w += wt;
-        ++count;
-    }
-    // Analytic weights are scaled to sum to the number of observations.
-    const bool rescale = g_parsed.weight_given &&
-                         (g_parsed.wkind == WGT_AWEIGHT || g_parsed.wkind == WGT_PWEIGHT);
-    const double scale = rescale && sum_w > 0 ? count / sum_w : 1;
-    for (int obs = 1; obs <= g_ds.nobs; ++obs) {
-        if (!in_sample(obs)) continue;
-        const double wt = (g_parsed.weight_given ? dat_get_num(g_est_sample.weight, obs) : 1) * scale;
-        x[0] = 1;
-        x[1] = outcome_mode ? outcome(obs) : dat_get_num(g_parsed.vars[0], obs);
-        for (int j = 2; j < n; ++j) x[j] = dat_get_num(g_parsed.vars[j - 1], obs);
-        for (int i = 0; i < n; ++i) {
-            const double wx = wt * x[i];
-            for (int j = 0; j <= i; ++j) w[i * ms + j] += wx * x[j];
-        }
-    }
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < i; ++j) w[j * ms + i] = w[i * ms + j];
-}
-
 int est_drop_collinear(MlContext* ctx) {
     const int ms = mat_matsize();
     const int k = g_parsed.nvars;   // W indices 0 .. k: constant, dependent, regressors
     std::vector<double> w(static_cast<size_t>(ms) * ms, 0.0);
     const bool outcome_mode = ctx->kind == EST_PROBIT || ctx->kind == EST_LOGIT;
-    accumulate(w.data(), ms, k, outcome_mode);
+    // Analytic and probability weights are taken as scaled to sum to the
+    // number of observations, without changing the weight variable.
+    if (int rc = mat_accum_cross(nullptr, w.data(), nullptr, nullptr, 0, outcome_mode ? 2 : 1, 0,
+                                 MAT_SCALE_TO_COUNT))
+        return rc;
     auto W = [&](int i, int j) -> double& { return w[static_cast<size_t>(i) * ms + j]; };
     const double w00 = W(0, 0);
     ctx->y_mean = W(0, 1) / w00;

@@ -20,6 +20,82 @@ void gather(const DatRun& run, int v, const std::vector<int>& keep, int n, doubl
     for (int t = 0; t < n; ++t) out[t] = raw[keep[static_cast<size_t>(t)]];
 }
 
+// sums[c] = sum over t of v[t] x[j + c][t] for the four columns from j.
+// The four running sums are independent of one another, so they advance
+// side by side, while each is still taken in observation order: each is
+// the sum a loop over its one column would give.
+void four_dots(const MlBlock& b, int j, const double* v, double* sums) {
+    const double* __restrict x0 = b.col(j);
+    const double* __restrict x1 = b.col(j + 1);
+    const double* __restrict x2 = b.col(j + 2);
+    const double* __restrict x3 = b.col(j + 3);
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (int t = 0; t < b.n; ++t) {
+        const double vt = v[t];
+        s0 += vt * x0[t];
+        s1 += vt * x1[t];
+        s2 += vt * x2[t];
+        s3 += vt * x3[t];
+    }
+    sums[0] = s0, sums[1] = s1, sums[2] = s2, sums[3] = s3;
+}
+
+// The same for eight columns.
+void eight_dots(const MlBlock& b, int j, const double* v, double* sums) {
+    const double* __restrict x0 = b.col(j);
+    const double* __restrict x1 = b.col(j + 1);
+    const double* __restrict x2 = b.col(j + 2);
+    const double* __restrict x3 = b.col(j + 3);
+    const double* __restrict x4 = b.col(j + 4);
+    const double* __restrict x5 = b.col(j + 5);
+    const double* __restrict x6 = b.col(j + 6);
+    const double* __restrict x7 = b.col(j + 7);
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
+    for (int t = 0; t < b.n; ++t) {
+        const double vt = v[t];
+        s0 += vt * x0[t];
+        s1 += vt * x1[t];
+        s2 += vt * x2[t];
+        s3 += vt * x3[t];
+        s4 += vt * x4[t];
+        s5 += vt * x5[t];
+        s6 += vt * x6[t];
+        s7 += vt * x7[t];
+    }
+    sums[0] = s0, sums[1] = s1, sums[2] = s2, sums[3] = s3;
+    sums[4] = s4, sums[5] = s5, sums[6] = s6, sums[7] = s7;
+}
+
+// target[j] += sum over t of v[t] x[j][t] for the columns from .. ncols-1,
+// several columns at a time. Fewer than four left over are taken from the
+// four last columns, whose sums for the columns already done are dropped,
+// rather than one slow running sum at a time.
+void add_dots_from(const MlBlock& b, int from, const double* v, double* target) {
+    double sums[8];
+    int j = from;
+    for (; j + 8 <= b.ncols; j += 8) {
+        eight_dots(b, j, v, sums);
+        for (int c = 0; c < 8; ++c) target[j + c] += sums[c];
+    }
+    for (; j + 4 <= b.ncols; j += 4) {
+        four_dots(b, j, v, sums);
+        for (int c = 0; c < 4; ++c) target[j + c] += sums[c];
+    }
+    if (j == b.ncols) return;
+    if (b.ncols >= 4) {
+        const int start = b.ncols - 4;
+        four_dots(b, start, v, sums);
+        for (; j < b.ncols; ++j) target[j] += sums[j - start];
+        return;
+    }
+    for (; j < b.ncols; ++j) {
+        const double* x = b.col(j);
+        double s = 0;
+        for (int t = 0; t < b.n; ++t) s += v[t] * x[t];
+        target[j] += s;
+    }
+}
+
 }  // namespace
 
 MlBlockReader::MlBlockReader(const MlContext* ctx, bool want_y, int extra_var)
@@ -87,15 +163,7 @@ void ml_block_xb(const MlBlock& b, const double* beta, double* xb) {
     }
 }
 
-void ml_block_xv(const MlBlock& b, const double* v, double* g) {
-    const int n = b.n;
-    for (int j = 0; j < b.ncols; ++j) {
-        const double* x = b.col(j);
-        double s = 0;
-        for (int t = 0; t < n; ++t) s += v[t] * x[t];
-        g[j] += s;
-    }
-}
+void ml_block_xv(const MlBlock& b, const double* v, double* g) { add_dots_from(b, 0, v, g); }
 
 void ml_block_xdx(const MlBlock& b, const double* d, double* H, int stride, int r0, int c0,
                   double* work) {
@@ -104,12 +172,6 @@ void ml_block_xdx(const MlBlock& b, const double* d, double* H, int stride, int 
     for (int i = 0; i < b.ncols; ++i) {
         const double* xi = b.col(i);
         for (int t = 0; t < n; ++t) work[t] = d[t] * xi[t];
-        double* row = H + static_cast<size_t>(r0 + i) * stride + c0;
-        for (int j = diagonal ? i : 0; j < b.ncols; ++j) {
-            const double* xj = b.col(j);
-            double s = 0;
-            for (int t = 0; t < n; ++t) s += work[t] * xj[t];
-            row[j] += s;
-        }
+        add_dots_from(b, diagonal ? i : 0, work, H + static_cast<size_t>(r0 + i) * stride + c0);
     }
 }
