@@ -35,6 +35,10 @@ char s_word[MACRO_BUF];
 // Name of the heap object in which the first group of a by loop keeps its
 // parse for the later groups.
 const char* const BY_SAVE_NAME = "symbol";
+// Whether the first group's line held a varlist: the later groups get it
+// back with the varlist, so that a command tells a fit from a replay alike
+// in every group.
+int s_by_varlist_given = 0;
 
 int print_error(const char* text, int rc) {
     out_styled(STYLE_ERROR, text);
@@ -369,9 +373,10 @@ int parse_line(bool with_varlist) {
 
 // The first group of a by loop keeps the parsed varlist for the later
 // groups: the group-boundary words with their count, the variable numbers
-// and the operator pairs of the elements.
+// and the operator pairs of the elements, and whether a varlist was typed.
 int by_save() {
     mem_obj_free_named(BY_SAVE_NAME, OBJ_VARLIST);
+    s_by_varlist_given = g_parsed.varlist_given;
     int32_t nwords = g_parsed.ngroups + 1;
     int n = g_parsed.nvars;
     int len = 4 + 4 * nwords + 4 * n + 8 * n;
@@ -409,6 +414,7 @@ void by_restore() {
     std::memcpy(g_parsed.vars, p, 4 * static_cast<size_t>(n));
     std::memcpy(g_parsed.ops, p + 4 * n, 8 * static_cast<size_t>(n));
     g_parsed.nvars = n;
+    g_parsed.varlist_given = s_by_varlist_given;
 }
 
 int parse_under_by(bool with_varlist) {

@@ -127,9 +127,8 @@ int cmd_factor(int) {
     g_accept.by = ACCEPT_OPTIONAL;
     if (int rc = syn_parse_std()) return rc;
     CurrentResultsType type;
-    // An empty varlist reads as every variable; a later group of by runs
-    // only when the first had a varlist.
-    const bool varlist = g_parsed.varlist_given || g_flags.by_state == 2;
+    // An empty varlist reads as every variable.
+    const bool varlist = g_parsed.varlist_given != 0;
     if (g_flags.by_state) {
         if (!varlist) return err_report(ERR_NOT_WITH_BY);
         syn_opts_reset();

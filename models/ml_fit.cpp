@@ -71,10 +71,7 @@ bool ml_fit_read(MlContext* ctx, void* ext, int ext_len) {
 }
 
 int ml_by_options(bool* fit) {
-    static bool s_by_fit = false;
     *fit = g_parsed.varlist_given && g_parsed.nvars > 0;
-    if (g_flags.by_state == 2) *fit = s_by_fit;
-    else if (g_flags.by_state == 1) s_by_fit = *fit;
     if (g_flags.by_state == 0) return 0;
     if (!*fit) return err_report(15);
     syn_opts_reset();

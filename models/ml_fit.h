@@ -23,9 +23,7 @@ int ml_fit_save(const MlContext* ctx, const void* ext, int ext_len);
 bool ml_fit_read(MlContext* ctx, void* ext, int ext_len);
 
 // Whether the command fits (a varlist was typed) and, under by, the options
-// read again in every group: the later groups reuse the first group's parse,
-// which does not keep whether a varlist was typed. Code 190 for a replay
-// under by.
+// read again in every group. Code 190 for a replay under by.
 int ml_by_options(bool* fit);
 
 // Tallies the distinct values of variable y_var over the sample in ascending

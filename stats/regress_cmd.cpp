@@ -124,12 +124,7 @@ int cmd_regress(int) {
     g_accept.options = ACCEPT_OPTIONAL;
     g_accept.by = ACCEPT_OPTIONAL;
     if (int rc = syn_parse_std()) return rc;
-    // Later groups of by reuse the first group's parse, which does not keep
-    // whether a varlist was typed; the first group's answer is kept here.
-    static bool s_by_fitting = false;
-    bool fitting = g_parsed.varlist_given != 0;
-    if (g_flags.by_state == 2) fitting = s_by_fitting;
-    else if (g_flags.by_state == 1) s_by_fitting = fitting;
+    const bool fitting = g_parsed.varlist_given != 0;
     if (!fitting && g_flags.by_state) return err_report(ERR_NOT_WITH_BY);
     if (fitting && g_flags.by_state) syn_opts_reset();
 

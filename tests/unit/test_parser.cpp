@@ -475,6 +475,7 @@ TEST_F(ParserTest, ByGroupsReplayTheFirstParse) {
     g_accept.by = 0;
     ASSERT_EQ(parse("s"), 0);
     ASSERT_EQ(g_parsed.nvars, 2);
+    EXPECT_EQ(g_parsed.varlist_given, 1) << "a fit stays a fit in later groups";
     EXPECT_EQ(g_parsed.vars[0], 2);
     EXPECT_EQ(g_parsed.vars[1], 1);
     EXPECT_EQ(g_parsed.first, 5);
