@@ -114,6 +114,37 @@ int each_block(Columns& cols, Body body) {
     return 0;
 }
 
+// c[p] += sum over t of a[p][t] b[p][t] for each of the m products, each
+// added in observation order onto its running total, as adding one
+// observation at a time would. The totals are independent, so four advance
+// side by side.
+void plain_products(const double* const* a, const double* const* b, double* c, size_t m, int n) {
+    size_t p = 0;
+    for (; p + 4 <= m; p += 4) {
+        const double* __restrict a0 = a[p];
+        const double* __restrict a1 = a[p + 1];
+        const double* __restrict a2 = a[p + 2];
+        const double* __restrict a3 = a[p + 3];
+        const double* __restrict b0 = b[p];
+        const double* __restrict b1 = b[p + 1];
+        const double* __restrict b2 = b[p + 2];
+        const double* __restrict b3 = b[p + 3];
+        double s0 = c[p], s1 = c[p + 1], s2 = c[p + 2], s3 = c[p + 3];
+        for (int t = 0; t < n; ++t) {
+            s0 += a0[t] * b0[t];
+            s1 += a1[t] * b1[t];
+            s2 += a2[t] * b2[t];
+            s3 += a3[t] * b3[t];
+        }
+        c[p] = s0, c[p + 1] = s1, c[p + 2] = s2, c[p + 3] = s3;
+    }
+    for (; p < m; ++p) {
+        double s = c[p];
+        for (int t = 0; t < n; ++t) s += a[p][t] * b[p][t];
+        c[p] = s;
+    }
+}
+
 // Divides the block's weights by the mean weight and writes the rescaled
 // weights back into the sample's weight variable.
 void rescale_weights(const DatRun& run, const unsigned char* keep, int n, Columns& cols,
@@ -196,7 +227,15 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
     std::vector<NumLongSum> sums(static_cast<size_t>(k) + 1);   // [0] the weights, [i] of x_i
     std::vector<double> lo(static_cast<size_t>(k) + 1, DBL_MAX), hi(static_cast<size_t>(k) + 1, -DBL_MAX);
     std::vector<double> mean(static_cast<size_t>(k) + 1, 0.0);
-    std::vector<double> plain_cross(plain ? cross.size() : 0, 0.0), row(static_cast<size_t>(k));
+    std::vector<double> plain_cross(plain ? cross.size() : 0, 0.0);
+    // The factors of each product of the lower triangle, in its order.
+    std::vector<const double*> pair_wx, pair_x;
+    for (int i = 0; plain && i < k; ++i)
+        for (int j = 0; j <= i; ++j) pair_wx.push_back(cols.wx(i)), pair_x.push_back(cols.x(j));
+    // The same for the sums of the variables: the weight times each.
+    std::vector<const double*> first_w, first_x;
+    for (int i = 0; plain && i < k; ++i) first_w.push_back(cols.weight()), first_x.push_back(cols.x(i));
+    std::vector<double> plain_first(plain ? static_cast<size_t>(k) : 0);
     long used = 0;
 
     // Weighted values of a block; unweighted blocks use the values
@@ -220,10 +259,12 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
     auto first_moments = [&](int n) {
         if (plain) {
             const double* w = cols.weight();
-            for (int t = 0; t < n; ++t) {
-                sums[0].sum += w[t];
-                for (int i = 0; i < k; ++i) sums[i + 1].sum += w[t] * cols.x(i)[t];
-            }
+            double s = sums[0].sum;
+            for (int t = 0; t < n; ++t) s += w[t];
+            sums[0].sum = s;
+            for (int i = 0; i < k; ++i) plain_first[static_cast<size_t>(i)] = sums[i + 1].sum;
+            plain_products(first_w.data(), first_x.data(), plain_first.data(), plain_first.size(), n);
+            for (int i = 0; i < k; ++i) sums[i + 1].sum = plain_first[static_cast<size_t>(i)];
             return;
         }
         sums[0].add(aweights || unit ? n : total(cols.weight(), n));
@@ -231,16 +272,13 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
     };
     auto second_moments = [&](int n) {
         if (plain) {
-            // Each observation's values side by side, then its products.
             const double* w = cols.weight();
-            double* c = plain_cross.data();
-            for (int t = 0; t < n; ++t) {
-                for (int i = 0; i < k; ++i) row[i] = cols.x(i)[t];
-                for (int i = 0, p = 0; i < k; ++i) {
-                    const double wx = w[t] * row[i];
-                    for (int j = 0; j <= i; ++j, ++p) c[p] += wx * row[j];
-                }
+            for (int i = 0; i < k; ++i) {
+                const double* x = cols.x(i);
+                double* wx = cols.wx(i);
+                for (int t = 0; t < n; ++t) wx[t] = w[t] * x[t];
             }
+            plain_products(pair_wx.data(), pair_x.data(), plain_cross.data(), plain_cross.size(), n);
             return;
         }
         for (int i = 0; i < k; ++i)

@@ -26,6 +26,7 @@ struct Seen {
 Seen g_seen;
 unsigned char g_dev = 0;
 int g_show = 1, g_means = 0, g_formats = 0, g_mode = 1;
+MatAccumScale g_scale = MAT_SCALE_AWEIGHTS;
 bool g_cross_only = false;   // mark, then call mat_accum_cross with g_mode
 
 void keep(const double* w, const float* mn, const float* mx) {
@@ -53,7 +54,7 @@ int fake_moments(int) {
     g_seen = Seen{};
     if (g_cross_only) {
         if (int rc = est_mark_sample(0, 3, 0, 0, 0)) return rc;
-        const int rc = mat_accum_cross(&g_seen.count, w.data(), mn.data(), mx.data(), 1, g_mode, g_dev);
+        const int rc = mat_accum_cross(&g_seen.count, w.data(), mn.data(), mx.data(), 1, g_mode, g_dev, g_scale);
         keep(w.data(), mn.data(), mx.data());
         return rc;
     }
@@ -68,6 +69,7 @@ protected:
     void SetUp() override {
         DataTest::SetUp();
         g_dev = 0, g_show = 1, g_means = 0, g_formats = 0, g_mode = 1, g_cross_only = false;
+        g_scale = MAT_SCALE_AWEIGHTS;
     }
     // Variables named in names, one row of values per observation.
     void data(const std::vector<std::string>& names, const std::vector<std::vector<double>>& rows) {
@@ -124,6 +126,45 @@ TEST_F(MomentsTest, Weights) {
     EXPECT_EQ(run(fake_moments, "x [iw=w] in 1"), 0);
     EXPECT_EQ(take(), "(obs=.5)\n");
     EXPECT_EQ(W(0, 0), 0.5);
+}
+
+// The sums of the sample preparation: analytic and probability weights
+// scaled to the count without touching the weight variable or printing, and
+// each sum taken in observation order, so that W is what adding one
+// observation at a time gives, to the last bit, over several blocks.
+TEST_F(MomentsTest, SumsScaledToTheCount) {
+    constexpr int N = 9001;
+    constexpr int K = 5;   // enough products to be summed several at a time
+    const char* names[K] = {"x1", "x2", "x3", "x4", "x5"};
+    fresh_data();
+    ASSERT_EQ(run("set obs " + std::to_string(N)), 0);
+    for (int j = 0; j < K; ++j)
+        ASSERT_EQ(run(std::string("gen double ") + names[j] + " = sqrt(_n + " + std::to_string(j) +
+                      ") / 7 + 1 / (_n + " + std::to_string(3 * j) + ")"),
+                  0);
+    ASSERT_EQ(run("gen double w = 1 + mod(_n, 7) / 3"), 0);
+    take();
+    g_cross_only = true;
+    g_scale = MAT_SCALE_TO_COUNT;
+    const int vw = var_find_exact("w");
+    for (const char* kind : {"aw", "pw"}) {
+        ASSERT_EQ(run(fake_moments, std::string("x1 x2 x3 x4 x5 [") + kind + "=w]"), 0) << kind;
+        EXPECT_EQ(take(), "") << kind;
+        double sum_w = 0;
+        for (int i = 1; i <= N; ++i) sum_w += dat_get_num(vw, i);
+        const double scale = N / sum_w;
+        double ref[K + 1][K + 1] = {};
+        for (int i = 1; i <= N; ++i) {
+            const double wt = dat_get_num(vw, i) * scale;
+            double row[K + 1] = {1};
+            for (int j = 0; j < K; ++j) row[j + 1] = dat_get_num(var_find_exact(names[j]), i);
+            for (int a = 0; a <= K; ++a)
+                for (int b = 0; b <= a; ++b) ref[a][b] += wt * row[a] * row[b];
+        }
+        for (int a = 0; a <= K; ++a)
+            for (int b = 0; b <= a; ++b) EXPECT_EQ(W(a, b), ref[a][b]) << kind << " " << a << "," << b;
+        EXPECT_EQ(g_seen.weights[4], 1 + 5.0 / 3) << kind;   // observation 5 keeps its own weight
+    }
 }
 
 TEST_F(MomentsTest, TooFewObservations) {
