@@ -61,6 +61,7 @@ struct CoxContext {
     // the fit
     bool fast_sums = false;
     std::vector<double> eta;     // x'b + offset at the last evaluation
+    std::vector<double> r;       // w exp(eta) at the last evaluation
     std::vector<double> b;       // the estimates
     std::vector<double> V;       // their k x k variance
     // The exact methods' members gathered per group: risk scores, weights,

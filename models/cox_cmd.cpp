@@ -302,7 +302,8 @@ int est_cox_display(const DisplayOptions& o) {
     if (ctx.name2[0]) est_table_label(ctx.name2);
     est_table_header(o.hr ? "Haz. Ratio" : "Coef.");
     est_table_eq_header(nullptr);
-    if (est_table_body(o.hr, 0, 0)) return 1;
+    // Without covariates (cox t) there are no rows: the likelihood alone.
+    if (ctx.k > 0 && est_table_body(o.hr, 0, 0)) return 1;
     est_table_end_rule();
     if (*strata) {
         const int pad = STRATA_LINE_PAD - static_cast<int>(std::strlen(strata));

@@ -17,23 +17,26 @@ struct CoxAccum {
     int k = 0;
     double ll = 0;
     std::vector<double> g, H;
-    std::vector<double> sx, gr0, gr1, gr2;   // group totals: sum w x; sum r, r x, r x x'
+    std::vector<double> sx, gr1, gr2;   // group totals: sum w x; sum r x, r x x'
+    // Scratch of one group, sized once: the moment sums (s1, s2), their
+    // Efron steps (t1, t2) and the exact methods' first derivatives (d1).
+    std::vector<double> s1, s2, t1, t2, d1;
     CoxAccum(int k_, bool derivs) : k(k_) {
         if (!derivs) return;
+        const size_t kk = static_cast<size_t>(k) * k;
         g.assign(static_cast<size_t>(k), 0.0);
-        H.assign(static_cast<size_t>(k) * k, 0.0);
-        sx.assign(static_cast<size_t>(k), 0.0);
-        gr1.assign(static_cast<size_t>(k), 0.0);
-        gr2.assign(static_cast<size_t>(k) * k, 0.0);
+        H.assign(kk, 0.0);
+        for (auto* v : {&sx, &gr1, &s1, &t1, &d1}) v->assign(static_cast<size_t>(k), 0.0);
+        for (auto* v : {&gr2, &s2, &t2}) v->assign(kk, 0.0);
     }
     // One term d (S2/S0 - S1 S1'/S0^2) of the Hessian and d S1/S0 of the
-    // gradient, at sums s0, s1, s2 (lower triangles).
-    void add_moments(double d, double s0, const double* s1, const double* s2) {
+    // gradient, at sums s0, m1 = S1 and m2 = S2 (lower triangle).
+    void add_moments(double d, double s0, const double* m1, const double* m2) {
         for (int i = 0; i < k; ++i) {
-            const double mi = s1[i] / s0;
+            const double mi = m1[i] / s0;
             g[i] += d * mi;
             for (int j = 0; j <= i; ++j)
-                H[static_cast<size_t>(i) * k + j] += d * (s2[static_cast<size_t>(i) * k + j] / s0 - mi * s1[j] / s0);
+                H[static_cast<size_t>(i) * k + j] += d * (m2[static_cast<size_t>(i) * k + j] / s0 - mi * m1[j] / s0);
         }
     }
 };
@@ -44,24 +47,23 @@ void breslow(CoxAccum& a, const CoxSums& S, double d, double seta) {
     a.ll += seta - d * std::log(s0);
     if (a.g.empty()) return;
     for (int i = 0; i < a.k; ++i) a.g[i] -= a.sx[i];
-    std::vector<double> s1(static_cast<size_t>(a.k)), s2(static_cast<size_t>(a.k) * a.k);
-    S.moments(s1.data(), s2.data());
-    a.add_moments(d, s0, s1.data(), s2.data());
+    S.moments(a.s1.data(), a.s2.data());
+    a.add_moments(d, s0, a.s1.data(), a.s2.data());
 }
 
 // Efron: the D failures leave the risk set a D-th of each at a time.
 void efron(CoxAccum& a, const CoxSums& S, int D, double d, double seta, double g0) {
     const int k = a.k;
     const bool derivs = !a.g.empty();
-    std::vector<double> s1, s2;
+    std::vector<double>& s1 = a.s1;
+    std::vector<double>& s2 = a.s2;
+    std::vector<double>& t1 = a.t1;
+    std::vector<double>& t2 = a.t2;
     if (derivs) {
-        s1.resize(static_cast<size_t>(k));
-        s2.resize(static_cast<size_t>(k) * k);
         S.moments(s1.data(), s2.data());
         for (int i = 0; i < k; ++i) a.g[i] -= a.sx[i];
     }
     a.ll += seta;
-    std::vector<double> t1(s1.size()), t2(s2.size());
     const double per = d / D;
     for (int j = 0; j < D; ++j) {
         const double f = static_cast<double>(j) / D;
@@ -99,7 +101,7 @@ int exact_partial(CoxContext& c, CoxAccum& a, const CoxRiskList& risk, int D, do
     if (int rc = est_cox_exactp_value(R, D, r, c.exact_work, &B)) return rc;
     a.ll += seta - std::log(B);
     if (!derivs) return 0;
-    std::vector<double> Bi(static_cast<size_t>(k));
+    std::vector<double>& Bi = a.d1;
     auto col = [&](int i) { return c.gather_x.data() + static_cast<size_t>(i) * R; };
     for (int i = 0; i < k; ++i) {
         if (int rc = est_cox_exactp_grad(R, D, r, col(i), c.exact_work, &Bi[static_cast<size_t>(i)])) return rc;
@@ -139,7 +141,9 @@ int exact_marginal(CoxContext& c, CoxAccum& a, const CoxSums& S, int p, int e) {
     if (!(L > 0)) return 0;
     a.ll += std::log(L);
     if (a.g.empty()) return 0;
-    std::vector<double> s1(static_cast<size_t>(k)), s2(static_cast<size_t>(k) * k), Li(static_cast<size_t>(k));
+    std::vector<double>& s1 = a.s1;
+    std::vector<double>& s2 = a.s2;
+    std::vector<double>& Li = a.d1;
     S.moments(s1.data(), s2.data());
     auto col = [&](int i) { return c.gather_x.data() + static_cast<size_t>(i) * D; };
     for (int i = 0; i < k; ++i) {
@@ -168,7 +172,8 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
     const int ms = mat_matsize();
     const bool derivs = want_derivs != 0;
     c.eta.resize(static_cast<size_t>(n));
-    std::vector<double> r(static_cast<size_t>(n));
+    c.r.resize(static_cast<size_t>(n));
+    std::vector<double>& r = c.r;
     for (int s = 0; s < n; ++s) {
         const double* xs = c.x.data() + static_cast<size_t>(s) * k;
         double e = c.off[static_cast<size_t>(s)];
@@ -178,8 +183,8 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
     }
     CoxSums S(k, derivs ? 2 : 0, c.fast_sums);
     CoxAccum a(k, derivs);
-    CoxRiskList risk(n);
     const bool keep_list = c.ties == COX_EXACTP;
+    CoxRiskList risk(keep_list ? n : 0);
     const int n_rec = 2 * n;
     for (int p = 0; p < n_rec;) {
         if (int rc = sys_poll_step()) return rc;

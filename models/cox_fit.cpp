@@ -65,6 +65,16 @@ int cox_robust(const CoxContext& c, int esr_first, double* V) {
     rq.psu_var = c.ro.cluster_var;
     rq.minus = c.adjust ? 1 : 0;
     if (int rc = est_robust_vce_multi(&rq, V)) return rc;
+    // The engine takes analytic weights as summing to the number of
+    // observations, as the estimators that rescale them have them; cox
+    // keeps them as given, so the engine's rescaling of the meat is undone
+    // and the variance stays free of the weights' scale.
+    if (c.weighted && g_parsed.wkind == WGT_AWEIGHT && c.n > 0) {
+        const double f = (c.sum_w / c.n) * (c.sum_w / c.n);
+        const int ms = mat_matsize();
+        for (int a = 0; a < c.k; ++a)
+            for (int b = 0; b < c.k; ++b) V[static_cast<size_t>(a) * ms + b] *= f;
+    }
     return mat_store_sym("VCE", V, 0, c.k - 1) ? 0 : 950;
 }
 

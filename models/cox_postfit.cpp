@@ -68,13 +68,17 @@ double relhaz(const CoxContext& c, int s) {
 struct GroupHazard {
     double full0 = 0, own0 = 0;
     std::vector<double> full1, own1, xbar;   // xbar: the mean covariates the failures are centred on
+    std::vector<double> g1, s1;              // scratch: the group's sum of r x, the risk set's S1
 };
 
 void group_hazard(const CoxContext& c, int p, int e, const CoxSums& S, bool efron, GroupHazard* h) {
     const int k = c.k;
     const int D = e - p;
     double d = 0, g0 = 0;
-    std::vector<double> g1(static_cast<size_t>(k), 0.0), s1(static_cast<size_t>(k), 0.0);
+    std::vector<double>& g1 = h->g1;
+    std::vector<double>& s1 = h->s1;
+    g1.assign(static_cast<size_t>(k), 0.0);
+    s1.assign(static_cast<size_t>(k), 0.0);
     for (int q = p; q < e; ++q) {
         const int s = cox_rec_obs(c.rec[static_cast<size_t>(q)]);
         const double r = relhaz(c, s);
@@ -112,7 +116,7 @@ int est_cox_baseline(const CoxContext& c) {
     const bool efron = c.ties == COX_EFRON;
     CoxSums S(0, 0, false);
     double surv = 1, H = 0;
-    std::vector<Member> group;
+    std::vector<Member> group, one(1);
     for (int p = 0; p < n_rec;) {
         if (int b = sys_poll_step()) return b;
         if (c.stratum_start[static_cast<size_t>(p)]) {
@@ -158,7 +162,7 @@ int est_cox_baseline(const CoxContext& c) {
             // The failures leave the risk set one D-th at a time.
             for (int j = 0; j < D; ++j) {
                 const double s0j = S0 - static_cast<double>(j) / D * g0;
-                const std::vector<Member> one{group[static_cast<size_t>(j)]};
+                one[0] = group[static_cast<size_t>(j)];
                 const double alpha = base_alpha(one, s0j, c.testb);
                 surv *= alpha;
                 h += 1 - alpha;

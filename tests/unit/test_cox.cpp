@@ -63,6 +63,9 @@ const FitCase kFits[] = {
     // weights=w, ties="breslow"
     {"cox t x1 x2 [fw=w], dead(d)", {0.205954480117549, 0.358476818605491},
      {0.383381789828179, 0.609769472064089}, -33.3291490001713, -33.1106440076627},
+    // weights=w, robust=TRUE, ties="breslow": sampling weights as given
+    {"cox t x1 x2 [pw=w], dead(d) noadjust", {0.205954480117549, 0.358476818605491},
+     {0.404233203718171, 0.703439273623037}, -33.3291490001713, -33.1106440076627},
     // cluster=cl; robust=TRUE (breslow, efron)
     {"cox t x1 x2, dead(d) cluster(cl) noadjust", {-0.0636038850256471, 0.289592912029125},
      {0.401102415293762, 0.23755003635758}, -16.1749560203874, -16.0632599952577},
@@ -171,10 +174,13 @@ TEST_F(CoxTest, ExactMarginalMatchesItsIntegral) {
 
 // basehaz(f, centered=FALSE)$hazard at each observation's time (its
 // stratum's); residuals(f, "martingale"), "score", "schoenfeld" and
-// "scaledsch" (rows of the failures, censored missing).
+// "scaledsch" (rows of the failures, censored missing); under breslow the
+// baseline survivor function from
+//   sf <- survfit(f, newdata=data.frame(x1=0,x2=0), stype=1, ctype=1)
+//   sf$surv[match(t, sf$time)]
 struct ResidCase {
     const char* line;
-    std::vector<double> H, m, e1, e2, s1, s2, ss1, ss2;
+    std::vector<double> H, m, e1, e2, s1, s2, ss1, ss2, S;
 };
 
 TEST_F(CoxTest, BaselineAndResidualsMatchR) {
@@ -198,7 +204,9 @@ TEST_F(CoxTest, BaselineAndResidualsMatchR) {
          {1.003787959, 1.431340022, -0.6878190714, 0.5827084791, M, -2.212328902, -0.4984039537, M, -1.342332647,
           1.214217034, M, -0.06360388503},
          {2.799089448, -1.329090246, 2.051247773, -1.74492441, M, 1.257343904, -1.82728339, M, 1.936617167,
-          -0.8262569496, M, 0.289592912}},
+          -0.8262569496, M, 0.289592912},
+         {0.9265594949, 0.7761336046, 0.7761336046, 0.6206160591, 0.6206160591, 0.6206160591, 0.5266391697,
+          0.4290291302, 0.4290291302, 0.2992766557, 0.2992766557, 0}},
         // coxph(Surv(t0,t,d) ~ x1 + x2 + strata(s), ties="efron")
         {"cox t x1 x2, dead(d) t0(t0) strata(s) efron",
          {0.3517678947, 0.9409359922, 0.9409359922, 1.2500844394, 0.3092404583, 0.3092404583, 1.6938125282,
@@ -215,11 +223,12 @@ TEST_F(CoxTest, BaselineAndResidualsMatchR) {
          {0.838506813, 1.578995603, -1.029931232, 0.9641494758, M, -2.717108396, -0.7334375395, M, -1.775804116,
           2.683408371, M, -0.02390262759},
          {2.318966493, -2.384632025, 1.846791403, -2.134884079, M, 1.301255858, -4.486658072, M, -1.807134962,
-          1.601040674, M, -0.4681568389}},
+          1.601040674, M, -0.4681568389},
+         {}},
     };
     for (const ResidCase& c : cases) {
         const std::string line = std::string("quietly ") + c.line +
-                                 " basechazard(H) mgale(m) esr(e*) schoenfeld(s1 s2) scaledsch(ss*)";
+                                 " basechazard(H) basesurv(S) mgale(m) esr(e*) schoenfeld(s1 s2) scaledsch(ss*)";
         ASSERT_EQ(run(line), 0) << c.line;
         expect_column("H", c.H, c.line);
         expect_column("m", c.m, c.line);
@@ -229,7 +238,8 @@ TEST_F(CoxTest, BaselineAndResidualsMatchR) {
         expect_column("s2", c.s2, c.line);
         expect_column("ss1", c.ss1, c.line);
         expect_column("ss2", c.ss2, c.line);
-        ASSERT_EQ(run("drop H m e1 e2 s1 s2 ss1 ss2"), 0);
+        expect_column("S", c.S, c.line);
+        ASSERT_EQ(run("drop H S m e1 e2 s1 s2 ss1 ss2"), 0);
     }
 }
 
