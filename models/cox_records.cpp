@@ -230,15 +230,25 @@ int est_cox_records(CoxContext* c) {
     const bool all = c->t0_var || c->id_var || c->n_strata;
     const int a = all ? 0 : n;
     shuffle(c->rec, a, 2 * n - 1);
-    const CoxContext& cc = *c;
-    std::sort(c->rec.begin() + a, c->rec.end(), [&cc](int r1, int r2) {
-        const int s1 = cc.stratum[static_cast<size_t>(cox_rec_obs(r1))];
-        const int s2 = cc.stratum[static_cast<size_t>(cox_rec_obs(r2))];
-        if (s1 != s2) return s1 < s2;
-        const double t1 = cox_rec_time(cc, r1), t2 = cox_rec_time(cc, r2);
-        if (t1 != t2) return t1 < t2;
-        return cox_rec_code(cc, r1) < cox_rec_code(cc, r2);
+    // The keys are gathered beside the records so that the sort compares
+    // adjacent memory, not three arrays indexed through the record.
+    struct Key {
+        int stratum;
+        unsigned char code;
+        double time;
+        int rec;
+    };
+    std::vector<Key> keys(2 * nn - static_cast<size_t>(a));
+    for (size_t p = 0; p < keys.size(); ++p) {
+        const int r = c->rec[static_cast<size_t>(a) + p];
+        keys[p] = {c->stratum[static_cast<size_t>(cox_rec_obs(r))], cox_rec_code(*c, r), cox_rec_time(*c, r), r};
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& k1, const Key& k2) {
+        if (k1.stratum != k2.stratum) return k1.stratum < k2.stratum;
+        if (k1.time != k2.time) return k1.time < k2.time;
+        return k1.code < k2.code;
     });
+    for (size_t p = 0; p < keys.size(); ++p) c->rec[static_cast<size_t>(a) + p] = keys[p].rec;
     c->stratum_start.assign(2 * nn, 0);
     for (size_t p = 0; p < 2 * nn; ++p)
         c->stratum_start[p] = p == 0 || c->stratum[static_cast<size_t>(cox_rec_obs(c->rec[p]))] !=

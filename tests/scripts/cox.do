@@ -83,6 +83,15 @@ quietly cox t x1, dead(d) id(id)
 assert "`e(tvid)'" == "id" & "$S_E_tvid" == "id"
 quietly cox t x1, dead(d) tvid(id)
 assert "`e(tvid)'" == "id"
+* string strata, id and cluster variables group as their numeric codes do
+gen str3 ss = "s" + string(s)
+gen str3 sid = "i" + string(id)
+gen str3 scl = "c" + string(cl)
+quietly cox t x1 x2, dead(d) strata(s) id(id) cluster(cl)
+scalar b = _b[x1]
+scalar se = _se[x1]
+quietly cox t x1 x2, dead(d) strata(ss) id(sid) cluster(scl)
+assert reldif(_b[x1], b) < 1e-12 & reldif(_se[x1], se) < 1e-12 & "`e(strata)'" == "ss"
 * the shuffle draws from the shared random index stream: the same sortseed, the same fit
 set sortseed 12
 quietly cox t x1 x2, dead(d) exactm
