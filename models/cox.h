@@ -44,6 +44,8 @@ struct CoxContext {
     // the sample
     int n = 0;                   // sample observations
     int k = 0;                   // covariates kept
+    int k_typed = 0;             // covariates as typed: the residual options' variables
+    std::vector<int> slot;       // per kept covariate its position among the typed ones
     int n_obs = 0;               // N reported
     double sum_w = 0;
     bool weighted = false;

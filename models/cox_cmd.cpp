@@ -257,7 +257,17 @@ int est_cox_fit(CoxContext* c, MlContext* ctx) {
     est_clear(false);
     ctx->kind = EST_COX;
     ctx->has_constant = 1;
+    // The residual variables follow the covariates as typed; the preparation
+    // may drop collinear ones, so each kept covariate's position is found.
+    const std::vector<int> typed(g_parsed.vars + 1, g_parsed.vars + g_parsed.nvars);
+    c->k_typed = static_cast<int>(typed.size());
     if (int rc = est_prepare_sample(ctx, 1)) return rc < 0 ? 2000 : rc;
+    c->slot.clear();
+    size_t at = 0;
+    for (int j = 1; j < g_parsed.nvars; ++j) {
+        while (at < typed.size() && typed[at] != g_parsed.vars[j]) ++at;
+        c->slot.push_back(static_cast<int>(at++));
+    }
     ctx->weighted = c->weighted ? 1 : 0;
     ctx->nonfreq_weights = c->weighted && g_parsed.wkind != WGT_FWEIGHT ? 1 : 0;
     ctx->n_obs = c->n_obs;

@@ -55,7 +55,7 @@ int cox_robust(const CoxContext& c, int esr_first, double* V) {
     rq.score_vars.clear();
     for (int j = 0; j < c.k; ++j) {
         rq.eq_ranges.push_back({j, j});
-        rq.score_vars.push_back(esr_first + j);
+        rq.score_vars.push_back(esr_first + c.slot[static_cast<size_t>(j)]);
     }
     rq.n_eq = c.k;
     rq.list_var = g_est_sample.marker;
@@ -96,14 +96,14 @@ int scaled_schoenfeld(const CoxContext& c, const double* V, int ms) {
         if (int b = sys_poll_step()) return b;
         const int i = c.obs[static_cast<size_t>(s)];
         if (!c.dead[static_cast<size_t>(s)]) {
-            for (int j = 0; j < k; ++j) dat_put_num(c.scaled_first + j, i, MISSING);
+            for (int j = 0; j < k; ++j) dat_put_num(c.scaled_first + c.slot[static_cast<size_t>(j)], i, MISSING);
             continue;
         }
-        for (int j = 0; j < k; ++j) raw[static_cast<size_t>(j)] = dat_get_num(src + j, i);
+        for (int j = 0; j < k; ++j) raw[static_cast<size_t>(j)] = dat_get_num(src + c.slot[static_cast<size_t>(j)], i);
         for (int a = 0; a < k; ++a) {
             double v = 0;
             for (int j = 0; j < k; ++j) v += V[static_cast<size_t>(a) * ms + j] * raw[static_cast<size_t>(j)];
-            dat_put_num(c.scaled_first + a, i, nf * v + c.b[static_cast<size_t>(a)]);
+            dat_put_num(c.scaled_first + c.slot[static_cast<size_t>(a)], i, nf * v + c.b[static_cast<size_t>(a)]);
         }
     }
     return 0;
@@ -115,8 +115,9 @@ void unweight(const CoxContext& c, int first) {
         const int i = c.obs[static_cast<size_t>(s)];
         const double w = c.w[static_cast<size_t>(s)];
         for (int j = 0; j < c.k; ++j) {
-            const double v = dat_get_num(first + j, i);
-            if (!is_missing(v)) dat_put_num(first + j, i, v / w);
+            const int var = first + c.slot[static_cast<size_t>(j)];
+            const double v = dat_get_num(var, i);
+            if (!is_missing(v)) dat_put_num(var, i, v / w);
         }
     }
 }
@@ -126,7 +127,21 @@ void censored_missing(const CoxContext& c, int first) {
     if (!first || !c.dead_var) return;
     for (int s = 0; s < c.n; ++s)
         if (!c.dead[static_cast<size_t>(s)])
-            for (int j = 0; j < c.k; ++j) dat_put_num(first + j, c.obs[static_cast<size_t>(s)], MISSING);
+            for (int j = 0; j < c.k; ++j)
+                dat_put_num(first + c.slot[static_cast<size_t>(j)], c.obs[static_cast<size_t>(s)], MISSING);
+}
+
+// The residual variables of covariates dropped as collinear hold missing.
+void dropped_missing(const CoxContext& c) {
+    std::vector<bool> kept(static_cast<size_t>(c.k_typed), false);
+    for (int t : c.slot) kept[static_cast<size_t>(t)] = true;
+    for (int first : {c.esr_given ? c.esr_first : 0, c.sch_first, c.scaled_first}) {
+        if (!first) continue;
+        for (int t = 0; t < c.k_typed; ++t) {
+            if (kept[static_cast<size_t>(t)]) continue;
+            for (int i : c.obs) dat_put_num(first + t, i, MISSING);
+        }
+    }
 }
 
 int post_results(CoxContext& c, MlContext* ctx, double* V, int ms) {
@@ -196,6 +211,7 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
     if (c.scaled_first && k > 0)
         if (int rc = scaled_schoenfeld(c, V, ms)) return rc;
     censored_missing(c, c.sch_first);
+    dropped_missing(c);
     tok_copy_bounded(ctx->name2, c.dead_var ? var_name(c.dead_var) : "", sizeof ctx->name2);
     return post_results(c, ctx, V, ms);
 }

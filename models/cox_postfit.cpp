@@ -209,8 +209,9 @@ int est_cox_resid_pass(const CoxContext& c, int mgale_var, int esr_first, int sc
         const double w = c.w[static_cast<size_t>(s)];
         for (int j = 0; j < k; ++j) {
             const double sch = failed ? x[j] - sch_centre[j] : 0.0;
-            if (sch_first && failed) dat_put_num(sch_first + j, i, sch);
-            if (esr_first) dat_put_num(esr_first + j, i, w * (sch - ee * (x[j] * a0 - a1[j])));
+            const int at = c.slot[static_cast<size_t>(j)];
+            if (sch_first && failed) dat_put_num(sch_first + at, i, sch);
+            if (esr_first) dat_put_num(esr_first + at, i, w * (sch - ee * (x[j] * a0 - a1[j])));
         }
     };
     std::vector<double> a1(static_cast<size_t>(k));
