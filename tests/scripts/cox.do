@@ -70,6 +70,15 @@ quietly cox t x1 x2 [fw=two], dead(d) esr(v1 v2)
 assert e(N) == 24 & "`e(wtype)'" == "fweight"
 assert reldif(u1, v1) < 1e-6 & reldif(u2, v2) < 1e-6
 drop u1 u2 v1 v2
+* exactm: a failure of weight 2 counts as a tied pair, as the expanded data have it
+preserve
+quietly cox t x1 x2 [fw=w], dead(d) exactm
+scalar b = _b[x1]
+scalar ll = e(ll)
+expand w
+quietly cox t x1 x2, dead(d) exactm
+assert reldif(_b[x1], b) < 1e-7 & reldif(e(ll), ll) < 1e-9
+restore
 * the robust variance's score variables vanish with the command
 quietly describe
 local nvar = r(k)
