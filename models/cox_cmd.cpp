@@ -230,13 +230,16 @@ int post_macros(const CoxContext& c) {
     return res_post_e_macro("ties", c.ties_seen ? method : "none");
 }
 
-// Scratch variables: the weights of the shared sample, and the score
-// residuals of a robust variance when esr() was not given.
+// Scratch variables: the weight and sample code of the shared sample (the
+// preparation reads both), and the score residuals of a robust variance
+// when esr() was not given.
 int scratch_vars(CoxContext* c) {
     const int wv = var_add_scratch(ST_DOUBLE, 1);
     if (wv < 0) return -wv;
+    const int code = var_add_scratch(ST_LONG, 1);
+    if (code < 0) return -code;
     g_est_sample.weight = wv;
-    g_est_sample.code = 0;
+    g_est_sample.code = code;
     g_est_sample.marker = var_find_exact(EST_ESAMPLE_NAME);
     if (c->ro.robust && !c->esr_first) {
         const int k = g_parsed.nvars - 1;

@@ -144,7 +144,11 @@ int est_cox_mark_sample(CoxContext* c) {
     c->sum_w = 0;
     if (c->mgale_var)
         for (int i = 1; i <= g_ds.nobs; ++i) dat_put_num(c->mgale_var, i, MISSING);
-    for (int i = 1; i <= g_ds.nobs; ++i) dat_put_num(wv, i, 0);
+    const int code = g_est_sample.code;
+    for (int i = 1; i <= g_ds.nobs; ++i) {
+        dat_put_num(wv, i, 0);
+        dat_set_long(code, i, 0);
+    }
     int extras[COX_MAX_STRATA + 5], n_extra = 0;
     for (int j = 0; j < c->n_strata; ++j) extras[n_extra++] = c->strata[j];
     for (int v : {c->offset_var, c->ro.cluster_var, c->dead_var, c->id_var, c->t0_var})
@@ -175,6 +179,8 @@ int est_cox_mark_sample(CoxContext* c) {
             c->sum_w += w;
         }
         dat_set_byte(marker, i, 1);
+        // The shared preparation's sample code: nonzero in the sample.
+        dat_set_long(code, i, 2);
         ++c->n_obs;
         if (c->mgale_var) dat_put_num(c->mgale_var, i, 0.0);
         put_zero(c->esr_first, k_typed, i);
