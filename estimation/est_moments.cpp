@@ -57,7 +57,9 @@ public:
     // Reads the run and packs the sample's observations to the front; their
     // positions in the run are flagged in keep. The number kept.
     int load(const DatRun& run, unsigned char* keep) {
-        dat_read_column(run, g_est_sample.code, code());
+        // A caller that marked its own sample without a sample code has
+        // its marker read instead (mode 1 needs nothing more of it).
+        dat_read_column(run, g_est_sample.code ? g_est_sample.code : g_est_sample.marker, code());
         int n = 0;
         for (int t = 0; t < run.count; ++t) {
             keep[t] = code()[t] != 0;

@@ -45,7 +45,8 @@ enum MatAccumScale {
     MAT_SCALE_TO_COUNT = 1,
 };
 
-// Accumulates W over the sample that est_mark_sample marked in mode 3.
+// Accumulates W over the sample that est_mark_sample marked in mode 3 (in
+// mode 1 over the marker's sample when there is no sample code).
 // count (may be null) receives the number of observations in the sample.
 // minmax also fills min and max (as floats; min starts at the float missing
 // value and max at its negation). mode 1 reads the varlist in its order;

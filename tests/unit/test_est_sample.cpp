@@ -68,6 +68,22 @@ int fake_mark(int) {
     return rc;
 }
 
+// A stand-in for an estimator that marks its own sample, without a sample
+// code: the preparation then takes the marker's sample.
+int fake_own_marking(int) {
+    g_accept.varlist = ACCEPT_REQUIRED;
+    if (int rc = syn_parse_std()) return rc;
+    if (int rc = est_mark_sample(0, 3, 0, 0, 0)) return rc;
+    for (int i = 1; i <= g_ds.nobs; ++i) dat_set_long(g_est_sample.code, i, 0);
+    g_est_sample.code = 0;
+    dat_set_byte(g_est_sample.marker, 1, 0);   // its own rule leaves out observation 1
+    g_ctx = MlContext{};
+    g_ctx.kind = EST_REGRESS;
+    g_ctx.has_constant = 1;
+    g_prepare_rc = est_prepare_sample(&g_ctx, 0);
+    return g_prepare_rc < 0 ? 2000 : g_prepare_rc;
+}
+
 class EstSampleTest : public DataTest {
 protected:
     void SetUp() override {
@@ -209,6 +225,13 @@ TEST_F(EstSampleTest, MarkingOverBlocks) {
     EXPECT_EQ(run(fake_mark, "y x [fw=w]"), 401);
     EXPECT_EQ(run(fake_mark, "y x [fw=w] if y[_n] != 10"), 401);
     g_extra1 = g_extra2 = 0;
+}
+
+TEST_F(EstSampleTest, PreparationOfAnOwnMarking) {
+    data({0, 1, 0, 1, 1}, {9, 2, 3, 4, 2});
+    EXPECT_EQ(run(fake_own_marking, "x y"), 0);
+    EXPECT_EQ(g_ctx.n_obs, 4);
+    EXPECT_DOUBLE_EQ(g_ctx.y_mean, 2.75);   // x over observations 2 to 5
 }
 
 TEST_F(EstSampleTest, StartingValuesAndMeans) {
