@@ -18,6 +18,7 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
 #include "estimation/est_ml_stats.h"
+#include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
 #include "estimation/est_table.h"
@@ -227,10 +228,7 @@ int clogit_main() {
     } else if (g_est_kind != EST_CLOGIT) {
         return err_report(ERR_NO_ESTIMATES);
     }
-    est_table_set_level(g_parsed.level);
-    const int rc = est_clogit_header(o.display, o.odds_ratio);
-    est_table_set_level(0);
-    return rc;
+    return est_display_at_level([&] { return est_clogit_header(o.display, o.odds_ratio); });
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/results.h"
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
+#include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
@@ -365,10 +366,7 @@ int cox_main() {
         // The variables the options made stay after the command.
         if (named_end > g_committed_vars) dat_mark_added_changed(named_end);
     }
-    est_table_set_level(g_parsed.level);
-    const int rc = est_cox_display(o);
-    est_table_set_level(0);
-    return rc;
+    return est_display_at_level([&] { return est_cox_display(o); });
 }
 
 }  // namespace
