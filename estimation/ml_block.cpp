@@ -14,8 +14,13 @@ namespace {
 
 constexpr size_t B = ML_BLOCK_OBS;
 
-// Reads variable v over the run and keeps the entries of the sample.
+// Reads variable v over the run and keeps the entries of the sample; a run
+// wholly in the sample is read straight into out.
 void gather(const DatRun& run, int v, const std::vector<int>& keep, int n, double* raw, double* out) {
+    if (n == run.count) {
+        dat_read_column(run, v, out);
+        return;
+    }
     dat_read_column(run, v, raw);
     for (int t = 0; t < n; ++t) out[t] = raw[keep[static_cast<size_t>(t)]];
 }
