@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "data/missing.h"
 #include "data/num_sums.h"
 #include "engine/interp_state.h"
 #include "estimation/est_context.h"
@@ -28,8 +29,11 @@ void group_columns(ClogitData* d, int q) {
 // largest linear predictor alone, the product of the P largest can
 // underflow to 0 (and ln B become minus infinity) once the P largest
 // predictors span more than the double range; shifted by the mean c of the
-// P largest, that product is 1. e_j = exp(eta_j - c) and T = (sum of eta
-// over the positives) - P c.
+// P largest, that product is 1. The sum itself lies between that product
+// and choose(n, P) times it, which leaves double range in large groups, so
+// the shift also takes half of ln choose(n, P) / P: the sum then lies
+// between 1/sqrt(choose) and sqrt(choose). e_j = exp(eta_j - c) and
+// T = (sum of eta over the positives) - P c.
 void shift_to_top_mean(ClogitData* d, int q, double* T) {
     const int a = d->start[static_cast<size_t>(q)], z = d->start[static_cast<size_t>(q + 1)];
     const int n = z - a, P = d->positives[static_cast<size_t>(q)];
@@ -38,7 +42,7 @@ void shift_to_top_mean(ClogitData* d, int q, double* T) {
     std::nth_element(top, top + (P - 1), top + n, std::greater<double>());
     double c = 0;
     for (int m = 0; m < P; ++m) c += top[m];
-    c /= P;
+    c = c / P + est_clogit_ln_choose(n, P) / (2.0 * P);
     double t = 0;
     for (int m = 0; m < n; ++m) {
         d->e[static_cast<size_t>(m)] = std::exp(d->eta[static_cast<size_t>(m)] - c);
@@ -56,6 +60,10 @@ int group_subsets(ClogitData* d, int q, double T, double* f, double* g, double* 
     const double* e = d->e.data();
     double B = 0;
     if (int rc = est_cox_exactp_value(n, P, e, d->exact, &B)) return rc;
+    if (!(B > 0) || B == MISSING) {   // out of double range: the likelihood is missing
+        *f = HUGE_VAL;
+        return 0;
+    }
     *f = w * (std::log(B) - T);
     if (!want) return 0;
     group_columns(d, q);
@@ -75,7 +83,7 @@ int group_subsets(ClogitData* d, int q, double T, double* f, double* g, double* 
             const double* xj = d->cols.data() + static_cast<size_t>(j) * n;
             double Bij = 0;
             if (int rc = est_cox_exactp_hess(n, P, e, xi, xj, d->exact, &Bij)) return rc;
-            row[j] += w * (Bij / B - Bi[i] * Bi[j] / (B * B));
+            row[j] += w * (Bij / B - (Bi[i] / B) * (Bi[j] / B));
         }
     }
     return 0;

@@ -89,17 +89,31 @@ int exact_partial(CoxContext& c, CoxAccum& a, const CoxRiskList& risk, int D, do
     c.gather_r.resize(static_cast<size_t>(R));
     c.gather_x.resize(static_cast<size_t>(R) * k);
     int m = 0;
+    double eta_sum = 0;
     for (int s = risk.head(); s >= 0 && m < R; s = risk.next(s), ++m) {
-        c.gather_r[static_cast<size_t>(m)] = std::exp(c.eta[static_cast<size_t>(s)]);
+        c.gather_r[static_cast<size_t>(m)] = c.eta[static_cast<size_t>(s)];
+        eta_sum += c.eta[static_cast<size_t>(s)];
         const double* xs = c.x.data() + static_cast<size_t>(s) * k;
         for (int i = 0; i < k; ++i) c.gather_x[static_cast<size_t>(i) * R + m] = xs[i];
     }
     const bool derivs = !a.g.empty();
     if (m < R) return derivs ? 9378 : 9377;
+    // The sum over D-subsets grows like choose(R, D) times the D-th power of
+    // a typical score, which leaves double range for large tied groups. The
+    // scores are divided by a common factor c chosen so that the sum is near
+    // one; ln B gains D ln c back, and the ratios B_i / B and B_ij / B that
+    // the derivatives use do not change.
+    const double ln_c = (std::lgamma(R + 1.0) - std::lgamma(D + 1.0) - std::lgamma(R - D + 1.0)) / D +
+                        eta_sum / R;
+    for (int q = 0; q < R; ++q) c.gather_r[static_cast<size_t>(q)] = std::exp(c.gather_r[static_cast<size_t>(q)] - ln_c);
     const double* r = c.gather_r.data();
     double B = 0;
     if (int rc = est_cox_exactp_value(R, D, r, c.exact_work, &B)) return rc;
-    a.ll += seta - std::log(B);
+    if (!(B > 0) || B == MISSING) {   // the group's term cannot be formed: the likelihood is missing
+        a.ll = -HUGE_VAL;
+        return 0;
+    }
+    a.ll += seta - (std::log(B) + D * ln_c);
     if (!derivs) return 0;
     std::vector<double>& Bi = a.d1;
     auto col = [&](int i) { return c.gather_x.data() + static_cast<size_t>(i) * R; };
@@ -111,7 +125,7 @@ int exact_partial(CoxContext& c, CoxAccum& a, const CoxRiskList& risk, int D, do
         for (int j = 0; j <= i; ++j) {
             double Bij = 0;
             if (int rc = est_cox_exactp_hess(R, D, r, col(i), col(j), c.exact_work, &Bij)) return rc;
-            a.H[static_cast<size_t>(i) * k + j] += Bij / B - Bi[static_cast<size_t>(i)] * Bi[static_cast<size_t>(j)] / (B * B);
+            a.H[static_cast<size_t>(i) * k + j] += Bij / B - (Bi[static_cast<size_t>(i)] / B) * (Bi[static_cast<size_t>(j)] / B);
         }
     return 0;
 }
@@ -138,7 +152,10 @@ int exact_marginal(CoxContext& c, CoxAccum& a, const CoxSums& S, int p, int e) {
     const double* wt = c.weighted ? c.gather_w.data() : nullptr;
     double L = 0;
     if (int rc = est_cox_exactm_value(D, r, wt, S0, &L)) return rc;
-    if (!(L > 0)) return 0;
+    if (!(L > 0) || L == MISSING) {   // an underflowed group probability: the likelihood is missing
+        a.ll = -HUGE_VAL;
+        return 0;
+    }
     a.ll += std::log(L);
     if (a.g.empty()) return 0;
     std::vector<double>& s1 = a.s1;
@@ -157,7 +174,7 @@ int exact_marginal(CoxContext& c, CoxAccum& a, const CoxSums& S, int p, int e) {
             if (int rc = est_cox_exactm_hess(D, r, wt, col(i), col(j), s1[static_cast<size_t>(i)],
                                              s1[static_cast<size_t>(j)], s2[static_cast<size_t>(i) * k + j], S0, &Lij))
                 return rc;
-            a.H[static_cast<size_t>(i) * k + j] += Li[static_cast<size_t>(i)] * Li[static_cast<size_t>(j)] / (L * L) - Lij / L;
+            a.H[static_cast<size_t>(i) * k + j] += (Li[static_cast<size_t>(i)] / L) * (Li[static_cast<size_t>(j)] / L) - Lij / L;
         }
     return 0;
 }
