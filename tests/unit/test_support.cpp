@@ -12,6 +12,7 @@
 
 #include "data/dataset.h"
 #include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/memory.h"
 #include "engine/startup.h"
 #include "engine/tokenizer.h"
@@ -123,6 +124,11 @@ void EngineTest::SetUp() {
     g_graph.open = 0;   // an open graph window would swallow Results text
     g_flags = InterpFlags{};
     g_interp.break_flag = 0;
+    // Each test starts where every command starts: on the estimation
+    // results' matrices. A command such as matrix leaves its own type set
+    // (the interpreter resets it before the next command), and a test run
+    // after one must not depend on that.
+    mat_current_type = OBJ_EST;
 }
 
 void EngineTest::TearDown() {
