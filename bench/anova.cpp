@@ -14,19 +14,7 @@ constexpr int DEFAULT_OBS = 1000000;
 constexpr int64_t AREA_PER_OBS = 72;
 constexpr int REPEATS = 3;
 
-double best_seconds(const char* line) {
-    double best = -1;
-    for (int r = 0; r < REPEATS; ++r) {
-        int rc = 0;
-        const double s = bench_seconds([&] { rc = bench_run_line(cmd_anova, line); });
-        if (rc) {
-            std::printf("%s: r(%d)\n", line, rc);
-            return -1;
-        }
-        if (best < 0 || s < best) best = s;
-    }
-    return best;
-}
+double best_seconds(const char* line) { return bench_best_seconds(cmd_anova, line, REPEATS); }
 
 }  // namespace
 

@@ -61,6 +61,22 @@ double bench_seconds(F f) {
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
+// The best of repeats runs of a command line, in seconds; -1 after a message
+// when a run fails.
+inline double bench_best_seconds(BenchHandler handler, const char* line, int repeats) {
+    double best = -1;
+    for (int r = 0; r < repeats; ++r) {
+        int rc = 0;
+        const double s = bench_seconds([&] { rc = bench_run_line(handler, line); });
+        if (rc) {
+            std::printf("%s: r(%d)\n", line, rc);
+            return -1;
+        }
+        if (best < 0 || s < best) best = s;
+    }
+    return best;
+}
+
 // A data area of per_obs bytes an observation (and 16 MB more) holding n
 // empty observations, with the commands' notes silenced; false after a
 // message when that fails.

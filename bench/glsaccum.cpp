@@ -19,20 +19,7 @@ constexpr int64_t AREA_PER_OBS = 80;
 constexpr int PANEL = 10;
 constexpr int REPEATS = 5;
 
-// The best of a few runs of a matrix command line, in seconds; -1 on failure.
-double best_seconds(const char* line) {
-    double best = -1;
-    for (int r = 0; r < REPEATS; ++r) {
-        int rc = 0;
-        const double s = bench_seconds([&] { rc = bench_run_line(cmd_matrix, line); });
-        if (rc) {
-            std::printf("%s: r(%d)\n", line, rc);
-            return -1;
-        }
-        if (best < 0 || s < best) best = s;
-    }
-    return best;
-}
+double best_seconds(const char* line) { return bench_best_seconds(cmd_matrix, line, REPEATS); }
 
 // The AR(1) correlation matrix of a panel, rho^|i-j|, as user matrix W.
 bool store_weighting(double rho) {

@@ -51,11 +51,18 @@ MatStripe mat_accum_names(const MatAccumElements& e, int first, bool constant) {
     return names;
 }
 
-int mat_accum_target(char* internal) {
+int mat_accum_parse(char* internal) {
     std::string name;
     if (int rc = mat_read_new_name(&name)) return rc;
     if (*tok_next(TOK_STD) != '=') return syntax();
     mat_internal_name(internal, name.c_str(), 'm');
+    g_accept.varlist = ACCEPT_OPTIONAL;
+    g_accept.tsops = ACCEPT_OPTIONAL;
+    g_accept.weights = ACCEPT_OPTIONAL;
+    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
+    g_accept.options = ACCEPT_OPTIONAL;
+    if (int rc = syn_parse_std()) return rc;
+    syn_weight_default(WGT_AWEIGHT);
     return 0;
 }
 
@@ -71,14 +78,7 @@ void mat_accum_post_counts(double n, double sum_w, bool with_sum_w) {
 
 int cmd_matrix_accum() {
     char target[MAT_INTERNAL_BUF];
-    if (int rc = mat_accum_target(target)) return rc;
-    g_accept.varlist = ACCEPT_OPTIONAL;
-    g_accept.tsops = ACCEPT_OPTIONAL;
-    g_accept.weights = ACCEPT_OPTIONAL;
-    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
-    g_accept.options = ACCEPT_OPTIONAL;
-    if (int rc = syn_parse_std()) return rc;
-    syn_weight_default(WGT_AWEIGHT);
+    if (int rc = mat_accum_parse(target)) return rc;
     const bool constant = syn_opt_present("constant", 1, 1) == 1;
     const unsigned char deviations = syn_opt_present("deviations", 1, 0) == 1 ? 1 : 0;
     char means[VAR_NAME_SIZE + 8] = "";
@@ -131,14 +131,7 @@ int cmd_matrix_accum() {
 
 int cmd_matrix_vecaccum() {
     char target[MAT_INTERNAL_BUF];
-    if (int rc = mat_accum_target(target)) return rc;
-    g_accept.varlist = ACCEPT_OPTIONAL;
-    g_accept.tsops = ACCEPT_OPTIONAL;
-    g_accept.weights = ACCEPT_OPTIONAL;
-    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
-    g_accept.options = ACCEPT_OPTIONAL;
-    if (int rc = syn_parse_std()) return rc;
-    syn_weight_default(WGT_AWEIGHT);
+    if (int rc = mat_accum_parse(target)) return rc;
     const bool constant = syn_opt_present("constant", 1, 1) == 1;
     if (int rc = syn_opts_check()) return rc;
     const int ms = mat_matsize();

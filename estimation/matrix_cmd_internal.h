@@ -44,8 +44,10 @@ struct MatAccumElements {
 // The stripe of elements first .. of the varlist: each variable's name with
 // its operators as the prefix, then "_cons" with the constant.
 MatStripe mat_accum_names(const MatAccumElements& e, int first, bool constant);
-// Reads "name =" of the command line; the target's internal name.
-int mat_accum_target(char* internal);
+// Reads "name =" of the command line into the target's internal name, then
+// the rest of the line in the syntax the accumulating subcommands share
+// (optional varlist with operators, any weight kind, analytic by default).
+int mat_accum_parse(char* internal);
 // Clears r() and posts N (numbered value 1) and, when asked, sum_w
 // (numbered value 2).
 void mat_accum_post_counts(double n, double sum_w, bool with_sum_w);

@@ -256,14 +256,7 @@ int read_gls_options(GlsRequest* q, const char* glsmat, Weighting* w) {
 
 int cmd_matrix_glsaccum() {
     char target[MAT_INTERNAL_BUF];
-    if (int rc = mat_accum_target(target)) return rc;
-    g_accept.varlist = ACCEPT_OPTIONAL;
-    g_accept.tsops = ACCEPT_OPTIONAL;
-    g_accept.weights = ACCEPT_OPTIONAL;
-    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
-    g_accept.options = ACCEPT_OPTIONAL;
-    if (int rc = syn_parse_std()) return rc;
-    syn_weight_default(WGT_AWEIGHT);
+    if (int rc = mat_accum_parse(target)) return rc;
     GlsRequest q;
     q.constant = syn_opt_present("constant", 1, 1) == 1;
     syn_opt_varlist("group", 2, &q.group_var, 1);

@@ -108,12 +108,6 @@ protected:
         res_clear_e();
         DataTest::TearDown();
     }
-    static double elem(const char* name, int i, int j) {
-        MatTypeGuard type(OBJ_EST);
-        MatHandle h;
-        mat_find(name, &h);
-        return h.obj ? mat_get_elem(&h, i, j) : MISSING;
-    }
 };
 
 TEST_F(ClogitTest, FitsMatchR) {
@@ -121,10 +115,10 @@ TEST_F(ClogitTest, FitsMatchR) {
         ASSERT_EQ(run(std::string("quietly ") + c.line), 0) << c.line;
         for (int j = 0; j < c.k; ++j) {
             const std::string what = std::string(c.line) + " #" + std::to_string(j);
-            expect_close(elem("_b", 0, j), c.b[j], what + " b");
+            expect_close(est_matrix_elem("_b", 0, j), c.b[j], what + " b");
             // The variance is that of the last evaluation, one step before
             // the estimates, so it agrees less closely.
-            expect_close(std::sqrt(elem("VCE", j, j)), c.se[j], what + " se", 1e-4);
+            expect_close(std::sqrt(est_matrix_elem("VCE", j, j)), c.se[j], what + " se", 1e-4);
         }
         expect_close(res_get_e_scalar("ll"), c.ll, c.line);
         expect_close(res_get_e_scalar("ll_0"), c.ll_0, c.line);

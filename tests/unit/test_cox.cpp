@@ -100,12 +100,6 @@ protected:
         }
         take();
     }
-    static double elem(const char* name, int i, int j) {
-        MatTypeGuard type(OBJ_EST);
-        MatHandle h;
-        mat_find(name, &h);
-        return h.obj ? mat_get_elem(&h, i, j) : MISSING;
-    }
     static double cell(const char* var, int obs) { return dat_get_num(var_find_exact(var), obs); }
     // Values of a variable over the observations; missing where R has none.
     void expect_column(const char* var, const std::vector<double>& want, const std::string& what) {
@@ -124,7 +118,7 @@ TEST_F(CoxTest, ClosedFormWithoutTies) {
     ASSERT_EQ(run("gen t = _n"), 0);
     ASSERT_EQ(run("gen x = mod(_n, 2)"), 0);
     ASSERT_EQ(run("quietly cox t x, basechazard(H) mgale(m)"), 0);
-    EXPECT_NEAR(elem("_b", 0, 0), std::log(1 / std::sqrt(2.0)), 1e-7);
+    EXPECT_NEAR(est_matrix_elem("_b", 0, 0), std::log(1 / std::sqrt(2.0)), 1e-7);
     EXPECT_NEAR(res_get_e_scalar("ll"), -1.7627472, 1e-7);
     // Cumulative hazard: running sums of 1/S0; residuals 1 - e^(xb) H.
     const double H[3] = {std::sqrt(2.0) - 1, 1, std::sqrt(2.0) + 1};
@@ -144,8 +138,8 @@ TEST_F(CoxTest, FitsMatchR) {
     for (const FitCase& c : kFits) {
         ASSERT_EQ(run(std::string("quietly ") + c.line), 0) << c.line;
         for (int j = 0; j < 2; ++j) {
-            expect_close(elem("_b", 0, j), c.b[j], std::string(c.line) + " b" + std::to_string(j), 1e-6);
-            expect_close(std::sqrt(elem("VCE", j, j)), c.se[j], std::string(c.line) + " se" + std::to_string(j),
+            expect_close(est_matrix_elem("_b", 0, j), c.b[j], std::string(c.line) + " b" + std::to_string(j), 1e-6);
+            expect_close(std::sqrt(est_matrix_elem("VCE", j, j)), c.se[j], std::string(c.line) + " se" + std::to_string(j),
                          1e-6);
         }
         expect_close(res_get_e_scalar("ll"), c.ll, c.line, 1e-9);
@@ -166,10 +160,10 @@ TEST_F(CoxTest, ExactMarginalMatchesItsIntegral) {
     ASSERT_EQ(run("gen t = _n - (_n > 1)"), 0);
     ASSERT_EQ(run("gen x = mod(_n, 2)"), 0);
     ASSERT_EQ(run("quietly cox t x, exactm"), 0);
-    EXPECT_NEAR(elem("_b", 0, 0), 0.746258164062, 1e-6);
+    EXPECT_NEAR(est_matrix_elem("_b", 0, 0), 0.746258164062, 1e-6);
     EXPECT_NEAR(res_get_e_scalar("ll"), -2.30170209598, 1e-8);
     EXPECT_NEAR(res_get_e_scalar("ll_0"), -2.48490664979, 1e-8);
-    EXPECT_NEAR(std::sqrt(elem("VCE", 0, 0)), 1.267017911, 1e-5);
+    EXPECT_NEAR(std::sqrt(est_matrix_elem("VCE", 0, 0)), 1.267017911, 1e-5);
 }
 
 // basehaz(f, centered=FALSE)$hazard at each observation's time (its
@@ -261,8 +255,8 @@ TEST_F(CoxTest, ImpliedEntryOfIdRecordsMatchesCountingProcess) {
         dat_put_num(var_find_exact("x"), i + 1, x[i]);
     }
     ASSERT_EQ(run("quietly cox t x, dead(d) id(id)"), 0);
-    EXPECT_NEAR(elem("_b", 0, 0), kIdFit[0], 1e-6);
-    EXPECT_NEAR(std::sqrt(elem("VCE", 0, 0)), kIdFit[1], 1e-6);
+    EXPECT_NEAR(est_matrix_elem("_b", 0, 0), kIdFit[0], 1e-6);
+    EXPECT_NEAR(std::sqrt(est_matrix_elem("VCE", 0, 0)), kIdFit[1], 1e-6);
     EXPECT_NEAR(res_get_e_scalar("ll"), kIdFit[2], 1e-9);
     char buf[RES_PAIR_BUF];
     EXPECT_STREQ(res_get_e_macro("tvid", buf, sizeof buf), "id");

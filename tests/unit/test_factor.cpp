@@ -92,14 +92,6 @@ protected:
         }
     }
 
-    // Element (i, j) of a matrix of the current results.
-    static double elem(const char* name, int i, int j) {
-        MatTypeGuard type(OBJ_EST);
-        MatHandle h;
-        const bool found = mat_find(name, &h) > 0 && i < h.rows && j < h.cols;
-        const double v = found ? mat_get_elem(&h, i, j) : MISSING;
-        return v;
-    }
     static int cols(const char* name) {
         MatTypeGuard type(OBJ_EST);
         MatHandle h;
@@ -109,7 +101,7 @@ protected:
     // Checks an n x k matrix given row by row.
     static void expect_matrix(const char* name, const std::vector<double>& want, int k, double tol) {
         for (size_t t = 0; t < want.size(); ++t)
-            EXPECT_NEAR(elem(name, static_cast<int>(t) / k, static_cast<int>(t) % k), want[t], tol)
+            EXPECT_NEAR(est_matrix_elem(name, static_cast<int>(t) / k, static_cast<int>(t) % k), want[t], tol)
                 << name << " element " << t;
     }
     static void expect_row(const char* name, const std::vector<double>& want, double tol) {
@@ -131,8 +123,8 @@ TEST_F(FactorTest, PrincipalComponentsAndComponentFactorsAgreeWithR) {
     const double v2[] = {-0.348627814207, -0.280328787893, -0.419333755096, 0.409577992990,
                          0.260223342582, 0.623348457374};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_NEAR(elem("Ld", i, 0), v1[i], 1e-10);
-        EXPECT_NEAR(elem("Ld", i, 1), v2[i], 1e-10);
+        EXPECT_NEAR(est_matrix_elem("Ld", i, 0), v1[i], 1e-10);
+        EXPECT_NEAR(est_matrix_elem("Ld", i, 1), v2[i], 1e-10);
     }
     EXPECT_EQ(g_result[1], 50);
     EXPECT_EQ(g_result[2], 6);
@@ -208,13 +200,13 @@ TEST_F(FactorTest, MaximumLikelihoodAgreesWithFactanal) {
     ASSERT_EQ(run("quietly factor x1-x6, ml factors(2)"), 0);
     for (int j = 0; j < 2; ++j) {
         double ss = 0;
-        for (int i = 0; i < 6; ++i) ss += elem("Ld", i, j) * elem("Ld", i, j);
-        EXPECT_NEAR(elem("Ev", 0, j), ss, 1e-12);
+        for (int i = 0; i < 6; ++i) ss += est_matrix_elem("Ld", i, j) * est_matrix_elem("Ld", i, j);
+        EXPECT_NEAR(est_matrix_elem("Ev", 0, j), ss, 1e-12);
         double communality = 0;
-        for (int k = 0; k < 2; ++k) communality += elem("Ld", j, k) * elem("Ld", j, k);
-        EXPECT_NEAR(communality + elem("Psi", 0, j), 1, 1e-6);
+        for (int k = 0; k < 2; ++k) communality += est_matrix_elem("Ld", j, k) * est_matrix_elem("Ld", j, k);
+        EXPECT_NEAR(communality + est_matrix_elem("Psi", 0, j), 1, 1e-6);
     }
-    EXPECT_TRUE(is_missing(elem("Ev", 0, 2)));
+    EXPECT_TRUE(is_missing(est_matrix_elem("Ev", 0, 2)));
 }
 
 // The three principal factors L above rotated to convergence in R:
@@ -258,12 +250,12 @@ TEST_F(FactorTest, RotationsAgreeWithR) {
           0.8022466336181150, -0.0695893427047796}},
     };
     std::vector<double> ld;
-    for (int t = 0; t < 18; ++t) ld.push_back(elem("Ld", t / 3, t % 3));
+    for (int t = 0; t < 18; ++t) ld.push_back(est_matrix_elem("Ld", t / 3, t % 3));
     for (const Case& c : cases) {
         ASSERT_EQ(run(std::string("quietly rotate, ") + c.options), 0) << c.options;
         expect_matrix("L", c.loadings, 3, 1e-6);
         // The unrotated loadings are left exactly as they were.
-        for (int t = 0; t < 18; ++t) EXPECT_EQ(elem("Ld", t / 3, t % 3), ld[t]) << c.options;
+        for (int t = 0; t < 18; ++t) EXPECT_EQ(est_matrix_elem("Ld", t / 3, t % 3), ld[t]) << c.options;
     }
     ASSERT_EQ(run("quietly factor x1-x6, pcf"), 0);
     ASSERT_EQ(run("quietly rotate"), 0);
@@ -274,7 +266,7 @@ TEST_F(FactorTest, RotationsAgreeWithR) {
     // factors(1) rotates nothing: the first column as it was.
     ASSERT_EQ(run("quietly rotate, factors(1)"), 0);
     EXPECT_EQ(cols("L"), 1);
-    EXPECT_EQ(elem("L", 0, 0), elem("Ld", 0, 0));
+    EXPECT_EQ(est_matrix_elem("L", 0, 0), est_matrix_elem("Ld", 0, 0));
 }
 
 // Z <- scale(X); regression: B <- solve(R) %*% L; Z %*% B
@@ -419,7 +411,7 @@ TEST_F(FactorTest, CollinearVariablesStartWithZeroUniqueness) {
     take();
     ASSERT_EQ(run("factor x1 y x2"), 0);
     EXPECT_NE(take().find("(obs=50)\n(collinear variables specified)\n"), std::string::npos);
-    EXPECT_EQ(elem("Psibest", 0, 0), 0);
-    EXPECT_EQ(elem("Psibest", 0, 1), 0);
-    EXPECT_GT(elem("Psibest", 0, 2), 0);
+    EXPECT_EQ(est_matrix_elem("Psibest", 0, 0), 0);
+    EXPECT_EQ(est_matrix_elem("Psibest", 0, 1), 0);
+    EXPECT_GT(est_matrix_elem("Psibest", 0, 2), 0);
 }

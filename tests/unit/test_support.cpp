@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "data/dataset.h"
+#include "data/missing.h"
 #include "engine/interp.h"
 #include "engine/interp_state.h"
 #include "engine/memory.h"
 #include "engine/startup.h"
 #include "engine/tokenizer.h"
+#include "estimation/mat_store.h"
 #include "graphics/graph.h"
 
 namespace {
@@ -171,4 +173,11 @@ void DataTest::TearDown() {
     g_committed_vars = 0;
     g_var_internal_add = 0;
     EngineTest::TearDown();
+}
+
+double est_matrix_elem(const char* name, int i, int j) {
+    MatTypeGuard type(OBJ_EST);
+    MatHandle h;
+    const bool found = mat_find(name, &h) > 0 && i < h.rows && j < h.cols;
+    return found ? mat_get_elem(&h, i, j) : MISSING;
 }

@@ -30,6 +30,10 @@ std::string trimmed(std::string s);
 // Whole-text match of a POSIX extended regular expression.
 bool matches(const std::string& text, const char* pattern);
 
+// Element (i, j) of a matrix of the current estimation results; missing
+// when there is no such matrix or element.
+double est_matrix_elem(const char* name, int i, int j);
+
 // ---------------------------------------------------------------- engine
 
 // Makes sure the data area exists and empties the dataset with its value

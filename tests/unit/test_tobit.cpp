@@ -90,20 +90,14 @@ protected:
         res_clear_e();
         DataTest::TearDown();
     }
-    static double elem(const char* name, int i, int j) {
-        MatTypeGuard type(OBJ_EST);
-        MatHandle h;
-        mat_find(name, &h);
-        return h.obj ? mat_get_elem(&h, i, j) : MISSING;
-    }
 };
 
 TEST_F(TobitTest, FitsMatchR) {
     for (const TobitCase& c : kCases) {
         ASSERT_EQ(run(std::string("quietly ") + c.line), 0) << c.line;
         for (int j = 0; j < c.k; ++j) {
-            expect_close(elem("_b", 0, j), c.b[j], std::string(c.line) + " b" + std::to_string(j), 1e-6);
-            expect_close(std::sqrt(elem("VCE", j, j)), c.se[j], std::string(c.line) + " se" + std::to_string(j),
+            expect_close(est_matrix_elem("_b", 0, j), c.b[j], std::string(c.line) + " b" + std::to_string(j), 1e-6);
+            expect_close(std::sqrt(est_matrix_elem("VCE", j, j)), c.se[j], std::string(c.line) + " se" + std::to_string(j),
                          1e-4);
         }
         expect_close(res_get_e_scalar("ll"), c.ll, c.line, 1e-8);
