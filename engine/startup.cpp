@@ -21,6 +21,7 @@
 #include "engine/tempfiles.h"
 #include "engine/tokenizer.h"
 #include "graphics/graph.h"
+#include "net/proxy.h"
 #include "platform/platform.h"
 #include "ui/window.h"
 
@@ -237,6 +238,7 @@ int sys_startup(int count, char** words) {
     g_mem.block = nullptr;
     g_batch = 0;
     g_no_wait = 0;
+    net_proxy_reload();
     win_install_break_signals();
     g_interp.matsize = 40;
 

@@ -141,28 +141,57 @@ int file_url_fetch(const char* address, const char* output, int flags) {
     return status;
 }
 
+namespace {
+
+// Downloads a web source into a new temporary file, named in temp; 0 or the
+// transfer's return code (reported unless quiet).
+int fetch_to_temp(const char* source, char* temp, int flags) {
+    file_next_temp_name(temp);
+    int status = file_url_fetch(source, temp, FOPEN_WRITE | (flags & (FOPEN_QUIET | FOPEN_NOCHECK)));
+    return net_http_report(status, source, flags & FOPEN_QUIET);
+}
+
+// A target that exists is replaced or appended to only after the whole
+// download has arrived (and passed its check), so a failed transfer leaves
+// it as it was. A new target is written by the transfer itself.
+bool target_kept_whole(int flags) { return flags & (FOPEN_REPLACE | FOPEN_APPEND); }
+
+int target_exists_error(const char* target, int flags) {
+    return flags & FOPEN_QUIET ? 602 : file_error(602, target);
+}
+
+}  // namespace
+
 int file_copy(const char* source, const char* target, int flags) {
     net_sticky_status = 0;
     flags |= FOPEN_WRITE;
-    if (file_is_web_name(source)) {
+    if (!file_is_web_name(source)) return file_copy_local(source, target, flags);
+    if (!target_kept_whole(flags)) {
         int status = file_url_fetch(source, target, flags);
         return net_http_report(status, source, flags & FOPEN_QUIET);
     }
-    return file_copy_local(source, target, flags);
+    char temp[PATH_BUF];
+    int rc = fetch_to_temp(source, temp, flags);
+    if (!rc) rc = file_copy_local(temp, target, flags);
+    file_erase(temp);
+    return rc;
 }
 
 int file_copy_checked(const char* source, const char* target, int flags) {
-    int rc = file_copy(source, target, flags);
-    if (rc) return rc;
-    if (g_set.checksum && !(flags & FOPEN_NOCHECK) && file_is_web_name(source)) {
-        rc = net_verify_sum(source, target, 1);
-        if (rc) {
-            print_failed_name(source, " not copied");
-            file_erase(target);
-            return rc;
-        }
+    if (!g_set.checksum || (flags & FOPEN_NOCHECK) || !file_is_web_name(source))
+        return file_copy(source, target, flags);
+    // The download is checked before it reaches the target.
+    if (!target_kept_whole(flags) && file_exists(target)) return target_exists_error(target, flags);
+    net_sticky_status = 0;
+    char temp[PATH_BUF];
+    int rc = fetch_to_temp(source, temp, flags);
+    if (!rc) {
+        rc = net_verify_sum(source, temp, 1);
+        if (rc) print_failed_name(source, " not copied");
+        else rc = file_copy_local(temp, target, flags | FOPEN_WRITE);
     }
-    return 0;
+    file_erase(temp);
+    return rc;
 }
 
 int file_copy_local(const char* source, const char* target, int flags) {

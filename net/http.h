@@ -1,6 +1,8 @@
 // HTTP client of the web files: the request record, transfer statuses,
 // their report as return codes, and the checksum test of downloaded files.
 #pragma once
+#include <string>
+#include <string_view>
 
 // Outcomes of one transfer (NetStatus); 0 is success, a negative value is
 // minus the return code of opening the output file.
@@ -70,6 +72,11 @@ extern const char* const NET_DEFAULT_SITE;
 int net_http_init(HttpRequest* request);
 // One GET of the request's path into its output file; 0 or a NetStatus.
 int net_http_get(HttpRequest* request, int report);
+// The standard Base64 form of a text (padded with "=", no line breaks).
+std::string net_base64(std::string_view text);
+// Forgets the last host looked up, so that the next transfer looks its
+// host up again.
+void net_host_cache_clear();
 // The return code of a transfer status; prints its message unless quiet.
 int net_http_report(int status, const char* name, int quiet);
 

@@ -18,32 +18,6 @@ int net_sticky_status = 0;
 char net_redirect_location[256] = "";
 const char* const NET_DEFAULT_SITE = "http://www.orvex.com";
 
-int net_http_init(HttpRequest* request) {
-    request->fd = -1;
-    request->port = 80;
-    request->socket = -1;
-    request->recv_pos = 0;
-    request->recv_fill = 0;
-    request->last_char = 0;
-    request->end_of_data = 0;
-    request->path[0] = 0;
-    request->host[0] = 0;
-    request->recv_buf[0] = 0;
-    request->scheme[0] = 0;
-    // The platform's sockets are always present, so the sockets layer
-    // starts without fail.
-    return NET_OK;
-}
-
-// The transfer itself belongs to the HTTP client, which is not part of this
-// build yet: every connection attempt fails as a refused connection would.
-int net_http_get(HttpRequest*, int) {
-    if (net_sticky_status) return net_sticky_status;
-    net_sticky_status = g_proxy.use_proxy ? NET_PROXY_CONNECT_FAILED : NET_CONNECT_FAILED;
-    out_status_line(nullptr);
-    return net_sticky_status;
-}
-
 namespace {
 
 // Prints the message of a return code through err_report and gives the code.

@@ -17,6 +17,7 @@
 #include "engine/tempfiles.h"
 #include "net/http.h"
 #include "net/proxy.h"
+#include "tests/unit/test_http_server.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -198,12 +199,12 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         make_dir();
-        saved_proxy_ = g_proxy.use_proxy;
+        saved_proxy_ = g_proxy;
         g_chan[CHAN_LOG].linesize = 200;
         net_redirect_location[0] = 0;
     }
     void TearDown() override {
-        g_proxy.use_proxy = saved_proxy_;
+        g_proxy = saved_proxy_;
         net_redirect_location[0] = 0;
         EngineTest::TearDown();
     }
@@ -228,7 +229,7 @@ protected:
     }
 
 private:
-    unsigned char saved_proxy_ = 0;
+    ProxySettings saved_proxy_;
 };
 
 TEST_F(WebFilesTest, ReportOfEveryStatus) {
@@ -298,10 +299,16 @@ TEST_F(WebFilesTest, WebNamesAreRefusedForWritingAndLocalUse) {
 }
 
 TEST_F(WebFilesTest, FailedFetchesLeaveNothingBehind) {
-    // Without a connection the transfer fails as a refused connection does.
-    EXPECT_EQ(open_name("http://h/x.dta", 0), -677);
+    // Nothing listens on the port: the connection is refused.
+    const std::string refused = "http://127.0.0.1:" + std::to_string(test_closed_port()) + "/x.dta";
+    EXPECT_EQ(open_name(refused.c_str(), 0), -677);
     EXPECT_EQ(take(), "remote connection failed -- see help r(677) for troubleshooting\n");
     EXPECT_TRUE(no_web_leftovers());
+    // Through a proxy that refuses, no origin host is ever looked up, so
+    // the addresses below are only parsed.
+    g_proxy.use_proxy = 1;
+    net_set_proxy_host("127.0.0.1");
+    net_set_proxy_port(test_closed_port());
     struct Case {
         const char* name;
         int code;
@@ -309,11 +316,11 @@ TEST_F(WebFilesTest, FailedFetchesLeaveNothingBehind) {
     const Case cases[] = {
         {"http://h:100000/x", 670},
         {"http://h:99999/x", 670},   // past the TCP range
-        {"http://h:/x", 677},
+        {"http://h:/x", 663},
         {"http://h:80x/y", 669},
         {"ftp://h/x", 671},
         {"abcdefghijk://h/x", 671},
-        {"http://h", 677},
+        {"http://h", 663},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(open_name(c.name, FOPEN_QUIET), -c.code) << c.name;
@@ -321,14 +328,11 @@ TEST_F(WebFilesTest, FailedFetchesLeaveNothingBehind) {
     }
     EXPECT_EQ(take(), "");
     // The parser fills the shared request: no path gives "/".
-    EXPECT_EQ(open_name("HTTP://Host.Org:8080", FOPEN_QUIET), -677);
+    EXPECT_EQ(open_name("HTTP://Host.Org:8080", FOPEN_QUIET), -663);
     EXPECT_STREQ(g_http_request.scheme, "http");
     EXPECT_STREQ(g_http_request.host, "Host.Org");
     EXPECT_EQ(g_http_request.port, 8080);
     EXPECT_STREQ(g_http_request.path, "/");
-    // Through the proxy the failure is the proxy's.
-    g_proxy.use_proxy = 1;
-    EXPECT_EQ(open_name("http://h/x", FOPEN_QUIET), -663);
 }
 
 TEST_F(WebFilesTest, AnEleventhWebFileIsRefused) {
@@ -449,12 +453,12 @@ TEST_F(WebFilesTest, PortsOutsideTheTcpRangeAreRefused) {
         const char* address;
         bool refused;
     } cases[] = {
-        {"http://h:0/x", true},
-        {"http://h:65536/x", true},
-        {"http://h:99999/x", true},
-        {"http://h:123456/x", true},
-        {"http://h:1/x", false},
-        {"http://h:65535/x", false},
+        {"http://:0/x", true},
+        {"http://:65536/x", true},
+        {"http://:99999/x", true},
+        {"http://:123456/x", true},
+        {"http://:1/x", false},   // an empty host: never looked up on the network
+        {"http://:65535/x", false},
     };
     for (const auto& c : cases) {
         int status = file_url_fetch(c.address, target.c_str(), FOPEN_WRITE | FOPEN_REPLACE | FOPEN_QUIET);

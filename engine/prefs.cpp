@@ -1,0 +1,128 @@
+// The preference file: texts kept between sessions, one per section and key.
+//
+// One line a value, "section\key=text". Within the text a backslash, a
+// line feed and a carriage return are written "\\", "\n" and "\r", so that
+// any text of bytes 1 to 255 keeps to its line.
+#include "engine/prefs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+std::string escape(const char* text) {
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        switch (*p) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += *p;
+        }
+    }
+    return out;
+}
+
+std::string unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            char c = text[++i];
+            out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+bool read_whole(const std::string& path, std::string* content) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content->append(buf, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+std::vector<std::string> read_lines(const std::string& path) {
+    std::string content;
+    std::vector<std::string> lines;
+    if (!read_whole(path, &content)) return lines;
+    size_t start = 0;
+    while (start < content.size()) {
+        size_t end = content.find('\n', start);
+        if (end == std::string::npos) end = content.size();
+        if (end > start) lines.push_back(content.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string line_prefix(const char* section, const char* key) { return std::string(section) + "\\" + key + "="; }
+
+bool write_all(int fd, const std::string& s) {
+    size_t done = 0;
+    while (done < s.size()) {
+        ssize_t n = write(fd, s.data() + done, s.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string pref_file_path() { return plat_home_dir() + "/.config/orvex/registry"; }
+
+void win_pref_read(const char* section, const char* key, const char* def, char* buffer, int size) {
+    if (size <= 0) return;
+    std::string value = def ? def : "";
+    const std::string prefix = line_prefix(section, key);
+    for (const std::string& line : read_lines(pref_file_path()))
+        if (line.compare(0, prefix.size(), prefix) == 0) value = unescape(line.substr(prefix.size()));
+    size_t n = std::min(value.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, value.data(), n);
+    buffer[n] = 0;
+}
+
+int win_pref_write(const char* section, const char* key, const char* text) {
+    const std::string path = pref_file_path();
+    const std::string prefix = line_prefix(section, key);
+    std::string content;
+    bool stored = false;
+    for (const std::string& line : read_lines(path)) {
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            if (stored) continue;
+            content += prefix + escape(text) + "\n";
+            stored = true;
+        } else {
+            content += line + "\n";
+        }
+    }
+    if (!stored) content += prefix + escape(text) + "\n";
+    // The directories are the user's own.
+    std::string dir = path.substr(0, path.rfind('/'));
+    mkdir(dir.substr(0, dir.rfind('/')).c_str(), 0700);
+    mkdir(dir.c_str(), 0700);
+    std::string tmp = path + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) return -1;
+    fchmod(fd, 0600);
+    bool ok = write_all(fd, content) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return -1;
+    }
+    return 0;
+}

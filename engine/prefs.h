@@ -1,0 +1,14 @@
+// The preference file: texts kept between sessions, one per section and key.
+#pragma once
+#include <string>
+
+// The file that holds the preferences: $HOME/.config/orvex/registry.
+std::string pref_file_path();
+// Copies the stored text of the preference into the buffer (size bytes,
+// always terminated, cut to fit); the default when there is none or the
+// file cannot be read.
+void win_pref_read(const char* section, const char* key, const char* def, char* buffer, int size);
+// Stores the text as the preference's value. The whole file is written to a
+// temporary file (mode 0600) beside it and renamed over it, so a failed
+// write leaves the old file whole. 0, or -1 when the text was not stored.
+int win_pref_write(const char* section, const char* key, const char* text);

@@ -1,0 +1,123 @@
+// A tiny HTTP server on 127.0.0.1 for the web client's tests.
+#include "tests/unit/test_http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+int listen_local(int* port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = 0;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(fd, 16) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    socklen_t len = sizeof sa;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    *port = ntohs(sa.sin_port);
+    return fd;
+}
+
+// Waits until fd is readable or the wake pipe is written; false on wake.
+bool wait_readable(int fd, int wake) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    for (;;) {
+        int rc = poll(p, 2, -1);
+        if (rc < 0) continue;
+        if (p[1].revents) return false;
+        if (p[0].revents) return true;
+    }
+}
+
+}  // namespace
+
+TestHttpServer::TestHttpServer(std::vector<Answer> answers) : answers_(std::move(answers)) {
+    listen_fd_ = listen_local(&port_);
+    if (pipe(wake_) != 0) wake_[0] = wake_[1] = -1;
+    thread_ = std::thread([this] { serve(); });
+}
+
+TestHttpServer::~TestHttpServer() { stop(); }
+
+void TestHttpServer::stop() {
+    if (!thread_.joinable()) return;
+    stopping_ = true;
+    if (write(wake_[1], "x", 1) != 1) {
+    }
+    thread_.join();
+    close(listen_fd_);
+    close(wake_[0]);
+    close(wake_[1]);
+}
+
+std::string TestHttpServer::url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<std::string> TestHttpServer::requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+}
+
+const TestHttpServer::Answer& TestHttpServer::pick(const std::string& request, size_t n) const {
+    static const Answer not_found{{"HTTP/1.0 404 Not Found\r\n\r\n"}};
+    if (answers_.front().path.empty()) return answers_[n < answers_.size() ? n : answers_.size() - 1];
+    size_t start = request.find(' ') + 1;
+    std::string path = request.substr(start, request.find(' ', start) - start);
+    for (const Answer& a : answers_)
+        if (a.path == path) return a;
+    return not_found;
+}
+
+void TestHttpServer::serve() {
+    for (size_t n = 0; !stopping_; ++n) {
+        if (!wait_readable(listen_fd_, wake_[0])) return;
+        int fd = accept(listen_fd_, nullptr, nullptr);
+        if (fd < 0) continue;
+        std::string request;
+        char buf[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            if (!wait_readable(fd, wake_[0])) {
+                close(fd);
+                return;
+            }
+            ssize_t got = read(fd, buf, sizeof buf);
+            if (got <= 0) break;
+            request.append(buf, static_cast<size_t>(got));
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            requests_.push_back(request);
+        }
+        ++requests_read;
+        const Answer& a = pick(request, n);
+        if (a.on_request) a.on_request();
+        if (a.hang) {
+            wait_readable(wake_[0], wake_[0]);
+            close(fd);
+            return;
+        }
+        for (size_t i = 0; i < a.pieces.size(); ++i) {
+            if (i > 0 && a.before_piece) a.before_piece(i);
+            const std::string& p = a.pieces[i];
+            if (send(fd, p.data(), p.size(), MSG_NOSIGNAL) < 0) break;
+        }
+        close(fd);
+    }
+}
+
+int test_closed_port() {
+    int port = 0;
+    int fd = listen_local(&port);
+    close(fd);
+    return port;
+}
