@@ -75,7 +75,7 @@ const CommandEntry g_command_table[] = {
     {"_GEERC", 5, cmd__geerc, 0, 0},
     {"generate", 1, cmd_generate, 0, 0},
     {"gettoken", 8, cmd_gettoken, 0, 0},
-    {"gph", 3, NA, 0, 0},
+    {"gph", 3, cmd_gph, 0, 0},
     {"graph", 2, NA, 1, 0},
     {"help", 1, NA, 0, 0},
     {"_huber", 3, cmd__huber, 0, 0},

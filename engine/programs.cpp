@@ -212,7 +212,7 @@ void prog_context_restore(ProgContext* ctx, int mode) {
     if (mode == 3) g_set.rmsg = saved.rmsg;
     g_flags.running_program = saved.running_program;
 
-    if (g_graph.open) gph_end(0, 0, saved.graph_open);
+    if (g_graph.open) gph_end(0, saved.graph_open);
     if (mode == 0) {
         OutStyleGuard style(STYLE_INPUT);
         out_newline();

@@ -1,20 +1,35 @@
-// Graph session state and the display list's spill file.
-#include "graphics/graph.h"
-
+// Graph sessions: the begin and end of a graph, which nest.
 #include "engine/file_layer.h"
-#include "engine/startup.h"
-#include "engine/tempfiles.h"
+#include "engine/interp_state.h"
+#include "engine/settings.h"
+#include "graphics/gph_ops.h"
+#include "graphics/gph_prefs.h"
+#include "graphics/gph_stream.h"
+#include "graphics/graph.h"
+#include "graphics/renderer.h"
+#include "ui/window.h"
 
 GraphSession g_graph;
 
-void gph_rec_init() {}
-
-void gph_rec_exit() {
-    char name[PATH_BUF];
-    file_temp_name(name, 'G', 0);
-    file_erase(name);
+void gph_begin(int rows, int columns, int* was_open) {
+    *was_open = g_graph.open;
+    if (!g_graph.open) {
+        gph_open(rows, columns);
+        gph_text_size(570, 290);
+        g_graph.open = 1;
+    }
+    if (g_gph_prefs.win_fonts) gph_font_select(0, 1);
 }
 
-void gph_end(int, int, int was_open) {
-    if (!was_open) g_graph.open = 0;
+int gph_end(int rc, int was_open) {
+    if (was_open) return rc;
+    if (!g_interp.break_flag && g_set.graphics) win_pause_stub();
+    gph_close();
+    g_graph.open = 0;
+    if (g_graph.open_mode && g_graph.out_fd > 0) {
+        if (file_close(g_graph.out_fd) != 0) file_erase(g_graph.name);
+        g_graph.out_fd = 0;
+    }
+    g_graph.open_mode = 0;
+    return rc;
 }

@@ -1,3 +1,4 @@
-// The command handlers of the graphics subsystem, for the command table
-// (none yet: graph and its kin fill their rows here).
+// The command handlers of the graphics subsystem, for the command table.
 #pragma once
+
+int cmd_gph(int mode);

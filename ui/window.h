@@ -67,3 +67,16 @@ int ed_set_cell(int column, int obs, int* outcome, const char* old_text, const c
 void ed_refresh(int flags, void* state);
 // The clipboard format of text.
 constexpr int ED_CLIP_TEXT = 1;
+
+// The Graph window. Drawing a graph begins (the window shown, its bitmap
+// painted in the background colour and made the renderer's surface, the
+// graph-ready flag cleared) and ends (the bitmap shown, the flag set);
+// refresh shows the bitmap while a program draws; a replay counts its
+// primitives with tick. bad_file tells the user that a replayed stream is
+// damaged; print_poll is nonzero when a print was aborted.
+void win_gph_draw_begin();
+void win_gph_draw_end();
+void win_gph_refresh();
+void win_gph_tick();
+void win_gph_bad_file();
+int win_gph_print_poll();
