@@ -240,6 +240,79 @@ struct Expansion {
     bool replaced;       // a replacement or an escape was made
 };
 
+// What the scan learned about the text from a position to the end of the
+// line: where a backtick or a brace is closed, and where an expansion found
+// nothing to replace. Expansion only ever looks rightwards, so this holds as
+// long as that tail of the line is unchanged; a change further left only
+// moves it. It is therefore kept by the tail's length, not by the position,
+// with the stamp of the change it was learned after. Without it the scan went
+// through the same unexpanded text again for every "$" before it and for
+// every enclosing reference, which grows with a power of the line's length.
+std::uint64_t s_stamp = 0;        // one more for every change to the line
+std::uint64_t s_line_stamp = 0;   // the stamp the current line began with
+
+// Changes to the current line, each with the length of the tail it left as
+// it was; only those that keep less than every later one are listed, so the
+// list grows in both stamp and kept length. A change keeps at most a whole
+// line, so the list never holds more entries than a line has lengths.
+struct Change {
+    std::uint64_t stamp;
+    int kept;
+};
+Change s_changes[CMD_BUF_SIZE + 2];
+int s_change_count = 0;
+
+void changes_start_line() {
+    s_line_stamp = ++s_stamp;
+    s_change_count = 0;
+}
+
+void changes_add(int kept) {
+    ++s_stamp;
+    while (s_change_count > 0 && s_changes[s_change_count - 1].kept >= kept) --s_change_count;
+    s_changes[s_change_count++] = {s_stamp, kept};
+}
+
+// Whether a tail of that length, learned at that stamp, is still unchanged.
+bool tail_unchanged(std::uint64_t stamp, int tail) {
+    if (stamp == s_stamp) return true;
+    if (stamp < s_line_stamp) return false;
+    // The first change after the stamp kept the least of all since.
+    int lo = 0, hi = s_change_count;
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (s_changes[mid].stamp <= stamp) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo == s_change_count || tail <= s_changes[lo].kept;
+}
+
+// The closing character of a backtick or brace, as a tail length (-1: none).
+struct Match {
+    std::uint64_t stamp;
+    int tail;
+};
+Match s_quote_match[CMD_BUF_SIZE + 1];
+Match s_brace_match[CMD_BUF_SIZE + 1];
+// Openers still waiting for their closing character while matching.
+int s_open[CMD_BUF_SIZE + 1];
+
+// A tail where expand_at found nothing to replace and changed nothing, with
+// the nesting it was tried at: the same attempt at that nesting or less finds
+// nothing again.
+struct Unexpanded {
+    std::uint64_t stamp;
+    int depth;
+};
+Unexpanded s_unexpanded[CMD_BUF_SIZE + 1];
+
+// Records a change to the line that left everything from to_before on (in
+// the line as it was, len_before long) as it stands.
+void line_changed(Expansion& x, int to_before, int len_before) {
+    changes_add(len_before - to_before);
+    x.replaced = true;
+}
+
 // The text of the reference being replaced; it is used only between fetching
 // and replacing, never across a nested expansion.
 char s_value[CMD_BUF_SIZE + 1];
@@ -253,8 +326,8 @@ int replace(Expansion& x, int from, int to, int n) {
     if (new_len >= MAC_LINE_LIMIT) return EXP_FAIL;
     std::memmove(x.line + from + n, x.line + to, static_cast<std::size_t>(x.len - to + 1));
     std::memcpy(x.line + from, s_value, static_cast<std::size_t>(n));
+    line_changed(x, to, x.len);
     x.len = new_len;
-    x.replaced = true;
     return EXP_REPLACED;
 }
 
@@ -308,25 +381,32 @@ int all_locals_value() {
     return n;
 }
 
-int matching_brace(const char* line, int open) {
-    int depth = 0;
-    for (int i = open; line[i] != '\0'; ++i) {
-        if (line[i] == '{') ++depth;
-        else if (line[i] == '}' && --depth == 0) return i;
+// The character that closes the opener at p, counting nested openers. One
+// pass also settles every opener inside, so that the enclosing and the
+// nested references are matched in one walk over their text.
+int matching(const Expansion& x, int p, char opener, char closer, Match* known) {
+    const Match& seen = known[x.len - p];
+    if (tail_unchanged(seen.stamp, x.len - p)) return seen.tail < 0 ? -1 : x.len - seen.tail;
+    int open = 0;
+    s_open[open++] = p;
+    for (int i = p + 1; x.line[i] != '\0'; ++i) {
+        if (x.line[i] == opener) {
+            s_open[open++] = i;
+        } else if (x.line[i] == closer) {
+            known[x.len - s_open[--open]] = {s_stamp, x.len - i};
+            if (open == 0) return i;
+        }
     }
+    while (open > 0) known[x.len - s_open[--open]] = {s_stamp, -1};
     return -1;
 }
 
+// The brace that closes the brace at open.
+int matching_brace(const Expansion& x, int open) { return matching(x, open, '{', '}', s_brace_match); }
+
 // The apostrophe that closes the backtick at p; each further backtick opens
 // another level.
-int matching_quote(const char* line, int p) {
-    int depth = 1;
-    for (int i = p + 1; line[i] != '\0'; ++i) {
-        if (line[i] == '`') ++depth;
-        else if (line[i] == '\'' && --depth == 0) return i;
-    }
-    return -1;
-}
+int matching_quote(const Expansion& x, int p) { return matching(x, p, '`', '\'', s_quote_match); }
 
 // Copies line[from, to) without surrounding blanks into out (size bytes).
 void trimmed_copy(const char* line, int from, int to, char* out, int size) {
@@ -345,10 +425,10 @@ int expand_at(Expansion& x, int p);
 // reference has been expanded already; going through it again would try
 // each nested reference once more for every enclosing level, which grows
 // exponentially with the nesting.
-int past_unexpanded(const char* line, int q) {
+int past_unexpanded(const Expansion& x, int q) {
     int last = -1;
-    if (line[q] == '`' && line[q + 1] != '"') last = matching_quote(line, q);
-    else if (line[q] == '$' && line[q + 1] == '{') last = matching_brace(line, q + 1);
+    if (x.line[q] == '`' && x.line[q + 1] != '"') last = matching_quote(x, q);
+    else if (x.line[q] == '$' && x.line[q + 1] == '{') last = matching_brace(x, q + 1);
     return last >= 0 ? last : q;
 }
 
@@ -364,7 +444,7 @@ int expand_inside(Expansion& x, int first, EndFinder end) {
         if (x.line[q] == '$' || x.line[q] == '`') {
             const int r = expand_at(x, q);
             if (r == EXP_FAIL) return EXP_FAIL;
-            if (r == EXP_NONE) q = past_unexpanded(x.line, q);
+            if (r == EXP_NONE) q = past_unexpanded(x, q);
         }
     }
 }
@@ -377,7 +457,7 @@ int expand_global(Expansion& x, int p) {
     int k = 0;
     int to;
     if (line[p + 1] == '{') {
-        int close = expand_inside(x, p + 2, [&] { return matching_brace(x.line, p + 1); });
+        int close = expand_inside(x, p + 2, [&] { return matching_brace(x, p + 1); });
         if (close == EXP_FAIL) return EXP_FAIL;
         if (close == EXP_NONE) return EXP_NONE;   // no closing brace: left as it stands
         for (int q = p + 2; k < MAC_NAME_SIZE - 1 && (k == 0 ? is_name_start(line[q]) : is_name_char(line[q])); ++q)
@@ -429,7 +509,7 @@ constexpr int MAC_SUBNAME_SIZE = 33;
 // A local, result or characteristic reference at the backtick at p.
 int expand_local(Expansion& x, int p) {
     if (x.line[p + 1] == '"') return EXP_NONE;   // a compound quote
-    int end = expand_inside(x, p + 1, [&] { return matching_quote(x.line, p); });
+    int end = expand_inside(x, p + 1, [&] { return matching_quote(x, p); });
     if (end == EXP_FAIL) return EXP_FAIL;
     if (end == EXP_NONE) return EXP_NONE;        // no apostrophe: left alone
     const char* line = x.line;
@@ -469,6 +549,10 @@ int expand_local(Expansion& x, int p) {
 // reference and the last expansion replaced something.
 int expand_at(Expansion& x, int p) {
     if (x.depth >= MAC_MAX_NESTING) return EXP_FAIL;
+    const int tail = x.len - p;
+    if (x.depth <= s_unexpanded[tail].depth && tail_unchanged(s_unexpanded[tail].stamp, tail))
+        return EXP_NONE;
+    const std::uint64_t stamp = s_stamp;
     ++x.depth;
     int rc = EXP_NONE;
     for (int count = 0; x.line[p] == '$' || x.line[p] == '`';) {
@@ -484,6 +568,8 @@ int expand_at(Expansion& x, int p) {
         }
     }
     --x.depth;
+    // Nothing deeper failed, so a shallower attempt takes the same path.
+    if (rc == EXP_NONE && s_stamp == stamp) s_unexpanded[tail] = {stamp, x.depth};
     return rc;
 }
 
@@ -494,8 +580,8 @@ int expand_new_style(Expansion& x) {
         char c = x.line[p];
         if (c == '\\' && is_escaped(x.line[p + 1])) {
             std::memmove(x.line + p, x.line + p + 1, static_cast<std::size_t>(x.len - p));
+            line_changed(x, p + 1, x.len);
             --x.len;
-            x.replaced = true;
         } else if (c == '$' || c == '`') {
             if (expand_at(x, p) == EXP_FAIL) return MAC_TOO_MANY;
         }
@@ -538,6 +624,7 @@ int expand_old_style(Expansion& x) {
 int mac_expand_line() {
     Expansion x{g_cmdbuf, static_cast<int>(strnlen(g_cmdbuf, CMD_BUF_SIZE)), 0, false};
     g_cmdbuf[x.len] = '\0';
+    changes_start_line();   // nothing learned about an earlier line holds for this one
     bool old_style = g_set.version < MAC_OLD_STYLE_VERSION;
     int rc = expand_new_style(x);
     tok_set_input(g_cmdbuf);

@@ -259,6 +259,34 @@ TEST_F(Macros, DeeplyNestedUnexpandedReferences) {
     EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
 }
 
+// A line found by fuzzing, mostly "$", "`" and "{" with few closing
+// characters: it is left nearly as it stands, and copies of it joined by
+// blanks up to the longest line the buffer takes are expanded at once (the
+// same unexpanded text used to be gone through again for every "$" before
+// it and every enclosing reference: 959 bytes took ten seconds).
+TEST_F(Macros, FuzzedLineOfOpenersIsExpandedInLinearTime) {
+    const std::string piece(
+        "\x24\x24\x24\x24\x60\x24\x24\x24\x24\x24\x60\x24\x24\x24\x24\x60"
+        "\x24\x20\x24\x24\x24\x24\x24\x24\x60\x24\x24\x24\x24\x24\x24\x60"
+        "\x24\x7b\x24\x24\x24\x24\x24\x24\x60\x20\x20\x20\x24\x24\x24\x24"
+        "\x24\x60\x24\x7b\x24\x24\x24\x24\x24\x24\x60\x24\x7b\x24\x24\x24"
+        "\x75\x20\x03\x27\xb9\x79\x79\x79\x17\x20\x20\x20\xb4\xb4\xb4\xb4"
+        "\xb4\xb4\xb4\xb4\xb4\xb4\xb4\xb4\x27\x27\x30\xb4\x75\x27\x27\x30"
+        "\x30\x2c\xb4\xb4\xb4\xb4\xf8\x24\x24\x75\x27\x27\x30\x30\x27\x20"
+        "\x20\x33\x29\x60\x24\x7b\x24", 119);
+    std::string eight = piece;
+    for (int i = 1; i < 8; ++i) eight += " " + piece;
+    ASSERT_EQ(eight.size(), 959u);
+    EXPECT_EQ(expand(eight).first, 0);
+
+    std::string longest = eight;
+    while (longest.size() < CMD_BUF_SIZE - 1) longest += " " + piece;
+    longest.resize(CMD_BUF_SIZE - 1);
+    const std::clock_t start = std::clock();
+    EXPECT_EQ(expand(longest).first, 0);
+    EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 2.0);
+}
+
 TEST_F(Macros, LineLengthLimit) {
     set("v", std::string(18000, 'v'));
     // 18647 characters fit the command buffer; 18648 do not.
