@@ -6,7 +6,8 @@
 # over lines of commands (one seed for each line of expr_seeds.txt and
 # cmd_seeds.txt), fuzz_dofile over do-files (the script tests' do-files
 # as seeds), fuzz_sheet over sheets and fuzz_dict over dictionaries (the
-# script tests' text files as seeds).
+# script tests' text files as seeds), fuzz_gph over graph record streams
+# (no seeds: it puts a sound header in front of each input itself).
 #   FUZZ_SECONDS   run time of each target (default 60)
 #   FUZZ_TEXT_SECONDS  run time of fuzz_sheet and fuzz_dict (default 30,
 #                  at most FUZZ_SECONDS)
@@ -32,7 +33,7 @@ cmake -S "$root" -B "$build" "${generator[@]}" \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-cmake --build "$build" --target fuzz_dta fuzz_merge fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile fuzz_sheet fuzz_dict
+cmake --build "$build" --target fuzz_dta fuzz_merge fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile fuzz_sheet fuzz_dict fuzz_gph
 
 artifacts=$build/fuzz-artifacts
 mkdir -p "$artifacts"
@@ -77,3 +78,5 @@ fuzz fuzz_cmd 600 "$build/fuzz-corpus/cmd" "$seeds/cmd"
 fuzz fuzz_dofile 8192 "$build/fuzz-corpus/dofile" "$seeds/dofile"
 FUZZ_TIME=$text_seconds fuzz fuzz_sheet 4096 "$build/fuzz-corpus/sheet" "$seeds/sheet"
 FUZZ_TIME=$text_seconds fuzz fuzz_dict 4096 "$build/fuzz-corpus/dict" "$seeds/dict"
+mkdir -p "$build/fuzz-corpus/gph"
+FUZZ_TIME=$text_seconds fuzz fuzz_gph 4096 "$build/fuzz-corpus/gph"
