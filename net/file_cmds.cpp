@@ -82,17 +82,23 @@ int write_sum_file(const std::string& name, const FileChecksum& sum, bool replac
 }  // namespace
 
 int net_check_file_arg(char* dest, int size, bool site_command) {
-    const char* word = tok_next(TOK_FILENAME);
-    if (*word == '"') ++word;
-    size_t n = std::strlen(word);
-    if (n >= 1 && n < static_cast<size_t>(size) && std::strcmp(word, ",") != 0) {
-        tok_copy_bounded(dest, word, size);
+    const char* token = tok_next(TOK_FILENAME);
+    std::string word = *token == '"' ? token + 1 : token;
+    // A word the tokenizer had to cut is taken whole from the line, so that
+    // it is refused rather than shortened.
+    if (word.size() >= static_cast<size_t>(TOKEN_SIZE - 2)) {
+        const char* end = g_tok.token_start;
+        while (*end && *end != ' ') ++end;
+        word.assign(g_tok.token_start, end);
+    }
+    const size_t n = word.size();
+    if (n >= 1 && n < static_cast<size_t>(size) && n < static_cast<size_t>(TOKEN_SIZE - 2) && word != ",") {
+        tok_copy_bounded(dest, word.c_str(), size);
         return 0;
     }
     if (!site_command) return err_report(ERR_SYNTAX);
     OutStyleGuard style(STYLE_ERROR);
-    std::string shown = n == 0 ? "<nothing>" : std::string(word, 19 < n ? 19 : n) + "..." +
-                                                   std::string(word + (n > 15 ? n - 15 : 0));
+    std::string shown = n == 0 ? "<nothing>" : word.substr(0, 19) + "..." + word.substr(n > 15 ? n - 15 : 0);
     out_hyper_plain(("The file or URL specified, " + shown + ", is invalid\n").c_str());
     return 198;
 }

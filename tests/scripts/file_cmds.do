@@ -57,6 +57,12 @@ copy abc.txt newdir/abc.txt
 confirm file newdir/abc.txt
 capture mkdir newdir
 assert _rc == 693
+* the .sum of a file elsewhere goes to the current directory
+copy abc.txt newdir/xyz.txt
+checksum newdir/xyz.txt, save
+confirm file xyz.sum
+capture confirm file newdir/xyz.sum
+assert _rc == 601
 mkdir newdir2/, public
 capture mkdir
 assert _rc == 198
