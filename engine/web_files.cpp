@@ -37,9 +37,17 @@ void print_failed_name(const char* name, const char* tail) {
     out_styled(STYLE_ERROR, "\n");
 }
 
+bool has_blank_or_control(const char* s) {
+    for (; *s; ++s)
+        if (static_cast<unsigned char>(*s) <= ' ' || *s == 127) return true;
+    return false;
+}
+
 // Splits an address into scheme, host, port and path of the shared
 // request; 0 or a NetStatus.
 int parse_address(const char* address, HttpRequest* req) {
+    // A longer address is refused, not cut into another one.
+    if (std::strlen(address) > static_cast<size_t>(HTTP_URL_MAX)) return NET_BAD_PATH;
     char url[HTTP_URL_MAX + 1];
     tok_copy_bounded(url, address, sizeof url);
     if (std::strlen(url) < 4) return NET_BAD_SCHEME;
@@ -69,6 +77,9 @@ int parse_address(const char* address, HttpRequest* req) {
     if (!*p) p = "/";
     if (*p != '/') return NET_BAD_PATH;
     tok_copy_bounded(req->path, p, HTTP_PATH_SIZE);
+    // A blank or a control character would end the request line early and
+    // let the address add lines of its own to the request.
+    if (has_blank_or_control(req->host) || has_blank_or_control(req->path)) return NET_BAD_PATH;
     return NET_OK;
 }
 

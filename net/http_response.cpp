@@ -37,26 +37,34 @@ int read_line_traced(HttpRequest* req) {
     return rc;
 }
 
-bool starts_with(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
-
 // The status of a status line: 0 for success (the body follows), 301 or
-// 302 for a redirection, or a failure status.
+// 302 for a redirection, or a failure status. Only a 2xx answer is taken as
+// the file: any other answer's body is the server's message, not the file.
 int classify_status_line(const char* line) {
     const char* blank = std::strchr(line, ' ');
-    if (!blank) return 0;
+    if (!blank) return NET_BAD_STATUS_LINE;
     const char* digits = blank + 1;
     const char* end = digits;
     while (std::isdigit(static_cast<unsigned char>(*end))) ++end;
-    // The code counts only when a blank follows it and it is short.
-    if (*end != ' ' || end - digits >= 5) return 0;
-    if (end == digits) return NET_BAD_STATUS_LINE;
+    // The code is a short run of digits ended by a blank or the line end.
+    if (end == digits || end - digits >= 5 || (*end != ' ' && *end != '\n')) return NET_BAD_STATUS_LINE;
     int code = 0;
     for (const char* p = digits; p < end; ++p) code = code * 10 + (*p - '0');
+    if (code >= 200 && code <= 299) return 0;
     if (code >= 500 && code <= 599) return 500;
     if (code == 401 || code == 404) return code;
     if (code >= 400 && code <= 499) return 400;
-    if (code == 301 || code == 302) return code;
-    return 0;
+    if (code == 301 || code == 308) return 301;
+    if (code == 302 || code == 303 || code == 307) return 302;
+    return NET_BAD_STATUS_LINE;
+}
+
+// Header names are matched without regard to case; values are kept as
+// the server wrote them.
+bool header_is(const char* line, const char* name) {
+    for (; *name; ++line, ++name)
+        if (std::tolower(static_cast<unsigned char>(*line)) != *name) return false;
+    return true;
 }
 
 int64_t parse_length(const char* p) {
@@ -205,9 +213,8 @@ int net_read_response(HttpRequest* req) {
         rc = read_line_traced(req);
         if (rc) return rc;
         if (s_line[0] == '\r' || s_line[0] == '\n') break;
-        for (char* p = s_line; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
         if (redirect) {
-            if (starts_with(s_line, "location: ")) {
+            if (header_is(s_line, "location: ")) {
                 char* loc = s_line + 10;
                 size_t len = std::strlen(loc);
                 while (len && (loc[len - 1] == '\n' || loc[len - 1] == '\r')) --len;
@@ -217,7 +224,7 @@ int net_read_response(HttpRequest* req) {
                 net_redirect_location[len] = 0;
                 return fail(status);
             }
-        } else if (starts_with(s_line, "content-length: ")) {
+        } else if (header_is(s_line, "content-length: ")) {
             length = parse_length(s_line + 16);
         }
     }

@@ -9,10 +9,8 @@
 
 ProxySettings g_proxy;
 
-// The key text of the stored password form. Its characters all lie above
-// "p" (112): then no printable character c can be stored as 256 - k, the
-// byte that reads back unchanged, so every printable password returns as
-// it was stored.
+// The built-in key text of the stored password form, the default of the
+// preference Network httpproxypwkey.
 const char* const NET_PROXYPW_KEY_DEFAULT = "w}rq~tzx|sy{vu~qrz}w|xt{sv~yqu|r";
 
 namespace {
@@ -44,6 +42,9 @@ bool flag(const char* key, const char* def) {
 
 }  // namespace
 
+// Each byte c (1 to 255) is moved by the key character k within 1 to 255:
+// (c - 1 + k) mod 255 + 1. No byte becomes 0 and no two bytes become one,
+// so every password reads back as it was.
 void net_proxypw_scramble_with(char* out, const char* password, const char* key) {
     size_t n = 0;
     out[n++] = static_cast<char>(STORED_VERSION);
@@ -51,7 +52,7 @@ void net_proxypw_scramble_with(char* out, const char* password, const char* key)
     for (size_t i = 0; password[i]; ++i) {
         unsigned c = static_cast<unsigned char>(password[i]);
         unsigned k = static_cast<unsigned char>(key[i % KEY_LEN]);
-        out[n++] = static_cast<char>(c == 256 - k ? c : (c + k) % 256);
+        out[n++] = static_cast<char>((c - 1 + k) % 255 + 1);
     }
     out[n] = 0;
 }
@@ -61,8 +62,8 @@ bool net_proxypw_unscramble_with(char* out, const char* stored, const char* key)
     size_t i = 0;
     for (const char* p = stored + 1; *p; ++p, ++i) {
         unsigned b = static_cast<unsigned char>(*p);
-        unsigned k = static_cast<unsigned char>(key[i % KEY_LEN]);
-        out[i] = static_cast<char>(b == 256 - k ? b : (b + 256 - k) % 256);
+        unsigned k = static_cast<unsigned char>(key[i % KEY_LEN]) % 255;
+        out[i] = static_cast<char>((b - 1 + 255 - k) % 255 + 1);
     }
     out[i] = 0;
     return true;

@@ -19,8 +19,9 @@ void net_proxy_reload();
 void net_proxy_save();
 
 // The stored form of the password: the byte 1, then each character moved
-// by the code of the key text's character at its position (the key begins
-// again after its 32nd), then NUL; one byte longer than the password. The
+// within 1 to 255 by the code of the key text's character at its position
+// (the key begins again after its 32nd), then NUL; one byte longer than the
+// password, and every byte 1 to 255 reads back as it was stored. The
 // key text is the preference Network httpproxypwkey, by default the
 // built-in text.
 extern const char* const NET_PROXYPW_KEY_DEFAULT;

@@ -139,14 +139,24 @@ TEST_F(HttpClientTest, StatusLinesHeadersAndBodies) {
     const std::string long_header = "X: " + std::string(2042, 'a');   // 2045 characters with its LF
     const Case cases[] = {
         {ok_response("hello"), 0, "hello", nullptr},
-        {"HTTP/1.0 200\r\n\r\nno reason", 0, "no reason", nullptr},   // code not followed by a blank
+        {"HTTP/1.0 200\r\n\r\nno reason", 0, "no reason", nullptr},   // the line ends after the code
         {"HTTP/1.0  200 OK\r\n\r\n", NET_BAD_STATUS_LINE, nullptr, nullptr},
         {"HTTP/1.0 404 Not Found\r\n\r\n", 404, nullptr, nullptr},
         {"HTTP/1.0 401 Unauthorized\r\n\r\n", 401, nullptr, nullptr},
         {"HTTP/1.0 403 Forbidden\r\n\r\n", 400, nullptr, nullptr},
         {"HTTP/1.0 503 Busy\r\n\r\n", 500, nullptr, nullptr},
-        {"HTTP/1.0 302 Found\r\nLOCATION: HTTP://New.Site/X\r\n\r\n", 302, nullptr, "http://new.site/x"},
+        {"HTTP/1.0 302 Found\r\nLOCATION: HTTP://New.Site/X\r\n\r\n", 302, nullptr, "HTTP://New.Site/X"},
+        {"HTTP/1.0 307 Temporary\r\nlocation: /y\r\n\r\n", 302, nullptr, "/y"},
+        {"HTTP/1.0 303 See Other\r\n\r\n", 302, nullptr, ""},
         {"HTTP/1.0 301 Moved\r\n\r\n", 301, nullptr, ""},
+        {"HTTP/1.0 308 Moved\r\nLocation:/z\r\n\r\n", 301, nullptr, ""},   // no blank: not seen
+        // Only a 2xx answer is the file; other codes and no code are unexpected.
+        {"HTTP/1.0 204 No Content\r\n\r\n", 0, "", nullptr},
+        {"HTTP/1.0 304 Not Modified\r\n\r\n", NET_BAD_STATUS_LINE, nullptr, nullptr},
+        {"HTTP/1.0 100 Continue\r\n\r\n", NET_BAD_STATUS_LINE, nullptr, nullptr},
+        {"HTTP/1.0 20000 OK\r\n\r\n", NET_BAD_STATUS_LINE, nullptr, nullptr},
+        {"HTTP/1.0 200x OK\r\n\r\n", NET_BAD_STATUS_LINE, nullptr, nullptr},
+        {"hello\r\n\r\nbody", NET_BAD_STATUS_LINE, nullptr, nullptr},
         {"HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nshort", NET_EARLY_END, nullptr, nullptr},
         // Length 0 is unknown, and a header without its blank is not seen:
         // the body runs to the end of the connection.
@@ -172,6 +182,16 @@ TEST_F(HttpClientTest, StatusLinesHeadersAndBodies) {
             EXPECT_STREQ(net_redirect_location, c.location) << label;
         }
     }
+}
+
+TEST_F(HttpClientTest, AddressesThatWouldAddRequestLinesAreRefused) {
+    TestHttpServer server({{{ok_response("x")}}});
+    const std::string cases[] = {server.url("/a b"), server.url("/a\r\nX-Added: 1"), server.url("/a\tb"),
+                                 "http://127.0.0.1 /x", server.url("/" + std::string(300, 'a'))};
+    for (const std::string& url : cases) EXPECT_EQ(fetch(url), NET_BAD_PATH) << url;
+    EXPECT_EQ(server.requests_read, 0);
+    EXPECT_EQ(fetch(server.url("/a%20b")), 0);
+    EXPECT_EQ(server.requests().back().substr(0, 21), "GET /a%20b HTTP/1.0\r\n");
 }
 
 TEST_F(HttpClientTest, ProgressOfABodyInPieces) {

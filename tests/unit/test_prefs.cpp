@@ -68,23 +68,26 @@ TEST_F(PrefsTest, ReadWriteAndReplace) {
 TEST_F(PrefsTest, StoredPasswordForm) {
     const char* key = NET_PROXYPW_KEY_DEFAULT;
     ASSERT_EQ(std::strlen(key), 32u);
-    // Every printable character at every position, past the key's length.
+    // Every byte from 1 to 255 at every position, past the key's length.
     std::string plain;
-    for (int c = 32; c < 127; ++c) plain += static_cast<char>(c);
-    char stored[256];
-    char back[256];
+    for (int c = 1; c < 256; ++c) plain += static_cast<char>(c);
+    char stored[300];
+    char back[300];
     net_proxypw_scramble_with(stored, plain.c_str(), key);
     EXPECT_EQ(stored[0], 1);
     EXPECT_EQ(std::strlen(stored), plain.size() + 1);
-    EXPECT_EQ(std::string(stored).find(plain.substr(0, 8)), std::string::npos);
+    EXPECT_EQ(std::string(stored).find("abcd"), std::string::npos);
     ASSERT_TRUE(net_proxypw_unscramble_with(back, stored, key));
     EXPECT_EQ(std::string(back), plain);
-    // A character that would become 0 is stored as it is.
-    char edge[2] = {static_cast<char>(256 - static_cast<unsigned char>(key[0])), 0};
-    net_proxypw_scramble_with(stored, edge, key);
-    EXPECT_EQ(stored[1], edge[0]);
-    ASSERT_TRUE(net_proxypw_unscramble_with(back, stored, key));
-    EXPECT_STREQ(back, edge);
+    // One byte at each position with a key that meets every residue.
+    const char* other = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+    for (int c = 1; c < 256; ++c) {
+        std::string one(40, static_cast<char>(c));
+        net_proxypw_scramble_with(stored, one.c_str(), other);
+        ASSERT_EQ(std::strlen(stored), 41u) << c;
+        ASSERT_TRUE(net_proxypw_unscramble_with(back, stored, other));
+        ASSERT_EQ(std::string(back), one) << c;
+    }
     // A form of another version is refused and leaves the output alone.
     std::strcpy(back, "kept");
     EXPECT_FALSE(net_proxypw_unscramble_with(back, "\x02xyz", key));
