@@ -490,13 +490,13 @@ int dict_run(DictFile* dict, DictLayout* layout, bool inline_using) {
     auto data = std::make_unique<DictFile>();
     DictFile* source = dict;
     if (data_name[0]) {
-        file_add_ext(data_name, "raw", PATH_BUF);
+        if (int rc = file_add_ext(data_name, "raw", PATH_BUF)) return rc;
         if (int rc = dict_open(data.get(), data_name)) return rc;
         source = data.get();
     } else if (layout->data_file[0]) {
         char name[PATH_BUF];
         tok_copy_bounded(name, layout->data_file, PATH_BUF);
-        file_add_ext(name, "raw", PATH_BUF);
+        if (int rc = file_add_ext(name, "raw", PATH_BUF)) return rc;
         const unsigned char level = g_out.level;
         g_out.level = STYLE_EMPH + 1;   // the dictionary's own file name is checked quietly
         const int rc = dict_open(data.get(), name);
@@ -526,7 +526,7 @@ int infile_dictionary() {
     char buffer[TOK_FILENAME_SIZE];
     if (int rc = tok_filename(buffer)) return err_report(rc);
     tok_copy_bounded(name, buffer, PATH_BUF);
-    file_add_ext(name, "dct", PATH_BUF);
+    if (int rc = file_add_ext(name, "dct", PATH_BUF)) return rc;
     auto dict = std::make_unique<DictFile>();
     if (int rc = dict_open(dict.get(), name)) return rc;
     DictLayout layout;

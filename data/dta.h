@@ -215,8 +215,9 @@ int dta_set_chars(const std::vector<DtaChar>& chars, int merge);
 // replaced by the type's default format.
 void dta_fix_format(char* fmt, StorageType t);
 // Copies a file name into name (PATH_BUF bytes) with the prefix directory
-// (unless prefix is false) and the extension dta.
-void dta_file_name(const char* given, char* name, bool prefix = true);
+// (unless prefix is false) and the extension dta; 0, or 603 after its
+// message when the name does not fit.
+[[nodiscard]] int dta_file_name(const char* given, char* name, bool prefix = true);
 
 // "byte", "int", "long", "float", "double" or "str#"; a shared buffer
 // valid until the next call.

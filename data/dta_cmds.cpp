@@ -23,7 +23,7 @@
 namespace {
 
 // The longest file name that S_FN may hold for save typed without one.
-constexpr int SFN_MAX = 255;
+constexpr int SFN_MAX = PATH_BUF - 1;
 // describe using: texts of 33 characters or more are broken into pieces
 // of at most 31 characters, later pieces indented by 48 blanks.
 constexpr int BREAK_AT = 33;
@@ -325,7 +325,7 @@ int dta_describe_using() {
     const bool date = syn_opt_present("date", 2, 1);
     if (int rc = syn_opts_check()) return rc;
     char name[PATH_BUF];
-    dta_file_name(g_parsed.using_name, name);
+    if (int rc = dta_file_name(g_parsed.using_name, name)) return rc;
     const int fd = file_open(name, 0);
     if (fd < 0) return -fd;
     DtaDecoder d;

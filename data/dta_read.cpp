@@ -355,7 +355,7 @@ int load(DtaDecoder* d, const char* name, int label, const DtaReadHooks* hooks) 
 
 // Opens the file with the extension dta and decodes its header.
 int open_file(const char* filename, char* name, int* fd, DtaDecoder* d) {
-    dta_file_name(filename, name);
+    if (int rc = dta_file_name(filename, name)) return rc;
     *fd = file_open(name, 0);
     if (*fd < 0) return -*fd;
     return dta_decode_file_header(*fd, name, d);
@@ -379,10 +379,11 @@ void dta_fix_format(char* fmt, StorageType t) {
     if (var_parse_format(fmt, mode, nullptr) != 0) var_default_format(fmt, t);
 }
 
-void dta_file_name(const char* given, char* name, bool prefix) {
+int dta_file_name(const char* given, char* name, bool prefix) {
     tok_copy_bounded(name, given, PATH_BUF);
-    if (prefix) file_apply_prefix(name, PATH_BUF);
-    file_default_ext(name, "dta", PATH_BUF);
+    if (prefix)
+        if (int rc = file_apply_prefix(name, PATH_BUF)) return rc;
+    return file_default_ext(name, "dta", PATH_BUF);
 }
 
 int dta_decode_file_header(int fd, const char* name, DtaDecoder* d) {

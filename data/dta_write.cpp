@@ -258,7 +258,7 @@ int dta_write(const char* filename, int replace, int label, int old, int all, bo
 
     FileOutput out;
     char name[PATH_BUF];
-    dta_file_name(filename, name, !own_name);
+    if (int rc = dta_file_name(filename, name, !own_name)) return rc;
     if (int rc = file_output_open(&out, name, FOPEN_WRITE | (replace ? FOPEN_REPLACE : 0))) return rc;
     DtaHeader h;
     h.release = static_cast<unsigned char>(old ? DTA_RELEASE_OLD : DTA_RELEASE_LAST);

@@ -200,7 +200,7 @@ int cmd_infile(int) {
     std::vector<HeapObject*> sets = label_sets();
     char name[PATH_BUF];
     tok_copy_bounded(name, g_parsed.using_name, PATH_BUF);
-    file_add_ext(name, "raw", PATH_BUF);
+    if (int rc = file_add_ext(name, "raw", PATH_BUF)) return rc;
     // The stream is large (its buffer); it lives for the command.
     auto s = std::make_unique<CharStream>();
     if (cs_open(s.get(), name)) {

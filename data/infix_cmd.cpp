@@ -170,7 +170,7 @@ int cmd_infix(int) {
         if ((rc = tok_filename(buffer)) != 0) return err_report(rc);
         char name[PATH_BUF];
         tok_copy_bounded(name, buffer, PATH_BUF);
-        file_add_ext(name, "dct", PATH_BUF);
+        if ((rc = file_add_ext(name, "dct", PATH_BUF)) != 0) return rc;
         if ((rc = dict_open(dict.get(), name)) != 0) return rc;
         const Tokenizer command = g_tok;
         tok_set_input("");

@@ -65,7 +65,7 @@ int cmd_insheet(int) {
 
     char name[PATH_BUF];
     tok_copy_bounded(name, g_parsed.using_name, PATH_BUF);
-    file_add_ext(name, "raw", PATH_BUF);
+    if (int rc = file_add_ext(name, "raw", PATH_BUF)) return rc;
     r->fd = file_open(name, 0);
     if (r->fd < 0) return -r->fd;
     if (!sheet_position_first(r.get())) {

@@ -220,7 +220,7 @@ int check_keys(const MergeUsing* mu) {
 // descriptors and characteristics (kept to be set once the merge is done).
 // Nothing in memory changes. 0 or a return code after its message.
 int open_using(MergeUsing* mu, const char* filename) {
-    dta_file_name(filename, mu->name);
+    if (int rc = dta_file_name(filename, mu->name)) return rc;
     const int fd = file_open(mu->name, 0);
     if (fd < 0) return -fd;
     if (int rc = dta_decode_file_header(fd, mu->name, &mu->dec)) return rc;

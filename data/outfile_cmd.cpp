@@ -194,7 +194,7 @@ int cmd_outfile(int) {
 
     char name[PATH_BUF];
     tok_copy_bounded(name, g_parsed.using_name, PATH_BUF);
-    file_add_ext(name, o.dictionary ? "dct" : "raw", PATH_BUF);
+    if (int rc = file_add_ext(name, o.dictionary ? "dct" : "raw", PATH_BUF)) return rc;
     TextOutput out;
     if (int rc = text_output_open(&out, name, replace)) return rc;
     if (o.dictionary) write_dictionary(&out, &cols);

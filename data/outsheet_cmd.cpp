@@ -84,7 +84,7 @@ int cmd_outsheet(int) {
 
     char name[PATH_BUF];
     tok_copy_bounded(name, g_parsed.using_name, PATH_BUF);
-    file_add_ext(name, "out", PATH_BUF);
+    if (int rc = file_add_ext(name, "out", PATH_BUF)) return rc;
     TextOutput out;
     if (int rc = text_output_open(&out, name, replace)) return rc;
     const char sep = comma ? ',' : '\t';

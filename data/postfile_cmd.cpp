@@ -1,4 +1,6 @@
 // postfile, post and postclose: building a results dataset observation by observation.
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,14 +23,19 @@ namespace {
 
 // The buffer object's payload begins with this header: number of
 // variables, observations per write ("every") and observations buffered
-// (int32 each), the double flag (a byte) and the file name with its NUL.
+// (int32 each), the double flag (a byte), then what the writes check the
+// file against: the size of the file as postfile made it (int64), the
+// observations written to it (int32), and the length of the file name
+// (int32). The buffered observations follow the header; the file name and
+// its NUL follow them, so that any name the file layer takes fits.
 constexpr int POST_HEADER = 272;
 constexpr int POST_OFF_NVAR = 0;
 constexpr int POST_OFF_EVERY = 4;
 constexpr int POST_OFF_COUNT = 8;
 constexpr int POST_OFF_DOUBLE = 12;
-constexpr int POST_OFF_NAME = 13;
-constexpr int POST_NAME_SIZE = POST_HEADER - POST_OFF_NAME;
+constexpr int POST_OFF_BASE = 16;
+constexpr int POST_OFF_WRITTEN = 24;
+constexpr int POST_OFF_NAME_LEN = 28;
 // Variables of a results file: fewer than 800.
 constexpr int POST_MAX_VARS = 799;
 // Observations per write: the default holds about 12800 bytes of values.
@@ -45,28 +52,39 @@ struct PostHeader {
     int32_t every = 0;
     int32_t count = 0;
     bool dbl = false;
-    char name[POST_NAME_SIZE] = {};
+    int64_t base = 0;       // bytes of header and descriptors
+    int32_t written = 0;    // observations in the file
+    std::string name;
     int value_size() const { return dbl ? 8 : 4; }
     int obs_size() const { return value_size() * nvar; }
+    size_t name_offset() const { return POST_HEADER + static_cast<size_t>(obs_size()) * every; }
+    long long payload() const { return static_cast<long long>(name_offset()) + name.size() + 1; }
 };
 
 void header_store(HeapObject* obj, const PostHeader& h) {
     unsigned char* p = mem_obj_payload(obj);
+    const int32_t name_len = static_cast<int32_t>(h.name.size());
     std::memcpy(p + POST_OFF_NVAR, &h.nvar, 4);
     std::memcpy(p + POST_OFF_EVERY, &h.every, 4);
     std::memcpy(p + POST_OFF_COUNT, &h.count, 4);
     p[POST_OFF_DOUBLE] = h.dbl ? 1 : 0;
-    std::memcpy(p + POST_OFF_NAME, h.name, POST_NAME_SIZE);
+    std::memcpy(p + POST_OFF_BASE, &h.base, 8);
+    std::memcpy(p + POST_OFF_WRITTEN, &h.written, 4);
+    std::memcpy(p + POST_OFF_NAME_LEN, &name_len, 4);
+    std::memcpy(p + h.name_offset(), h.name.c_str(), h.name.size() + 1);
 }
 
 void header_load(HeapObject* obj, PostHeader* h) {
     const unsigned char* p = mem_obj_payload(obj);
+    int32_t name_len = 0;
     std::memcpy(&h->nvar, p + POST_OFF_NVAR, 4);
     std::memcpy(&h->every, p + POST_OFF_EVERY, 4);
     std::memcpy(&h->count, p + POST_OFF_COUNT, 4);
     h->dbl = p[POST_OFF_DOUBLE] != 0;
-    std::memcpy(h->name, p + POST_OFF_NAME, POST_NAME_SIZE);
-    h->name[POST_NAME_SIZE - 1] = 0;
+    std::memcpy(&h->base, p + POST_OFF_BASE, 8);
+    std::memcpy(&h->written, p + POST_OFF_WRITTEN, 4);
+    std::memcpy(&name_len, p + POST_OFF_NAME_LEN, 4);
+    h->name.assign(reinterpret_cast<const char*>(p + h->name_offset()), static_cast<size_t>(name_len));
 }
 
 // Reads the variable names up to "using" (left as the next token); 0, 198
@@ -113,26 +131,62 @@ int every_rule(int every, int nvar, bool dbl) {
     return every;
 }
 
-// Writes the buffered observations to the file: the header again with the
-// new count, the observations at the end. 0 or a return code after its
-// message.
-int post_flush(const PostHeader& h, HeapObject* obj) {
-    file_write_checked_reset();
-    const int fd = file_open_rw(h.name, 0);
-    if (fd < 0) return file_error(603, h.name);
-    DtaHeader dh;
-    if (int rc = dta_read_header(fd, h.name, &dh)) return rc;
-    dh.nobs += h.count;
-    const long long bytes = static_cast<long long>(h.count) * h.obs_size();
-    int failed = file_seek(fd, 0, 0) != 0;
-    if (!failed) failed = dta_write_header(fd, &dh);
-    if (!failed) failed = file_seek(fd, 0, 2) < 0;
-    if (!failed) failed = file_write_checked(fd, mem_obj_payload(obj) + POST_HEADER, bytes);
-    if (file_close(fd) != 0) failed = 1;
-    if (failed) {
-        file_erase(h.name);
-        return file_error(699, nullptr);
+// Whether the file open on *fd is still the one this postfile writes: the
+// header it wrote (into dh), with the count of observations written so
+// far, and the size that goes with them. Another command may have replaced
+// the file. A header the reader refuses closes the file (*fd becomes -1).
+bool still_ours(int* fd, const PostHeader& h, DtaHeader* dh) {
+    // A foreign file's header is not this command's to report on.
+    const unsigned char level = g_out.level;
+    g_out.level = 5;
+    const int rc = dta_read_header(*fd, h.name.c_str(), dh);
+    g_out.level = level;
+    if (rc != 0) {
+        *fd = -1;
+        return false;
     }
+    return dh->release == DTA_RELEASE_LAST && dh->nvar == h.nvar && dh->nobs == h.written &&
+           file_size(*fd) == h.base + static_cast<long long>(h.written) * h.obs_size();
+}
+
+// Writes the buffered observations to the file: the observations at the
+// end, then the header again with the new count. 0 or a return code after
+// its message. A file that is no longer the postfile's own is left alone;
+// a write that fails leaves the file as it was, holding the observations
+// written before.
+int post_flush(PostHeader* h, HeapObject* obj) {
+    const char* name = h->name.c_str();
+    int fd = file_open_rw(name, 0);
+    if (fd < 0) return file_error(603, name);
+    DtaHeader dh;
+    if (!still_ours(&fd, *h, &dh)) {
+        if (fd >= 0) file_close(fd);
+        OutStyleGuard style(STYLE_ERROR);
+        file_msg_print(name, "was replaced since postfile opened it; observations not written");
+        return 610;
+    }
+    const long long old_size = h->base + static_cast<long long>(h->written) * h->obs_size();
+    const long long bytes = static_cast<long long>(h->count) * h->obs_size();
+    file_write_checked_reset();
+    int failed = file_seek(fd, 0, 2) != old_size;
+    if (!failed) failed = file_write_checked(fd, mem_obj_payload(obj) + POST_HEADER, bytes);
+    if (!failed) {
+        dh.nobs = h->written + h->count;
+        failed = file_seek(fd, 0, 0) != 0 || dta_write_header(fd, &dh);
+    }
+    if (failed) {
+        // Back to the observations written before, which the header counts.
+        file_truncate(fd, old_size);
+        file_close(fd);
+        file_error(699, nullptr);
+        OutStyleGuard style(STYLE_ERROR);
+        char text[96];
+        std::snprintf(text, sizeof text, "keeps the %d observations written before", static_cast<int>(h->written));
+        file_msg_print(name, text);
+        return 699;
+    }
+    if (file_close(fd) != 0) return file_error(699, nullptr);
+    h->written += h->count;
     return g_interp.break_flag ? 1 : 0;
 }
 
@@ -160,8 +214,8 @@ HeapObject* post_find(PostHeader* h, int* rc) {
 
 // Ends a postfile after a failed post: what was buffered before is written
 // (unless writing is what failed) and the buffer object is freed.
-int post_fail(const PostHeader& h, HeapObject* obj, int rc) {
-    if (h.count > 0) post_flush(h, obj);
+int post_fail(PostHeader& h, HeapObject* obj, int rc) {
+    if (h.count > 0) post_flush(&h, obj);
     mem_obj_free(obj);
     return rc;
 }
@@ -193,11 +247,20 @@ int cmd_postfile(int) {
 
     char name[PATH_BUF];
     tok_copy_bounded(name, g_parsed.using_name, PATH_BUF);
-    file_add_ext(name, "dta", PATH_BUF);
-    if (std::strlen(name) >= sizeof h.name) return file_error(603, name);
-    std::memcpy(h.name, name, std::strlen(name) + 1);
-    const long long payload = POST_HEADER + static_cast<long long>(h.obs_size()) * h.every;
-    HeapObject* obj = mem_obj_alloc(postname, OBJ_POSTFILE, h.nvar, static_cast<int>(payload));
+    if (int rc = file_add_ext(name, "dta", PATH_BUF)) return rc;
+    // Two postfiles writing one file would mix their observations.
+    for (HeapObject* o = mem_obj_next(nullptr, nullptr, OBJ_POSTFILE, nullptr); o;
+         o = mem_obj_next(o, nullptr, OBJ_POSTFILE, nullptr)) {
+        PostHeader open;
+        header_load(o, &open);
+        if (open.name == name || file_same(open.name.c_str(), name)) {
+            OutStyleGuard style(STYLE_ERROR);
+            file_msg_print(name, "is already open for posting");
+            return 603;
+        }
+    }
+    h.name = name;
+    HeapObject* obj = mem_obj_alloc(postname, OBJ_POSTFILE, h.nvar, static_cast<int>(h.payload()));
     if (!obj) return 950;
 
     FileOutput out;
@@ -217,6 +280,7 @@ int cmd_postfile(int) {
         mem_obj_free(obj);
         return file_error(699, nullptr);
     }
+    h.base = file_size(out.fd);
     if (int rc = file_output_commit(&out)) {
         mem_obj_free(obj);
         return rc;
@@ -231,7 +295,7 @@ int cmd_post(int) {
     HeapObject* obj = post_find(&h, &rc);
     if (!obj) return rc;
     if (h.count == h.every) {
-        if ((rc = post_flush(h, obj)) != 0) {
+        if ((rc = post_flush(&h, obj)) != 0) {
             mem_obj_free(obj);
             return rc;
         }
@@ -263,7 +327,7 @@ int cmd_postclose(int) {
     int rc = 0;
     HeapObject* obj = post_find(&h, &rc);
     if (!obj) return rc;
-    if (h.count > 0 && (rc = post_flush(h, obj)) != 0) {
+    if (h.count > 0 && (rc = post_flush(&h, obj)) != 0) {
         mem_obj_free(obj);
         return rc;
     }

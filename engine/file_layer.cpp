@@ -14,6 +14,7 @@
 #include "engine/input.h"
 #include "engine/format.h"
 #include "engine/interp_state.h"
+#include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/settings.h"
 #include "engine/tempfiles.h"
@@ -451,6 +452,8 @@ bool file_is_open_on(const char* name, int fd) {
     return fd >= 0 && stat_name(name, &sn) && fstat(fd, &sf) == 0 && same_inode(sn, sf);
 }
 
+int file_truncate(int fd, long long size) { return ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : -1; }
+
 long long file_size(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0) return -1;
@@ -474,34 +477,39 @@ int file_mkdir(const char* path, int writable) {
     return 0;
 }
 
-void file_apply_prefix(char* name, int size) {
+int file_name_too_long() { return err_report(ERR_NAME_TOO_LONG); }
+
+int file_apply_prefix(char* name, int size) {
     // A drive ("c:") or a three-letter device ("prn:"), absolute names and
     // web names stay as they are.
-    if (name[0] == '\\' || name[0] == '/' || file_is_url(name)) return;
-    if (name[0] && (name[1] == ':' || (name[1] && name[2] && name[3] == ':'))) return;
+    if (name[0] == '\\' || name[0] == '/' || file_is_url(name)) return 0;
+    if (name[0] && (name[1] == ':' || (name[1] && name[2] && name[3] == ':'))) return 0;
     const char* prefix = g_set.prefix;
-    if (!*prefix) return;
+    if (!*prefix) return 0;
     size_t n = std::strlen(prefix);
     bool sep = prefix[n - 1] != '/' && prefix[n - 1] != '\\' && prefix[n - 1] != ':';
     std::string s = std::string(prefix) + (sep ? "/" : "") + name;
-    tok_copy_bounded(name, s.c_str(), size);
+    if (s.size() >= static_cast<size_t>(size)) return file_name_too_long();
+    std::memcpy(name, s.c_str(), s.size() + 1);
+    return 0;
 }
 
-void file_add_ext(char* name, const char* ext, int size) {
-    file_apply_prefix(name, size);
-    file_default_ext(name, ext, size);
+int file_add_ext(char* name, const char* ext, int size) {
+    if (int rc = file_apply_prefix(name, size)) return rc;
+    return file_default_ext(name, ext, size);
 }
 
-void file_default_ext(char* name, const char* ext, int size) {
+int file_default_ext(char* name, const char* ext, int size) {
     size_t n = std::strlen(name);
-    if (n == 0 || name[n - 1] == ':') return;
+    if (n == 0 || name[n - 1] == ':') return 0;
     for (size_t i = n; i-- > 0;) {
         if (name[i] == '/' || name[i] == '\\') break;
-        if (name[i] == '.') return;
+        if (name[i] == '.') return 0;
     }
-    if (n + 1 + std::strlen(ext) >= static_cast<size_t>(size)) return;
+    if (n + 1 + std::strlen(ext) >= static_cast<size_t>(size)) return file_name_too_long();
     name[n] = '.';
     std::strcpy(name + n + 1, ext);
+    return 0;
 }
 
 void file_swap_bytes(void* field, int width) {

@@ -54,6 +54,8 @@ bool file_exists(const char* name);
 bool file_same(const char* a, const char* b);
 bool file_is_open_on(const char* name, int fd);
 long long file_size(int fd);
+// Cuts or extends the file open on fd to size bytes; 0, or -1 on failure.
+int file_truncate(int fd, long long size);
 // Moves the position of a binary file (origin 0 the start, 1 the current
 // position, 2 the end); the new position, negative on failure.
 long long file_seek(int fd, long long offset, int origin);
@@ -61,11 +63,12 @@ long long file_seek(int fd, long long offset, int origin);
 int file_mkdir(const char* path, int writable);
 // Put the prefix directory in front of a relative using-file name, and add
 // a default extension (without its dot) when the last component has none.
-// The name buffer holds size bytes.
-void file_apply_prefix(char* name, int size = PATH_BUF);
-void file_add_ext(char* name, const char* ext, int size = PATH_BUF);
+// The name buffer holds size bytes. 0, or 603 after "file name too long"
+// when the result does not fit; a name is never cut.
+[[nodiscard]] int file_apply_prefix(char* name, int size = PATH_BUF);
+[[nodiscard]] int file_add_ext(char* name, const char* ext, int size = PATH_BUF);
 // The default extension alone, for a name that has its directory already.
-void file_default_ext(char* name, const char* ext, int size = PATH_BUF);
+[[nodiscard]] int file_default_ext(char* name, const char* ext, int size = PATH_BUF);
 // Reverses the bytes of a field of width 2, 4 or 8 in place.
 void file_swap_bytes(void* field, int width);
 // The 17-character time stamp " 5 Jan 2000 09:07" into an 18-byte buffer.

@@ -30,7 +30,7 @@ int log_open() {
 
     char name[PATH_BUF];
     std::snprintf(name, sizeof name, "%s", g_parsed.using_name);
-    file_add_ext(name, "log");
+    if ((rc = file_add_ext(name, "log")) != 0) return rc;
     size_t n = std::strlen(name);
     if (n == 0 || name[n - 1] != ':') file_abs_path(name);
 

@@ -301,6 +301,7 @@ const SimpleMsg k_simple[] = {
     {ERR_LABEL_MODIFY, 180, VIA_INVALID, STYLE_ERROR, 0, "attempt to modify label"},
     {ERR_FILE_SPEC, 198, VIA_INVALID, STYLE_ERROR, 0, "file specification"},
     {ERR_MULTIPLE_BY, 198, VIA_SHORT, STYLE_ERROR, 44, nullptr},
+    {ERR_NAME_TOO_LONG, 603, VIA_TEXT, STYLE_ERROR, 0, "file name too long\n"},
     {ERR_IRRELEVANT, 0, VIA_TEXT, STYLE_INPUT, 0, "irrelevant under Windows\n"},
     {ERR_BATCH_IGNORED, 0, VIA_TEXT, STYLE_INPUT, 0, "request ignored due to batch mode\n"},
 };

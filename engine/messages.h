@@ -21,6 +21,7 @@ enum ErrReport : int {
     ERR_LABEL_MODIFY = 7196,    // "invalid attempt to modify label", r(180)
     ERR_FILE_SPEC = 7197,       // "invalid file specification", r(198)
     ERR_MULTIPLE_BY = 7198,     // "multiple by's not allowed", r(198)
+    ERR_NAME_TOO_LONG = 7199,   // "file name too long", r(603)
     ERR_IRRELEVANT = 8001,      // "irrelevant under Windows" as a note, r(0)
     ERR_BATCH_IGNORED = 8002,   // "request ignored due to batch mode" as a note, r(0)
 };

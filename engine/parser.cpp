@@ -152,7 +152,9 @@ int parse_in_range() {
 
 int parse_using() {
     if (g_accept.using_ == ACCEPT_NOT) return err_not_allowed("using");
-    if (tok_filename(g_parsed.using_name) == 0) return 0;
+    const int rc = tok_filename(g_parsed.using_name);
+    if (rc == 0) return 0;
+    if (rc != TOK_BAD_FILENAME) return err_report(rc);
     const char* t = g_tok.token;
     if (g_accept.using_ == ACCEPT_USING_ALL && (!*t || is(t, ","))) {
         tok_unget();

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/limits.h"
+
 // Values of the accept settings of the parts of the standard syntax.
 enum {
     ACCEPT_OPTIONAL = 0,
@@ -46,7 +48,7 @@ constexpr int VARLIST_MAX = 2047;
 constexpr int VARLIST_SLOTS = 2049;
 // Parenthesised groups in a varlist, and the boundary words they need.
 constexpr int VARLIST_MAX_GROUPS = 5;
-constexpr int USING_NAME_SIZE = 256;
+constexpr int USING_NAME_SIZE = PATH_BUF;
 // Copies of expression texts: a command line cannot hold a longer one.
 constexpr int EXP_TEXT_SIZE = 18649;
 // The observation number used as "no upper limit" for open-ended ranges.

@@ -120,7 +120,7 @@ int prog_context_save(ProgContext* ctx, int mode) {
             char left[TOKEN_SIZE];
             if (syn_opt_pending_text(left, sizeof left)) return err_not_allowed(left);
         }
-        file_add_ext(name, "do");
+        if ((rc = file_add_ext(name, "do")) != 0) return rc;
         reader = inp_reader_open(name, &rc);
         if (!reader) return rc;
     } else {

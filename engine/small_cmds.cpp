@@ -90,7 +90,7 @@ int confirm_file(const std::string& modifier) {
     const bool want_new = !modifier.empty();
     char path[PATH_BUF];
     tok_copy_bounded(path, name, sizeof path);
-    file_apply_prefix(path);
+    if (int rc = file_apply_prefix(path)) return rc;
     if (int rc = confirm_nothing_follows()) return rc;
     char opened[PATH_BUF];
     tok_copy_bounded(opened, path, sizeof opened);
@@ -396,7 +396,7 @@ int cmd_type(int) {
     if (int rc = syn_opts_check()) return rc;
     char name[PATH_BUF];
     tok_copy_bounded(name, g_parsed.using_name, sizeof name);
-    file_apply_prefix(name);
+    if (int rc = file_apply_prefix(name)) return rc;
     return file_print_text(name, true, show_tabs);
 }
 

@@ -51,8 +51,8 @@ void startup_fail(const char* a, const char* b = nullptr) {
 bool is_batch_do_file(const char* name) {
     char with_ext[PATH_BUF];
     tok_copy_bounded(with_ext, g_batch_do_name, PATH_BUF);
-    file_default_ext(with_ext, "do");
-    return file_same(name, g_batch_do_name) || file_same(name, with_ext);
+    const bool fits = file_default_ext(with_ext, "do") == 0;
+    return file_same(name, g_batch_do_name) || (fits && file_same(name, with_ext));
 }
 
 // Opens the log of a batch run: named after the do-file, in the current

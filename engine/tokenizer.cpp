@@ -132,14 +132,25 @@ char* tok_next_into(char* buffer, const char* seps) {
 }
 
 int tok_filename(char* buffer) {
-    const char* t = tok_next(TOK_FILENAME);
-    if (t[0] == '"') {
-        tok_copy_bounded(buffer, t + 1, TOK_FILENAME_SIZE);
-    } else if (std::strcmp(t, ",") == 0 || std::strcmp(t, ")") == 0) {
-        buffer[0] = '\0';
-    } else {
-        tok_copy_bounded(buffer, t, TOK_FILENAME_SIZE);
+    // A name is longer than a token may be: it is read afresh from its
+    // start (a word pushed back is read again), into room for one
+    // character more than fits, so that a name too long is seen and
+    // refused rather than cut.
+    if (g_tok.pushed_back) {
+        g_tok.pushed_back = 0;
+        g_tok.cursor = g_tok.token_start;
     }
+    std::string word(TOK_FILENAME_SIZE + 1, '\0');
+    tok_scan(word.data(), TOK_FILENAME_SIZE, TOK_FILENAME);
+    const char* t = word.c_str();
+    tok_copy_bounded(g_tok.token, t, TOKEN_SIZE);
+    if (t[0] == '"') ++t;
+    else if (std::strcmp(t, ",") == 0 || std::strcmp(t, ")") == 0) t = "";
+    if (std::strlen(word.c_str()) >= static_cast<size_t>(TOK_FILENAME_SIZE)) {
+        buffer[0] = '\0';
+        return ERR_NAME_TOO_LONG;
+    }
+    tok_copy_bounded(buffer, t, TOK_FILENAME_SIZE);
     return buffer[0] == '\0' ? TOK_BAD_FILENAME : 0;
 }
 

@@ -1,9 +1,11 @@
 // Tokenizer over the current command line and number syntax.
 #pragma once
 
+#include "engine/limits.h"
+
 constexpr int TOKEN_SIZE = 504;   // at most 503 characters and a zero
 constexpr int TOKEN_MAX = TOKEN_SIZE - 1;
-constexpr int TOK_FILENAME_SIZE = 256;   // file-name buffer of tok_filename
+constexpr int TOK_FILENAME_SIZE = PATH_BUF;   // file-name buffer of tok_filename
 
 // Code of tok_filename for a missing or malformed file name; err_report
 // prints "invalid file specification" for it and gives 198.
@@ -30,7 +32,9 @@ void tok_set_input(const char* text);
 char* tok_next(const char* seps);
 void tok_unget();
 char* tok_next_into(char* buffer, const char* seps);   // buffer of MACRO_BUF bytes
-int tok_filename(char* buffer);                        // buffer of 256 bytes; 0 or 7197
+// The next word read as a file name into a buffer of TOK_FILENAME_SIZE
+// bytes: 0, 7197 (none or malformed) or 7199 (longer than the buffer holds).
+int tok_filename(char* buffer);
 int tok_expect_char(char c);                           // 0 (break flag) or 198
 char* tok_copy_bounded(char* dest, const char* src, int n);
 char* tok_lowercase(char* text);

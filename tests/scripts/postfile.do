@@ -75,3 +75,28 @@ capture postfile h a b using keep
 assert _rc == 602
 use keep, clear
 assert _N == 1 & b[1] == 2
+
+* Two postfiles on one file would mix their posts: the second is refused,
+* under any spelling of the name.
+postfile h1 a b using pf, replace
+capture postfile h2 c using pf, replace
+assert _rc == 603
+capture postfile h2 c using ./pf.dta, replace
+assert _rc == 603
+post h1 (1) (2)
+postclose h1
+use pf, clear
+assert _N == 1 & b[1] == 2
+
+* A file that another command replaced while its postfile is open is left
+* as that command wrote it; the postfile ends.
+postfile h a b using pf2, replace every(2)
+post h (1) (2)
+post h (3) (4)
+save pf2, replace
+capture post h (5) (6)
+assert _rc == 610
+capture postclose h
+assert _rc == 111
+use pf2, clear
+assert _N == 1 & b[1] == 2

@@ -496,6 +496,32 @@ TEST_F(DtaTest, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(files_in_dir(), std::vector<std::string>{"keep.dta"});
 }
 
+// A postfile whose write fails on a full disk keeps the observations
+// written before, as a file that use reads, and says how many.
+TEST_F(DtaTest, PostfileOnAFullDiskKeepsWhatWasWritten) {
+    make_dir();
+    const std::string file = path("pf");
+    ASSERT_EQ(run("postfile h a b using " + file + ", every(1000)"), 0);
+    write_file(path("posts.do"), "local i 0\nwhile `i' < 3000 {\n    post h (`i') (1)\n    local i = `i' + 1\n}\n");
+    ASSERT_EQ(run("do " + path("posts.do")), 0);
+    take();
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 20000;   // two writes of 8000 bytes fit, the third does not
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int rc = run("post h (3000) (1)");
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(rc, 699);
+    EXPECT_EQ(take(), "insufficient disk space\nfile " + file + ".dta keeps the 2000 observations written before\nr(699);\n");
+    EXPECT_EQ(run("postclose h"), 111);
+    ASSERT_EQ(use(file + ", clear"), 0);
+    EXPECT_EQ(g_ds.nobs, 2000);
+    EXPECT_EQ(dat_get_num(1, 2000), 1999);
+}
+
 // ---------------------------------------------------------------- round trips
 
 TEST_F(DtaTest, RoundTripKeepsEverything) {

@@ -322,14 +322,22 @@ TEST_F(FileLayerTest, DefaultExtensionsAndThePrefix) {
         std::snprintf(g_set.prefix, sizeof g_set.prefix, "%s", c.prefix);
         char name[PATH_BUF];
         std::snprintf(name, sizeof name, "%s", c.name);
-        file_add_ext(name, "dta");
+        EXPECT_EQ(file_add_ext(name, "dta"), 0);
         EXPECT_STREQ(name, c.want) << "prefix \"" << c.prefix << "\" name \"" << c.name << "\"";
     }
-    // The prefix result is cut to the buffer.
+    // A result that does not fit is refused, never cut: a cut name would
+    // name another file.
     std::snprintf(g_set.prefix, sizeof g_set.prefix, "/p");
     char small[8] = "abcdef";
-    file_apply_prefix(small, sizeof small);
-    EXPECT_STREQ(small, "/p/abcd");
+    EXPECT_EQ(file_apply_prefix(small, sizeof small), 603);
+    EXPECT_STREQ(small, "abcdef");
+    g_set.prefix[0] = 0;
+    char fits[11] = "abcdef";
+    EXPECT_EQ(file_add_ext(fits, "dta", sizeof fits), 0);
+    EXPECT_STREQ(fits, "abcdef.dta");
+    char one_short[10] = "abcdef";
+    EXPECT_EQ(file_add_ext(one_short, "dta", sizeof one_short), 603);
+    EXPECT_STREQ(one_short, "abcdef");
 }
 
 TEST_F(FileLayerTest, SwapBytesReversesFields) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/interp.h"
+#include "engine/messages.h"
 #include "engine/tokenizer.h"
 
 namespace {
@@ -136,10 +137,27 @@ TEST(Tokenizer, FileNames) {
         tok_set_input(bad);
         EXPECT_EQ(tok_filename(name), TOK_BAD_FILENAME) << bad;
     }
-    std::string longname = "\"" + std::string(400, 'n') + "\"";
-    tok_set_input(longname.c_str());
-    EXPECT_EQ(tok_filename(name), 0);
-    EXPECT_EQ(std::string(name).size(), 255u);
+    // Names longer than a token are read whole, quoted or not, also after
+    // the word was pushed back; one that the path buffer cannot hold is
+    // refused rather than cut.
+    for (const size_t n : {400u, 600u, 4094u}) {
+        const std::string plain(n, 'n');
+        for (const std::string& text : {plain, "\"" + plain + "\""}) {
+            const std::string line = text + ", replace";
+            tok_set_input(line.c_str());
+            if (n == 600) {
+                tok_next(TOK_STD);
+                tok_unget();
+            }
+            ASSERT_EQ(tok_filename(name), 0) << n;
+            EXPECT_EQ(std::string(name), plain);
+            EXPECT_STREQ(tok_next(TOK_STD), ",");
+        }
+    }
+    const std::string too_long(4096, 'n');
+    tok_set_input(too_long.c_str());
+    EXPECT_EQ(tok_filename(name), ERR_NAME_TOO_LONG);
+    EXPECT_EQ(err_report(ERR_NAME_TOO_LONG), 603);
 }
 
 TEST(Tokenizer, ExpectChar) {
