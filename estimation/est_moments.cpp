@@ -431,6 +431,11 @@ int mat_accum_moments_run(int use_e, double* W, int show_obs, int means, int use
         }
         if (kind != WGT_IWEIGHT && n > static_cast<double>(INT_MAX)) return err_report(1400);
     }
+    // An estimator cannot go on from sums that overflowed.
+    if (use_e)
+        for (int i = 0; i <= k; ++i)
+            for (int j = 0; j <= i; ++j)
+                if (!std::isfinite(W[static_cast<size_t>(i) * mat_matsize() + j])) return err_report(1400);
     OutStyleGuard style(STYLE_TEXT);
     if ((show_obs || means) && g_out.level < 3) {
         const double shown = kind == WGT_IWEIGHT ? n : std::floor(n + 0.5);

@@ -25,7 +25,8 @@ extern bool g_mat_iweight_allow;
 // means, standard deviations, minima and maxima (in the variables' display
 // formats with use_formats). deviation (null for none) points to a byte that
 // asks for the deviation form when non-zero. Returns 0, the Break code, or an
-// error code (908, 9801, 401, 2000, 1400, or a code of the sample marking).
+// error code (908, 9801, 401, 2000, 1400, or a code of the sample marking);
+// for an estimator (use_e 1) a sum that is not finite gives 1400.
 int mat_accum_moments(int use_e, double* W, int show_obs, int means, int use_formats,
                       const unsigned char* deviation, int extra_var);
 // The same with the caller's minimum and maximum arrays (matsize floats each,

@@ -285,6 +285,10 @@ int est_drop_collinear(MlContext* ctx) {
                                  MAT_SCALE_TO_COUNT))
         return rc;
     auto W = [&](int i, int j) -> double& { return w[static_cast<size_t>(i) * ms + j]; };
+    // No fit can start from sums that overflowed.
+    for (int i = 0; i <= k; ++i)
+        for (int j = 0; j <= i; ++j)
+            if (!std::isfinite(W(i, j))) return err_report(1400);
     const double w00 = W(0, 0);
     ctx->y_mean = W(0, 1) / w00;
     ctx->y_sd = std::sqrt(W(1, 1) / w00 - ctx->y_mean * ctx->y_mean);
@@ -365,6 +369,8 @@ int est_prepare_sample(MlContext* ctx, int newline) {
             rc = err_report(102);
         } else {
             rc = est_drop_collinear(ctx);
+            // Nothing left to fit: refused before anything is printed.
+            if (rc == 0 && ctx->k == 0) rc = err_report(102);
         }
     }
     ctx->n_ancillary = 0;

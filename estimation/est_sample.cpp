@@ -198,6 +198,10 @@ int est_marker_select(int use_e) {
 }
 
 int est_mark_sample(int use_e, int mode, int extra1, int extra2, int extra3) {
+    // The varlist's variables enter sums: a string one is refused, as a
+    // string weight is.
+    for (int k = 0; k < g_parsed.nvars; ++k)
+        if (g_parsed.vars[k] > 0 && var_type_is_string(g_ds.type[g_parsed.vars[k] - 1])) return err_report(109);
     if (int rc = est_marker_select(use_e)) return rc;
     const int marker = g_est_sample.marker;
     int code = 0;

@@ -28,8 +28,9 @@ struct EstSampleVars {
 extern EstSampleVars g_est_sample;
 // Marks the estimation sample of the current command (parsed varlist, if,
 // in and weights) with up to three further variables whose missing values
-// exclude (extra2 may be a string variable). 0, the Break code, 401, 2000
-// (after its message) or a code of making a variable.
+// exclude (extra2 may be a string variable). 0, the Break code, 109 (a
+// string variable in the varlist), 401, 2000 (after its message) or a code
+// of making a variable.
 int est_mark_sample(int use_e, int mode, int extra1, int extra2, int extra3);
 // The preparation of the likelihood estimators after marking: outcome
 // checks and perfect-prediction rules (kinds 3 and 4), collinearity

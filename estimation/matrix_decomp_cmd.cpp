@@ -1,4 +1,5 @@
 // matrix svd and matrix symeigen.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,9 +37,13 @@ int move_user(const char* work, const std::string& name) {
     return mat_move(mat_internal_name(to, name.c_str(), 'm'), mat_internal_name(from, work, 'm'), true);
 }
 
+// Missing values, and the infinities and NaNs that overflowing arithmetic
+// leaves, which no decomposition can take.
+bool not_usable(double x) { return is_missing(x) || !std::isfinite(x); }
+
 bool has_missing(const std::vector<double>& v) {
     for (double x : v)
-        if (is_missing(x)) return true;
+        if (not_usable(x)) return true;
     return false;
 }
 
@@ -91,7 +96,7 @@ int cmd_matrix_symeigen() {
     if (mat_load_strided(a + 1, work.data(), ms)) return err_report(908);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            if (is_missing(work[static_cast<size_t>(i) * ms + j])) return err_report(504);
+            if (not_usable(work[static_cast<size_t>(i) * ms + j])) return err_report(504);
     const MatStripe rn = mat_read_stripe(a, 1, n);
     if (num_symeigen(n, work.data(), values.data()) != 0) return 9802;
     drop_targets({&x, &v}, a);

@@ -70,9 +70,12 @@ int target_var(const ScoreRequest& r, int* v) {
         }
         const int found = var_find_exact(r.newvar);
         if (found <= 0) return err_name(3, r.newvar);
+        if (var_type_is_string(g_ds.type[found - 1])) return err_report(109);
         *v = found;
         return 0;
     }
+    // Scores are numbers.
+    if (var_type_is_string(r.type)) return err_report(109);
     const int check = var_lookup(r.newvar, VAR_LOOKUP_NEW);
     if (check < 0) return -check;
     if (int rc = var_add(r.newvar, r.type ? r.type : g_set.type)) return rc;

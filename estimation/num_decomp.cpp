@@ -32,6 +32,8 @@ double num_pythag(double a, double b) {
     double p = std::max(num_fabs(a), num_fabs(b));
     double q = std::min(num_fabs(a), num_fabs(b));
     if (p == 0) return 0;
+    // An infinity or a NaN would keep the iteration below from settling.
+    if (!std::isfinite(a) || !std::isfinite(b)) return std::isnan(a) || std::isnan(b) ? a + b : HUGE_VAL;
     double r = (q / p) * (q / p);
     for (;;) {
         double t = 4.0 + r;
@@ -184,6 +186,10 @@ int num_symeigen(int n, double* a, double* d) {
     std::unique_ptr<double[]> e(new (std::nothrow) double[ms > n ? ms : (n > 0 ? n : 1)]);
     if (!e) return 9801;
     if (n <= 0) return 0;
+    // A matrix holding an infinity or a NaN has no decomposition to find.
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (!std::isfinite(a[static_cast<int64_t>(i) * ms + j])) return 1;
     num_tridiag_householder(n, a, d, e.get(), ms);
     return num_tridiag_ql(n, d, e.get(), a, ms);
 }

@@ -4,7 +4,8 @@
 // Eigenvalues (descending, into d) and eigenvectors (columns of a, each
 // with a non-negative element sum where the sum is not 0) of the symmetric
 // n x n matsize-strided array a. 0; 1 when an eigenvalue does not converge
-// in 30 iterations; 9801 when the work vector cannot be allocated.
+// in 30 iterations or the matrix holds a value that is not finite; 9801
+// when the work vector cannot be allocated.
 int num_symeigen(int n, double* a, double* d);
 // The two stages: Householder reduction to tridiagonal form (d the
 // diagonal, e the subdiagonal with e[0] = 0, z the transformation, here

@@ -628,6 +628,8 @@ int cmd__predict(int) {
     g_accept.in = ACCEPT_OPTIONAL;
     g_accept.options = ACCEPT_OPTIONAL;
     if (int rc = syn_parse_std()) return rc;
+    // Predictions are numbers.
+    if (var_type_is_string(g_ds.type[g_parsed.vars[0] - 1])) return err_report(109);
     MatTypeGuard est_type(OBJ_EST);
     Predict p;
     return predict_run(&p);

@@ -88,6 +88,8 @@ inline double cox_rec_time(const CoxContext& c, int r) {
 // The end (one past) of the tied failure group that starts at position p:
 // failure records of the same time, within one stratum.
 int cox_fail_group_end(const CoxContext& c, int p);
+// The start of the tied failure group whose last record is at position e.
+int cox_fail_group_start(const CoxContext& c, int e);
 
 // Marks the sample (e(sample), the weight variable of the shared
 // estimation sample) and checks t0 against the time. 0, 498, 401, 402,

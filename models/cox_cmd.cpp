@@ -282,7 +282,10 @@ int est_cox_fit(CoxContext* c, MlContext* ctx) {
     }
     c->n_obs = ctx->n_obs;
     if (int rc = est_cox_records(c)) return rc;
-    if (int rc = est_cox_estimate(*c, ctx)) return rc;
+    if (int rc = est_cox_estimate(*c, ctx)) {
+        est_clear(false);   // nothing of a failed fit stays posted
+        return rc;
+    }
     return post_macros(*c);
 }
 

@@ -4,6 +4,7 @@
 
 #include "data/missing.h"
 #include "engine/interp.h"
+#include "engine/invariant.h"
 #include "estimation/est_context.h"
 #include "estimation/mat_store.h"
 #include "models/cox.h"
@@ -16,6 +17,7 @@ namespace {
 struct CoxAccum {
     int k = 0;
     double ll = 0;
+    double top = 0;   // the largest linear predictor, subtracted from every one
     std::vector<double> g, H;
     std::vector<double> sx, gr1, gr2;   // group totals: sum w x; sum r x, r x x'
     // Scratch of one group, sized once: the moment sums (s1, s2), their
@@ -91,8 +93,8 @@ int exact_partial(CoxContext& c, CoxAccum& a, const CoxRiskList& risk, int D, do
     int m = 0;
     double eta_sum = 0;
     for (int s = risk.head(); s >= 0 && m < R; s = risk.next(s), ++m) {
-        c.gather_r[static_cast<size_t>(m)] = c.eta[static_cast<size_t>(s)];
-        eta_sum += c.eta[static_cast<size_t>(s)];
+        c.gather_r[static_cast<size_t>(m)] = c.eta[static_cast<size_t>(s)] - a.top;
+        eta_sum += c.eta[static_cast<size_t>(s)] - a.top;
         const double* xs = c.x.data() + static_cast<size_t>(s) * k;
         for (int i = 0; i < k; ++i) c.gather_x[static_cast<size_t>(i) * R + m] = xs[i];
     }
@@ -143,7 +145,7 @@ int exact_marginal(CoxContext& c, CoxAccum& a, const CoxSums& S, int p, int e) {
     for (int q = p; q < e; ++q) {
         const int s = cox_rec_obs(c.rec[static_cast<size_t>(q)]);
         const size_t m = static_cast<size_t>(q - p);
-        c.gather_r[m] = std::exp(c.eta[static_cast<size_t>(s)]);
+        c.gather_r[m] = std::exp(c.eta[static_cast<size_t>(s)] - a.top);
         c.gather_w[m] = c.w[static_cast<size_t>(s)];
         const double* xs = c.x.data() + static_cast<size_t>(s) * k;
         for (int i = 0; i < k; ++i) c.gather_x[static_cast<size_t>(i) * D + m] = xs[i];
@@ -191,39 +193,57 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
     c.eta.resize(static_cast<size_t>(n));
     c.r.resize(static_cast<size_t>(n));
     std::vector<double>& r = c.r;
+    // The risk scores are formed relative to the largest linear predictor,
+    // so they lie in (0, 1] and neither overflow nor lose the small ones
+    // beside a huge one; every term of the likelihood is unchanged by the
+    // common factor once the linear predictors are shifted with it.
+    double top = -HUGE_VAL;
+    bool weights_ge_one = true;
     for (int s = 0; s < n; ++s) {
         const double* xs = c.x.data() + static_cast<size_t>(s) * k;
         double e = c.off[static_cast<size_t>(s)];
         for (int j = 0; j < k; ++j) e += xs[j] * b[j];
         c.eta[static_cast<size_t>(s)] = e;
-        r[static_cast<size_t>(s)] = c.w[static_cast<size_t>(s)] * std::exp(e);
+        if (e > top) top = e;
+        if (!(c.w[static_cast<size_t>(s)] >= 1)) weights_ge_one = false;
     }
-    CoxSums S(k, derivs ? 2 : 0, c.fast_sums);
+    if (!std::isfinite(top)) top = 0;
     CoxAccum a(k, derivs);
+    a.top = top;
+    for (int s = 0; s < n; ++s)
+        r[static_cast<size_t>(s)] = c.w[static_cast<size_t>(s)] * std::exp(c.eta[static_cast<size_t>(s)] - top);
+    CoxSums S(k, derivs ? 2 : 0, c.fast_sums);
     const bool keep_list = c.ties == COX_EXACTP;
     CoxRiskList risk(keep_list ? n : 0);
+    // The records are walked from the latest time back: a subject joins the
+    // risk set at its exit and leaves it at its entry, so without late
+    // entries the sums are formed by additions only and never lose what
+    // remains after large scores left.
     const int n_rec = 2 * n;
-    for (int p = 0; p < n_rec;) {
+    double magnitude = 0;   // scale of the terms, for the sign check below
+    for (int q = n_rec - 1; q >= 0;) {
         if (int rc = sys_poll_step()) return rc;
-        if (c.stratum_start[static_cast<size_t>(p)]) {
+        if (q == n_rec - 1 || c.stratum_start[static_cast<size_t>(q + 1)]) {
             S.clear();
             if (keep_list) risk.clear();
         }
-        const int rp = c.rec[static_cast<size_t>(p)];
-        const int s = cox_rec_obs(rp);
-        const double* xs = c.x.data() + static_cast<size_t>(s) * k;
-        const unsigned char code = cox_rec_code(c, rp);
+        const int rq = c.rec[static_cast<size_t>(q)];
+        const int s = cox_rec_obs(rq);
+        const unsigned char code = cox_rec_code(c, rq);
         if (code != COX_FAIL) {
-            const double sign = code == COX_ENTRY ? 1.0 : -1.0;
-            S.add(sign * r[static_cast<size_t>(s)], xs);
-            if (keep_list) {
-                if (code == COX_ENTRY) risk.add(s);
-                else risk.remove(s);
+            const double* xs = c.x.data() + static_cast<size_t>(s) * k;
+            if (code == COX_CENSOR) {
+                S.add(r[static_cast<size_t>(s)], xs);
+                if (keep_list) risk.add(s);
+            } else {
+                S.add(-r[static_cast<size_t>(s)], xs);
+                if (keep_list) risk.remove(s);
             }
-            ++p;
+            --q;
             continue;
         }
-        const int e = cox_fail_group_end(c, p);
+        const int p = cox_fail_group_start(c, q);
+        const int e = q + 1;
         const int D = e - p;
         double d = 0, seta = 0, g0 = 0;
         if (derivs) {
@@ -231,43 +251,47 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
             std::fill(a.gr1.begin(), a.gr1.end(), 0.0);
             std::fill(a.gr2.begin(), a.gr2.end(), 0.0);
         }
-        for (int q = p; q < e; ++q) {
-            const int sq = cox_rec_obs(c.rec[static_cast<size_t>(q)]);
-            const double wq = c.w[static_cast<size_t>(sq)], rq = r[static_cast<size_t>(sq)];
+        for (int m = p; m < e; ++m) {
+            const int sq = cox_rec_obs(c.rec[static_cast<size_t>(m)]);
+            const double wq = c.w[static_cast<size_t>(sq)], rm = r[static_cast<size_t>(sq)];
             const double* xq = c.x.data() + static_cast<size_t>(sq) * k;
             d += wq;
-            seta += wq * c.eta[static_cast<size_t>(sq)];
-            g0 += rq;
+            seta += wq * (c.eta[static_cast<size_t>(sq)] - top);
+            g0 += rm;
             if (!derivs) continue;
             for (int i = 0; i < k; ++i) {
                 a.sx[i] += wq * xq[i];
-                a.gr1[i] += rq * xq[i];
-                for (int j = 0; j <= i; ++j) a.gr2[static_cast<size_t>(i) * k + j] += rq * xq[i] * xq[j];
+                a.gr1[i] += rm * xq[i];
+                for (int j = 0; j <= i; ++j) a.gr2[static_cast<size_t>(i) * k + j] += rm * xq[i] * xq[j];
             }
         }
         const bool unit = D == 1 && d == 1.0;
-        auto leave = [&]() {
-            for (int q = e - 1; q >= p; --q) {
-                const int sq = cox_rec_obs(c.rec[static_cast<size_t>(q)]);
-                S.add(-r[static_cast<size_t>(sq)], c.x.data() + static_cast<size_t>(sq) * k);
-                if (keep_list) risk.remove(sq);
+        auto join = [&]() {
+            for (int m = p; m < e; ++m) {
+                const int sq = cox_rec_obs(c.rec[static_cast<size_t>(m)]);
+                S.add(r[static_cast<size_t>(sq)], c.x.data() + static_cast<size_t>(sq) * k);
+                if (keep_list) risk.add(sq);
             }
         };
         if (c.ties == COX_EXACTM && !unit) {
-            leave();
             if (int rc = exact_marginal(c, a, S, p, e)) return rc;
-        } else if (c.ties == COX_EXACTP && D > 1) {
-            if (int rc = exact_partial(c, a, risk, D, seta)) return rc;
-            leave();
-        } else if (c.ties == COX_EFRON && D > 1) {
-            efron(a, S, D, d, seta, g0);
-            leave();
+            join();
         } else {
-            breslow(a, S, d, seta);
-            leave();
+            join();
+            if (c.ties == COX_EXACTP && D > 1) {
+                if (int rc = exact_partial(c, a, risk, D, seta)) return rc;
+            } else if (c.ties == COX_EFRON && D > 1) {
+                efron(a, S, D, d, seta, g0);
+            } else {
+                breslow(a, S, d, seta);
+            }
         }
-        p = e;
+        magnitude += std::fabs(seta) + d * std::fabs(std::log(S.s0()));
+        q = p - 1;
     }
+    // Each group's term is the log of a probability when no weight is below
+    // one, so the sum cannot be positive beyond rounding.
+    ORVEX_INVARIANT(!weights_ge_one || !(a.ll > 1e-12 * (1 + magnitude)));
     *objective = std::isfinite(a.ll) ? -a.ll : MISSING;
     if (derivs) {
         for (int i = 0; i < k; ++i) {

@@ -10,6 +10,7 @@
 #include "engine/interp.h"
 #include "engine/macros.h"
 #include "engine/memory.h"
+#include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/parser.h"
 #include "engine/results.h"
@@ -181,8 +182,11 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
     ctx->kind = EST_COX;
     double f = 0;
     c.fast_sums = false;
+    // A likelihood beyond double range (a tied group's probability that
+    // underflows) cannot be maximized or reported.
     if (int rc = est_cox_eval(ctx, w.b.data(), &f, w.g.data(), w.H.data(), 0)) return rc;
-    ctx->ll_0 = is_missing(f) ? MISSING : -f;
+    if (is_missing(f)) return err_report(1400);
+    ctx->ll_0 = -f;
     c.fast_sums = true;
     if (int rc = ml_maximize(1, ctx, est_cox_eval, w.b.data(), w.g.data(), w.H.data())) return rc;
     c.fast_sums = false;
@@ -193,6 +197,7 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
         }
         if (int rc = ml_maximize(1, ctx, est_cox_eval, w.b.data(), w.g.data(), w.H.data())) return rc;
     }
+    if (is_missing(ctx->ll)) return err_report(1400);
     c.b.assign(w.b.begin(), w.b.begin() + k);
     double* V = w.H.data();
     // The residuals and baseline functions see the final coefficients.

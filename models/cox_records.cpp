@@ -135,11 +135,28 @@ int cox_fail_group_end(const CoxContext& c, int p) {
     return q;
 }
 
+int cox_fail_group_start(const CoxContext& c, int e) {
+    const double t = cox_rec_time(c, c.rec[static_cast<size_t>(e)]);
+    int p = e;
+    while (p > 0 && !c.stratum_start[static_cast<size_t>(p)]) {
+        const int r = c.rec[static_cast<size_t>(p - 1)];
+        if (cox_rec_code(c, r) != COX_FAIL || cox_rec_time(c, r) != t) break;
+        --p;
+    }
+    return p;
+}
+
 int est_cox_mark_sample(CoxContext* c) {
     const int marker = g_est_sample.marker;
     const int wv = g_est_sample.weight;
     const bool weighted = g_parsed.weight_given != 0;
     const int k_typed = g_parsed.nvars - 1;
+    // Times, covariates, the failure indicator and the offset are numbers;
+    // only strata and clusters may be strings.
+    for (int j = 0; j < g_parsed.nvars; ++j)
+        if (var_type_is_string(g_ds.type[g_parsed.vars[j] - 1])) return err_report(109);
+    for (int v : {c->offset_var, c->dead_var, c->t0_var})
+        if (v && var_type_is_string(g_ds.type[v - 1])) return err_report(109);
     c->n_obs = 0;
     c->sum_w = 0;
     if (c->mgale_var)

@@ -121,6 +121,8 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     const bool logistic = ctx->kind == EST_OLOGIT;
     if (int rc = collect_categories(cats)) return rc;
     const int n = cats->n_cat, r = ctx->k;
+    // One category and no regressor leave no parameter to fit.
+    if (r + n - 1 == 0) return err_report(148);
     int first = 0;
     if (int rc = est_score_vars_new(&first, o.ro.robust != 0, o.scores, n, 1)) return rc;
     ctx->n_ancillary = n - 1;

@@ -280,6 +280,9 @@ int cmd_score(int) {
     g_accept.varlist_kind = 0;
     g_accept.options = ACCEPT_OPTIONAL;
     if (int rc = syn_parse_std()) return rc;
+    // Scores are numbers.
+    for (int k = 0; k < g_parsed.nvars; ++k)
+        if (var_type_is_string(g_ds.type[g_parsed.vars[k] - 1])) return err_report(109);
     MatTypeGuard est_type(OBJ_EST);
     return score_run();
 }

@@ -1,5 +1,6 @@
 // Fuzz target: lines of commands that work on the dataset, macros, labels,
-// characteristics and scalars, each line starting with a word of the list
+// characteristics, scalars and matrices (the eigen kernel through matrix
+// symeigen and factor), each line starting with a word of the list
 // below (optionally after "by b: "); lines with any other word are skipped,
 // so nothing ends the program, waits for a key or writes outside the
 // target's own directory. Every input starts from the same state.
@@ -21,7 +22,7 @@ constexpr int MAX_LINES = 10;
 const char* const k_commands[] = {
     "display", "local", "global", "assert", "char", "compress", "confirm", "count", "describe",
     "decode", "encode", "generate", "replace", "label", "list", "mark", "markout", "scalar",
-    "sort", "error", "capture", "quietly", "noisily",
+    "sort", "error", "capture", "quietly", "noisily", "matrix", "factor",
 };
 // Words that may follow by b:, capture, quietly and noisily.
 const char* const k_after_prefix[] = {
@@ -98,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ready || size > MAX_INPUT) return 0;
     reset();
     if (!fuzz_make_data()) std::abort();
+    // A symmetric matrix for matrix symeigen and its kin to start from.
+    fuzz_line("matrix S = (4, 1, .5 \\ 1, 3, 0 \\ .5, 0, 2)");
     std::string text(reinterpret_cast<const char*>(data), size);
     int lines = 0;
     size_t start = 0;

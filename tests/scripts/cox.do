@@ -123,3 +123,44 @@ by s: cox t x1, dead(d) mgale(mg) nolog
 assert (mg != .) == (s == 2)
 capture by s: cox
 assert _rc == 190
+* Risk scores that span many orders of magnitude: every risk-set sum keeps
+* its small members, so the partial likelihood stays the log of a
+* probability (R's coxph stops at -4.2e-09 on the first data).
+drop _all
+input t d x1 x2 x5 x8
+-1.093969941139221 0 -1.233643174171448 -.6583710312843323 -.0975548624992371 1.953313708305359
+.3670809268951416 1 .3014337718486786 -1.700496315956116 -.1976163387298584 -.7849584221839905
+.1453980356454849 1 -1.545904755592346 -.1912733465433121 1.250681042671204 -.6400359272956848
+.2657780945301056 1 .138908639550209 1.272184133529663 -1.571216702461243 -.9740304946899414
+.4794085025787354 1 1.133267760276794 .0549849234521389 .4563997387886047 .7082468271255493
+end
+quietly cox t x1 x2 x5 x8, dead(d)
+assert e(ll) <= 0 & e(ll) > -1e-3 & e(r2_p) <= 1
+drop _all
+input t d x w
+3 1 .7397 1
+1 1 -.5912 2
+5 0 2.9693 3
+1 1 .6966 2
+1 1 .4203 2
+end
+quietly cox t x [iw=w], dead(d) exactm
+assert e(ll) <= 0 & e(r2_p) <= 1
+
+* Strings where numbers are needed are a type mismatch.
+generate str3 s = "1"
+capture cox t s, dead(d)
+assert _rc == 109
+capture cox t x, dead(s)
+assert _rc == 109
+
+* A likelihood beyond double range (1,800 tied failures before 1,200
+* survivors) is an error, and nothing is posted.
+drop _all
+set obs 3000
+generate t = 1
+generate d = _n <= 1800
+generate x = mod(_n, 7) / 7
+capture cox t x, dead(d) exactm
+assert _rc == 1400
+assert "`e(cmd)'" == ""

@@ -215,6 +215,22 @@ TEST_F(MatrixTest, SymeigenMatchesEigenOfR) {
     EXPECT_EQ(at(one, 0, 0), 1.0);
 }
 
+// An infinity or a NaN anywhere in the matrix is refused at once: the QL
+// iteration on such values never settles.
+TEST_F(MatrixTest, SymeigenRefusesValuesThatAreNotFinite) {
+    const double inf = HUGE_VAL, nan = std::nan("");
+    for (const double bad : {inf, -inf, nan}) {
+        std::vector<double> a = work({{2, 1, 0}, {1, bad, 1}, {0, 1, 2}});
+        double d[3];
+        EXPECT_EQ(num_symeigen(3, a.data(), d), 1) << bad;
+    }
+    EXPECT_EQ(num_pythag(inf, 1), inf);
+    EXPECT_EQ(num_pythag(1, -inf), inf);
+    EXPECT_TRUE(std::isnan(num_pythag(nan, 1)));
+    EXPECT_TRUE(std::isnan(num_pythag(inf, nan)));
+    EXPECT_DOUBLE_EQ(num_pythag(3, 4), 5);
+}
+
 TEST_F(MatrixTest, SvdMatchesSvdOfR) {
     // R: X <- matrix(c(1,2,3, 4,5,6, 7,8,10, 2,-1,0.5), 4, byrow=TRUE); s <- svd(X)
     const double d[3] = {17.42766498004915832, 2.25599275118716092, 0.66105222922155393};
