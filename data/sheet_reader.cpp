@@ -25,7 +25,6 @@ constexpr double FLOAT_LIMIT = 0x1p127;
 // Texts longer than this are converted through a copy (the exponent letter
 // D becomes e); no field is longer.
 constexpr int NUMBER_COPY = 96;
-constexpr unsigned char OUTPUT_SILENT = 5;
 
 // ---------------------------------------------------------------- input
 
@@ -364,16 +363,6 @@ int read_data(SheetReader* r) {
     return 0;
 }
 
-// Whether a name is refused as a reserved word; the check prints its
-// message, which is not wanted here.
-bool reserved_name(const char* name) {
-    const unsigned char level = g_out.level;
-    g_out.level = OUTPUT_SILENT;
-    const bool reserved = var_check_reserved(name) != 0;
-    g_out.level = level;
-    return reserved;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- fields
@@ -500,7 +489,7 @@ int sheet_clean_name(const char* text, const char* fallback, bool clipboard, cha
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') out[n++] = c;
     }
     out[n] = 0;
-    if (!var_name_valid(out) || reserved_name(out) || var_find_exact(out))
+    if (!var_name_valid(out) || var_name_reserved(out) || var_find_exact(out))
         std::snprintf(out, VAR_NAME_SIZE, "%.*s", VAR_NAME_SIZE - 1, fallback);
     if (!var_find_exact(out)) return 0;
     for (int k = 1; k <= CLEAN_NAME_TRIES; ++k) {

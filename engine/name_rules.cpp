@@ -46,5 +46,6 @@ int var_check_reserved(const char* name) {
 
 bool var_name_reserved(const char* name) {
     return in_list(name, RESERVED_WORDS, std::size(RESERVED_WORDS)) ||
-           in_list(name, RESERVED_NAMES, std::size(RESERVED_NAMES)) || std::strcmp(name, "_cons") == 0;
+           in_list(name, RESERVED_NAMES, std::size(RESERVED_NAMES)) || std::strcmp(name, "_cons") == 0 ||
+           std::strcmp(name, "_all") == 0;
 }

@@ -20,6 +20,11 @@ assert _N == 2
 insheet using header.csv, clear
 confirm variable income19 v2 name v4
 
+* Header words that no new variable may take become v#.
+insheet using reserved.csv, clear
+confirm variable v1 v2 v3 v4 v5 v6 v7 x
+assert v6 == 6 & x == 8
+
 * Given names replace the header's; a count that differs is refused.
 insheet a b c d using header.csv, clear
 confirm variable a b c d
