@@ -281,7 +281,7 @@ int sub_open() {
     g_graph.open_mode = 0;
     g_graph.name[0] = 0;
     if (saving) {
-        file_default_ext(name, "gph");
+        if (int rc = file_default_ext(name, "gph")) return rc;
         const int fd = file_open(name, FOPEN_WRITE | (saving == 2 ? FOPEN_REPLACE : 0));
         if (fd < 0) return -fd;
         g_graph.out_fd = fd;
