@@ -666,5 +666,8 @@ void file_abs_path(char* path) {
     if (n >= 2 && s[n - 1] == '.' && (s[n - 2] == '/' || s[n - 2] == '\\')) {
         s.erase(n == 2 ? n - 1 : n - 2);
     }
+    // A full path that does not fit leaves the name as given, which still
+    // names the file, rather than a cut one that names another.
+    if (s.size() >= static_cast<size_t>(PATH_BUF)) return;
     tok_copy_bounded(path, s.c_str(), PATH_BUF);
 }
