@@ -289,7 +289,7 @@ int label_save() {
 
     char file[PATH_BUF];
     std::snprintf(file, sizeof file, "%s", g_parsed.using_name);
-    if (int rc = file_add_ext(file, "do")) return rc;
+    if ((rc = file_add_ext(file, "do")) != 0) return rc;
     // Written whole: a replaced file stays as it was until the new one is
     // complete, so a full disk or Break leaves the old labels in place.
     FileOutput out;
