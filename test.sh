@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Builds Orvex and runs every test: once in a normal build, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer. The layer check of the
-# includes runs first.
+# Builds Orvex and runs every test: once in a normal build (build-test/),
+# once under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/).
+# The layer check of the includes runs first. The build folders are the
+# test command's own, so the program built by the README's command in
+# build/ is left as it is.
+#   ORVEX_JOBS   parallel jobs of the builds and the tests (default: cores)
+#   ORVEX_TIMES  a file to which each phase appends "<name> <seconds>"
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=${ORVEX_JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -14,25 +18,50 @@ command -v g++ >/dev/null || missing+=(g++)
 command -v pkg-config >/dev/null || missing+=(pkg-config)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 [ -f /usr/include/histedit.h ] || missing+=(libedit-dev)
+if command -v dpkg-query >/dev/null; then
+  for pkg in qt6-base-dev qt6-svg-dev libsodium-dev libwmf-bin fonts-dejavu-core fonts-liberation2; do
+    [ "$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null)" = installed ] || missing+=("$pkg")
+  done
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null
+    apt-get -o DPkg::Lock::Timeout=600 update -qq && apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}" >/dev/null
   else
     echo "test.sh needs: apt-get install ${missing[*]}" >&2
     exit 1
   fi
 fi
 
-run() {
-  local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_REQUIRE_UNIT_TESTS=ON \
-    -DORVEX_REQUIRE_LIBEDIT=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+# phase <name> <command...>: runs the command and notes its time.
+phase() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  [ -z "${ORVEX_TIMES:-}" ] || echo "$name $((SECONDS - start))" >>"$ORVEX_TIMES"
 }
 
-tools/layers/check.sh
-run build
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run build-asan -DORVEX_SANITIZE=ON
+# Ninja when it is installed, unless the folder was configured before with
+# another generator.
+generator() {
+  if command -v ninja >/dev/null && [ ! -f "$1/CMakeCache.txt" ]; then echo "-GNinja"; fi
+}
+
+# run <name> <dir> <cmake options...>
+run() {
+  local name=$1 dir=$2
+  shift 2
+  local gen
+  gen=$(generator "$dir")
+  phase "$name.configure" cmake -S . -B "$dir" ${gen:+"$gen"} -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORVEX_REQUIRE_UNIT_TESTS=ON -DORVEX_REQUIRE_LIBEDIT=ON "$@" >/dev/null
+  phase "$name.build" cmake --build "$dir" -j "$jobs"
+  phase "$name.ctest" ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+}
+
+phase layers tools/layers/check.sh
+run normal build-test
+# The sanitizer build leaves out the benchmarks: no test runs them.
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  run asan build-asan -DORVEX_SANITIZE=ON -DORVEX_BENCH=OFF
 echo "all tests passed"

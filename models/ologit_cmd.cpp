@@ -100,8 +100,10 @@ int collect_categories(OrderedCats* c) {
 int store_names(const std::vector<char>& regs, int r, int n_cut) {
     std::vector<char> list(static_cast<size_t>(r + n_cut) * EST_NAME_SIZE, '\0');
     std::copy(regs.begin(), regs.begin() + static_cast<long>(r) * EST_NAME_SIZE, list.begin());
-    for (int c = 0; c < n_cut; ++c)
-        std::snprintf(list.data() + static_cast<size_t>(r + c) * EST_NAME_SIZE, EST_NAME_SIZE, "_cut%d", c + 1);
+    for (int c = 0; c < n_cut; ++c) {
+        const std::string name = "_cut" + std::to_string(c + 1);
+        tok_copy_bounded(list.data() + static_cast<size_t>(r + c) * EST_NAME_SIZE, name.c_str(), EST_NAME_SIZE);
+    }
     mem_obj_free_named("varname", OBJ_EST);
     return mem_obj_create("varname", OBJ_EST, r + n_cut, list.data(), static_cast<int>(list.size())) ? 0 : 950;
 }

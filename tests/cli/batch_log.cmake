@@ -8,8 +8,11 @@ set(job "display \"hello\"\n")
 file(WRITE ${WORK}/job.log "${job}")
 orvex_run("" rc out /q /e do job.log)
 expect_eq("exit status" "${rc}" "1")
+# Each line of a start-up message is cut at 79 characters, so the name is
+# whole only when the tree sits at a short path.
+string(SUBSTRING "unable to open `${work}/job.log'" 0 79 first)
 expect_contains("message" "${out}"
-  "unable to open `${work}/job.log'\nthe batch log would overwrite the do-file to be run")
+  "${first}\nthe batch log would overwrite the do-file to be run")
 file(READ ${WORK}/job.log kept)
 expect_eq("do-file kept" "${kept}" "${job}")
 # The same file reached through do's default extension.

@@ -12,6 +12,9 @@
 #   FUZZ_TEXT_SECONDS  run time of fuzz_sheet and fuzz_dict (default 30,
 #                  at most FUZZ_SECONDS)
 #   FUZZ_BUILD_DIR build directory (default build-fuzz at the top of the tree)
+#   ORVEX_JOBS     parallel jobs of the build (default: cores)
+#   ORVEX_TIMES    a file to which the build and the fuzzing each append
+#                  "<name> <seconds>"
 # Exits nonzero when the build fails or a fuzzer finds a crash or a
 # time-out; the input is left in the build directory's fuzz-artifacts/.
 set -euo pipefail
@@ -28,12 +31,20 @@ fi
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 
+[ -f "$build/CMakeCache.txt" ] && generator=()
+jobs=${ORVEX_JOBS:-$(nproc 2>/dev/null || echo 2)}
+start=$SECONDS
+
+# Only the fuzz targets and the libraries they link are built.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 cmake -S "$root" -B "$build" "${generator[@]}" \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_FUZZ=ON \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_FUZZ=ON -DORVEX_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-cmake --build "$build" --target fuzz_dta fuzz_merge fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile fuzz_sheet fuzz_dict fuzz_gph
+cmake --build "$build" -j "$jobs" \
+  --target fuzz_dta fuzz_merge fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile fuzz_sheet fuzz_dict fuzz_gph
+[ -z "${ORVEX_TIMES:-}" ] || echo "fuzz.build $((SECONDS - start))" >>"$ORVEX_TIMES"
+start=$SECONDS
 
 artifacts=$build/fuzz-artifacts
 mkdir -p "$artifacts"
@@ -80,3 +91,4 @@ FUZZ_TIME=$text_seconds fuzz fuzz_sheet 4096 "$build/fuzz-corpus/sheet" "$seeds/
 FUZZ_TIME=$text_seconds fuzz fuzz_dict 4096 "$build/fuzz-corpus/dict" "$seeds/dict"
 mkdir -p "$build/fuzz-corpus/gph"
 FUZZ_TIME=$text_seconds fuzz fuzz_gph 4096 "$build/fuzz-corpus/gph"
+[ -z "${ORVEX_TIMES:-}" ] || echo "fuzz.run $((SECONDS - start))" >>"$ORVEX_TIMES"

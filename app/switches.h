@@ -1,0 +1,13 @@
+// The Linux spellings of the start-up switches: "-" words at the head of the command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Rewrites the leading "-" words of argv into the "/" switches they stand
+// for and returns the words to start the engine with (word 0 included).
+// -h and --help print the switches, --version the version line; an unknown
+// "-" word is reported on standard error. Returns -1 when the engine is to
+// start, otherwise the program's exit status (0 after help or version, 2
+// for an unknown switch).
+int app_linux_switches(int argc, char** argv, std::vector<std::string>* words);
