@@ -54,7 +54,7 @@ run() {
   local gen
   gen=$(generator "$dir")
   phase "$name.configure" cmake -S . -B "$dir" ${gen:+"$gen"} -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DORVEX_REQUIRE_UNIT_TESTS=ON -DORVEX_REQUIRE_LIBEDIT=ON "$@" >/dev/null
+    -DORVEX_REQUIRE_UNIT_TESTS=ON -DORVEX_REQUIRE_LIBEDIT=ON -DORVEX_REQUIRE_QT=ON "$@" >/dev/null
   phase "$name.build" cmake --build "$dir" -j "$jobs"
   phase "$name.ctest" ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 }
