@@ -199,7 +199,7 @@ int cmd_erase(int) {
     if ((rc = syn_opts_check()) != 0) return rc;
     char name[PATH_BUF];
     tok_copy_bounded(name, g_parsed.using_name, PATH_BUF);
-    file_apply_prefix(name);
+    if ((rc = file_apply_prefix(name)) != 0) return rc;
     if (file_erase(name) != 0) return file_error(601, name);
     return 0;
 }
@@ -212,7 +212,7 @@ int cmd_dir(int) {
     if ((rc = syn_opts_check()) != 0) return rc;
     char pattern[PATH_BUF];
     tok_copy_bounded(pattern, g_parsed.using_name[0] ? g_parsed.using_name : "*.*", PATH_BUF);
-    file_apply_prefix(pattern);
+    if ((rc = file_apply_prefix(pattern)) != 0) return rc;
     char native[PATH_BUF];
     file_native_path(pattern, native);
 

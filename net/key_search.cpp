@@ -499,7 +499,7 @@ int hlp_search_run(const char* line) {
 
     if (using_name[0]) {
         if (std::strchr(using_name, '/') || std::strchr(using_name, '\\')) {
-            file_add_ext(using_name, "key", sizeof using_name);
+            if ((rc = file_default_ext(using_name, "key", sizeof using_name)) != 0) return rc;
             rc = key_file_scan(req, using_name);
         } else {
             char base[TOK_FILENAME_SIZE];
