@@ -72,16 +72,23 @@ bool write_key(const std::string& file, int seed) {
     return std::fclose(f) == 0;
 }
 
-template <class F>
-double cpu_seconds(F f) {
-    const std::clock_t t0 = std::clock();
-    f();
-    return static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
-}
-
-double file_mb(const std::string& file) {
-    struct stat st;
-    return stat(file.c_str(), &st) == 0 ? static_cast<double>(st.st_size) / 1e6 : 0;
+// The best of three runs of a command line with its output dropped: wall
+// and processor seconds; false after a message when a run fails.
+bool best_of_three(BenchHandler handler, const std::string& line, double* wall, double* cpu) {
+    *wall = -1;
+    for (int r = 0; r < 3; ++r) {
+        g_out.level = 5;
+        double c = 0;
+        int rc = 0;
+        double w = bench_seconds([&] { c = bench_cpu_seconds([&] { rc = bench_run_line(handler, line.c_str()); }); });
+        g_out.level = 0;
+        if (rc) {
+            std::printf("%s: r(%d)\n", line.c_str(), rc);
+            return false;
+        }
+        if (*wall < 0 || w < *wall) *wall = w, *cpu = c;
+    }
+    return true;
 }
 
 void report(const char* what, double mb, double wall, double cpu) {
@@ -110,48 +117,24 @@ int main(int argc, char** argv) {
     // Warm the page cache, then the best of three of each.
     const std::string wc = "wc -l \"" + text + "\" > /dev/null";
     if (std::system(wc.c_str()) != 0) return 1;
-    const double text_mb = file_mb(text);
-    const std::string hex_line = "hexdump \"" + text + "\", analyze";
-    double best_wall = -1, best_cpu = 0;
-    for (int r = 0; r < 3; ++r) {
-        g_out.level = 5;
-        double cpu = 0;
-        int rc = 0;
-        double wall = bench_seconds([&] { cpu = cpu_seconds([&] { rc = bench_run_line(cmd_hexdump, hex_line.c_str()); }); });
-        if (rc) {
-            std::printf("hexdump: r(%d)\n", rc);
-            return 1;
-        }
-        if (best_wall < 0 || wall < best_wall) best_wall = wall, best_cpu = cpu;
-    }
-    g_out.level = 0;
-    report("hexdump, analyze", text_mb, best_wall, best_cpu);
+    const double text_mb = bench_file_mb(text);
+    double wall = 0, cpu = 0;
+    if (!best_of_three(cmd_hexdump, "hexdump \"" + text + "\", analyze", &wall, &cpu)) return 1;
+    report("hexdump, analyze", text_mb, wall, cpu);
 
     double wc_best = -1;
     for (int r = 0; r < 3; ++r) {
-        double wall = bench_seconds([&] { (void)std::system(wc.c_str()); });
-        if (wc_best < 0 || wall < wc_best) wc_best = wall;
+        double w = bench_seconds([&] { (void)std::system(wc.c_str()); });
+        if (wc_best < 0 || w < wc_best) wc_best = w;
     }
     std::printf("%-34s %8.1f MB  %7.3f s  %8.1f MB/s\n", "wc -l (for comparison)", text_mb, wc_best,
                 text_mb / wc_best);
 
     mac_set("S_ADO", (dir + "/").c_str());
     double key_mb = 0;
-    for (int i = 1; i <= KEY_FILES; ++i) key_mb += file_mb(dir + "/orvex" + std::to_string(i) + ".key");
-    best_wall = -1;
-    for (int r = 0; r < 3; ++r) {
-        g_out.level = 5;
-        double cpu = 0;
-        int rc = 0;
-        double wall = bench_seconds([&] { cpu = cpu_seconds([&] { rc = bench_run_line(cmd_search, "search linear regression"); }); });
-        if (rc) {
-            std::printf("search: r(%d)\n", rc);
-            return 1;
-        }
-        if (best_wall < 0 || wall < best_wall) best_wall = wall, best_cpu = cpu;
-    }
-    g_out.level = 0;
-    report("search over ten key files", key_mb, best_wall, best_cpu);
+    for (int i = 1; i <= KEY_FILES; ++i) key_mb += bench_file_mb(dir + "/orvex" + std::to_string(i) + ".key");
+    if (!best_of_three(cmd_search, "search linear regression", &wall, &cpu)) return 1;
+    report("search over ten key files", key_mb, wall, cpu);
 
     for (int i = 1; i <= KEY_FILES; ++i) std::remove((dir + "/orvex" + std::to_string(i) + ".key").c_str());
     std::remove(text.c_str());
