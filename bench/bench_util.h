@@ -1,6 +1,8 @@
 // Shared by the benchmarks: running command lines as the dispatcher does.
 #pragma once
 #include <chrono>
+#include <ctime>
+#include <sys/stat.h>
 #include <cstdio>
 #include <string>
 
@@ -59,6 +61,21 @@ double bench_seconds(F f) {
     f();
     auto t1 = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(t1 - t0).count();
+}
+
+// Processor seconds taken by f(): on a shared machine the wall clock also
+// counts the time others had the processor.
+template <class F>
+double bench_cpu_seconds(F f) {
+    const std::clock_t t0 = std::clock();
+    f();
+    return static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
+}
+
+// The size of a file in MB (10^6 bytes); 0 when it cannot be read.
+inline double bench_file_mb(const std::string& file) {
+    struct stat st;
+    return stat(file.c_str(), &st) == 0 ? static_cast<double>(st.st_size) / 1e6 : 0;
 }
 
 // The best of repeats runs of a command line, in seconds; -1 after a message

@@ -43,20 +43,6 @@ bool build(int n) {
     return true;
 }
 
-// Processor seconds taken by f(): on a shared machine the wall clock also
-// counts the time others had the processor.
-template <class F>
-double cpu_seconds(F f) {
-    const std::clock_t t0 = std::clock();
-    f();
-    return static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
-}
-
-double file_mb(const std::string& file) {
-    struct stat st;
-    return stat(file.c_str(), &st) == 0 ? static_cast<double>(st.st_size) / 1e6 : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,15 +55,15 @@ int main(int argc, char** argv) {
     const std::string out = "outsheet using \"" + file + "\", comma replace";
     int rc = 0;
     double c_out = 0;
-    const double t_out = bench_seconds([&] { c_out = cpu_seconds([&] { rc = bench_run_line(cmd_outsheet, out.c_str()); }); });
+    const double t_out = bench_seconds([&] { c_out = bench_cpu_seconds([&] { rc = bench_run_line(cmd_outsheet, out.c_str()); }); });
     if (rc) {
         std::printf("outsheet: r(%d)\n", rc);
         return 1;
     }
-    const double mb = file_mb(file);
+    const double mb = bench_file_mb(file);
     const std::string in = "insheet using \"" + file + "\", clear";
     double c_in = 0;
-    const double t_in = bench_seconds([&] { c_in = cpu_seconds([&] { rc = bench_run_line(cmd_insheet, in.c_str()); }); });
+    const double t_in = bench_seconds([&] { c_in = bench_cpu_seconds([&] { rc = bench_run_line(cmd_insheet, in.c_str()); }); });
     std::remove(file.c_str());
     if (rc || g_ds.nobs != n || g_ds.nvar != 10) {
         std::printf("insheet: r(%d), %d obs of %d variables\n", rc, g_ds.nobs, g_ds.nvar);

@@ -27,6 +27,40 @@
 
 namespace {
 
+// The combined help file: beside the program, else in the current
+// directory or a directory of PATH. When none is found the name beside the
+// program stays, so that help names the file it looked for.
+void help_path_resolve() {
+    tok_copy_bounded(g_help_path, "orvex.hlp", PATH_BUF);
+    sys_exe_dir_path(g_help_path);
+    if (file_exists(g_help_path)) return;
+    char candidate[PATH_BUF];
+    tok_copy_bounded(candidate, "orvex.hlp", PATH_BUF);
+    file_abs_path(candidate);
+    if (file_exists(candidate)) {
+        tok_copy_bounded(g_help_path, candidate, PATH_BUF);
+        return;
+    }
+    std::string path = g_env_path;
+    size_t at = 0;
+    while (at <= path.size()) {
+        size_t end = path.find(':', at);
+        if (end == std::string::npos) end = path.size();
+        std::string dir = path.substr(at, end - at);
+        at = end + 1;
+        if (dir.empty()) continue;
+        std::string name = dir + (dir.back() == '/' ? "" : "/") + "orvex.hlp";
+        if (file_exists(name.c_str())) {
+            tok_copy_bounded(g_help_path, name.c_str(), PATH_BUF);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // The release number that names the program directory's marker file.
 constexpr int RELEASE = 60;
 
@@ -282,8 +316,7 @@ int sys_startup(int count, char** words) {
     const char* path = std::getenv("PATH");
     tok_copy_bounded(g_env_path, path ? path : "", PATH_BUF);
     file_temp_init();
-    tok_copy_bounded(g_help_path, "orvex.hlp", PATH_BUF);
-    sys_exe_dir_path(g_help_path);
+    help_path_resolve();
     win_poll();
     win_poll();
 

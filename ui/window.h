@@ -24,6 +24,12 @@ int win_ring_getc();
 constexpr int WIN_RING_END = -1;
 int win_more_pause();
 void win_more_reset();
+// The key last answered at the --more-- pause (0 when none since it was
+// cleared), and the number of lines the Results window shows between two
+// pauses.
+int win_more_key();
+void win_more_clear_key();
+int win_more_page_lines();
 int win_pause_stub();
 void win_beep();
 int win_alert_wait(const char* message);

@@ -7,7 +7,9 @@
 # cmd_seeds.txt), fuzz_dofile over do-files (the script tests' do-files
 # as seeds), fuzz_sheet over sheets and fuzz_dict over dictionaries (the
 # script tests' text files as seeds), fuzz_gph over graph record streams
-# (no seeds: it puts a sound header in front of each input itself).
+# (no seeds: it puts a sound header in front of each input itself),
+# fuzz_help over help files (one small combined file as seed) and fuzz_key
+# over key files (the search test's key files as seeds).
 #   FUZZ_SECONDS   run time of each target (default 60)
 #   FUZZ_TEXT_SECONDS  run time of fuzz_sheet and fuzz_dict (default 30,
 #                  at most FUZZ_SECONDS)
@@ -42,7 +44,7 @@ cmake -S "$root" -B "$build" "${generator[@]}" \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build "$build" -j "$jobs" \
-  --target fuzz_dta fuzz_merge fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile fuzz_sheet fuzz_dict fuzz_gph
+  --target fuzz_dta fuzz_merge fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile fuzz_sheet fuzz_dict fuzz_gph fuzz_help fuzz_key
 [ -z "${ORVEX_TIMES:-}" ] || echo "fuzz.build $((SECONDS - start))" >>"$ORVEX_TIMES"
 start=$SECONDS
 
@@ -91,4 +93,9 @@ FUZZ_TIME=$text_seconds fuzz fuzz_sheet 4096 "$build/fuzz-corpus/sheet" "$seeds/
 FUZZ_TIME=$text_seconds fuzz fuzz_dict 4096 "$build/fuzz-corpus/dict" "$seeds/dict"
 mkdir -p "$build/fuzz-corpus/gph"
 FUZZ_TIME=$text_seconds fuzz fuzz_gph 4096 "$build/fuzz-corpus/gph"
+mkdir -p "$seeds/help" "$seeds/key" "$build/fuzz-corpus/help" "$build/fuzz-corpus/key"
+printf 'CRC!\001\025\000\000\000regress\000\000\000\000\000\005hello\002\203-\002.-\001\032' > "$seeds/help/seed1"
+cp "$root"/tests/scripts/search.files/*.key "$seeds/key/"
+FUZZ_TIME=$text_seconds fuzz fuzz_help 4096 "$build/fuzz-corpus/help" "$seeds/help"
+FUZZ_TIME=$text_seconds fuzz fuzz_key 4096 "$build/fuzz-corpus/key" "$seeds/key"
 [ -z "${ORVEX_TIMES:-}" ] || echo "fuzz.run $((SECONDS - start))" >>"$ORVEX_TIMES"

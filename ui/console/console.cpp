@@ -32,6 +32,7 @@ int g_eof_count = 0;            // ends of input in a row
 bool g_end_pending = false;     // the end was reported; the ending line is due
 bool g_echo_pending = false;    // a typed line is already on the terminal
 int g_more_left = -1;           // lines allowed before the next --more--
+int g_more_key = 0;             // the key that answered the last --more--
 int g_cur_style = -1;           // colour currently set on the terminal
 std::string g_tail;             // text written since the last line end: the prompt
 
@@ -234,6 +235,7 @@ int win_more_pause() {
     fputs("--more--", stdout);
     fflush(stdout);
     int c = read_key();
+    g_more_key = c < 0 ? 0 : c;
     fputs("\r        \r", stdout);
     set_colour(style);
     return (c == 'q' || c == 'Q' || c == 3 || g_interp.break_flag) ? 1 : 0;
@@ -242,6 +244,10 @@ int win_more_pause() {
 void win_more_reset() {
     g_more_left = (tty_in() && tty_out() && !g_batch) ? terminal_rows() - 2 : -1;
 }
+
+int win_more_key() { return g_more_key; }
+void win_more_clear_key() { g_more_key = 0; }
+int win_more_page_lines() { return terminal_rows() - 2; }
 
 int win_pause_stub() { return 1; }
 

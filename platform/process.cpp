@@ -1,0 +1,55 @@
+// Starting other programs with posix_spawnp, and reaping them.
+#include "platform/process.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// Children started in the background are reaped whenever another one is
+// started, so that none stays behind as a zombie for long.
+std::vector<long> s_background;
+
+void reap_background() {
+    for (size_t i = 0; i < s_background.size();) {
+        pid_t r = waitpid(static_cast<pid_t>(s_background[i]), nullptr, WNOHANG);
+        if (r != 0) {
+            s_background[i] = s_background.back();
+            s_background.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+
+}  // namespace
+
+long plat_spawn(const std::vector<std::string>& words, bool background) {
+    reap_background();
+    if (words.empty() || words[0].empty()) return -ENOENT;
+    std::vector<char*> argv;
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (background) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -rc;
+    if (background) s_background.push_back(pid);
+    return pid;
+}
+
+bool plat_child_done(long pid) {
+    int status = 0;
+    pid_t r = waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
+    if (r == 0) return false;
+    if (r < 0 && errno == EINTR) return false;
+    return true;
+}
