@@ -219,4 +219,35 @@ TEST_F(RenderTest, ReplaySetsReadyAndRepeats) {
     EXPECT_EQ(dev_.ops, first);
 }
 
+TEST_F(RenderTest, ReplayReadsTextPagesAndStopsAtADamagedHeader) {
+    // A text in the stroke font: "." at 255 x 255 is four lines from (16, 184).
+    const auto text = cat(cat(cat({0x41}, w({255, 255})), cat({0x40}, w({1000, 2000}))),
+                          {0, 255, 2, '.', 0});
+    Ops ops = replay(text);
+    ASSERT_EQ(ops.size(), 8u);
+    EXPECT_EQ(ops[0], "line 2016 989 2040 989");
+
+    // In the Windows font the text is drawn 3 below its row's mapping.
+    g_gph_prefs.win_fonts = 1;
+    ops = replay(cat(cat({0x40}, w({1000, 2000})), {0, 0, 2, 'x', 0}));
+    ASSERT_FALSE(ops.empty());
+    EXPECT_EQ(ops.back(), "text 2000 1007 0 x");
+    g_gph_prefs.win_fonts = 0;
+
+    // The page is painted in the background only when printing with the
+    // background colour.
+    g_gph_prefs.print_background = 1;
+    ops = replay({}, 1, 0);
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0], "fill -1 -1 32000 23063 0,0,0");
+    g_gph_prefs.print_background = 0;
+    EXPECT_TRUE(replay({}, 1, 0).empty());
+
+    // A damaged header inside the list ends the replay there.
+    const auto line = cat(cat({0x30}, w({1, 2, 3, 4})), {1});
+    ops = replay(cat(cat(line, {0x81, 0x84, 0x02, 0x02}), line));
+    EXPECT_EQ(ops.size(), 2u);
+    EXPECT_EQ(g_graph.ready, 1);
+}
+
 }  // namespace
