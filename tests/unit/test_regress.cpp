@@ -218,9 +218,10 @@ TEST_F(RegressTest, LeverageOne) {
             for (int i = 0; i < 4; ++i)
                 for (int j = 0; j <= i; ++j) EXPECT_EQ(mat_elem("VCE", i, j), 0.0) << what << " " << i << j;
             const std::string out = take();
-            if (std::string(record) == "1")
+            if (std::string(record) == "1") {
                 EXPECT_NE(out.find("      x1 |   .6478367          .          .       .              .           .\n"),
                           std::string::npos);
+            }
         }
     }
 }
