@@ -93,7 +93,7 @@ int parse_infmt(const char* text, bool string_var, DictEntry* e) {
     }
     const char letter = *p;
     if ((letter != 'e' && letter != 'f' && letter != 'g' && letter != 's') || p[1] != 0)
-        return err_report(120);
+        return ERR_FORMAT;   // reported by the caller as "invalid %format"
     e->kind = letter == 's' ? 's' : 'f';
     const int high = e->kind == 's' ? FORMAT_STR_MAX : FORMAT_NUM_MAX;
     char shown[TOKEN_SIZE + 2];
@@ -120,7 +120,7 @@ int parse_variable(DictFile* f, DictLayout* layout, const char* first) {
     DictEntry e;
     const char* t = dict_next_token(f, TOK_STD);
     if (is(t, ":")) {
-        if (var_type_is_string(type)) return err_report(181);
+        if (var_type_is_string(type)) return 181;   // reported by the caller
         char label[TOKEN_SIZE];
         tok_copy_bounded(label, dict_next_token(f, TOK_STD), sizeof label);
         if (!var_name_valid(label)) return DICT_RC_INVALID;

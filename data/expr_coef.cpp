@@ -62,10 +62,9 @@ int exp_coef_value(int which, int cls, int equation, int column, int* index, dou
         *value = 0;
         return 0;
     }
-    MatHandle b, v;
+    MatHandle b;
     MatTypeGuard est_type(OBJ_EST);
     mat_find("_b", &b);
-    mat_find("VCE", &v);
     est_type.restore();
     if (cls == 6 || cls == 7) equation = 0;
     if (!b.obj || equation >= b.rows) return exp_coef_eq_not_found(equation);
@@ -74,11 +73,7 @@ int exp_coef_value(int which, int cls, int equation, int column, int* index, dou
         *value = mat_get_elem(&b, equation, column);
         return 0;
     }
-    double var = v.obj && *index < v.rows ? mat_get_elem(&v, *index, *index) : MISSING;
-    if (cls == 1 || cls == 2) {
-        const double mse = est_regress_mse();
-        var = is_missing(var) || is_missing(mse) ? MISSING : var * mse;
-    }
+    const double var = est_variance_elem(*index, *index);
     *value = is_missing(var) ? MISSING : num_sqrt_m(var);
     return 0;
 }

@@ -190,8 +190,14 @@ int cmd_infile(int) {
     if (int rc = syn_parse_std()) return rc;
     const int automatic = syn_opt_present("automatic", 1, 0);
     const int max_by = mem_max_obs() - 1;
+    // A byvariable() given as 0 is out of range, not absent: finding the
+    // option moves the parser's last matched option (an argument that is no
+    // number leaves it pending, for the check of options to refuse).
+    const int matched_before = g_parsed.last_opt;
     int byvar = syn_opt_int("byvariable", 1, 0);
-    if (byvar != 0 && (byvar < 1 || byvar > max_by)) return syn_check_range("byvariable()", byvar, 1, max_by);
+    const bool by_given =
+        g_parsed.last_opt != matched_before && !g_parsed.opts[g_parsed.last_opt - 1].pending;
+    if (by_given && (byvar < 1 || byvar > max_by)) return syn_check_range("byvariable()", byvar, 1, max_by);
     syn_opt_present("clear", 5, 0);
     if (int rc = syn_opts_check()) return rc;
     if (g_ds.nvar == 0) return err_report(102);

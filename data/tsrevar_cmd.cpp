@@ -155,7 +155,8 @@ int cmd_tsrevar(int) {
     res_clear_r();
     g_accept.tsops = ACCEPT_OPTIONAL;
     g_accept.ifcond = ACCEPT_NOT;
-    g_accept.in = ACCEPT_NOT;
+    // An in-range limits the observations computed; the rest are missing.
+    g_accept.in = ACCEPT_OPTIONAL;
     g_accept.options = ACCEPT_OPTIONAL;
     if (int rc = syn_parse_std()) return rc;
     const bool list_only = syn_opt_present("list", 1, 0) == 1;

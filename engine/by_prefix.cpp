@@ -36,8 +36,7 @@ bool same_values(const int* vars, int n, int a, int b) {
     return true;
 }
 
-// "-> " and name=value for each by-variable at the group's first observation,
-// on a line of its own: the group's output starts on the next line.
+// "-> " and name=value for each by-variable at the group's first observation.
 void print_header(const int* vars, int n, int obs) {
     out_newline();
     out_text("-> ");
@@ -58,7 +57,6 @@ void print_header(const int* vars, int n, int obs) {
             out_spaces(2);
         }
     }
-    out_newline();
 }
 
 void apply_kept_count() {

@@ -17,6 +17,7 @@
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/output.h"
+#include "engine/parser.h"
 #include "engine/results.h"
 #include "engine/settings.h"
 #include "engine/tokenizer.h"
@@ -59,13 +60,28 @@ int mac_define(int mode) {
         return store(mode, name, value.c_str());
     }
     if (std::strcmp(t, "=") == 0) {
-        double v = 0;
+        // "= exp [in range]" through the standard parser; the expression is
+        // evaluated once, at the first observation of the range.
+        g_tok.cursor = after;
+        g_accept.varlist = ACCEPT_NOT;
+        g_accept.ifcond = ACCEPT_NOT;
+        g_accept.in = ACCEPT_OPTIONAL;
+        g_accept.exp = ACCEPT_REQUIRED;
+        g_accept.exp_kind = EXP_KIND_NUM_OR_STR;
+        g_accept.weights = ACCEPT_NOT;
+        g_accept.options = ACCEPT_NOT;
+        if (int rc = syn_parse_std()) return rc;
+        const int first = g_parsed.first;
+        const int in_first = g_exp_range.in_first;
+        g_exp_range.in_first = first;
         char text_value[EXP_STR_BUF];
-        int kind = EXP_RES_NUMERIC;
-        int rc = exp_eval_once(g_tok.cursor, EXP_KIND_NUM_OR_STR, &v, text_value, &kind);
-        if (rc) return rc;
+        double v = 0;
+        const bool is_string = g_exp_eq.kind == EXP_RES_STRING;
+        if (is_string) exp_eval_str(&g_exp_eq, first, text_value);
+        else v = exp_eval_num(&g_exp_eq, first);
+        g_exp_range.in_first = in_first;
         // A string result is the value as it is.
-        if (kind == EXP_RES_STRING) return store(mode, name, text_value);
+        if (is_string) return store(mode, name, text_value);
         const char* text = out_format_num(g_set.version >= 220 ? "%18.0g" : "%10.0g", v);
         while (*text == ' ') ++text;
         std::string s(text);

@@ -72,8 +72,7 @@ int environment(char* buffer) {
     char name[TOKEN_SIZE];
     tok_copy_bounded(name, tok_next(TOK_STD), sizeof name);
     if (!*name) return err_report(ERR_SYNTAX);
-    int rc = nothing_after();
-    if (rc) return rc;
+    if (int rc = end_or_invalid()) return rc;
     const char* value = std::getenv(name[0] == '"' ? name + 1 : name);
     return put(buffer, value ? value : "");
 }

@@ -173,36 +173,14 @@ bool status_set_cwd() {
     return true;
 }
 
-}  // namespace
-
-int out_display(const char* text, int dest, int page_flag) {
-    if (!text) text = "";
-    if (g_out.style < g_out.level) return count_dropped();
-    if ((dest == DEST_LOG || dest == DEST_BOTH) && g_log_output == 1)
-        out_channel_write(text, CHAN_LOG, page_flag);
-    if (dest == DEST_RESULTS || dest == DEST_BOTH)
-        return out_channel_write(text, CHAN_RESULTS, page_flag);
-    return count_dropped();
-}
-
-int out_channel_write(const char* text, int channel, int page_flag) {
+// Writes one line of a text (at most one "\n", at its end), wrapping it
+// at the linesize.
+void write_line(int channel, const char* p, int left) {
     OutputChannel& ch = g_chan[channel];
-    if (!page_flag) ch.lines = 0;
-    if (!ch.on || !text || !*text) return g_interp.break_flag;
-    // While a graph is drawn the Results channel neither writes nor moves.
-    if (channel == CHAN_RESULTS && g_graph.open) return g_interp.break_flag;
-    std::string shown;
-    if (has_control(text)) {
-        shown = caret_form(text);
-        text = shown.c_str();
-    }
-
     // A continuation line must carry at least one character after "> ".
     const int linesize = ch.linesize < 3 ? 3 : ch.linesize;
-    const char* p = text;
-    int left = static_cast<int>(std::strlen(text));
     for (;;) {
-        // Only a final "\n" ends a line; any other character is a column.
+        // A "\n" ends the piece and its line.
         bool ends_nl = p[left - 1] == '\n';
         int body = left - (ends_nl ? 1 : 0);
         if (ch.column + body > linesize) {
@@ -228,8 +206,43 @@ int out_channel_write(const char* text, int channel, int page_flag) {
         }
         break;
     }
+}
+
+}  // namespace
+
+int out_display(const char* text, int dest, int page_flag) {
+    if (!text) text = "";
+    if (g_out.style < g_out.level) return count_dropped();
+    if ((dest == DEST_LOG || dest == DEST_BOTH) && g_log_output == 1)
+        out_channel_write(text, CHAN_LOG, page_flag);
+    if (dest == DEST_RESULTS || dest == DEST_BOTH)
+        return out_channel_write(text, CHAN_RESULTS, page_flag);
+    return count_dropped();
+}
+
+int out_channel_write(const char* text, int channel, int page_flag) {
+    OutputChannel& ch = g_chan[channel];
+    if (!page_flag) ch.lines = 0;
+    if (!ch.on || !text || !*text) return g_interp.break_flag;
+    // While a graph is drawn the Results channel neither writes nor moves.
+    if (channel == CHAN_RESULTS && g_graph.open) return g_interp.break_flag;
+    std::string shown;
+    if (has_control(text)) {
+        shown = caret_form(text);
+        text = shown.c_str();
+    }
+
+    // Each line of the text on its own: a "\n" inside it ends a line as a
+    // final one does, so the next line is wrapped from column 0.
+    for (const char* line = text; *line && ch.on;) {
+        const char* nl = std::strchr(line, '\n');
+        const int len = nl ? static_cast<int>(nl - line) + 1 : static_cast<int>(std::strlen(line));
+        write_line(channel, line, len);
+        line += len;
+    }
     return g_interp.break_flag;
 }
+
 
 void out_channel_line_done(int channel) {
     OutputChannel& ch = g_chan[channel];

@@ -1,6 +1,7 @@
 // Readers of the current estimation results: kinds and classes, coefficient names and outcomes.
 #include "estimation/est_results.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,8 +10,10 @@
 #include "data/value_labels.h"
 #include "data/variables.h"
 #include "engine/format.h"
+#include "engine/messages.h"
 #include "engine/results.h"
 #include "engine/tokenizer.h"
+#include "estimation/mat_store.h"
 
 namespace {
 
@@ -141,6 +144,23 @@ MatStripe est_coef_stripe() {
     return out;
 }
 
+MatStripe est_result_stripe() {
+    MatStripe names = est_coef_stripe();
+    if (g_est_kind != EST_MLOGIT || names.empty()) return names;
+    int rows = 0, cols = 0;
+    est_dims("_b", &rows, &cols);
+    MatStripe out;
+    out.reserve(static_cast<size_t>(rows) * names.size());
+    for (int i = 0; i < rows; ++i) {
+        const std::string eq = est_outcome_name(i);
+        for (MatName n : names) {
+            std::snprintf(n.eq, sizeof n.eq, "%s", eq.c_str());
+            out.push_back(n);
+        }
+    }
+    return out;
+}
+
 std::string est_outcome_name(int i) {
     std::string label = outcome_label(i);
     if (!label.empty()) return label;
@@ -219,7 +239,11 @@ int est_outcome_names_build(int depvar) {
     return 0;
 }
 
-double est_regress_mse() {
+namespace {
+
+// The residual mean square of the saved linear fit ("regress"); missing
+// without the record.
+double regress_mse() {
     // sum_y, syy, rss, tss and mss precede mse in the record.
     constexpr int MSE_OFFSET = 5 * static_cast<int>(sizeof(double));
     HeapObject* obj = est_obj("regress");
@@ -227,4 +251,38 @@ double est_regress_mse() {
     if (obj && mem_obj_payload_len(obj) >= MSE_OFFSET + static_cast<int>(sizeof mse))
         mem_obj_read(obj, MSE_OFFSET, &mse, sizeof mse);
     return mse;
+}
+
+}  // namespace
+
+double est_vce_scale() {
+    const int cls = est_kind_class();
+    return cls == 1 || cls == 2 ? regress_mse() : 1.0;
+}
+
+int est_variance_load(double* work, int* k) {
+    *k = 0;
+    MatTypeGuard est_type(OBJ_EST);
+    MatHandle h;
+    mat_find("VCE", &h);
+    const double scale = est_vce_scale();
+    if (!h.obj || is_missing(scale)) return ERR_NO_ESTIMATES;
+    const int ms = mat_matsize();
+    if (h.rows > ms || h.cols > ms) return 908;
+    mat_load("VCE", work);
+    for (int i = 0; i < h.rows; ++i) {
+        double* row = work + static_cast<int64_t>(i) * ms;
+        for (int j = 0; j < h.cols; ++j) row[j] = is_missing(row[j]) ? MISSING : row[j] * scale;
+    }
+    *k = h.rows;
+    return 0;
+}
+
+double est_variance_elem(int i, int j) {
+    MatTypeGuard est_type(OBJ_EST);
+    MatHandle h;
+    mat_find("VCE", &h);
+    if (!h.obj || i < 0 || j < 0 || i >= h.rows || j >= h.cols) return MISSING;
+    const double v = mat_get_elem(&h, i, j), scale = est_vce_scale();
+    return is_missing(v) || is_missing(scale) ? MISSING : v * scale;
 }

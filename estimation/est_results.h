@@ -42,6 +42,10 @@ void est_coef_name(HeapObject* names, HeapObject* prefixes, int i, char* eq, cha
                    char* name);
 // Every column name of the current results; empty without names.
 MatStripe est_coef_stripe();
+// The names of every coefficient of "_b" taken as one row: for multinomial
+// results the name list once per outcome, with the outcome's name as the
+// equation; otherwise est_coef_stripe().
+MatStripe est_result_stripe();
 
 // Outcomes of multi-outcome results ("_bv" values, "_bn" names).
 std::string est_outcome_name(int i);
@@ -55,6 +59,15 @@ int est_outcome_label_index(const char* text);
 // values in "_bv"; nothing when it has no value label. 0 or 950.
 int est_outcome_names_build(int depvar);
 
-// The residual mean square of the saved linear fit ("regress"), by which
-// readers scale the "VCE" of linear results; missing without the record.
-double est_regress_mse();
+// The factor that turns the posted "VCE" into the variance: for regress-type
+// and anova results (classes 1 and 2) "VCE" holds the unscaled inverse cross
+// products and the factor is the residual mean square of the saved fit; for
+// every other result it is 1. Missing when a linear result lacks its record.
+// Every reader of the variance takes it from here.
+double est_vce_scale();
+// The variance of the current results, "VCE" times est_vce_scale(), into a
+// matsize-strided work array; *k receives its order. 0, 908 when it does
+// not fit, or 19 (not reported) when "VCE" or the scale is missing.
+int est_variance_load(double* work, int* k);
+// One element of the variance (0-based); missing when absent.
+double est_variance_elem(int i, int j);

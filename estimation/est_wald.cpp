@@ -28,7 +28,7 @@ int wald_scale(int cls, WaldScale* out) {
         RegressResults r;
         if (!est_regress_read(&r)) return err_report(ERR_NO_ESTIMATES);
         out->df_r = r.df_r;
-        out->scale = cls == 8 ? 1 : r.mse;
+        out->scale = est_vce_scale();
         return 0;
     }
     if (cls != 3 && cls != 4 && cls != 6 && cls != 7) return err_report(ERR_NO_ESTIMATES);

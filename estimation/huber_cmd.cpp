@@ -245,8 +245,9 @@ int huber_run(HuberWork& w) {
     if (int rc = syn_opts_check()) return rc;
 
     if (!fit) {
-        // Replay: only results this command made.
-        if (g_est_kind != EST_HUBER) return err_report(ERR_NO_ESTIMATES);
+        // Replay: only results this command made; other linear results
+        // end it quietly with 950.
+        if (g_est_kind != EST_HUBER) return 950;
         char dep[RES_PAIR_BUF];
         res_get_e_macro("depvar", dep, sizeof dep);
         return print_table(rec, dep, eform, p.group);

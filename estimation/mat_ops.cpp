@@ -157,7 +157,7 @@ int mat_from_scalar(const char* r, bool placeholder, double value, bool drop_fir
 }
 
 int mat_op_identity(const char* r, double* w, double n) {
-    if (is_missing(n) || num_round_int(n) < 1) return err_report(198);
+    if (is_missing(n) || num_round_int(n) < 1) return err_report(ERR_SYNTAX);
     const int k = num_round_int(n);
     if (!fits(k, k)) return matsize_error();
     Work work(w);
@@ -169,9 +169,9 @@ int mat_op_identity(const char* r, double* w, double n) {
 }
 
 int mat_op_constant(const char* r, double rows, double cols, double z, double* w) {
-    if (is_missing(rows) || is_missing(cols)) return err_report(198);
+    if (is_missing(rows) || is_missing(cols)) return err_report(ERR_SYNTAX);
     const int nr = num_round_int(rows), nc = num_round_int(cols);
-    if (nr < 1 || nc < 1) return err_report(198);
+    if (nr < 1 || nc < 1) return err_report(ERR_SYNTAX);
     if (!fits(nr, nc)) return matsize_error();
     if (is_missing(z)) return err_report(503);
     Work work(w);
@@ -484,11 +484,16 @@ int mat_get_result(const char* name, double* w) {
     if (!fits(rows, cols)) return matsize_error();
     Work work(w);
     if (!work.get()) return 9801;
-    std::vector<double> all(static_cast<size_t>(h.rows) * h.cols);
-    mat_read_all(&h, all.data());
-    for (int64_t k = 0; k < static_cast<int64_t>(rows) * cols; ++k)
-        work.at(static_cast<int>(k / cols), static_cast<int>(k % cols)) = all[static_cast<size_t>(k)];
-    MatStripe names = est_coef_stripe();
+    if (is_v) {
+        int k = 0;
+        if (int rc = est_variance_load(work.get(), &k)) return err_report(rc);
+    } else {
+        std::vector<double> all(static_cast<size_t>(h.rows) * h.cols);
+        mat_read_all(&h, all.data());
+        for (int64_t k = 0; k < static_cast<int64_t>(rows) * cols; ++k)
+            work.at(static_cast<int>(k / cols), static_cast<int>(k % cols)) = all[static_cast<size_t>(k)];
+    }
+    MatStripe names = est_result_stripe();
     MatStripe rn = mat_default_stripe('r', rows), cn = mat_default_stripe('c', cols);
     if (is_v && static_cast<int>(names.size()) >= rows) {
         names.resize(static_cast<size_t>(rows));

@@ -139,7 +139,7 @@ int assign_element(const std::string& name) {
     if (int rc = exp_compile_matrix(&col, EXP_KIND_NUMERIC, true, false, false)) return rc;
     if (tok_expect_char(']')) return syntax();
     if (tok_expect_char('=')) return syntax();
-    if (int rc = exp_compile_matrix(&rhs, EXP_KIND_NUM_OR_MATRIX, false, false, false)) return rc;
+    if (int rc = exp_compile_matrix(&rhs, EXP_KIND_NUM_OR_MATRIX, false, false, true)) return rc;
     if (*tok_next(TOK_STD)) return syntax();
     int i = 0, j = 0;
     if (int rc = subscript_value(&row, &i)) return rc;
@@ -252,7 +252,7 @@ int define_named(const std::string& name) {
     exp_literals_reset();
     mat_current_type = OBJ_MATRIX;
     CompiledExpr obj;
-    if (int rc = exp_compile_matrix(&obj, EXP_KIND_NUM_OR_MATRIX, false, false, false)) return rc;
+    if (int rc = exp_compile_matrix(&obj, EXP_KIND_NUM_OR_MATRIX, false, false, true)) return rc;
     if (*tok_next(TOK_STD)) return syntax();
     mat_current_type = OBJ_MATRIX;
     return exp_eval_matrix_assign(&obj, name.c_str(), 'm');

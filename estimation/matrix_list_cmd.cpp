@@ -69,7 +69,7 @@ int read_list_options(ListOptions* o) {
     if (*syn_opt_string("format", 1, fmt, sizeof fmt)) {
         DisplayFormat parsed;
         if (std::strlen(fmt) > FORMAT_MAX || var_parse_format(fmt, FORMAT_NUMERIC, &parsed) != 0)
-            return err_report(120);
+            return err_report(ERR_FORMAT);
         o->format = fmt;
     }
     o->header = syn_opt_present("header", 1, 1) == 1;

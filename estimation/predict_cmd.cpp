@@ -230,8 +230,8 @@ int prepare(Predict* p) {
             }
         }
         if (p->cls == 1 || p->cls == 2) {
-            p->mse = r.mse;
-            p->s = num_sqrt_m(r.mse);
+            p->mse = est_vce_scale();
+            p->s = num_sqrt_m(p->mse);
         }
         p->k_r = r.n_kept;
         p->resid_df = r.df_r > 1;

@@ -1,4 +1,5 @@
 // The test command: Wald tests of linear hypotheses after any fit.
+#include <cstring>
 #include <string>
 
 #include "engine/interp.h"
@@ -13,10 +14,21 @@
 
 namespace {
 
-// The hypothesis ends at the first comma outside brackets and parentheses.
+// A word of the parser's own ("if", "in", "using", "with") starting at p,
+// ended by a blank or the end of the line.
+bool parser_word_at(const char* p) {
+    for (const char* w : {"if", "in", "using", "with"}) {
+        const size_t n = std::strlen(w);
+        if (std::strncmp(p, w, n) == 0 && (p[n] == ' ' || p[n] == '\0')) return true;
+    }
+    return false;
+}
+
+// The hypothesis ends, outside brackets and parentheses, at the first comma
+// or at a word of the parser's own, which the parser then refuses.
 const char* hypothesis_end(const char* p) {
     int depth = 0;
-    for (; *p; ++p) {
+    for (const char* start = p; *p; ++p) {
         if (*p == '"') {
             p = tok_skip_quoted(p) - 1;
             continue;
@@ -24,6 +36,7 @@ const char* hypothesis_end(const char* p) {
         if (*p == '[' || *p == '(') ++depth;
         else if ((*p == ']' || *p == ')') && depth > 0) --depth;
         else if (*p == ',' && depth == 0) break;
+        else if (depth == 0 && (p == start || p[-1] == ' ') && parser_word_at(p)) break;
     }
     return p;
 }
@@ -47,7 +60,9 @@ int cmd_test(int) {
     if (int rc = syn_parse_std()) return rc;
     EstTestRequest req;
     req.target = "Rr";
-    req.accumulate = form == TEST_NOTHING || syn_opt_present("accumulate", 1, 0) == 1;
+    // Re-testing the accumulated constraints accumulates whether or not
+    // the option says so; reading it first marks it as used.
+    req.accumulate = syn_opt_present("accumulate", 1, 0) == 1 || form == TEST_NOTHING;
     const bool run_test = syn_opt_present("test", 1, 1) == 1;
     const bool minimum = syn_opt_present("minimum", 3, 0) == 1;
     if (int rc = syn_opts_check()) return rc;

@@ -204,30 +204,25 @@ int data_mode(CorrTable& t, bool means, bool format, bool wrap) {
 int coef_mode(CorrTable& t, bool wrap) {
     const int cls = est_kind_class();
     if (cls == 0 || cls == 5 || cls > 8) return err_report(ERR_NO_ESTIMATES);
-    MatHandle v;
-    mat_find("VCE", &v);
-    if (!v.obj) return err_report(ERR_NO_ESTIMATES);
-    if (v.rows > t.ms || v.cols > t.ms) return err_report(908);
-    if (mat_load("VCE", t.a)) return err_report(908);
-    int k = v.cols;
-    t.names = est_coef_stripe();
+    int k = 0;
+    if (int rc = est_variance_load(t.a, &k)) return err_report(rc);
+    // The dropped constant is told by its stored zero variance, not by a
+    // variance that a perfect fit's zero mean square makes zero.
+    const bool last_dropped = k > 0 && mat_elem("VCE", k - 1, k - 1) == 0;
+    t.names = est_result_stripe();
     t.names.resize(static_cast<size_t>(k));
     RegressResults rr{};
     const bool have_rr = est_regress_read(&rr);
-    if ((cls == 1 || cls == 8) && have_rr && rr.hascons && k > 0 && t.at(k - 1, k - 1) == 0) --k;
+    if ((cls == 1 || cls == 8) && have_rr && rr.hascons && last_dropped) --k;
     if (cls == 2) {
         t.anova = true;
-        if (have_rr) k = std::min(k, static_cast<int>(rr.n_kept));
+        int count = 0;
+        if (mem_obj_find("regress", OBJ_EST, &count)) k = std::min(k, count);
         t.anova_base = have_rr && !rr.has_constant ? 1 : 0;
     }
     if (cls == 4 || cls == 7)
         for (const MatName& n : t.names) t.equations = t.equations || n.eq[0];
     for (const MatName& n : t.names) t.operators = t.operators || n.ts[0];
-    if (cls == 1 || cls == 2) {
-        const double mse = est_regress_mse();
-        for (int i = 0; i < k; ++i)
-            for (int j = 0; j < k; ++j) t.at(i, j) *= mse;
-    }
     t.first = 0, t.last = k - 1;
     return show(t, wrap);
 }

@@ -311,7 +311,8 @@ int reg_table_head(const char* eform_text, const char* depname, const char* dept
 
 int reg_row_numbers(const char* eform_text, const RegressResults& r, double b, double v,
                     double crit, double beta_value, bool beta) {
-    const double variance = g_est_kind == EST_REGRESS_ROBUST ? v : r.mse * v;
+    const double scale = est_vce_scale();
+    const double variance = is_missing(scale) || is_missing(v) ? MISSING : scale * v;
     CoefStats s{};
     s.crit = beta ? 0.0 : crit;
     s.df = r.df_r;

@@ -1,6 +1,7 @@
 // Robust variance of regress: the score variable (residuals, or HC2 and HC3 scores) and the sandwich step of the posting.
 #include "stats/reg_scores.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -35,12 +36,24 @@ int reg_score_hc(RobustRequest* r, const double* b, const double* v, int k, bool
             if (!blk.in[t]) continue;
             for (int j = 0; j < nx; ++j) x[j] = blk.x[static_cast<size_t>(j) * REG_BLOCK + t];
             if (has_constant) x[k - 1] = 1.0;
-            double h = 0;
+            double h = 0, size = 0;
             for (int i = 0; i < k; ++i) {
-                h += x[i] * x[i] * v[i * ms + i];
-                for (int j = 0; j < i; ++j) h += 2 * x[i] * x[j] * v[i * ms + j];
+                const double d = x[i] * x[i] * v[i * ms + i];
+                h += d;
+                size += std::fabs(d);
+                for (int j = 0; j < i; ++j) {
+                    const double o = 2 * x[i] * x[j] * v[i * ms + j];
+                    h += o;
+                    size += std::fabs(o);
+                }
             }
-            if (h == 1.0) {
+            // A leverage of one (an observation fitted exactly by a regressor
+            // of its own, such as a dummy for it) comes out of the sum only
+            // near 1: its terms cancel, and their rounding is relative to
+            // their size, not to h. Within 1e-10 of that size (at least 1)
+            // the leverage is taken as one; genuine leverages of a fit this
+            // program can invert stay much further from 1.
+            if (std::fabs(1.0 - h) < 1e-10 * std::max(1.0, size)) {
                 s[t] = 0.0;
                 r->zero_scale = 1;
                 continue;

@@ -303,10 +303,9 @@ int summ_detail_block(int element, int v, const SummOptions& o) {
         out_text(labels[i]);
         out_spaces(4);
         num(f, p[i]);
-        if (i != 4) {
-            out_spaces(6);
-            num(f, i < 4 ? lo[i] : hi[8 - i]);
-        }
+        // The 50% line keeps the blanks of the extreme value it lacks.
+        out_spaces(6);
+        if (i != 4) num(f, i < 4 ? lo[i] : hi[8 - i]);
         switch (i) {
         case 2:
             out_spaces(7);

@@ -64,8 +64,8 @@ assert reldif(C[1,1], 0.0029263159286978895) > 1e-6
 
 * refusals: replay of other results, wrong varlists, unknown names
 quietly regress y x
-capture _huber
-assert _rc == 301
+capture noisily _huber
+assert _rc == 950
 capture _huber e
 assert _rc == 102
 capture _huber e one y

@@ -32,3 +32,15 @@ assert e(N) == 11 & "`e(cmd)'" == "probit" & "`e(predict)'" == "probit_p"
 probit, nocoef
 capture logit
 assert _rc == 301
+* a note with line breaks inside it: each of its lines starts at column 0
+drop _all
+input y x
+0 1
+0 2
+0 3
+1 3
+1 4
+1 5
+1 6
+end
+logit y x, nolog

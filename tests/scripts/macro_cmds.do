@@ -13,6 +13,24 @@ local a
 assert "`a'" == ""
 local n = 2/4
 assert "`n'" == ".5"
+* the expression is evaluated once, at the first observation of the range
+local n = x in 2
+assert "`n'" == "2"
+local n = s + "!" in 1
+assert "`n'" == "a!"
+capture noisily local n = 2 if 1
+assert _rc == 101
+capture local n = x in 3
+assert _rc == 198
+* the expression is evaluated once, at the first observation of the range
+local n = x in 2
+assert "`n'" == "2"
+local n = s + "!" in 1
+assert "`n'" == "a!"
+capture noisily local n = 2 if 1
+assert _rc == 101
+capture local n = x in 3
+assert _rc == 198
 capture global _x 1
 assert _rc == 198
 capture local q "open
@@ -28,6 +46,9 @@ local t : value label x
 assert "`t'" == "yn"
 local t : variable label x
 assert "`t'" == "the x"
+* anything after the environment variable's name is invalid syntax
+capture local t : environment HOME extra
+assert _rc == 198
 local t : label yn 1
 assert "`t'" == "yes"
 local t : label (x) 0

@@ -156,3 +156,17 @@ assert rowsof(S) == 3 & S[3,1] == 7
 capture matrix define S = A[3..2, 1]
 assert _rc == 198
 version 6.0
+* joins without parentheses, in definitions and element assignments
+matrix A2 = (1,2\3,4)
+matrix C = A2,A2
+assert rowsof(C) == 2 & colsof(C) == 4 & C[2,3] == 3
+matrix D = A2\A2
+assert rowsof(D) == 4 & colsof(D) == 2 & D[4,2] == 4
+matrix D[1,1] = 7,8
+assert D[1,1] == 7 & D[1,2] == 8 & D[2,1] == 3
+matrix C = 1,2\3,4
+assert mreldif(C, A2) == 0
+capture matrix C = A2,(1\2\3)
+assert _rc == 503
+capture matrix C = A2\(1,2,3)
+assert _rc == 503

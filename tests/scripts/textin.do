@@ -32,6 +32,8 @@ infile str1 a using byvar, byvariable(3) clear
 assert _N == 2 & a[1] == "a" & a[2] == "b"
 capture infile a using free if a > 1, byvariable(3) clear
 assert _rc == 101
+capture infile a using free, byvariable(0) clear
+assert _rc == 198
 
 * automatic adds unknown texts to the value label.
 infile byte w:words n using labels, automatic clear

@@ -58,3 +58,7 @@ end
 mk
 capture confirm variable $made
 assert _rc == 111
+* an in-range: the observations outside it are missing
+tsrevar L.x in 2/3
+local lx `r(varlist)'
+assert `lx'[1] == . & `lx'[2] == 1 & `lx'[3] == 8 & `lx'[4] == . & `lx'[5] == .

@@ -18,6 +18,14 @@ test x1 = _cons
 * accumulate tests both rows together
 test _cons, accumulate
 assert r(df) == 2 & abs(r(chi2) - 2) < 1e-12
+* accumulate alone re-tests the rows kept; the parser refuses an in-range
+test x1
+test, accumulate
+assert r(df) == 1 & r(chi2) == 1
+capture noisily test x1 in 1/2
+assert _rc == 101
+capture test in 1/2
+assert _rc == 101
 * an all-zero row is dropped and the results are missing
 test x1 == x1
 assert r(df) == 0 & r(chi2) == . & r(p) == .

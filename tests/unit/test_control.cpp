@@ -55,19 +55,18 @@ TEST_F(ByPrefix, RunsOncePerGroupAfterAHeader) {
     take();
     EXPECT_EQ(run("by g: push each"), 0);
     EXPECT_EQ(pushes_since_marker("each"), 3);
-    // Each header sits on a line of its own after a blank one; the
-    // one-observation group has one; a line end follows the last group.
-    EXPECT_EQ(take(), "\n-> g=        1  \n\n-> g=        2  \n\n-> g=        3  \n\n");
+    // Each header starts on a new line; the one-observation group has one.
+    EXPECT_EQ(take(), "\n-> g=        1  \n-> g=        2  \n-> g=        3  \n");
     EXPECT_EQ(g_flags.by_state, 0);
 }
 
 TEST_F(ByPrefix, StringValuesArePaddedToTheirWidthPlusTwo) {
     EXPECT_EQ(run("by g s: push x"), 0);
     EXPECT_EQ(take(),
-              "\n-> g=        1  s=a    \n"
-              "\n-> g=        1  s=bc   \n"
-              "\n-> g=        2  s=bc   \n"
-              "\n-> g=        3  s=bc   \n\n");
+              "\n-> g=        1  s=a    "
+              "\n-> g=        1  s=bc   "
+              "\n-> g=        2  s=bc   "
+              "\n-> g=        3  s=bc   \n");
 }
 
 TEST_F(ByPrefix, QuietlyPrintsNoHeaders) {

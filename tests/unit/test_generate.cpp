@@ -372,9 +372,7 @@ TEST_F(GenerateTest, UnderByEachGroupRuns) {
     const int key[] = {1};
     dat_sort_key_set(key, 1);
     EXPECT_EQ(run("by g: generate n = _n if g != 2"), 0);
-    // The message of the group goes on the line after its header; under by it
-    // leaves its own line open for the next header's line end.
-    EXPECT_EQ(take(), "\n-> g=       1  \n\n-> g=       2  \n(1 missing value generated)\n-> g=       3  \n\n");
+    EXPECT_EQ(take(), "\n-> g=       1  \n-> g=       2  (1 missing value generated)\n-> g=       3  \n");
     ASSERT_EQ(g_ds.nvar, 3);
     EXPECT_EQ(column(3), (std::vector<double>{1, 2, MISSING, 1, 2}));
 

@@ -143,14 +143,19 @@ TEST_F(OutputTest, WrapsLongLinesWithContinuationMarks) {
     EXPECT_EQ(g_chan[CHAN_RESULTS].column, 0);
 }
 
-TEST_F(OutputTest, ColumnCarriesAcrossPiecesAndInnerLineEndsCountAsColumns) {
+TEST_F(OutputTest, ColumnCarriesAcrossPiecesAndInnerLineEndsStartLines) {
     g_chan[CHAN_RESULTS].linesize = 10;
+    g_chan[CHAN_LOG].linesize = 10;
     out_text("abcdef");
     out_text("ghijk\n");            // 6 + 5 > 10: cut after 4 characters
-    out_text("x\ny\n");             // the inner "\n" is one column
-    EXPECT_EQ(results(), "abcdefghij\n> k\nx\ny\n");
-    EXPECT_EQ(g_chan[CHAN_RESULTS].column, 0);
-    out_text("12345");
+    // Lines of 9 inside one text: each starts at column 0, none wraps; the
+    // log ends each with its own line end.
+    out_text("123456789\n123456789\n");
+    out_text("abc\n\nabcdefghijkl\nxy");
+    EXPECT_EQ(results(), "abcdefghij\n> k\n123456789\n123456789\nabc\n\nabcdefghij\n> kl\nxy");
+    EXPECT_EQ(log_text(), "abcdefghij\r\n> k\r\n123456789\r\n123456789\r\nabc\r\n\r\nabcdefghij\r\n> kl\r\nxy");
+    EXPECT_EQ(g_chan[CHAN_RESULTS].column, 2);
+    out_text("\n12345");
     EXPECT_EQ(g_chan[CHAN_RESULTS].column, 5);
 }
 

@@ -99,8 +99,7 @@ protected:
     }
     // The standard error of coefficient i as the table shows it.
     static double se(int i) {
-        const double v = mat_elem("VCE", i, i);
-        return std::sqrt(g_est_kind == EST_REGRESS_ROBUST ? v : v * est_regress_mse());
+        return std::sqrt(est_variance_elem(i, i));
     }
     static std::string name(int i) { return est_coef_stripe()[static_cast<size_t>(i)].name; }
 };
@@ -206,14 +205,24 @@ TEST_F(RegressTest, RobustVariancesMatchR) {
 
 // An observation with leverage 1 (a dummy of its own) makes the HC2 and
 // HC3 variances zero; the table shows their standard errors as missing.
+// The leverage sum comes out exactly 1 for some records and only near 1 for
+// others (the last record here): both count as one.
 // The coefficient: coef(lm(y ~ x1 + x2 + d)) with d the dummy of record 1.
 TEST_F(RegressTest, LeverageOne) {
-    ASSERT_EQ(run("gen d = _n == 1"), 0);
-    for (const char* opt : {"hc2", "hc3"}) {
-        ASSERT_EQ(run(std::string("regress y x1 x2 d, ") + opt), 0) << opt;
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(mat_elem("VCE", i, i), 0.0) << opt << i;
-        EXPECT_NE(take().find("      x1 |   .6478367          .          .       .              .           .\n"),
-                  std::string::npos);
+    for (const char* record : {"1", "_N", "7"}) {
+        ASSERT_EQ(run(std::string("capture drop d")), 0);
+        ASSERT_EQ(run(std::string("gen d = _n == ") + record), 0);
+        for (const char* opt : {"hc2", "hc3"}) {
+            const std::string what = std::string(opt) + " record " + record;
+            ASSERT_EQ(run(std::string("regress y x1 x2 d, ") + opt), 0) << what;
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j <= i; ++j) EXPECT_EQ(mat_elem("VCE", i, j), 0.0) << what << " " << i << j;
+            const std::string out = take();
+            if (std::string(record) == "1") {
+                EXPECT_NE(out.find("      x1 |   .6478367          .          .       .              .           .\n"),
+                          std::string::npos);
+            }
+        }
     }
 }
 
@@ -250,7 +259,7 @@ TEST_F(RegressTest, Refusals) {
 TEST_F(RegressTest, FitOptions) {
     ASSERT_EQ(run("regress y x1 x2"), 0);
     const double se_plain = se(0);
-    const double mse = est_regress_mse();
+    const double mse = est_vce_scale();
     // mse1: the unscaled inverse; dof(): the residual degrees of freedom.
     ASSERT_EQ(run("regress y x1 x2, mse1 dof(5)"), 0);
     EXPECT_NEAR(se(0), se_plain / std::sqrt(mse), 1e-13);

@@ -82,7 +82,7 @@ TEST_F(SummarizeTest, DetailBlock) {
               "10%           -2             13       Obs                   6\n"
               "25%            6             22       Sum of Wgt.           6\n"
               "\n"
-              "50%         17.5                Mean           19.66667\n"
+              "50%         17.5                      Mean           19.66667\n"
               "                        Largest       Std. Dev.      17.76138\n"
               "75%           33             13\n"
               "90%           46             22       Variance       315.4667\n"

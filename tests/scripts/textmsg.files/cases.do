@@ -7,3 +7,5 @@ infile str80 s n using long, clear
 infile using nodict, clear
 infile using badcol, clear
 infile using eof, clear
+infile using badfmt, clear
+infile using strlab, clear
