@@ -313,6 +313,43 @@ void line_changed(Expansion& x, int to_before, int len_before) {
     x.replaced = true;
 }
 
+// The references whose text is being expanded, innermost last, each with
+// where its closing character now is. A change inside one that neither
+// removes nor inserts an unpaired opener or closer of its kind leaves the
+// same character closing it, only moved, so the reference need not be
+// matched again after every expansion inside it.
+constexpr int MAC_END_UNKNOWN = -2;
+struct Enclosing {
+    int open;
+    bool braces;   // ${...}, else `...'
+    int end;       // MAC_END_UNKNOWN after a change that may have moved it
+};
+Enclosing s_enclosing[MAC_MAX_NESTING + 1];
+int s_enclosing_count = 0;
+
+// Whether text holds as many closers as openers and no closer before its opener.
+bool paired(const char* text, int n, char opener, char closer) {
+    int depth = 0;
+    for (int i = 0; i < n; ++i) {
+        if (text[i] == opener) ++depth;
+        else if (text[i] == closer && --depth < 0) return false;
+    }
+    return depth == 0;
+}
+
+// Follows line[from, to) becoming the n characters of text in every
+// enclosing reference.
+void enclosing_changed(const char* line, int from, int to, const char* text, int n) {
+    const bool quotes = paired(line + from, to - from, '`', '\'') && paired(text, n, '`', '\'');
+    const bool braces = paired(line + from, to - from, '{', '}') && paired(text, n, '{', '}');
+    for (int k = 0; k < s_enclosing_count; ++k) {
+        Enclosing& e = s_enclosing[k];
+        if (e.end < 0 || from > e.end) continue;
+        if (from > e.open && (e.braces ? braces : quotes)) e.end += n - (to - from);
+        else e.end = MAC_END_UNKNOWN;
+    }
+}
+
 // The text of the reference being replaced; it is used only between fetching
 // and replacing, never across a nested expansion.
 char s_value[CMD_BUF_SIZE + 1];
@@ -324,6 +361,7 @@ bool is_name_char(char c) { return is_name_start(c) || is_digit(c); }
 int replace(Expansion& x, int from, int to, int n) {
     int new_len = x.len - (to - from) + n;
     if (new_len >= MAC_LINE_LIMIT) return EXP_FAIL;
+    if (s_enclosing_count > 0) enclosing_changed(x.line, from, to, s_value, n);
     std::memmove(x.line + from + n, x.line + to, static_cast<std::size_t>(x.len - to + 1));
     std::memcpy(x.line + from, s_value, static_cast<std::size_t>(n));
     line_changed(x, to, x.len);
@@ -432,21 +470,34 @@ int past_unexpanded(const Expansion& x, int q) {
     return last >= 0 ? last : q;
 }
 
-// Expands the references that start inside line[first, end), where end() finds
-// the current end again after each expansion. Returns the end, EXP_NONE when
-// there is none, or EXP_FAIL.
+// Expands the references that start inside the reference that opens at
+// open, up to its closing character, which end() finds again when an
+// expansion inside may have moved it. Returns the end, EXP_NONE when there
+// is none, or EXP_FAIL.
 template <typename EndFinder>
-int expand_inside(Expansion& x, int first, EndFinder end) {
-    for (int q = first;; ++q) {
-        int stop = end();
-        if (stop < 0) return EXP_NONE;
-        if (q >= stop) return stop;
+int expand_inside(Expansion& x, int open, bool braces, EndFinder end) {
+    Enclosing& self = s_enclosing[s_enclosing_count++];
+    self = {open, braces, MAC_END_UNKNOWN};
+    int result = EXP_NONE;
+    for (int q = open + 1;; ++q) {
+        if (self.end == MAC_END_UNKNOWN) self.end = end();
+        const int stop = self.end;
+        if (stop < 0) break;
+        if (q >= stop) {
+            result = stop;
+            break;
+        }
         if (x.line[q] == '$' || x.line[q] == '`') {
             const int r = expand_at(x, q);
-            if (r == EXP_FAIL) return EXP_FAIL;
+            if (r == EXP_FAIL) {
+                result = EXP_FAIL;
+                break;
+            }
             if (r == EXP_NONE) q = past_unexpanded(x, q);
         }
     }
+    --s_enclosing_count;
+    return result;
 }
 
 // A reference to a global at the dollar sign at p.
@@ -457,7 +508,7 @@ int expand_global(Expansion& x, int p) {
     int k = 0;
     int to;
     if (line[p + 1] == '{') {
-        int close = expand_inside(x, p + 2, [&] { return matching_brace(x, p + 1); });
+        int close = expand_inside(x, p + 1, true, [&] { return matching_brace(x, p + 1); });
         if (close == EXP_FAIL) return EXP_FAIL;
         if (close == EXP_NONE) return EXP_NONE;   // no closing brace: left as it stands
         for (int q = p + 2; k < MAC_NAME_SIZE - 1 && (k == 0 ? is_name_start(line[q]) : is_name_char(line[q])); ++q)
@@ -509,7 +560,7 @@ constexpr int MAC_SUBNAME_SIZE = 33;
 // A local, result or characteristic reference at the backtick at p.
 int expand_local(Expansion& x, int p) {
     if (x.line[p + 1] == '"') return EXP_NONE;   // a compound quote
-    int end = expand_inside(x, p + 1, [&] { return matching_quote(x, p); });
+    int end = expand_inside(x, p, false, [&] { return matching_quote(x, p); });
     if (end == EXP_FAIL) return EXP_FAIL;
     if (end == EXP_NONE) return EXP_NONE;        // no apostrophe: left alone
     const char* line = x.line;
@@ -625,6 +676,7 @@ int mac_expand_line() {
     Expansion x{g_cmdbuf, static_cast<int>(strnlen(g_cmdbuf, CMD_BUF_SIZE)), 0, false};
     g_cmdbuf[x.len] = '\0';
     changes_start_line();   // nothing learned about an earlier line holds for this one
+    s_enclosing_count = 0;
     bool old_style = g_set.version < MAC_OLD_STYLE_VERSION;
     int rc = expand_new_style(x);
     tok_set_input(g_cmdbuf);

@@ -7,6 +7,11 @@ get_filename_component(_name ${SCRIPT} NAME_WE)
 if(EXISTS ${_dir}/${_name}.files)
   file(COPY ${_dir}/${_name}.files/ DESTINATION ${WORKDIR})
 endif()
+# Shared helper programs, found along the ado path from the working folder.
+file(GLOB _lib ${_dir}/lib/*.ado)
+if(_lib)
+  file(COPY ${_lib} DESTINATION ${WORKDIR})
+endif()
 execute_process(
   COMMAND ${ORVEX} /q /e do ${SCRIPT}
   WORKING_DIRECTORY ${WORKDIR}
@@ -19,6 +24,17 @@ endif()
 file(READ ${WORKDIR}/${_name}.log _log)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "exit status ${_rc}\n--- log ---\n${_log}\n${_err}")
+endif()
+# assert with no observations tests nothing and says "(null assertion)": a
+# check meant as one fails here, unless a comment line of the script names
+# that message as expected.
+string(FIND "${_log}" "(null assertion)" _null)
+if(NOT _null EQUAL -1)
+  file(STRINGS ${SCRIPT} _expected REGEX "^[ \t]*\\*.*\\(null assertion\\)")
+  if(NOT _expected)
+    message(FATAL_ERROR "an assert ran with no observations and tested nothing "
+                        "(\"(null assertion)\" in the log)\n--- log ---\n${_log}")
+  endif()
 endif()
 if(EXISTS ${_dir}/${_name}.log)
   file(READ ${_dir}/${_name}.log _want)

@@ -39,7 +39,9 @@ expect_contains("log written" "${log}" ". display \"ran\"\nran\n")
 
 # log using on the batch log's own name is refused with every option, and
 # the batch log keeps what came before and after.
+# (One observation, so that assert evaluates its condition.)
 file(WRITE ${WORK}/run1.do [=[
+set obs 1
 display "before"
 capture log using run1, replace
 assert _rc == 604
@@ -54,3 +56,4 @@ expect_eq("second log: exit status" "${rc}" "0")
 file(READ ${WORK}/run1.log log)
 expect_contains("before" "${log}" ". display \"before\"\nbefore\n")
 expect_contains("after" "${log}" ". display \"after\"\nafter\n")
+expect_not_contains("every assert tested" "${log}" "(null assertion)")

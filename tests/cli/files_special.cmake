@@ -38,6 +38,7 @@ expect_eq("fifo: exit status" "${rc}" "0")
 expect_contains("fifo: message" "${out}" "file x.dta could not be opened")
 expect_contains("fifo: ran to the end" "${out}" ". display \"done\"\ndone")
 expect_not_contains("fifo: no failed assert" "${out}" "assertion is false")
+expect_not_contains("fifo: every assert tested" "${out}" "(null assertion)")
 if(NOT IS_DIRECTORY ${WORK}/x.dta AND NOT EXISTS ${WORK}/x.dta)
   message(FATAL_ERROR "the FIFO is gone")
 endif()
@@ -61,12 +62,15 @@ display "$S_FN"
 expect_eq("prefix: exit status" "${rc}" "0")
 expect_contains("prefix: saved back" "${out}" ". save, replace\nfile sub/a.dta saved\n")
 expect_not_contains("prefix: no assert failed" "${out}" "assertion is false")
+expect_not_contains("prefix: every assert tested" "${out}" "(null assertion)")
 if(EXISTS ${WORK}/sub/sub)
   message(FATAL_ERROR "the prefix was applied twice")
 endif()
 
 # label save, replace on a full disk (a file size limit) keeps the old file.
+# (One observation, so that assert evaluates its condition.)
 orvex_sh("trap '' XFSZ; ulimit -f 2;" [=[
+set obs 1
 label define small 1 "one"
 label save small using lab, replace
 label drop _all
@@ -81,6 +85,7 @@ assert _rc == 699
 expect_eq("full disk: exit status" "${rc}" "0")
 expect_contains("full disk: message" "${out}" "insufficient disk space\n")
 expect_not_contains("full disk: no assert failed" "${out}" "assertion is false")
+expect_not_contains("full disk: every assert tested" "${out}" "(null assertion)")
 file(READ ${WORK}/lab.do labels)
 expect_eq("old labels kept" "${labels}" "label define small 1 `\"one\"', modify\n")
 file(GLOB leftovers ${WORK}/lab.do.*)

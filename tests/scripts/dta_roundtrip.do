@@ -97,5 +97,5 @@ error _rc - 111
 * save with no observations writes nothing and stops a do-file
 drop _all
 capture save empty
-assert _rc == 2000
+check _rc == 2000
 confirm new file empty.dta

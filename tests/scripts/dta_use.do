@@ -20,7 +20,7 @@ assert _N == 6 & x[1] == 95
 capture use in 90/101 using f, clear
 error _rc - 198
 describe
-assert r(k) == 0 & r(N) == 0
+check r(k) == 0 & r(N) == 0
 use in 1/50 if y > 20 using f, clear
 assert _N == 10 & x[1] == 41
 

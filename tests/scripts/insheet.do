@@ -29,13 +29,13 @@ assert v6 == 6 & x == 8
 insheet a b c d using header.csv, clear
 confirm variable a b c d
 capture insheet a b using header.csv, clear
-assert _rc == 102
+check _rc == 102
 capture insheet a b c d e using header.csv, clear
-assert _rc == 103
+check _rc == 103
 capture insheet double a b c d using header.csv, clear
-assert _rc == 198
+check _rc == 198
 capture insheet using header.csv, clear tab comma
-assert _rc == 198
+check _rc == 198
 
 * Types: the integer limits of each type, fractions float or double.
 insheet using types.txt, clear
@@ -68,9 +68,9 @@ assert v2[3] == 6 & v3[3] == .
 
 * Files without content and undecidable separators.
 capture insheet using blank.csv, clear
-assert _rc == 612
+check _rc == 612
 capture insheet using mixed.txt, clear
-assert _rc == 615
+check _rc == 615
 insheet using mixed.txt, clear tab
 assert _N == 2
 

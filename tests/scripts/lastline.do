@@ -1,3 +1,3 @@
 * A do-file whose last line has no line end runs that line too.
 do open.do
-assert "$lastline" == "ran"
+check "$lastline" == "ran"

@@ -1,18 +1,19 @@
 * the extended macro functions that name a matrix's rows and columns
 matrix A = (1, 2 \ 3, 4)
 matrix rownames A = eq1:a L.b
+* a name given without an equation keeps the row's own, here none
 matrix colnames A = x y
 local r : rownames A
-assert "`r'" == "a L.b"
+check "`r'" == "a L.b"
 local r : roweq A
-assert "`r'" == "eq1 eq1"
+check "`r'" == "eq1 _"
 local r : rowfullnames A
-assert "`r'" == "eq1:a eq1:L.b"
+check "`r'" == "eq1:a L.b"
 local c : colnames A
-assert "`c'" == "x y"
+check "`c'" == "x y"
 local c : coleq A
-assert "`c'" == "_ _"
+check "`c'" == "_ _"
 local c : colfullnames A
-assert "`c'" == "x y"
+check "`c'" == "x y"
 capture local c : colnames nosuch
-assert _rc == 111
+check _rc == 111

@@ -199,11 +199,11 @@ describe
 assert r(k) == 2 & r(changed) == 0
 drop _all
 capture merge using u5
-assert _rc == 3
+check _rc == 3
 capture append using u5
-assert _rc == 3
+check _rc == 3
 capture merge using nosuch
-assert _rc == 3
+check _rc == 3
 
 * --- append: every using observation after the master's
 use m3, clear

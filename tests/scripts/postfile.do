@@ -3,9 +3,9 @@
 postfile h a b using empty
 postclose h
 use empty
-assert _N == 0
+check _N == 0
 describe
-assert r(k) == 2
+check r(k) == 2
 
 * Observations written by post (every two) and by postclose
 postfile h a b using res, every(2) replace

@@ -87,9 +87,9 @@ set obs 2
 generate x = 1
 restore
 describe
-assert r(N) == 0 & r(k) == 0
+check r(N) == 0 & r(k) == 0
 local t : label only 1
-assert "`t'" == "one"
+check "`t'" == "one"
 
 * a program's preserved data come back when it ends, also when it fails
 use pres, clear

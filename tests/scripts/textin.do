@@ -31,15 +31,15 @@ assert _N == 1 & a[1] == 4
 infile str1 a using byvar, byvariable(3) clear
 assert _N == 2 & a[1] == "a" & a[2] == "b"
 capture infile a using free if a > 1, byvariable(3) clear
-assert _rc == 101
+check _rc == 101
 capture infile a using free, byvariable(0) clear
-assert _rc == 198
+check _rc == 198
 
 * automatic adds unknown texts to the value label.
 infile byte w:words n using labels, automatic clear
 assert w[1] == 1 & w[3] == 3 & n[3] == 3
 capture infile using missing, clear
-assert _rc == 601
+check _rc == 601
 
 * Dictionaries: implied decimals, a record length, two lines an observation.
 infile using fmt, clear
@@ -52,17 +52,17 @@ assert _N == 2 & a[1] == 1 & s[1] == "hello" & a[2] == 2 & s[2] == ""
 
 * Invalid dictionaries and their codes
 capture infile using badline, clear
-assert _rc == 614
+check _rc == 614
 capture infile using nodict, clear
-assert _rc == 613
+check _rc == 613
 capture infile using badfmt, clear
-assert _rc == 120
+check _rc == 120
 capture infile using strlab, clear
-assert _rc == 181
+check _rc == 181
 capture infile using badcol, clear
-assert _rc == 614
+check _rc == 614
 capture infile using noend, clear
-assert _rc == 612
+check _rc == 612
 
 * infix: column ranges shared by a group, byte for one column, str1 kept
 infix id 1-5 x 7 str name 9-13 using cols.raw, clear
@@ -72,7 +72,7 @@ confirm str5 variable name
 infix v1-v3 1-6 using cols.raw, clear
 assert v1[1] == 12 & v2[1] == 34 & v3[1] == 5
 capture infix w1-w3 1-7 using cols.raw, clear
-assert _rc == 614
+check _rc == 614
 infix str c 9 using cols.raw, clear
 confirm str1 variable c
 infix using cols, clear

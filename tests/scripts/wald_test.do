@@ -1,6 +1,6 @@
 * test: Wald tests of linear hypotheses after posted results
 capture test x1
-assert _rc == 301
+check _rc == 301
 set obs 3
 gen x1 = 1
 gen x2 = 2

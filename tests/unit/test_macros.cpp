@@ -181,6 +181,7 @@ TEST_F(Macros, ExpandsReferences) {
     set("_x", "b");
     set("_i", "1");
     set("_a1", "nested");
+    set("_z", "'");
     struct Case { const char* line; const char* want; };
     const Case cases[] = {
         {"$$a", "hello"},
@@ -198,6 +199,7 @@ TEST_F(Macros, ExpandsReferences) {
         {"$`x'", "hello"},
         {"`x junk'", "b"},
         {"`a`i''", "nested"},
+        {"`x`z' tail'", "b tail'"},           // the inner value closes the outer reference
         {"$g", "b"},                          // inserted text is expanded again
         {"`undefined'", ""},
         {"`\"compound `x'\"'", "`\"compound b\"'"},

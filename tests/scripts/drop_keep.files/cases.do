@@ -28,7 +28,7 @@ confirm variable id z
 capture confirm variable x
 assert _rc == 111
 drop _all
-assert _N == 0
+check _N == 0
 label list yes
 * move, order, rename, format
 set obs 2
