@@ -17,6 +17,48 @@
 
 namespace {
 
+struct PrefDefault {
+    const char* section;
+    const char* key;
+    const char* text;
+};
+
+// Preferences that belong to no other group's record, and the proxy's.
+constexpr PrefDefault PREF_DEFAULTS[] = {
+    {"Overall", "Prefsave", "no"},      {"Editor", "Preserve", "yes"},
+    {"Editor", "Labels", "yes"},        {"Editor", "Vnames", "yes"},
+    {"Table", "Barflag", "RmAll"},      {"DoEditor", "Autoindent", "no"},
+    {"DoEditor", "Autosave", "no"},     {"Results", "space", "1"},
+    {"Network", "usehttpproxy", "no"},  {"Network", "httpproxyport", "80"},
+    {"Network", "httpproxyhost", ""},   {"Network", "usehttpproxyauth", "no"},
+    {"Network", "httpproxyuser", ""},   {"Network", "httpproxypw", ""},
+};
+
+// The graph preferences of the current section and of every scheme.
+constexpr PrefDefault GRAPH_DEFAULTS[] = {
+    {"", "xExt", "15000"},
+    {"", "yExt", "10000"},
+    {"", "xRes", "1800"},
+    {"", "yRes", "1200"},
+    {"", "Red", "0,0,255,255,0,128,0,0,192,255"},
+    {"", "Green", "0,255,255,0,128,0,0,0,192,255"},
+    {"", "Blue", "0,255,0,0,0,128,255,128,192,255"},
+    {"", "Thick", "0,1,1,1,1,1,1,1,1,1"},
+    {"", "Mags", "100,100,100,100,100,100,100,100,100,100,100"},
+    {"", "Points", "100,100,100,100,100,100,100"},
+    {"", "Dithick", "no"},
+    {"", "Prcolor", "no"},
+    {"", "Prlogo", "yes"},
+    {"", "WinFonts", "yes"},
+    {"", "Prbkasis", "no"},
+    {"", "CopyAsWMF", "yes"},
+};
+
+bool is_graph_section(const char* section) {
+    if (std::strcmp(section, "GphDot") == 0) return true;
+    return std::strncmp(section, "GPrefs", 6) == 0 && section[6] >= '1' && section[6] <= '8' && !section[7];
+}
+
 std::string escape(const char* text) {
     std::string out;
     for (const char* p = text; *p; ++p) {
@@ -82,10 +124,20 @@ bool write_all(int fd, const std::string& s) {
 
 }  // namespace
 
+const char* pref_default(const char* section, const char* key) {
+    for (const PrefDefault& d : PREF_DEFAULTS)
+        if (std::strcmp(d.section, section) == 0 && std::strcmp(d.key, key) == 0) return d.text;
+    if (is_graph_section(section))
+        for (const PrefDefault& d : GRAPH_DEFAULTS)
+            if (std::strcmp(d.key, key) == 0) return d.text;
+    return nullptr;
+}
+
 std::string pref_file_path() { return plat_home_dir() + "/.config/orvex/registry"; }
 
 void win_pref_read(const char* section, const char* key, const char* def, char* buffer, int size) {
     if (size <= 0) return;
+    if (!def) def = pref_default(section, key);
     std::string value = def ? def : "";
     const std::string prefix = line_prefix(section, key);
     for (const std::string& line : read_lines(pref_file_path()))

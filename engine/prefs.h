@@ -4,9 +4,14 @@
 
 // The file that holds the preferences: $HOME/.config/orvex/registry.
 std::string pref_file_path();
+// The default text of a preference of the general, network or graph groups
+// (the graph keys alike in "GphDot" and the schemes "GPrefs1" to "GPrefs8");
+// null for any other.
+const char* pref_default(const char* section, const char* key);
 // Copies the stored text of the preference into the buffer (size bytes,
 // always terminated, cut to fit); the default when there is none or the
-// file cannot be read.
+// file cannot be read. A null default is the preference's own default from
+// pref_default (empty when it has none).
 void win_pref_read(const char* section, const char* key, const char* def, char* buffer, int size);
 // Stores the text as the preference's value. The whole file is written to a
 // temporary file (mode 0600) beside it and renamed over it, so a failed

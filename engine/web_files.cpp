@@ -20,7 +20,7 @@ int web_file_slots[WEB_FILE_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 namespace {
 
 // Copies are made in blocks of this size, each one poll step.
-constexpr int COPY_BLOCK = 1024;
+constexpr int COPY_BLOCK = 65536;
 // The scheme of an address is looked for within its first characters.
 constexpr int SCHEME_SCAN = 10;
 // A TCP port: 1 to 65535. A larger number is refused, not cut to 16 bits.
@@ -83,6 +83,18 @@ int parse_address(const char* address, HttpRequest* req) {
     return NET_OK;
 }
 
+// Fetches an address into an open file; 0 or a NetStatus.
+int url_fetch_into(const char* address, int fd, int flags) {
+    HttpRequest* req = &g_http_request;
+    int status = net_http_init(req);
+    if (!status) status = parse_address(address, req);
+    if (status) return status;
+    req->fd = fd;
+    status = net_http_get(req, !(flags & FOPEN_QUIET));
+    req->fd = -1;
+    return status;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- web files
@@ -135,19 +147,16 @@ int file_open_web(char* name, int flags) {
 }
 
 int file_url_fetch(const char* address, const char* output, int flags) {
-    HttpRequest* req = &g_http_request;
-    int status = net_http_init(req);
-    if (status) return status;
-    status = parse_address(address, req);
+    // A bad address creates no output file.
+    int status = net_http_init(&g_http_request);
+    if (!status) status = parse_address(address, &g_http_request);
     if (status) return status;
     char out[PATH_BUF];
     tok_copy_bounded(out, output, PATH_BUF);
     int fd = file_open(out, flags);
     if (fd < 0) return fd;
-    req->fd = fd;
-    status = net_http_get(req, !(flags & FOPEN_QUIET));
+    status = url_fetch_into(address, fd, flags);
     file_close(fd);
-    req->fd = -1;
     if (status) file_erase(out);
     return status;
 }
@@ -162,13 +171,35 @@ int fetch_to_temp(const char* source, char* temp, int flags) {
     return net_http_report(status, source, flags & FOPEN_QUIET);
 }
 
-// A target that exists is replaced or appended to only after the whole
-// download has arrived (and passed its check), so a failed transfer leaves
-// it as it was. A new target is written by the transfer itself.
-bool target_kept_whole(int flags) { return flags & (FOPEN_REPLACE | FOPEN_APPEND); }
-
-int target_exists_error(const char* target, int flags) {
-    return flags & FOPEN_QUIET ? 602 : file_error(602, target);
+// A web source copied to a target. The download goes to a new target
+// directly, and beside an existing one that it replaces, which it becomes
+// only after the whole file has arrived (and, with verify, passed its
+// check): a failed transfer leaves an existing target as it was. Appending
+// goes through a temporary copy for the same reason.
+int copy_web(const char* source, const char* target, int flags, bool verify) {
+    if (flags & FOPEN_APPEND) {
+        char temp[PATH_BUF];
+        int rc = fetch_to_temp(source, temp, flags);
+        if (!rc && verify) {
+            rc = net_verify_sum(source, temp, 1);
+            if (rc) print_failed_name(source, " not copied");
+        }
+        if (!rc) rc = file_copy_local(temp, target, flags);
+        file_erase(temp);
+        return rc;
+    }
+    FileOutput out;
+    if (int rc = file_output_open(&out, target, flags)) return rc;
+    int rc = net_http_report(url_fetch_into(source, out.fd, flags), source, flags & FOPEN_QUIET);
+    if (!rc && verify) {
+        rc = net_verify_sum(source, out.temp ? out.tmp : out.name, 1);
+        if (rc) print_failed_name(source, " not copied");
+    }
+    if (rc) {
+        file_output_abandon(&out);
+        return rc;
+    }
+    return file_output_commit(&out);
 }
 
 }  // namespace
@@ -177,32 +208,14 @@ int file_copy(const char* source, const char* target, int flags) {
     net_sticky_status = 0;
     flags |= FOPEN_WRITE;
     if (!file_is_web_name(source)) return file_copy_local(source, target, flags);
-    if (!target_kept_whole(flags)) {
-        int status = file_url_fetch(source, target, flags);
-        return net_http_report(status, source, flags & FOPEN_QUIET);
-    }
-    char temp[PATH_BUF];
-    int rc = fetch_to_temp(source, temp, flags);
-    if (!rc) rc = file_copy_local(temp, target, flags);
-    file_erase(temp);
-    return rc;
+    return copy_web(source, target, flags, false);
 }
 
 int file_copy_checked(const char* source, const char* target, int flags) {
     if (!g_set.checksum || (flags & FOPEN_NOCHECK) || !file_is_web_name(source))
         return file_copy(source, target, flags);
-    // The download is checked before it reaches the target.
-    if (!target_kept_whole(flags) && file_exists(target)) return target_exists_error(target, flags);
     net_sticky_status = 0;
-    char temp[PATH_BUF];
-    int rc = fetch_to_temp(source, temp, flags);
-    if (!rc) {
-        rc = net_verify_sum(source, temp, 1);
-        if (rc) print_failed_name(source, " not copied");
-        else rc = file_copy_local(temp, target, flags | FOPEN_WRITE);
-    }
-    file_erase(temp);
-    return rc;
+    return copy_web(source, target, flags | FOPEN_WRITE, true);
 }
 
 int file_copy_local(const char* source, const char* target, int flags) {

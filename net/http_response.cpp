@@ -17,6 +17,9 @@
 namespace {
 
 char s_line[NET_LINE_SIZE];
+// Body pieces are received in blocks of this size (a line is far shorter).
+constexpr int BODY_PIECE = 65536;
+char s_body[BODY_PIECE];
 
 // A Content-Length of more digits than this is taken as the largest length,
 // so that the body is read to the end and reported short.
@@ -103,7 +106,7 @@ int read_body(HttpRequest* req, int64_t length) {
     // A server that sends more than it announced is read no further than
     // the piece that completes the length.
     while (!(length && received >= length)) {
-        n = net_recv_wait(req->socket, s_line, NET_LINE_SIZE);
+        n = net_recv_wait(req->socket, s_body, BODY_PIECE);
         if (n <= 0) break;
         received += n;
         if (sys_poll_step()) {
@@ -117,7 +120,7 @@ int read_body(HttpRequest* req, int64_t length) {
                 shown = step;
             }
         }
-        if (file_write_checked(req->fd, s_line, n)) {
+        if (file_write_checked(req->fd, s_body, n)) {
             out_status_cwd();
             return fail(NET_WRITE_FAILED);
         }

@@ -253,7 +253,7 @@ TEST_F(HttpClientTest, ConnectionAndLookupFailures) {
     // The command's codes and messages.
     g_proxy.use_proxy = 0;
     net_sticky_status = 0;
-    EXPECT_EQ(file_copy(refused.c_str(), out_.c_str(), FOPEN_REPLACE), 677);
+    EXPECT_EQ(file_copy(refused.c_str(), out_.c_str(), 0), 677);
     EXPECT_EQ(take(), "remote connection failed -- see help r(677) for troubleshooting\n");
     EXPECT_EQ(body(), "<missing>");
 }

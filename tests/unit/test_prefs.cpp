@@ -123,6 +123,19 @@ TEST_F(PrefsTest, ProxySettingsSurviveASession) {
     EXPECT_STREQ(g_proxy.password, "");
 }
 
+TEST_F(PrefsTest, OwnDefaultsOfThePreferences) {
+    EXPECT_EQ(pref("Overall", "Prefsave", nullptr), "no");
+    EXPECT_EQ(pref("Table", "Barflag", nullptr), "RmAll");
+    EXPECT_EQ(pref("Results", "space", nullptr), "1");
+    EXPECT_EQ(pref("Network", "httpproxyport", nullptr), "80");
+    EXPECT_EQ(pref("GphDot", "Blue", nullptr), "0,255,0,0,0,128,255,128,192,255");
+    EXPECT_EQ(pref("GPrefs8", "Mags", nullptr), "100,100,100,100,100,100,100,100,100,100,100");
+    EXPECT_EQ(pref("GPrefs9", "Mags", nullptr), "");
+    EXPECT_EQ(pref("Editor", "Nothing", nullptr), "");
+    ASSERT_EQ(win_pref_write("Table", "Barflag", "rmall"), 0);
+    EXPECT_EQ(pref("Table", "Barflag", nullptr), "rmall");
+}
+
 TEST_F(PrefsTest, DefaultsWithoutAFile) {
     g_proxy.use_proxy = 1;
     net_set_proxy_host("h");
