@@ -34,6 +34,8 @@ void prog_trace_line(const char* line) {
     g_out.level = level;
 }
 
+void (*g_line_hook)(bool done) = nullptr;
+
 namespace {
 
 // Cache of the program whose lines are being read.
@@ -92,7 +94,11 @@ int prog_next_command(int from_program) {
     }
 }
 
-int prog_execute() {
+namespace {
+
+// One command line: its macros expanded, dispatched, and its return code
+// reported; 0 when the session is to end.
+int execute_line() {
     if (g_shutdown) {
         g_flags.shutdown_request = 1;
         g_flags.exit_request = 1;
@@ -122,6 +128,16 @@ int prog_execute() {
     }
     prog_report_rc(&start);
     return 1;
+}
+
+}  // namespace
+
+int prog_execute() {
+    if (!g_line_hook) return execute_line();
+    g_line_hook(false);
+    const int go_on = execute_line();
+    g_line_hook(true);
+    return go_on;
 }
 
 void prog_report_rc(const ClockStamp* start) {
