@@ -243,7 +243,8 @@ void dat_clear(int k) {
         if (drop) mem_obj_free_batched(cur);
     }
     mem_obj_batch_end();
-    if (g_set.virt && g_ds.nobs > 0)
+    // Records in memory order again, so that the next data are read in it.
+    if (g_ds.nobs > 0)
         for (int j = 0; j < g_mem.slots; ++j) g_mem.slot[j] = j;
     g_ds.nvar = 0;
     g_ds.nobs = 0;

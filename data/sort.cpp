@@ -1,8 +1,10 @@
 // Sorting: the sort command, index sorts, and the shuffle generator.
 #include "data/sort.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -659,6 +661,76 @@ int dat_sort_obs(const int* vars, int nv, int lo, int hi) {
     }
     if (lo == 1 && hi == g_ds.nobs) dat_sort_key_set(vars, nv);
     return 0;
+}
+
+// ---------------------------------------------------------------- records in memory order
+
+namespace {
+
+// Prefetches the first bytes of a record.
+inline void prefetch_record(const unsigned char* rec, size_t bytes) {
+    for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(rec + b, 1);
+    __builtin_prefetch(rec + bytes - 1, 1);
+}
+
+}  // namespace
+
+// The records are put in place one target at a time, in memory order: the
+// record that observation p wants is exchanged with the one now at the p-th
+// place of the run, and two maps follow where each record's contents have
+// gone. No copy of the data is made (fresh memory of that size costs more
+// than the moves), and since the targets come in order while the places
+// they are exchanged with do not depend on one another, the reads of the
+// maps and records a few targets ahead are issued early and overlap.
+void dat_records_in_order() {
+    const int n = g_ds.nobs;
+    int32_t* slot = g_mem.slot;
+    if (n < 2) return;
+    int32_t low = slot[0], high = slot[0];
+    int32_t stray = 0;
+    for (int p = 1; p < n; ++p) {
+        low = std::min(low, slot[p]);
+        high = std::max(high, slot[p]);
+        stray |= slot[p] ^ (slot[0] + p);
+    }
+    // Slot entries are distinct, so n of them spanning n records fill the run.
+    if (stray == 0 || static_cast<int64_t>(high) - low + 1 != n) return;
+    const size_t width = static_cast<size_t>(g_mem.width);
+    // The bytes of a record that hold anything: the variables' cells and the
+    // margin that moving the records to a new width keeps.
+    const size_t used = std::min(width, static_cast<size_t>(var_used_width()) + 32);
+    unsigned char* run = g_mem.data_base + static_cast<size_t>(low) * width;
+    // Places count from the run's first record. where[o]: the place now
+    // holding the contents that place o held at the start; holder[q]: whose
+    // contents place q now holds.
+    const auto where = std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(n));
+    const auto holder = std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(n));
+    for (int q = 0; q < n; ++q) where[static_cast<size_t>(q)] = holder[static_cast<size_t>(q)] = q;
+    std::vector<unsigned char> spare(used);
+    constexpr int MAP_AHEAD = 16, RECORD_AHEAD = 8;
+    for (int t = 0; t < n; ++t) {
+        if (t + MAP_AHEAD < n) {
+            __builtin_prefetch(&where[static_cast<size_t>(slot[t + MAP_AHEAD] - low)]);
+            __builtin_prefetch(&where[static_cast<size_t>(holder[static_cast<size_t>(t + MAP_AHEAD)])], 1);
+        }
+        if (t + RECORD_AHEAD < n) {
+            const int32_t ahead = where[static_cast<size_t>(slot[t + RECORD_AHEAD] - low)];
+            prefetch_record(run + static_cast<size_t>(ahead) * width, used);
+            __builtin_prefetch(&holder[static_cast<size_t>(ahead)], 1);
+        }
+        const int32_t from = where[static_cast<size_t>(slot[t] - low)];
+        if (from == t) continue;
+        // Places before t hold their final contents, so from lies beyond t.
+        unsigned char* at = run + static_cast<size_t>(t) * width;
+        unsigned char* other = run + static_cast<size_t>(from) * width;
+        std::memcpy(spare.data(), at, used);
+        std::memcpy(at, other, used);
+        std::memcpy(other, spare.data(), used);
+        const int32_t moved = holder[static_cast<size_t>(t)];
+        where[static_cast<size_t>(moved)] = from;
+        holder[static_cast<size_t>(from)] = moved;
+    }
+    for (int p = 0; p < n; ++p) slot[p] = low + p;
 }
 
 // ---------------------------------------------------------------- sorting an index

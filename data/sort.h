@@ -7,6 +7,14 @@
 // records the sort key when the whole data were sorted; 0, or 1 on Break.
 int dat_sort_obs(const int* vars, int n, int lo, int hi);
 
+// Moves the records of the observations into memory order when they fill
+// one run of records (as after a sort, which only reorders the slot array):
+// observation i gets the run's i-th record, so that a column is read by
+// stepping through the records rather than through the slot array. Nothing
+// when they are in order already, when they lie elsewhere, or when no
+// scratch memory can be had: the slot array serves then as it did.
+void dat_records_in_order();
+
 // Reorders rows a .. b of the long index variable x (which hold observation
 // numbers) so that the observations they name come in ascending order of v;
 // the result is the break flag.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -470,6 +471,41 @@ TEST_F(SortTest, IndexSorts) {
     int other[] = {w, 0};
     EXPECT_EQ(dat_sort_index_by_varlist(other, x, 1, n, 1), 0);
     EXPECT_NE(rows(1, n), idx);
+}
+
+
+// After a sort the records move into memory order: every observation keeps
+// its values, and the slot array names the records one after another. A set
+// of records that is not one run (a swap with a record beyond the data) is
+// left as it is, and clearing the data puts the slot array in order.
+TEST_F(SortTest, RecordsInMemoryOrder) {
+    int x = add("x", ST_DOUBLE), s = add("s", st_str(6)), id = add("id", ST_LONG);
+    const int n = 3000;
+    ASSERT_EQ(dat_set_obs(n), 0);
+    for (int i = 1; i <= n; ++i) {
+        dat_put_num(x, i, (i * 7919) % 1013);
+        dat_put_num(id, i, i);
+        dat_put_str(s, i, ("k" + std::to_string(i % 97)).c_str());
+    }
+    ASSERT_EQ(dat_sort_obs(&x, 1, 1, n), 0);
+    std::vector<Row> sorted;
+    for (int i = 1; i <= n; ++i) sorted.push_back(row(i, {x, s, id}));
+    std::vector<int> in_order(static_cast<size_t>(n));
+    std::iota(in_order.begin(), in_order.end(), *std::min_element(g_mem.slot, g_mem.slot + n));
+    ASSERT_NE(records(), in_order);
+
+    dat_records_in_order();
+    EXPECT_EQ(records(), in_order);
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(compare_rows(row(i, {x, s, id}), sorted[static_cast<size_t>(i - 1)]), 0) << i;
+
+    ASSERT_GT(g_mem.capacity, n + 1);
+    std::swap(g_mem.slot[0], g_mem.slot[n + 1]);
+    std::vector<int> apart = records();
+    dat_records_in_order();
+    EXPECT_EQ(records(), apart);
+
+    dat_clear(0);
+    for (int k = 0; k < g_mem.slots; ++k) ASSERT_EQ(g_mem.slot[k], k);
 }
 
 }  // namespace
