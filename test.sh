@@ -33,12 +33,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
-# phase <name> <command...>: runs the command and notes its time.
+# phase <name> <command...>: runs the command and notes its time. While it
+# runs, $ORVEX_TIMES.now holds its name and start (seconds since the epoch),
+# so that a run stopped in it can say where.
 phase() {
   local name=$1 start=$SECONDS
   shift
+  [ -z "${ORVEX_TIMES:-}" ] || echo "$name $(date +%s)" >"$ORVEX_TIMES.now"
   "$@"
-  [ -z "${ORVEX_TIMES:-}" ] || echo "$name $((SECONDS - start))" >>"$ORVEX_TIMES"
+  [ -z "${ORVEX_TIMES:-}" ] || { echo "$name $((SECONDS - start))" >>"$ORVEX_TIMES"; rm -f "$ORVEX_TIMES.now"; }
 }
 
 # Ninja when it is installed, unless the folder was configured before with

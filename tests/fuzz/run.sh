@@ -36,6 +36,7 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 [ -f "$build/CMakeCache.txt" ] && generator=()
 jobs=${ORVEX_JOBS:-$(nproc 2>/dev/null || echo 2)}
 start=$SECONDS
+[ -z "${ORVEX_TIMES:-}" ] || echo "fuzz.build $(date +%s)" >"$ORVEX_TIMES.now"
 
 # Only the fuzz targets and the libraries they link are built.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
@@ -47,6 +48,7 @@ cmake --build "$build" -j "$jobs" \
   --target fuzz_dta fuzz_merge fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile fuzz_sheet fuzz_dict fuzz_gph fuzz_help fuzz_key
 [ -z "${ORVEX_TIMES:-}" ] || echo "fuzz.build $((SECONDS - start))" >>"$ORVEX_TIMES"
 start=$SECONDS
+[ -z "${ORVEX_TIMES:-}" ] || echo "fuzz.run $(date +%s)" >"$ORVEX_TIMES.now"
 
 artifacts=$build/fuzz-artifacts
 mkdir -p "$artifacts"
@@ -98,4 +100,4 @@ printf 'CRC!\001\025\000\000\000regress\000\000\000\000\000\005hello\002\203-\00
 cp "$root"/tests/scripts/search.files/*.key "$seeds/key/"
 FUZZ_TIME=$text_seconds fuzz fuzz_help 4096 "$build/fuzz-corpus/help" "$seeds/help"
 FUZZ_TIME=$text_seconds fuzz fuzz_key 4096 "$build/fuzz-corpus/key" "$seeds/key"
-[ -z "${ORVEX_TIMES:-}" ] || echo "fuzz.run $((SECONDS - start))" >>"$ORVEX_TIMES"
+[ -z "${ORVEX_TIMES:-}" ] || { echo "fuzz.run $((SECONDS - start))" >>"$ORVEX_TIMES"; rm -f "$ORVEX_TIMES.now"; }
