@@ -8,7 +8,8 @@
 # as seeds), fuzz_sheet over sheets and fuzz_dict over dictionaries (the
 # script tests' text files as seeds), fuzz_gph over graph record streams
 # (no seeds: it puts a sound header in front of each input itself),
-# fuzz_help over help files (one small combined file as seed) and fuzz_key
+# fuzz_help over help files (one small combined file as seed), fuzz_http over
+# answers of a web server, and fuzz_key
 # over key files (the search test's key files as seeds).
 #   FUZZ_SECONDS   run time of each target (default 60)
 #   FUZZ_TEXT_SECONDS  run time of fuzz_sheet and fuzz_dict (default 30,
@@ -45,7 +46,7 @@ cmake -S "$root" -B "$build" "${generator[@]}" \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build "$build" -j "$jobs" \
-  --target fuzz_dta fuzz_merge fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile fuzz_sheet fuzz_dict fuzz_gph fuzz_help fuzz_key
+  --target fuzz_dta fuzz_merge fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile fuzz_sheet fuzz_dict fuzz_gph fuzz_help fuzz_key fuzz_http
 [ -z "${ORVEX_TIMES:-}" ] || echo "fuzz.build $((SECONDS - start))" >>"$ORVEX_TIMES"
 start=$SECONDS
 [ -z "${ORVEX_TIMES:-}" ] || echo "fuzz.run $(date +%s)" >"$ORVEX_TIMES.now"
@@ -100,4 +101,6 @@ printf 'CRC!\001\025\000\000\000regress\000\000\000\000\000\005hello\002\203-\00
 cp "$root"/tests/scripts/search.files/*.key "$seeds/key/"
 FUZZ_TIME=$text_seconds fuzz fuzz_help 4096 "$build/fuzz-corpus/help" "$seeds/help"
 FUZZ_TIME=$text_seconds fuzz fuzz_key 4096 "$build/fuzz-corpus/key" "$seeds/key"
+mkdir -p "$build/fuzz-corpus/http"
+FUZZ_TIME=$text_seconds fuzz fuzz_http 60000 "$build/fuzz-corpus/http"
 [ -z "${ORVEX_TIMES:-}" ] || { echo "fuzz.run $((SECONDS - start))" >>"$ORVEX_TIMES"; rm -f "$ORVEX_TIMES.now"; }
