@@ -3,9 +3,16 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/settings.h"
 #include "graphics/axis_scale.h"
+#include "graphics/display_list.h"
+#include "graphics/gph_ops.h"
+#include "graphics/gph_stream.h"
+#include "graphics/graph.h"
 #include "graphics/graph_box.h"
 #include "graphics/graph_margins.h"
 
@@ -204,6 +211,111 @@ TEST(NiceScaleTest, TickLoopSnapsRoundingNoiseToZero) {
     double v = -1e-17;
     gph_snap_zero(&v, 1e-16);   // a step that small keeps the value
     EXPECT_EQ(v, -1e-17);
+}
+
+// ---------------------------------------------------------------- drawing
+
+using Ops = std::vector<std::string>;
+
+// The records drawn by draw, read back from the display list, without the
+// page and the text size every graph begins with.
+Ops recorded(const std::function<void()>& draw) {
+    const unsigned char graphics = g_set.graphics;
+    g_set.graphics = 0;
+    gph_rec_init();
+    gph_rec_begin();   // with graphics off only an explicit recording keeps the stream
+    int was_open = 0;
+    gph_begin(GPH_ROWS, GPH_COLS, &was_open);
+    draw();
+    gph_end(0, was_open);
+    g_set.graphics = graphics;
+    Ops ops;
+    if (gph_rec_rewind() != 0) return ops;
+    GphDecoder d;
+    GphRecord r;
+    if (gph_decode_begin(&d, [](void*) { return gph_rec_get_byte(); }, nullptr, &r) != GPH_DEC_RECORD)
+        return ops;
+    char line[400];
+    while (gph_decode_next(&d, &r) == GPH_DEC_RECORD) {
+        if (r.code == GPH_REC_TEXT)
+            std::snprintf(line, sizeof line, "text '%s' %d %d v%d a%d", r.text, r.v[0], r.v[1], r.b[0], r.b[1]);
+        else if (r.code == GPH_REC_TEXT_SIZE)
+            std::snprintf(line, sizeof line, "size %d %d", r.v[0], r.v[1]);
+        else if (r.code == GPH_REC_LINE)
+            std::snprintf(line, sizeof line, "line %d %d %d %d s%d", r.v[0], r.v[1], r.v[2], r.v[3], r.b[0]);
+        else if (r.code == GPH_REC_PEN)
+            std::snprintf(line, sizeof line, "pen %d", r.b[0]);
+        else
+            std::snprintf(line, sizeof line, "code %d", r.code);
+        ops.push_back(line);
+    }
+    if (ops.size() >= 1 && ops[0] == "size 570 290") ops.erase(ops.begin());
+    return ops;
+}
+
+TEST(GraphDrawTest, LabelsSitOnTheBaselineOfTheirBox) {
+    const GraphBox h{100, 200, 1100, 3200, 923, 444, 0};
+    const GraphBox v{1000, 50, 5000, 1000, 400, 300, 1};
+    // The baseline is 215/1000 of a character inside the edge: 198 and 86.
+    EXPECT_EQ(recorded([&] {
+                  gph_region_label(&h, "Hi", -1);
+                  gph_region_label(&h, "Hi", 0);
+                  gph_region_label(&h, "Hi", 1);
+                  gph_region_label(&v, "Up", -1);
+                  gph_region_label(&v, "Up", 1);
+              }),
+              (Ops{"size 923 444", "text 'Hi' 902 200 v0 a-1", "size 923 444", "text 'Hi' 902 1700 v0 a0",
+                   "size 923 444", "text 'Hi' 902 3200 v0 a1", "size 300 400", "text 'Up' 5000 914 v1 a-1",
+                   "size 300 400", "text 'Up' 1000 914 v1 a1"}));
+}
+
+TEST(GraphDrawTest, TickLabelsAndMarksByMode) {
+    const GraphBox left{0, 0, 10000, 3000, 646, 311, 0};
+    const GraphBox bottom{20000, 4000, 21000, 32000, 646, 311, 0};
+    char a[] = "  50 ", b[] = "50", c[] = "100", d[] = "100";
+    EXPECT_EQ(recorded([&] {
+                  gph_tick_label(&left, a, 5000, 1);
+                  gph_tick_label(&left, b, 5000, -1);
+                  gph_tick_label(&bottom, c, 31990, 0);   // would cross the right end
+                  gph_tick_label(&bottom, d, 4010, 0);    // the left end is not protected
+                  gph_tick_mark(&left, 5000, 1);
+                  gph_tick_mark(&bottom, 9000, 0);
+                  gph_tick_mark(nullptr, 9000, 0);
+              }),
+              (Ops{"size 646 311", "text '50' 5323 3000 v0 a1", "size 646 311", "text '50' 5323 0 v0 a-1",
+                   "size 646 311", "text '100' 20861 32000 v0 a1", "size 646 311",
+                   "text '100' 20861 4010 v0 a0", "line 5000 3000 5000 0 s2",
+                   "line 21000 9000 20000 9000 s2"}));
+    EXPECT_STREQ(a, "50");
+}
+
+TEST(GraphDrawTest, TitlesStartAtTheTopLeftAndCentreTheFirstBottomTitle) {
+    TextSize ts(100);
+    const GraphBox page = full_page();
+    GraphMargins m;
+    gph_margins_init(&m);
+    m.present[GPH_SIDE_TOP][0] = 1;
+    m.present[GPH_SIDE_LEFT][0] = 1;
+    m.present[GPH_SIDE_LEFT][2] = 1;
+    m.present[GPH_SIDE_BOTTOM][0] = 1;
+    gph_margins_apply(&page, &m);
+    GraphTitles t;
+    std::snprintf(t.text[GPH_SIDE_TOP][0], sizeof t.text[0][0], "top");
+    std::snprintf(t.text[GPH_SIDE_LEFT][0], sizeof t.text[0][0], "left");
+    std::snprintf(t.text[GPH_SIDE_BOTTOM][0], sizeof t.text[0][0], "title");
+    const Ops ops = recorded([&] { gph_draw_titles(&t, &m); });
+    ASSERT_EQ(ops.size(), 7u);
+    EXPECT_EQ(ops[0], "pen 1");
+    char want[3][80];
+    const GraphBox& top = m.box[GPH_SIDE_TOP][0];
+    const GraphBox& left = m.box[GPH_SIDE_LEFT][0];
+    std::snprintf(want[0], sizeof want[0], "text 'top' %d %d v0 a-1", top.bottom - 139, m.plot.left);
+    std::snprintf(want[1], sizeof want[1], "text 'left' %d %d v1 a0", left.top / 2 + left.bottom / 2,
+                  left.right - 139);
+    std::snprintf(want[2], sizeof want[2], "text 'title' %d 16000 v0 a0", GPH_ROWS - 198);
+    EXPECT_EQ(ops[2], want[0]);
+    EXPECT_EQ(ops[4], want[1]);
+    EXPECT_EQ(ops[6], want[2]);
 }
 
 }  // namespace
