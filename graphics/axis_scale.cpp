@@ -75,7 +75,9 @@ int gph_nice_scale(double min, double max, int nmax, NiceScale* s) {
         NiceScale c;
         double score = 0;
         gph_nice_try(min, max, k, &c, &score);
-        // Among equal scores the larger k wins.
+        // Near the ends of a double a candidate's end tick can overflow;
+        // such a candidate is never kept. Among equal scores the larger k wins.
+        if (!std::isfinite(c.lo) || !std::isfinite(c.hi)) continue;
         if (c.count <= nmax && (score <= best || !found)) {
             best = score;
             pick = c;

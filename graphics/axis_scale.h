@@ -10,7 +10,8 @@ struct NiceScale {
 
 // The scale with at most nmax ticks (nmax >= 3) whose end ticks lie closest
 // to min and max (min < max). Returns 1, leaving s alone, when the range or
-// its width is not a finite double; 0 otherwise.
+// its width is not a finite double or no scale has finite end ticks; 0
+// otherwise.
 int gph_nice_scale(double min, double max, int nmax, NiceScale* s);
 // The candidate with k ticks, end ticks far outside the data dropped, and
 // its score (the distance of its ends from the data's).

@@ -188,14 +188,17 @@ TEST(NiceScaleTest, RangesNearTheLimitsOfADoubleEndTheSearch) {
     const double inf = HUGE_VAL;
     const struct { double min, max; } refused[] = {
         {-1e308, 1e308}, {0, inf}, {-inf, 0}, {std::nan(""), 1}, {1, 1}, {2, 1}, {0, 1e-320},
+        {1e307, 1.7e308},   // the next nice tick above the data is no double
     };
     NiceScale s;
     for (const auto& c : refused) EXPECT_EQ(gph_nice_scale(c.min, c.max, 5, &s), 1) << c.min << " " << c.max;
     // Wide but finite ranges still get a scale.
-    for (const auto& c : {std::pair{1e307, 1.7e308}, std::pair{-1.7e308, -1e308}, std::pair{-1e-300, 1e-300}}) {
+    for (const auto& c : {std::pair{-1e307, 1e308}, std::pair{1e300, 1e301}, std::pair{-1e-300, 1e-300}}) {
         ASSERT_EQ(gph_nice_scale(c.first, c.second, 5, &s), 0) << c.first;
         EXPECT_GE(s.count, 3);
         EXPECT_LE(s.count, 5);
+        EXPECT_TRUE(std::isfinite(s.lo) && std::isfinite(s.hi))
+            << c.first << ": " << s.lo << " " << s.hi;
     }
 }
 
