@@ -22,6 +22,7 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_sample.h"
 #include "estimation/mat_store.h"
+#include "estimation/num_finite.h"
 
 bool g_mat_iweight_allow = false;
 
@@ -433,9 +434,7 @@ int mat_accum_moments_run(int use_e, double* W, int show_obs, int means, int use
     }
     // An estimator cannot go on from sums that overflowed.
     if (use_e)
-        for (int i = 0; i <= k; ++i)
-            for (int j = 0; j <= i; ++j)
-                if (!std::isfinite(W[static_cast<size_t>(i) * mat_matsize() + j])) return err_report(1400);
+        if (int rc = num_require_finite(W, k + 1, k + 1, mat_matsize())) return rc;
     OutStyleGuard style(STYLE_TEXT);
     if ((show_obs || means) && g_out.level < 3) {
         const double shown = kind == WGT_IWEIGHT ? n : std::floor(n + 0.5);

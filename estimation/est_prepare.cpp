@@ -23,6 +23,7 @@
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
 #include "estimation/mat_store.h"
+#include "estimation/num_finite.h"
 #include "estimation/num_sweep.h"
 
 namespace {
@@ -286,9 +287,7 @@ int est_drop_collinear(MlContext* ctx) {
         return rc;
     auto W = [&](int i, int j) -> double& { return w[static_cast<size_t>(i) * ms + j]; };
     // No fit can start from sums that overflowed.
-    for (int i = 0; i <= k; ++i)
-        for (int j = 0; j <= i; ++j)
-            if (!std::isfinite(W(i, j))) return err_report(1400);
+    if (int rc = num_require_finite(w.data(), k + 1, k + 1, ms)) return rc;
     const double w00 = W(0, 0);
     ctx->y_mean = W(0, 1) / w00;
     ctx->y_sd = std::sqrt(W(1, 1) / w00 - ctx->y_mean * ctx->y_mean);

@@ -15,6 +15,7 @@
 #include "engine/tokenizer.h"
 #include "estimation/mat_family.h"
 #include "estimation/mat_store.h"
+#include "estimation/num_finite.h"
 #include "models/gee_corr.h"
 #include "models/gee_model.h"
 #include "models/gee_panels.h"
@@ -159,6 +160,8 @@ int run(GeeModel& g, const GeeNames& names) {
     int first = 0, last = 0;
     while (walk.next(&first, &last))
         if (int rc = gee_panel(g, first, last)) return rc;
+    if (int rc = num_require_finite(g.xx.data(), K, K, K)) return rc;
+    if (int rc = num_require_finite(g.xy.data(), 1, static_cast<int>(g.xy.size()), 0)) return rc;
     return store_results(g, names);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/tokenizer.h"
 #include "estimation/mat_family.h"
 #include "estimation/mat_store.h"
+#include "estimation/num_finite.h"
 #include "models/gee_corr.h"
 #include "models/gee_panels.h"
 #include "models/models_cmds.h"
@@ -104,6 +105,9 @@ int add_matrix(GeeCorrJob& j, int r, int s, double w) {
 }
 
 int finish(GeeCorrJob& j) {
+    if (int rc = num_require_finite(&j.scalar, 1, 1, 1)) return rc;
+    if (int rc = num_require_finite(j.lags.data(), 1, static_cast<int>(j.lags.size()), 0)) return rc;
+    if (int rc = num_require_finite(j.acc.data(), 1, static_cast<int>(j.acc.size()), 0)) return rc;
     mat_current_type = OBJ_MATRIX;
     const int n = j.n;
     if (j.mode == UC_SCALAR) {

@@ -22,6 +22,7 @@
 #include "engine/parser.h"
 #include "estimation/est_sample.h"
 #include "estimation/mat_store.h"
+#include "estimation/num_finite.h"
 #include "stats/anova.h"
 
 namespace {
@@ -255,6 +256,7 @@ int Design::run(AnovaSample* sample) {
     const int n = ctx_->ncols + 2;
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j) at(i, j) = at(j, i) = at(i, j) + at(j, i);
+    if (int rc = num_require_finite(a_, n, n, ms_)) return rc;
     if (at(1, 1) == 0) return 2000;
     if (at(1, 1) == 1) return 2001;
     return 0;

@@ -105,7 +105,11 @@ int est_anova_fit(AnovaContext* ctx, const AnovaOptions& opt) {
         return 9801;
     }
     AnovaSample sample;
-    if (int rc = est_anova_design(ctx, opt, a.data(), &sample)) return rc;
+    if (int rc = est_anova_design(ctx, opt, a.data(), &sample)) {
+        // Sums that overflowed leave no earlier results looking like this fit's.
+        if (rc == 1400) est_clear(false);
+        return rc;
+    }
     est_anova_levels(ctx);
     if (opt.detail)
         if (est_anova_detail(ctx, false)) return 1;

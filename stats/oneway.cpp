@@ -15,6 +15,7 @@
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/results.h"
+#include "estimation/num_finite.h"
 #include "stats/tab_tally.h"
 
 namespace {
@@ -290,6 +291,8 @@ double oneway_adjusted_p(int method, int k, double diff, double n1, double n2, d
 }
 
 int oneway_anova(const OnewayRequest& q) {
+    const double sums[2] = {q.tss, q.rss};
+    if (int rc = num_require_finite(sums, 1, 2, 2)) return rc;
     Anova a{};
     a.mss = q.tss - q.rss;
     a.df_m = q.k - 1;
