@@ -24,6 +24,7 @@
 #include "engine/varlist.h"
 #include "estimation/mat_family.h"
 #include "estimation/mat_store.h"
+#include "estimation/num_finite.h"
 #include "estimation/num_sweep.h"
 #include "models/models_cmds.h"
 #include "ui/window.h"
@@ -309,7 +310,11 @@ int run_filter(std::vector<DenseMat>& m, const std::vector<KalmanTerm>& terms,
             continue;
         }
         const double e = y - yhat;
-        dat_put_num(v.llf, t, mse > 0 ? -(ln_2pi + std::log(mse) + e * e / mse) / 2 : MISSING);
+        const double llf = mse > 0 ? -(ln_2pi + std::log(mse) + e * e / mse) / 2 : MISSING;
+        // A term that overflowed would pass for a missing value.
+        if (mse > 0)
+            if (int rc = num_require_finite(&llf, 1, 1, 1)) return rc;
+        dat_put_num(v.llf, t, llf);
         if (!opt.stateonly)
             if (int rc = filter.update(e)) return rc;
     }

@@ -25,6 +25,7 @@
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
 #include "estimation/mat_store.h"
+#include "estimation/num_finite.h"
 #include "models/models_cmds.h"
 #include "models/xtre.h"
 
@@ -219,6 +220,11 @@ int est_xtre_setup(MlContext* ml, XtreContext* c) {
 int est_xtre_post(MlContext* ml, double* b, double* H) {
     const XtreContext& c = *g_xtre;
     const int k = ml->k;
+    // Panel sums that overflowed leave a likelihood or coefficients that
+    // cannot be shown: refused, and the caller clears e().
+    if (int rc = num_require_finite(&ml->ll, 1, 1, 1)) return rc;
+    if (int rc = num_require_finite(b, 1, k, k)) return rc;
+    if (int rc = num_require_finite(H, k, k, mat_matsize())) return rc;
     if (ml->convergence == 3) {
         OutStyleGuard style(STYLE_INPUT);
         out_text("convergence not achieved\n");

@@ -32,3 +32,32 @@ capture _GEEUC big one, a(rho) ty(exchan) l(big) by(id) b(0) n(4)
 check _rc == 1400
 capture confirm scalar rho
 check _rc != 0
+
+* The random-effects fit: an outcome or a regressor that overflows the
+* panel sums.
+matrix b0 = (0, 1, 1, 1)
+refuses _XTRENORM big x, i(id) w(one) b(b0) regress nolog
+refuses _XTRENORM y big, i(id) w(one) b(b0) regress nolog
+
+* The Kalman filter's likelihood terms; the state matrices stay as given.
+drop _all
+set obs 10
+generate double t = _n
+generate double y = 1e300 * _n
+generate double yhat = .
+generate double mse = .
+generate double llf = .
+sort t
+char _dta[_TStvar] t
+matrix F = (1)
+matrix Z = (0)
+matrix Q = (1)
+matrix b = (0)
+matrix H = (1)
+matrix xi = (0)
+matrix R = (1)
+matrix P = (1)
+matrix colnames b = _cons
+capture _kalman1 yhat mse llf : y F Z Q b H xi Z R P
+check _rc == 1400
+check xi[1,1] == 0 & P[1,1] == 1
