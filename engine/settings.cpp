@@ -180,6 +180,8 @@ int set_prefix(const SetEntry&, const char*) {
     else if (rc) return err_report(rc);
     rc = syn_expect_end();
     if (rc) return rc;
+    // A prefix cut to fit would put files somewhere else: refused whole.
+    if (std::strlen(name) >= sizeof g_set.prefix) return err_report(ERR_NAME_TOO_LONG);
     tok_copy_bounded(g_set.prefix, name, sizeof g_set.prefix);
     return 0;
 }

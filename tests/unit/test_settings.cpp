@@ -383,6 +383,14 @@ TEST_F(SettingsTest, HelpAndPrefixNames) {
     EXPECT_EQ(set("prefix a b"), 101);
     EXPECT_EQ(take(), "b not allowed\n");
     EXPECT_STREQ(g_set.prefix, "/my data/");
+    // The longest prefix that fits is kept whole; one more byte is refused
+    // and the old prefix stays.
+    const std::string fits(255, 'p');
+    EXPECT_EQ(set(("prefix " + fits).c_str()), 0);
+    EXPECT_EQ(g_set.prefix, fits);
+    EXPECT_EQ(set(("prefix " + fits + "q").c_str()), 603);
+    EXPECT_EQ(take(), "file name too long\n");
+    EXPECT_EQ(g_set.prefix, fits);
     EXPECT_EQ(set("prefix"), 0);
     EXPECT_STREQ(g_set.prefix, "");
 }
