@@ -66,22 +66,23 @@ void gph_dev_flags(int printing, int copying) {
     R.copying = copying;
 }
 
-int gph_map_x(int column) {
-    int x = nsr(column, R.right - R.left - 1, R.cols);
+// Scales a stream distance onto `extent` device pixels; when printing, the
+// overall and the axis's own magnification (percent times percent) apply.
+static int map_axis(int units, int extent, int stream_units, int axis_mag) {
+    int v = nsr(units, extent, stream_units);
     if (R.printing) {
         const GraphPrefs& p = g_gph_prefs;
-        x = nsr(x, p.mag[GPH_MAG_OVERALL] * p.mag[GPH_MAG_HORIZ], 10000);
+        v = nsr(v, p.mag[GPH_MAG_OVERALL] * p.mag[axis_mag], 10000);
     }
-    return x;
+    return v;
+}
+
+int gph_map_x(int column) {
+    return map_axis(column, R.right - R.left - 1, R.cols, GPH_MAG_HORIZ);
 }
 
 int gph_map_dist(int rows) {
-    int y = nsr(rows, R.bottom - R.top - 1, R.rows);
-    if (R.printing) {
-        const GraphPrefs& p = g_gph_prefs;
-        y = nsr(y, p.mag[GPH_MAG_OVERALL] * p.mag[GPH_MAG_VERT], 10000);
-    }
-    return y;
+    return map_axis(rows, R.bottom - R.top - 1, R.rows, GPH_MAG_VERT);
 }
 
 int gph_map_y(int row) { return gph_map_dist(row) + (R.printing ? 0 : 4); }
