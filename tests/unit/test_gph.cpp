@@ -192,7 +192,7 @@ TEST_F(GphTest, VlineBridgesAMissingObservation) {
 
 TEST_F(GphTest, ProgramEndClosesItsGraph) {
     write_file(path("g.do"),
-               "program define drawit\n gph open, saving(\"" + path("p.gph") +
+               "capture program drop drawit\nprogram define drawit\n gph open, saving(\"" + path("p.gph") +
                    "\", replace)\n gph line 0 0 10 10\nend\ndrawit\n");
     g_flags.running_program = 0;
     ASSERT_EQ(run("do \"" + path("g.do") + "\""), 0);
@@ -203,6 +203,9 @@ TEST_F(GphTest, ProgramEndClosesItsGraph) {
 }
 
 TEST_F(GphTest, BboxCutsTheCaptionStrip) {
+    // Start from the parser's defaults: an earlier command may have left
+    // its own accept settings behind.
+    g_accept = AcceptSettings{};
     syn_accept_options_only();
     tok_set_input(", bbox(0,0,23063,32000,570,290,0)");
     ASSERT_EQ(syn_parse_std(), 0);
@@ -216,6 +219,7 @@ TEST_F(GphTest, BboxCutsTheCaptionStrip) {
 
     for (const char* bad : {", bbox(0,0,23063,32000,570,290)", ", bbox(0,0,23064,32000,570,290,0)",
                             ", bbox(0,0,100,100,0,290,0)", ", bbox(0,0,100,100,570,290,2)"}) {
+        g_accept = AcceptSettings{};
         syn_accept_options_only();
         tok_set_input(bad);
         ASSERT_EQ(syn_parse_std(), 0);
