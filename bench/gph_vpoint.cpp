@@ -15,10 +15,8 @@
 #include "graphics/graph.h"
 #include "graphics/replay.h"
 #ifdef ORVEX_HAVE_QT
-#include <QGuiApplication>
-#include <QImage>
 
-#include "graphics/device/qt/qpainter_device.h"
+#include "graphics/device/qt/offscreen_image.h"
 #endif
 
 namespace {
@@ -90,14 +88,12 @@ int main(int argc, char** argv) {
     }
     std::printf("replay onto the null device: %.1f ms\n", best * 1000);
 #ifdef ORVEX_HAVE_QT
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QImage image(1600, 1200, QImage::Format_RGB32);
     best = -1;
     for (int r = 0; r < 3; ++r) {
-        QPainterDevice qdev(&image);
-        const double s = bench_seconds([&] { gph_replay(&qdev, 0, 0, 1600, 1200, 0, 0); });
-        if (best < 0 || s < best) best = s;
+        gph_qt_with_image(1600, 1200, [&](GphDevice& qdev) {
+            const double s = bench_seconds([&] { gph_replay(&qdev, 0, 0, 1600, 1200, 0, 0); });
+            if (best < 0 || s < best) best = s;
+        });
     }
     std::printf("replay onto a 1600 x 1200 image: %.1f ms\n", best * 1000);
 #endif
