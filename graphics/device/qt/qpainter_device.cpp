@@ -1,8 +1,12 @@
-// The graph device on a QImage: the drawing rules of the renderer carried
-// out with QPainter, lines with a flat cap so that the end pixel stays out.
+// The graph device on a Qt paint device: the drawing rules of the renderer
+// carried out with QPainter, lines with a flat cap so that the end pixel
+// stays out.
 #include "graphics/device/qt/qpainter_device.h"
 
+#include <QFont>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QPolygon>
 #include <cmath>
 #include <cstring>
@@ -28,60 +32,82 @@ int angle16(double cx, double cy, int x, int y) {
 
 }  // namespace
 
-QPainterDevice::QPainterDevice(QImage* image) : image_(image), painter_(image) {
-    painter_.setRenderHint(QPainter::Antialiasing, false);
-    pen_ = QPen(Qt::black, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    brush_ = QBrush(Qt::NoBrush);
-    painter_.setPen(pen_);
-    painter_.setBrush(brush_);
+struct QPainterDevice::State {
+    explicit State(QPaintDevice* t) : target(t), painter(t) {}
+    QPaintDevice* target;
+    QPainter painter;
+    QPen pen;
+    QBrush brush;
+    QColor text_colour;
+    QFont font;
+    bool vertical = false;
+};
+
+QPainterDevice::QPainterDevice(QPaintDevice* target, int dpi)
+    : s_(std::make_unique<State>(target)), dpi_(dpi) {
+    s_->painter.setRenderHint(QPainter::Antialiasing, false);
+    s_->pen = QPen(Qt::black, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    s_->brush = QBrush(Qt::NoBrush);
+    s_->painter.setPen(s_->pen);
+    s_->painter.setBrush(s_->brush);
 }
 
-QPainterDevice::~QPainterDevice() { painter_.end(); }
+QPainterDevice::~QPainterDevice() { s_->painter.end(); }
+
+int QPainterDevice::width() const { return s_->target->width(); }
+int QPainterDevice::height() const { return s_->target->height(); }
 
 void QPainterDevice::pen(GphRgb colour, int width) {
-    pen_ = QPen(qcolour(colour), width < 1 ? 1 : width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    painter_.setPen(pen_);
+    s_->pen = QPen(qcolour(colour), width < 1 ? 1 : width, Qt::SolidLine, Qt::FlatCap,
+                   Qt::MiterJoin);
+    s_->painter.setPen(s_->pen);
 }
 
 void QPainterDevice::brush(bool solid, GphRgb colour) {
-    brush_ = solid ? QBrush(qcolour(colour)) : QBrush(Qt::NoBrush);
-    painter_.setBrush(brush_);
+    s_->brush = solid ? QBrush(qcolour(colour)) : QBrush(Qt::NoBrush);
+    s_->painter.setBrush(s_->brush);
 }
 
-void QPainterDevice::text_colour(GphRgb colour) { text_colour_ = qcolour(colour); }
+void QPainterDevice::text_colour(GphRgb colour) { s_->text_colour = qcolour(colour); }
 
 void QPainterDevice::line(int x1, int y1, int x2, int y2) {
     if (x1 == x2 && y1 == y2) return;   // a line of no length sets no pixel
-    painter_.drawLine(x1, y1, x2, y2);
+    s_->painter.drawLine(x1, y1, x2, y2);
 }
 
 void QPainterDevice::pixel(int x, int y, GphRgb colour) {
-    if (x >= 0 && y >= 0 && x < image_->width() && y < image_->height())
-        image_->setPixelColor(x, y, qcolour(colour));
+    if (x < 0 || y < 0 || x >= width() || y >= height()) return;
+    if (s_->target->devType() == QInternal::Image) {
+        static_cast<QImage*>(s_->target)->setPixelColor(x, y, qcolour(colour));
+        return;
+    }
+    // Vector targets get a one-unit square in the colour.
+    s_->painter.fillRect(QRect(x, y, 1, 1), qcolour(colour));
 }
 
 void QPainterDevice::rectangle(int left, int top, int right, int bottom) {
     if (right <= left || bottom <= top) return;
-    if (brush_.style() != Qt::NoBrush) painter_.fillRect(QRect(left, top, right - left, bottom - top), brush_);
-    painter_.setBrush(Qt::NoBrush);
-    painter_.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
-    painter_.setBrush(brush_);
+    if (s_->brush.style() != Qt::NoBrush)
+        s_->painter.fillRect(QRect(left, top, right - left, bottom - top), s_->brush);
+    s_->painter.setBrush(Qt::NoBrush);
+    s_->painter.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+    s_->painter.setBrush(s_->brush);
 }
 
 void QPainterDevice::fill(int left, int top, int right, int bottom, GphRgb colour) {
     if (right <= left || bottom <= top) return;
-    painter_.fillRect(QRect(left, top, right - left, bottom - top), qcolour(colour));
+    s_->painter.fillRect(QRect(left, top, right - left, bottom - top), qcolour(colour));
 }
 
 void QPainterDevice::ellipse(int left, int top, int right, int bottom) {
     if (right <= left || bottom <= top) return;
-    painter_.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+    s_->painter.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
 }
 
 void QPainterDevice::polygon(const GphPoint* points, int n) {
     QPolygon poly;
     for (int i = 0; i < n; ++i) poly << QPoint(points[i].x, points[i].y);
-    painter_.drawPolygon(poly);
+    s_->painter.drawPolygon(poly);
 }
 
 void QPainterDevice::pie(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
@@ -90,7 +116,7 @@ void QPainterDevice::pie(int left, int top, int right, int bottom, int x1, int y
     const int start = angle16(cx, cy, x1, y1);
     int span = angle16(cx, cy, x2, y2) - start;
     if (span <= 0) span += 360 * 16;   // radials that meet give the whole ellipse
-    painter_.drawPie(QRect(left, top, right - left - 1, bottom - top - 1), start, span);
+    s_->painter.drawPie(QRect(left, top, right - left - 1, bottom - top - 1), start, span);
 }
 
 void QPainterDevice::font(const char* face, int height, int width, int weight, int italic,
@@ -105,19 +131,19 @@ void QPainterDevice::font(const char* face, int height, int width, int weight, i
         int stretch = width * 100 / average;
         f.setStretch(stretch < 1 ? 1 : stretch > 4000 ? 4000 : stretch);
     }
-    font_ = f;
-    vertical_ = vertical != 0;
+    s_->font = f;
+    s_->vertical = vertical != 0;
 }
 
 void QPainterDevice::text(int x, int y, const char* text, int align) {
     const QString s = QString::fromLatin1(text);
-    painter_.save();
-    painter_.setFont(font_);
-    painter_.setPen(text_colour_);
-    const int w = QFontMetrics(font_).horizontalAdvance(s);
+    s_->painter.save();
+    s_->painter.setFont(s_->font);
+    s_->painter.setPen(s_->text_colour);
+    const int w = QFontMetrics(s_->font).horizontalAdvance(s);
     const int shift = align > 0 ? w : align == 0 ? w / 2 : 0;
-    painter_.translate(x, y);
-    if (vertical_) painter_.rotate(-90);
-    painter_.drawText(QPoint(-shift, 0), s);
-    painter_.restore();
+    s_->painter.translate(x, y);
+    if (s_->vertical) s_->painter.rotate(-90);
+    s_->painter.drawText(QPoint(-shift, 0), s);
+    s_->painter.restore();
 }

@@ -1,16 +1,20 @@
-// The graph device on a QImage, drawn with QPainter.
+// The graph device on a Qt paint device (image, PDF, SVG, printer), drawn
+// with QPainter; the toolkit stays out of this header.
 #pragma once
-#include <QFont>
-#include <QImage>
-#include <QPainter>
+#include <memory>
 
 #include "graphics/gph_device.h"
 
+class QPaintDevice;
+
 class QPainterDevice : public GphDevice {
 public:
-    // Draws on the image, which must outlive the device.
-    explicit QPainterDevice(QImage* image);
+    // Draws on the target, which must outlive the device, at `dpi` dots per
+    // inch; the painting ends when the device goes.
+    explicit QPainterDevice(QPaintDevice* target, int dpi = 96);
     ~QPainterDevice() override;
+    QPainterDevice(const QPainterDevice&) = delete;
+    QPainterDevice& operator=(const QPainterDevice&) = delete;
 
     void pen(GphRgb colour, int width) override;
     void brush(bool solid, GphRgb colour) override;
@@ -24,16 +28,12 @@ public:
     void pie(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) override;
     void font(const char* face, int height, int width, int weight, int italic, int vertical) override;
     void text(int x, int y, const char* text, int align) override;
-    int width() const override { return image_->width(); }
-    int height() const override { return image_->height(); }
-    int dpi() const override { return 96; }
+    int width() const override;
+    int height() const override;
+    int dpi() const override { return dpi_; }
 
 private:
-    QImage* image_;
-    QPainter painter_;
-    QPen pen_;
-    QBrush brush_;
-    QColor text_colour_;
-    QFont font_;
-    bool vertical_ = false;
+    struct State;
+    std::unique_ptr<State> s_;
+    int dpi_;
 };
