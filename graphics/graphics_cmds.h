@@ -2,3 +2,4 @@
 #pragma once
 
 int cmd_gph(int mode);
+int cmd_graph(int mode);

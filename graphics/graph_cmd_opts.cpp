@@ -1,0 +1,39 @@
+// Options every graph family reads alike: pen() and the margin titles.
+#include "graphics/graph_cmd_opts.h"
+
+#include <cstring>
+
+#include "engine/messages.h"
+#include "engine/parser.h"
+
+namespace {
+// pen() holds one digit per series; longer texts are read and cut.
+constexpr int PEN_TEXT_SIZE = 256;
+}  // namespace
+
+int gph_pen_option(int minimum, int n, int* pens) {
+    // 2, 3, ..., 9, then pen 1, then 2 again.
+    for (int i = 0; i < n; ++i) pens[i] = (i + 1) % 9 + 1;
+    char text[PEN_TEXT_SIZE];
+    syn_opt_text("pen", minimum, text, sizeof text, 1);
+    for (int i = 0; i < n && text[i]; ++i) {
+        if (text[i] < '0' || text[i] > '9') return err_report(ERR_SYNTAX);
+        pens[i] = text[i] - '0';
+    }
+    return 0;
+}
+
+int gph_title_options(GraphTitles* titles) {
+    // Side order top, left, bottom, right; slot 0 is the title numbered 1.
+    static const char* const names[4][2] = {{"t1title", "t2title"},
+                                            {"l1title", "l2title"},
+                                            {"b1title", "b2title"},
+                                            {"r1title", "r2title"}};
+    for (int side = 0; side < 4; ++side)
+        for (int slot = 0; slot < 2; ++slot)
+            syn_opt_text(names[side][slot], 2, titles->text[side][slot], GPH_TITLE_MAX + 1, 0);
+    char title[GPH_TITLE_MAX + 1];
+    syn_opt_text("title", 2, title, sizeof title, 0);
+    if (title[0]) std::memcpy(titles->text[2][0], title, sizeof title);
+    return 0;
+}

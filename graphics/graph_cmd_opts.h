@@ -1,0 +1,12 @@
+// Options every graph family reads alike: pen() and the margin titles.
+#pragma once
+#include "graphics/graph_margins.h"
+
+// The pens of n series: 2, 3, ..., 9, 1, 2, ... by default; pen(digits)
+// gives series i the i-th digit (at most n are taken). 0, or 198 for a
+// character that is not a digit.
+int gph_pen_option(int minimum, int n, int* pens);
+// t1title() ... r2title() into the 4 x 2 table (top, left, bottom, right;
+// the title numbered 1 outside the one numbered 2), then title(), which
+// replaces b1title when not empty. 0 or a return code.
+int gph_title_options(GraphTitles* titles);

@@ -1,0 +1,22 @@
+// The table of graph families: option word, minimum abbreviation, handler.
+// A family is added by filling its handler in its row; rows keep their order,
+// since the first option word present picks the family.
+#include "graphics/graph_families.h"
+
+namespace {
+constexpr GraphFamilyFn NA = nullptr;
+}
+
+const GraphFamily g_graph_families[GPH_FAMILY_COUNT] = {
+    {"twoway", 1, NA},
+    {"oneway", 1, NA},
+    {"matrix", 1, NA},
+    {"box", 1, NA},
+    {"bar", 2, NA},
+    {"pie", 1, NA},
+    {"star", 2, NA},
+    {"histogram", 2, NA},
+};
+
+const GraphFamilyFn g_graph_using = NA;
+const GraphFamilyFn g_graph_textplot = NA;

@@ -1,0 +1,123 @@
+// Tests of the graph command's shared helpers: pens, titles, variable
+// labels, by-group captions and the axis map
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "data/dataset.h"
+#include "engine/interp.h"
+#include "engine/interp_state.h"
+#include "engine/parser.h"
+#include "engine/tokenizer.h"
+#include "graphics/graph_cmd_opts.h"
+#include "graphics/graph_helpers.h"
+#include "tests/unit/test_support.h"
+
+namespace {
+
+class GraphHelperTest : public DataTest {
+protected:
+    // Parses "varlist [, options]" as the graph command does.
+    int parse(const std::string& line) {
+        std::snprintf(g_cmdbuf, sizeof g_cmdbuf, "%s", line.c_str());
+        tok_set_input(g_cmdbuf);
+        syn_reset();
+        g_accept.varlist = ACCEPT_OPTIONAL;
+        g_accept.tsops = 0;
+        g_accept.options = ACCEPT_OPTIONAL;
+        return syn_parse_std();
+    }
+};
+
+TEST_F(GraphHelperTest, PenDefaultsAndDigits) {
+    const struct {
+        const char* options;
+        int n;
+        std::vector<int> pens;
+        int rc;
+    } cases[] = {
+        {"", 11, {2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3}, 0},
+        {", pen(123)", 3, {1, 2, 3}, 0},
+        {", pen(123)", 5, {1, 2, 3, 5, 6}, 0},
+        {", pen(12345)", 2, {1, 2}, 0},   // only n digits are taken
+        {", pen(1a)", 2, {1, 3}, 198},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(parse(c.options), 0) << c.options;
+        std::vector<int> pens(static_cast<size_t>(c.n));
+        EXPECT_EQ(gph_pen_option(2, c.n, pens.data()), c.rc) << c.options;
+        if (c.rc == 0) {
+            EXPECT_EQ(pens, c.pens) << c.options;
+        }
+        EXPECT_EQ(syn_opts_check(), 0) << c.options;
+    }
+}
+
+TEST_F(GraphHelperTest, TitlesGoToTheirSideAndTitleReplacesB1) {
+    ASSERT_EQ(parse(", t1(top one) r2title(right two) b1(bottom) ti(main)"), 0);
+    GraphTitles t;
+    ASSERT_EQ(gph_title_options(&t), 0);
+    EXPECT_STREQ(t.text[0][0], "top one");
+    EXPECT_STREQ(t.text[3][1], "right two");
+    EXPECT_STREQ(t.text[2][0], "main");
+    EXPECT_STREQ(t.text[1][0], "");
+    EXPECT_EQ(syn_opts_check(), 0);
+}
+
+TEST_F(GraphHelperTest, VariableLabelsOfOperatedElements) {
+    ASSERT_EQ(run("set obs 3"), 0);
+    ASSERT_EQ(run("gen gnp = _n"), 0);
+    ASSERT_EQ(run("gen t = _n"), 0);
+    ASSERT_EQ(run("char _dta[_TStvar] t"), 0);
+    ASSERT_EQ(run("sort t"), 0);
+    ASSERT_EQ(run("label var t \"time of year\""), 0);
+    ASSERT_EQ(parse("L.gnp L2D.gnp t"), 0);
+    gph_keep_element_names();
+    char b[64];
+    const struct {
+        int element, width;
+        const char* want;
+    } cases[] = {
+        {0, 32, "L.gnp"},
+        {1, 32, "L2D.gnp"},
+        {1, 7, "L..gnp"},    // 2 + 1 + 3 = 6 would need the whole width: cut to 7 - 3 - 3
+        {1, 5, ""},          // not even the cut text fits
+        {2, 32, "time of year"},
+        {2, 4, "time"},      // a label is cut to the width
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(gph_var_label(b, c.element, c.width), c.want) << c.element << " " << c.width;
+}
+
+TEST_F(GraphHelperTest, ByCaptions) {
+    ASSERT_EQ(run("set obs 2"), 0);
+    ASSERT_EQ(run("gen g = _n"), 0);
+    ASSERT_EQ(run("gen str40 s = \"  padded  \""), 0);
+    ASSERT_EQ(run("replace s = \"abcdefghijabcdefghijabcdefghijabcdefghij\" in 2"), 0);
+    ASSERT_EQ(run("label define gl 2 \"second\""), 0);
+    ASSERT_EQ(run("label values g gl"), 0);
+    char b[GPH_CAPTION_SIZE];
+    EXPECT_STREQ(gph_by_caption(b, 1, 1, 0), "g==1");
+    EXPECT_STREQ(gph_by_caption(b, 1, 2, 0), "g==second");
+    EXPECT_STREQ(gph_by_caption(b, 1, 2, 1), "second");
+    EXPECT_STREQ(gph_by_caption(b, 2, 1, 0), "padded");
+    EXPECT_EQ(std::string(gph_by_caption(b, 2, 2, 0)).size(), 32u);
+}
+
+TEST(GraphHelperMath, AxisMapAndPagePositions) {
+    double slope = 0, intercept = 0;
+    gph_axis_map(10, 60, 20000, 1000, &slope, &intercept);
+    EXPECT_DOUBLE_EQ(slope, -380);
+    EXPECT_DOUBLE_EQ(intercept + slope * 10, 20000);
+    EXPECT_DOUBLE_EQ(intercept + slope * 60, 1000);
+    // Positions truncate toward zero and never leave the int range.
+    EXPECT_EQ(gph_page_pos(12.9), 12);
+    EXPECT_EQ(gph_page_pos(-12.9), -12);
+    EXPECT_EQ(gph_page_pos(1e308), INT_MAX);
+    EXPECT_EQ(gph_page_pos(-INFINITY), INT_MIN);
+    EXPECT_EQ(gph_page_pos(NAN), 0);
+}
+
+}  // namespace
