@@ -66,7 +66,7 @@ int exp_coef_value(int which, int cls, int equation, int column, int* index, dou
     MatTypeGuard est_type(OBJ_EST);
     mat_find("_b", &b);
     est_type.restore();
-    if (cls == 6 || cls == 7) equation = 0;
+    if (cls == EST_CLASS_POSTED || cls == EST_CLASS_POSTED_EQ) equation = 0;
     if (!b.obj || equation >= b.rows) return exp_coef_eq_not_found(equation);
     *index = column + equation * b.cols;
     if (which == WHICH_COEF) {
@@ -220,14 +220,14 @@ int exp_coef_by_term(const char* text, const char* end, int which, int equation,
     std::vector<TermPart> term;
     if (int rc = exp_term_parse(std::string(text + 1, end - 1), &term)) return rc;
     const int cls = est_kind_class();
-    if (cls != 4 && equation != 0) return exp_coef_eq_not_found(equation);
-    if (cls == 4) {
+    if (cls != EST_CLASS_MULTINOMIAL && equation != 0) return exp_coef_eq_not_found(equation);
+    if (cls == EST_CLASS_MULTINOMIAL) {
         if (term.size() != 1 || term[0].level >= 0) return exp_coef_not_found(text, end);
         const int pos = exp_coef_find_name(est_coef_stripe(), term[0].name);
         if (pos < 0) return 111;
         return exp_coef_value(which, cls, equation, pos, index, value);
     }
-    if (cls == 2) return exp_coef_anova(text, end, which, equation, term, value, index);
+    if (cls == EST_CLASS_ANOVA) return exp_coef_anova(text, end, which, equation, term, value, index);
     return exp_coef_not_found(text, end);
 }
 
@@ -238,7 +238,7 @@ int exp_coef_lookup(const char* text, const char* end, int which, int equation, 
     *value = 0;
     *index = 0;
     const int cls = est_kind_class();
-    if (cls == 0 || cls == 2 || cls == 4)
+    if (cls == EST_CLASS_NONE || cls == EST_CLASS_ANOVA || cls == EST_CLASS_MULTINOMIAL)
         return exp_coef_by_term(text, end, which, equation, value, index);
     if (!well_formed(text, end)) return err_report(ERR_SYNTAX);
     return exp_coef_by_colname(text, end, which, equation, value, index);

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "estimation/est_kinds.h"
+
 // One fit of a built-in likelihood estimator. Built on the estimator's
 // stack, filled by est_iter_options, the sample preparation and the
 // maximizer, and saved with the results as the object "probit" (value word
@@ -40,7 +42,7 @@ struct MlContext {
     unsigned char ltol_given;
     unsigned char log;
     unsigned char zero_ll_converges;
-    unsigned char convergence;  // 1 tolerance, 2 ltolerance, 3 iteration limit, 4 questionable
+    unsigned char convergence;  // EstConvergence
     char depvar[9];
     char name2[9];              // a second name for the estimator's own use (cox)
     void* extension;

@@ -1,4 +1,4 @@
-// Readers of the current estimation results: kinds and classes, coefficient names and outcomes.
+// Readers of the current estimation results: coefficient names, outcomes and the variance.
 #include "estimation/est_results.h"
 
 #include <cstdio>
@@ -69,25 +69,6 @@ std::string outcome_label(int i) {
 }
 
 }  // namespace
-
-int est_kind_class_of(int kind) {
-    switch (kind) {
-    case EST_REGRESS: case EST_HUBER: return 1;
-    case EST_ANOVA: return 2;
-    case EST_PROBIT: case EST_LOGIT: case EST_COX: case EST_CLOGIT: case EST_TOBIT:
-    case EST_CNREG: case EST_OPROBIT: case EST_OLOGIT: case EST_XTRENORM: return 3;
-    case EST_MLOGIT: return 4;
-    case EST_QREG: return 5;
-    case EST_POSTED: return 6;
-    case EST_POSTED_EQ: return 7;
-    case EST_REGRESS_ROBUST: return 8;
-    default: return 0;
-    }
-}
-
-int est_kind_class() { return est_kind_class_of(g_est_kind); }
-
-bool est_kind_posted(int kind) { return kind == EST_POSTED || kind == EST_POSTED_EQ; }
 
 HeapObject* est_coef_names(int* count) {
     int word = 0;
@@ -256,8 +237,7 @@ double regress_mse() {
 }  // namespace
 
 double est_vce_scale() {
-    const int cls = est_kind_class();
-    return cls == 1 || cls == 2 ? regress_mse() : 1.0;
+    return est_kind_info(g_est_kind).vce_scaled ? regress_mse() : 1.0;
 }
 
 int est_variance_load(double* work, int* k) {

@@ -1,36 +1,15 @@
-// Readers of the current estimation results: kinds and classes, coefficient names and outcomes.
+// Readers of the current estimation results: coefficient names, outcomes and the variance.
 #pragma once
 #include <string>
 
+#include "estimation/est_kinds.h"
 #include "estimation/mat_family.h"
-
-// Codes of the current estimation results (g_est_kind).
-enum EstKind : int {
-    EST_NONE = 0, EST_REGRESS = 1, EST_ANOVA = 2, EST_PROBIT = 3, EST_LOGIT = 4, EST_COX = 5,
-    EST_CLOGIT = 6, EST_FACTOR = 7, EST_TOBIT = 8, EST_CNREG = 9, EST_MLOGIT = 10,
-    EST_HUBER = 12, EST_OPROBIT = 13, EST_OLOGIT = 14, EST_QREG = 15,
-    EST_POSTED = 18,        // posted by `estimates post` or `matrix post`
-    EST_POSTED_EQ = 19,     // the same, with equation names on the coefficients
-    EST_REGRESS_ROBUST = 20,
-    // Only inside an MlContext: probit and logit without the outcome checks.
-    EST_PROBIT_ASIS = 21, EST_LOGIT_ASIS = 22,
-    EST_XTRENORM = 23
-};
 
 // The equation index of the base (comparison) outcome, which has no row.
 constexpr int EST_BASE_OUTCOME = 2048;
 // Entries of the 9-byte name lists ("varname", "_bn") and of "recipes".
 constexpr int EST_NAME_SIZE = 9;
 constexpr int EST_RECIPE_SIZE = 20;
-
-// Classes by which post-estimation code tells results apart: 0 cannot be
-// tested, 1 linear regression, 2 analysis of variance, 3 single-equation
-// likelihood models, 4 multinomial, 5 quantile regression, 6 and 7 posted
-// results, 8 regression with a robust variance.
-int est_kind_class_of(int kind);
-int est_kind_class();
-// True for kinds 18 and 19.
-bool est_kind_posted(int kind);
 
 // The names object of the columns of "_b" ("colnames" for posted results,
 // else "varname") and its count; null when missing.
@@ -59,10 +38,11 @@ int est_outcome_label_index(const char* text);
 // values in "_bv"; nothing when it has no value label. 0 or 950.
 int est_outcome_names_build(int depvar);
 
-// The factor that turns the posted "VCE" into the variance: for regress-type
-// and anova results (classes 1 and 2) "VCE" holds the unscaled inverse cross
-// products and the factor is the residual mean square of the saved fit; for
-// every other result it is 1. Missing when a linear result lacks its record.
+// The factor that turns the posted "VCE" into the variance: for the kinds
+// whose row in the table of kinds says "VCE" is scaled (regress-type and
+// anova results) it holds the unscaled inverse cross products and the factor
+// is the residual mean square of the saved fit; for every other result it
+// is 1. Missing when a linear result lacks its record.
 // Every reader of the variance takes it from here.
 double est_vce_scale();
 // The variance of the current results, "VCE" times est_vce_scale(), into a

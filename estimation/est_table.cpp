@@ -273,7 +273,7 @@ void est_header_fetch() {
 
 int est_header_title(const MlContext* ctx, const char* title) {
     newline();
-    if (ctx->convergence == 3 || ctx->convergence == 4) {
+    if (est_conv_failed(ctx->convergence)) {
         if (*title) {
             text(title);
             newline();
@@ -291,15 +291,15 @@ int est_header_title(const MlContext* ctx, const char* title) {
 int est_header_stats(const MlContext* ctx) {
     std::string note;
     switch (ctx->convergence) {
-    case 1:
+    case EST_CONV_COEFS:
         if (ctx->tol_given) note = "(coefficient tolerance " + trimmed_num("%9.0g", ctx->tolerance) + ")";
         break;
-    case 2:
+    case EST_CONV_LL:
         if (ctx->ltol_given)
             note = "(log-likelihood tolerance " + trimmed_num("%9.0g", ctx->ltolerance) + ")";
         break;
-    case 3: note = "(stopped after " + std::to_string(ctx->iterations) + " iterations)"; break;
-    case 4: note = "(estimated coefficients questionable)"; break;
+    case EST_CONV_ITERATE: note = "(stopped after " + std::to_string(ctx->iterations) + " iterations)"; break;
+    case EST_CONV_QUESTIONABLE: note = "(estimated coefficients questionable)"; break;
     default: break;
     }
     text(padded(note, HEADER_LEFT));

@@ -31,7 +31,7 @@ struct TestCoef {
 
 // The coefficients of the current results in the order of "_b".
 struct TestCoefs {
-    int cls = 0;
+    EstClass cls = EST_CLASS_NONE;
     int k = 0;
     int neq = 1;
     std::vector<TestCoef> c;
@@ -62,7 +62,7 @@ int load_coefs(TestCoefs* out) {
     out->cls = est_kind_class();
     int rows = 0, cols = 0;
     if (int rc = results_dims(&rows, &cols)) return rc;
-    if (out->cls == 2) {
+    if (out->cls == EST_CLASS_ANOVA) {
         // Anova coefficients are named by their cells, as a[2]*b[1].
         AnovaContext* ctx = new (std::nothrow) AnovaContext;
         if (!ctx) return 9801;
@@ -75,7 +75,7 @@ int load_coefs(TestCoefs* out) {
         return out->k >= mat_matsize() ? err_report(908) : 0;
     }
     const MatStripe names = est_coef_stripe();
-    if (out->cls == 4) {
+    if (out->cls == EST_CLASS_MULTINOMIAL) {
         if (static_cast<int>(names.size()) < cols) return err_report(ERR_NO_ESTIMATES);
         out->neq = rows;
         for (int e = 0; e < rows; ++e)
@@ -109,7 +109,7 @@ int find_exact(const TestCoefs& cs, int eq, const std::string& ts, const std::st
 int equation_index(const TestCoefs& cs, const std::string& text, int* eq) {
     const std::string t = trim(text);
     int e = est_outcome_index(t.c_str());
-    if ((e < 0 || e == EST_BASE_OUTCOME) && cs.cls != 4) {
+    if ((e < 0 || e == EST_BASE_OUTCOME) && cs.cls != EST_CLASS_MULTINOMIAL) {
         // Posted results name their equations by the column equations.
         for (int i = 0; i < cs.k && e < 0; ++i)
             if (cs.c[i].eqname == t) e = cs.c[i].eq;
@@ -256,7 +256,7 @@ int linear_form(const TestCoefs& cs, const CompiledExpr& obj, Row* out) {
             if (r[i] != 0) return false;
         return true;
     };
-    const bool names_by_ref = cs.cls == 2 || cs.cls == 4;
+    const bool names_by_ref = cs.cls == EST_CLASS_ANOVA || cs.cls == EST_CLASS_MULTINOMIAL;
     for (int pc = 0; pc <= obj.last;) {
         const int op = obj.code[pc++];
         const uint16_t* arg = obj.code + pc;
@@ -382,7 +382,7 @@ int store_rows(const char* target, int k, const std::vector<Row>& rows) {
 std::string coef_label(const TestCoefs& cs, int i) {
     const TestCoef& c = cs.c[i];
     std::string s;
-    if (cs.cls == 4) return "[" + c.eqname + "]" + c.name;
+    if (cs.cls == EST_CLASS_MULTINOMIAL) return "[" + c.eqname + "]" + c.name;
     if (!c.eqname.empty()) s = "[" + c.eqname + "]";
     if (!c.ts.empty()) s += c.ts + ".";
     return s + c.name;

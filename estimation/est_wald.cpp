@@ -24,14 +24,14 @@ struct WaldScale {
 };
 
 int wald_scale(int cls, WaldScale* out) {
-    if (cls == 1 || cls == 2 || cls == 8) {
+    if (est_class_linear(cls)) {
         RegressResults r;
         if (!est_regress_read(&r)) return err_report(ERR_NO_ESTIMATES);
         out->df_r = r.df_r;
         out->scale = est_vce_scale();
         return 0;
     }
-    if (cls != 3 && cls != 4 && cls != 6 && cls != 7) return err_report(ERR_NO_ESTIMATES);
+    if (!est_class_testable(cls)) return err_report(ERR_NO_ESTIMATES);
     const double df_r = res_get_e_scalar("df_r");
     out->df_r = is_missing(df_r) ? -1 : num_round_int(df_r);
     out->scale = 1;

@@ -92,12 +92,12 @@ bool ml_coef_converged(const MlContext* ctx, const double* d, const double* b, d
 
 int ml_converged(const MlContext* ctx, const MlProgress& p, double f_old, double f_new,
                  const double* d, const double* b) {
-    if (ctx->zero_ll_converges && f_new == 0.0) return 2;
-    if (f_new <= f_old && f_old - f_new <= ctx->ltolerance * std::fabs(f_old)) return 2;
-    if (p.iteration >= ctx->iterate) return 3;
-    if (p.halvings >= ML_MAX_HALVINGS) return 2;
-    if (ml_coef_converged(ctx, d, b, 1)) return 1;
-    return 0;
+    if (ctx->zero_ll_converges && f_new == 0.0) return EST_CONV_LL;
+    if (f_new <= f_old && f_old - f_new <= ctx->ltolerance * std::fabs(f_old)) return EST_CONV_LL;
+    if (p.iteration >= ctx->iterate) return EST_CONV_ITERATE;
+    if (p.halvings >= ML_MAX_HALVINGS) return EST_CONV_LL;
+    if (ml_coef_converged(ctx, d, b, 1)) return EST_CONV_COEFS;
+    return EST_CONV_NONE;
 }
 
 int ml_maximize(int plain, MlContext* ctx, MlEvaluator eval, double* b, double* g, double* H) {
@@ -117,7 +117,7 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
     MlProgress p;
     bool inverted = false;
     bool loaded = false;
-    int code = 0;
+    int code = EST_CONV_NONE;
     for (;; ++p.iteration) {
         const double f_old = f;
         p.halvings = 0;
@@ -137,7 +137,7 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
             b[i] -= d[i];
         }
         if (ml_coef_converged(ctx, d, b, 1)) {
-            code = 1;
+            code = EST_CONV_COEFS;
             break;
         }
         if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
@@ -171,7 +171,7 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
     // diagonal gives, every pivot being dropped), never as a matrix with a
     // zero diagonal and nonzero covariances.
     if (!plain && loaded) {
-        code = 4;
+        code = EST_CONV_QUESTIONABLE;
         zero_block(H, k, ms);
     }
     ctx->ll = is_missing(f) ? MISSING : -f;

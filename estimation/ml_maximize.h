@@ -33,8 +33,7 @@ int ml_invert_hessian(int plain, double* H, int k);
 // True when |factor d(i)| / (|b(i)| + 0.001) is within the coefficient
 // tolerance for every i.
 bool ml_coef_converged(const MlContext* ctx, const double* d, const double* b, double factor);
-// The convergence code of an iteration: 0 go on, 1 coefficients, 2 log
-// likelihood (or a zero objective, or halvings exhausted), 3 iteration limit.
+// The convergence code of an iteration (EstConvergence): none to go on.
 int ml_converged(const MlContext* ctx, const MlProgress& p, double f_old, double f_new,
                  const double* d, const double* b);
 

@@ -77,7 +77,7 @@ constexpr int RULE_COLLINEAR = 4;
 struct Predict {
     int stat = -1;
     int requested = -1;
-    int cls = 0;
+    EstClass cls = EST_CLASS_NONE;
     int k = 0;
     int newvar = 0;
     int depvar = 0;
@@ -115,7 +115,7 @@ void read_statistic(Predict* p) {
         int classes;   // bit c for class c
     };
     const int lin = 1 << 1 | 1 << 2;
-    const int min_resid = p->cls == 5 || p->cls == 8 ? 2 : 1;
+    const int min_resid = p->cls == EST_CLASS_QUANTILE || p->cls == EST_CLASS_ROBUST ? 2 : 1;
     const Opt opts[] = {
         {"index", 1, ST_XB, 0x1DE}, {"xb", 2, ST_XB, 0x1DE}, {"stdp", 4, ST_STDP, 0x1DE},
         {"stddp", 4, ST_STDDP, 1 << 4 | 1 << 7},
@@ -229,7 +229,7 @@ int prepare(Predict* p) {
                 p->dep_ops = true;
             }
         }
-        if (p->cls == 1 || p->cls == 2) {
+        if (p->cls == EST_CLASS_LINEAR || p->cls == EST_CLASS_ANOVA) {
             p->mse = est_vce_scale();
             p->s = num_sqrt_m(p->mse);
         }
@@ -266,7 +266,7 @@ int eq_range_of(int e, int* first, int* end) {
 // unmapped (x = 0).
 int map_coefs(Predict* p) {
     const MatStripe names = est_coef_stripe();
-    if (static_cast<int>(names.size()) < (p->cls == 4 ? p->cols : p->k)) return err_report(ERR_NO_ESTIMATES);
+    if (static_cast<int>(names.size()) < (p->cls == EST_CLASS_MULTINOMIAL ? p->cols : p->k)) return err_report(ERR_NO_ESTIMATES);
     p->terms.assign(static_cast<size_t>(p->k), LinTerm{});
     p->mapped.assign(static_cast<size_t>(p->k), 1);
     auto map_range = [&](int first, int end) -> int {
@@ -276,11 +276,11 @@ int map_coefs(Predict* p) {
         for (int i = first; i < end; ++i) p->terms[static_cast<size_t>(i)] = t[static_cast<size_t>(i - first)];
         return 0;
     };
-    if (p->cls == 4) {
+    if (p->cls == EST_CLASS_MULTINOMIAL) {
         std::fill(p->mapped.begin(), p->mapped.end(), 0);
         if (int rc = map_range(0, p->cols)) return rc;
         std::fill(p->mapped.begin(), p->mapped.begin() + p->cols, 1);
-    } else if (p->cls == 7) {
+    } else if (p->cls == EST_CLASS_POSTED_EQ) {
         std::fill(p->mapped.begin(), p->mapped.end(), 0);
         for (int e : {p->eq1, p->stat == ST_STDDP ? p->eq2 : -1}) {
             if (e < 0 || e == EST_BASE_OUTCOME) continue;
@@ -522,7 +522,7 @@ int observation_loop(Predict* p) {
                 if (p->eq2 >= 0 && eq_range_of(p->eq2, &first, &end) == 0)
                     for (int j = first; j < end; ++j) p->x[static_cast<size_t>(j)] = -p->x[static_cast<size_t>(j)];
             }
-            value = p->cls == 4 ? mlogit_value(*p, o) : statistic(*p, i, o, y);
+            value = p->cls == EST_CLASS_MULTINOMIAL ? mlogit_value(*p, o) : statistic(*p, i, o, y);
             if (p->stat == ST_STDDP && p->eq1 == p->eq2 && !is_missing(value)) value = 0;
         }
         if (is_missing(value)) ++p->missing;
@@ -537,8 +537,8 @@ int observation_loop(Predict* p) {
 }
 
 int class_steps(Predict* p) {
-    if (p->cls == 3) {
-        HeapObject* ctx = mem_obj_find("probit", OBJ_EST);
+    if (p->cls == EST_CLASS_LIKELIHOOD) {
+        HeapObject* ctx = mem_obj_find(EST_ML_RECORD, OBJ_EST);
         if (ctx) {
             MlContext c{};
             const int n = mem_obj_payload_len(ctx);
@@ -554,14 +554,14 @@ int class_steps(Predict* p) {
         } else if (g_est_kind == EST_COX && p->stat < 0) {
             p->stat = ST_PROB;
         }
-    } else if (p->cls == 7) {
+    } else if (p->cls == EST_CLASS_POSTED_EQ) {
         if (int rc = read_equations(p)) return rc;
-    } else if (p->cls == 4) {
+    } else if (p->cls == EST_CLASS_MULTINOMIAL) {
         if (p->stat < 0) p->stat = ST_PROB;
         if (int rc = read_equations(p)) return rc;
-    } else if (p->cls == 5) {
+    } else if (p->cls == EST_CLASS_QUANTILE) {
         if (!mem_obj_find("regress", OBJ_EST)) return err_report(ERR_NO_ESTIMATES);
-    } else if (p->cls == 2) {
+    } else if (p->cls == EST_CLASS_ANOVA) {
         p->anova = std::make_unique<AnovaContext>();
         HeapObject* vn = est_anova_names();
         if (!est_anova_load(p->anova.get()) || !vn) return err_report(ERR_NO_ESTIMATES);
@@ -577,7 +577,7 @@ int class_steps(Predict* p) {
 
 int predict_run(Predict* p) {
     p->cls = est_kind_class();
-    if (p->cls == 0) return err_report(ERR_NO_ESTIMATES);
+    if (p->cls == EST_CLASS_NONE) return err_report(ERR_NO_ESTIMATES);
     int rows = 0;
     {
         MatHandle hb;

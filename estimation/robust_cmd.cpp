@@ -89,7 +89,7 @@ int input_matrix(RobustMultiRequest* r, const std::string& variance, MatStripe* 
         return 0;
     }
     const int cls = est_kind_class();
-    if (cls != 6 && cls != 7) return err_report(ERR_NO_ESTIMATES);
+    if (cls != EST_CLASS_POSTED && cls != EST_CLASS_POSTED_EQ) return err_report(ERR_NO_ESTIMATES);
     int count = 0;
     if (!est_coef_names(&count)) return 9000;
     *names = est_coef_stripe();

@@ -46,7 +46,7 @@ const char* hypothesis_end(const char* p) {
 int cmd_test(int) {
     res_clear_r_result();
     const int cls = est_kind_class();
-    if (cls == 0 || cls == 5 || cls > 8) return err_report(ERR_NO_ESTIMATES);
+    if (!est_class_testable(cls)) return err_report(ERR_NO_ESTIMATES);
     const char* start = g_tok.cursor;
     const char* end = hypothesis_end(start);
     const std::string hyp(start, end);
@@ -54,7 +54,7 @@ int cmd_test(int) {
     const int form = est_test_form(classified.data());
     if (form == TEST_INVALID) return err_report(ERR_SYNTAX);
     // After anova every form but an equation names model terms.
-    if (cls == 2 && form != TEST_EQUATION) return est_test_anova();
+    if (cls == EST_CLASS_ANOVA && form != TEST_EQUATION) return est_test_anova();
     g_tok.cursor = end;
     syn_accept_options_only();
     if (int rc = syn_parse_std()) return rc;

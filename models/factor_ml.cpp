@@ -155,7 +155,7 @@ int ml_fit(int log, FactorResults* r, MlContext* ctx, double* psi, double* H, do
     ctx->iterate = saved_iterate;
     ctx->log = saved_log;
     if (rc) return rc;
-    if (ctx->convergence != 3) return 0;
+    if (ctx->convergence != EST_CONV_ITERATE) return 0;
     if (limited) {
         out_newline();
         --r->n_factors;
@@ -236,7 +236,7 @@ int verify(FactorResults* r, MlContext* ctx, double* psi, double* H, double* g, 
         const int rc = fit_from("Psitry", ctx->trace, r, ctx, psi, H, g);
         ctx->iterate = saved_iterate;
         if (rc) return rc;
-        if (!ctx->trace && ctx->convergence == 3) continue;
+        if (!ctx->trace && ctx->convergence == EST_CONV_ITERATE) continue;
         {
             OutStyleGuard s(STYLE_TEXT);
             out_text(", maximum = ");

@@ -48,14 +48,14 @@ int ml_fit_save(const MlContext* ctx, const void* ext, int ext_len) {
     copy.extension = nullptr;
     std::memcpy(payload.data(), &copy, sizeof copy);
     if (ext_len > 0) std::memcpy(payload.data() + sizeof copy, ext, static_cast<size_t>(ext_len));
-    mem_obj_free_named("probit", OBJ_EST);
-    if (!mem_obj_create("probit", OBJ_EST, ctx->k, payload.data(), static_cast<int>(payload.size())))
+    mem_obj_free_named(EST_ML_RECORD, OBJ_EST);
+    if (!mem_obj_create(EST_ML_RECORD, OBJ_EST, ctx->k, payload.data(), static_cast<int>(payload.size())))
         return 950;
     return 0;
 }
 
 bool ml_fit_read(MlContext* ctx, void* ext, int ext_len) {
-    HeapObject* obj = mem_obj_find("probit", OBJ_EST);
+    HeapObject* obj = mem_obj_find(EST_ML_RECORD, OBJ_EST);
     if (!obj) return false;
     const int len = mem_obj_payload_len(obj);
     if (len < static_cast<int>(sizeof(MlContext))) return false;
@@ -65,7 +65,7 @@ bool ml_fit_read(MlContext* ctx, void* ext, int ext_len) {
         std::memset(ext, 0, static_cast<size_t>(ext_len));
         const int have = len - static_cast<int>(sizeof(MlContext));
         const int n = have < ext_len ? have : ext_len;
-        if (n > 0) mem_obj_read(mem_obj_find("probit", OBJ_EST), sizeof(MlContext), ext, n);
+        if (n > 0) mem_obj_read(mem_obj_find(EST_ML_RECORD, OBJ_EST), sizeof(MlContext), ext, n);
     }
     return true;
 }

@@ -291,7 +291,7 @@ int est_ologit_display(const OlogitOptions& o) {
         if (o.table)
             if (int b = est_ologit_cat_table(ctx, cats)) return b;
     }
-    if (ctx.convergence == 3 || ctx.convergence == 4) return 430;
+    if (est_conv_failed(ctx.convergence)) return 430;
     return g_interp.break_flag;
 }
 

@@ -161,7 +161,7 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
         g_parsed.nvars = nvars;
         ctx->log = log;
         if (rc) return rc;
-        if (ctx->convergence == 3 || ctx->convergence == 4) return CONS_ONLY_FAILED;
+        if (est_conv_failed(ctx->convergence)) return CONS_ONLY_FAILED;
         ctx->ll_0 = ctx->ll;
         ctx->k = nreg + 2;
         const double cons = b[0], sigma = b[1];
@@ -308,7 +308,7 @@ int est_tobit_display(bool coef) {
             first = false;
         }
     }
-    if (ctx.convergence == 3 || ctx.convergence == 4) return 430;
+    if (est_conv_failed(ctx.convergence)) return 430;
     return g_interp.break_flag;
 }
 

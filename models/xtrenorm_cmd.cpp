@@ -225,7 +225,7 @@ int est_xtre_post(MlContext* ml, double* b, double* H) {
     if (int rc = num_require_finite(&ml->ll, 1, 1, 1)) return rc;
     if (int rc = num_require_finite(b, 1, k, k)) return rc;
     if (int rc = num_require_finite(H, k, k, mat_matsize())) return rc;
-    if (ml->convergence == 3) {
+    if (ml->convergence == EST_CONV_ITERATE) {
         OutStyleGuard style(STYLE_INPUT);
         out_text("convergence not achieved\n");
     }
@@ -248,7 +248,7 @@ int est_xtre_post(MlContext* ml, double* b, double* H) {
     if (!mem_obj_create("varname", OBJ_EST, k, names.data(), static_cast<int>(names.size())) ||
         !mat_store_row("_b", b, 0, k - 1) || !mat_store_sym("VCE", H, 0, k - 1))
         return est_clear(false);
-    if (!mem_obj_create("probit", OBJ_EST, k, ml, static_cast<int>(sizeof *ml))) return 950;
+    if (!mem_obj_create(EST_ML_RECORD, OBJ_EST, k, ml, static_cast<int>(sizeof *ml))) return 950;
     int df = 0;
     double chi2 = 0;
     if (int rc = est_model_wald(&df, &chi2, c.n_cov, false, b, H)) return rc;

@@ -26,7 +26,7 @@ std::string value_text(float v) {
 
 int cmd_anovadef(int) {
     res_clear_r_result();
-    if (est_kind_class() != 2) return err_report(ERR_NO_ESTIMATES);
+    if (est_kind_class() != EST_CLASS_ANOVA) return err_report(ERR_NO_ESTIMATES);
     syn_accept_options_only();
     g_accept.options = ACCEPT_OPTIONAL;
     if (int rc = syn_parse_std()) return rc;

@@ -203,7 +203,7 @@ int data_mode(CorrTable& t, bool means, bool format, bool wrap) {
 
 int coef_mode(CorrTable& t, bool wrap) {
     const int cls = est_kind_class();
-    if (cls == 0 || cls == 5 || cls > 8) return err_report(ERR_NO_ESTIMATES);
+    if (!est_class_testable(cls)) return err_report(ERR_NO_ESTIMATES);
     int k = 0;
     if (int rc = est_variance_load(t.a, &k)) return err_report(rc);
     // The dropped constant is told by its stored zero variance, not by a
@@ -213,14 +213,14 @@ int coef_mode(CorrTable& t, bool wrap) {
     t.names.resize(static_cast<size_t>(k));
     RegressResults rr{};
     const bool have_rr = est_regress_read(&rr);
-    if ((cls == 1 || cls == 8) && have_rr && rr.hascons && last_dropped) --k;
-    if (cls == 2) {
+    if ((cls == EST_CLASS_LINEAR || cls == EST_CLASS_ROBUST) && have_rr && rr.hascons && last_dropped) --k;
+    if (cls == EST_CLASS_ANOVA) {
         t.anova = true;
         int count = 0;
         if (mem_obj_find("regress", OBJ_EST, &count)) k = std::min(k, count);
         t.anova_base = have_rr && !rr.has_constant ? 1 : 0;
     }
-    if (cls == 4 || cls == 7)
+    if (cls == EST_CLASS_MULTINOMIAL || cls == EST_CLASS_POSTED_EQ)
         for (const MatName& n : t.names) t.equations = t.equations || n.eq[0];
     for (const MatName& n : t.names) t.operators = t.operators || n.ts[0];
     t.first = 0, t.last = k - 1;

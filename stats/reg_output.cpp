@@ -170,9 +170,9 @@ struct DisplayArrays {
 int display_body(const unsigned char* row_filter, bool beta, bool header, const char* eform_text,
                  RegAnovaLabel anova_label, DisplayArrays& a) {
     const int cls = est_kind_class();
-    if (cls != 1 && cls != 2 && cls != 8) return err_report(ERR_NO_ESTIMATES);
-    const bool is_anova = cls == 2;
-    const bool robust = cls == 8;
+    if (!est_class_linear(cls)) return err_report(ERR_NO_ESTIMATES);
+    const bool is_anova = cls == EST_CLASS_ANOVA;
+    const bool robust = cls == EST_CLASS_ROBUST;
     RegressResults r;
     if (!est_regress_read(&r)) return err_report(ERR_NO_ESTIMATES);
     MatTypeGuard est_type(OBJ_EST);

@@ -1,0 +1,52 @@
+// The table of kinds of estimation results: each kind's class and whether its stored variance is scaled.
+#include "estimation/est_kinds.h"
+
+#include "engine/results.h"
+
+namespace {
+
+// One row per kind that has results; a code without a row reads as none.
+constexpr EstKindInfo k_kinds[] = {
+    {EST_NONE, EST_CLASS_NONE, false},
+    {EST_REGRESS, EST_CLASS_LINEAR, true},
+    {EST_HUBER, EST_CLASS_LINEAR, true},
+    {EST_ANOVA, EST_CLASS_ANOVA, true},
+    {EST_PROBIT, EST_CLASS_LIKELIHOOD, false},
+    {EST_LOGIT, EST_CLASS_LIKELIHOOD, false},
+    {EST_COX, EST_CLASS_LIKELIHOOD, false},
+    {EST_CLOGIT, EST_CLASS_LIKELIHOOD, false},
+    {EST_TOBIT, EST_CLASS_LIKELIHOOD, false},
+    {EST_CNREG, EST_CLASS_LIKELIHOOD, false},
+    {EST_OPROBIT, EST_CLASS_LIKELIHOOD, false},
+    {EST_OLOGIT, EST_CLASS_LIKELIHOOD, false},
+    {EST_XTRENORM, EST_CLASS_LIKELIHOOD, false},
+    {EST_MLOGIT, EST_CLASS_MULTINOMIAL, false},
+    {EST_QREG, EST_CLASS_QUANTILE, false},
+    {EST_POSTED, EST_CLASS_POSTED, false},
+    {EST_POSTED_EQ, EST_CLASS_POSTED_EQ, false},
+    // The robust variance is stored whole.
+    {EST_REGRESS_ROBUST, EST_CLASS_ROBUST, false},
+    {EST_FACTOR, EST_CLASS_NONE, false},
+};
+
+}  // namespace
+
+const EstKindInfo& est_kind_info(int kind) {
+    for (const EstKindInfo& row : k_kinds)
+        if (row.kind == kind) return row;
+    return k_kinds[0];
+}
+
+EstClass est_kind_class_of(int kind) { return est_kind_info(kind).cls; }
+
+EstClass est_kind_class() { return est_kind_class_of(g_est_kind); }
+
+bool est_kind_posted(int kind) { return kind == EST_POSTED || kind == EST_POSTED_EQ; }
+
+bool est_class_testable(int cls) {
+    return cls > EST_CLASS_NONE && cls <= EST_CLASS_ROBUST && cls != EST_CLASS_QUANTILE;
+}
+
+bool est_class_linear(int cls) {
+    return cls == EST_CLASS_LINEAR || cls == EST_CLASS_ANOVA || cls == EST_CLASS_ROBUST;
+}
