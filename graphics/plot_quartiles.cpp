@@ -1,0 +1,108 @@
+// Quartiles and adjacent values of a variable over a sorted index column.
+#include <cmath>
+
+#include "data/dataset.h"
+#include "engine/interp_state.h"
+#include "graphics/plot_box.h"
+
+namespace {
+
+// The observation a row of the index names, 0 when it names none.
+int index_obs(int index, int row) {
+    const int obs = dat_get_long(index, row);
+    return obs >= 1 && obs <= g_ds.nobs ? obs : 0;
+}
+
+double value_at(int var, int index, int row) {
+    const int obs = index_obs(index, row);
+    return obs ? dat_get_num(var, obs) : MISSING;
+}
+
+bool weight_usable(double w) { return w > 0 && !is_missing(w); }
+
+double weight_of(int index, int row) {
+    const int obs = index_obs(index, row);
+    return obs ? gph_weight_at(obs) : 0;
+}
+
+// The weighted quantiles: one walk over the rows serves the three targets
+// in increasing order, each picking up where the last one stopped.
+int weighted_quartiles(int var, int index, int first, int end, double out[3]) {
+    double total = 0;
+    for (int row = first; row <= end; ++row) {
+        if (sys_poll_step()) return 0;
+        const double w = weight_of(index, row);
+        if (weight_usable(w)) total += w;
+    }
+    if (!(total > 0)) return 1;
+    double cum = 0, before = 0;     // the cumulative weight after and before the last row added
+    double v = 0, w = 0;            // the last row added
+    double vp = 0, wp = 0;          // the one added before it
+    int row = first;
+    for (int k = 0; k < 3; ++k) {
+        const double target = total * (k + 1) / 4;
+        while (!(cum > target) && row <= end) {
+            if (sys_poll_step()) return 0;
+            const double wr = weight_of(index, row);
+            if (!weight_usable(wr)) {
+                ++row;
+                continue;
+            }
+            vp = v;
+            wp = w;
+            v = value_at(var, index, row++);
+            w = wr;
+            before = cum;
+            cum += wr;
+        }
+        out[k] = before == target && wp > 0 ? (wp * vp + w * v) / (wp + w) : v;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool gph_beyond_limit(double a, double b, int row, int index) {
+    if (gph_has_weights() && !weight_usable(weight_of(index, row))) return true;
+    return a > b;
+}
+
+int gph_quartiles(int var, int index, int first, int end, double out[3]) {
+    if (!gph_index_column_ok(index) || first < 1) return 1;
+    if (end > g_ds.nobs) end = g_ds.nobs;
+    while (end >= first && is_missing(value_at(var, index, end))) --end;
+    if (end - first + 1 < 2) return 1;
+    if (gph_has_weights()) return weighted_quartiles(var, index, first, end, out);
+    const double n = end - first + 1;
+    for (int k = 0; k < 3; ++k) {
+        const double target = n * (k + 1) / 4;
+        const int pos = static_cast<int>(target);
+        out[k] = value_at(var, index, first + pos);
+        if (pos == target) out[k] = (out[k] + value_at(var, index, first + pos - 1)) / 2;
+    }
+    return 0;
+}
+
+int gph_box_quantiles(int first, int var, int index, double q[5]) {
+    const int end = g_gph_sorted_end < g_ds.nobs ? g_gph_sorted_end : g_ds.nobs;
+    if (gph_quartiles(var, index, first, end, q + 1)) return 1;
+    const double fence = 1.5 * (q[3] - q[1]);
+    const double upper = q[3] + fence, lower = q[1] - fence;
+    q[4] = q[3];
+    for (int row = end; row >= first; --row) {
+        const double v = value_at(var, index, row);
+        if (!gph_beyond_limit(v, upper, row, index)) {
+            q[4] = v;
+            break;
+        }
+    }
+    q[0] = q[1];
+    for (int row = first; row <= end; ++row) {
+        const double v = value_at(var, index, row);
+        if (!gph_beyond_limit(lower, v, row, index)) {
+            q[0] = v;
+            break;
+        }
+    }
+    return 0;
+}
