@@ -19,4 +19,4 @@ const GraphFamily g_graph_families[GPH_FAMILY_COUNT] = {
 };
 
 const GraphFamilyFn g_graph_using = NA;
-const GraphFamilyFn g_graph_textplot = NA;
+const GraphFamilyFn g_graph_textplot = gph_textplot;
