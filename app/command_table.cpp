@@ -10,6 +10,7 @@
 #include "models/models_cmds.h"
 #include "net/net_cmds.h"
 #include "stats/stats_cmds.h"
+#include "ui/ui_cmds.h"
 
 namespace {
 constexpr CmdHandler NA = nullptr;
@@ -167,7 +168,7 @@ const CommandEntry g_command_table[] = {
     {"_XTRENORM", 9, cmd__xtrenorm, 0, 0},
     {"ado", 3, NA, 0, 0},
     {"push", 4, cmd_push, 0, 0},
-    {"about", 5, NA, 0, 0},
+    {"about", 5, cmd_about, 0, 0},
     {"HELPCHK", 7, cmd_help, 1, 0},
     {"c_local", 7, cmd_local, 7, 0},
     {"args", 4, cmd_args, 0, 0},
@@ -181,14 +182,14 @@ const CommandEntry g_command_table[] = {
     {"window", 3, NA, 0, 0},
     {"winexec", 7, cmd_winexec, 0, 0},
     {"subwin", 6, NA, 0, 0},
-    {"notify", 6, NA, 0, 0},
+    {"notify", 6, cmd_notify, 0, 0},
     {"sysmenu", 7, NA, 0, 0},
     {"wdlg", 4, NA, 0, 0},
     {"wdctl", 5, NA, 0, 0},
     {"wdupdate", 8, NA, 0, 0},
     {"wmenu", 5, NA, 0, 0},
     {"whelp", 5, NA, 0, 0},
-    {"sleep", 5, NA, 0, 0},
+    {"sleep", 5, cmd_sleep, 0, 0},
     {"gphprint", 8, NA, 0, 0},
     {"printgr", 7, NA, 0, 0},
     {nullptr, 0, nullptr, 0, 0},

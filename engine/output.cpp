@@ -138,6 +138,7 @@ void status_set(const char* text) {
     size_t n = strnlen(text, STATUS_MAX);
     std::memcpy(s_status, text, n);
     s_status[n] = '\0';
+    win_status_bar_show(s_status);
 }
 
 // Control bytes other than tab and line end act on a terminal (an escape
@@ -430,6 +431,7 @@ void out_status_append(const char* text) {
     size_t n = strnlen(text, STATUS_MAX - used);
     std::memcpy(s_status + used, text, n);
     s_status[used + n] = '\0';
+    win_status_bar_show(s_status);
     status_echo(text, false);
 }
 

@@ -44,6 +44,12 @@ void win_close_viewer();
 void win_results_font_release();
 void win_frame_show(int normal);            // 1 normal, 0 minimised
 void win_frame_title(const char* title);
+// Shows the status-bar text (at most 255 characters) as the engine set it.
+void win_status_bar_show(const char* text);
+// Whether the user has input waiting: characters in the type-ahead ring or
+// text typed in the Command window, or input owned by the data editor or a
+// user dialog. notify then does not call for attention.
+bool win_input_waiting();
 int win_sleep_ms(int ms);
 void win_review_add(const char* line);      // the Review list
 void win_review_delete_first();

@@ -309,3 +309,8 @@ int g_linegap = 1;
 }
 int win_results_linegap() { return g_linegap; }
 void win_results_set_linegap(int pixels) { g_linegap = pixels; }
+
+// A console has no status bar: the text is kept by the engine for query.
+void win_status_bar_show(const char*) {}
+
+bool win_input_waiting() { return g_ring_pos < g_ring.size(); }

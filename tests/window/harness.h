@@ -1,0 +1,51 @@
+// The harness of the window tests: the offscreen application, a scripted prompter, a clock the test moves, and events posted ahead of modal loops.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ui/common/prompt.h"
+
+class OvFrame;
+
+// The clock of the windows' timers and waits, moved by the test.
+class TestClock {
+public:
+    static int64_t now;
+    static void advance(int64_t ms) { now += ms; }
+};
+
+// Every window test starts from a clean state: the type-ahead ring and the
+// pump reset, a fresh scripted prompter in place, the test clock at 1000,
+// no frame. TearDown deletes a frame the test made.
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The scripted prompter: answers from a script, logs every text shown.
+    ScriptedPrompter& prompter() { return prompter_; }
+    // The program's frame, made on first use (not shown).
+    OvFrame* frame();
+    // Runs the toolkit's pending events.
+    static void process_events();
+
+private:
+    ScriptedPrompter prompter_;
+};
+
+// Runs action on the active modal widget as soon as a modal loop runs it:
+// call before the code that opens the modal dialog. Gives up after about
+// five seconds of event-loop turns without a modal widget (the test then
+// fails on what the dialog should have done).
+void post_to_modal(const std::function<void(QWidget*)>& action);
+// Posts a key click to the active modal widget.
+void post_key_to_modal(int key);
+
+// The widget of the given object name below root (null when none).
+QWidget* find_widget(QWidget* root, const char* name);

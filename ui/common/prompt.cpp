@@ -1,0 +1,70 @@
+// The one way every message box and common dialog asks the user.
+#include "ui/common/prompt.h"
+
+namespace {
+Prompter* s_prompter = nullptr;
+
+const char* kind_name(PromptKind kind) {
+    switch (kind) {
+    case PromptKind::MESSAGE: return "message";
+    case PromptKind::OPEN_FILE: return "open";
+    case PromptKind::SAVE_FILE: return "save";
+    case PromptKind::COLOUR: return "colour";
+    case PromptKind::FONT: return "font";
+    case PromptKind::PRINT: return "print";
+    }
+    return "?";
+}
+}  // namespace
+
+Prompter* ui_prompter() { return s_prompter; }
+void ui_set_prompter(Prompter* prompter) { s_prompter = prompter; }
+
+PromptAnswer prompt_default_answer(const PromptRequest& request) {
+    PromptAnswer a;
+    a.result = request.kind == PromptKind::MESSAGE ? request.default_button : PromptResult::CANCEL;
+    return a;
+}
+
+PromptAnswer ui_ask(const PromptRequest& request) {
+    return s_prompter ? s_prompter->ask(request) : prompt_default_answer(request);
+}
+
+PromptResult ui_message(const std::string& caption, const std::string& text, PromptIcon icon,
+                        PromptButtons buttons, PromptResult default_button) {
+    PromptRequest r;
+    r.caption = caption;
+    r.text = text;
+    r.icon = icon;
+    r.buttons = buttons;
+    r.default_button = default_button;
+    return ui_ask(r).result;
+}
+
+PromptAnswer ScriptedPrompter::ask(const PromptRequest& request) {
+    requests.push_back(request);
+    if (request.kind == PromptKind::MESSAGE) log_.push_back(request.caption + ": " + request.text);
+    else log_.push_back(std::string(kind_name(request.kind)) + " " + request.caption);
+    if (script_.empty()) {
+        ++unanswered;
+        return prompt_default_answer(request);
+    }
+    PromptAnswer a = script_.front();
+    script_.pop_front();
+    return a;
+}
+
+void ScriptedPrompter::answer(PromptResult result) {
+    PromptAnswer a;
+    a.result = result;
+    script_.push_back(a);
+}
+
+void ScriptedPrompter::answer(const PromptAnswer& a) { script_.push_back(a); }
+
+void ScriptedPrompter::clear() {
+    script_.clear();
+    log_.clear();
+    requests.clear();
+    unanswered = 0;
+}

@@ -1,0 +1,11 @@
+// The entry of orvexw: start-up, the interpreter's run, shut-down.
+#pragma once
+#include <string>
+#include <vector>
+
+// Runs the program over the words of its command line (switches first, as
+// the console program takes them); returns the exit code.
+int win_main(const std::vector<std::string>& words);
+// The toolkit's side of the pump: waiting for, testing for and dispatching
+// messages, the alert's look and timer.
+void win_pump_install();

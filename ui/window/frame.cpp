@@ -1,0 +1,75 @@
+// The frame window of orvexw: menu bar, toolbar, desktop and status bar.
+#include "ui/window/frame.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QWindowStateChangeEvent>
+
+#include "ui/common/frame_rules.h"
+#include "ui/common/pump.h"
+#include "ui/common/type_ahead_ring.h"
+
+OvFrame* g_ovframe = nullptr;
+
+namespace {
+constexpr int TOOLBAR_HEIGHT = 32;
+}
+
+OvFrame::OvFrame() {
+    setObjectName("OvFrame");
+    setWindowTitle(FRAME_TITLE);
+    // The frame starts with an empty ring and builds its menu bar and
+    // desktop while it is made.
+    win_ring_reset();
+    win_menu_build(this);
+    toolbar_ = new QToolBar(this);
+    toolbar_->setObjectName("OvToolbar");
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    toolbar_->setFixedHeight(TOOLBAR_HEIGHT);
+    addToolBar(Qt::TopToolBarArea, toolbar_);
+    desk_ = new QMdiArea(this);
+    desk_->setObjectName("OvDesk");
+    setCentralWidget(desk_);
+    statusBar()->setObjectName("OvStatus");
+    statusBar()->setSizeGripEnabled(true);
+    show_status("Ready");
+}
+
+void OvFrame::show_status(const QString& text) { statusBar()->showMessage(text); }
+
+QString OvFrame::status_text() const { return statusBar()->currentMessage(); }
+
+QMdiSubWindow* OvFrame::add_child(QWidget* widget, const char* name, const QString& title) {
+    QMdiSubWindow* sub = desk_->addSubWindow(widget);
+    sub->setObjectName(name);
+    sub->setWindowTitle(title);
+    return sub;
+}
+
+void OvFrame::closeEvent(QCloseEvent* event) {
+    // The frame never goes here: an agreed close types "exit, clear", and
+    // the frame is destroyed once the interpreter has ended its run.
+    event->ignore();
+    frame_close_request();
+}
+
+void OvFrame::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized)) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if (change->oldState() & Qt::WindowMinimized) {
+            // The user opened the minimised frame: the frame decides
+            // whether it may stay open.
+            if (!frame_query_open()) {
+                setWindowState(windowState() | Qt::WindowMinimized);
+                return;
+            }
+        }
+        g_frame_opened = true;
+    }
+    QMainWindow::changeEvent(event);
+}

@@ -1,0 +1,40 @@
+// The frame window of orvexw: menu bar, toolbar, desktop and status bar.
+#pragma once
+#include <QMainWindow>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QToolBar;
+
+class OvFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    OvFrame();
+    // The desktop: the parent of every child window.
+    QMdiArea* desk() const { return desk_; }
+    // The toolbar, 32 pixels high, filled at start-up.
+    QToolBar* toolbar() const { return toolbar_; }
+    // Shows a text on the status bar (its one simple-mode part).
+    void show_status(const QString& text);
+    QString status_text() const;
+    // Puts a widget into the desktop as a child window of the given object
+    // name and title.
+    QMdiSubWindow* add_child(QWidget* widget, const char* name, const QString& title);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QMdiArea* desk_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+};
+
+// The one frame of the program; null before it is made and after it goes.
+extern OvFrame* g_ovframe;
+
+// Built while the frame is created: the menu bar (ui/window/menu_bar.cpp).
+void win_menu_build(OvFrame* frame);
+// Fills the toolbar at start-up, after the preferences are read
+// (ui/window/toolbar.cpp).
+void win_toolbar_create(OvFrame* frame);

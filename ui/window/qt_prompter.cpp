@@ -1,0 +1,139 @@
+// The prompter of the running program: message boxes and the common dialogs of the toolkit.
+#include "ui/window/qt_prompter.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFont>
+#include <QFontDialog>
+#include <QMessageBox>
+
+namespace {
+
+QWidget* owner() { return QApplication::activeWindow(); }
+
+// The system's texts end their lines with CR LF; the toolkit shows LF.
+QString shown(const std::string& text) {
+    QString s = QString::fromUtf8(text.c_str());
+    s.replace("\r\n", "\n");
+    return s;
+}
+
+QMessageBox::StandardButton standard(PromptResult r) {
+    switch (r) {
+    case PromptResult::OK: return QMessageBox::Ok;
+    case PromptResult::CANCEL: return QMessageBox::Cancel;
+    case PromptResult::YES: return QMessageBox::Yes;
+    case PromptResult::NO: return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+PromptAnswer message(const PromptRequest& r) {
+    QMessageBox box(owner());
+    box.setWindowTitle(shown(r.caption));
+    box.setText(shown(r.text));
+    switch (r.icon) {
+    case PromptIcon::NONE: box.setIcon(QMessageBox::NoIcon); break;
+    case PromptIcon::STOP: box.setIcon(QMessageBox::Critical); break;
+    case PromptIcon::INFORMATION: box.setIcon(QMessageBox::Information); break;
+    case PromptIcon::QUESTION: box.setIcon(QMessageBox::Question); break;
+    case PromptIcon::WARNING: box.setIcon(QMessageBox::Warning); break;
+    }
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    switch (r.buttons) {
+    case PromptButtons::OK: buttons = QMessageBox::Ok; break;
+    case PromptButtons::OK_CANCEL: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case PromptButtons::YES_NO: buttons = QMessageBox::Yes | QMessageBox::No; break;
+    case PromptButtons::YES_NO_CANCEL:
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+    }
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(standard(r.default_button));
+    PromptAnswer a;
+    switch (box.exec()) {
+    case QMessageBox::Ok: a.result = PromptResult::OK; break;
+    case QMessageBox::Yes: a.result = PromptResult::YES; break;
+    case QMessageBox::No: a.result = PromptResult::NO; break;
+    default:
+        // Escape or the close button: the box's cancelling answer.
+        a.result = r.buttons == PromptButtons::YES_NO ? PromptResult::NO
+                   : r.buttons == PromptButtons::OK   ? PromptResult::OK
+                                                      : PromptResult::CANCEL;
+        break;
+    }
+    return a;
+}
+
+PromptAnswer file(const PromptRequest& r) {
+    QFileDialog dialog(owner(), shown(r.caption), QString::fromUtf8(r.directory.c_str()));
+    // The toolkit's own dialog, never the desktop's: it behaves the same
+    // everywhere and runs in the program's own loop.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(r.kind == PromptKind::SAVE_FILE ? QFileDialog::AcceptSave
+                                                         : QFileDialog::AcceptOpen);
+    dialog.setFileMode(r.kind == PromptKind::SAVE_FILE ? QFileDialog::AnyFile
+                                                       : QFileDialog::ExistingFile);
+    QStringList filters;
+    for (const std::string& f : r.filters) filters << QString::fromUtf8(f.c_str());
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        if (r.filter_index >= 0 && r.filter_index < filters.size())
+            dialog.selectNameFilter(filters[r.filter_index]);
+    }
+    if (!r.file_name.empty()) dialog.selectFile(QString::fromUtf8(r.file_name.c_str()));
+    PromptAnswer a;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return a;
+    a.result = PromptResult::OK;
+    a.path = dialog.selectedFiles().first().toStdString();
+    a.filter_index = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    return a;
+}
+
+PromptAnswer colour(const PromptRequest& r) {
+    for (int i = 0; i < 16 && i < static_cast<int>(r.custom_colours.size()); ++i)
+        QColorDialog::setCustomColor(i, QColor::fromRgb(r.custom_colours[static_cast<size_t>(i)]));
+    QColorDialog dialog(QColor::fromRgb(r.colour), owner());
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(shown(r.caption));
+    PromptAnswer a;
+    if (dialog.exec() != QDialog::Accepted) return a;
+    a.result = PromptResult::OK;
+    a.colour = dialog.selectedColor().rgb() & 0xFFFFFFu;
+    for (int i = 0; i < 16; ++i) a.custom_colours.push_back(QColorDialog::customColor(i).rgb() & 0xFFFFFFu);
+    return a;
+}
+
+PromptAnswer font(const PromptRequest& r) {
+    QFont initial(QString::fromUtf8(r.font.face.c_str()));
+    if (r.font.height != 0) initial.setPixelSize(r.font.height < 0 ? -r.font.height : r.font.height);
+    initial.setWeight(static_cast<QFont::Weight>(r.font.weight <= 0 ? 400 : r.font.weight));
+    initial.setItalic(r.font.italic);
+    QFontDialog::FontDialogOptions options = QFontDialog::DontUseNativeDialog;
+    if (r.font.fixed_pitch_only) options |= QFontDialog::MonospacedFonts;
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, owner(), shown(r.caption), options);
+    PromptAnswer a;
+    if (!ok) return a;
+    a.result = PromptResult::OK;
+    a.font.face = chosen.family().toStdString();
+    a.font.height = chosen.pixelSize() > 0 ? -chosen.pixelSize() : -chosen.pointSize();
+    a.font.weight = chosen.weight();
+    a.font.italic = chosen.italic();
+    return a;
+}
+
+}  // namespace
+
+PromptAnswer QtPrompter::ask(const PromptRequest& request) {
+    switch (request.kind) {
+    case PromptKind::MESSAGE: return message(request);
+    case PromptKind::OPEN_FILE:
+    case PromptKind::SAVE_FILE: return file(request);
+    case PromptKind::COLOUR: return colour(request);
+    case PromptKind::FONT: return font(request);
+    case PromptKind::PRINT: break;   // printing brings its own dialog
+    }
+    return prompt_default_answer(request);
+}

@@ -1,0 +1,4 @@
+// The frame's toolbar buttons.
+#include "ui/window/frame.h"
+
+void win_toolbar_create(OvFrame*) {}

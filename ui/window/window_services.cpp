@@ -1,0 +1,140 @@
+// The engine's window operations served by the windows of orvexw.
+#include "ui/window.h"
+
+#include <QApplication>
+#include <QTextCursor>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/interp_state.h"
+#include "engine/output.h"
+#include "engine/run_facts.h"
+#include "engine/settings.h"
+#include "ui/common/frame_rules.h"
+#include "ui/common/pump.h"
+#include "ui/common/type_ahead_ring.h"
+#include "ui/window/frame.h"
+#include "ui/window/text_windows.h"
+
+WinFrameState g_frame;
+unsigned char win_busy_flag = 0;
+
+namespace {
+
+int g_more_left = -1;   // lines allowed before the next --more--
+int g_more_key = 0;     // the key that answered the last --more--
+int g_linegap = 1;
+
+void on_break_signal(int) { g_interp.break_flag = 1; }
+
+}  // namespace
+
+void win_poll() { pump_poll(); }
+void win_drain() { pump_drain(); }
+
+int win_message_box(int kind, const char* l1, const char* l2, const char* l3, const char* l4) {
+    return frame_message_box(kind, l1, l2, l3, l4);
+}
+
+void win_results_write(const char* text) {
+    if (g_results_pane) g_results_pane->append_text(text);
+    if (g_more_left > 0) {
+        for (const char* p = text; *p; ++p) {
+            if (*p == '\n' && --g_more_left == 0) {
+                if (win_more_pause()) g_interp.break_flag = 1;
+                win_more_reset();
+            }
+        }
+    }
+}
+
+void win_terminal_style(int) {}
+
+int win_ring_getc() { return pump_ring_getc(); }
+
+int win_more_pause() {
+    if (g_set.more == 1 || g_ring.key_wait || g_batch || g_frame.minimised) return 0;
+    if (win_input_waiting()) return 0;
+    win_results_write("--more--");
+    const int c = pump_wait_key();
+    g_more_key = c;
+    if (g_results_pane) {
+        // The prompt goes once the key is in.
+        QTextCursor cursor(g_results_pane->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 8);
+        if (cursor.selectedText() == "--more--") cursor.removeSelectedText();
+    }
+    return (c == 'q' || c == 3 || c == 7 || g_interp.break_flag) ? 1 : 0;
+}
+
+void win_more_reset() {
+    const int lines = g_results_pane ? g_results_pane->visible_lines() : 0;
+    g_more_left = g_batch ? -1 : lines - 2;
+}
+
+int win_more_key() { return g_more_key; }
+void win_more_clear_key() { g_more_key = 0; }
+int win_more_page_lines() {
+    const int lines = g_results_pane ? g_results_pane->visible_lines() : 0;
+    return lines > 2 ? lines - 2 : 1;
+}
+
+int win_pause_stub() { return 1; }
+
+void win_beep() {
+    for (int i = 0; i < 10; ++i) QApplication::beep();
+}
+
+int win_alert_wait(const char* message) { return pump_alert_wait(message); }
+
+void win_log_opened(int) {}
+void win_log_closed() {}
+void win_log_refresh() {}
+void win_varwin_redraw() {}
+void win_cmdwin_show() { win_text_windows_create(); }
+
+void win_install_break_signals() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_break_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+void win_prefs_save_all() {}
+void win_close_viewer() {
+    if (g_frame_hooks.viewer_close) g_frame_hooks.viewer_close();
+}
+void win_results_font_release() {}
+
+void win_frame_show(int normal) {
+    g_frame.minimised = normal ? 0 : 1;
+    if (!g_ovframe) return;
+    if (normal) g_ovframe->showNormal();
+    else g_ovframe->showMinimized();
+}
+
+void win_frame_title(const char* title) {
+    std::snprintf(g_frame.title, sizeof g_frame.title, "%s", title);
+    if (g_ovframe) g_ovframe->setWindowTitle(QString::fromUtf8(title));
+}
+
+int win_sleep_ms(int ms) { return pump_sleep_ms(ms); }
+
+void win_review_add(const char*) {}
+void win_review_delete_first() {}
+
+int win_results_linegap() { return g_linegap; }
+void win_results_set_linegap(int pixels) { g_linegap = pixels; }
+
+void win_status_bar_show(const char* text) {
+    if (g_ovframe) g_ovframe->show_status(QString::fromUtf8(text));
+}
+
+bool win_input_waiting() {
+    return win_ring_has_input() || g_input_owner != INPUT_NONE ||
+           (g_command_line && !g_command_line->text().isEmpty());
+}
