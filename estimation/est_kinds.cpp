@@ -1,4 +1,4 @@
-// The table of kinds of estimation results: each kind's class and whether its stored variance is scaled.
+// The table of kinds of estimation results: each kind's class, whether its stored variance is scaled, and its prediction hooks.
 #include "estimation/est_kinds.h"
 
 #include "engine/results.h"
@@ -7,26 +7,26 @@ namespace {
 
 // One row per kind that has results; a code without a row reads as none.
 constexpr EstKindInfo k_kinds[] = {
-    {EST_NONE, EST_CLASS_NONE, false},
-    {EST_REGRESS, EST_CLASS_LINEAR, true},
-    {EST_HUBER, EST_CLASS_LINEAR, true},
-    {EST_ANOVA, EST_CLASS_ANOVA, true},
-    {EST_PROBIT, EST_CLASS_LIKELIHOOD, false},
-    {EST_LOGIT, EST_CLASS_LIKELIHOOD, false},
-    {EST_COX, EST_CLASS_LIKELIHOOD, false},
-    {EST_CLOGIT, EST_CLASS_LIKELIHOOD, false},
-    {EST_TOBIT, EST_CLASS_LIKELIHOOD, false},
-    {EST_CNREG, EST_CLASS_LIKELIHOOD, false},
-    {EST_OPROBIT, EST_CLASS_LIKELIHOOD, false},
-    {EST_OLOGIT, EST_CLASS_LIKELIHOOD, false},
-    {EST_XTRENORM, EST_CLASS_LIKELIHOOD, false},
-    {EST_MLOGIT, EST_CLASS_MULTINOMIAL, false},
-    {EST_QREG, EST_CLASS_QUANTILE, false},
-    {EST_POSTED, EST_CLASS_POSTED, false},
-    {EST_POSTED_EQ, EST_CLASS_POSTED_EQ, false},
+    {EST_NONE, EST_CLASS_NONE, false, nullptr},
+    {EST_REGRESS, EST_CLASS_LINEAR, true, nullptr},
+    {EST_HUBER, EST_CLASS_LINEAR, true, nullptr},
+    {EST_ANOVA, EST_CLASS_ANOVA, true, &est_anova_predict},
+    {EST_PROBIT, EST_CLASS_LIKELIHOOD, false, &est_probit_predict},
+    {EST_LOGIT, EST_CLASS_LIKELIHOOD, false, &est_logit_predict},
+    {EST_COX, EST_CLASS_LIKELIHOOD, false, &est_cox_predict},
+    {EST_CLOGIT, EST_CLASS_LIKELIHOOD, false, nullptr},
+    {EST_TOBIT, EST_CLASS_LIKELIHOOD, false, nullptr},
+    {EST_CNREG, EST_CLASS_LIKELIHOOD, false, nullptr},
+    {EST_OPROBIT, EST_CLASS_LIKELIHOOD, false, nullptr},
+    {EST_OLOGIT, EST_CLASS_LIKELIHOOD, false, nullptr},
+    {EST_XTRENORM, EST_CLASS_LIKELIHOOD, false, nullptr},
+    {EST_MLOGIT, EST_CLASS_MULTINOMIAL, false, &est_mlogit_predict},
+    {EST_QREG, EST_CLASS_QUANTILE, false, &est_qreg_predict},
+    {EST_POSTED, EST_CLASS_POSTED, false, nullptr},
+    {EST_POSTED_EQ, EST_CLASS_POSTED_EQ, false, nullptr},
     // The robust variance is stored whole.
-    {EST_REGRESS_ROBUST, EST_CLASS_ROBUST, false},
-    {EST_FACTOR, EST_CLASS_NONE, false},
+    {EST_REGRESS_ROBUST, EST_CLASS_ROBUST, false, nullptr},
+    {EST_FACTOR, EST_CLASS_NONE, false, nullptr},
 };
 
 }  // namespace

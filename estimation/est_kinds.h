@@ -1,4 +1,4 @@
-// The kinds of estimation results and the table of their properties: class, variance scale, convergence codes.
+// The kinds of estimation results and the table of their properties: class, variance scale, prediction hooks, convergence codes.
 #pragma once
 
 // Codes of the current estimation results (g_est_kind).
@@ -45,6 +45,8 @@ inline bool est_conv_failed(int code) {
     return code == EST_CONV_ITERATE || code == EST_CONV_QUESTIONABLE;
 }
 
+struct EstPredictHooks;
+
 // One row of the table of kinds.
 struct EstKindInfo {
     int kind;
@@ -52,6 +54,8 @@ struct EstKindInfo {
     // "VCE" holds the unscaled inverse cross products, which the residual
     // mean square of the saved linear fit turns into the variance.
     bool vce_scaled;
+    // What _predict does that is the kind's own; null for none.
+    const EstPredictHooks* predict;
 };
 
 // The row of a kind; the row of EST_NONE for a code no row names.
@@ -70,3 +74,12 @@ bool est_class_linear(int cls);
 
 // The object in which a likelihood estimator saves its MlContext.
 inline constexpr const char* EST_ML_RECORD = "probit";
+
+// The prediction hooks of the kinds whose prediction is their own, each
+// beside its estimator.
+extern const EstPredictHooks est_logit_predict;
+extern const EstPredictHooks est_probit_predict;
+extern const EstPredictHooks est_cox_predict;
+extern const EstPredictHooks est_mlogit_predict;
+extern const EstPredictHooks est_qreg_predict;
+extern const EstPredictHooks est_anova_predict;
