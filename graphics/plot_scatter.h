@@ -55,6 +55,14 @@ struct ScatterPoint {
     double weight = 1;
 };
 
+// Draws the series: its markers, connecting lines or spikes, rug marks and
+// median bands, in the spec's pen; sets the spec's axis maps. 0, or the
+// Break flag's value.
+int gph_scatter(ScatterSpec* spec);
+// The axis maps of the spec's ranges onto its plot box (logarithms taken on
+// a log axis): the minimum to the bottom row and left column.
+void gph_scatter_maps(ScatterSpec* spec);
+
 // The last row of gph_sort_index's observations that qualified.
 extern int g_gph_sorted_end;
 

@@ -15,6 +15,7 @@
 #include "graphics/graph.h"
 #include "graphics/graph_box.h"
 #include "graphics/graph_margins.h"
+#include "tests/unit/graph_record.h"
 
 namespace {
 
@@ -218,49 +219,11 @@ TEST(NiceScaleTest, TickLoopSnapsRoundingNoiseToZero) {
 
 // ---------------------------------------------------------------- drawing
 
-using Ops = std::vector<std::string>;
-
-// The records drawn by draw, read back from the display list, without the
-// page and the text size every graph begins with.
-Ops recorded(const std::function<void()>& draw) {
-    const unsigned char graphics = g_set.graphics;
-    g_set.graphics = 0;
-    gph_rec_init();
-    gph_rec_begin();   // with graphics off only an explicit recording keeps the stream
-    int was_open = 0;
-    gph_begin(GPH_ROWS, GPH_COLS, &was_open);
-    draw();
-    gph_end(0, was_open);
-    g_set.graphics = graphics;
-    Ops ops;
-    if (gph_rec_rewind() != 0) return ops;
-    GphDecoder d;
-    GphRecord r;
-    if (gph_decode_begin(&d, [](void*) { return gph_rec_get_byte(); }, nullptr, &r) != GPH_DEC_RECORD)
-        return ops;
-    char line[400];
-    while (gph_decode_next(&d, &r) == GPH_DEC_RECORD) {
-        if (r.code == GPH_REC_TEXT)
-            std::snprintf(line, sizeof line, "text '%s' %d %d v%d a%d", r.text, r.v[0], r.v[1], r.b[0], r.b[1]);
-        else if (r.code == GPH_REC_TEXT_SIZE)
-            std::snprintf(line, sizeof line, "size %d %d", r.v[0], r.v[1]);
-        else if (r.code == GPH_REC_LINE)
-            std::snprintf(line, sizeof line, "line %d %d %d %d s%d", r.v[0], r.v[1], r.v[2], r.v[3], r.b[0]);
-        else if (r.code == GPH_REC_PEN)
-            std::snprintf(line, sizeof line, "pen %d", r.b[0]);
-        else
-            std::snprintf(line, sizeof line, "code %d", r.code);
-        ops.push_back(line);
-    }
-    if (ops.size() >= 1 && ops[0] == "size 570 290") ops.erase(ops.begin());
-    return ops;
-}
-
 TEST(GraphDrawTest, LabelsSitOnTheBaselineOfTheirBox) {
     const GraphBox h{100, 200, 1100, 3200, 923, 444, 0};
     const GraphBox v{1000, 50, 5000, 1000, 400, 300, 1};
     // The baseline is 215/1000 of a character inside the edge: 198 and 86.
-    EXPECT_EQ(recorded([&] {
+    EXPECT_EQ(gph_test_recorded([&] {
                   gph_region_label(&h, "Hi", -1);
                   gph_region_label(&h, "Hi", 0);
                   gph_region_label(&h, "Hi", 1);
@@ -276,7 +239,7 @@ TEST(GraphDrawTest, TickLabelsAndMarksByMode) {
     const GraphBox left{0, 0, 10000, 3000, 646, 311, 0};
     const GraphBox bottom{20000, 4000, 21000, 32000, 646, 311, 0};
     char a[] = "  50 ", b[] = "50", c[] = "100", d[] = "100";
-    EXPECT_EQ(recorded([&] {
+    EXPECT_EQ(gph_test_recorded([&] {
                   gph_tick_label(&left, a, 5000, 1);
                   gph_tick_label(&left, b, 5000, -1);
                   gph_tick_label(&bottom, c, 31990, 0);   // would cross the right end
@@ -306,7 +269,7 @@ TEST(GraphDrawTest, TitlesStartAtTheTopLeftAndCentreTheFirstBottomTitle) {
     std::snprintf(t.text[GPH_SIDE_TOP][0], sizeof t.text[0][0], "top");
     std::snprintf(t.text[GPH_SIDE_LEFT][0], sizeof t.text[0][0], "left");
     std::snprintf(t.text[GPH_SIDE_BOTTOM][0], sizeof t.text[0][0], "title");
-    const Ops ops = recorded([&] { gph_draw_titles(&t, &m); });
+    const Ops ops = gph_test_recorded([&] { gph_draw_titles(&t, &m); });
     ASSERT_EQ(ops.size(), 7u);
     EXPECT_EQ(ops[0], "pen 1");
     char want[3][80];

@@ -1,5 +1,6 @@
 // Tests of the plotting engine the graph families share: option readers,
-// data ranges, quartiles and adjacent values.
+// data ranges, quartiles and box plots, the scatter engine, median bands
+// and splines.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,13 +9,16 @@
 #include <vector>
 
 #include "data/dataset.h"
+#include "data/value_labels.h"
 #include "data/variables.h"
 #include "engine/interp_state.h"
 #include "engine/parser.h"
+#include "graphics/plot_bands.h"
 #include "graphics/plot_box.h"
 #include "graphics/plot_options.h"
 #include "graphics/plot_ranges.h"
 #include "graphics/plot_scatter.h"
+#include "tests/unit/graph_record.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -65,6 +69,30 @@ protected:
     int probe(const std::string& args, std::function<int()> body) {
         s_body = std::move(body);
         return run(probe_cmd, args);
+    }
+    // The records of body run inside a graph command; *rc its return code.
+    Ops drawn(const std::string& args, std::function<int()> body, int* rc = nullptr) {
+        int code = -1;
+        Ops ops = gph_test_recorded([&] { code = probe(args, body); });
+        if (rc) *rc = code;
+        else EXPECT_EQ(code, 0) << args;
+        return ops;
+    }
+    // A series of y against x over every observation, both ranges 0 to 4,
+    // in a plot box 24000 columns wide: row = 13000 - 3000 y and
+    // column = 2000 + 6000 x.
+    static ScatterSpec series(int y, int x) {
+        ScatterSpec s;
+        s.ymin = s.xmin = 0;
+        s.ymax = s.xmax = 4;
+        s.plot = GraphBox{1000, 2000, 13000, 26000, 600, 300, 0};
+        s.first = 1;
+        s.last = g_ds.nobs;
+        s.yvar = y;
+        s.xvar = x;
+        s.marker.code = GPH_SYMBOL_NONE;
+        s.scratch = s_scratch;
+        return s;
     }
 };
 
@@ -246,6 +274,309 @@ TEST_F(PlotTest, SortIndexPutsTheSampleFirst) {
               0);
     EXPECT_EQ(g_gph_sorted_end, 3);
     EXPECT_EQ(rows, (std::vector<int>{2, 1, 3, 5, 4}));
+}
+
+// ---------------------------------------------------------------- box plots
+
+TEST_F(PlotTest, BoxPlotAndQuartileCross) {
+    const int x = numeric("x", {1, 2, 3, 4, 5});
+    const int y = numeric("y", {1, 2, 3, 4, 100});
+    // y from 0 to 100 maps to rows 13000 - 120 y: the quartiles 2, 3, 4 and
+    // the whiskers at 1 and 4, drawn across the box's columns 2000 to 26000.
+    const Ops box = drawn("y", [&] {
+        ScatterSpec s = series(y, x);
+        s.ymax = 100;
+        double q[5] = {M, 0, 0, 0, 0};
+        return gph_box_plot(&s, 0, q);
+    });
+    EXPECT_EQ(box, (Ops{"line 12880 8000 12880 20000 s2", "line 12880 14000 12760 14000 s2",
+                        "line 12760 26000 12520 26000 s2", "line 12520 26000 12520 2000 s2",
+                        "line 12520 2000 12760 2000 s2", "line 12760 2000 12760 26000 s2",
+                        "line 12640 2000 12640 26000 s2", "line 12520 14000 12520 14000 s2",
+                        "line 12520 8000 12520 20000 s2"}));
+    // The cross: x's quartiles 2, 3, 4 with whiskers 1 and 5 at columns
+    // 2000 + 2400 x, y's as above.
+    double qx[5], qy[5];
+    const Ops cross = drawn("y x", [&] {
+        ScatterSpec s = series(y, x);
+        s.ymax = 100;
+        s.xmax = 10;
+        return gph_quartile_cross(&s, qx, qy);
+    });
+    EXPECT_EQ(cross, (Ops{"line 12640 6800 12640 11600 s2", "line 12760 9200 12520 9200 s2",
+                          "line 12520 6800 12520 11600 s2", "line 12760 14000 12520 14000 s2",
+                          "line 12880 6800 12880 11600 s2", "line 12760 4400 12520 4400 s2"}));
+    EXPECT_EQ(qx[4], 5);
+    EXPECT_EQ(qy[4], 4);
+    // A single value: no box, no error.
+    EXPECT_EQ(drawn("y in 1", [&] {
+                  ScatterSpec s = series(y, x);
+                  s.last = 1;
+                  double q[5] = {M, 0, 0, 0, 0};
+                  return gph_box_plot(&s, 1, q);
+              }),
+              Ops{});
+}
+
+// ---------------------------------------------------------------- scatter engine
+
+TEST_F(PlotTest, WeightedSymbolSizes) {
+    const int y = numeric("y", {1, 2, 3, 1});
+    const int x = numeric("x", {1, 2, 3, 1});
+    numeric("w", {4, 9, 16, 0});
+    numeric("v", {1, 0, 100, M});
+    auto sizes = [&](const char* args, int size) {
+        return drawn(args, [&] {
+            ScatterSpec s = series(y, x);
+            s.marker.code = 1;
+            s.size = size;
+            if (int rc = gph_weight_range(&s, 1, 4)) return rc;
+            return gph_scatter(&s);
+        });
+    };
+    // Weights within 36 to 1: the smallest gets 24000/120 = 200, the others
+    // grow with the square root; the size percentage scales them all.
+    EXPECT_EQ(sizes("y x [aw=w]", 150),
+              (Ops{"pen 2", "psize 1 10000 8000 300", "psize 1 7000 14000 450", "psize 1 4000 20000 600"}));
+    // Weights 1 and 100: the largest is held to 24000/20 = 1200; weights of
+    // 0 and missing are not plotted.
+    EXPECT_EQ(sizes("y x [aw=v]", 100), (Ops{"pen 2", "psize 1 10000 8000 120", "psize 1 4000 20000 1200"}));
+    // No positive weight: nothing is drawn.
+    EXPECT_EQ(sizes("y x [aw=v] if v == 0", 100), Ops{"pen 2"});
+}
+
+TEST_F(PlotTest, JitteredCopiesStayInTheBox) {
+    const int y = numeric("y", {0, 2, 3});
+    const int x = numeric("x", {0, 2, 3});
+    numeric("w", {1, 7, 150});
+    // Jitter 10 is a radius of 2400; weights 1 to 150 lie within 2 x 1001 to
+    // 1, so each unit of weight is one copy.
+    const Ops ops = drawn("y x [aw=w]", [&] {
+        ScatterSpec s = series(y, x);
+        s.marker.code = 1;
+        s.jitter = 10;
+        if (int rc = gph_weight_range(&s, 1, 3)) return rc;
+        return gph_scatter(&s);
+    });
+    ASSERT_EQ(ops.size(), 1u + 1 + 7 + 150);
+    for (size_t i = 1; i < ops.size(); ++i) {
+        int sym = 0, row = 0, col = 0;
+        ASSERT_EQ(std::sscanf(ops[i].c_str(), "point %d %d %d", &sym, &row, &col), 3) << ops[i];
+        EXPECT_TRUE(row >= 1000 && row <= 13000 && col >= 2000 && col <= 26000) << ops[i];
+        // The copies of weight 7 lie within the radius of (7000, 14000); the
+        // first point sits in the box's corner, where copies are held in.
+        if (i >= 2 && i <= 8) {
+            EXPECT_LE(std::hypot(row - 7000.0, col - 14000.0), 2400.0) << ops[i];
+        }
+    }
+    EXPECT_EQ(ops[1].substr(0, 8), "point 1 ");
+}
+
+TEST_F(PlotTest, ConnectKinds) {
+    const int y = numeric("y", {1, 2, M, 3, 4});
+    const int x = numeric("x", {1, 2, 9, 0.5, 3});
+    const int y2 = numeric("y2", {0, M, 0, 1, 2});
+    auto lines = [&](int kind, int jitter = 0) {
+        return drawn("y x", [&] {
+            ScatterSpec s = series(y, x);
+            s.connect = kind;
+            s.y2var = y2;
+            s.jitter = jitter;
+            return gph_scatter(&s);
+        });
+    };
+    // The points lie at (10000, 8000), (7000, 14000), (4000, 5000) and
+    // (1000, 20000); the third observation, missing, is passed over.
+    EXPECT_EQ(lines(GPH_CONNECT_LINE), (Ops{"pen 2", "line 10000 8000 7000 14000 s2", "line 7000 14000 4000 5000 s2",
+                                            "line 4000 5000 1000 20000 s2"}));
+    // x goes back from 2 to 0.5: that stretch is left out.
+    EXPECT_EQ(lines(GPH_CONNECT_FORWARD),
+              (Ops{"pen 2", "line 10000 8000 7000 14000 s2", "line 4000 5000 1000 20000 s2"}));
+    EXPECT_EQ(lines(GPH_CONNECT_STEP),
+              (Ops{"pen 2", "line 10000 8000 10000 14000 s2", "line 10000 14000 7000 14000 s2",
+                   "line 7000 14000 7000 5000 s2", "line 7000 5000 4000 5000 s2", "line 4000 5000 4000 20000 s2",
+                   "line 4000 20000 1000 20000 s2"}));
+    // Spikes down to y2 (none where y2 is missing); caps of 240 columns.
+    EXPECT_EQ(lines(GPH_CONNECT_SPIKE), (Ops{"pen 2", "line 10000 8000 13000 8000 s2", "line 4000 5000 10000 5000 s2",
+                                             "line 1000 20000 7000 20000 s2"}));
+    const Ops caps = lines(GPH_CONNECT_SPIKE_CAP);
+    ASSERT_EQ(caps.size(), 10u);
+    EXPECT_EQ(Ops(caps.begin() + 1, caps.begin() + 4),
+              (Ops{"line 10000 8000 13000 8000 s2", "line 10000 7760 10000 8240 s2", "line 13000 7760 13000 8240 s2"}));
+    // Jitter with a connecting line plots the points where they are.
+    const Ops jittered = drawn("y x in 1/2", [&] {
+        ScatterSpec s = series(y, x);
+        s.last = 2;
+        s.marker.code = 2;
+        s.connect = GPH_CONNECT_LINE;
+        s.jitter = 20;
+        return gph_scatter(&s);
+    });
+    EXPECT_EQ(jittered, (Ops{"pen 2", "point 2 10000 8000", "point 2 7000 14000", "line 10000 8000 7000 14000 s2"}));
+}
+
+TEST_F(PlotTest, LogAxisAndRugMarks) {
+    const int y = numeric("y", {1, 1, 4});
+    const int x = numeric("x", {0, 1, 4});
+    // x from 1 to e^2 on a log axis: ln x runs over columns 2000 + 12000 ln x;
+    // x = 0 has no logarithm and is left out.
+    const Ops ops = drawn("y x", [&] {
+        ScatterSpec s = series(y, x);
+        s.xmin = 1;
+        s.xmax = std::exp(2.0);
+        s.xlog = 1;
+        s.marker.code = 0;
+        s.rug = 1;
+        s.rug_rows[0] = 100;
+        s.rug_rows[1] = 200;
+        s.rug_cols[0] = 26100;
+        s.rug_cols[1] = 26200;
+        return gph_scatter(&s);
+    });
+    const int col4 = static_cast<int>(2000 + 12000 * std::log(4.0));
+    EXPECT_EQ(ops, (Ops{"pen 2", "point 0 10000 2000", "line 10000 26100 10000 26200 s2", "line 100 2000 200 2000 s2",
+                        "point 0 1000 " + std::to_string(col4), "line 1000 26100 1000 26200 s2",
+                        "line 100 " + std::to_string(col4) + " 200 " + std::to_string(col4) + " s2"}));
+}
+
+TEST_F(PlotTest, TextMarkers) {
+    const int y = numeric("y", {1, 2});
+    const int x = numeric("x", {1, 2});
+    const int name = strings("name", {"  Volkswagen Rabbit", "AMC"});
+    const int num = numeric("num", {123456.5, 2});
+    const int lab = numeric("lab", {1, 2});
+    numeric("w", {4, 4});
+    ASSERT_EQ(run("label define kind 1 \"domestic car\""), 0);
+    ASSERT_EQ(run("label values lab kind"), 0);
+    ASSERT_EQ(run("format num %9.1f"), 0);
+    struct Case {
+        int var;
+        const char* first;
+    };
+    // Strings and labelled values are cut to trim characters (blanks
+    // trimmed first); unlabelled numbers never are.
+    const Case cases[] = {{name, "Volkswag"}, {num, "123456.5"}, {lab, "domestic"}, {0, "1"}};
+    for (const Case& c : cases) {
+        const Ops ops = drawn("y x", [&] {
+            ScatterSpec s = series(y, x);
+            s.marker.text = 1;
+            s.marker.code = c.var;
+            s.marker.labels = c.var == lab ? lab_find_set("kind") : nullptr;
+            s.trim = 8;
+            return gph_scatter(&s);
+        });
+        ASSERT_EQ(ops.size(), 4u);
+        EXPECT_EQ(ops[1], "size 600 300");
+        EXPECT_EQ(ops[2], std::string("text '") + c.first + "' 10000 8000 v0 a0");
+    }
+    // Weighted: 8 characters span 1.5 x 200 columns, so the text is scaled by
+    // 13 percent, its baseline 30 rows below the point.
+    const Ops sized = drawn("y x [aw=w] in 1", [&] {
+        ScatterSpec s = series(y, x);
+        s.last = 1;
+        s.marker.text = 1;
+        s.marker.code = 0;
+        if (int rc = gph_weight_range(&s, 1, 1)) return rc;
+        return gph_scatter(&s);
+    });
+    EXPECT_EQ(sized, (Ops{"pen 2", "size 600 300", "size 78 39", "text '1' 10030 8000 v0 a0"}));
+}
+
+// ---------------------------------------------------------------- bands and splines
+
+TEST_F(PlotTest, MedianBands) {
+    const int y = numeric("y", {5, 1, 4, 2, 7, M});
+    const int x = numeric("x", {1, 2, 3, 4, 10, 5});
+    // Two bands over 1 to 10: x 1-4 fall in the first. Four values: the
+    // medians are the means of the second and third, (2.5, 3); the second
+    // band holds (10, 7).
+    auto knots = [&](const char* args, int bands, int first, int last, double xmax) {
+        BandMedians b;
+        const int rc = probe(args, [&] {
+            ScatterSpec s = series(y, x);
+            s.xmin = 1;
+            s.xmax = xmax;
+            s.first = first;
+            s.last = last;
+            s.bands = bands;
+            if (int sort_rc = gph_sort_index(x, s_scratch, first, last, 0)) return sort_rc;
+            s.sort_index = s_scratch;
+            return gph_bands(&s, &b);
+        });
+        EXPECT_EQ(rc, 0) << args;
+        std::vector<double> k;
+        for (int i = 0; i < b.count; ++i) {
+            k.push_back(b.mx[i]);
+            k.push_back(b.my[i]);
+        }
+        return k;
+    };
+    EXPECT_EQ(knots("y x", 2, 1, 6, 10), (std::vector<double>{2.5, 3, 10, 7}));
+    // Many bands: each knot is a point, in x order.
+    EXPECT_EQ(knots("y x", 200, 1, 6, 10), (std::vector<double>{1, 5, 2, 1, 3, 4, 4, 2, 10, 7}));
+    // Two observations, or an x range that is a point: no knots.
+    EXPECT_EQ(knots("y x", 2, 1, 2, 10), std::vector<double>{});
+    EXPECT_EQ(knots("y x", 2, 1, 6, 1), std::vector<double>{});
+    // The band line is drawn after the points, in the series' pen.
+    const Ops ops = drawn("y x", [&] {
+        ScatterSpec s = series(y, x);
+        s.xmax = 10;
+        s.ymax = 10;
+        s.bands = 2;
+        s.connect = GPH_CONNECT_MEDIANS;
+        s.pen = 4;
+        if (int rc = gph_sort_index(x, s_scratch, 1, 6, 0)) return rc;
+        s.sort_index = s_scratch;
+        return gph_scatter(&s);
+    });
+    // Rows 13000 - 1200 y, columns 2000 + 2400 x.
+    EXPECT_EQ(ops, (Ops{"pen 4", "pen 4", "line 9400 8000 4600 26000 s2"}));
+}
+
+TEST(PlotSplineTest, NaturalSplineMatchesR) {
+    // R: x <- c(1, 2, 4, 7, 8); y <- c(3, 1, 4, 1, 5)
+    //    f <- splinefun(x, y, method = "natural")
+    //    f(c(1.5, 3, 5.5, 7.25, 8)); f(x, deriv = 1); f(x, deriv = 2) / 2
+    const double x[] = {1, 2, 4, 7, 8}, y[] = {3, 1, 4, 1, 5};
+    double b[5], c[5], d[5];
+    gph_spline_natural(5, x, y, b, c, d);
+    const double slope[] = {-2.80837563451776662, -0.38324873096446721, 0.41624365482233427, 2.24365482233502744};
+    const double half_curv[] = {0, 2.4251269035532994, -2.0253807106598982, 2.6345177664974626, 0};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(b[i], slope[i], 1e-13) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(c[i], half_curv[i], 1e-13) << i;
+    struct At {
+        int i;
+        double t, value;
+    };
+    const At at[] = {{0, 0.5, 1.6968591370558375},
+                     {1, 1, 2.3001269035532994},
+                     {2, 1.5, 1.8147208121827409},
+                     {3, 0.25, 1.7118496192893402},
+                     {3, 1, 5}};
+    for (const At& a : at)
+        EXPECT_NEAR(y[a.i] + a.t * (b[a.i] + a.t * (c[a.i] + a.t * d[a.i])), a.value, 1e-13) << a.t;
+}
+
+TEST_F(PlotTest, SplineSegmentsPerInterval) {
+    // Three knots with density 5: each interval is five segments and a
+    // closing one to the next knot.
+    BandMedians k;
+    k.count = 3;
+    const double mx[] = {0, 1, 2}, my[] = {0, 2, 1};
+    for (int i = 0; i < 3; ++i) {
+        k.mx[i] = mx[i];
+        k.my[i] = my[i];
+    }
+    ScatterSpec s = series(0, 0);
+    s.connect = GPH_CONNECT_SPLINE;
+    s.density = 5;
+    gph_scatter_maps(&s);
+    const Ops ops = gph_test_recorded([&] { EXPECT_EQ(gph_band_draw(&s, &k), 0); });
+    ASSERT_EQ(ops.size(), 1u + 2 * 6);
+    EXPECT_EQ(ops[1].substr(0, 16), "line 13000 2000 ");
+    // Knots 2 and 3 lie at (7000, 8000) and (10000, 14000).
+    EXPECT_TRUE(ops[6].ends_with(" 7000 8000 s2")) << ops[6];
+    EXPECT_TRUE(ops[12].ends_with(" 10000 14000 s2")) << ops[12];
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// The records a piece of drawing leaves in the display list, as text lines.
+#include "tests/unit/graph_record.h"
+
+#include <cstdio>
+
+#include "engine/settings.h"
+#include "graphics/display_list.h"
+#include "graphics/gph_ops.h"
+#include "graphics/gph_stream.h"
+#include "graphics/graph.h"
+
+Ops gph_test_recorded(const std::function<void()>& draw) {
+    const unsigned char graphics = g_set.graphics;
+    g_set.graphics = 0;
+    gph_rec_init();
+    gph_rec_begin();   // with graphics off only an explicit recording keeps the stream
+    int was_open = 0;
+    gph_begin(GPH_ROWS, GPH_COLS, &was_open);
+    draw();
+    gph_end(0, was_open);
+    g_set.graphics = graphics;
+    Ops ops;
+    if (gph_rec_rewind() != 0) return ops;
+    GphDecoder d;
+    GphRecord r;
+    if (gph_decode_begin(&d, [](void*) { return gph_rec_get_byte(); }, nullptr, &r) != GPH_DEC_RECORD)
+        return ops;
+    char line[400];
+    while (gph_decode_next(&d, &r) == GPH_DEC_RECORD) {
+        if (r.code == GPH_REC_TEXT)
+            std::snprintf(line, sizeof line, "text '%s' %d %d v%d a%d", r.text, r.v[0], r.v[1], r.b[0], r.b[1]);
+        else if (r.code == GPH_REC_TEXT_SIZE)
+            std::snprintf(line, sizeof line, "size %d %d", r.v[0], r.v[1]);
+        else if (r.code == GPH_REC_LINE)
+            std::snprintf(line, sizeof line, "line %d %d %d %d s%d", r.v[0], r.v[1], r.v[2], r.v[3], r.b[0]);
+        else if (r.code == GPH_REC_PEN)
+            std::snprintf(line, sizeof line, "pen %d", r.b[0]);
+        else if (r.code >= GPH_REC_POINT && r.code < GPH_REC_POINT + 7)
+            std::snprintf(line, sizeof line, "point %d %d %d", r.code - GPH_REC_POINT, r.v[0], r.v[1]);
+        else if (r.code >= GPH_REC_POINT_SIZED && r.code < GPH_REC_POINT_SIZED + 7)
+            std::snprintf(line, sizeof line, "psize %d %d %d %d", r.code - GPH_REC_POINT_SIZED, r.v[0], r.v[1],
+                          r.v[2]);
+        else
+            std::snprintf(line, sizeof line, "code %d", r.code);
+        ops.push_back(line);
+    }
+    if (ops.size() >= 1 && ops[0] == "size 570 290") ops.erase(ops.begin());
+    return ops;
+}

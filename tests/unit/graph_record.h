@@ -1,0 +1,16 @@
+// The records a piece of drawing leaves in the display list, as text lines,
+// for tests of what graph code draws.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using Ops = std::vector<std::string>;
+
+// Opens a graph with graphics off, runs draw, ends the graph and reads the
+// recorded stream back without the page and the text size every graph
+// begins with. Lines read "line r1 c1 r2 c2 s<style>", "text '<text>' row
+// col v<vertical> a<align>", "size h w", "pen p", "point <symbol> row col",
+// "psize <symbol> row col size", else "code <code>".
+Ops gph_test_recorded(const std::function<void()>& draw);
