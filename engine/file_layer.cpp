@@ -421,6 +421,24 @@ int file_erase(const char* name) {
     return r;
 }
 
+int file_rename(const char* from, const char* to) {
+    char a[PATH_BUF], b[PATH_BUF];
+    file_native_path(from, a);
+    file_native_path(to, b);
+    if (!a[0] || !b[0]) return -1;
+    return std::rename(a, b) == 0 ? 0 : -1;
+}
+
+int file_kind(const char* name) {
+    char path[PATH_BUF];
+    file_native_path(name, path);
+    struct stat st;
+    if (!path[0] || lstat(path, &st) != 0) return 0;
+    if (S_ISLNK(st.st_mode)) return 3;
+    if (S_ISREG(st.st_mode)) return 1;
+    return S_ISDIR(st.st_mode) ? 2 : 4;
+}
+
 bool file_exists(const char* name) {
     int fd = open_read(name);
     if (fd < 0) return false;

@@ -49,6 +49,12 @@ int file_write_checked(int fd, const void* buffer, long long n);
 // Erases a file (retrying once after set unlinktimeout); 0 when erased.
 int file_erase(const char* name);
 bool file_exists(const char* name);
+// Renames a local file over another name (replacing it in one step); 0, or
+// -1 on failure. Prints nothing.
+int file_rename(const char* from, const char* to);
+// The kind of a local name without following a link: 0 missing, 1 a plain
+// file, 2 a directory, 3 a link, 4 anything else.
+int file_kind(const char* name);
 // Whether two names lead to one existing file, and whether a name leads to
 // the file open on a descriptor (links followed; by device and inode).
 bool file_same(const char* a, const char* b);

@@ -11,3 +11,7 @@ int cmd_erase(int mode);
 int cmd_dir(int mode);
 int cmd_shell(int mode);
 int cmd_winexec(int mode);
+int cmd_net(int mode);
+int cmd_news(int mode);
+int cmd_ado(int mode);
+int cmd_update(int mode);

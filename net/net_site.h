@@ -1,0 +1,63 @@
+// The package sites: the current site and the places packages go, shared by
+// net, ado and the installer.
+#pragma once
+
+#include "engine/limits.h"
+#include "net/pkg_files.h"
+
+// On while net, news, ado or their pages run: file arguments then print
+// their long message.
+extern bool g_net_in_net;
+extern char g_net_site[PATH_BUF];    // current site, ending in "/" once set
+extern bool g_net_site_read;         // its table of contents is held
+
+// The ado directory: the one net set ado gave, else KJRPLUS.
+const char* net_ado_dir();
+// The directory ancillary files go to; empty for the current directory.
+const char* net_other_dir();
+
+// DISKETTE (after an optional double quote) becomes the directory of the
+// preference Network\diskette; unset, a drive this system does not have,
+// so that the location is not found.
+void net_diskette_alias(char* location);
+// A preference of the Network section into the buffer (PATH_BUF bytes).
+void net_pref(const char* key, char* buffer);
+
+// Reads a package or link name: 1 to 79 characters, not beginning with "/",
+// ":" or "\" (a leading double quote skipped); with pkg, ".pkg" is added
+// unless the name has an extension, and a trailing "." is dropped instead.
+// 0, or the invalid-syntax code after its message.
+int net_read_name(char* out, int size, bool pkg);
+// A package name's file name: ".pkg" added unless its last component has
+// an extension; a trailing "." dropped instead.
+void net_pkg_file_name(char* name, int size);
+// 0 when nothing but blanks is left on the line, else invalid syntax.
+int net_expect_end();
+
+// Makes a location the current site, reading its table of contents, and
+// with show lists it; 0 or a return code.
+int net_set_site(const char* location, bool show);
+// Loads a package description from a site; 0 or a return code.
+int net_load_pkg(const char* site, const char* name, PackageDesc* pkg);
+// Today in the form "15 Aug 2000" (12 bytes).
+void net_today(char* buffer);
+// net install (install set) or net get over the rest of the line.
+int net_install(bool install);
+
+// Sets the current site to the preference Network\netsite (the maker's
+// site unless set) the first time a site command runs.
+void net_site_init();
+// The Viewer's net request over the text, written into the active page;
+// the site history position plus 2.
+int net_page(const char* text, bool may_act);
+// The Viewer returning to a page of that value: its history entry becomes
+// current again.
+void net_restore_site(int value);
+// Runs a body of net, news, ado or update in a Results-window listing
+// context with the in-net flag on; the temporary files it made are erased.
+int net_listing(int (*body)(void*), void* arg);
+// Ends a Viewer page: the code line on failure, and the back link.
+void net_page_end(int rc, bool back);
+// The Viewer's ado request: the list and describe subcommands, or only
+// uninstall on an uninstall page (acting only when may_act); the code.
+int net_ado_page(const char* text, bool uninstall_page, bool may_act);

@@ -1,0 +1,354 @@
+// net install and net get: every file of a package is downloaded and
+// checked against what is already there before anything is written.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/file_layer.h"
+#include "engine/interp_state.h"
+#include "engine/messages.h"
+#include "engine/output.h"
+#include "engine/parser.h"
+#include "engine/programs.h"
+#include "engine/sysdir.h"
+#include "engine/tempfiles.h"
+#include "engine/text_file.h"
+#include "net/net_site.h"
+#include "net/pkg_show.h"
+#include "net/pkg_trk.h"
+#include "ui/window.h"
+
+namespace {
+
+void say(const std::string& text) { out_hyper_text(text.c_str()); }
+
+// One file of the package on its way in.
+struct Incoming {
+    std::string source;   // the file at the site
+    std::string name;     // the name it is installed under
+    std::string temp;     // the downloaded copy
+    std::string dest;     // where it goes
+    bool install = false; // an installation file (else ancillary)
+    bool same = false;    // the destination holds it already
+};
+
+// The name a package file is installed under: its last component in lower
+// case, when that is a plain name; empty otherwise.
+std::string install_name(const char* file) {
+    std::string path(file);
+    size_t cut = path.find_last_of("/\\");
+    std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (name.empty() || name == "." || name == "..") return "";
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 32 || c == 127) return "";
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return name;
+}
+
+// 0 when the files hold the same bytes, 1 when they differ, or the code of
+// a file that cannot be opened.
+int compare_files(const char* a, const char* b) {
+    char pa[PATH_BUF], pb[PATH_BUF];
+    std::snprintf(pa, sizeof pa, "%s", a);
+    std::snprintf(pb, sizeof pb, "%s", b);
+    int fa = file_open(pa, FOPEN_LOCAL);
+    if (fa < 0) return -fa;
+    int fb = file_open(pb, FOPEN_LOCAL);
+    if (fb < 0) {
+        file_close(fa);
+        return -fb;
+    }
+    int result = 0;
+    static char ba[65536], bb[65536];
+    for (;;) {
+        long long na = file_read(fa, ba, sizeof ba), nb = file_read(fb, bb, sizeof bb);
+        if (na != nb || (na > 0 && std::memcmp(ba, bb, static_cast<size_t>(na)) != 0)) {
+            result = 1;
+            break;
+        }
+        if (na <= 0) break;
+    }
+    file_close(fa);
+    file_close(fb);
+    return result;
+}
+
+int download(std::vector<Incoming>& files) {
+    for (Incoming& f : files) {
+        win_poll();
+        if (g_interp.break_flag) return 1;
+        char temp[PATH_BUF];
+        file_next_temp_name(temp);
+        if (int rc = file_copy_checked(f.source.c_str(), temp, 0)) {
+            say("could not copy ");
+            out_hyper_emph(f.source.c_str());
+            say("\n");
+            return rc;
+        }
+        f.temp = temp;
+        if (file_is_text_ext(f.name.c_str())) {
+            char text[PATH_BUF];
+            file_next_temp_name(text);
+            if (int rc = file_copy_text(temp, text, true)) return rc;
+            f.temp = text;
+        }
+    }
+    return 0;
+}
+
+// Lists the destinations that differ; 0, 602 when they may not be
+// replaced, or the code of a file that cannot be compared.
+int conflicts(std::vector<Incoming>& files, bool replace, const char* pkg_name) {
+    bool listed = false;
+    for (Incoming& f : files) {
+        if (file_kind(f.dest.c_str()) == 0) continue;
+        int cmp = compare_files(f.temp.c_str(), f.dest.c_str());
+        if (cmp > 1) return cmp;
+        if (cmp == 0) {
+            f.same = true;
+            continue;
+        }
+        if (!listed) {
+            say(replace ? "\nthe following files will be replaced:\n"
+                        : "\nthe following files already exist and are different:\n");
+            listed = true;
+        }
+        out_hyper_blanks(4);
+        if (replace) {
+            out_hyper_emph(f.dest.c_str());
+            say("\n");
+        } else if (out_hyper_to_page() && !std::strpbrk(f.dest.c_str(), "@!\"")) {
+            say("@ado:dir, find(\"" + f.name + "\")!" + f.dest + "@\n");
+        } else {
+            say(f.dest + "\n");
+        }
+    }
+    if (listed) say("\n");
+    if (!listed || replace) return 0;
+    say("no files installed or copied\n");
+    if (out_hyper_to_page()) {
+        const std::string name(pkg_name);
+        say("\nPossible things to do:\n\n");
+        say("    1.  @back:!Forget it@\n");
+        say("        (best choice if any of the above files were written by you and just\n");
+        say("        happen to have the same name or you do not want the originals changed)\n\n");
+        say("    2.  @ado:dir, find(\"" + name + "\")!Look for an already-installed package of the same name@\n");
+        say("        (which you might then choose to uninstall)\n\n");
+        say("    3.  Search installed packages for the duplicate file(s) by clicking\n");
+        say("        on the file names above\n\n");
+        say("    4.  @net:install " + name + ", replace!Force installation replacing already-installed files@\n");
+        say("        (if this is an update, this would be a safe choice; you will end\n");
+        say("        up with the original and the update apparently installed, but it\n");
+        say("        doesn't matter; you can even uninstall the original later)\n\n");
+    }
+    return 602;
+}
+
+// Creates a directory when it is missing.
+void ensure_dir(const char* dir) {
+    if (file_kind(dir) == 0) file_mkdir(dir, 1);
+}
+
+int prepare_dirs(const std::vector<Incoming>& files, const char* ado_dir, const char* other_dir) {
+    bool installs = false, ancillary = false;
+    for (const Incoming& f : files) {
+        if (f.same) continue;
+        (f.install ? installs : ancillary) = true;
+    }
+    if (installs) {
+        char parent[PATH_BUF];
+        file_split_path(ado_dir, parent, nullptr);
+        ensure_dir(parent);
+        ensure_dir(ado_dir);
+        for (const Incoming& f : files) {
+            if (!f.install || f.same) continue;
+            char letter[PATH_BUF];
+            file_path_join(letter, ado_dir, f.name.substr(0, 1).c_str());
+            ensure_dir(letter);
+            if (int rc = file_dir_writable(letter, true)) return rc;
+        }
+    }
+    if (ancillary) {
+        char cwd[PATH_BUF] = ".";
+        if (int rc = file_dir_writable(other_dir[0] ? other_dir : cwd, true)) return rc;
+    }
+    return 0;
+}
+
+int put_in_place(const Incoming& f) {
+    file_erase(f.dest.c_str());
+    return file_copy(f.temp.c_str(), f.dest.c_str(), FOPEN_PUBLIC);
+}
+
+// The record of the package in orvex.trk: its description and installation
+// files under the paths they are installed at.
+int trk_entry(const PackageDesc& pkg, const std::vector<Incoming>& files, PackageDesc* entry) {
+    net_pkg_clear(entry);
+    entry->site = net_pkg_store(entry, pkg.site_text());
+    entry->name = net_pkg_store(entry, pkg.name_text());
+    std::snprintf(entry->date, sizeof entry->date, "%s", pkg.date);
+    for (int i = 0; i < pkg.desc_count; ++i) {
+        int ref = net_pkg_store(entry, pkg.desc(i));
+        if (ref < 0) return err_report(640);
+        entry->descs[entry->desc_count++] = ref;
+    }
+    if (entry->site < 0 || entry->name < 0) return err_report(640);
+    for (const Incoming& f : files) {
+        if (!f.install) continue;
+        char path[PATH_BUF];
+        net_trk_file_path(path, sizeof path, f.name.c_str());
+        int ref = net_pkg_store(entry, path);
+        if (ref < 0) return err_report(640);
+        entry->files[entry->file_count++] = ref;
+    }
+    return 0;
+}
+
+int install_files(const PackageDesc& pkg, const std::vector<Incoming>& files, const char* ado_dir) {
+    PackageDesc entry;
+    if (int rc = trk_entry(pkg, files, &entry)) return rc;
+    if (int rc = file_lock_dir(ado_dir, false)) return rc;
+    const int saved_break = g_interp.break_enabled;
+    g_interp.break_enabled = 0;
+    say("installing into ");
+    out_hyper_emph(ado_dir);
+    say("...\n");
+    out_flush();
+    int rc = net_trk_add(ado_dir, &entry);
+    for (const Incoming& f : files) {
+        if (rc) break;
+        if (f.install && !f.same) rc = put_in_place(f);
+    }
+    file_unlock_dir(ado_dir);
+    g_interp.break_enabled = saved_break;
+    if (rc) return rc;
+    say("installation complete.\n");
+    out_flush();
+    return 0;
+}
+
+int copy_ancillary(const std::vector<Incoming>& files, const char* other_dir) {
+    say("\ncopying into ");
+    out_hyper_emph(other_dir[0] ? other_dir : "current directory");
+    say("...\n");
+    const int saved_break = g_interp.break_enabled;
+    g_interp.break_enabled = 0;
+    int rc = 0;
+    for (const Incoming& f : files) {
+        if (f.install) continue;
+        out_hyper_blanks(6);
+        if (f.same) {
+            say("skipping ");
+            out_hyper_emph(f.name.c_str());
+            say(" (already exists and the same)\n");
+            continue;
+        }
+        say("copying  ");
+        out_hyper_emph(f.name.c_str());
+        say("\n");
+        if ((rc = put_in_place(f)) != 0) break;
+    }
+    g_interp.break_enabled = saved_break;
+    if (rc) return rc;
+    say("ancillary files successfully copied.\n");
+    return 0;
+}
+
+}  // namespace
+
+int net_install(bool install) {
+    const bool page = out_hyper_to_page();
+    if (page) {
+        say("\n");
+        out_hyper_rule();
+        out_hyper_emph(install ? "package installation" : "copying of ancillary files");
+        say("\n");
+        out_hyper_rule();
+        say("\n");
+    }
+    char ado_dir[PATH_BUF];
+    std::snprintf(ado_dir, sizeof ado_dir, "%s", net_ado_dir());
+    char name[PATH_BUF];
+    if (int rc = net_read_name(name, sizeof name, false)) return rc;
+    if (page) {
+        say("package name:  ");
+        out_hyper_emph(name);
+        say("\n");
+    }
+    net_pkg_file_name(name, sizeof name);
+    syn_accept_options_only();
+    if (int rc = syn_parse_std()) return rc;
+    const bool all = syn_opt_present("all", 3, 0) == 1;
+    const bool replace = syn_opt_present("replace", 7, 0) == 1;
+    char from[PATH_BUF] = {};
+    syn_opt_text("from", 2, from, PATH_BUF, 1);
+    if (int rc = syn_opts_check()) return rc;
+    if (int rc = net_set_site(from[0] ? from : g_net_site, false)) return rc;
+    if (page) {
+        out_hyper_blanks(8);
+        say("from:  ");
+        out_hyper_emph(g_net_site);
+        say("\n\n");
+    }
+    PackageDesc pkg;
+    if (int rc = net_load_pkg(g_net_site, name, &pkg)) return rc;
+    net_select_files(&pkg, install || all, !install || all);
+    if (pkg.file_count == 0) {
+        say(install ? "nothing to install\n" : "nothing to copy\n");
+        return 0;
+    }
+    // Every name is checked before anything is fetched or written.
+    std::vector<Incoming> files;
+    const char* other_dir = net_other_dir();
+    for (int i = 0; i < pkg.file_count; ++i) {
+        Incoming f;
+        f.name = install_name(pkg.file(i));
+        if (f.name.empty()) {
+            OutStyleGuard style(STYLE_ERROR);
+            out_hyper_plain((std::string("package file ") + pkg.file(i) +
+                             " does not name a plain file; package not installed\n")
+                                .c_str());
+            return 198;
+        }
+        char where[PATH_BUF];
+        file_path_join(where, pkg.site_text(), pkg.file(i));
+        f.source = where;
+        f.install = net_file_is_ado_hlp(pkg.file(i)) == 1;
+        if (f.install) {
+            char letter[PATH_BUF];
+            file_path_join(letter, ado_dir, f.name.substr(0, 1).c_str());
+            file_path_join(where, letter, f.name.c_str());
+        } else {
+            file_path_join(where, other_dir, f.name.c_str());
+        }
+        f.dest = where;
+        files.push_back(f);
+    }
+    say("checking ");
+    out_hyper_emph(net_pkg_shown_name(pkg.name_text()).c_str());
+    say(" consistency and verifying not already installed...\n");
+    out_flush();
+    int rc = download(files);
+    if (!rc) rc = conflicts(files, replace, pkg.name_text());
+    if (rc) {
+        say("(no action taken)\n");
+        return rc;
+    }
+    bool work = false;
+    for (const Incoming& f : files) work = work || !f.same;
+    if (!work) {
+        say("all files already exist and are up-to-date.\n");
+        return 0;
+    }
+    if ((rc = prepare_dirs(files, ado_dir, other_dir)) != 0) return rc;
+    prog_discard_ado();
+    bool installs = false, ancillary = false;
+    for (const Incoming& f : files) (f.install ? installs : ancillary) = true;
+    if (installs && (rc = install_files(pkg, files, ado_dir)) != 0) return rc;
+    if (ancillary && (rc = copy_ancillary(files, other_dir)) != 0) return rc;
+    if (page) out_hyper_rule();
+    return 0;
+}

@@ -1,0 +1,23 @@
+// The installed-package record orvex.trk of an install directory.
+#pragma once
+
+#include <functional>
+
+#include "net/pkg_files.h"
+
+// Opens the directory's orvex.trk for reading; true on failure.
+bool net_trk_open(TextFile* file, const char* dir);
+// Reads the entries of the directory's orvex.trk in order, each with its
+// index from 1, and calls fn on each until fn returns nonzero. 0 at the end
+// of the file, fn's code, the code of an entry that cannot be read, or -2
+// when there is no orvex.trk to open.
+int net_trk_each(const char* dir, const std::function<int(PackageDesc&)>& fn);
+// Appends the package as a new entry with the next install number (stored
+// in the description); 0 or a return code.
+int net_trk_add(const char* dir, PackageDesc* pkg);
+// Erases the package's files that no other entry lists and removes its
+// entry (found by its index); 0 or a return code.
+int net_trk_remove(PackageDesc* pkg, const char* dir);
+// The path an installation file is recorded and installed under: its first
+// character, "/" and the name.
+void net_trk_file_path(char* out, int size, const char* name);
