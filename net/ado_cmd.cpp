@@ -216,11 +216,12 @@ int ado_uninstall() {
 
 int ado_dispatch(int kinds, bool may_act) {
     char word[TOKEN_SIZE];
+    const char* start = g_tok.cursor;
     tok_copy_bounded(word, tok_next(TOK_STD), sizeof word);
     const bool list_kinds = kinds & ADO_LIST_KINDS;
     const size_t n = std::strlen(word);
     if (list_kinds && (!word[0] || word[0] == ',')) {
-        if (word[0]) tok_unget();
+        g_tok.cursor = start;
         return ado_dir(false);
     }
     if (list_kinds && std::strcmp(word, "dir") == 0) return ado_dir(false);

@@ -9,8 +9,9 @@
 # script tests' text files as seeds), fuzz_gph over graph record streams
 # (no seeds: it puts a sound header in front of each input itself),
 # fuzz_help over help files (one small combined file as seed), fuzz_http over
-# answers of a web server, and fuzz_key
-# over key files (the search test's key files as seeds).
+# answers of a web server, fuzz_key
+# over key files (the search test's key files as seeds), and fuzz_pkg over
+# orvex.toc, .pkg and orvex.trk texts (one seed of each).
 #   FUZZ_SECONDS   run time of each target (default 60)
 #   FUZZ_TEXT_SECONDS  run time of fuzz_sheet and fuzz_dict (default 30,
 #                  at most FUZZ_SECONDS)
@@ -46,7 +47,7 @@ cmake -S "$root" -B "$build" "${generator[@]}" \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build "$build" -j "$jobs" \
-  --target fuzz_dta fuzz_merge fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile fuzz_sheet fuzz_dict fuzz_gph fuzz_help fuzz_key fuzz_http
+  --target fuzz_dta fuzz_merge fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile fuzz_sheet fuzz_dict fuzz_gph fuzz_help fuzz_key fuzz_http fuzz_pkg
 [ -z "${ORVEX_TIMES:-}" ] || echo "fuzz.build $((SECONDS - start))" >>"$ORVEX_TIMES"
 start=$SECONDS
 [ -z "${ORVEX_TIMES:-}" ] || echo "fuzz.run $(date +%s)" >"$ORVEX_TIMES.now"
@@ -103,4 +104,9 @@ FUZZ_TIME=$text_seconds fuzz fuzz_help 4096 "$build/fuzz-corpus/help" "$seeds/he
 FUZZ_TIME=$text_seconds fuzz fuzz_key 4096 "$build/fuzz-corpus/key" "$seeds/key"
 mkdir -p "$build/fuzz-corpus/http"
 FUZZ_TIME=$text_seconds fuzz fuzz_http 60000 "$build/fuzz-corpus/http"
+mkdir -p "$seeds/pkg" "$build/fuzz-corpus/pkg"
+printf 'v 1\nd Title\nt sub Sub\np pk Package\nl far http://x/ Far\n' > "$seeds/pkg/toc"
+printf 'd Title\nd more\nf a/b.ado\nf c.hlp\nf d.txt\ne\n' > "$seeds/pkg/pkg"
+printf '* 00000002\r\n*! version 1.0.0\r\n\r\nS /s\r\nN p.pkg\r\nD 1 Jan 2000\r\nU 2\r\nd T\r\nf b/b.ado\r\ne\r\n' > "$seeds/pkg/trk"
+FUZZ_TIME=$text_seconds fuzz fuzz_pkg 8192 "$build/fuzz-corpus/pkg" "$seeds/pkg"
 [ -z "${ORVEX_TIMES:-}" ] || { echo "fuzz.run $((SECONDS - start))" >>"$ORVEX_TIMES"; rm -f "$ORVEX_TIMES.now"; }

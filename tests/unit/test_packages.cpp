@@ -1,0 +1,485 @@
+// Tests of the package tools: the readers of orvex.toc, .pkg and orvex.trk,
+// net and news over site folders and a site served on 127.0.0.1, the
+// installer with its record, ado, and the Viewer pages of these commands.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/file_layer.h"
+#include "engine/macros.h"
+#include "engine/output.h"
+#include "engine/run_facts.h"
+#include "net/net_site.h"
+#include "net/pkg_files.h"
+#include "net/pkg_show.h"
+#include "tests/unit/test_http_server.h"
+#include "tests/unit/test_support.h"
+
+namespace {
+
+// Reads a text as a table of contents or a package description.
+class PkgReaderTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        make_dir();
+    }
+    int read_toc(const std::string& text, SiteToc* toc) {
+        write_file(path("orvex.toc"), text);
+        TextFile f;
+        EXPECT_FALSE(file_text_open(&f, path("orvex.toc").c_str(), TEXT_READ, false));
+        int rc = net_read_toc(toc, &f);
+        file_text_close(&f);
+        return rc;
+    }
+    int read_pkg(const std::string& text, PackageDesc* pkg, bool trk = false) {
+        write_file(path("x.pkg"), text);
+        TextFile f;
+        EXPECT_FALSE(file_text_open(&f, path("x.pkg").c_str(), TEXT_READ, false));
+        net_pkg_clear(pkg);
+        int rc = net_parse_pkg(pkg, &f, trk);
+        file_text_close(&f);
+        return rc;
+    }
+};
+
+std::string repeat_lines(const std::string& prefix, int n) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) s += prefix + std::to_string(i) + "\n";
+    return s;
+}
+
+TEST_F(PkgReaderTest, TocKindsWordsAndLimits) {
+    SiteToc toc;
+    ASSERT_EQ(read_toc("v 1\nd  Title \r\nd\tsecond\nt sub Sub dir\np\tpk1\nl  web(http://a/b) far away\n"
+                       "x ignored\nOFF\np after off\n",
+                       &toc),
+              0);
+    EXPECT_EQ(toc.desc_count, 2);
+    EXPECT_STREQ(toc.text(toc.descs[0]), "Title");
+    EXPECT_STREQ(toc.text(toc.descs[1]), "second");
+    ASSERT_EQ(toc.entry_count, 3);
+    EXPECT_EQ(toc.kinds[0], TOC_DIR);
+    EXPECT_STREQ(toc.text(toc.entry_descs[0]), "Sub dir");
+    // A name followed by nothing has an empty description.
+    EXPECT_STREQ(toc.text(toc.names[1]), "pk1");
+    EXPECT_STREQ(toc.text(toc.entry_descs[1]), "");
+    // A word ends at a separator character, which is a word of its own.
+    EXPECT_STREQ(toc.text(toc.names[2]), "web");
+    EXPECT_STREQ(toc.text(toc.links[2]), "(");
+    EXPECT_EQ(toc.off, 1);
+
+    // 101 packages keep the first 100; 11 description lines keep 10.
+    ASSERT_EQ(read_toc(repeat_lines("d line", 11) + repeat_lines("p pkg", 101), &toc), 0);
+    EXPECT_EQ(toc.entry_count, 100);
+    EXPECT_EQ(toc.desc_count, 10);
+    EXPECT_STREQ(toc.text(toc.names[99]), "pkg100");
+    // An overfull pool ends the reading at the entry that does not fit.
+    ASSERT_EQ(read_toc(repeat_lines("p " + std::string(150, 'n') + " " + std::string(40, 'd'), 60), &toc), 0);
+    EXPECT_EQ(toc.entry_count, 28);
+    EXPECT_LT(toc.pool_used, TOC_POOL);
+}
+
+TEST_F(PkgReaderTest, VersionLines) {
+    SiteToc toc;
+    for (const char* ok : {"v 1\n", "v\n", "v \n", "v x\n", "v 0\n"}) EXPECT_EQ(read_toc(ok, &toc), 0) << ok;
+    take();
+    EXPECT_EQ(read_toc("p a\nv 2\np b\n", &toc), 610);
+    EXPECT_EQ(take(), "your version of Orvex does not understand version 2 orvex.toc files;\n"
+                      "you should update your copy of Orvex -- see help update\n");
+    PackageDesc pkg;
+    EXPECT_EQ(read_pkg("v 3\n", &pkg), 610);
+    EXPECT_NE(take().find("version 3 package files;"), std::string::npos);
+}
+
+TEST_F(PkgReaderTest, PackageLines) {
+    PackageDesc pkg;
+    // No end line: every line is read; the tab after f is a blank.
+    ASSERT_EQ(read_pkg("* comment\nd  My title\nt other kind\n   \nf\tsub/a.ado\nf b.ADO\nf c.hlp\n", &pkg), -1);
+    ASSERT_EQ(pkg.desc_count, 2);
+    EXPECT_STREQ(pkg.title(), "My title");
+    EXPECT_STREQ(pkg.desc(1), "t other kind");
+    ASSERT_EQ(pkg.file_count, 3);
+    EXPECT_STREQ(pkg.file(0), "sub/a.ado");
+    EXPECT_EQ(net_file_is_ado_hlp(pkg.file(0)), 1);
+    EXPECT_EQ(net_file_is_ado_hlp(pkg.file(1)), 0);   // capitals: ancillary
+    net_select_files(&pkg, false, true);
+    ASSERT_EQ(pkg.file_count, 1);
+    EXPECT_STREQ(pkg.file(0), "b.ADO");
+    // The end line stops the reading.
+    ASSERT_EQ(read_pkg("d t\ne\nf late.ado\n", &pkg), 0);
+    EXPECT_EQ(pkg.file_count, 0);
+    // A 101st file line fails with 640.
+    take();
+    EXPECT_EQ(read_pkg(repeat_lines("f f", 101), &pkg), 640);
+    EXPECT_EQ(take(), "package file too long\n");
+}
+
+TEST_F(PkgReaderTest, TrackedEntryLines) {
+    PackageDesc pkg;
+    pkg.index = 3;
+    ASSERT_EQ(read_pkg("*! header\n\nS http://site/dir\nN a.pkg\nD 15 Aug 2000 and more\nU  7 \nd T\nf a/a.ado\ne\n",
+                       &pkg, true),
+              0);
+    EXPECT_STREQ(pkg.site_text(), "http://site/dir");
+    EXPECT_STREQ(pkg.name_text(), "a.pkg");
+    EXPECT_STREQ(pkg.date, "15 Aug 2000");
+    EXPECT_EQ(pkg.install_number, 7);
+    ASSERT_EQ(read_pkg("U seven\ne\n", &pkg, true), 0);
+    EXPECT_EQ(pkg.install_number, -1);
+    // In a .pkg those kinds are description lines.
+    ASSERT_EQ(read_pkg("S x\n", &pkg), -1);
+    EXPECT_STREQ(pkg.title(), "S x");
+}
+
+// net, ado and news over site folders made by the test, with KJRPLUS and
+// the preferences in the test's own directory.
+class NetTest : public DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        make_dir();
+        const char* home = std::getenv("HOME");
+        saved_home_ = home ? home : "";
+        setenv("HOME", dir().c_str(), 1);
+        std::memcpy(saved_kjrplus_, g_sysdir[3], sizeof saved_kjrplus_);
+        std::snprintf(g_sysdir[3], PATH_BUF, "%s/kjrplus/", dir().c_str());
+        net_site_init();
+        std::snprintf(saved_site_, sizeof saved_site_, "%s", g_net_site);
+        g_net_site[0] = '\0';
+        g_net_site_read = false;
+        run("net set ado");
+        run("net set other");
+        site_ = path("site") + "/";
+        make_site(site_);
+    }
+    void TearDown() override {
+        setenv("HOME", saved_home_.c_str(), 1);
+        std::memcpy(g_sysdir[3], saved_kjrplus_, sizeof saved_kjrplus_);
+        std::snprintf(g_net_site, sizeof g_net_site, "%s", saved_site_);
+        g_net_site_read = false;
+        DataTest::TearDown();
+    }
+    void make_site(const std::string& site) {
+        mkdir(site.c_str(), 0755);
+        mkdir((site + "sub").c_str(), 0755);
+        write_file(site + "orvex.toc", "d Demo site\np mypkg Demo\n");
+        write_file(site + "mypkg.pkg", "d My title\nf sub/myprog.ado\ne\n");
+        write_file(site + "sub/myprog.ado", "program define myprog\nend\n");
+    }
+    std::string kjrplus() const { return dir() + "/kjrplus/"; }
+
+    std::string site_;
+
+private:
+    std::string saved_home_;
+    char saved_kjrplus_[PATH_BUF];
+    char saved_site_[PATH_BUF];
+};
+
+TEST_F(NetTest, SiteListingAndBadLocations) {
+    write_file(site_ + "orvex.toc", "d Demo site\nd more\np mypkg Demo\nl abcdefghijabcdefghij /x twenty\nl abcde /y five\n"
+                                    "t sub A folder\n");
+    take();
+    EXPECT_EQ(run("net from " + site_), 0);
+    const std::string rule(78, '-');
+    EXPECT_EQ(take(), rule + "\n" + site_ + "\nDemo site\n" + rule +
+                          "\n\nmore\n\nPLACES you could -net link- to:\n"
+                          "    abcdefghijabcdefghij twenty\n    abcde             five\n"
+                          "\nDIRECTORIES you could -net cd- to:\n    sub               A folder\n"
+                          "\nPACKAGES you could -net describe-:\n    mypkg             Demo\n" +
+                          rule + "\n");
+    EXPECT_EQ(run("net from site"), 198);
+    EXPECT_EQ(take(), "site is not an absolute path or a URL\nr(198);\n");
+    // A failed change keeps the current site.
+    EXPECT_EQ(run("net from " + path("nosuch")), 601);
+    EXPECT_NE(take().find("current site is still " + site_), std::string::npos);
+    EXPECT_STREQ(g_net_site, site_.c_str());
+
+    mkdir(path("off").c_str(), 0755);
+    write_file(path("off/orvex.toc"), "d x\nOFF\n");
+    EXPECT_EQ(run("net from " + path("off")), 696);
+    EXPECT_NE(take().find(path("off") + "/ is temporarily unavailable"), std::string::npos);
+    mkdir(path("v2").c_str(), 0755);
+    write_file(path("v2/orvex.toc"), "v 2\n");
+    EXPECT_EQ(run("net from " + path("v2")), 610);
+    EXPECT_NE(take().find("does not understand version 2 orvex.toc"), std::string::npos);
+
+    g_net_site[0] = '\0';
+    EXPECT_EQ(run("net cd sub"), 198);
+    EXPECT_EQ(take(), "from not yet set\nr(198);\n");
+}
+
+TEST_F(NetTest, CdDescribeAndBulletins) {
+    mkdir(path("a").c_str(), 0755);
+    mkdir(path("a/b").c_str(), 0755);
+    write_file(path("a/orvex.toc"), "d A\n");
+    write_file(path("a/b/orvex.toc"), "d B\n");
+    ASSERT_EQ(run("net from " + path("a/b")), 0);
+    ASSERT_EQ(run("net cd .."), 0);
+    EXPECT_EQ(std::string(g_net_site), path("a") + "/");
+    ASSERT_EQ(run("net cd b"), 0);
+    EXPECT_EQ(std::string(g_net_site), path("a/b") + "/");
+    EXPECT_EQ(run("net cd .x"), 198);
+
+    // describe adds .pkg, keeps another extension, drops a final dot.
+    write_file(site_ + "abc", "d plain\n");
+    write_file(site_ + "abc.txt", "d text\n");
+    ASSERT_EQ(run("net from " + site_), 0);
+    take();
+    ASSERT_EQ(run("net describe abc."), 0);
+    EXPECT_NE(take().find("plain"), std::string::npos);
+    ASSERT_EQ(run("net describe abc.txt"), 0);
+    EXPECT_NE(take().find("text"), std::string::npos);
+    EXPECT_EQ(run("net describe nopkg"), 601);
+    EXPECT_NE(take().find("could not load nopkg.pkg from " + path("site")), std::string::npos);
+
+    // net kjr 45 sg1.2 reads sg1_2.pkg in the bulletin folder kjr45.
+    mkdir(path("kjr45").c_str(), 0755);
+    write_file(path("kjr45/orvex.toc"), "d Bulletin 45\n");
+    write_file(path("kjr45/sg1_2.pkg"), "d Bulletin package\n");
+    ASSERT_EQ(run("global S_KJR " + dir() + "/"), 0);
+    EXPECT_EQ(run("net kjr 45 sg1.2"), 0);
+    EXPECT_NE(take().find("Bulletin package"), std::string::npos);
+    EXPECT_EQ(run("net kjr kjr-45"), 0);
+    EXPECT_NE(take().find("Bulletin 45"), std::string::npos);
+    EXPECT_EQ(run("net kjr x45"), 198);
+    run("global S_KJR");
+}
+
+const char* const TRK_HEADER =
+    "*! version 1.0.0\r\n* Do not erase or edit this file\r\n* It is used by Orvex to track the ado and help\r\n"
+    "* files you have installed.\r\n\r\n";
+
+TEST_F(NetTest, InstallRecordsAndRefusesConflicts) {
+    ASSERT_EQ(run("net from " + site_), 0);
+    take();
+    ASSERT_EQ(run("net install mypkg"), 0);
+    EXPECT_EQ(take(), "checking mypkg consistency and verifying not already installed...\n"
+                      "installing into " + kjrplus() + "...\ninstallation complete.\n");
+    EXPECT_EQ(read_file(kjrplus() + "m/myprog.ado"), "program define myprog\r\nend\r\n");
+    char today[PKG_DATE_SIZE];
+    net_today(today);
+    const std::string entry = "S " + path("site") + "\r\nN mypkg.pkg\r\nD " + today +
+                              "\r\nU 1\r\nd My title\r\nf m/myprog.ado\r\ne\r\n";
+    EXPECT_EQ(read_file(kjrplus() + "orvex.trk"), "* 00000001\r\n" + std::string(TRK_HEADER) + entry);
+
+    ASSERT_EQ(run("net install mypkg"), 0);
+    EXPECT_NE(take().find("all files already exist and are up-to-date.\n"), std::string::npos);
+    EXPECT_EQ(read_file(kjrplus() + "orvex.trk"), "* 00000001\r\n" + std::string(TRK_HEADER) + entry);
+
+    write_file(kjrplus() + "m/myprog.ado", "mine\n");
+    EXPECT_EQ(run("net install mypkg"), 602);
+    EXPECT_EQ(take(), "checking mypkg consistency and verifying not already installed...\n"
+                      "\nthe following files already exist and are different:\n    " +
+                          kjrplus() + "m/myprog.ado\n\nno files installed or copied\n(no action taken)\nr(602);\n");
+    EXPECT_EQ(read_file(kjrplus() + "m/myprog.ado"), "mine\n");
+    ASSERT_EQ(run("net install mypkg, replace"), 0);
+    EXPECT_NE(take().find("the following files will be replaced:\n"), std::string::npos);
+    EXPECT_EQ(read_file(kjrplus() + "m/myprog.ado"), "program define myprog\r\nend\r\n");
+    // The second record gets number 2; backup.trk holds the first.
+    EXPECT_EQ(read_file(kjrplus() + "orvex.trk").substr(0, 12), "* 00000002\r\n");
+    EXPECT_EQ(read_file(kjrplus() + "backup.trk").substr(0, 12), "* 00000001\r\n");
+    EXPECT_EQ(read_file(kjrplus() + "next.trk"), "<missing>");
+
+    // A record whose first line holds no number refuses the next install
+    // and stays as it was.
+    write_file(kjrplus() + "m/myprog.ado", "mine\n");
+    const std::string broken = "* abc\r\n" + std::string(TRK_HEADER);
+    write_file(kjrplus() + "orvex.trk", broken);
+    EXPECT_EQ(run("net install mypkg, replace"), 603);
+    EXPECT_EQ(read_file(kjrplus() + "orvex.trk"), broken);
+    EXPECT_EQ(read_file(kjrplus() + "locked"), "<missing>");
+
+    // A lock held by another process refuses the install.
+    write_file(kjrplus() + "orvex.trk", "* 00000002\r\n" + std::string(TRK_HEADER));
+    write_file(kjrplus() + "locked", "locked");
+    EXPECT_EQ(run("net install mypkg, replace"), 689);
+}
+
+TEST_F(NetTest, UnsafeFileNamesAreRefusedBeforeAnyWrite) {
+    ASSERT_EQ(run("net from " + site_), 0);
+    for (const char* bad : {"f ..\n", "f sub/\n", "f sub/.\n", "f a\x01.ado\n"}) {
+        write_file(site_ + "evil.pkg", std::string("d evil\nf sub/myprog.ado\n") + bad);
+        take();
+        EXPECT_EQ(run("net install evil, all"), 198) << bad;
+        EXPECT_NE(take().find("does not name a plain file; package not installed"), std::string::npos) << bad;
+        EXPECT_EQ(read_file(kjrplus() + "orvex.trk"), "<missing>") << bad;
+    }
+    // A path climbing out is installed under its last component only.
+    write_file(site_ + "climb.pkg", "f ../site/sub/MyProg.ado\n");
+    write_file(site_ + "sub/MyProg.ado", "x\n");
+    ASSERT_EQ(run("net install climb"), 0);
+    EXPECT_NE(read_file(kjrplus() + "m/myprog.ado"), "<missing>");
+}
+
+TEST_F(NetTest, AdoListsDescribesAndUninstalls) {
+    ASSERT_EQ(run("net from " + site_), 0);
+    ASSERT_EQ(run("net install mypkg"), 0);
+    // The same package from a second site, sharing the file.
+    const std::string site2 = path("site2") + "/";
+    make_site(site2);
+    write_file(site2 + "mypkg.pkg", "d Second\nf sub/myprog.ado\nf other.hlp\ne\n");
+    write_file(site2 + "other.hlp", "help\n");
+    ASSERT_EQ(run("net install mypkg, from(" + site2 + ")"), 0);
+    take();
+    ASSERT_EQ(run("ado"), 0);
+    EXPECT_EQ(take(), "\n[1] package mypkg from " + path("site") + "\n      My title\n\n[2] package mypkg from " +
+                          path("site2") + "\n      Second\n");
+    ASSERT_EQ(run("ado, find(SECOND)"), 0);
+    EXPECT_EQ(take(), "\n[2] package mypkg from " + path("site2") + "\n      Second\n");
+    ASSERT_EQ(run("ado d [*2]"), 0);
+    EXPECT_NE(take().find("INSTALLED ON"), std::string::npos);
+
+    EXPECT_EQ(run("ado uninstall mypkg"), 111);
+    EXPECT_EQ(take(), "criterion matches more than one package\nr(111);\n");
+    EXPECT_EQ(run("ado uninstall"), 198);
+    // The first goes; the file the second lists stays, and the second
+    // becomes entry 1 keeping its install number 2 and the header's 2.
+    ASSERT_EQ(run("ado uninstall mypkg from " + site_), 0);
+    EXPECT_NE(take().find("(package uninstalled)\n"), std::string::npos);
+    EXPECT_NE(read_file(kjrplus() + "m/myprog.ado"), "<missing>");
+    const std::string trk = read_file(kjrplus() + "orvex.trk");
+    EXPECT_EQ(trk.substr(0, 12), "* 00000002\r\n");
+    EXPECT_NE(trk.find("U 2\r\n"), std::string::npos);
+    EXPECT_EQ(trk.find("My title"), std::string::npos);
+    ASSERT_EQ(run("ado uninstall [1]"), 0);
+    EXPECT_EQ(read_file(kjrplus() + "m/myprog.ado"), "<missing>");
+    EXPECT_EQ(read_file(kjrplus() + "o/other.hlp"), "<missing>");
+    EXPECT_EQ(run("ado uninstall [1]"), 111);
+    take();
+    ASSERT_EQ(run("ado"), 0);
+    EXPECT_EQ(take(), "");
+}
+
+TEST_F(NetTest, UninstallErasesOnlyRecordedFilesOfTheDirectory) {
+    mkdir(kjrplus().c_str(), 0755);
+    mkdir((kjrplus() + "m").c_str(), 0755);
+    write_file(path("outside.ado"), "keep");
+    write_file(kjrplus() + "m/mine.ado", "mine");
+    symlink(path("outside.ado").c_str(), (kjrplus() + "m/link.ado").c_str());
+    write_file(kjrplus() + "orvex.trk", "* 00000001\r\n" + std::string(TRK_HEADER) +
+                                            "S /s\r\nN p.pkg\r\nD 1 Jan 2000\r\nU 1\r\nf ../outside.ado\r\n"
+                                            "f m/link.ado\r\nf m/mine.ado\r\ne\r\n");
+    take();
+    ASSERT_EQ(run("ado uninstall p"), 0);
+    const std::string out = take();
+    EXPECT_NE(out.find("note: ../outside.ado left in place"), std::string::npos);
+    EXPECT_NE(out.find("note: m/link.ado left in place"), std::string::npos);
+    EXPECT_EQ(read_file(path("outside.ado")), "keep");
+    EXPECT_EQ(read_file(kjrplus() + "m/mine.ado"), "<missing>");
+    // An entry that cannot be read back refuses the removal.
+    write_file(kjrplus() + "orvex.trk", "* 00000001\r\n" + std::string(TRK_HEADER) + "N a.pkg\r\ne\r\nN b.pkg\r\nv 2\r\ne\r\n");
+    const std::string before = read_file(kjrplus() + "orvex.trk");
+    EXPECT_EQ(run("ado uninstall a"), 610);
+    EXPECT_EQ(read_file(kjrplus() + "orvex.trk"), before);
+}
+
+TEST_F(NetTest, NewsAndGet) {
+    mkdir(path(".config").c_str(), 0700);
+    mkdir(path(".config/orvex").c_str(), 0700);
+    write_file(path(".config/orvex/registry"), "Network\\newsfile=" + path("news.txt") + "\n");
+    take();
+    EXPECT_EQ(run("news"), 0);
+    EXPECT_EQ(take(), "(no news)\n");
+    write_file(path("news.txt"), "Hello ^there^\n" + std::string(199, 'x') + "\nbye\n");
+    EXPECT_EQ(run("news"), 0);
+    EXPECT_EQ(take(), "Hello there\nbye\n");
+
+    write_file(site_ + "anc.pkg", "f sub/myprog.ado\nf data.txt\n");
+    write_file(site_ + "data.txt", "a\nb\n");
+    ASSERT_EQ(run("net from " + site_), 0);
+    ASSERT_EQ(run("net set other " + dir()), 0);
+    take();
+    ASSERT_EQ(run("net get anc"), 0);
+    EXPECT_EQ(take(), "checking anc consistency and verifying not already installed...\n\ncopying into " +
+                          dir() + "/...\n      copying  data.txt\nancillary files successfully copied.\n");
+    EXPECT_EQ(read_file(path("data.txt")), "a\r\nb\r\n");
+    ASSERT_EQ(run("net get mypkg"), 0);
+    EXPECT_EQ(take(), "nothing to copy\n");
+}
+
+// A site served over HTTP by the test; .sum files are checked.
+TEST_F(NetTest, SiteOverHttpWithChecksums) {
+    auto ok = [](const std::string& body) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    auto at = [&](const std::string& p, const std::string& body) {
+        TestHttpServer::Answer a{{ok(body)}};
+        a.path = p;
+        return a;
+    };
+    const std::string ado = "program define webprog\nend\n";
+    // cksum of the file (printf 'program define webprog\nend\n' | cksum).
+    TestHttpServer server({at("/s/orvex.toc", "d Web site\np webpkg Web\n"),
+                           at("/s/webpkg.pkg", "d Web title\nf webprog.ado\ne\n"), at("/s/webprog.ado", ado),
+                           at("/s/webprog.sum", "1 27 90077743\n"), at("/s/badpkg.pkg", "f bad.ado\n"),
+                           at("/s/bad.ado", ado), at("/s/bad.sum", "1 27 1\n")});
+    const std::string site = server.url("/s/");
+    ASSERT_EQ(run("net from " + server.url("/s")), 0);
+    EXPECT_STREQ(g_net_site, site.c_str());
+    ASSERT_EQ(run("net install webpkg"), 0);
+    EXPECT_EQ(read_file(kjrplus() + "w/webprog.ado"), "program define webprog\r\nend\r\n");
+    take();
+    EXPECT_EQ(run("net install badpkg"), 639);
+    const std::string out = take();
+    EXPECT_NE(out.find("checksums do not match"), std::string::npos);
+    EXPECT_NE(out.find("(no action taken)"), std::string::npos) << out;
+    EXPECT_EQ(read_file(kjrplus() + "b/bad.ado"), "<missing>");
+}
+
+// The Viewer's forms: links, the back link and the code line.
+TEST_F(NetTest, ViewerPages) {
+    write_file(site_ + "orvex.toc",
+               "d Demo @net:install evil!click@ and @regress!help@\np mypkg Demo @update:all!now@\n");
+    write_file(site_ + "mypkg.pkg", "d My title\nd see @http://x!web@\nf sub/myprog.ado\nf sub/myprog.hlp\ne\n");
+    write_file(site_ + "sub/myprog.hlp", "help\n");
+    ASSERT_EQ(run("net from " + site_), 0);
+    auto page = [](const char* request, bool may_act = true) {
+        out_hyper_begin(HYPER_PAGE);
+        std::string name = out_hyper_page_name();
+        net_page(request, may_act);
+        out_hyper_end(0);
+        std::string text = read_file(name);
+        file_erase(name.c_str());
+        return text;
+    };
+    std::string text = page("describe mypkg");
+    EXPECT_NE(text.find("(@net:install mypkg.pkg!click here to install@)"), std::string::npos);
+    EXPECT_NE(text.find("@rnethelp:\"" + site_ + "sub/myprog.hlp\"!sub/myprog.hlp@"), std::string::npos);
+    EXPECT_NE(text.find("      see web\n"), std::string::npos);
+    const std::string back = "-\n(@back:!click here to return to the previous screen@)\n";
+    EXPECT_EQ(text.substr(text.size() - back.size()), back);
+    text = page("");
+    EXPECT_NE(text.find("^Demo click and @regress!help@^"), std::string::npos);
+    EXPECT_NE(text.find("@net:describe mypkg!mypkg@             Demo now\n"), std::string::npos);
+    text = page("describe nosuch");
+    EXPECT_NE(text.find("\nr(601);\n"), std::string::npos);
+    // Without leave to act, install only describes.
+    text = page("install mypkg", false);
+    EXPECT_NE(text.find("TITLE"), std::string::npos);
+    EXPECT_EQ(read_file(kjrplus() + "orvex.trk"), "<missing>");
+    // The conflict advice of a refused install.
+    ASSERT_EQ(run("net install mypkg"), 0) << take();
+    write_file(kjrplus() + "m/myprog.ado", "mine\n");
+    text = page("install mypkg");
+    EXPECT_NE(text.find("@ado:dir, find(\"myprog.ado\")!" + kjrplus() + "m/myprog.ado@"), std::string::npos);
+    EXPECT_NE(text.find("4.  @net:install mypkg.pkg, replace!Force installation"), std::string::npos);
+    EXPECT_NE(text.find("\nr(602);\n"), std::string::npos);
+    // The ado pages.
+    out_hyper_begin(HYPER_PAGE);
+    std::string name = out_hyper_page_name();
+    net_ado_page("describe [*7]", false, true);
+    out_hyper_end(0);
+    EXPECT_NE(read_file(name).find("you recently uninstalled\n"), std::string::npos);
+    out_hyper_begin(HYPER_PAGE);
+    name = out_hyper_page_name();
+    net_ado_page("", false, true);
+    out_hyper_end(0);
+    EXPECT_NE(read_file(name).find("@ado:describe [*1]!My title@"), std::string::npos);
+}
+
+}  // namespace
