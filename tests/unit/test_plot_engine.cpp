@@ -13,6 +13,7 @@
 #include "data/variables.h"
 #include "engine/interp_state.h"
 #include "engine/parser.h"
+#include "graphics/plot_axis.h"
 #include "graphics/plot_bands.h"
 #include "graphics/plot_box.h"
 #include "graphics/plot_options.h"
@@ -185,6 +186,33 @@ TEST_F(PlotTest, ShadingSizeTrimAndBy) {
     EXPECT_EQ(take(), "ge ambiguous abbreviation\n");
     // "b" alone is not the option, so it stays unread.
     EXPECT_EQ(probe(", b(g)", [&] { by = gph_by_option(); return 0; }), 198);
+}
+
+// ---------------------------------------------------------------- axes
+
+TEST(PlotAxisTest, TicksLabelsAndMarks) {
+    const GraphBox labels{0, 0, 12000, 3000, 646, 311, 0};
+    const GraphBox ticks{0, 3000, 12000, 3300, 646, 311, 0};
+    // The tick loop passes -1e-17 on its way from -.3 up by .1: it is
+    // labelled 0. Every tick has a mark.
+    auto draw = [&](const NiceScale& s) {
+        const Ops ops = gph_test_recorded([&] { gph_axis_ticks(&s, -10000, 7000, &labels, &ticks, 1); });
+        std::vector<std::string> texts;
+        int marks = 0;
+        for (const std::string& op : ops) {
+            if (op.starts_with("text '")) texts.push_back(op.substr(6, op.find('\'', 6) - 6));
+            if (op.starts_with("line ")) ++marks;
+        }
+        EXPECT_EQ(ops.front(), "pen 1");
+        return std::make_pair(texts, marks);
+    };
+    const auto seven = draw(NiceScale{7, -0.3, 0.3, 0.1});
+    EXPECT_EQ(seven.first, (std::vector<std::string>{"-.3", "-.2", "-.1", "0", ".1", ".2", ".3"}));
+    EXPECT_EQ(seven.second, 7);
+    // The plain scale of the minimum and maximum has labels only.
+    const auto two = draw(NiceScale{2, 0, 10, 10});
+    EXPECT_EQ(two.first, (std::vector<std::string>{"0", "10"}));
+    EXPECT_EQ(two.second, 0);
 }
 
 // ---------------------------------------------------------------- ranges
@@ -480,6 +508,40 @@ TEST_F(PlotTest, TextMarkers) {
         return gph_scatter(&s);
     });
     EXPECT_EQ(sized, (Ops{"pen 2", "size 600 300", "size 78 39", "text '1' 10030 8000 v0 a0"}));
+}
+
+// Data at the limits of a double: ranges whose width overflows and weights
+// 600 orders of magnitude apart neither hang the engine nor reach an
+// integer conversion out of range; every page position stays an int.
+TEST_F(PlotTest, ValuesAtTheLimitsOfADouble) {
+    const int y = numeric("y", {-1e308, 1e308, 1, 2});
+    const int x = numeric("x", {-1e308, 1e308, 2, 3});
+    numeric("w", {1e-300, 1e300, 1, 2});
+    const int kinds[] = {GPH_CONNECT_LINE, GPH_CONNECT_SPLINE, GPH_CONNECT_SPIKE_CAP};
+    for (int kind : kinds) {
+        for (int jitter : {0, 5}) {
+            const Ops ops = drawn("y x [aw=w]", [&] {
+                ScatterSpec s = series(y, x);
+                s.ymin = s.xmin = -1e308;
+                s.ymax = s.xmax = 1e308;
+                s.marker.code = 1;
+                s.connect = kind;
+                s.jitter = jitter;
+                s.bands = 3;
+                s.y2var = x;
+                if (int rc = gph_sort_index(x, s_scratch, 1, 4, 0)) return rc;
+                s.sort_index = s_scratch;
+                if (int rc = gph_weight_range(&s, 1, 4)) return rc;
+                if (int rc = gph_scatter(&s)) return rc;
+                double q[5] = {M, 0, 0, 0, 0}, qx[5], qy[5];
+                if (int rc = gph_box_plot(&s, 1, q)) return rc;
+                return gph_quartile_cross(&s, qx, qy);
+            });
+            EXPECT_GT(ops.size(), 4u) << kind << " " << jitter;
+            // With jitter 5 the heaviest point is 251 copies (weight over 10 x 25 + 1).
+            EXPECT_LT(ops.size(), 300u) << kind << " " << jitter;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- bands and splines
