@@ -65,9 +65,11 @@ int parse(bool graph_mode) {
 // marks) one and two past the variables the command began with.
 int add_scratch_columns() {
     var_add_scratch(0, 0);
+    g_gph_scratch = 0;
     for (int k = 0; k < 2; ++k) {
         const int v = var_add_scratch(ST_LONG, 1);
         if (v < 0) return -v;
+        if (k == 0) g_gph_scratch = v;
     }
     return 0;
 }

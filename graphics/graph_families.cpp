@@ -8,7 +8,7 @@ constexpr GraphFamilyFn NA = nullptr;
 }
 
 const GraphFamily g_graph_families[GPH_FAMILY_COUNT] = {
-    {"twoway", 1, NA},
+    {"twoway", 1, gph_graph_twoway},
     {"oneway", 1, NA},
     {"matrix", 1, NA},
     {"box", 1, NA},

@@ -19,6 +19,14 @@
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
 
+int g_gph_scratch = 0;
+
+namespace {
+// Relative distance from an integer within which a mapped position is taken
+// as that integer: far above the rounding of a map, far below a page unit.
+constexpr double POS_NOISE = 1e-9;
+}  // namespace
+
 void gph_axis_map(double value1, double value2, int position1, int position2, double* slope,
                   double* intercept) {
     *slope = (static_cast<double>(position1) - position2) / (value1 - value2);
@@ -29,6 +37,12 @@ int gph_page_pos(double value) {
     if (std::isnan(value)) return 0;
     if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
     if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    // A map's end lands on its page position up to rounding noise
+    // (slope * max + intercept may give 1054.9999999999998 for row 1055);
+    // such a value is that position, not the one below it.
+    const double nearest = std::nearbyint(value);
+    if (std::fabs(value - nearest) <= POS_NOISE * std::fmax(1.0, std::fabs(value)))
+        return static_cast<int>(nearest);
     return static_cast<int>(value);
 }
 

@@ -8,7 +8,8 @@ void gph_axis_map(double value1, double value2, int position1, int position2, do
                   double* intercept);
 // A mapped position truncated toward zero, clamped to the int range first so
 // that a value near the limits of a double (or not finite) never reaches the
-// conversion; NaN gives 0.
+// conversion; NaN gives 0. A value within rounding noise of an integer is
+// that integer.
 int gph_page_pos(double value);
 
 // The variable label cut to length characters, or the name when the label is
@@ -28,5 +29,10 @@ void gph_keep_element_names();
 // before its value label or formatted value.
 constexpr int GPH_CAPTION_SIZE = 100;
 char* gph_by_caption(char* buffer, int var, int obs, int value_only);
+// The first of the graph command's two scratch long columns of observation
+// numbers (the second is the next variable), set by the command for its
+// family; 0 outside a graph command.
+extern int g_gph_scratch;
+
 // A random integer in a..b from the uniform0() generator.
 int gph_jitter(int a, int b);

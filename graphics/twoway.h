@@ -1,0 +1,77 @@
+// Twoway graphs: the options and scales of one graph, its layout and drawing.
+#pragma once
+#include "graphics/graph_margins.h"
+#include "graphics/plot_options.h"
+
+struct HeapObject;
+
+constexpr int TW_MAX_SERIES = 20;
+// Label, tick and line values an axis option takes.
+constexpr int TW_MAX_VALUES = 25;
+
+// The four axes, each on the side of the same number: t top, y left, x
+// bottom, r right.
+enum : int { TW_AXIS_T = 0, TW_AXIS_Y = 1, TW_AXIS_X = 2, TW_AXIS_R = 3 };
+// The range an axis shows: the x range, or that of a y series (from 0).
+constexpr int TW_RANGE_X = -1;
+
+// Values of one kind on an axis: computed (flag) or given, at most 25.
+struct TwowayValues {
+    int flag = 0;
+    int count = 0;
+    double v[TW_MAX_VALUES] = {};
+};
+
+struct TwowayAxis {
+    int scale_given = 0;
+    double scale[2] = {};          // values the range must include, missing allowed
+    int reverse = 0, log = 0;
+    int has_options = 0;
+    TwowayValues ticks, lines, labels;
+    int default_labels = 0, default_ticks = 0;
+    int range = TW_RANGE_X;
+};
+
+struct TwowaySpec {
+    int n = 0;                     // series: the y variables
+    int xvar = 0;
+    int byvar = 0;
+    HeapObject* by_labels = nullptr;
+    int rescale = 0, Rescale = 0, sort = 0, rbox = 0, box = 0, junk = 1;
+    int totals = 0, accumulate = 0, oneway = 0, no_legend = 0;
+    int axis_mode = 1;             // 0 no axis lines, 1 left and bottom, 2 a full border
+    int outer[4] = {1, 1, 1, 1};   // the sides of a cell on the grid's edge
+    int gap = 8;                   // width of the left and right label strips, characters
+    int caption_pct = 70;          // by-caption text size
+    int marker_text_pct = 48;      // text markers' size
+    int psize = 100;               // weighted symbols and spike caps
+    int trim = 8, jitter = 0, bands = 200, density = 5;
+    int nscales = 1;               // 1, n (rescale) or 2 (a right-axis scale)
+    GraphMarker marker[TW_MAX_SERIES];
+    int connect[TW_MAX_SERIES] = {};
+    int pen[TW_MAX_SERIES] = {};
+    double ymin[TW_MAX_SERIES] = {}, ymax[TW_MAX_SERIES] = {};
+    double xmin = 0, xmax = 0;
+    TwowayAxis axis[4];
+    GraphTitles titles;
+    char xfmt[16] = {}, yfmt[16] = {};
+    HeapObject* xlabels = nullptr;
+    HeapObject* ylabels = nullptr;
+};
+
+// The range an axis shows.
+double* gph_twoway_axis_min(TwowaySpec* s, int axis);
+double* gph_twoway_axis_max(TwowaySpec* s, int axis);
+
+// Reads every option of the parsed command into s; 0 or a return code.
+int gph_twoway_options(TwowaySpec* s);
+void gph_twoway_axis_options(char letter, TwowaySpec* s, TwowayAxis* a);
+// An integer option name(#) checked against low..high.
+int gph_twoway_option_range(int* out, const char* name, int minimum, int dflt, int low, int high);
+// The data ranges and the label, tick and line values over first..last;
+// 0, the Break flag's value, or 411 (no message) for a log axis that
+// reaches 0 or below.
+int gph_twoway_ranges(TwowaySpec* s, int first, int last);
+
+// The default axis titles and the legend's suppression.
+void gph_twoway_default_titles(TwowaySpec* s);

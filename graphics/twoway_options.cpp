@@ -1,0 +1,198 @@
+// Twoway graphs: reading the options into the graph's record.
+#include <cstring>
+
+#include "data/dataset.h"
+#include "data/missing.h"
+#include "data/value_labels.h"
+#include "engine/format.h"
+#include "engine/messages.h"
+#include "engine/parser.h"
+#include "engine/tokenizer.h"
+#include "graphics/graph_cmd_opts.h"
+#include "graphics/plot_scatter.h"
+#include "graphics/twoway.h"
+
+double* gph_twoway_axis_min(TwowaySpec* s, int axis) {
+    const int r = s->axis[axis].range;
+    return r == TW_RANGE_X ? &s->xmin : &s->ymin[r];
+}
+
+double* gph_twoway_axis_max(TwowaySpec* s, int axis) {
+    const int r = s->axis[axis].range;
+    return r == TW_RANGE_X ? &s->xmax : &s->ymax[r];
+}
+
+int gph_twoway_option_range(int* out, const char* name, int minimum, int dflt, int low, int high) {
+    *out = syn_opt_int(name, minimum, dflt);
+    return syn_check_range(name, *out, low, high);
+}
+
+namespace {
+
+// connect(): one kind per series; "||" and "II" join a series to the next
+// with spikes and leave the next unconnected. 0 or 198.
+int read_connect(TwowaySpec* s) {
+    char text[2 * TW_MAX_SERIES + 1];
+    syn_opt_text("connect", 1, text, sizeof text, 1);
+    int i = 0;
+    for (const char* p = text; *p; ++p, ++i) {
+        if (i >= s->n) return err_report(ERR_SYNTAX);
+        switch (*p) {
+        case '.': s->connect[i] = GPH_CONNECT_NONE; break;
+        case 'l': s->connect[i] = GPH_CONNECT_LINE; break;
+        case 'm': s->connect[i] = GPH_CONNECT_MEDIANS; break;
+        case 's': s->connect[i] = GPH_CONNECT_SPLINE; break;
+        case 'J': s->connect[i] = GPH_CONNECT_STEP; break;
+        case 'L': s->connect[i] = GPH_CONNECT_FORWARD; break;
+        case '|':
+        case 'I':
+            // A pair takes this series and the next; refused for the last.
+            if (p[1] != p[0] || i + 1 >= s->n) return err_report(ERR_SYNTAX);
+            s->connect[i] = *p == '|' ? GPH_CONNECT_SPIKE : GPH_CONNECT_SPIKE_CAP;
+            s->connect[++i] = GPH_CONNECT_NONE;
+            ++p;
+            break;
+        default: return err_report(ERR_SYNTAX);
+        }
+    }
+    return 0;
+}
+
+bool is_spike(int kind) { return kind == GPH_CONNECT_SPIKE || kind == GPH_CONNECT_SPIKE_CAP; }
+
+// A flag, or name(numlist) of up to 25 values.
+void read_values(const char* name, int minimum, TwowayValues* out, int* has_options) {
+    const int n = syn_opt_numbers(name, minimum, out->v, TW_MAX_VALUES, 0);
+    if (n > 0) {
+        out->count = n;
+        *has_options = 1;
+    } else if (syn_opt_find(name, minimum, false)) {
+        out->flag = 1;
+        *has_options = 1;
+    }
+}
+
+// The symbols of the first three series: O T S, or o p d with by().
+void default_markers(TwowaySpec* s) {
+    static const int plain[3] = {1, 3, 2}, by[3] = {4, 6, 5};
+    for (int i = 0; i < s->n; ++i) {
+        s->marker[i] = GraphMarker{};
+        if (i < 3) s->marker[i].code = s->byvar ? by[i] : plain[i];
+    }
+}
+
+int read_by_options(TwowaySpec* s) {
+    const int by = gph_by_option();
+    if (by < 0) return -by;
+    s->byvar = by;
+    if (by) {
+        const char* lname = g_ds.vlabel[by - 1];
+        s->by_labels = *lname ? lab_find_set(lname) : nullptr;
+    }
+    if (int rc = gph_twoway_option_range(&s->gap, "gap", 1, by ? 5 : 8, 1, 10)) return rc;
+    if (!by) return 0;
+    s->Rescale = syn_opt_present("Rescale", 1, 0);
+    s->totals = syn_opt_present("totals", 2, 0);
+    s->accumulate = syn_opt_present("accumulate", 2, 0);
+    return gph_size_option(&s->caption_pct, 'b', 2, 70);
+}
+
+// The axes' ranges, log flags and options after all four were read.
+void settle_axes(TwowaySpec* s) {
+    TwowayAxis* a = s->axis;
+    a[TW_AXIS_X].has_options = 1;
+    if (a[TW_AXIS_R].scale_given) s->nscales = 2;
+    if (s->nscales <= 2) a[TW_AXIS_Y].has_options = 1;
+    a[TW_AXIS_T].log = a[TW_AXIS_X].log;
+    if (s->nscales != 2) a[TW_AXIS_R].log = a[TW_AXIS_Y].log;
+    if (s->nscales == 2 && s->rescale) a[TW_AXIS_R].has_options = 1;
+    a[TW_AXIS_T].range = a[TW_AXIS_X].range = TW_RANGE_X;
+    a[TW_AXIS_Y].range = 0;
+    a[TW_AXIS_R].range = s->nscales == 2 && s->n > 1 ? 1 : 0;
+}
+
+}  // namespace
+
+void gph_twoway_axis_options(char letter, TwowaySpec* s, TwowayAxis* a) {
+    (void)s;
+    char name[16];
+    auto opt = [&](const char* rest) {
+        name[0] = letter;
+        tok_copy_bounded(name + 1, rest, sizeof name - 1);
+        return name;
+    };
+    a->reverse = syn_opt_present(opt("reverse"), 2, 0);
+    a->log = syn_opt_present(opt("log"), 3, 0);
+    int any = a->reverse || a->log;
+    double v[2] = {MISSING, MISSING};
+    if (syn_opt_numbers(opt("scale"), 2, v, 2, 1) == 2) {
+        a->scale_given = 1;
+        a->scale[0] = v[0];
+        a->scale[1] = v[1];
+        any = 1;
+    }
+    read_values(opt("tick"), 2, &a->ticks, &any);
+    read_values(opt("line"), 3, &a->lines, &any);
+    read_values(opt("label"), 3, &a->labels, &any);
+    a->has_options = any;
+}
+
+int gph_twoway_options(TwowaySpec* s) {
+    if (g_parsed.nvars < 2) return err_report(102);
+    if (g_parsed.nvars > TW_MAX_SERIES + 1) return err_report(103);
+    s->n = g_parsed.nvars - 1;
+    s->xvar = g_parsed.vars[s->n];
+    s->junk = syn_opt_present("junk", 2, 1);
+    s->rescale = syn_opt_present("rescale", 1, 0);
+    s->sort = syn_opt_present("sort", 2, 0);
+    s->rbox = syn_opt_present("rbox", 1, 0);
+    s->box = syn_opt_present("box", 3, 0);
+    if (int rc = gph_twoway_option_range(&s->jitter, "jitter", 1, 0, 0, 30)) return rc;
+    s->oneway = syn_opt_present("oneway", 1, 0);
+    if (int rc = read_connect(s)) return rc;
+    for (int i = 0; i < s->n; ++i)
+        if (s->connect[i] == GPH_CONNECT_MEDIANS || s->connect[i] == GPH_CONNECT_SPLINE) s->sort = 1;
+    if (int rc = gph_twoway_option_range(&s->bands, "bands", 2, 200, 3, 200)) return rc;
+    if (int rc = gph_twoway_option_range(&s->density, "density", 1, 5, 1, 300)) return rc;
+    if (int rc = read_by_options(s)) return rc;
+    default_markers(s);
+    if (int rc = gph_symbol_option(1, s->n, s->marker)) return rc;
+    if (int rc = gph_size_option(&s->psize, 'p', 2, 100)) return rc;
+    s->marker_text_pct = num_scale_round(48, s->psize, 100);
+    if (int rc = gph_trim_option(&s->trim, 2)) return rc;
+    if (int rc = gph_title_options(&s->titles)) return rc;
+
+    s->nscales = s->rescale ? s->n : 1;
+    static const char letters[4] = {'t', 'y', 'x', 'r'};
+    for (int a = 0; a < 4; ++a) {
+        // With three or more scales y and r options are not read, so that
+        // giving one is an invalid option.
+        if ((a == TW_AXIS_Y || a == TW_AXIS_R) && s->nscales >= 3) continue;
+        gph_twoway_axis_options(letters[a], s, &s->axis[a]);
+    }
+    settle_axes(s);
+
+    const int axis = syn_opt_present("axis", 2, -1);
+    if (axis >= 0) {
+        s->axis_mode = axis;
+    } else {
+        const int dflt = s->axis[TW_AXIS_T].has_options || s->axis[TW_AXIS_R].has_options;
+        s->axis_mode = syn_opt_present("border", 2, dflt) ? 2 : 1;
+    }
+    if (int rc = gph_pen_option(2, s->n, s->pen)) return rc;
+    for (int i = 0; i + 1 < s->n; ++i) {
+        if (!is_spike(s->connect[i])) continue;
+        s->pen[i + 1] = s->pen[i];
+        s->marker[i + 1] = s->marker[i];
+        ++i;
+    }
+    if (int rc = syn_opts_check()) return rc;
+
+    out_format_combine_date("%8.0g", g_ds.format[s->xvar - 1], s->xfmt);
+    out_format_combine_date("%8.0g", g_ds.format[g_parsed.vars[0] - 1], s->yfmt);
+    const char* xl = g_ds.vlabel[s->xvar - 1];
+    const char* yl = g_ds.vlabel[g_parsed.vars[0] - 1];
+    s->xlabels = *xl ? lab_find_set(xl) : nullptr;
+    s->ylabels = *yl ? lab_find_set(yl) : nullptr;
+    return 0;
+}
