@@ -190,7 +190,7 @@ const CommandEntry g_command_table[] = {
     {"wmenu", 5, NA, 0, 0},
     {"whelp", 5, NA, 0, 0},
     {"sleep", 5, cmd_sleep, 0, 0},
-    {"gphprint", 8, NA, 0, 0},
+    {"gphprint", 8, cmd_gphprint, 0, 0},
     {"printgr", 7, NA, 0, 0},
     {nullptr, 0, nullptr, 0, 0},
 };

@@ -3,3 +3,4 @@
 
 int cmd_gph(int mode);
 int cmd_graph(int mode);
+int cmd_gphprint(int mode);

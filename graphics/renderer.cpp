@@ -160,7 +160,7 @@ void gph_dev_line(int row1, int col1, int row2, int col2, int) {
 void gph_dev_box(int row1, int col1, int row2, int col2, int shade) {
     int l, t, r, b;
     corners(row1, col1, row2, col2, &l, &t, &r, &b);
-    gph_dev_brush(R.pen, shade + 1);
+    gph_dev_brush(R.pen, R.shading ? R.shading : shade + 1);
     dev().rectangle(l, t, r, b);
 }
 

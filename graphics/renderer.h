@@ -11,6 +11,8 @@ struct GphRenderer {
     int char_h = 570, char_w = 290;
     int printing = 0, copying = 0;
     int pen = 1;
+    // gphprint's shading(): the brush level of every box (0: their own).
+    int shading = 0;
     // The brush last made, for the pen and level it was made for (-1: none).
     int brush_pen = -1, brush_level = -1;
     // The Windows font last made (vertical flag -1: none).

@@ -92,3 +92,19 @@ void win_gph_refresh();
 void win_gph_tick();
 void win_gph_bad_file();
 int win_gph_print_poll();
+
+// Printing the graph. gphprint passes its settings: the copies, the
+// margins in 1/100 inch and the file printed to (empty: the printer), with
+// replace allowing an existing file to be replaced; the menus pass null
+// and ask the user. 0, or after its message the file layer's code when a
+// file could not be made, 693 when the printer refused, 1 when cancelled.
+struct WinGphPrint {
+    int copies = 1;
+    int left_margin = 125, top_margin = 100;
+    int replace = 0;
+    char file[4096] = {};
+};
+int win_gph_print(const WinGphPrint* settings);
+// 1 while the Graph window exists (in the console, once a graph has been
+// drawn), else 0.
+int win_gph_exists();

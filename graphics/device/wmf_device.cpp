@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/file_layer.h"
+#include "graphics/gph_print.h"
 
 namespace {
 
@@ -360,16 +360,4 @@ std::vector<unsigned char> WmfDevice::bytes() const {
     return out;
 }
 
-int WmfDevice::save(const char* path, int flags) const {
-    const std::vector<unsigned char> data = bytes();
-    FileOutput out;
-    const int rc = file_output_open(&out, path, flags | FOPEN_WRITE);
-    if (rc) return rc;
-    if (file_write(out.fd, data.data(), static_cast<long long>(data.size())) !=
-        static_cast<long long>(data.size())) {
-        file_output_abandon(&out);
-        if (!(flags & FOPEN_QUIET)) file_error(699, nullptr);
-        return 699;
-    }
-    return file_output_commit(&out);
-}
+int WmfDevice::save(const char* path, int flags) const { return gph_write_whole(path, bytes(), flags); }

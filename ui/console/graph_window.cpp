@@ -9,9 +9,14 @@
 
 namespace {
 NullDevice s_bitmap(640, 480);
-}
+// The unseen window exists from the first graph on.
+int s_exists = 0;
+}  // namespace
+
+int win_gph_exists() { return s_exists; }
 
 void win_gph_draw_begin() {
+    s_exists = 1;
     g_graph.ready = 0;
     gph_dev_surface(&s_bitmap, 0, 0, s_bitmap.width(), s_bitmap.height());
 }
