@@ -14,6 +14,7 @@
 #include "engine/settings.h"
 #include "engine/tokenizer.h"
 #include "graphics/graph.h"
+#include "graphics/graph_cmd_opts.h"
 #include "graphics/graph_families.h"
 #include "graphics/graph_helpers.h"
 #include "graphics/graphics_cmds.h"
@@ -74,37 +75,14 @@ int add_scratch_columns() {
     return 0;
 }
 
-// Opens the file of saving() unless a program's gph open holds a graph; 0
-// or a return code. out->fd stays -1 when there is no file.
-int open_saving(FileOutput* out) {
-    if (g_graph.open) return 0;
-    g_graph.out_fd = 0;
-    char name[PATH_BUF];
-    const int saving = syn_opt_saving(3, name, 1);
-    if (!saving) return 0;
-    if (g_flags.by_state) return err_report(ERR_NOT_WITH_BY);
-    if (int rc = file_default_ext(name, "gph")) return rc;
-    if (int rc = file_output_open(out, name, FOPEN_WRITE | (saving == 2 ? FOPEN_REPLACE : 0)))
-        return rc;
-    g_graph.out_fd = out->fd;
-    return 0;
-}
-
 int run_graph() {
     if (int rc = add_scratch_columns()) return rc;
     gph_keep_element_names();
     if (int rc = ts_materialize_varlist()) return rc;
     FileOutput out;
-    if (int rc = open_saving(&out)) return rc;
+    if (int rc = gph_saving_open(&out)) return rc;
     const GraphFamily& family = pick_family();
-    int rc = run_family(family);
-    if (out.fd >= 0) {
-        g_graph.out_fd = 0;
-        if (rc)
-            file_output_abandon(&out);
-        else
-            rc = file_output_commit(&out);
-    }
+    int rc = gph_saving_close(&out, run_family(family));
     if (g_graph.open) win_gph_refresh();
     return rc;
 }

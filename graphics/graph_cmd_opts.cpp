@@ -1,10 +1,12 @@
-// Options every graph family reads alike: pen() and the margin titles.
+// Options every graph family reads alike: pen(), the margin titles and saving().
 #include "graphics/graph_cmd_opts.h"
 
 #include <cstring>
 
+#include "engine/interp_state.h"
 #include "engine/messages.h"
 #include "engine/parser.h"
+#include "graphics/graph.h"
 
 namespace {
 // pen() holds one digit per series; longer texts are read and cut.
@@ -36,4 +38,28 @@ int gph_title_options(GraphTitles* titles) {
     syn_opt_text("title", 2, title, sizeof title, 0);
     if (title[0]) std::memcpy(titles->text[2][0], title, sizeof title);
     return 0;
+}
+
+int gph_saving_open(FileOutput* out) {
+    if (g_graph.open) return 0;
+    g_graph.out_fd = 0;
+    char name[PATH_BUF];
+    const int saving = syn_opt_saving(3, name, 1);
+    if (!saving) return 0;
+    if (g_flags.by_state) return err_report(ERR_NOT_WITH_BY);
+    if (int rc = file_default_ext(name, "gph")) return rc;
+    if (int rc = file_output_open(out, name, FOPEN_WRITE | (saving == 2 ? FOPEN_REPLACE : 0)))
+        return rc;
+    g_graph.out_fd = out->fd;
+    return 0;
+}
+
+int gph_saving_close(FileOutput* out, int rc) {
+    if (out->fd < 0) return rc;
+    g_graph.out_fd = 0;
+    if (rc) {
+        file_output_abandon(out);
+        return rc;
+    }
+    return file_output_commit(out);
 }

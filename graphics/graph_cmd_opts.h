@@ -1,5 +1,7 @@
-// Options every graph family reads alike: pen() and the margin titles.
+// Options every graph family reads alike: pen(), the margin titles and
+// saving().
 #pragma once
+#include "engine/file_layer.h"
 #include "graphics/graph_margins.h"
 
 // The pens of n series: 2, 3, ..., 9, 1, 2, ... by default; pen(digits)
@@ -10,3 +12,10 @@ int gph_pen_option(int minimum, int n, int* pens);
 // the title numbered 1 outside the one numbered 2), then title(), which
 // replaces b1title when not empty. 0 or a return code.
 int gph_title_options(GraphTitles* titles);
+// Reads saving() and opens its .gph file as the graph's output, unless a
+// program's gph open holds a graph; 0 or a return code. out->fd stays -1
+// when there is no file.
+int gph_saving_open(FileOutput* out);
+// After the graph: the file is put in place when rc is 0, else dropped and
+// any old file kept. rc, or the code of a failed commit.
+int gph_saving_close(FileOutput* out, int rc);

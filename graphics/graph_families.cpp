@@ -13,10 +13,10 @@ const GraphFamily g_graph_families[GPH_FAMILY_COUNT] = {
     {"matrix", 1, NA},
     {"box", 1, NA},
     {"bar", 2, NA},
-    {"pie", 1, NA},
-    {"star", 2, NA},
+    {"pie", 1, gph_graph_pie},
+    {"star", 2, gph_graph_star},
     {"histogram", 2, NA},
 };
 
-const GraphFamilyFn g_graph_using = NA;
+const GraphFamilyFn g_graph_using = gph_graph_using;
 const GraphFamilyFn g_graph_textplot = gph_textplot;

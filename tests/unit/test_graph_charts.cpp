@@ -1,0 +1,202 @@
+// Tests of pie and star charts: shares, slices and legend of pies, rays,
+// scaling and cells of stars, and their limits
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/settings.h"
+#include "graphics/graph.h"
+#include "tests/unit/test_gph_records.h"
+#include "tests/unit/test_support.h"
+
+namespace {
+
+// The full page without titles: the data box is rows 640..21736 over the
+// whole width; the legend takes the right 10560 columns and the chart area
+// loses 1280 more, leaving columns 0..20160.
+constexpr int AREA_TOP = 640, AREA_BOTTOM = 21736, AREA_RIGHT = 20160;
+
+class ChartTest : public DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        gph_rec_init();
+        make_dir();
+        g_set.graphics = 0;
+    }
+    void TearDown() override {
+        if (g_graph.open) gph_end(0, 0);
+        DataTest::TearDown();
+    }
+    void data(std::initializer_list<const char*> lines) {
+        for (const char* l : lines) ASSERT_EQ(run(l), 0) << l;
+    }
+    // Draws the graph, saving it; its records (none when it failed).
+    std::vector<GphRecord> graph(const std::string& args, int* rc = nullptr) {
+        std::remove(path("g.gph").c_str());
+        take();
+        const int code = run("graph " + args + " saving(\"" + path("g") + "\")");
+        if (rc) *rc = code;
+        return gph_records_of(read_file(path("g.gph")));
+    }
+    std::vector<std::string> texts(const std::vector<GphRecord>& recs) {
+        std::vector<std::string> out;
+        for (const auto& r : recs)
+            if (r.code == GPH_REC_TEXT) out.push_back(r.text);
+        return out;
+    }
+};
+
+bool has(const std::vector<std::string>& v, const std::string& s) {
+    for (const auto& x : v)
+        if (x == s) return true;
+    return false;
+}
+
+TEST_F(ChartTest, OnePieFillsItsAreaAndTheLastSliceClosesTheCircle) {
+    data({"set obs 2", "gen a = 1", "gen b = 1", "gen c = 1"});
+    // Centre at the area's middle, radius 3/8 of its width; thirds of
+    // 32767 truncated, the last slice ending at 32767 itself.
+    const std::string head = "104: 11188 10080 7560 ";
+    EXPECT_EQ(gph_records_coded(graph("a b c, pie"), GPH_REC_PIE),
+              (std::vector<std::string>{head + "0 10922", head + "10922 21844", head + "21844 32767"}));
+}
+
+TEST_F(ChartTest, PieLegendGivesTheWholeSampleAndGroupsTheirOwnShares) {
+    data({"set obs 5", "gen g = 1 in 1/2", "replace g = 2 in 3/4", "replace g = 3 in 5",
+          "gen a = 1 in 1/2", "replace a = 3 in 3/4", "replace a = 0 in 5", "gen b = 3 in 1/4",
+          "replace b = 0 in 5"});
+    const auto recs = graph("a b, pie by(g) shading(14)");
+    // a sums to 8 and b to 12 over the sample: 40% and 60%.
+    const auto t = texts(recs);
+    EXPECT_TRUE(has(t, "  40% a")) << t.size();
+    EXPECT_TRUE(has(t, "  60% b"));
+    // Group 3 sums to 0: its caption, but no slices.
+    EXPECT_TRUE(has(t, "g==3"));
+    const auto pies = gph_records_coded(recs, GPH_REC_PIE);
+    ASSERT_EQ(pies.size(), 4u);
+    // Group 1 is a quarter a, group 2 a half; shading(14) gives shades 0 and 3.
+    EXPECT_EQ(pies[0].substr(pies[0].rfind(' ', pies[0].size() - 7)), " 0 8191");
+    EXPECT_EQ(pies[2].substr(pies[2].size() - 8), " 0 16383");
+    std::vector<int> shades;
+    for (const auto& r : recs)
+        if (r.code == GPH_REC_PIE) shades.push_back(r.b[0]);
+    EXPECT_EQ(shades, (std::vector<int>{0, 3, 0, 3}));
+}
+
+TEST_F(ChartTest, PieTotalsAndLimits) {
+    data({"set obs 65", "gen g = _n", "gen a = 1", "gen b = 2"});
+    const struct {
+        const char* args;
+        int rc;
+        const char* message;
+    } cases[] = {
+        {"a, pie", 102, "too few variables specified"},
+        {"a b a b a b a b a b a b a b a b a, pie", 103, "too many variables specified"},
+        {"a b, pie by(g)", 134, "too many values"},
+        {"a b in 1/64, pie by(g) totals", 134, "too many values"},
+        {"a b, pie shading(5)", 198, "invalid syntax"},
+        {"a b, pie bsize(4) by(g)", 198, "bsize must be between 5 and 800"},
+        {"a b, pie totals", 198, "totals invalid"},   // with by() only
+        {"a b if a > 5, pie", 0, "no observations"},
+    };
+    for (const auto& c : cases) {
+        int rc = -1;
+        const auto recs = graph(c.args, &rc);
+        EXPECT_EQ(rc, c.rc) << c.args;
+        EXPECT_NE(take().find(c.message), std::string::npos) << c.args;
+        EXPECT_TRUE(recs.empty()) << c.args;
+        EXPECT_FALSE(g_graph.open) << c.args;
+    }
+    ASSERT_EQ(run("replace g = 66 - g"), 0);
+    int rc = 0;
+    graph("a b, pie by(g)", &rc);
+    EXPECT_EQ(rc, 5);
+    // 63 groups and their total make 64 pies.
+    ASSERT_EQ(run("sort g"), 0);
+    const auto recs = graph("a b in 1/63, pie by(g) totals", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(gph_records_coded(recs, GPH_REC_PIE).size(), 128u);
+    EXPECT_TRUE(has(texts(recs), "Total"));
+}
+
+// The ray ends of a star: the second point of every line from its centre.
+std::vector<std::string> rays(const std::vector<GphRecord>& recs, int row, int col) {
+    std::vector<std::string> out;
+    for (const auto& r : recs)
+        if (r.code == GPH_REC_LINE && r.v[0] == row && r.v[1] == col)
+            out.push_back(std::to_string(r.v[2]) + "," + std::to_string(r.v[3]));
+    return out;
+}
+
+TEST_F(ChartTest, TwoVariablesMakeRightTrianglesScaledOverTheWholeRange) {
+    data({"set obs 3", "gen x = _n", "gen y = _n"});
+    // One star fills the area: its inner box is inset by 403 on every side,
+    // and with two variables the centre is the inner box's bottom left.
+    const int bottom = AREA_BOTTOM - 403, left = 403, top = AREA_TOP + 403, right = AREA_RIGHT - 403;
+    const auto recs = graph("x y, star select(2,2)");
+    EXPECT_TRUE(texts(recs).size() == 2u);   // the legend's two names, no caption
+    // Value 2 lies halfway along ranges taken from all three observations:
+    // ray 0 goes up, ray 1 to the right.
+    const auto ends = rays(recs, bottom, left);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0], std::to_string((bottom + top) / 2) + "," + std::to_string(left));
+    const std::string ray1 = ends[1];
+    EXPECT_EQ(ray1.substr(ray1.find(',') + 1), std::to_string((left + right) / 2));
+    const int ray1_row = std::stoi(ray1.substr(0, ray1.find(',')));
+    EXPECT_LE(bottom - ray1_row, 1);
+}
+
+TEST_F(ChartTest, RaysRunClockwiseFromTheTopInCaptionedCells) {
+    data({"set obs 4", "gen a = _n", "gen b = _n", "gen c = _n", "gen d = _n", "replace d = . in 2",
+          "gen str4 name = \"n\" + string(_n)"});
+    const auto recs = graph("a b c d, star label(name)");
+    const auto t = texts(recs);
+    // Observation 2 has a missing value: no star and no cell for it.
+    EXPECT_TRUE(has(t, "n1") && has(t, "n3") && has(t, "n4") && !has(t, "n2"));
+    // Three stars in a 2 x 2 grid; the last, at the maxima, has rays of full
+    // length: up, right, down, left of its centre.
+    std::vector<GphRecord> lines;
+    for (const auto& r : recs)
+        if (r.code == GPH_REC_LINE) lines.push_back(r);
+    ASSERT_GE(lines.size(), 8u);
+    const GphRecord* last = &lines[lines.size() - 8];
+    const int crow = last[0].v[0], ccol = last[0].v[1];
+    EXPECT_LT(last[0].v[2], crow);                              // ray 0 up
+    EXPECT_EQ(last[0].v[3], ccol);
+    EXPECT_GT(last[2].v[3], ccol);                              // ray 1 right
+    EXPECT_NEAR(last[4].v[2] - crow, crow - last[0].v[2], 1);   // ray 2 down
+    EXPECT_LT(last[6].v[3], ccol);                              // ray 3 left
+}
+
+TEST_F(ChartTest, StarLimits) {
+    data({"set obs 82", "gen a = _n", "gen b = 1"});
+    const struct {
+        const char* args;
+        int rc;
+        const char* message;
+    } cases[] = {
+        {"a b, star", 134, "too many values"},
+        {"a, star", 102, "too few variables specified"},
+        {"a b, star select(0)", 198, "invalid syntax"},
+        {"a b, star select(5,4)", 198, "invalid syntax"},
+        {"a b, star label(nosuch)", 111, "not found"},
+        {"a b if a > 100, star", 0, "no observations"},
+    };
+    for (const auto& c : cases) {
+        int rc = -1;
+        const auto recs = graph(c.args, &rc);
+        EXPECT_EQ(rc, c.rc) << c.args;
+        EXPECT_NE(take().find(c.message), std::string::npos) << c.args;
+        EXPECT_TRUE(recs.empty()) << c.args;
+    }
+    int rc = -1;
+    EXPECT_FALSE(graph("a b in 2/82, star", &rc).empty());
+    EXPECT_EQ(rc, 0);
+    // select() past the in-range's end stops at it.
+    const auto t = texts(graph("a b in 1/10, star select(8,100)", &rc));
+    EXPECT_TRUE(has(t, "8") && has(t, "10") && !has(t, "11"));
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// Tests of graph using: saved graphs redrawn scaled into a grid of cells,
+// either byte order, web addresses, and damaged files
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/interp_state.h"
+#include "engine/settings.h"
+#include "graphics/graph.h"
+#include "graphics/gph_stream.h"
+#include "tests/unit/test_gph_records.h"
+#include "tests/unit/test_http_server.h"
+#include "tests/unit/test_support.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// The rounding of the layout: a * b / c to the nearest integer.
+int nsr(int a, int b, int c) { return ((2 * static_cast<long long>(a) * b) / c + 1) / 2; }
+
+// A record stream written byte by byte, in either byte order.
+struct Stream {
+    Bytes b;
+    bool high_first = false;
+    explicit Stream(int rows = 23063, int cols = 32000, bool high = false) : high_first(high) {
+        b = {0x81, 0x84, 0x01, static_cast<unsigned char>(high ? 1 : 2), 0x00};
+        word(rows);
+        word(cols);
+    }
+    void byte(int v) { b.push_back(static_cast<unsigned char>(v & 0xFF)); }
+    void word(int v) {
+        if (high_first) byte(v >> 8);
+        byte(v);
+        if (!high_first) byte(v >> 8);
+    }
+    Stream& rec(int code, std::initializer_list<int> words, std::initializer_list<int> bytes = {}) {
+        byte(code);
+        for (int w : words) word(w);
+        for (int x : bytes) byte(x);
+        return *this;
+    }
+    Stream& text(int row, int col, const std::string& t) {
+        rec(0x40, {row, col}, {0, 255, static_cast<int>(t.size()) + 1});
+        for (char c : t) byte(c);
+        byte(0);
+        return *this;
+    }
+    Stream& end() { return rec(0x0F, {}); }
+};
+
+// The same stream with the other byte order: the fourth byte changed and
+// every 16-bit value swapped.
+std::string swapped(const std::string& ours) {
+    GphMemSource src{reinterpret_cast<const unsigned char*>(ours.data()), ours.size()};
+    GphDecoder d;
+    GphRecord r;
+    gph_decode_begin(&d, gph_mem_get, &src, &r);
+    Stream s(r.v[0], r.v[1], true);
+    for (int st = gph_decode_next(&d, &r); st == GPH_DEC_RECORD; st = gph_decode_next(&d, &r)) {
+        s.byte(r.code);
+        for (int i = 0; i < gph_record_words(r.code); ++i) s.word(r.v[i]);
+        if (r.code == 0x40) {
+            s.byte(r.b[0]);
+            s.byte(r.b[1]);
+            s.byte(r.b[2]);
+            for (int i = 0; i < r.b[2]; ++i) s.byte(r.text[i]);
+        } else if (r.code == 0x30 || r.code == 0x60 || r.code == 0x68 || r.code == 0x70) {
+            s.byte(r.b[0]);
+        }
+    }
+    s.end();
+    return std::string(s.b.begin(), s.b.end());
+}
+
+class GraphUsingTest : public DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        gph_rec_init();
+        make_dir();
+        g_set.graphics = 0;
+    }
+    void TearDown() override {
+        if (g_graph.open) gph_end(0, 0);
+        DataTest::TearDown();
+    }
+    void save(const std::string& name, const Stream& s) {
+        write_file(path(name), std::string(s.b.begin(), s.b.end()));
+    }
+    // Runs graph using on the files, saving the result; its records.
+    std::vector<GphRecord> redraw(const std::string& args, int* rc = nullptr) {
+        take();
+        const int code = run("graph using " + args + " saving(\"" + path("out") + "\", replace)");
+        if (rc) *rc = code;
+        return gph_records_of(read_file(path("out.gph")));
+    }
+    std::string files(std::initializer_list<const char*> names) {
+        std::string s;
+        for (const char* n : names) s += "\"" + path(n) + "\" ";
+        return s + ",";
+    }
+};
+
+// The last n records as text.
+std::vector<std::string> tail(const std::vector<GphRecord>& recs, size_t n) {
+    std::vector<std::string> out;
+    for (size_t i = recs.size() > n ? recs.size() - n : 0; i < recs.size(); ++i) out.push_back(gph_record_text(recs[i]));
+    return out;
+}
+
+TEST_F(GraphUsingTest, OneFileFillsThePageLessItsCaptionStrip) {
+    Stream s;
+    s.rec(0x70, {}, {3})
+        .rec(0x30, {0, 0, 23063, 32000}, {1})
+        .rec(0x21, {1000, 2000})
+        .rec(0x52, {1000, 2000, 300})
+        .rec(0x41, {570, 290})
+        .text(500, 600, "abc")
+        .rec(0x60, {100, 200, 300, 400}, {2})
+        .rec(0x68, {5000, 6000, 700, 100, 200}, {1})
+        .rec(0x71, {10, 20, 30, 40})
+        .end();
+    save("one.gph", s);
+    // The area: rows 0 to 22376 (the caption strip cut off), every column.
+    auto row = [](int r) { return std::to_string(nsr(r, 22376, 23063)); };
+    const std::vector<std::string> want = {
+        "112:",
+        "48: 0 0 22376 32000",
+        "33: " + row(1000) + " 2000",
+        "82: " + row(1000) + " 2000 300",
+        "65: " + row(570) + " 290",
+        "64: " + row(500) + " 600 'abc'",
+        "96: " + row(100) + " 200 " + row(300) + " 400",
+        "104: " + row(5000) + " 6000 700 100 200",
+        "113: " + row(10) + " 20 " + row(30) + " 40",
+    };
+    int rc = -1;
+    // The name without its extension finds one.gph.
+    EXPECT_EQ(tail(redraw("\"" + path("one") + "\",", &rc), want.size()), want);
+    EXPECT_EQ(rc, 0);
+    EXPECT_FALSE(g_graph.open);
+
+    // A title below takes its margin off the area and is drawn itself.
+    const auto recs = redraw(files({"one"}) + " title(T)");
+    bool title = false;
+    for (const auto& r : recs) title = title || (r.code == 0x40 && std::string(r.text) == "T");
+    EXPECT_TRUE(title);
+    EXPECT_EQ(gph_record_text(recs[recs.size() - 8]), "48: 0 0 " + std::to_string(22376 - 923 - 185) + " 32000");
+}
+
+TEST_F(GraphUsingTest, SeveralFilesShareASquareGridAndMarginsShrinkEach) {
+    save("d.gph", Stream().rec(0x30, {0, 0, 23063, 32000}, {1}).end());
+    auto lines = [](const std::vector<GphRecord>& recs) { return gph_records_coded(recs, 0x30); };
+    // Four graphs: 2 x 2 cells of rows 0..22376 and columns 0..32000.
+    EXPECT_EQ(lines(redraw(files({"d", "d", "d", "d"}))),
+              (std::vector<std::string>{"48: 0 0 11188 16000", "48: 0 16000 11188 32000",
+                                        "48: 11188 0 22376 16000", "48: 11188 16000 22376 32000"}));
+    // Five: a 3 x 3 grid, the fifth in its middle cell.
+    const auto five = lines(redraw(files({"d", "d", "d", "d", "d"})));
+    ASSERT_EQ(five.size(), 5u);
+    EXPECT_EQ(five[4], "48: " + std::to_string(nsr(1, 22376, 3)) + " " + std::to_string(nsr(1, 32000, 3)) +
+                           " " + std::to_string(nsr(2, 22376, 3)) + " " + std::to_string(nsr(2, 32000, 3)));
+    // margin(50): half the cell's height and width, centred in it.
+    EXPECT_EQ(lines(redraw(files({"d"}) + " margin(50)")),
+              (std::vector<std::string>{"48: 5594 8000 16782 24000"}));
+}
+
+TEST_F(GraphUsingTest, FilesOfEitherByteOrderRedrawAlike) {
+    save("src.gph", Stream(20000, 30000)
+                        .rec(0x30, {100, 200, 19000, 29000}, {1})
+                        .text(-5, 700, "hi")
+                        .rec(0x55, {300, 400, 50})
+                        .rec(0x68, {5000, 6000, 700, -100, 32767}, {1})
+                        .end());
+    redraw(files({"src"}));
+    const std::string ours = read_file(path("out.gph"));
+    write_file(path("ours.gph"), ours);
+    write_file(path("other.gph"), swapped(ours));
+    ASSERT_NE(read_file(path("other.gph"))[3], 2);
+    redraw(files({"ours"}));
+    const std::string from_ours = read_file(path("out.gph"));
+    redraw(files({"other"}));
+    EXPECT_EQ(read_file(path("out.gph")), from_ours);
+}
+
+TEST_F(GraphUsingTest, DamagedFilesAreReadSafely) {
+    // Symbols beyond the format's seven are skipped; a file cut inside a
+    // record ends there and its graph counts as complete.
+    Stream s;
+    s.rec(0x27, {10, 10}).rec(0x5F, {20, 20, 5}).rec(0x20, {30, 30}).text(40, 40, std::string(254, 'x'));
+    s.rec(0x30, {1, 2});
+    save("cut.gph", s);
+    int rc = -1;
+    const auto recs = redraw(files({"cut"}), &rc);
+    EXPECT_EQ(rc, 0);
+    ASSERT_GE(recs.size(), 2u);
+    EXPECT_EQ(recs.back().code, 0x40);
+    EXPECT_EQ(std::string(recs.back().text), std::string(254, 'x'));   // read whole
+    EXPECT_EQ(recs[recs.size() - 2].code, 0x20);
+    for (const auto& r : recs)
+        EXPECT_FALSE((r.code >= 0x27 && r.code <= 0x2F) || (r.code >= 0x57 && r.code <= 0x5F)) << gph_record_text(r);
+    EXPECT_FALSE(g_graph.open);
+}
+
+TEST_F(GraphUsingTest, BadFilesAndOptionsAreRefused) {
+    Stream bad;
+    bad.b[2] = 0x02;   // not the third byte of a graph file
+    save("bad.gph", bad.end());
+    save("flat.gph", Stream(0, 32000).end());
+    save("odd.gph", Stream().rec(0x90, {1, 2}).end());
+    save("ok.gph", Stream().end());
+    const struct {
+        std::string args;
+        int rc;
+        const char* message;
+    } cases[] = {
+        {files({"bad"}), 610, "bad.gph not Orvex format"},
+        {files({"ok", "flat"}), 610, "flat.gph not Orvex format"},   // a page of no rows
+        {files({"none"}), 601, "none.gph not found"},
+        {files({"ok"}) + " margin(51)", 198, "margin must be between 0 and 50"},
+        {files({"ok"}) + " bogus", 198, "bogus invalid"},
+        {files({"odd"}), 1, ""},   // a record of no known kind stops the command
+    };
+    for (const auto& c : cases) {
+        std::remove(path("out.gph").c_str());
+        take();
+        const int rc = run("graph using " + c.args + " saving(\"" + path("out") + "\")");
+        const std::string out = take();
+        EXPECT_EQ(rc, c.rc) << c.args;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << "\n" << out;
+        EXPECT_FALSE(g_graph.open) << c.args;
+        EXPECT_EQ(read_file(path("out.gph")), "<missing>") << c.args;   // no file of a failure
+    }
+}
+
+TEST_F(GraphUsingTest, WebAddressesAreFetchedFirst) {
+    g_set.checksum = 0;
+    const Stream s = Stream().rec(0x30, {0, 0, 23063, 32000}, {1}).end();
+    const std::string body(s.b.begin(), s.b.end());
+    TestHttpServer server({{{"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\n\r\n" + body}}});
+    int rc = -1;
+    const auto recs = redraw(server.url("/g.gph") + ",", &rc);
+    EXPECT_EQ(rc, 0);
+    ASSERT_FALSE(recs.empty());
+    EXPECT_EQ(gph_record_text(recs.back()), "48: 0 0 22376 32000");
+    ASSERT_GE(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].rfind("GET /g.gph ", 0), 0u);
+}
+
+}  // namespace
