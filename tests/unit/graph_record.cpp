@@ -9,6 +9,53 @@
 #include "graphics/gph_stream.h"
 #include "graphics/graph.h"
 
+namespace {
+
+std::string record_line(const GphRecord& r) {
+    char line[400];
+    if (r.code == GPH_REC_TEXT)
+        std::snprintf(line, sizeof line, "text '%s' %d %d v%d a%d", r.text, r.v[0], r.v[1], r.b[0], r.b[1]);
+    else if (r.code == GPH_REC_TEXT_SIZE)
+        std::snprintf(line, sizeof line, "size %d %d", r.v[0], r.v[1]);
+    else if (r.code == GPH_REC_LINE)
+        std::snprintf(line, sizeof line, "line %d %d %d %d s%d", r.v[0], r.v[1], r.v[2], r.v[3], r.b[0]);
+    else if (r.code == GPH_REC_PEN)
+        std::snprintf(line, sizeof line, "pen %d", r.b[0]);
+    else if (r.code >= GPH_REC_POINT && r.code < GPH_REC_POINT + 7)
+        std::snprintf(line, sizeof line, "point %d %d %d", r.code - GPH_REC_POINT, r.v[0], r.v[1]);
+    else if (r.code >= GPH_REC_POINT_SIZED && r.code < GPH_REC_POINT_SIZED + 7)
+        std::snprintf(line, sizeof line, "psize %d %d %d %d", r.code - GPH_REC_POINT_SIZED, r.v[0], r.v[1],
+                      r.v[2]);
+    else if (r.code == GPH_REC_BOX)
+        std::snprintf(line, sizeof line, "box %d %d %d %d s%d", r.v[0], r.v[1], r.v[2], r.v[3], r.b[0]);
+    else if (r.code == GPH_REC_PIE)
+        std::snprintf(line, sizeof line, "pie %d %d %d %d %d s%d", r.v[0], r.v[1], r.v[2], r.v[3], r.v[4],
+                      r.b[0]);
+    else if (r.code == GPH_REC_CLEAR)
+        std::snprintf(line, sizeof line, "clear %d %d %d %d", r.v[0], r.v[1], r.v[2], r.v[3]);
+    else
+        std::snprintf(line, sizeof line, "code %d", r.code);
+    return line;
+}
+
+Ops decoded(GphByteFn get, void* source) {
+    Ops ops;
+    GphDecoder d;
+    GphRecord r;
+    if (gph_decode_begin(&d, get, source, &r) != GPH_DEC_RECORD) return ops;
+    for (int st = gph_decode_next(&d, &r); st == GPH_DEC_RECORD || st == GPH_DEC_UNKNOWN;
+         st = gph_decode_next(&d, &r))
+        ops.push_back(record_line(r));
+    return ops;
+}
+
+}  // namespace
+
+Ops gph_test_stream_ops(const std::string& bytes) {
+    GphMemSource src{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+    return decoded(gph_mem_get, &src);
+}
+
 Ops gph_test_recorded(const std::function<void()>& draw) {
     const unsigned char graphics = g_set.graphics;
     g_set.graphics = 0;
@@ -19,31 +66,8 @@ Ops gph_test_recorded(const std::function<void()>& draw) {
     draw();
     gph_end(0, was_open);
     g_set.graphics = graphics;
-    Ops ops;
-    if (gph_rec_rewind() != 0) return ops;
-    GphDecoder d;
-    GphRecord r;
-    if (gph_decode_begin(&d, [](void*) { return gph_rec_get_byte(); }, nullptr, &r) != GPH_DEC_RECORD)
-        return ops;
-    char line[400];
-    while (gph_decode_next(&d, &r) == GPH_DEC_RECORD) {
-        if (r.code == GPH_REC_TEXT)
-            std::snprintf(line, sizeof line, "text '%s' %d %d v%d a%d", r.text, r.v[0], r.v[1], r.b[0], r.b[1]);
-        else if (r.code == GPH_REC_TEXT_SIZE)
-            std::snprintf(line, sizeof line, "size %d %d", r.v[0], r.v[1]);
-        else if (r.code == GPH_REC_LINE)
-            std::snprintf(line, sizeof line, "line %d %d %d %d s%d", r.v[0], r.v[1], r.v[2], r.v[3], r.b[0]);
-        else if (r.code == GPH_REC_PEN)
-            std::snprintf(line, sizeof line, "pen %d", r.b[0]);
-        else if (r.code >= GPH_REC_POINT && r.code < GPH_REC_POINT + 7)
-            std::snprintf(line, sizeof line, "point %d %d %d", r.code - GPH_REC_POINT, r.v[0], r.v[1]);
-        else if (r.code >= GPH_REC_POINT_SIZED && r.code < GPH_REC_POINT_SIZED + 7)
-            std::snprintf(line, sizeof line, "psize %d %d %d %d", r.code - GPH_REC_POINT_SIZED, r.v[0], r.v[1],
-                          r.v[2]);
-        else
-            std::snprintf(line, sizeof line, "code %d", r.code);
-        ops.push_back(line);
-    }
+    if (gph_rec_rewind() != 0) return {};
+    Ops ops = decoded([](void*) { return gph_rec_get_byte(); }, nullptr);
     if (ops.size() >= 1 && ops[0] == "size 570 290") ops.erase(ops.begin());
     return ops;
 }

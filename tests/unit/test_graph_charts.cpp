@@ -2,12 +2,13 @@
 // scaling and cells of stars, and their limits
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/settings.h"
 #include "graphics/graph.h"
-#include "tests/unit/test_gph_records.h"
+#include "tests/unit/graph_record.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -33,56 +34,76 @@ protected:
         for (const char* l : lines) ASSERT_EQ(run(l), 0) << l;
     }
     // Draws the graph, saving it; its records (none when it failed).
-    std::vector<GphRecord> graph(const std::string& args, int* rc = nullptr) {
+    Ops graph(const std::string& args, int* rc = nullptr) {
         std::remove(path("g.gph").c_str());
         take();
         const int code = run("graph " + args + " saving(\"" + path("g") + "\")");
         if (rc) *rc = code;
-        return gph_records_of(read_file(path("g.gph")));
-    }
-    std::vector<std::string> texts(const std::vector<GphRecord>& recs) {
-        std::vector<std::string> out;
-        for (const auto& r : recs)
-            if (r.code == GPH_REC_TEXT) out.push_back(r.text);
-        return out;
+        return gph_test_stream_ops(read_file(path("g.gph")));
     }
 };
 
-bool has(const std::vector<std::string>& v, const std::string& s) {
+// The records that begin with the word.
+Ops only(const Ops& ops, const std::string& word) {
+    Ops out;
+    for (const auto& o : ops)
+        if (o.rfind(word + " ", 0) == 0) out.push_back(o);
+    return out;
+}
+
+// The texts drawn.
+Ops texts(const Ops& ops) {
+    Ops out;
+    for (const auto& o : only(ops, "text")) out.push_back(o.substr(6, o.find('\'', 6) - 6));
+    return out;
+}
+
+bool has(const Ops& v, const std::string& s) {
     for (const auto& x : v)
         if (x == s) return true;
     return false;
+}
+
+// The numbers of a record after its word.
+std::vector<int> numbers(const std::string& op) {
+    std::vector<int> out;
+    size_t at = op.find(' ');
+    while (at != std::string::npos) {
+        const char* p = op.c_str() + at + 1;
+        if (*p == 's') ++p;
+        out.push_back(std::atoi(p));
+        at = op.find(' ', at + 1);
+    }
+    return out;
 }
 
 TEST_F(ChartTest, OnePieFillsItsAreaAndTheLastSliceClosesTheCircle) {
     data({"set obs 2", "gen a = 1", "gen b = 1", "gen c = 1"});
     // Centre at the area's middle, radius 3/8 of its width; thirds of
     // 32767 truncated, the last slice ending at 32767 itself.
-    const std::string head = "104: 11188 10080 7560 ";
-    EXPECT_EQ(gph_records_coded(graph("a b c, pie"), GPH_REC_PIE),
-              (std::vector<std::string>{head + "0 10922", head + "10922 21844", head + "21844 32767"}));
+    const std::string head = "pie 11188 10080 7560 ";
+    EXPECT_EQ(only(graph("a b c, pie"), "pie"),
+              (Ops{head + "0 10922 s2", head + "10922 21844 s0", head + "21844 32767 s3"}));
 }
 
 TEST_F(ChartTest, PieLegendGivesTheWholeSampleAndGroupsTheirOwnShares) {
     data({"set obs 5", "gen g = 1 in 1/2", "replace g = 2 in 3/4", "replace g = 3 in 5",
           "gen a = 1 in 1/2", "replace a = 3 in 3/4", "replace a = 0 in 5", "gen b = 3 in 1/4",
           "replace b = 0 in 5"});
-    const auto recs = graph("a b, pie by(g) shading(14)");
+    const Ops ops = graph("a b, pie by(g) shading(14)");
     // a sums to 8 and b to 12 over the sample: 40% and 60%.
-    const auto t = texts(recs);
-    EXPECT_TRUE(has(t, "  40% a")) << t.size();
+    const Ops t = texts(ops);
+    EXPECT_TRUE(has(t, "  40% a"));
     EXPECT_TRUE(has(t, "  60% b"));
     // Group 3 sums to 0: its caption, but no slices.
     EXPECT_TRUE(has(t, "g==3"));
-    const auto pies = gph_records_coded(recs, GPH_REC_PIE);
-    ASSERT_EQ(pies.size(), 4u);
     // Group 1 is a quarter a, group 2 a half; shading(14) gives shades 0 and 3.
-    EXPECT_EQ(pies[0].substr(pies[0].rfind(' ', pies[0].size() - 7)), " 0 8191");
-    EXPECT_EQ(pies[2].substr(pies[2].size() - 8), " 0 16383");
-    std::vector<int> shades;
-    for (const auto& r : recs)
-        if (r.code == GPH_REC_PIE) shades.push_back(r.b[0]);
-    EXPECT_EQ(shades, (std::vector<int>{0, 3, 0, 3}));
+    std::vector<std::vector<int>> slices;
+    for (const auto& p : only(ops, "pie")) {
+        const auto n = numbers(p);
+        slices.push_back({n[3], n[4], n[5]});
+    }
+    EXPECT_EQ(slices, (std::vector<std::vector<int>>{{0, 8191, 0}, {8191, 32767, 3}, {0, 16383, 0}, {16383, 32767, 3}}));
 }
 
 TEST_F(ChartTest, PieTotalsAndLimits) {
@@ -103,10 +124,10 @@ TEST_F(ChartTest, PieTotalsAndLimits) {
     };
     for (const auto& c : cases) {
         int rc = -1;
-        const auto recs = graph(c.args, &rc);
+        const Ops ops = graph(c.args, &rc);
         EXPECT_EQ(rc, c.rc) << c.args;
         EXPECT_NE(take().find(c.message), std::string::npos) << c.args;
-        EXPECT_TRUE(recs.empty()) << c.args;
+        EXPECT_TRUE(ops.empty()) << c.args;
         EXPECT_FALSE(g_graph.open) << c.args;
     }
     ASSERT_EQ(run("replace g = 66 - g"), 0);
@@ -115,18 +136,28 @@ TEST_F(ChartTest, PieTotalsAndLimits) {
     EXPECT_EQ(rc, 5);
     // 63 groups and their total make 64 pies.
     ASSERT_EQ(run("sort g"), 0);
-    const auto recs = graph("a b in 1/63, pie by(g) totals", &rc);
+    const Ops ops = graph("a b in 1/63, pie by(g) totals", &rc);
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(gph_records_coded(recs, GPH_REC_PIE).size(), 128u);
-    EXPECT_TRUE(has(texts(recs), "Total"));
+    EXPECT_EQ(only(ops, "pie").size(), 128u);
+    EXPECT_TRUE(has(texts(ops), "Total"));
+}
+
+// The lines of a drawing as their four positions.
+std::vector<std::vector<int>> lines_of(const Ops& ops) {
+    std::vector<std::vector<int>> out;
+    for (const auto& l : only(ops, "line")) {
+        auto n = numbers(l);
+        n.resize(4);
+        out.push_back(n);
+    }
+    return out;
 }
 
 // The ray ends of a star: the second point of every line from its centre.
-std::vector<std::string> rays(const std::vector<GphRecord>& recs, int row, int col) {
-    std::vector<std::string> out;
-    for (const auto& r : recs)
-        if (r.code == GPH_REC_LINE && r.v[0] == row && r.v[1] == col)
-            out.push_back(std::to_string(r.v[2]) + "," + std::to_string(r.v[3]));
+std::vector<std::vector<int>> rays(const Ops& ops, int row, int col) {
+    std::vector<std::vector<int>> out;
+    for (const auto& l : lines_of(ops))
+        if (l[0] == row && l[1] == col) out.push_back({l[2], l[3]});
     return out;
 }
 
@@ -135,39 +166,36 @@ TEST_F(ChartTest, TwoVariablesMakeRightTrianglesScaledOverTheWholeRange) {
     // One star fills the area: its inner box is inset by 403 on every side,
     // and with two variables the centre is the inner box's bottom left.
     const int bottom = AREA_BOTTOM - 403, left = 403, top = AREA_TOP + 403, right = AREA_RIGHT - 403;
-    const auto recs = graph("x y, star select(2,2)");
-    EXPECT_TRUE(texts(recs).size() == 2u);   // the legend's two names, no caption
+    const Ops ops = graph("x y, star select(2,2)");
+    EXPECT_EQ(texts(ops), (Ops{" x", " y"}));   // the legend's names, no caption
     // Value 2 lies halfway along ranges taken from all three observations:
-    // ray 0 goes up, ray 1 to the right.
-    const auto ends = rays(recs, bottom, left);
+    // ray 0 goes up, ray 1 to the right (its row within the rounding of a
+    // cosine of a right angle).
+    const auto ends = rays(ops, bottom, left);
     ASSERT_EQ(ends.size(), 2u);
-    EXPECT_EQ(ends[0], std::to_string((bottom + top) / 2) + "," + std::to_string(left));
-    const std::string ray1 = ends[1];
-    EXPECT_EQ(ray1.substr(ray1.find(',') + 1), std::to_string((left + right) / 2));
-    const int ray1_row = std::stoi(ray1.substr(0, ray1.find(',')));
-    EXPECT_LE(bottom - ray1_row, 1);
+    EXPECT_EQ(ends[0], (std::vector<int>{(bottom + top) / 2, left}));
+    EXPECT_EQ(ends[1][1], (left + right) / 2);
+    EXPECT_LE(bottom - ends[1][0], 1);
 }
 
 TEST_F(ChartTest, RaysRunClockwiseFromTheTopInCaptionedCells) {
     data({"set obs 4", "gen a = _n", "gen b = _n", "gen c = _n", "gen d = _n", "replace d = . in 2",
           "gen str4 name = \"n\" + string(_n)"});
-    const auto recs = graph("a b c d, star label(name)");
-    const auto t = texts(recs);
+    const Ops ops = graph("a b c d, star label(name)");
+    const Ops t = texts(ops);
     // Observation 2 has a missing value: no star and no cell for it.
     EXPECT_TRUE(has(t, "n1") && has(t, "n3") && has(t, "n4") && !has(t, "n2"));
     // Three stars in a 2 x 2 grid; the last, at the maxima, has rays of full
     // length: up, right, down, left of its centre.
-    std::vector<GphRecord> lines;
-    for (const auto& r : recs)
-        if (r.code == GPH_REC_LINE) lines.push_back(r);
+    const auto lines = lines_of(ops);
     ASSERT_GE(lines.size(), 8u);
-    const GphRecord* last = &lines[lines.size() - 8];
-    const int crow = last[0].v[0], ccol = last[0].v[1];
-    EXPECT_LT(last[0].v[2], crow);                              // ray 0 up
-    EXPECT_EQ(last[0].v[3], ccol);
-    EXPECT_GT(last[2].v[3], ccol);                              // ray 1 right
-    EXPECT_NEAR(last[4].v[2] - crow, crow - last[0].v[2], 1);   // ray 2 down
-    EXPECT_LT(last[6].v[3], ccol);                              // ray 3 left
+    const auto* last = &lines[lines.size() - 8];
+    const int crow = last[0][0], ccol = last[0][1];
+    EXPECT_LT(last[0][2], crow);                            // ray 0 up
+    EXPECT_EQ(last[0][3], ccol);
+    EXPECT_GT(last[2][3], ccol);                            // ray 1 right
+    EXPECT_NEAR(last[4][2] - crow, crow - last[0][2], 1);   // ray 2 down
+    EXPECT_LT(last[6][3], ccol);                            // ray 3 left
 }
 
 TEST_F(ChartTest, StarLimits) {
@@ -186,10 +214,10 @@ TEST_F(ChartTest, StarLimits) {
     };
     for (const auto& c : cases) {
         int rc = -1;
-        const auto recs = graph(c.args, &rc);
+        const Ops ops = graph(c.args, &rc);
         EXPECT_EQ(rc, c.rc) << c.args;
         EXPECT_NE(take().find(c.message), std::string::npos) << c.args;
-        EXPECT_TRUE(recs.empty()) << c.args;
+        EXPECT_TRUE(ops.empty()) << c.args;
     }
     int rc = -1;
     EXPECT_FALSE(graph("a b in 2/82, star", &rc).empty());

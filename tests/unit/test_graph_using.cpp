@@ -9,7 +9,7 @@
 #include "engine/settings.h"
 #include "graphics/graph.h"
 #include "graphics/gph_stream.h"
-#include "tests/unit/test_gph_records.h"
+#include "tests/unit/graph_record.h"
 #include "tests/unit/test_http_server.h"
 #include "tests/unit/test_support.h"
 
@@ -90,11 +90,11 @@ protected:
         write_file(path(name), std::string(s.b.begin(), s.b.end()));
     }
     // Runs graph using on the files, saving the result; its records.
-    std::vector<GphRecord> redraw(const std::string& args, int* rc = nullptr) {
+    Ops redraw(const std::string& args, int* rc = nullptr) {
         take();
         const int code = run("graph using " + args + " saving(\"" + path("out") + "\", replace)");
         if (rc) *rc = code;
-        return gph_records_of(read_file(path("out.gph")));
+        return gph_test_stream_ops(read_file(path("out.gph")));
     }
     std::string files(std::initializer_list<const char*> names) {
         std::string s;
@@ -103,10 +103,14 @@ protected:
     }
 };
 
-// The last n records as text.
-std::vector<std::string> tail(const std::vector<GphRecord>& recs, size_t n) {
-    std::vector<std::string> out;
-    for (size_t i = recs.size() > n ? recs.size() - n : 0; i < recs.size(); ++i) out.push_back(gph_record_text(recs[i]));
+// The last n records.
+Ops tail(const Ops& ops, size_t n) { return Ops(ops.end() - static_cast<long>(std::min(n, ops.size())), ops.end()); }
+
+// The records that begin with the word.
+Ops only(const Ops& ops, const std::string& word) {
+    Ops out;
+    for (const auto& o : ops)
+        if (o.rfind(word + " ", 0) == 0) out.push_back(o);
     return out;
 }
 
@@ -125,16 +129,16 @@ TEST_F(GraphUsingTest, OneFileFillsThePageLessItsCaptionStrip) {
     save("one.gph", s);
     // The area: rows 0 to 22376 (the caption strip cut off), every column.
     auto row = [](int r) { return std::to_string(nsr(r, 22376, 23063)); };
-    const std::vector<std::string> want = {
-        "112:",
-        "48: 0 0 22376 32000",
-        "33: " + row(1000) + " 2000",
-        "82: " + row(1000) + " 2000 300",
-        "65: " + row(570) + " 290",
-        "64: " + row(500) + " 600 'abc'",
-        "96: " + row(100) + " 200 " + row(300) + " 400",
-        "104: " + row(5000) + " 6000 700 100 200",
-        "113: " + row(10) + " 20 " + row(30) + " 40",
+    const Ops want = {
+        "pen 3",
+        "line 0 0 22376 32000 s1",
+        "point 1 " + row(1000) + " 2000",
+        "psize 2 " + row(1000) + " 2000 300",
+        "size " + row(570) + " 290",
+        "text 'abc' " + row(500) + " 600 v0 a-1",
+        "box " + row(100) + " 200 " + row(300) + " 400 s2",
+        "pie " + row(5000) + " 6000 700 100 200 s1",
+        "clear " + row(10) + " 20 " + row(30) + " 40",
     };
     int rc = -1;
     // The name without its extension finds one.gph.
@@ -143,28 +147,26 @@ TEST_F(GraphUsingTest, OneFileFillsThePageLessItsCaptionStrip) {
     EXPECT_FALSE(g_graph.open);
 
     // A title below takes its margin off the area and is drawn itself.
-    const auto recs = redraw(files({"one"}) + " title(T)");
-    bool title = false;
-    for (const auto& r : recs) title = title || (r.code == 0x40 && std::string(r.text) == "T");
-    EXPECT_TRUE(title);
-    EXPECT_EQ(gph_record_text(recs[recs.size() - 8]), "48: 0 0 " + std::to_string(22376 - 923 - 185) + " 32000");
+    const Ops ops = redraw(files({"one"}) + " title(T)");
+    EXPECT_EQ(only(ops, "text").front().rfind("text 'T' ", 0), 0u);
+    EXPECT_EQ(only(ops, "line"), Ops{"line 0 0 " + std::to_string(22376 - 923 - 185) + " 32000 s1"});
 }
 
 TEST_F(GraphUsingTest, SeveralFilesShareASquareGridAndMarginsShrinkEach) {
     save("d.gph", Stream().rec(0x30, {0, 0, 23063, 32000}, {1}).end());
-    auto lines = [](const std::vector<GphRecord>& recs) { return gph_records_coded(recs, 0x30); };
+    auto lines = [](const Ops& ops) { return only(ops, "line"); };
     // Four graphs: 2 x 2 cells of rows 0..22376 and columns 0..32000.
     EXPECT_EQ(lines(redraw(files({"d", "d", "d", "d"}))),
-              (std::vector<std::string>{"48: 0 0 11188 16000", "48: 0 16000 11188 32000",
-                                        "48: 11188 0 22376 16000", "48: 11188 16000 22376 32000"}));
+              (Ops{"line 0 0 11188 16000 s1", "line 0 16000 11188 32000 s1", "line 11188 0 22376 16000 s1",
+                   "line 11188 16000 22376 32000 s1"}));
     // Five: a 3 x 3 grid, the fifth in its middle cell.
     const auto five = lines(redraw(files({"d", "d", "d", "d", "d"})));
     ASSERT_EQ(five.size(), 5u);
-    EXPECT_EQ(five[4], "48: " + std::to_string(nsr(1, 22376, 3)) + " " + std::to_string(nsr(1, 32000, 3)) +
-                           " " + std::to_string(nsr(2, 22376, 3)) + " " + std::to_string(nsr(2, 32000, 3)));
+    EXPECT_EQ(five[4], "line " + std::to_string(nsr(1, 22376, 3)) + " " + std::to_string(nsr(1, 32000, 3)) +
+                           " " + std::to_string(nsr(2, 22376, 3)) + " " + std::to_string(nsr(2, 32000, 3)) + " s1");
     // margin(50): half the cell's height and width, centred in it.
     EXPECT_EQ(lines(redraw(files({"d"}) + " margin(50)")),
-              (std::vector<std::string>{"48: 5594 8000 16782 24000"}));
+              Ops{"line 5594 8000 16782 24000 s1"});
 }
 
 TEST_F(GraphUsingTest, FilesOfEitherByteOrderRedrawAlike) {
@@ -193,14 +195,12 @@ TEST_F(GraphUsingTest, DamagedFilesAreReadSafely) {
     s.rec(0x30, {1, 2});
     save("cut.gph", s);
     int rc = -1;
-    const auto recs = redraw(files({"cut"}), &rc);
+    const Ops ops = redraw(files({"cut"}), &rc);
     EXPECT_EQ(rc, 0);
-    ASSERT_GE(recs.size(), 2u);
-    EXPECT_EQ(recs.back().code, 0x40);
-    EXPECT_EQ(std::string(recs.back().text), std::string(254, 'x'));   // read whole
-    EXPECT_EQ(recs[recs.size() - 2].code, 0x20);
-    for (const auto& r : recs)
-        EXPECT_FALSE((r.code >= 0x27 && r.code <= 0x2F) || (r.code >= 0x57 && r.code <= 0x5F)) << gph_record_text(r);
+    // The point and the text, read whole; nothing of the skipped records.
+    const std::string r30 = std::to_string(nsr(30, 22376, 23063)), r40 = std::to_string(nsr(40, 22376, 23063));
+    EXPECT_EQ(tail(ops, 3), (Ops{"pen 1", "point 0 " + r30 + " 30", "text '" + std::string(254, 'x') + "' " + r40 +
+                                                                  " 40 v0 a-1"}));
     EXPECT_FALSE(g_graph.open);
 }
 
@@ -242,10 +242,9 @@ TEST_F(GraphUsingTest, WebAddressesAreFetchedFirst) {
     TestHttpServer server({{{"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                              "\r\n\r\n" + body}}});
     int rc = -1;
-    const auto recs = redraw(server.url("/g.gph") + ",", &rc);
+    const Ops ops = redraw(server.url("/g.gph") + ",", &rc);
     EXPECT_EQ(rc, 0);
-    ASSERT_FALSE(recs.empty());
-    EXPECT_EQ(gph_record_text(recs.back()), "48: 0 0 22376 32000");
+    EXPECT_EQ(tail(ops, 1), Ops{"line 0 0 22376 32000 s1"});
     ASSERT_GE(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].rfind("GET /g.gph ", 0), 0u);
 }
