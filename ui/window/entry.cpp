@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
@@ -13,11 +14,14 @@
 #include "engine/startup.h"
 #include "engine/sysdir.h"
 #include "ui/common/frame_rules.h"
+#include "ui/common/layout.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/frame.h"
 #include "ui/window/qt_prompter.h"
 #include "ui/window/text_windows.h"
+#include "ui/window/window_layout.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -64,18 +68,16 @@ void win_pump_install() {
     ops.alert_timer = alert_timer;
     pump_set_ops(ops);
     g_ring_bell = ring_bell;
+    g_font_changed = win_text_windows_font;
 }
 
 int win_main(const std::vector<std::string>& words) {
-    // Start-up, in order. Remember the start-up directory in both slots.
-    file_save_cwd(1);
-    file_save_cwd(0);
-
     // A batch run needs no screen: without a display it draws offscreen.
     bool batch = false;
-    for (size_t i = 1; i < words.size() && words[i][0] == '/'; ++i)
-        if (words[i].size() > 1 && (words[i][1] == 'b' || words[i][1] == 'B' || words[i][1] == 'e' || words[i][1] == 'E'))
-            batch = true;
+    for (size_t i = 1; i < words.size() && words[i][0] == '/'; ++i) {
+        const char c = words[i].size() > 1 ? words[i][1] : '\0';
+        if (c == 'b' || c == 'B' || c == 'e' || c == 'E') batch = true;
+    }
     if (batch && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
@@ -88,16 +90,43 @@ int win_main(const std::vector<std::string>& words) {
     QApplication::setApplicationName("Orvex");
     QtPrompter prompter;
     ui_set_prompter(&prompter);
+    const int rc = win_run(words);
+    ui_set_prompter(nullptr);
+    return rc;
+}
+
+int win_run(const std::vector<std::string>& words) {
+    // Start-up, in order. Both remembered directories start as the
+    // start-up directory; the do-file editor starts from its defaults.
+    file_save_cwd(1);
+    file_save_cwd(0);
+    g_doedit_font = win_doedit_font_default();
+
     win_pump_install();
+
+    // The screen decides the default layout; the stored frame rectangle
+    // goes over it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        layout_set_screen(screen->geometry().width(), screen->geometry().height());
+    win_layout_defaults();
+    layout_read_frame();
 
     auto frame = std::make_unique<OvFrame>();
     g_ovframe = frame.get();
-    g_ovframe->resize(650, 516);
+    win_layout_follow();
+    // "Ready", at once replaced by the current directory.
+    g_ovframe->show_status("Ready");
     g_ovframe->show_status(QDir::currentPath());
+    g_frame.minimised = 1;
     g_ovframe->showMinimized();
 
-    win_toolbar_create(g_ovframe);
+    // The preferences: the layout (the windows follow it) and the fonts;
+    // then the toolbar and the Command window with the focus.
+    layout_load();
     win_text_windows_create();
+    win_layout_follow();
+    win_fonts_load_all();
+    win_toolbar_create(g_ovframe);
     if (g_command_line) g_command_line->setFocus();
     pump_drain();
 
@@ -115,10 +144,10 @@ int win_main(const std::vector<std::string>& words) {
     for (std::string& w : split) argv.push_back(w.data());
     argv.push_back(nullptr);
     argv.push_back(nullptr);
-    int rc = sys_main(static_cast<int>(split.size()) + 1, argv.data());
+    const int rc = sys_main(static_cast<int>(split.size()) + 1, argv.data());
 
+    // The preferences were saved by the interpreter's shut-down.
     g_ovframe = nullptr;
     frame.reset();
-    ui_set_prompter(nullptr);
     return rc;
 }

@@ -6,6 +6,9 @@
 // Runs the program over the words of its command line (switches first, as
 // the console program takes them); returns the exit code.
 int win_main(const std::vector<std::string>& words);
+// The same inside a running application with a prompter in place: the
+// frame, the interpreter's run and the frame's end.
+int win_run(const std::vector<std::string>& words);
 // The toolkit's side of the pump: waiting for, testing for and dispatching
 // messages, the alert's look and timer.
 void win_pump_install();

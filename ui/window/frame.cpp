@@ -2,7 +2,7 @@
 #include "ui/window/frame.h"
 
 #include <QCloseEvent>
-#include <QLabel>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -12,6 +12,8 @@
 #include "ui/common/frame_rules.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
+#include "ui/window.h"
+#include "ui/window/window_layout.h"
 
 OvFrame* g_ovframe = nullptr;
 
@@ -44,10 +46,17 @@ void OvFrame::show_status(const QString& text) { statusBar()->showMessage(text);
 
 QString OvFrame::status_text() const { return statusBar()->currentMessage(); }
 
-QMdiSubWindow* OvFrame::add_child(QWidget* widget, const char* name, const QString& title) {
+QMdiSubWindow* OvFrame::add_child(QWidget* widget, const char* name, const QString& title, int slot,
+                                  int font) {
     QMdiSubWindow* sub = desk_->addSubWindow(widget);
     sub->setObjectName(name);
     sub->setWindowTitle(title);
+    if (font >= 0 && sub->systemMenu()) {
+        sub->systemMenu()->addSeparator();
+        QAction* fonts = sub->systemMenu()->addAction("&Fonts");
+        QObject::connect(fonts, &QAction::triggered, sub, [font] { win_font_choose(font); });
+    }
+    win_layout_attach(slot, sub);
     return sub;
 }
 
@@ -59,6 +68,7 @@ void OvFrame::closeEvent(QCloseEvent* event) {
 }
 
 void OvFrame::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange) g_frame.minimised = isMinimized() ? 1 : 0;
     if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized)) {
         const auto* change = static_cast<QWindowStateChangeEvent*>(event);
         if (change->oldState() & Qt::WindowMinimized) {

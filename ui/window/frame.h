@@ -18,8 +18,11 @@ public:
     void show_status(const QString& text);
     QString status_text() const;
     // Puts a widget into the desktop as a child window of the given object
-    // name and title.
-    QMdiSubWindow* add_child(QWidget* widget, const char* name, const QString& title);
+    // name and title, placed by its layout slot; with a font (a window
+    // font of ui/common/layout.h, -1 for none) its system menu offers
+    // "&Fonts".
+    QMdiSubWindow* add_child(QWidget* widget, const char* name, const QString& title, int slot,
+                             int font = -1);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

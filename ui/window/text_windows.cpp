@@ -1,20 +1,19 @@
 // The Results and Command windows of the frame, in their first, plain form.
 #include "ui/window/text_windows.h"
 
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/frame.h"
+#include "ui/window/window_layout.h"
 
 QPointer<ResultsPane> g_results_pane;
 QPointer<CommandLine> g_command_line;
 
 ResultsPane::ResultsPane(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setMaximumBlockCount(10000);
 }
@@ -52,10 +51,17 @@ void win_text_windows_create() {
     if (!g_ovframe) return;
     if (!g_results_pane) {
         g_results_pane = new ResultsPane;
-        g_ovframe->add_child(g_results_pane, "OvResults", "Results")->show();
+        g_results_pane->setFont(win_qfont(g_window_fonts[FONT_RESULTS]));
+        g_ovframe->add_child(g_results_pane, "OvResults", "Results", SLOT_RESULTS, FONT_RESULTS);
     }
     if (!g_command_line) {
         g_command_line = new CommandLine;
-        g_ovframe->add_child(g_command_line, "OvCommand", "Command")->show();
+        g_command_line->setFont(win_qfont(g_window_fonts[FONT_COMMAND]));
+        g_ovframe->add_child(g_command_line, "OvCommand", "Command", SLOT_COMMAND, FONT_COMMAND);
     }
+}
+
+void win_text_windows_font(int which) {
+    if (which == FONT_RESULTS && g_results_pane) g_results_pane->setFont(win_qfont(g_window_fonts[which]));
+    if (which == FONT_COMMAND && g_command_line) g_command_line->setFont(win_qfont(g_window_fonts[which]));
 }

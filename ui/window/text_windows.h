@@ -31,3 +31,5 @@ extern QPointer<ResultsPane> g_results_pane;
 extern QPointer<CommandLine> g_command_line;
 // Makes both windows in the frame's desktop when they are missing.
 void win_text_windows_create();
+// Gives the window of a font record (ui/common/layout.h) its font anew.
+void win_text_windows_font(int which);

@@ -13,10 +13,12 @@
 #include "engine/run_facts.h"
 #include "engine/settings.h"
 #include "ui/common/frame_rules.h"
+#include "ui/common/layout.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/frame.h"
 #include "ui/window/text_windows.h"
+#include "ui/window/window_layout.h"
 
 WinFrameState g_frame;
 unsigned char win_busy_flag = 0;
@@ -104,7 +106,12 @@ void win_install_break_signals() {
     sigaction(SIGINT, &sa, nullptr);
 }
 
-void win_prefs_save_all() {}
+void win_prefs_save_all() {
+    if (g_frame.minimised) return;
+    win_layout_capture();
+    layout_save();
+    win_fonts_save_all();
+}
 void win_close_viewer() {
     if (g_frame_hooks.viewer_close) g_frame_hooks.viewer_close();
 }

@@ -1,0 +1,25 @@
+// The frame and its child windows placed by the layout, and the window fonts made for the toolkit.
+#pragma once
+#include <QFont>
+
+#include "ui/common/layout.h"
+
+class QMdiSubWindow;
+
+// The child window in a slot, once it exists; it then follows its slot
+// and gives its place back when the layout is saved.
+void win_layout_attach(int slot, QMdiSubWindow* window);
+QMdiSubWindow* win_layout_window(int slot);
+// Moves the frame to its rectangle and every existing child to its slot
+// (shown or hidden as the slot says).
+void win_layout_follow();
+// Takes the frame's and the children's places into the layout.
+void win_layout_capture();
+// Default Windowing: the default places and fonts, and the Results line
+// gap back to 1 pixel.
+void win_layout_apply_defaults();
+// The toolkit's font for a font record, with the faces of this system.
+QFont win_qfont(const WinFont& font);
+// Lets the user pick the font of a window (its "&Fonts" item); true when
+// a font was chosen and applied.
+bool win_font_choose(int which);
