@@ -7,26 +7,29 @@ namespace {
 
 // One row per kind that has results; a code without a row reads as none.
 constexpr EstKindInfo k_kinds[] = {
-    {EST_NONE, EST_CLASS_NONE, false, nullptr},
-    {EST_REGRESS, EST_CLASS_LINEAR, true, nullptr},
-    {EST_HUBER, EST_CLASS_LINEAR, true, nullptr},
-    {EST_ANOVA, EST_CLASS_ANOVA, true, &est_anova_predict},
-    {EST_PROBIT, EST_CLASS_LIKELIHOOD, false, &est_probit_predict},
-    {EST_LOGIT, EST_CLASS_LIKELIHOOD, false, &est_logit_predict},
-    {EST_COX, EST_CLASS_LIKELIHOOD, false, &est_cox_predict},
-    {EST_CLOGIT, EST_CLASS_LIKELIHOOD, false, nullptr},
-    {EST_TOBIT, EST_CLASS_LIKELIHOOD, false, nullptr},
-    {EST_CNREG, EST_CLASS_LIKELIHOOD, false, nullptr},
-    {EST_OPROBIT, EST_CLASS_LIKELIHOOD, false, nullptr},
-    {EST_OLOGIT, EST_CLASS_LIKELIHOOD, false, nullptr},
-    {EST_XTRENORM, EST_CLASS_LIKELIHOOD, false, nullptr},
-    {EST_MLOGIT, EST_CLASS_MULTINOMIAL, false, &est_mlogit_predict},
-    {EST_QREG, EST_CLASS_QUANTILE, false, &est_qreg_predict},
-    {EST_POSTED, EST_CLASS_POSTED, false, nullptr},
-    {EST_POSTED_EQ, EST_CLASS_POSTED_EQ, false, nullptr},
+    {EST_NONE, EST_CLASS_NONE, false, nullptr, false, nullptr},
+    {EST_REGRESS, EST_CLASS_LINEAR, true, nullptr, false, nullptr},
+    {EST_HUBER, EST_CLASS_LINEAR, true, nullptr, false, nullptr},
+    {EST_ANOVA, EST_CLASS_ANOVA, true, &est_anova_predict, false, nullptr},
+    {EST_PROBIT, EST_CLASS_LIKELIHOOD, false, &est_probit_predict, true, est_logit_perfect_check},
+    {EST_LOGIT, EST_CLASS_LIKELIHOOD, false, &est_logit_predict, true, est_logit_perfect_check},
+    {EST_COX, EST_CLASS_LIKELIHOOD, false, &est_cox_predict, false, nullptr},
+    {EST_CLOGIT, EST_CLASS_LIKELIHOOD, false, nullptr, false, nullptr},
+    {EST_TOBIT, EST_CLASS_LIKELIHOOD, false, nullptr, false, nullptr},
+    {EST_CNREG, EST_CLASS_LIKELIHOOD, false, nullptr, false, nullptr},
+    {EST_OPROBIT, EST_CLASS_LIKELIHOOD, false, nullptr, false, nullptr},
+    {EST_OLOGIT, EST_CLASS_LIKELIHOOD, false, nullptr, false, nullptr},
+    {EST_XTRENORM, EST_CLASS_LIKELIHOOD, false, nullptr, false, nullptr},
+    {EST_MLOGIT, EST_CLASS_MULTINOMIAL, false, &est_mlogit_predict, false, nullptr},
+    {EST_QREG, EST_CLASS_QUANTILE, false, &est_qreg_predict, false, nullptr},
+    {EST_POSTED, EST_CLASS_POSTED, false, nullptr, false, nullptr},
+    {EST_POSTED_EQ, EST_CLASS_POSTED_EQ, false, nullptr, false, nullptr},
     // The robust variance is stored whole.
-    {EST_REGRESS_ROBUST, EST_CLASS_ROBUST, false, nullptr},
-    {EST_FACTOR, EST_CLASS_NONE, false, nullptr},
+    {EST_REGRESS_ROBUST, EST_CLASS_ROBUST, false, nullptr, false, nullptr},
+    {EST_FACTOR, EST_CLASS_NONE, false, nullptr, false, nullptr},
+    // Logit and probit without the outcome checks, inside a fit only.
+    {EST_PROBIT_ASIS, EST_CLASS_NONE, false, nullptr, true, nullptr},
+    {EST_LOGIT_ASIS, EST_CLASS_NONE, false, nullptr, true, nullptr},
 };
 
 }  // namespace

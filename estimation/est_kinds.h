@@ -56,6 +56,11 @@ struct EstKindInfo {
     bool vce_scaled;
     // What _predict does that is the kind's own; null for none.
     const EstPredictHooks* predict;
+    // The outcome is coded 0 and 1 (zero against every other value).
+    bool binary_outcome;
+    // The kind's own checks of the marked sample before the collinearity
+    // removal: 0, the Break code, a positive code, or -2 after a message.
+    int (*outcome_check)();
 };
 
 // The row of a kind; the row of EST_NONE for a code no row names.
@@ -83,3 +88,7 @@ extern const EstPredictHooks est_cox_predict;
 extern const EstPredictHooks est_mlogit_predict;
 extern const EstPredictHooks est_qreg_predict;
 extern const EstPredictHooks est_anova_predict;
+
+// The outcome checks of logit and probit: an outcome that varies, and the
+// perfect-prediction rules.
+int est_logit_perfect_check();

@@ -32,9 +32,9 @@ extern EstSampleVars g_est_sample;
 // string variable in the varlist), 401, 2000 (after its message) or a code
 // of making a variable.
 int est_mark_sample(int use_e, int mode, int extra1, int extra2, int extra3);
-// The preparation of the likelihood estimators after marking: outcome
-// checks and perfect-prediction rules (kinds 3 and 4), collinearity
-// removal with starting values. 0, the Break code, a positive code, or -2
+// The preparation of the likelihood estimators after marking: the outcome
+// checks the kind's row of the table of kinds names, collinearity removal
+// with starting values. 0, the Break code, a positive code, or -2
 // when the problem has been reported.
 int est_prepare_sample(MlContext* ctx, int newline);
 // Prints the perfect-prediction notes kept in "rules"; the Break code.

@@ -13,6 +13,7 @@
 #include "engine/format.h"
 #include "engine/parser.h"
 #include "estimation/est_predict.h"
+#include "estimation/est_rules.h"
 #include "estimation/mat_store.h"
 
 namespace {
@@ -23,37 +24,25 @@ constexpr double LOGIT_CERTAIN = 18;
 // last place below the double nearest to 1e37.
 const double RULE_INDEX = std::nextafter(1e37, 0.0);
 
-// The record layout of "rules" is that of the sample preparation: value
-// (8 bytes), dropped flag (4), name (9), operators (20), kind, sense.
-constexpr int RULE_SIZE = 44;
-constexpr int RULE_NAME_AT = 12;
-constexpr int RULE_OPS_AT = 21;
-constexpr int RULE_KIND_AT = 41;
-constexpr int RULE_SENSE_AT = 42;
-constexpr int RULE_COLLINEAR = 4;
-
 int load_rules(EstPredict* p) {
     int count = 0;
     HeapObject* obj = mem_obj_find("rules", OBJ_EST, &count);
     if (!obj) return 0;
     if (count > mat_matsize()) return err_report(908);
     for (int i = 0; i < count; ++i) {
-        unsigned char rec[RULE_SIZE];
-        mem_obj_read(mem_obj_find("rules", OBJ_EST), i * RULE_SIZE, rec, RULE_SIZE);
-        if (rec[RULE_KIND_AT] == RULE_COLLINEAR) continue;
-        if (rec[RULE_OPS_AT]) return 9777;
-        char name[10] = {};
-        std::memcpy(name, rec + RULE_NAME_AT, 9);
-        double value = 0;
-        std::memcpy(&value, rec, sizeof value);
-        const int v = var_find_exact(name);
+        unsigned char rec[EST_RULE_SIZE];
+        mem_obj_read(mem_obj_find("rules", OBJ_EST), i * EST_RULE_SIZE, rec, EST_RULE_SIZE);
+        const EstRule r = est_rule_unpack(rec);
+        if (r.type == RULE_COLLINEAR) continue;
+        if (r.ops[0]) return 9777;
+        const int v = var_find_exact(r.name);
         if (v > 0) {
-            p->rules.push_back({value, v, rec[RULE_KIND_AT], rec[RULE_SENSE_AT]});
+            p->rules.push_back({r.value, v, r.type, r.which});
         } else {
             OutStyleGuard style(STYLE_TEXT);
-            const char* val = out_format_num("%9.0g", value);
+            const char* val = out_format_num("%9.0g", r.value);
             while (*val == ' ') ++val;
-            out_printf("(Note: assuming %s == %s)\n", name, val);
+            out_printf("(Note: assuming %s == %s)\n", r.name, val);
         }
     }
     return g_interp.break_flag ? 1 : 0;
@@ -93,8 +82,8 @@ int rule_index(const EstPredict& p, int i, double* xb) {
     if (!r) return 0;
     if (!p.use_rules) return 2;
     const double v = dat_get_num(r->var, i);
-    const bool positive = (r->kind == 1 && r->sense) || (r->kind == 2 && v > r->value) ||
-                          (r->kind == 3 && v < r->value);
+    const bool positive = (r->kind == RULE_OTHER && r->sense) || (r->kind == RULE_ABOVE && v > r->value) ||
+                          (r->kind == RULE_BELOW && v < r->value);
     *xb = positive ? RULE_INDEX : -RULE_INDEX;
     return 1;
 }
