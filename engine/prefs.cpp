@@ -148,20 +148,27 @@ void win_pref_read(const char* section, const char* key, const char* def, char* 
 }
 
 int win_pref_write(const char* section, const char* key, const char* text) {
+    return win_pref_write_all(section, {{key, text}});
+}
+
+int win_pref_write_all(const char* section, const std::vector<std::pair<std::string, std::string>>& values) {
     const std::string path = pref_file_path();
-    const std::string prefix = line_prefix(section, key);
+    std::vector<bool> stored(values.size(), false);
     std::string content;
-    bool stored = false;
     for (const std::string& line : read_lines(path)) {
-        if (line.compare(0, prefix.size(), prefix) == 0) {
-            if (stored) continue;
-            content += prefix + escape(text) + "\n";
-            stored = true;
-        } else {
-            content += line + "\n";
+        bool replaced = false;
+        for (size_t i = 0; i < values.size() && !replaced; ++i) {
+            const std::string prefix = line_prefix(section, values[i].first.c_str());
+            if (line.compare(0, prefix.size(), prefix) != 0) continue;
+            replaced = true;
+            if (stored[i]) continue;
+            content += prefix + escape(values[i].second.c_str()) + "\n";
+            stored[i] = true;
         }
+        if (!replaced) content += line + "\n";
     }
-    if (!stored) content += prefix + escape(text) + "\n";
+    for (size_t i = 0; i < values.size(); ++i)
+        if (!stored[i]) content += line_prefix(section, values[i].first.c_str()) + escape(values[i].second.c_str()) + "\n";
     // The directories are the user's own.
     std::string dir = path.substr(0, path.rfind('/'));
     mkdir(dir.substr(0, dir.rfind('/')).c_str(), 0700);

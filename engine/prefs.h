@@ -1,6 +1,8 @@
 // The preference file: texts kept between sessions, one per section and key.
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 // The file that holds the preferences: $HOME/.config/orvex/registry.
 std::string pref_file_path();
@@ -17,3 +19,6 @@ void win_pref_read(const char* section, const char* key, const char* def, char* 
 // temporary file (mode 0600) beside it and renamed over it, so a failed
 // write leaves the old file whole. 0, or -1 when the text was not stored.
 int win_pref_write(const char* section, const char* key, const char* text);
+// Stores several values of one section (key and text each) with one write
+// of the file, as win_pref_write stores one. 0, or -1 when none was stored.
+int win_pref_write_all(const char* section, const std::vector<std::pair<std::string, std::string>>& values);

@@ -20,6 +20,7 @@
 #include "engine/settings.h"
 #include "engine/tempfiles.h"
 #include "engine/tokenizer.h"
+#include "graphics/gph_prefs_store.h"
 #include "graphics/graph.h"
 #include "net/proxy.h"
 #include "platform/platform.h"
@@ -331,6 +332,9 @@ int sys_startup(int count, char** words) {
     file_save_cwd(1);
     sys_set_defaults();
     gph_rec_init();
+    gph_prefs_load(&g_gph_prefs, GPH_PREFS_SECTION);
+    gph_font_load(&g_gph_prefs.font, GPH_PREFS_SECTION);
+    gph_scheme_names_load();
     g_out.style = STYLE_RESULT;
     tok_set_input(g_cmdbuf);
     if (g_cmdbuf[0]) {
