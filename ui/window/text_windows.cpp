@@ -7,6 +7,7 @@
 
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/frame.h"
+#include "ui/window/qt_canvas.h"
 #include "ui/window/window_layout.h"
 
 QPointer<ResultsPane> g_results_pane;
@@ -21,7 +22,7 @@ ResultsPane::ResultsPane(QWidget* parent) : QPlainTextEdit(parent) {
 void ResultsPane::append_text(const char* text) {
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
-    end.insertText(QString::fromUtf8(text));
+    end.insertText(win_qstring(text));
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 

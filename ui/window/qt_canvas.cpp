@@ -1,0 +1,58 @@
+// The canvas of the windows painted by the program, on a QPainter.
+#include "ui/window/qt_canvas.h"
+
+#include "ui/common/text_cells.h"
+#include "ui/window/window_layout.h"
+
+namespace {
+QColor rgb(uint32_t colour) { return QColor::fromRgb(colour & 0xFFFFFFu); }
+}  // namespace
+
+QString win_qstring(std::string_view utf8) {
+    const std::u32string chars = text_decode(utf8);
+    return QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
+}
+
+QtCanvas::QtCanvas(QPainter* painter) : painter_(painter), metrics_(painter->font()) {}
+
+void QtCanvas::fill_rect(int x, int y, int width, int height, uint32_t colour) {
+    painter_->fillRect(x, y, width, height, rgb(colour));
+}
+
+void QtCanvas::invert_rect(int x, int y, int width, int height) {
+    const QPainter::CompositionMode mode = painter_->compositionMode();
+    painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter_->fillRect(x, y, width, height, Qt::white);
+    painter_->setCompositionMode(mode);
+}
+
+void QtCanvas::line(int x1, int y1, int x2, int y2, uint32_t colour) {
+    QPen pen(rgb(colour));
+    pen.setCapStyle(Qt::FlatCap);
+    painter_->setPen(pen);
+    painter_->drawLine(x1, y1, x2, y2);
+}
+
+void QtCanvas::set_font(const WinFont& font) {
+    painter_->setFont(win_qfont(font));
+    metrics_ = QFontMetrics(painter_->font());
+}
+
+void QtCanvas::set_text_colour(uint32_t colour) { text_colour_ = rgb(colour); }
+
+void QtCanvas::set_background(uint32_t colour, bool opaque) {
+    back_ = rgb(colour);
+    opaque_ = opaque;
+}
+
+void QtCanvas::text(int x, int y, std::string_view utf8) {
+    const QString s = win_qstring(utf8);
+    if (opaque_) painter_->fillRect(x, y, metrics_.horizontalAdvance(s), metrics_.height(), back_);
+    painter_->setPen(text_colour_);
+    painter_->drawText(x, y + metrics_.ascent(), s);
+}
+
+int QtCanvas::char_width() const { return metrics_.averageCharWidth(); }
+int QtCanvas::line_height() const { return metrics_.height(); }
+int QtCanvas::ascent() const { return metrics_.ascent(); }
+int QtCanvas::text_width(std::string_view utf8) const { return metrics_.horizontalAdvance(win_qstring(utf8)); }

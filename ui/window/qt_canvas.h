@@ -1,0 +1,34 @@
+// The canvas of the windows painted by the program, on a QPainter.
+#pragma once
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QString>
+
+#include "ui/common/canvas.h"
+
+// Text across the toolkit's boundary: UTF-8, invalid bytes as Latin-1.
+QString win_qstring(std::string_view utf8);
+
+class QtCanvas : public Canvas {
+public:
+    explicit QtCanvas(QPainter* painter);
+    void fill_rect(int x, int y, int width, int height, uint32_t colour) override;
+    void invert_rect(int x, int y, int width, int height) override;
+    void line(int x1, int y1, int x2, int y2, uint32_t colour) override;
+    void set_font(const WinFont& font) override;
+    void set_text_colour(uint32_t colour) override;
+    void set_background(uint32_t colour, bool opaque) override;
+    void text(int x, int y, std::string_view utf8) override;
+    int char_width() const override;
+    int line_height() const override;
+    int ascent() const override;
+    int text_width(std::string_view utf8) const override;
+
+private:
+    QPainter* painter_;
+    QFontMetrics metrics_;
+    QColor text_colour_ = Qt::black;
+    QColor back_ = Qt::white;
+    bool opaque_ = false;
+};
