@@ -1,6 +1,8 @@
 // The robust and survey variance engine: multi-equation requests, design passes and their shared kernels.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,7 +63,21 @@ int est_robust_vce_multi(RobustMultiRequest* r, double* V);
 // type (results: "VCE" with the e() entries; user: the matrix named).
 int est_rbst_engine(RobustMultiRequest* r, double* V);
 
-// ---- kernels shared with the survey means ------------------------------------
+// ---- kernels shared by the single-equation sandwich and the survey means ----
+
+// An allocation of n doubles (at least one, not initialised); null when the
+// memory is not there.
+std::unique_ptr<double[]> est_rbst_alloc(size_t n);
+// After its message, the code of a score or covariate missing inside the
+// sample (416): the sums would otherwise take the missing value's number
+// and the variance would be wrong without a sign.
+int est_rbst_missing_in_sample();
+// Makes the marker *var (nonzero inside the sample) an observation list:
+// rows 1..*count of a long variable hold the observation numbers of
+// first..last inside the sample. A long marker takes the list in place; a
+// marker of another type (e(sample) is a byte) is left alone and a scratch
+// long variable holds the list. 0, a creation code or the Break code.
+int est_rbst_marker_to_list(int* var, int* count, int first, int last);
 
 // True when the value of v at observation i is not missing (a string not empty).
 bool est_rbst_nomiss(int v, int i);

@@ -27,20 +27,10 @@ namespace {
 
 // A score or covariate missing inside a sample the caller marked: the sums
 // would take the missing value's number and corrupt the variance silently.
-constexpr int RC_MISSING_IN_SAMPLE = 416;
 constexpr int RC_ONE_PSU = 460;
 constexpr int RC_TOO_FEW = 461;
 constexpr int RC_SUM_W_ZERO = 463;
 constexpr int RC_NO_OBS = 2000;
-
-std::unique_ptr<double[]> alloc_doubles(size_t n) {
-    return std::unique_ptr<double[]>(new (std::nothrow) double[n > 0 ? n : 1]);
-}
-
-int report_missing() {
-    out_styled(STYLE_ERROR, "missing values encountered in the scores or covariates of the sample\n");
-    return RC_MISSING_IN_SAMPLE;
-}
 
 int no_observations() {
     err_report(ERR_NO_OBS_NOTE);
@@ -199,21 +189,9 @@ int Engine::mark_sample() {
     return 0;
 }
 
-// A long list variable takes the list in place of the marker; a marker of
-// another type is left alone and a scratch long variable holds the list.
+// The marker becomes the list of the sample, in observation order.
 int Engine::marker_to_list() {
-    int list = r_.list_var;
-    if (var_type(list) != ST_LONG) {
-        list = var_add_scratch(ST_LONG, 1);
-        if (list < 0) return -list;
-    }
-    int count = 0;
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
-        if (int b = sys_poll_step()) return b;
-        if (dat_get_num(r_.list_var, i) != 0) dat_set_long(list, ++count, i);
-    }
-    r_.list_var = list;
-    r_.obs_count = count;
+    if (int rc = est_rbst_marker_to_list(&r_.list_var, &r_.obs_count, g_parsed.first, g_parsed.last)) return rc;
     r_.list_in_order = 1;
     return 0;
 }
@@ -241,7 +219,7 @@ int Engine::marker_pass() {
         if (int rc = check_fpc(i, first)) return rc;
         if (first) fpc_obs = i;
         first = false;
-        if (!scores(i, z_)) return report_missing();
+        if (!scores(i, z_)) return est_rbst_missing_in_sample();
         if (!in_subpop(i)) continue;
         ++n_sub;
         w_sub += w;
@@ -280,7 +258,7 @@ int Engine::list_pass() {
         const int i = listed(row);
         if (int rc = check_fpc(i, row == 1)) return rc;
         if (!in_subpop(i)) continue;
-        if (!scores(i, z_)) return report_missing();
+        if (!scores(i, z_)) return est_rbst_missing_in_sample();
         add_observation(z_, weight(i));
     }
     if (int rc = fpc_factor(listed(1), n, &factor)) return rc;
@@ -299,7 +277,7 @@ int Engine::psu_pass() {
         if (row == 1 || !est_svy_same_group(p, listed(row - 1), i)) std::fill(t_, t_ + k_, 0.0);
         if (int rc = check_fpc(i, row == 1)) return rc;
         if (in_subpop(i)) {
-            if (!scores(i, z_)) return report_missing();
+            if (!scores(i, z_)) return est_rbst_missing_in_sample();
             const double w = weight(i);
             if (r_.vsrs) est_rbst_accum_outer(V_, srs_, z_, k_, w);
             for (int j = 0; j < k_; ++j) t_[j] += w * z_[j];
@@ -356,7 +334,7 @@ int Engine::strata_psu_pass() {
             if (row == a || !est_svy_same_group(p, listed(row - 1), i)) ++n_h;
             if (int rc = check_fpc(i, row == a)) return rc;
             if (!in_subpop(i)) continue;
-            if (!scores(i, z_)) return report_missing();
+            if (!scores(i, z_)) return est_rbst_missing_in_sample();
             const double w = weight(i);
             for (int j = 0; j < k_; ++j) d_[j] += w * z_[j];
         }
@@ -417,7 +395,7 @@ int Engine::strata_pass() {
             n_h += fweights_ ? w : 1;
             if (int rc = check_fpc(i, row == a)) return rc;
             if (!in_subpop(i)) continue;
-            if (!scores(i, z_)) return report_missing();
+            if (!scores(i, z_)) return est_rbst_missing_in_sample();
             for (int j = 0; j < k_; ++j) d_[j] += w * z_[j];
         }
         double f = 0;
@@ -527,9 +505,9 @@ int Engine::srs_variance(const double* D) {
     // The SRS meat goes into a strided array of its own; the design meat
     // in V's lower triangle is kept for the variance proper.
     const size_t kk = static_cast<size_t>(k_) * k_;
-    std::unique_ptr<double[]> srs = alloc_doubles(static_cast<size_t>(k_) * stride_);
-    std::unique_ptr<double[]> work = alloc_doubles(kk);
-    std::unique_ptr<double[]> out = alloc_doubles(static_cast<size_t>(k_) * stride_);
+    std::unique_ptr<double[]> srs = est_rbst_alloc(static_cast<size_t>(k_) * stride_);
+    std::unique_ptr<double[]> work = est_rbst_alloc(kk);
+    std::unique_ptr<double[]> out = est_rbst_alloc(static_cast<size_t>(k_) * stride_);
     if (!srs || !work || !out) return 9801;
     for (int a = 0; a < k_; ++a) {
         srs[static_cast<size_t>(a) * stride_ + a] = q * srs_[a];
@@ -541,10 +519,10 @@ int Engine::srs_variance(const double* D) {
 }
 
 int Engine::store_result(const double* D) {
-    std::unique_ptr<double[]> work = alloc_doubles(static_cast<size_t>(k_) * k_);
+    std::unique_ptr<double[]> work = est_rbst_alloc(static_cast<size_t>(k_) * k_);
     if (!work) return 9801;
     // D M D, M from V's lower triangle; the result overwrites V.
-    std::unique_ptr<double[]> meat = alloc_doubles(static_cast<size_t>(k_) * stride_);
+    std::unique_ptr<double[]> meat = est_rbst_alloc(static_cast<size_t>(k_) * stride_);
     if (!meat) return 9801;
     for (int a = 0; a < k_; ++a)
         for (int b = 0; b <= a; ++b) meat[static_cast<size_t>(a) * stride_ + b] = V_[static_cast<size_t>(a) * stride_ + b];
@@ -570,7 +548,7 @@ int Engine::finish() {
         if (r_.sum_w == 0) return err_report(RC_SUM_W_ZERO);
         est_rbst_scale_lower(V_, k_, r_.n * r_.n / (r_.sum_w * r_.sum_w));
     }
-    std::unique_ptr<double[]> D = alloc_doubles(static_cast<size_t>(k_) * k_);
+    std::unique_ptr<double[]> D = est_rbst_alloc(static_cast<size_t>(k_) * k_);
     if (!D) return 9801;
     if (!load_input(r_, D.get())) return 9000;
     if (r_.vsrs && !r_.vsrs_name.empty())
@@ -581,7 +559,7 @@ int Engine::finish() {
 
 int Engine::run() {
     const size_t k = static_cast<size_t>(k_);
-    buf_ = alloc_doubles(4 * k);
+    buf_ = est_rbst_alloc(4 * k);
     if (!buf_) return 9801;
     z_ = buf_.get();
     t_ = z_ + k;

@@ -1,12 +1,14 @@
-// Kernels of the survey variance passes: group changes, fpc checks and factors, and the meat sums.
+// Kernels of the robust and survey variance passes: the sample list, group changes, fpc checks and factors, and the meat sums.
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "data/dataset.h"
 #include "data/missing.h"
 #include "data/variables.h"
-#include "estimation/mat_store.h"
+#include "engine/interp.h"
 #include "engine/output.h"
+#include "estimation/mat_store.h"
 #include "estimation/est_rbst.h"
 
 namespace {
@@ -26,6 +28,31 @@ int fpc_error(const char* text) {
 inline double* row(double* V, int a) { return V + static_cast<size_t>(a) * mat_matsize(); }
 
 }  // namespace
+
+std::unique_ptr<double[]> est_rbst_alloc(size_t n) {
+    return std::unique_ptr<double[]>(new (std::nothrow) double[n > 0 ? n : 1]);
+}
+
+int est_rbst_missing_in_sample() {
+    out_styled(STYLE_ERROR, "missing values encountered in the scores or covariates of the sample\n");
+    return 416;
+}
+
+int est_rbst_marker_to_list(int* var, int* count, int first, int last) {
+    int list = *var;
+    if (var_type(list) != ST_LONG) {
+        list = var_add_scratch(ST_LONG, 1);
+        if (list < 0) return -list;
+    }
+    int n = 0;
+    for (int i = first; i <= last; ++i) {
+        if (int b = sys_poll_step()) return b;
+        if (dat_get_num(*var, i) != 0) dat_set_long(list, ++n, i);
+    }
+    *var = list;
+    *count = n;
+    return 0;
+}
 
 bool est_rbst_nomiss(int v, int i) {
     if (var_type_is_string(var_type(v))) return *dat_cell_addr(v, i) != 0;

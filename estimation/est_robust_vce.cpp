@@ -21,15 +21,6 @@
 
 namespace {
 
-// Code of a score or covariate that is missing inside the sample: the
-// sums would otherwise take the missing value's number and the variance
-// would be wrong without a sign.
-constexpr int RC_MISSING_IN_SAMPLE = 416;
-
-std::unique_ptr<double[]> alloc_doubles(size_t n) {
-    return std::unique_ptr<double[]>(new (std::nothrow) double[n > 0 ? n : 1]);
-}
-
 // Reads one observation's covariate vector (and the score) for the sandwich.
 class CovariateReader {
 public:
@@ -87,36 +78,12 @@ inline void add_outer(double* V, int stride, const double* x, int kp, double c) 
     }
 }
 
-int report_missing() {
-    out_styled(STYLE_ERROR, "missing values encountered in the scores or covariates of the sample\n");
-    return RC_MISSING_IN_SAMPLE;
-}
-
-// Makes the sample an observation list (rows 1..count of a long variable).
-// A long sample variable takes the list in place; a marker of another type
-// (e(sample) is a byte) is left alone and a scratch long variable holds it.
-int sample_to_list(RobustRequest* r) {
-    int list = r->sample_var;
-    if (var_type(list) != ST_LONG) {
-        list = var_add_scratch(ST_LONG, 1);
-        if (list < 0) return -list;
-    }
-    int count = 0;
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
-        if (int b = sys_poll_step()) return b;
-        if (dat_get_num(r->sample_var, i) != 0) dat_set_long(list, ++count, i);
-    }
-    r->sample_var = list;
-    r->obs_count = count;
-    return 0;
-}
-
 // The clustered meat: the outer products of the clusters' score sums.
 // Returns a code; *groups receives the number of clusters.
 int meat_clustered(RobustRequest* r, double* V, int stride, const CovariateReader& reader,
                    double* x, double* s, int kp, int* groups) {
     if (r->obs_count == 0)
-        if (int rc = sample_to_list(r)) return rc;
+        if (int rc = est_rbst_marker_to_list(&r->sample_var, &r->obs_count, g_parsed.first, g_parsed.last)) return rc;
     const int n = r->obs_count;
     *groups = 0;
     if (n == 0) return 0;
@@ -126,7 +93,7 @@ int meat_clustered(RobustRequest* r, double* V, int stride, const CovariateReade
         if (int b = sys_poll_step()) return b;
         const int i = dat_get_long(r->sample_var, row);
         double u = 0;
-        if (!reader.read(i, &u)) return report_missing();
+        if (!reader.read(i, &u)) return est_rbst_missing_in_sample();
         const bool starts = row == 1 || !est_svy_same_group(cv, dat_get_long(r->sample_var, row - 1), i);
         for (int j = 0; j < kp; ++j) s[j] = starts ? u * x[j] : s[j] + u * x[j];
         const bool ends = row == n || !est_svy_same_group(cv, i, dat_get_long(r->sample_var, row + 1));
@@ -146,7 +113,7 @@ int meat_plain(const RobustRequest* r, double* V, int stride, const CovariateRea
     *count = 0;
     auto add = [&](int i) -> int {
         double u = 0;
-        if (!reader.read(i, &u)) return report_missing();
+        if (!reader.read(i, &u)) return est_rbst_missing_in_sample();
         const double f = fweights ? dat_get_num(r->weight_var, i) : 1.0;
         add_outer(V, stride, x, r->k + r->has_constant, u * u / f);
         ++*count;
@@ -215,13 +182,13 @@ int est_robust_vce(RobustRequest* r, double* V, double* x) {
         MatHandle h;
         if (!mat_find(r->matrix_name, &h)) return err_not_found(r->matrix_name);
         if (h.rows < r->k || h.cols != n_inst || n_inst < 1) return err_report(503);
-        p = alloc_doubles(static_cast<size_t>(h.rows) * h.cols);
+        p = est_rbst_alloc(static_cast<size_t>(h.rows) * h.cols);
         if (!p) return 9801;
         mat_read_all(&h, p.get());
         p_cols = h.cols;
     }
     // bread, meat as a full matrix, their product, and the cluster sums
-    std::unique_ptr<double[]> work = alloc_doubles(3 * kk + static_cast<size_t>(kp + n_inst));
+    std::unique_ptr<double[]> work = est_rbst_alloc(3 * kk + static_cast<size_t>(kp + n_inst));
     if (!work) return 9801;
     double* bread = work.get();
     double* meat = bread + kk;
