@@ -2,9 +2,11 @@
 // graphics on and saving(), then its replay onto a 1600 x 1200 image; the
 // same with by() of 400 groups. Times in milliseconds.
 //
-// Notes: R's png(width = 1600, height = 1200); plot(x, y); dev.off() on the
-// same 1,000,000 points took 1460 ms on this machine (R 4.2, cairo device,
-// the machine shared by other builds).
+// Notes, on the shared 8-core build machine at a load average of about 29:
+// graph y x took 95 ms and its replay onto the image 649 ms; with by() of
+// 400 groups 110 ms and 370 ms. R's best of three of png(width = 1600,
+// height = 1200); plot(x, y); dev.off() over 1,000,000 normal points (x
+// and y = x + noise, as here) took 8492 ms at the same time.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
