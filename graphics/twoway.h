@@ -65,7 +65,8 @@ double* gph_twoway_axis_max(TwowaySpec* s, int axis);
 
 // Reads every option of the parsed command into s; 0 or a return code.
 int gph_twoway_options(TwowaySpec* s);
-void gph_twoway_axis_options(char letter, TwowaySpec* s, TwowayAxis* a);
+// One axis's options, the letter naming the axis; 0 or 198.
+int gph_twoway_axis_options(char letter, TwowayAxis* a);
 // An integer option name(#) checked against low..high.
 int gph_twoway_option_range(int* out, const char* name, int minimum, int dflt, int low, int high);
 // The data ranges and the label, tick and line values over first..last;

@@ -255,16 +255,23 @@ int draw_series(const TwowaySpec* s, int i, ScatterSpec* sc, double qx[5], doubl
     sc->ylog = static_cast<unsigned char>(
         s->axis[s->nscales == 2 && i > 0 ? TW_AXIS_R : TW_AXIS_Y].log);
     if (int rc = gph_scatter(sc)) return rc;
-    if (s->rbox) {
+    // The quartile cross and the margin box plots summarise one y variable.
+    if (s->rbox && s->n == 1) {
         gph_pen(2);
         if (int rc = gph_quartile_cross(sc, qx, qy)) return rc;
     }
-    if (s->box) {
+    if (s->box && s->n == 1) {
         gph_pen(2);
+        // Each box spans its strip across, and the data box along its
+        // values, so that its values sit where the axis puts them.
         ScatterSpec b = *sc;
         b.plot = m->box[GPH_SIDE_RIGHT][3];
+        b.plot.top = m->data.top;
+        b.plot.bottom = m->data.bottom;
         if (int rc = gph_box_plot(&b, 0, qy)) return rc;
         b.plot = m->box[GPH_SIDE_TOP][3];
+        b.plot.left = m->data.left;
+        b.plot.right = m->data.right;
         if (int rc = gph_box_plot(&b, 1, qx)) return rc;
     }
     return g_interp.break_flag;

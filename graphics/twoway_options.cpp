@@ -113,8 +113,7 @@ void settle_axes(TwowaySpec* s) {
 
 }  // namespace
 
-void gph_twoway_axis_options(char letter, TwowaySpec* s, TwowayAxis* a) {
-    (void)s;
+int gph_twoway_axis_options(char letter, TwowayAxis* a) {
     char name[16];
     auto opt = [&](const char* rest) {
         name[0] = letter;
@@ -124,8 +123,12 @@ void gph_twoway_axis_options(char letter, TwowaySpec* s, TwowayAxis* a) {
     a->reverse = syn_opt_present(opt("reverse"), 2, 0);
     a->log = syn_opt_present(opt("log"), 3, 0);
     int any = a->reverse || a->log;
-    double v[2] = {MISSING, MISSING};
-    if (syn_opt_numbers(opt("scale"), 2, v, 2, 1) == 2) {
+    // Exactly two values; one or three is a syntax error (more are left
+    // unread and reported as an invalid option).
+    double v[3] = {MISSING, MISSING, MISSING};
+    const int n = syn_opt_numbers(opt("scale"), 2, v, 3, 1);
+    if (n != 0 && n != 2) return err_report(ERR_SYNTAX);
+    if (n == 2) {
         a->scale_given = 1;
         a->scale[0] = v[0];
         a->scale[1] = v[1];
@@ -135,6 +138,7 @@ void gph_twoway_axis_options(char letter, TwowaySpec* s, TwowayAxis* a) {
     read_values(opt("line"), 3, &a->lines, &any);
     read_values(opt("label"), 3, &a->labels, &any);
     a->has_options = any;
+    return 0;
 }
 
 int gph_twoway_options(TwowaySpec* s) {
@@ -168,7 +172,7 @@ int gph_twoway_options(TwowaySpec* s) {
         // With three or more scales y and r options are not read, so that
         // giving one is an invalid option.
         if ((a == TW_AXIS_Y || a == TW_AXIS_R) && s->nscales >= 3) continue;
-        gph_twoway_axis_options(letters[a], s, &s->axis[a]);
+        if (int rc = gph_twoway_axis_options(letters[a], &s->axis[a])) return rc;
     }
     settle_axes(s);
 

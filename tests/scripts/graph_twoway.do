@@ -67,3 +67,18 @@ gen a20 = 1
 gen a21 = 1
 capture noisily graph a1-a21 x
 assert _rc == 103
+* values near the limits of a double: the scales stay finite, nothing hangs
+drop _all
+set obs 4
+gen double big = cond(mod(_n, 2), 8e307, -8e307)
+gen x = _n
+graph big x, ylabel yline
+assert r(ymin) == -8e307 & r(ymax) == 8e307
+graph x big, xlabel
+* at most 400 by-groups
+drop _all
+set obs 401
+gen y = _n
+gen g = _n
+capture noisily graph y y, by(g)
+assert _rc == 134

@@ -149,6 +149,22 @@ TEST_F(TwowayTest, BordersAndGridLines) {
     EXPECT_EQ(edges, 4);
 }
 
+TEST_F(TwowayTest, MarginBoxPlotsLineUpWithTheAxes) {
+    data("set obs 9\ngen y = _n\ngen x = _n");
+    ASSERT_EQ(run("graph y x, twoway box"), 0);
+    const std::vector<int> b = dbox();
+    // The whisker caps of x's box stand above the data box at its left and
+    // right columns; those of y's box beside it at its bottom and top rows.
+    int x_caps = 0, y_caps = 0;
+    for (const Rec& r : records()) {
+        if (r.code != GPH_REC_LINE) continue;
+        if (r.v[1] == r.v[3] && (r.v[1] == b[1] || r.v[1] == b[3]) && r.v[0] < b[0] && r.v[2] < b[0]) ++x_caps;
+        if (r.v[0] == r.v[2] && (r.v[0] == b[0] || r.v[0] == b[2]) && r.v[1] > b[3] && r.v[3] > b[3]) ++y_caps;
+    }
+    EXPECT_EQ(x_caps, 2);
+    EXPECT_EQ(y_caps, 2);
+}
+
 TEST_F(TwowayTest, LegendListsTheSeriesUnlessATopTitleIsGiven) {
     data("set obs 5\ngen y = _n\ngen y2 = 6 - _n\ngen x = _n\nlabel var y2 \"second one\"");
     ASSERT_EQ(run("graph y y2 x"), 0);
