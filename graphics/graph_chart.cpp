@@ -8,9 +8,7 @@
 void gph_chart_margins(const GraphTitles* titles, const GraphBox* graph, GraphMargins* m,
                        GraphBox* area, GraphBox* legend) {
     gph_margins_init(m);
-    for (int side = 0; side < 4; ++side)
-        for (int slot = 0; slot < 2; ++slot)
-            if (titles->text[side][slot][0]) m->present[side][slot] = 1;
+    gph_margins_titles(m, titles);
     gph_margins_apply(graph, m);
     GraphBox data = m->data;
     data.left = m->plot.left;

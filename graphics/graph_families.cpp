@@ -9,8 +9,8 @@ constexpr GraphFamilyFn NA = nullptr;
 
 const GraphFamily g_graph_families[GPH_FAMILY_COUNT] = {
     {"twoway", 1, gph_graph_twoway},
-    {"oneway", 1, NA},
-    {"matrix", 1, NA},
+    {"oneway", 1, gph_graph_oneway},
+    {"matrix", 1, gph_graph_matrix},
     {"box", 1, NA},
     {"bar", 2, NA},
     {"pie", 1, gph_graph_pie},

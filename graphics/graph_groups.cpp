@@ -71,3 +71,18 @@ int gph_by_groups(int var, int first, int last, int* starts, int* ends, int max)
     ends[count - 1] = last;
     return count;
 }
+
+int gph_groups_with_total(int var, int max, int* totals, GraphGroups* g) {
+    g->starts.assign(static_cast<size_t>(max) + 1, 0);
+    g->ends.assign(static_cast<size_t>(max) + 1, 0);
+    g->n = gph_by_groups(var, g_parsed.first, g_parsed.last, g->starts.data(), g->ends.data(), max);
+    if (g->n <= 0) return g->n;
+    if (g->n == 1) *totals = 0;
+    if (*totals) {
+        if (g->n == max) return -err_report(134);
+        g->starts[g->n] = g_parsed.first;
+        g->ends[g->n] = g_parsed.last;
+        ++g->n;
+    }
+    return g->n;
+}

@@ -69,6 +69,12 @@ void gph_margins_apply(const GraphBox* graph, GraphMargins* m) {
     m->data.right -= d;
 }
 
+void gph_margins_titles(GraphMargins* m, const GraphTitles* titles) {
+    for (int s = 0; s < 4; ++s)
+        for (int t = 0; t < 2; ++t)
+            if (titles->text[s][t][0]) m->present[s][t] = 1;
+}
+
 void gph_draw_titles(const GraphTitles* titles, const GraphMargins* m) {
     gph_pen(1);
     for (int s = 0; s < 4; ++s)

@@ -29,6 +29,8 @@ struct GraphTitles {
 };
 
 void gph_margins_init(GraphMargins* m);
+// Marks the two title slots of each side present where their title is not empty.
+void gph_margins_titles(GraphMargins* m, const GraphTitles* titles);
 // Cuts the present strips off a copy of graph and fills m's boxes, plot
 // and data boxes; graph itself is left alone.
 void gph_margins_apply(const GraphBox* graph, GraphMargins* m);

@@ -122,28 +122,10 @@ int pie_draw(const PieSpec* s, const GraphBox* box) {
     return 0;
 }
 
-// The groups of by(), with the whole sample appended for totals.
-int pie_groups(PieSpec* s, std::vector<int>* starts, std::vector<int>* ends) {
-    starts->assign(MAX_GROUPS, 0);
-    ends->assign(MAX_GROUPS, 0);
-    int n = gph_by_groups(s->by, g_parsed.first, g_parsed.last, starts->data(), ends->data(),
-                          MAX_GROUPS);
-    if (n < 0) return n;
-    if (s->totals && n > 1) {
-        if (n >= MAX_GROUPS) return -err_report(134);
-        (*starts)[n] = g_parsed.first;
-        (*ends)[n] = g_parsed.last;
-        ++n;
-    } else {
-        s->totals = 0;
-    }
-    starts->resize(n);
-    ends->resize(n);
-    return n;
-}
-
-int draw_groups(PieSpec* s, const std::vector<int>& starts, const std::vector<int>& ends) {
-    const int n = static_cast<int>(starts.size());
+int draw_groups(PieSpec* s, const GraphGroups& groups) {
+    const int n = groups.n;
+    const std::vector<int>& starts = groups.starts;
+    const std::vector<int>& ends = groups.ends;
     for (int g = 0; g < n; ++g) {
         GraphBox box = s->area;
         if (n > 1) {
@@ -170,8 +152,8 @@ int gph_graph_pie() {
     if (int rc = pie_options(&s)) return rc;
     if (int rc = syn_opts_check()) return rc;
 
-    std::vector<int> starts, ends;
-    const int n = pie_groups(&s, &starts, &ends);
+    GraphGroups groups;
+    const int n = gph_groups_with_total(s.by, MAX_GROUPS, &s.totals, &groups);
     if (n < 0) return -n;
     if (n == 0) return err_report(ERR_NO_OBS_NOTE);
     if (!given) gph_region_init(&graph, &footer, GPH_ROWS, GPH_COLS);
@@ -184,7 +166,7 @@ int gph_graph_pie() {
     int was_open = 0;
     gph_begin(GPH_ROWS, GPH_COLS, &was_open);
     pie_legend(&s, m);
-    const int rc = draw_groups(&s, starts, ends);
+    const int rc = draw_groups(&s, groups);
     if (rc) return gph_end(rc, was_open);
     gph_end(0, was_open);
     res_clear_r_result();

@@ -172,9 +172,7 @@ void lay_out(const GraphTitles& titles, GraphMargins* m) {
     GraphBox page, footer;
     gph_region_init(&page, &footer, GPH_ROWS, GPH_COLS);
     gph_margins_init(m);
-    for (int side = 0; side < 4; ++side)
-        for (int slot = 0; slot < 2; ++slot)
-            if (titles.text[side][slot][0]) m->present[side][slot] = 1;
+    gph_margins_titles(m, &titles);
     gph_margins_apply(&page, m);
 }
 

@@ -211,30 +211,11 @@ int twoway_fail(bool began, int code, int was_open) {
 }
 
 // The observation range of each group; the last with totals is all groups.
-struct Groups {
-    int n = 0;
-    std::vector<int> starts, ends;
-};
-
-int find_groups(TwowaySpec* s, Groups* g) {
-    g->starts.assign(GPH_MAX_GROUPS + 1, 0);
-    g->ends.assign(GPH_MAX_GROUPS + 1, 0);
-    g->n = gph_by_groups(s->byvar, g_parsed.first, g_parsed.last, g->starts.data(), g->ends.data(),
-                         GPH_MAX_GROUPS);
-    if (g->n < 0) return -g->n;
-    if (g->n == 0) return 0;
-    if (g->n == 1) {
-        // A single group is drawn as a graph without by().
-        s->byvar = 0;
-        s->totals = 0;
-        return 0;
-    }
-    if (s->totals) {
-        if (g->n == GPH_MAX_GROUPS) return err_report(134);
-        g->starts[g->n] = g_parsed.first;
-        g->ends[g->n] = g_parsed.last;
-        ++g->n;
-    }
+int find_groups(TwowaySpec* s, GraphGroups* g) {
+    const int n = gph_groups_with_total(s->byvar, GPH_MAX_GROUPS, &s->totals, g);
+    if (n < 0) return -n;
+    // A single group is drawn as a graph without by().
+    if (n == 1) s->byvar = 0;
     return 0;
 }
 
@@ -300,7 +281,7 @@ int gph_graph_twoway() {
     if (int rc = gph_bbox_option(&gbox, &caption, bbox_values, &bbox_given)) return rc;
     TwowaySpec s;
     if (int rc = gph_twoway_options(&s)) return rc;
-    Groups groups;
+    GraphGroups groups;
     if (int rc = find_groups(&s, &groups)) return rc;
     if (groups.n == 0) return err_report(ERR_NO_OBS_NOTE);
     const bool several = groups.n > 1;
