@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/interp_state.h"
+#include "ui/common/accelerators.h"
 #include "ui/common/clock.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
@@ -141,6 +142,25 @@ TEST_F(PumpTest, MenuCommandArrivesBehindItsMarker) {
     std::string got;
     for (int c; (c = win_ring_take()) >= 0;) got += static_cast<char>(c);
     EXPECT_EQ(got, "\xff" "about\r");
+}
+
+TEST_F(PumpTest, ForwardedKeysSkipBlankAndEnter) {
+    for (int c : {int('d'), int(' '), int('i'), int('\r'), int('s'), 24}) win_forward_char(c);
+    std::string got;
+    for (int c; (c = win_ring_take()) >= 0;) got += static_cast<char>(c);
+    EXPECT_EQ(got, "dis\x18");
+}
+
+TEST(Accelerators, KeysMapToTheirCommands) {
+    EXPECT_EQ(accel_lookup(GLOBAL_ACCELERATORS, 'K', ACCEL_CTRL), 89);
+    EXPECT_EQ(accel_lookup(GLOBAL_ACCELERATORS, 'S', ACCEL_CTRL | ACCEL_SHIFT), 21);
+    EXPECT_EQ(accel_lookup(GLOBAL_ACCELERATORS, 'S', ACCEL_CTRL), 46);
+    EXPECT_EQ(accel_lookup(GLOBAL_ACCELERATORS, '7', ACCEL_CTRL), 48);
+    EXPECT_EQ(accel_lookup(GLOBAL_ACCELERATORS, 'K', 0), 0);
+    EXPECT_EQ(accel_lookup(GLOBAL_ACCELERATORS, 'K', ACCEL_CTRL | ACCEL_ALT), 0);
+    EXPECT_EQ(accel_lookup(DOEDIT_ACCELERATORS, ACCEL_F3, 0), 90);
+    EXPECT_EQ(accel_lookup(DOEDIT_ACCELERATORS, ACCEL_LEFT, ACCEL_ALT), 99);
+    EXPECT_EQ(accel_lookup(DOEDIT_ACCELERATORS, 'K', ACCEL_CTRL), 0);
 }
 
 TEST_F(PumpTest, PollPumpsAtMostEvery10ms) {

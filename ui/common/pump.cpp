@@ -1,7 +1,9 @@
 // Message pump, poll, Break and the waits of the windowed program.
 #include "ui/common/pump.h"
 
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/interp_state.h"
 #include "ui/common/clock.h"
@@ -14,6 +16,8 @@ bool g_frame_opened = true;
 namespace {
 
 WinPumpOps s_ops;
+
+void on_break_signal(int) { g_interp.break_flag = 1; }
 int64_t s_last_pump = 0;
 
 // The alert changes the frame at most every 500 ms.
@@ -175,4 +179,13 @@ int pump_break_request() {
     }
     g_interp.break_flag = 1;
     return 0;
+}
+
+void pump_install_break_signal() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_break_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;   // no restart: a wait for input returns on Break
+    sigaction(SIGINT, &sa, nullptr);
 }

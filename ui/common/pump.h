@@ -52,5 +52,8 @@ int pump_sleep_ms(int ms);
 // Break asked for by the toolbar button or Ctrl+K: refused with a stop box
 // while Break is disallowed. Returns 0 when the break flag was set.
 int pump_break_request();
+// Installs the handler of the interrupt signal (Ctrl+C where the program
+// was started), which only sets the break flag.
+void pump_install_break_signal();
 // The pump's own state back to its start (tests).
 void pump_reset();

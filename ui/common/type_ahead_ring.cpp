@@ -47,6 +47,11 @@ bool win_type_menu_command(const char* text) {
     return win_type_char('\r');
 }
 
+void win_forward_char(int code) {
+    if (code == ' ' || code == '\r') return;
+    win_type_char(code);
+}
+
 bool win_ring_has_input() { return g_ring.read != g_ring.write; }
 
 int win_ring_count() { return (g_ring.write + RING_CELLS - g_ring.read) % RING_CELLS; }

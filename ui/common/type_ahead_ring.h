@@ -33,6 +33,10 @@ bool win_type_char(int code);
 bool win_type_string(const char* text);
 // Types a user-menu command: the menu byte, the text and a carriage return.
 bool win_type_menu_command(const char* text);
+// A character typed in a window that forwards its keys to the command
+// line (Graph, Log, Command, Variables): typed, except blank and carriage
+// return.
+void win_forward_char(int code);
 bool win_ring_has_input();
 // Characters waiting in the ring.
 int win_ring_count();

@@ -18,6 +18,7 @@
 #include "engine/settings.h"
 #include "engine/startup.h"
 #include "platform/platform.h"
+#include "ui/common/pump.h"
 #include "ui/console/line_editor.h"
 
 WinFrameState g_frame;
@@ -46,8 +47,6 @@ bool tty_out() {
     if (v < 0) v = plat_stdout_tty() ? 1 : 0;
     return v == 1;
 }
-
-void on_break(int) { g_interp.break_flag = 1; }
 
 int terminal_rows() {
     winsize ws;
@@ -271,14 +270,7 @@ void win_log_refresh() {}
 void win_varwin_redraw() {}
 void win_cmdwin_show() {}
 
-void win_install_break_signals() {
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = on_break;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;   // no restart: a wait for input returns on Break
-    sigaction(SIGINT, &sa, nullptr);
-}
+void win_install_break_signals() { pump_install_break_signal(); }
 
 void win_prefs_save_all() {}
 void win_close_viewer() {}

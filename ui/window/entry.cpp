@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -53,6 +54,13 @@ void alert_timer(bool on) {
 
 void ring_bell() { QApplication::beep(); }
 
+// The toolkit's debugging notes and warnings (a missing runtime folder, a
+// platform without some window feature) are for its developers: only its
+// critical and fatal messages reach the user's standard error.
+void toolkit_message(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
 }  // namespace
 
 void win_pump_install() {
@@ -86,6 +94,7 @@ int win_main(const std::vector<std::string>& words) {
     static char name[] = "orvexw";
     static char* qt_argv[] = {name, nullptr};
     static int qt_argc = 1;
+    qInstallMessageHandler(toolkit_message);
     QApplication app(qt_argc, qt_argv);
     QApplication::setApplicationName("Orvex");
     QtPrompter prompter;

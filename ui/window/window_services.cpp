@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QTextCursor>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -28,8 +27,6 @@ namespace {
 int g_more_left = -1;   // lines allowed before the next --more--
 int g_more_key = 0;     // the key that answered the last --more--
 int g_linegap = 1;
-
-void on_break_signal(int) { g_interp.break_flag = 1; }
 
 }  // namespace
 
@@ -98,13 +95,7 @@ void win_log_refresh() {}
 void win_varwin_redraw() {}
 void win_cmdwin_show() { win_text_windows_create(); }
 
-void win_install_break_signals() {
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = on_break_signal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-}
+void win_install_break_signals() { pump_install_break_signal(); }
 
 void win_prefs_save_all() {
     if (g_frame.minimised) return;
