@@ -9,14 +9,11 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_constraints.h"
 #include "estimation/est_test.h"
-#include "estimation/matrix_cmd_internal.h"
 
 namespace {
 
-constexpr const char* CNS_NAME = "Cns";
+constexpr const char* CNS_NAME = EST_CNS_NAME;
 
-// Results that the post subcommand made (plain and multiple-equation).
-bool posted_results() { return g_est_kind == 18 || g_est_kind == 19; }
 
 }  // namespace
 
@@ -58,24 +55,4 @@ int est_cns_show(int kind) {
     g_est_ts_names = saved_ts;
     g_tok = saved;
     return rc;
-}
-
-int cmd_matrix_makecns() {
-    if (!posted_results()) return err_report(ERR_NO_ESTIMATES);
-    const int kind = g_est_kind;
-    const std::string rest = g_tok.cursor;
-    g_tok.cursor += rest.size();
-    mem_obj_free_named(CNS_NAME, OBJ_EST);
-    const int rc = est_cns_build(kind, rest.c_str());
-    if (rc) mem_obj_free_named(CNS_NAME, OBJ_EST);
-    g_est_kind = kind;
-    return rc;
-}
-
-int cmd_matrix_dispcns() {
-    const char* p = g_tok.cursor;
-    while (*p == ' ' || *p == '\t') ++p;
-    if (*p) return err_report(ERR_SYNTAX);
-    if (!posted_results()) return err_report(ERR_NO_ESTIMATES);
-    return est_cns_show(g_est_kind);
 }

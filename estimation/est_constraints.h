@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+// The constraint matrix of the current results.
+inline constexpr const char* EST_CNS_NAME = "Cns";
 // Constraints are numbered 1 to 1000.
 constexpr int EST_CNS_MAX = 1000;
 
