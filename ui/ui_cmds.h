@@ -4,3 +4,10 @@
 int cmd_about(int mode);
 int cmd_notify(int mode);
 int cmd_sleep(int mode);
+int cmd_window(int mode);
+int cmd_window_stopbox(int mode);
+int cmd_window_manage(int mode);
+int cmd_window_menu(int mode);
+int cmd_sysmenu(int mode);
+int cmd_printgr(int mode);
+int cmd_doedit(int mode);

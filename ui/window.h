@@ -13,6 +13,9 @@ extern unsigned char win_busy_flag;
 
 void win_poll();
 void win_drain();
+// Kinds of message box: stop and abort (OK, 1), information (OK: 0, else
+// 1) and question (OK: 0, Cancel: 1); any other kind shows nothing, 2.
+enum { WIN_BOX_STOP = 0, WIN_BOX_INFO = 1, WIN_BOX_QUESTION = 3, WIN_BOX_ABORT = 4 };
 int win_message_box(int kind, const char* l1, const char* l2 = nullptr,
                     const char* l3 = nullptr, const char* l4 = nullptr);
 void win_results_write(const char* text);   // in the current output style
@@ -50,6 +53,14 @@ void win_status_bar_show(const char* text);
 // text typed in the Command window, or input owned by the data editor or a
 // user dialog. notify then does not call for attention.
 bool win_input_waiting();
+// The frame's commands by id, as menu items, toolbar buttons and keys raise
+// them; ids from 200 on are user menu items.
+void win_frame_command(int id);
+// Shows a popup menu of the menu table at a screen point (align 0 left,
+// 1 centre, 2 right); the choice runs as a frame command.
+void win_menu_track(int menu, int x, int y, int align);
+// Opens the do-file editor on a file (empty: a new text) and raises it.
+void doed_open(const char* file, int raise);
 int win_sleep_ms(int ms);
 void win_review_add(const char* line);      // the Review list
 void win_review_delete_first();

@@ -281,6 +281,11 @@ void win_frame_title(const char* title) {
     std::snprintf(g_frame.title, sizeof g_frame.title, "%s", title);
 }
 
+// A console has no windows, menus or editor to raise, show or open.
+void win_frame_command(int) {}
+void win_menu_track(int, int, int, int) {}
+void doed_open(const char*, int) {}
+
 int win_sleep_ms(int ms) {
     int64_t end = plat_monotonic_ms() + ms;
     while (!g_interp.break_flag) {
