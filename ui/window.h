@@ -59,6 +59,8 @@ void win_frame_command(int id);
 // Shows a popup menu of the menu table at a screen point (align 0 left,
 // 1 centre, 2 right); the choice runs as a frame command.
 void win_menu_track(int menu, int x, int y, int align);
+// Puts text into the Command window's line at its caret.
+void win_cmdwin_insert(const char* text);
 // Opens the do-file editor on a file (empty: a new text) and raises it.
 void doed_open(const char* file, int raise);
 int win_sleep_ms(int ms);

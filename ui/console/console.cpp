@@ -285,6 +285,7 @@ void win_frame_title(const char* title) {
 void win_frame_command(int) {}
 void win_menu_track(int, int, int, int) {}
 void doed_open(const char*, int) {}
+void win_cmdwin_insert(const char*) {}
 
 int win_sleep_ms(int ms) {
     int64_t end = plat_monotonic_ms() + ms;

@@ -1,0 +1,169 @@
+// Tests of the File actions: the dialogs asked, the lines typed, the paths
+// refused, and Save Graph's file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/dataset.h"
+#include "engine/interp_state.h"
+#include "engine/macros.h"
+#include "graphics/graph.h"
+#include "graphics/graphics_cmds.h"
+#include "tests/unit/test_support.h"
+#include "ui/common/file_actions.h"
+#include "ui/common/prompt.h"
+#include "ui/common/type_ahead_ring.h"
+
+namespace {
+
+class FileActionsTest : public DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        gph_rec_init();
+        make_dir();
+        ui_set_prompter(&prompter);
+        win_ring_reset();
+        win_file_dialog_reset();
+        mac_drop("S_FN");
+    }
+    void TearDown() override {
+        if (g_graph.open) gph_end(0, 0);
+        ui_set_prompter(nullptr);
+        win_ring_reset();
+        mac_drop("S_FN");
+        g_ds.changed = 0;
+        DataTest::TearDown();
+    }
+    static std::string ring() {
+        std::string s;
+        for (int c; (c = win_ring_take()) >= 0;) s += static_cast<char>(c);
+        return s;
+    }
+    // The next dialog picks the path with the filter.
+    void pick(const std::string& path, int filter = 0) {
+        PromptAnswer a;
+        a.result = PromptResult::OK;
+        a.path = path;
+        a.filter_index = filter;
+        prompter.answer(a);
+    }
+    ScriptedPrompter prompter;
+};
+
+TEST_F(FileActionsTest, TypedLines) {
+    pick("/d/x.dta");
+    win_file_open();
+    EXPECT_EQ(ring(), "use \"/d/x.dta\", clear\r");
+    pick("/d/run");
+    win_file_do();
+    EXPECT_EQ(ring(), "do \"/d/run.do\"\r");
+    // A cancelled dialog types nothing.
+    prompter.answer(PromptResult::CANCEL);
+    win_file_do();
+    EXPECT_EQ(ring(), "");
+    EXPECT_EQ(prompter.log(), (std::vector<std::string>{"open Use New Data", "open Select Batch File to Do",
+                                                          "open Select Batch File to Do"}));
+    // The dialogs come back to the folder of the last choice.
+    EXPECT_EQ(prompter.requests.back().directory, "/d");
+}
+
+TEST_F(FileActionsTest, OpenWithChangedDataAsksFirst) {
+    g_ds.changed = 1;
+    prompter.answer(PromptResult::CANCEL);
+    win_file_open();
+    EXPECT_EQ(ring(), "");
+    ASSERT_EQ(prompter.log().size(), 1u);
+    EXPECT_EQ(prompter.log()[0],
+              "Orvex: Data in memory have changed since\r\nlast save.  OK to clear current\r\n"
+              "data, Cancel to abort.");
+    prompter.clear();
+    prompter.answer(PromptResult::OK);
+    pick("/d/y.dta");
+    win_file_open();
+    EXPECT_EQ(prompter.log().back(), "open Clear Current Data and Use New Data");
+    EXPECT_EQ(ring(), "use \"/d/y.dta\", clear\r");
+}
+
+TEST_F(FileActionsTest, SaveAndSaveAs) {
+    // Save As asks the file system whether the file exists and makes none.
+    write_file(path("old.dta"), "x");
+    pick(path("old.dta"));
+    win_file_save_as();
+    EXPECT_EQ(ring(), "save \"" + path("old.dta") + "\", replace\r");
+    pick(path("new"));
+    win_file_save_as();
+    EXPECT_EQ(ring(), "save \"" + path("new.dta") + "\"\r");
+    EXPECT_EQ(read_file(path("new.dta")), "<missing>");
+    // Save without a file name is Save As.
+    prompter.clear();
+    pick(path("n2.dta"));
+    win_file_save();
+    EXPECT_EQ(prompter.log(), std::vector<std::string>{"save Save Orvex Data File"});
+    EXPECT_EQ(ring(), "save \"" + path("n2.dta") + "\"\r");
+    // With one it asks before overwriting.
+    ASSERT_EQ(mac_set("S_FN", "/d/auto.dta"), 0);
+    prompter.clear();
+    prompter.answer(PromptResult::CANCEL);
+    win_file_save();
+    EXPECT_EQ(ring(), "");
+    prompter.answer(PromptResult::OK);
+    win_file_save();
+    EXPECT_EQ(prompter.log()[0], "Orvex: Overwrite existing file?\r\n/d/auto.dta");
+    EXPECT_EQ(ring(), "save \"/d/auto.dta\", replace\r");
+}
+
+TEST_F(FileActionsTest, PathsACommandLineCannotCarry) {
+    struct Case {
+        const char* path;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"/d/a\"b.dta", "a double quote"},   {"/d/$HOME.dta", "\"$\""},
+        {"/d/a`b'.dta", "a backquote"},      {"/d/a\tb.dta", "a control character (9)"},
+        {"/d/a\rb.dta", "a control character (13)"},
+    };
+    for (const Case& c : cases) {
+        prompter.clear();
+        pick(c.path);
+        win_file_open();
+        EXPECT_EQ(ring(), "") << c.path;
+        ASSERT_EQ(prompter.log().size(), 2u);
+        EXPECT_EQ(prompter.log()[1], std::string("Orvex: The file name holds ") + c.named +
+                                         ",\r\nwhich a command line cannot carry:\r\n" + c.path);
+        EXPECT_EQ(prompter.requests[1].icon, PromptIcon::STOP);
+    }
+    EXPECT_EQ(win_path_bad_char("/d/ok file-é.dta"), 0);
+}
+
+TEST_F(FileActionsTest, SaveGraph) {
+    win_file_save_graph(false);
+    EXPECT_EQ(prompter.log(), std::vector<std::string>{"Orvex: There is no current graph to save."});
+
+    g_set.graphics = 1;
+    g_flags.running_program = 1;
+    ASSERT_EQ(run(cmd_gph, "open, saving(\"" + path("a.gph") + "\")"), 0);
+    ASSERT_EQ(run(cmd_gph, "line 0 0 23063 32000"), 0);
+    ASSERT_EQ(run(cmd_gph, "box 10 10 2000 3000 3"), 0);
+    ASSERT_EQ(run(cmd_gph, "close"), 0);
+    g_flags.running_program = 0;
+    // The file equals the saving() file byte for byte, end record included;
+    // a name without extension gets GPH with the first filter.
+    pick(path("b"), 0);
+    win_file_save_graph(true);
+    const std::string want = read_file(path("a.gph"));
+    ASSERT_GT(want.size(), 20u);
+    EXPECT_EQ(want.back(), '\x0f');
+    EXPECT_EQ(read_file(path("b.GPH")), want);
+    // With the second filter a metafile: its placeable key first.
+    pick(path("c"), 1);
+    win_file_save_graph(true);
+    EXPECT_EQ(read_file(path("c.WMF")).substr(0, 4), std::string("\xd7\xcd\xc6\x9a", 4));
+    // A folder that is not there: the reason and the path.
+    prompter.clear();
+    pick(path("no/such/d.gph"), 0);
+    win_file_save_graph(true);
+    EXPECT_EQ(prompter.log().back(), "Orvex: Path or file not found:\r\n" + path("no/such/d.gph"));
+}
+
+}  // namespace

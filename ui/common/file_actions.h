@@ -1,0 +1,31 @@
+// The File actions of the frame: Open, Do, Save, Save As, Filename and Save
+// Graph, which ask through the prompter and type their command lines.
+#pragma once
+#include <string>
+
+// The first character of a path that a typed command line cannot carry
+// inside double quotes (a double quote ends it, "$" and "`" expand, a
+// control character splits or ends the line); 0 when there is none.
+int win_path_bad_char(const char* path);
+// True when the path can be typed; otherwise a stop box names the
+// character and the path, and nothing is typed.
+bool win_path_typeable(const char* path);
+
+// The lines the actions type, each ending in a carriage return.
+std::string win_use_line(const std::string& path);
+std::string win_do_line(const std::string& path);
+std::string win_save_line(const std::string& path, bool replace);
+
+// The actions. The dialogs keep a folder of their own between uses.
+void win_file_open();
+void win_file_do();
+void win_file_save_as();
+void win_file_save();
+void win_file_filename();
+// Save Graph: graph_shown tells whether the Graph window shows a graph.
+void win_file_save_graph(bool graph_shown);
+// Writes the recorded graph to a .gph file through the whole-file writer:
+// 0, or a stop box's reason after it was shown.
+int win_save_graph_gph(const std::string& path);
+// The folder the next file dialog starts in (empty: the current one).
+void win_file_dialog_reset();
