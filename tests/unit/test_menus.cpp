@@ -286,7 +286,7 @@ TEST_F(MenuTest, PopupStates) {
     c.graph_window = c.graph_shown = true;
     c.log_open = true;
     win_frame_menu_state(file, c);
-    for (int id : {20, 46, 21, 2, 130, 47, 8, 9, 1}) EXPECT_FALSE(grey(file, id) && menu_ready(id)) << id;
+    for (int id : {20, 46, 21, 2, 130, 47, 8, 9, 1}) EXPECT_FALSE(grey(file, id)) << id;
     c.input_owner = 1;
     win_frame_menu_state(file, c);
     for (int id : {20, 46, 21, 2, 130, 1}) EXPECT_TRUE(grey(file, id)) << id;
@@ -354,9 +354,9 @@ TEST_F(MenuTest, PopupStates) {
     win_frame_menu_state(prefs, p);
     EXPECT_FALSE(grey(prefs, 18));
     // An item whose window this program does not serve yet stays greyed.
+    EXPECT_TRUE(menu_item_enabled(*menu_find_id(prefs, 18)));
     menu_set_ready(18, false);
-    win_frame_menu_state(prefs, p);
-    EXPECT_TRUE(grey(prefs, 18));
+    EXPECT_FALSE(menu_item_enabled(*menu_find_id(prefs, 18)));
 
     // Schemes: names shown; loading an empty one is greyed, and saving goes
     // in order.

@@ -19,12 +19,16 @@
 #include "graphics/gph_prefs.h"
 #include "graphics/renderer.h"
 #include "graphics/replay.h"
-#include "ui/common/message_box.h"
+#include "ui/common/frame_rules.h"
 #include "ui/common/prompt.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window.h"
 
 namespace {
+
+int box(int kind, const char* l1, const char* l2 = nullptr, const char* l3 = nullptr) {
+    return frame_message_box(kind, l1, l2, l3, nullptr);
+}
 
 // The folder the file dialogs remember; the interpreter's own current
 // directory never changes through them.
@@ -88,7 +92,7 @@ void create_failed(int err, const std::string& path) {
     if (err == ENOENT || err == ENOTDIR) why = "Path or file not found:";
     else if (err == EACCES || err == EROFS || err == EISDIR || err == EPERM) why = "File is read only or is a directory:";
     else if (err == EMFILE || err == ENFILE) why = "Too many open files:";
-    win_box(WIN_BOX_STOP, why, path.c_str());
+    box(WIN_BOX_STOP, why, path.c_str());
 }
 
 // The graph replayed as a placeable metafile of the graph preferences' size.
@@ -98,7 +102,7 @@ void save_metafile(const std::string& path) {
     gph_replay(&dev, 0, 0, p.x_res, p.y_res, 0, 1);
     gph_dev_surface(nullptr, 0, 0, 1, 1);
     if (dev.save(path.c_str(), FOPEN_REPLACE | FOPEN_QUIET) != 0)
-        win_box(WIN_BOX_STOP, "File error, could not save graph:", path.c_str());
+        box(WIN_BOX_STOP, "File error, could not save graph:", path.c_str());
 }
 
 }  // namespace
@@ -113,7 +117,7 @@ bool win_path_typeable(const char* path) {
     int c = win_path_bad_char(path);
     if (!c) return true;
     std::string line = std::string("The file name holds ") + what_char(c) + ",";
-    win_box(WIN_BOX_STOP, line.c_str(), "which a command line cannot carry:", path);
+    box(WIN_BOX_STOP, line.c_str(), "which a command line cannot carry:", path);
     return false;
 }
 
@@ -127,7 +131,7 @@ void win_file_dialog_reset() { g_dialog_dir.clear(); }
 
 void win_file_open() {
     const bool changed = g_ds.changed != 0;
-    if (changed && win_box(WIN_BOX_QUESTION, "Data in memory have changed since",
+    if (changed && box(WIN_BOX_QUESTION, "Data in memory have changed since",
                            "last save.  OK to clear current", "data, Cancel to abort.") != 0)
         return;
     Dialog d{PromptKind::OPEN_FILE,
@@ -161,7 +165,7 @@ void win_file_save() {
         return;
     }
     if (!win_path_typeable(name)) return;
-    if (win_box(WIN_BOX_QUESTION, "Overwrite existing file?", name) != 0) return;
+    if (box(WIN_BOX_QUESTION, "Overwrite existing file?", name) != 0) return;
     type_line(win_save_line(name, true));
 }
 
@@ -178,7 +182,7 @@ void win_file_filename() {
 
 int win_save_graph_gph(const std::string& path) {
     if (gph_rec_rewind() != 0) {
-        win_box(WIN_BOX_STOP, "Could not save graph:", path.c_str());
+        box(WIN_BOX_STOP, "Could not save graph:", path.c_str());
         return 1;
     }
     FileOutput out;
@@ -203,11 +207,11 @@ int win_save_graph_gph(const std::string& path) {
     if (!failed && n > 0) failed = file_write(out.fd, block, n) != n;
     if (failed) {
         file_output_abandon(&out);
-        win_box(WIN_BOX_STOP, "Insufficient disk space:", path.c_str());
+        box(WIN_BOX_STOP, "Insufficient disk space:", path.c_str());
         return 1;
     }
     if (file_output_commit(&out) != 0) {
-        win_box(WIN_BOX_STOP, "Insufficient disk space:", path.c_str());
+        box(WIN_BOX_STOP, "Insufficient disk space:", path.c_str());
         return 1;
     }
     return 0;
@@ -215,7 +219,7 @@ int win_save_graph_gph(const std::string& path) {
 
 void win_file_save_graph(bool graph_shown) {
     if (!graph_shown) {
-        win_box(WIN_BOX_STOP, "There is no current graph to save.");
+        box(WIN_BOX_STOP, "There is no current graph to save.");
         return;
     }
     Dialog d{PromptKind::SAVE_FILE, "Save Orvex Graph File", {"Graph Files (*.gph)", "Windows Metafile (*.wmf)"},

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/prefs.h"
 #include "net/proxy.h"
+#include "ui/common/prompt.h"
 
 WinEditorPrefs g_editor_prefs;
 ResultsColours g_rescolor;
@@ -27,6 +29,10 @@ constexpr const char* RESCOLOR_LIST_DEFAULTS[3] = {
     "  0,255,  0,  0,255,255", "  0,255,255,255,  0,255", "  0,  0,  0,255,  0,255"};
 // Lists of numbers are read into 80 characters.
 constexpr int PREF_LIST_BUF = 80;
+
+// The colour dialog's custom colours, kept for the whole run (not stored).
+constexpr int CUSTOM_COLOURS = 16;
+std::vector<unsigned> g_custom_colours(CUSTOM_COLOURS, 0xffffff);
 
 bool read_switch(const char* key) {
     char text[10];
@@ -78,6 +84,21 @@ void win_rescolor_table() {
 void win_rescolor_defaults() {
     std::memcpy(g_rescolor.rgb, RESCOLOR_DEFAULTS, sizeof g_rescolor.rgb);
     win_rescolor_table();
+}
+
+bool win_rescolor_choose(int index) {
+    if (index < 0 || index >= RESCOLOR_COUNT) return false;
+    const unsigned char* rgb = g_rescolor.rgb[index];
+    PromptRequest r;
+    r.kind = PromptKind::COLOUR;
+    r.colour = static_cast<unsigned>(rgb[0]) << 16 | static_cast<unsigned>(rgb[1]) << 8 | rgb[2];
+    r.custom_colours = g_custom_colours;
+    PromptAnswer a = ui_ask(r);
+    if (a.custom_colours.size() == CUSTOM_COLOURS) g_custom_colours = a.custom_colours;
+    if (!a.accepted()) return false;
+    win_rescolor_set(index, static_cast<int>(a.colour >> 16 & 0xff), static_cast<int>(a.colour >> 8 & 0xff),
+                     static_cast<int>(a.colour & 0xff));
+    return true;
 }
 
 int win_pref_numbers(const char* text, int* values, int count) {

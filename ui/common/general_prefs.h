@@ -28,6 +28,11 @@ void win_rescolor_table();
 // A screen value from its parts and back.
 unsigned rescolor_value(int red, int green, int blue);
 
+// The colour dialog, started at the entry's colour with the 16 custom
+// colours kept for the run; on OK the entry takes the colour chosen.
+// Returns whether a colour was chosen.
+bool win_rescolor_choose(int index);
+
 // Reads up to count comma-separated whole numbers into values, blanks
 // skipped; values not present keep what they held. Returns how many were read.
 int win_pref_numbers(const char* text, int* values, int count);

@@ -11,6 +11,7 @@
 #include "ui/window.h"
 
 MenuTable g_menus;
+void (*g_menu_changed_hook)() = nullptr;
 
 namespace {
 
@@ -29,7 +30,10 @@ MenuNode* node(int menu) {
     return n->live ? n : nullptr;
 }
 
-void changed() { ++g_menus.generation; }
+void changed() {
+    ++g_menus.generation;
+    if (g_menu_changed_hook) g_menu_changed_hook();
+}
 
 // A built-in item: greyed when built, or when its window is not served yet.
 void item(int menu, int id, const char* text, bool grey = false) {
@@ -192,14 +196,6 @@ int first_popup_of_bar() {
     for (const MenuItem& it : menu_items(g_menus.bar))
         if (it.kind == MENU_ITEM_POPUP) return it.submenu;
     return 0;
-}
-
-// Items whose window is not served stay greyed after any state change.
-void grey_unready(int menu) {
-    MenuNode* n = node(menu);
-    if (!n) return;
-    for (MenuItem& it : n->items)
-        if (it.kind == MENU_ITEM_STRING && it.id < MENU_USER_ID_BASE && !g_ready[it.id]) it.grey = true;
 }
 
 std::string trimmed(const std::string& s) {
@@ -413,6 +409,11 @@ void menu_set_ready(int id, bool ready) {
 
 bool menu_ready(int id) { return id >= 0 && id < MENU_USER_ID_BASE && g_ready[id]; }
 
+bool menu_item_enabled(const MenuItem& item) {
+    if (item.grey) return false;
+    return item.kind != MENU_ITEM_STRING || item.id >= MENU_USER_ID_BASE || menu_ready(item.id);
+}
+
 void win_frame_menu_state(int menu, const MenuContext& ctx) {
     if (!menu_alive(menu)) return;
     if (menu == first_popup_of_bar() || menu == menu_builtin(MENU_FILE)) state_file(menu, ctx);
@@ -421,7 +422,6 @@ void win_frame_menu_state(int menu, const MenuContext& ctx) {
     else if (menu == menu_builtin(MENU_WINDOW)) state_window(menu, ctx);
     else if (menu == g_menus.scheme_load) state_schemes(menu, ctx, true);
     else if (menu == g_menus.scheme_save) state_schemes(menu, ctx, false);
-    grey_unready(menu);
     changed();
 }
 

@@ -86,6 +86,11 @@ void menu_attach_bar(int menu);
 // stays greyed whatever the state says. The front end marks them.
 void menu_set_ready(int id, bool ready);
 bool menu_ready(int id);
+// Whether an item can be chosen: not greyed, and a user item or one whose
+// window is served.
+bool menu_item_enabled(const MenuItem& item);
+// Called after every change of the menus, for the front end to show them.
+extern void (*g_menu_changed_hook)();
 
 // What the greying of a popup depends on, filled by the front end.
 enum ActiveChild { CHILD_NONE, CHILD_RESULTS, CHILD_LOG, CHILD_EDITOR, CHILD_GRAPH, CHILD_OTHER };

@@ -41,3 +41,5 @@ void win_menu_build(OvFrame* frame);
 // Fills the toolbar at start-up, after the preferences are read
 // (ui/window/toolbar.cpp).
 void win_toolbar_create(OvFrame* frame);
+// Enables or greys one toolbar button by its number (0 Open ... 12 Break).
+void win_toolbar_enable(int button, bool enable);

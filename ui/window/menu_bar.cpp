@@ -1,4 +1,164 @@
-// The frame's menu bar, built in code while the frame is made.
-#include "ui/window/frame.h"
+// The frame's menu bar, built in code from the menu table: the built-in
+// bar or a user's, relabelled and greyed as each popup opens, and the
+// popups that programs track.
+#include <QApplication>
+#include <QClipboard>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 
-void win_menu_build(OvFrame*) {}
+#include <map>
+
+#include "data/dataset.h"
+#include "engine/macros.h"
+#include "engine/output.h"
+#include "engine/prefs.h"
+#include "ui/common/menu_model.h"
+#include "ui/common/pump.h"
+#include "ui/window.h"
+#include "ui/window/frame.h"
+#include "ui/window/text_windows.h"
+
+namespace {
+
+// The Qt menus shown for the table's menus, rebuilt after a change.
+std::map<QMenu*, int> g_shown;
+bool g_rebuild_posted = false;
+bool g_in_state = false;   // a popup is being relabelled: nothing to rebuild
+QPointer<OvFrame> g_bar_frame;   // the frame whose bar is shown
+
+// The frame commands this program serves; other built-in items stay grey
+// until their windows come.
+constexpr int READY_IDS[] = {1, 2, 6, 7, 11, 14, 20, 21, 46, 47, 72, 82, 88, 89, 130};
+
+MenuContext current_context() {
+    MenuContext c;
+    c.input_owner = g_input_owner;
+    c.log_open = g_chan[CHAN_LOG].fd > 0;
+    char fn[MACRO_BUF];
+    c.fn_empty = !*mac_get_bounded("S_FN", fn, sizeof fn);
+    c.nobs = g_ds.nobs;
+    c.clipboard_text = !QApplication::clipboard()->text().isEmpty();
+    if (g_ovframe && g_results_pane) {
+        QMdiSubWindow* active = g_ovframe->desk()->activeSubWindow();
+        if (active && active->widget() == g_results_pane) {
+            c.active_child = CHILD_RESULTS;
+            c.child_selection = g_results_pane->textCursor().hasSelection();
+        }
+    }
+    c.cmdwin_selection = g_command_line && g_command_line->hasSelectedText();
+    char prefsave[10];
+    win_pref_read("Overall", "Prefsave", "no", prefsave, sizeof prefsave);
+    c.prefsave = std::string(prefsave) == "yes";
+    return c;
+}
+
+// Gives each action of a shown menu its item's text, state and mark.
+void sync_actions(QMenu* qmenu, int menu) {
+    const std::vector<MenuItem>& items = menu_items(menu);
+    const QList<QAction*> actions = qmenu->actions();
+    for (qsizetype i = 0; i < actions.size() && i < static_cast<qsizetype>(items.size()); ++i) {
+        const MenuItem& it = items[static_cast<size_t>(i)];
+        QAction* a = actions[i];
+        if (it.kind == MENU_ITEM_SEPARATOR) continue;
+        a->setText(QString::fromUtf8(it.text.c_str()));
+        a->setEnabled(menu_item_enabled(it));
+        if (it.kind == MENU_ITEM_STRING) {
+            a->setCheckable(it.checked);
+            a->setChecked(it.checked);
+        }
+    }
+}
+
+void fill(QMenu* qmenu, int menu);
+
+QAction* add_item(QWidget* owner, const MenuItem& it) {
+    if (it.kind == MENU_ITEM_POPUP) {
+        auto* sub = new QMenu(QString::fromUtf8(it.text.c_str()), owner);
+        fill(sub, it.submenu);
+        return sub->menuAction();
+    }
+    auto* a = new QAction(QString::fromUtf8(it.text.c_str()), owner);
+    const int id = it.id;
+    QObject::connect(a, &QAction::triggered, [id] {
+        // The choice runs once the menu has closed.
+        QTimer::singleShot(0, [id] { win_frame_command(id); });
+    });
+    return a;
+}
+
+void fill(QMenu* qmenu, int menu) {
+    g_shown[qmenu] = menu;
+    QObject::connect(qmenu, &QObject::destroyed, [qmenu] { g_shown.erase(qmenu); });
+    for (const MenuItem& it : menu_items(menu)) {
+        if (it.kind == MENU_ITEM_SEPARATOR) qmenu->addSeparator();
+        else qmenu->addAction(add_item(qmenu, it));
+    }
+    sync_actions(qmenu, menu);
+    QObject::connect(qmenu, &QMenu::aboutToShow, [qmenu] {
+        auto found = g_shown.find(qmenu);
+        if (found == g_shown.end()) return;
+        g_in_state = true;
+        win_frame_menu_state(found->second, current_context());
+        g_in_state = false;
+        sync_actions(qmenu, found->second);
+    });
+}
+
+void rebuild_bar() {
+    g_rebuild_posted = false;
+    if (!g_bar_frame) return;
+    QMenuBar* bar = g_bar_frame->menuBar();
+    for (QAction* a : bar->actions()) {
+        if (QMenu* m = a->menu()) m->deleteLater();
+    }
+    bar->clear();
+    for (const MenuItem& it : menu_items(g_menus.bar)) {
+        if (it.kind == MENU_ITEM_SEPARATOR) {
+            bar->addSeparator();
+            continue;
+        }
+        QAction* a = add_item(bar, it);
+        a->setEnabled(menu_item_enabled(it));
+        bar->addAction(a);
+    }
+}
+
+void on_menus_changed() {
+    if (g_in_state || g_rebuild_posted || !g_bar_frame) return;
+    g_rebuild_posted = true;
+    QTimer::singleShot(0, g_bar_frame, rebuild_bar);
+}
+
+}  // namespace
+
+void win_menu_build(OvFrame* frame) {
+    g_bar_frame = frame;
+    g_rebuild_posted = false;
+    for (int id : READY_IDS) menu_set_ready(id, true);
+    win_menu_destroy_all();
+    g_menu_changed_hook = on_menus_changed;
+    win_menu_build();
+    rebuild_bar();
+}
+
+void win_menu_track(int menu, int x, int y, int align) {
+    if (!g_ovframe || !menu_alive(menu)) return;
+    QMenu popup(g_ovframe);
+    fill(&popup, menu);
+    const QSize size = popup.sizeHint();
+    if (align == MENU_ALIGN_CENTER) x -= size.width() / 2;
+    else if (align == MENU_ALIGN_RIGHT) x -= size.width();
+    // The Command window stays out of the way while the menu is shown.
+    const bool hide = g_command_line && g_command_line->parentWidget();
+    if (hide) g_command_line->parentWidget()->hide();
+    popup.exec(QPoint(x, y));
+    pump_drain();
+    if (hide && g_command_line) {
+        g_command_line->parentWidget()->show();
+        g_command_line->setFocus();
+    }
+}

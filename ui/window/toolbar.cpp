@@ -1,4 +1,96 @@
-// The frame's toolbar buttons.
+// The frame's toolbar: 13 buttons that raise frame commands, with tooltips
+// that follow the state.
+#include <QAction>
+#include <QEvent>
+#include <QHelpEvent>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolTip>
+
+#include "engine/output.h"
+#include "ui/common/menu_model.h"
+#include "ui/common/toolbar_model.h"
+#include "ui/window.h"
 #include "ui/window/frame.h"
 
-void win_toolbar_create(OvFrame*) {}
+namespace {
+
+// The pictures are the style's own; each button shows its command.
+QStyle::StandardPixmap picture(int id) {
+    switch (id) {
+    case 20: return QStyle::SP_DialogOpenButton;
+    case 46: return QStyle::SP_DialogSaveButton;
+    case 10: return QStyle::SP_FileDialogDetailedView;
+    case 79: return QStyle::SP_FileDialogContentsView;
+    case 80: return QStyle::SP_FileIcon;
+    case 81: return QStyle::SP_TitleBarNormalButton;
+    case 82: return QStyle::SP_ComputerIcon;
+    case 83: return QStyle::SP_DesktopIcon;
+    case 85: return QStyle::SP_FileDialogNewFolder;
+    case 86: return QStyle::SP_FileDialogListView;
+    case 87: return QStyle::SP_FileDialogInfoView;
+    case 88: return QStyle::SP_MediaSkipForward;
+    case 89: return QStyle::SP_BrowserStop;
+    default: return QStyle::SP_CustomBase;
+    }
+}
+
+ToolbarContext tip_context() {
+    ToolbarContext c;
+    c.log_open = g_chan[CHAN_LOG].fd > 0;
+    c.log_on = g_chan[CHAN_LOG].on != 0;
+    return c;
+}
+
+// Sets each tooltip from the state just before it shows.
+class TipFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) {
+            auto* bar = static_cast<QToolBar*>(watched);
+            auto* help = static_cast<QHelpEvent*>(event);
+            if (QAction* a = bar->actionAt(help->pos())) {
+                QToolTip::showText(help->globalPos(), win_toolbar_tip(a->data().toInt(), tip_context()), bar);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The buttons whose windows this program serves.
+bool served(int id) { return id == 20 || id == 46 || id == 82 || id == 88 || id == 89; }
+
+}  // namespace
+
+void win_toolbar_create(OvFrame* frame) {
+    QToolBar* bar = frame->toolbar();
+    bar->clear();
+    int button = 0;
+    for (int id : TOOLBAR_IDS) {
+        if (id == 0) {
+            bar->addSeparator();
+            continue;
+        }
+        QAction* a = bar->addAction(frame->style()->standardIcon(picture(id)), win_toolbar_tip(id, {}));
+        a->setObjectName(QString("tool%1").arg(id));
+        a->setData(id);
+        a->setEnabled(served(id) && !toolbar_grey_at_start(button));
+        QObject::connect(a, &QAction::triggered, [id] { win_frame_command(id); });
+        ++button;
+    }
+    bar->installEventFilter(new TipFilter(bar));
+}
+
+void win_toolbar_enable(int button, bool enable) {
+    if (!g_ovframe || button < 0 || button >= TOOLBAR_BUTTONS) return;
+    int n = 0;
+    for (QAction* a : g_ovframe->toolbar()->actions()) {
+        if (a->isSeparator()) continue;
+        if (n++ == button) {
+            a->setEnabled(enable && served(a->data().toInt()));
+            return;
+        }
+    }
+}

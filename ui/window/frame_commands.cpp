@@ -1,0 +1,107 @@
+// The frame's commands by id: menu items, toolbar buttons and keys. What
+// changes the data or runs a file is typed as a command line; what
+// concerns only the windows is done at once.
+#include "ui/window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "ui/common/file_actions.h"
+#include "ui/common/menu_model.h"
+#include "ui/common/pump.h"
+#include "ui/common/type_ahead_ring.h"
+#include "ui/window/frame.h"
+#include "ui/window/prefs_sheet.h"
+#include "ui/window/text_windows.h"
+
+namespace {
+
+void raise_child(QWidget* widget) {
+    if (!widget || !g_ovframe) return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(widget->parentWidget())) {
+        sub->show();
+        g_ovframe->desk()->setActiveSubWindow(sub);
+    }
+}
+
+void focus_command() {
+    win_text_windows_create();
+    if (!g_command_line) return;
+    raise_child(g_command_line);
+    g_command_line->setFocus();
+}
+
+bool results_selection() {
+    if (!g_ovframe || !g_results_pane) return false;
+    QMdiSubWindow* active = g_ovframe->desk()->activeSubWindow();
+    return active && active->widget() == g_results_pane && g_results_pane->textCursor().hasSelection();
+}
+
+void copy() {
+    if (results_selection()) g_results_pane->copy();
+    else if (g_input_owner == INPUT_NONE && g_command_line && g_command_line->hasSelectedText()) g_command_line->copy();
+}
+
+void paste() {
+    if (g_input_owner == INPUT_NONE && g_command_line && !QApplication::clipboard()->text().isEmpty())
+        g_command_line->paste();
+}
+
+}  // namespace
+
+void win_frame_command(int id) {
+    if (id >= MENU_USER_ID_BASE) {
+        win_menu_choose(id);
+        return;
+    }
+    switch (id) {
+    case 1:
+        if (g_ovframe) g_ovframe->close();
+        break;
+    case 2:
+        win_file_do();
+        focus_command();
+        break;
+    case 6: copy(); break;
+    case 7: paste(); break;
+    case 11:
+    case 82:
+        win_text_windows_create();
+        raise_child(g_results_pane);
+        break;
+    case 14: focus_command(); break;
+    case 20:
+        win_file_open();
+        focus_command();
+        break;
+    case 21:
+        win_file_save_as();
+        focus_command();
+        break;
+    case 46:
+        win_file_save();
+        focus_command();
+        break;
+    case 47:
+        // The Graph window comes with its own issue: until then no graph is shown.
+        win_file_save_graph(false);
+        focus_command();
+        break;
+    case 72: win_prefs_sheet(); break;
+    case 88: g_ring.end_wait = true; break;
+    case 89: pump_break_request(); break;
+    case 130:
+        win_file_filename();
+        focus_command();
+        break;
+    default: break;
+    }
+}
+
+void doed_open(const char*, int) {}
+
+void win_cmdwin_insert(const char* text) {
+    if (g_command_line) g_command_line->insert(QString::fromUtf8(text));
+}
