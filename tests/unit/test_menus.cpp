@@ -10,6 +10,7 @@
 #include "engine/run_facts.h"
 #include "tests/unit/test_support.h"
 #include "ui/common/menu_model.h"
+#include "ui/common/toolbar_model.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/ui_cmds.h"
 #include "ui/window.h"
@@ -372,6 +373,34 @@ TEST_F(MenuTest, PopupStates) {
     EXPECT_FALSE(grey(g_menus.scheme_save, 62));
     EXPECT_TRUE(grey(g_menus.scheme_save, 63));
     for (int id = 0; id < MENU_USER_ID_BASE; ++id) menu_set_ready(id, false);
+}
+
+TEST_F(MenuTest, ToolbarTips) {
+    ToolbarContext none, graph_log, graph_log_target, log_off, editors;
+    graph_log.graph_shown = graph_log.log_open = true;
+    graph_log_target = graph_log;
+    graph_log_target.print_target_graph = true;
+    log_off.log_open = true;
+    log_off.log_on = false;
+    editors.doeditor = editors.data_editor = true;
+    struct Case {
+        int id;
+        const ToolbarContext* ctx;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {10, &none, "Print"},          {10, &graph_log, "Print Log"},
+        {10, &graph_log_target, "Print Graph"},
+        {79, &none, "Open Log"},       {79, &graph_log, "Close/Suspend Log"},
+        {79, &log_off, "Close/Resume Log"},
+        {85, &none, "Do-file Editor"}, {85, &editors, "Bring Do-file Editor to Front"},
+        {87, &editors, "Bring Data Browser to Front"},
+        {88, &none, "Clear --more-- Condition"}, {20, &none, "Open (use)"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(win_toolbar_tip(c.id, *c.ctx), c.tip) << c.id;
+    int buttons = 0;
+    for (int id : TOOLBAR_IDS) buttons += id != 0;
+    EXPECT_EQ(buttons, TOOLBAR_BUTTONS);
 }
 
 // The rest of the window family: words, kinds and their codes. The
