@@ -14,11 +14,8 @@
 #include "engine/file_layer.h"
 #include "engine/limits.h"
 #include "engine/macros.h"
-#include "graphics/device/wmf_device.h"
 #include "graphics/display_list.h"
-#include "graphics/gph_prefs.h"
-#include "graphics/renderer.h"
-#include "graphics/replay.h"
+#include "graphics/gph_print.h"
 #include "ui/common/frame_rules.h"
 #include "ui/common/prompt.h"
 #include "ui/common/type_ahead_ring.h"
@@ -95,13 +92,9 @@ void create_failed(int err, const std::string& path) {
     box(WIN_BOX_STOP, why, path.c_str());
 }
 
-// The graph replayed as a placeable metafile of the graph preferences' size.
+// The graph as a placeable metafile of the graph preferences' size.
 void save_metafile(const std::string& path) {
-    const GraphPrefs& p = g_gph_prefs;
-    WmfDevice dev(p.x_res, p.y_res, p.x_ext, p.y_ext);
-    gph_replay(&dev, 0, 0, p.x_res, p.y_res, 0, 1);
-    gph_dev_surface(nullptr, 0, 0, 1, 1);
-    if (dev.save(path.c_str(), FOPEN_REPLACE | FOPEN_QUIET) != 0)
+    if (gph_save_wmf(path.c_str(), FOPEN_REPLACE | FOPEN_QUIET) != 0)
         box(WIN_BOX_STOP, "File error, could not save graph:", path.c_str());
 }
 

@@ -12,6 +12,7 @@
 #include "ui/common/menu_model.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
+#include "ui/window/about_box.h"
 #include "ui/window/frame.h"
 #include "ui/window/prefs_sheet.h"
 #include "ui/window/text_windows.h"
@@ -64,6 +65,7 @@ void win_frame_command(int id) {
         win_file_do();
         focus_command();
         break;
+    case 4: win_about_box(g_ovframe); break;
     case 6: copy(); break;
     case 7: paste(); break;
     case 11:

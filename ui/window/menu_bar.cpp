@@ -32,7 +32,7 @@ QPointer<OvFrame> g_bar_frame;   // the frame whose bar is shown
 
 // The frame commands this program serves; other built-in items stay grey
 // until their windows come.
-constexpr int READY_IDS[] = {1, 2, 6, 7, 11, 14, 20, 21, 46, 47, 72, 82, 88, 89, 130};
+constexpr int READY_IDS[] = {1, 2, 4, 6, 7, 11, 14, 20, 21, 46, 47, 72, 82, 88, 89, 130};
 
 MenuContext current_context() {
     MenuContext c;
