@@ -27,7 +27,7 @@ TEST_F(WindowTest, SessionRunsTypedLinesAndEndsWhenTheFrameCloses) {
     setenv("HOME", home.c_str(), 1);
     win_pref_write("Orvex", "TextWin", "1,10,10");
 
-    QString status_at_start, results;
+    QString status_at_start, status_after_cd, results;
     int text_win_x = -1;
     bool asked = false;
     // Once the reader waits: a typed line, then closing the frame.
@@ -35,17 +35,22 @@ TEST_F(WindowTest, SessionRunsTypedLinesAndEndsWhenTheFrameCloses) {
         status_at_start = g_ovframe->status_text();
         text_win_x = g_results_pane ? g_results_pane->parentWidget()->x() : -1;
         g_command_line->submit("display 6*7");
+        g_command_line->submit(QString::fromStdString("cd " + home));
         QTimer::singleShot(0, [&] {
             results = g_results_pane->toPlainText();
+            status_after_cd = g_ovframe->status_text();
             g_ovframe->close();
             asked = !prompter().log().empty();
         });
     });
+    const QString start_dir = QDir::currentPath();
     const int rc = win_run({"orvexw", "/q"});
+    QDir::setCurrent(start_dir);
 
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(status_at_start, QDir::currentPath());
     EXPECT_EQ(text_win_x, 10);
+    EXPECT_EQ(status_after_cd.toStdString(), home);
     EXPECT_TRUE(results.contains(". display 6*7\n42\n")) << results.toStdString();
     // The reader was waiting and no data changed: no question.
     EXPECT_FALSE(asked);
