@@ -74,7 +74,7 @@ MlContext g_ctx{};
 int bench_fit(int) {
     g_accept.varlist = ACCEPT_REQUIRED;
     if (int rc = syn_parse_std()) return rc;
-    if (int rc = est_mark_sample(0, 3, 0, 0, 0)) return rc;
+    if (int rc = est_mark_sample(0, 0, 0, 0)) return rc;
     g_ctx = MlContext{};
     g_ctx.k = NREG + 1;
     g_ctx.has_constant = 1;

@@ -24,7 +24,6 @@
 #include "estimation/mat_store.h"
 #include "estimation/num_finite.h"
 
-bool g_mat_iweight_allow = false;
 
 namespace {
 
@@ -414,17 +413,18 @@ int means_table(const double* W, const float* min, const float* max, int use_for
 }  // namespace
 
 int mat_accum_moments_run(int use_e, double* W, int show_obs, int means, int use_formats,
-                          const unsigned char* deviation, int extra_var, float* min, float* max) {
+                          const unsigned char* deviation, int extra_var, float* min, float* max,
+                          bool iweights_any_sum) {
     const int k = g_parsed.nvars;
     if (k > mat_matsize() - 1) return err_report(908);
     const bool dev = deviation != nullptr && *deviation != 0;
     const int kind = weight_kind();
-    if (!(kind == WGT_IWEIGHT && !dev)) g_mat_iweight_allow = false;
+    const bool any_sum = iweights_any_sum && kind == WGT_IWEIGHT && !dev;
     W[0] = 0;
-    if (int rc = est_mark_sample(use_e, 3, 0, extra_var, 0)) return rc;
+    if (int rc = est_mark_sample(use_e, 0, extra_var, 0, any_sum)) return rc;
     if (int rc = mat_accum_cross(nullptr, W, min, max, means, 1, dev ? 1 : 0)) return rc;
     const double n = W[0];
-    if (!g_mat_iweight_allow) {
+    if (!any_sum) {
         const bool enough = kind == WGT_IWEIGHT ? n > 0 : n > 1;
         if (!enough) {
             err_report(2000);
@@ -445,19 +445,19 @@ int mat_accum_moments_run(int use_e, double* W, int show_obs, int means, int use
         out_text(")\n");
     }
     if (int b = sys_poll_step()) return b;
-    if (means && kind != WGT_IWEIGHT && !g_mat_iweight_allow)
+    if (means && kind != WGT_IWEIGHT && !any_sum)
         if (int rc = means_table(W, min, max, use_formats, dev)) return rc;
     return mat_break_code();
 }
 
 int mat_accum_moments(int use_e, double* W, int show_obs, int means, int use_formats,
-                      const unsigned char* deviation, int extra_var) {
+                      const unsigned char* deviation, int extra_var, bool iweights_any_sum) {
     const size_t ms = static_cast<size_t>(mat_matsize());
     std::unique_ptr<float[]> min(new (std::nothrow) float[ms]);
     std::unique_ptr<float[]> max(new (std::nothrow) float[ms]);
     if (!min || !max) return 9801;
     return mat_accum_moments_run(use_e, W, show_obs, means, use_formats, deviation, extra_var,
-                                 min.get(), max.get());
+                                 min.get(), max.get(), iweights_any_sum);
 }
 
 int mat_store_s2_work(const double* W, int k, int centred, double* v) {

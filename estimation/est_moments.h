@@ -12,11 +12,6 @@
 // observations, and the rescaled weights are written back into the weight
 // variable of the sample.
 
-// Set by matrix accum around its call: importance weights may then sum to a
-// non-positive number, and the checks on the number of observations and the
-// means table are skipped. The accumulation clears it unless the weights are
-// importance weights and the deviation form is off.
-extern bool g_mat_iweight_allow;
 
 // Marks the sample (into "(e)" prepared by est_esample_reset when use_e is
 // 1, else into a temporary marker; extra_var, when not 0, is a further
@@ -26,13 +21,17 @@ extern bool g_mat_iweight_allow;
 // formats with use_formats). deviation (null for none) points to a byte that
 // asks for the deviation form when non-zero. Returns 0, the Break code, or an
 // error code (908, 9801, 401, 2000, 1400, or a code of the sample marking);
-// for an estimator (use_e 1) a sum that is not finite gives 1400.
+// for an estimator (use_e 1) a sum that is not finite gives 1400. With
+// iweights_any_sum (matrix accum), importance weights without the deviation
+// form may sum to a non-positive number, and the checks on the number of
+// observations and the means table are skipped.
 int mat_accum_moments(int use_e, double* W, int show_obs, int means, int use_formats,
-                      const unsigned char* deviation, int extra_var);
+                      const unsigned char* deviation, int extra_var, bool iweights_any_sum = false);
 // The same with the caller's minimum and maximum arrays (matsize floats each,
 // indexed like W; entry 0 is not used).
 int mat_accum_moments_run(int use_e, double* W, int show_obs, int means, int use_formats,
-                          const unsigned char* deviation, int extra_var, float* min, float* max);
+                          const unsigned char* deviation, int extra_var, float* min, float* max,
+                          bool iweights_any_sum = false);
 
 // How the accumulation treats analytic and probability weights.
 enum MatAccumScale {

@@ -197,18 +197,15 @@ int est_marker_select(int use_e) {
     return 0;
 }
 
-int est_mark_sample(int use_e, int mode, int extra1, int extra2, int extra3) {
+int est_mark_sample(int use_e, int extra1, int extra2, int extra3, bool iweights_any_sum) {
     // The varlist's variables enter sums: a string one is refused, as a
     // string weight is.
     for (int k = 0; k < g_parsed.nvars; ++k)
         if (g_parsed.vars[k] > 0 && var_type_is_string(g_ds.type[g_parsed.vars[k] - 1])) return err_report(109);
     if (int rc = est_marker_select(use_e)) return rc;
     const int marker = g_est_sample.marker;
-    int code = 0;
-    if (mode == 3) {
-        code = scratch(ST_LONG);
-        if (code < 0) return -code;
-    }
+    const int code = scratch(ST_LONG);
+    if (code < 0) return -code;
     const int weight = scratch(ST_DOUBLE);
     if (weight < 0) return -weight;
     g_est_sample.code = code;
@@ -234,9 +231,7 @@ int est_mark_sample(int use_e, int mode, int extra1, int extra2, int extra3) {
         write_cells(plan, start, evaluated, *b);
         if (evaluated < std::min(MARK_BLOCK, last - start + 1)) return err_report(401);
     }
-    // matrix accum lets importance weights sum to anything, as long as some
-    // observation is in.
-    if (g_mat_iweight_allow && in > 0) return 0;
+    if (iweights_any_sum && in > 0) return 0;
     const bool enough = plan.weighted && plan.wkind == WGT_IWEIGHT ? iweight_sum > 0 : in > 1;
     if (enough) return 0;
     if (in == 0) err_report(ERR_NO_OBS_NOTE);

@@ -30,8 +30,9 @@ extern EstSampleVars g_est_sample;
 // in and weights) with up to three further variables whose missing values
 // exclude (extra2 may be a string variable). 0, the Break code, 109 (a
 // string variable in the varlist), 401, 2000 (after its message) or a code
-// of making a variable.
-int est_mark_sample(int use_e, int mode, int extra1, int extra2, int extra3);
+// of making a variable. With iweights_any_sum (matrix accum), importance
+// weights may sum to anything as long as some observation is in.
+int est_mark_sample(int use_e, int extra1, int extra2, int extra3, bool iweights_any_sum = false);
 // The preparation of the likelihood estimators after marking: the outcome
 // checks the kind's row of the table of kinds names, collinearity removal
 // with starting values. 0, the Break code, a positive code, or -2

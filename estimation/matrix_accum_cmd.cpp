@@ -96,9 +96,8 @@ int cmd_matrix_accum() {
     std::unique_ptr<double[]> w(new (std::nothrow) double[static_cast<size_t>(ms) * ms]);
     if (!w) return 9801;
     auto at = [&](int i, int j) -> double& { return w[static_cast<size_t>(i) * ms + j]; };
-    g_mat_iweight_allow = true;
-    const int rc = mat_accum_moments(0, w.get(), 1, 0, 0, &deviations, 0);
-    g_mat_iweight_allow = false;
+    // Importance weights may sum to anything here.
+    const int rc = mat_accum_moments(0, w.get(), 1, 0, 0, &deviations, 0, true);
     if (rc) return rc;
     const double n = at(0, 0);
     int kk = k;
@@ -141,7 +140,7 @@ int cmd_matrix_vecaccum() {
     MatAccumElements e;
     e.save();
     if (int rc = ts_materialize_varlist()) return rc;
-    if (int rc = est_mark_sample(0, 3, 0, 0, 0)) return rc;
+    if (int rc = est_mark_sample(0, 0, 0, 0)) return rc;
     res_clear_r_result();
 
     // Element j - 1 for x_j (j = 1 .. k-1 in the row buffer's positions 2 ..

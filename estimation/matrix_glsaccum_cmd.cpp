@@ -274,7 +274,7 @@ int cmd_matrix_glsaccum() {
     if (int rc = ts_materialize_varlist()) return rc;
     // An observation without a row value has no place in its group's
     // matrix: it is left out of the sample, like one with a missing variable.
-    if (int rc = est_mark_sample(0, 3, q.row_var, 0, 0)) return rc;
+    if (int rc = est_mark_sample(0, q.row_var, 0, 0)) return rc;
     q.weighted = g_parsed.weight_given != 0;
     q.wkind = q.weighted ? g_parsed.wkind : WGT_NONE;
 

@@ -60,7 +60,7 @@ int cmd__rmcoll(int) {
     // variable of each so that the survivors can be found again.
     std::vector<int> vars(g_parsed.vars + 1, g_parsed.vars + g_parsed.nvars);
 
-    if (int rc = est_mark_sample(0, 3, 0, 0, 0)) return rc;
+    if (int rc = est_mark_sample(0, 0, 0, 0)) return rc;
     MlContext ctx{};
     ctx.kind = EST_REGRESS;
     ctx.has_constant = constant ? 1 : 0;

@@ -221,7 +221,7 @@ int clogit_main() {
         // The marker of the current results is reset only for a new fit: a
         // replay keeps e(sample).
         if (int rc = est_esample_reset()) return rc;
-        if (int rc = est_mark_sample(1, 3, ctx.offset_var, o.group_var, 0)) return est_by_rc(rc);
+        if (int rc = est_mark_sample(1, ctx.offset_var, o.group_var, 0)) return est_by_rc(rc);
         ctx.has_constant = 1;
         if (int rc = est_prepare_sample(&ctx, 1)) return est_by_rc(rc);
         if (int rc = est_clogit_run(&ctx, o.group_var)) return est_by_rc(rc);

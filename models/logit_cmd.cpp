@@ -258,7 +258,7 @@ int logit_main(int is_logit) {
     if (fit) {
         if (ro.robust && g_parsed.weight_given && g_parsed.wkind == WGT_IWEIGHT)
             return err_report(ERR_IWEIGHT_ROBUST);
-        if (int rc = est_mark_sample(1, 3, ro.cluster_var, ctx.offset_var, 0)) return est_by_rc(rc);
+        if (int rc = est_mark_sample(1, ro.cluster_var, ctx.offset_var, 0)) return est_by_rc(rc);
         if (int rc = est_robust_score_var(&ro, 0)) return rc;
         if (int rc = est_prepare_sample(&ctx, 1)) return est_by_rc(rc);
         ctx.nonfreq_weights = g_parsed.weight_given && g_parsed.wkind != WGT_FWEIGHT ? 1 : 0;

@@ -288,7 +288,7 @@ int mlogit_main() {
     if (int rc = syn_opts_check()) return rc;
     syn_weight_default(WGT_FWEIGHT);
     if (fit) {
-        if (int rc = est_mark_sample(1, 3, opt.ro.cluster_var, 0, 0)) return est_by_rc(rc);
+        if (int rc = est_mark_sample(1, opt.ro.cluster_var, 0, 0)) return est_by_rc(rc);
         if (int rc = est_prepare_sample(&ctx, 1)) return est_by_rc(rc);
         ml_weights_normalize();
         MlWork w;

@@ -184,7 +184,7 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
 }
 
 int est_ologit_prepare(MlContext* ctx, OrderedCats* cats, const OlogitOptions& o) {
-    if (int rc = est_mark_sample(1, 3, ctx->offset_var, o.ro.cluster_var, 0)) return rc;
+    if (int rc = est_mark_sample(1, ctx->offset_var, o.ro.cluster_var, 0)) return rc;
     // A constant while the sample is prepared, so that regressors
     // collinear with one are dropped; the cut points take its place.
     ctx->has_constant = 1;

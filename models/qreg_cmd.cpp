@@ -235,7 +235,7 @@ int qreg_main() {
     if (g_parsed.nvars <= 1 && !constant) return err_report(102);
     syn_weight_default(WGT_AWEIGHT);
     if (int rc = est_esample_reset()) return rc;
-    if (int rc = est_mark_sample(1, 3, 0, 0, 0)) return est_by_rc(rc);
+    if (int rc = est_mark_sample(1, 0, 0, 0)) return est_by_rc(rc);
     if (int rc = est_prepare_sample(&ctx, 0)) return est_by_rc(rc);
     const int rc = fit_and_post(ctx, fit, constant);
     return rc > 0 ? rc : 0;

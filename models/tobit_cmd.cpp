@@ -236,7 +236,7 @@ int post_limit(const char* name, unsigned char given, double value) {
 
 int est_tobit_prepare(MlContext* ctx, TobitLimits* lim) {
     if (int rc = est_esample_reset()) return rc;
-    if (int rc = est_mark_sample(1, 3, lim->censor_var, ctx->offset_var, 0)) return rc;
+    if (int rc = est_mark_sample(1, lim->censor_var, ctx->offset_var, 0)) return rc;
     if (int rc = est_tobit_limits(lim)) return rc;
     if (int rc = est_prepare_sample(ctx, 1)) return rc < 0 ? 2000 : rc;
     ctx->zero_ll_converges = 0;

@@ -53,7 +53,7 @@ int fake_moments(int) {
     std::vector<float> mn(static_cast<size_t>(ms)), mx(static_cast<size_t>(ms));
     g_seen = Seen{};
     if (g_cross_only) {
-        if (int rc = est_mark_sample(0, 3, 0, 0, 0)) return rc;
+        if (int rc = est_mark_sample(0, 0, 0, 0)) return rc;
         const int rc = mat_accum_cross(&g_seen.count, w.data(), mn.data(), mx.data(), 1, g_mode, g_dev, g_scale);
         keep(w.data(), mn.data(), mx.data());
         return rc;

@@ -46,7 +46,7 @@ int fake_ols(int) {
     if (int rc = syn_opts_check()) return rc;
     est_clear(false);
     if (int rc = est_esample_reset()) return rc;
-    if (int rc = est_mark_sample(1, 3, 0, 0, 0)) return rc;
+    if (int rc = est_mark_sample(1, 0, 0, 0)) return rc;
     if (int rc = est_robust_score_var(&g_fit.options, 1)) return rc;
 
     const int ms = mat_matsize();
@@ -323,7 +323,7 @@ int fake_two_eq(int) {
     const bool robust = syn_opt_present("robust", 1, 0);
     if (int rc = syn_opts_check()) return rc;
     if (int rc = est_esample_reset()) return rc;
-    if (int rc = est_mark_sample(1, 3, 0, 0, 0)) return rc;
+    if (int rc = est_mark_sample(1, 0, 0, 0)) return rc;
     if (int rc = est_score_vars_new(&g_first_score, robust, text, 2, 1)) return rc;
     if (g_first_score)
         for (int i = 1; i <= g_ds.nobs; ++i)

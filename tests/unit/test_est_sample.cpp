@@ -26,7 +26,7 @@ int fake_logit(int) {
     g_accept.weight_kinds = WGT_FWEIGHT | WGT_AWEIGHT;
     if (int rc = syn_parse_std()) return rc;
     if (int rc = est_esample_reset()) return rc;
-    if (int rc = est_mark_sample(1, 3, 0, 0, 0)) return rc;
+    if (int rc = est_mark_sample(1, 0, 0, 0)) return rc;
     g_ctx = MlContext{};
     g_ctx.kind = EST_LOGIT;
     g_ctx.has_constant = 1;
@@ -58,7 +58,7 @@ int fake_mark(int) {
     g_accept.weights = ACCEPT_OPTIONAL;
     g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
     if (int rc = syn_parse_std()) return rc;
-    const int rc = est_mark_sample(0, 3, g_extra1, g_extra2, 0);
+    const int rc = est_mark_sample(0, g_extra1, g_extra2, 0);
     g_marked = Marked{};
     for (int i = 1; i <= g_ds.nobs && g_est_sample.weight > 0; ++i) {
         g_marked.marker.push_back(dat_get_byte(g_est_sample.marker, i));
@@ -73,7 +73,7 @@ int fake_mark(int) {
 int fake_own_marking(int) {
     g_accept.varlist = ACCEPT_REQUIRED;
     if (int rc = syn_parse_std()) return rc;
-    if (int rc = est_mark_sample(0, 3, 0, 0, 0)) return rc;
+    if (int rc = est_mark_sample(0, 0, 0, 0)) return rc;
     for (int i = 1; i <= g_ds.nobs; ++i) dat_set_long(g_est_sample.code, i, 0);
     g_est_sample.code = 0;
     dat_set_byte(g_est_sample.marker, 1, 0);   // its own rule leaves out observation 1
