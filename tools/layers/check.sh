@@ -12,7 +12,9 @@ map=tools/layers/map.txt
 # Every source file of the tree: what git tracks or would track (build
 # folders of any name are ignored), or every file outside build* and hidden
 # folders when the tree is not a checkout.
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+# A copy of the tree placed inside another checkout (CI's deep copy sits in
+# an ignored folder of one) is not that checkout: use git only at its top.
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
     sources=$(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' '*.c' '*.hpp' |
         while IFS= read -r f; do [ -f "$f" ] && case "$f" in */*) echo "$f" ;; esac; done | sort -u)
 else
