@@ -72,10 +72,24 @@ double bench_cpu_seconds(F f) {
     return static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
 }
 
+// The size of a file in bytes; -1 when it cannot be read.
+inline long long bench_file_bytes(const std::string& file) {
+    struct stat st;
+    return stat(file.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
 // The size of a file in MB (10^6 bytes); 0 when it cannot be read.
 inline double bench_file_mb(const std::string& file) {
-    struct stat st;
-    return stat(file.c_str(), &st) == 0 ? static_cast<double>(st.st_size) / 1e6 : 0;
+    const long long bytes = bench_file_bytes(file);
+    return bytes < 0 ? 0 : static_cast<double>(bytes) / 1e6;
+}
+
+// Writes the text as the whole file; false when that fails.
+inline bool bench_write_text(const std::string& file, const std::string& text) {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    if (!f) return false;
+    std::fputs(text.c_str(), f);
+    return std::fclose(f) == 0;
 }
 
 // The best of repeats runs of a command line, in seconds; -1 after a message

@@ -14,7 +14,6 @@
 
 #include "bench/bench_util.h"
 #include "engine/engine_cmds.h"
-#include "engine/file_layer.h"
 #include "graphics/display_list.h"
 #include "graphics/graph.h"
 #include "graphics/replay.h"
@@ -28,22 +27,6 @@ constexpr int DEFAULT_OBS = 1000000;
 // Ten variables of doubles, floats and smaller types, and the slot entry.
 constexpr int64_t AREA_PER_OBS = 96;
 constexpr int WIDTH = 1600, HEIGHT = 1200;
-
-bool write_file(const std::string& name, const std::string& text) {
-    std::FILE* f = std::fopen(name.c_str(), "w");
-    if (!f) return false;
-    std::fputs(text.c_str(), f);
-    return std::fclose(f) == 0;
-}
-
-long long file_bytes(const std::string& name) {
-    char probe[PATH_BUF];
-    std::snprintf(probe, sizeof probe, "%s", name.c_str());
-    const int fd = file_open(probe, FOPEN_QUIET);
-    const long long bytes = fd >= 0 ? file_size(fd) : -1;
-    if (fd >= 0) file_close(fd);
-    return bytes;
-}
 
 #ifdef ORVEX_HAVE_QT
 // Replays the display list onto an image; with a name, the last image is
@@ -77,10 +60,10 @@ double replay_image(const char* ppm) {
 bool run(const std::string& dir, const char* what, const std::string& command, const char* ppm) {
     const std::string gph = dir + "/graph.gph";
     const std::string dofile = dir + "/graph.do";
-    if (!write_file(dofile, command + " saving(\"" + gph + "\", replace)\n")) return false;
+    if (!bench_write_text(dofile, command + " saving(\"" + gph + "\", replace)\n")) return false;
     const std::string line = "do " + dofile;
     const double record = bench_best_seconds(cmd_do, line.c_str(), 3);
-    const long long bytes = file_bytes(gph);
+    const long long bytes = bench_file_bytes(gph);
     if (record < 0 || bytes <= 0) {
         std::printf("%s: failed\n", what);
         return false;
@@ -108,7 +91,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(dir)) return 1;
     // Data as users make them: mixed variables from generate, then sorted.
     const std::string data = std::string(dir) + "/data.do";
-    if (!write_file(data,
+    if (!bench_write_text(data,
                     "generate x = invnorm(uniform())\n"
                     "generate y = x + invnorm(uniform())\n"
                     "generate float w = uniform()\n"
