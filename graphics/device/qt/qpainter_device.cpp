@@ -54,6 +54,8 @@ QPainterDevice::QPainterDevice(QPaintDevice* target, int dpi)
 
 QPainterDevice::~QPainterDevice() { s_->painter.end(); }
 
+bool QPainterDevice::active() const { return s_->painter.isActive(); }
+
 int QPainterDevice::width() const { return s_->target->width(); }
 int QPainterDevice::height() const { return s_->target->height(); }
 

@@ -14,6 +14,8 @@ public:
     explicit QPainterDevice(QPaintDevice* target, int dpi = 96);
     ~QPainterDevice() override;
     QPainterDevice(const QPainterDevice&) = delete;
+    // Whether the painting could begin on the target.
+    bool active() const;
     QPainterDevice& operator=(const QPainterDevice&) = delete;
 
     void pen(GphRgb colour, int width) override;

@@ -1,0 +1,219 @@
+// The Graph window: live drawing, replays at a new size (waiting for a
+// graph still being recorded), keys passed to the command line, the
+// clipboard copy, the graph font and printing with the abort box; renders
+// judged by pixel statistics.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <string>
+
+#include "engine/settings.h"
+#include "graphics/gph_ops.h"
+#include "graphics/gph_prefs.h"
+#include "graphics/gph_stream.h"
+#include "graphics/graph.h"
+#include "tests/window/harness.h"
+#include "ui/window.h"
+#include "ui/window/frame.h"
+#include "ui/window/graph_print.h"
+#include "ui/window/graph_window.h"
+#include "ui/window/text_windows.h"
+
+namespace {
+
+// Pixels of the image within the rectangle that have the colour.
+int count(const QImage& img, QColor c, QRect r = QRect()) {
+    if (r.isNull()) r = img.rect();
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (img.pixelColor(x, y) == c) ++n;
+    return n;
+}
+
+const QColor CYAN(0, 255, 255);   // pen 1 on the screen
+
+class GraphWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        saved_prefs_ = g_gph_prefs;
+        g_gph_prefs = GraphPrefs{};
+        saved_graphics_ = g_set.graphics;
+        g_set.graphics = 1;
+        gph_rec_init();
+        frame()->show();
+    }
+    void TearDown() override {
+        if (g_graph.open) gph_end(0, 0);
+        g_set.graphics = saved_graphics_;
+        g_gph_prefs = saved_prefs_;
+        WindowTest::TearDown();
+    }
+    // Begins a graph in pen 1.
+    static void begin() {
+        int was_open = 0;
+        gph_begin(GPH_ROWS, GPH_COLS, &was_open);
+        gph_pen(1);
+    }
+    static void box(int r1, int c1, int r2, int c2) {
+        gph_line(r1, c1, r1, c2, 1);
+        gph_line(r1, c2, r2, c2, 1);
+        gph_line(r2, c2, r2, c1, 1);
+        gph_line(r2, c1, r1, c1, 1);
+    }
+    static void end() { gph_end(0, 0); }
+    // The outline of a rectangle of page rows and columns.
+    static QMdiSubWindow* sub() { return qobject_cast<QMdiSubWindow*>(g_graph_view->parentWidget()); }
+    static void resize_view(int w, int h) {
+        g_graph_view->resize(w, h);
+        process_events();
+    }
+
+private:
+    GraphPrefs saved_prefs_;
+    int saved_graphics_ = 1;
+};
+
+TEST_F(GraphWindowTest, AGraphMakesTheWindowAndAResizeReplaysIt) {
+    EXPECT_EQ(win_gph_exists(), 0);
+    begin();
+    box(2000, 2000, 20000, 30000);
+    end();
+    ASSERT_TRUE(g_graph_view);
+    EXPECT_EQ(sub()->objectName(), "OvGph");
+    EXPECT_EQ(sub()->windowTitle(), "Orvex Graph");
+    EXPECT_EQ(win_gph_exists(), 1);
+    EXPECT_EQ(g_graph.ready, 1);
+
+    resize_view(400, 300);
+    const QImage img = win_gph_image();
+    ASSERT_EQ(img.size(), QSize(400, 300));
+    // The outline spans about 7/8 of the width and 18/23 of the height,
+    // on a black background.
+    const int ink = count(img, CYAN);
+    EXPECT_GT(ink, 2 * (350 + 234) - 40);
+    EXPECT_LT(ink, 2 * (350 + 234) + 40);
+    EXPECT_EQ(count(img, QColor(0, 0, 0)) + ink, 400 * 300);
+
+    // Closed and drawn again, the window comes back.
+    sub()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(win_gph_exists(), 0);
+    begin();
+    end();
+    EXPECT_EQ(win_gph_exists(), 1);
+}
+
+TEST_F(GraphWindowTest, AResizeWhileRecordingWaitsForTheWholeGraph) {
+    begin();
+    end();
+    resize_view(300, 200);
+    begin();
+    box(1000, 1000, 5000, 5000);   // upper left
+    resize_view(500, 400);
+    EXPECT_EQ(win_gph_image().size(), QSize(300, 200));   // stale, not replayed
+    box(18000, 27000, 22000, 31000);   // lower right, after the resize
+    end();
+    process_events();
+    const QImage img = win_gph_image();
+    ASSERT_EQ(img.size(), QSize(500, 400));
+    EXPECT_GT(count(img, CYAN, QRect(0, 0, 100, 120)), 50);
+    EXPECT_GT(count(img, CYAN, QRect(400, 300, 100, 100)), 50);
+}
+
+TEST_F(GraphWindowTest, KeysTypedThereGoToTheCommandLine) {
+    win_text_windows_create();
+    begin();
+    end();
+    ASSERT_TRUE(g_command_line);
+    g_command_line->clear();
+    QTest::keyClicks(g_graph_view, "sum");
+    EXPECT_EQ(g_command_line->text(), "sum");
+}
+
+TEST_F(GraphWindowTest, CopyPutsTheMetafileSettingsOrTheWindowsSize) {
+    begin();
+    box(2000, 2000, 20000, 30000);
+    end();
+    resize_view(320, 240);
+    win_gph_copy();
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(m, nullptr);
+    const QString svg = QString::fromUtf8(m->data("image/svg+xml"));
+    EXPECT_TRUE(svg.contains("width=\"150.00mm\" height=\"100.00mm\"")) << svg.left(300).toStdString();
+    EXPECT_TRUE(svg.contains("viewBox=\"0 0 1800 1200\""));
+    QImage png = QImage::fromData(m->data("image/png"), "PNG");
+    EXPECT_EQ(png.size(), QSize(1800, 1200));
+    // Copies are black on white unless the preferences say otherwise.
+    png = png.convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(count(png, QColor(0, 0, 0)), 2 * (1575 + 936) - 40);
+    EXPECT_GT(count(png, QColor(255, 255, 255)), 1800 * 1200 / 2);
+
+    g_gph_prefs.copy_metafile = 0;
+    win_gph_copy();
+    m = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(m->hasFormat("image/svg+xml"));
+    EXPECT_EQ(QImage::fromData(m->data("image/png"), "PNG").size(), QSize(320, 240));
+}
+
+TEST_F(GraphWindowTest, FontsTurnsWindowsFontsOnAndKeepsTheFace) {
+    begin();
+    end();
+    g_gph_prefs.win_fonts = 0;
+    PromptAnswer a;
+    a.result = PromptResult::OK;
+    a.font.face = "DejaVu Sans";
+    a.font.weight = 700;
+    prompter().answer(a);
+    ASSERT_TRUE(win_gph_choose_font());
+    EXPECT_EQ(g_gph_prefs.win_fonts, 1);
+    EXPECT_STREQ(g_gph_prefs.font.face, "DejaVu Sans");
+    EXPECT_EQ(g_gph_prefs.font.weight, 700);
+    prompter().answer(PromptResult::CANCEL);
+    EXPECT_FALSE(win_gph_choose_font());
+    EXPECT_STREQ(g_gph_prefs.font.face, "DejaVu Sans");
+}
+
+TEST_F(GraphWindowTest, PrintingMakesAPageForEachCopyAndCancelStopsIt) {
+    begin();
+    box(2000, 2000, 20000, 30000);
+    end();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("g.pdf");
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        ASSERT_EQ(win_gph_print_on(&printer, 3, 125, 100), 0);
+    }
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    int pages = 0;
+    for (const QByteArray& line : bytes.split('\n'))
+        if (line == "/Type /Page") ++pages;
+    EXPECT_EQ(pages, 3);
+
+    // Cancel in the abort box stops the print at the next record.
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "PRINTDLGBOX")
+                if (auto* b = w->findChild<QPushButton*>()) b->click();
+    });
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("cancelled.pdf"));
+    EXPECT_EQ(win_gph_print_on(&printer, 25, 125, 100), 1);
+}
+
+}  // namespace

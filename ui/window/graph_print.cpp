@@ -1,0 +1,154 @@
+// Printing the graph from orvexw: the print dialog or the default printer,
+// the abort box while pages are drawn, and files made as the console makes
+// them (through the Qt device, written whole).
+#include "ui/window/graph_print.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <vector>
+
+#include "engine/file_layer.h"
+#include "engine/output.h"
+#include "graphics/device/qt/qpainter_device.h"
+#include "graphics/device/qt/render_qt.h"
+#include "graphics/gph_print.h"
+#include "ui/window.h"
+#include "ui/window/frame.h"
+
+namespace {
+
+constexpr int RC_PRINT = 693;
+
+// Set by Cancel in the abort box; read by the replay before every record.
+bool s_abort = false;
+
+// The modeless box shown while a page is drawn.
+class AbortBox : public QDialog {
+public:
+    explicit AbortBox(QWidget* owner) : QDialog(owner) {
+        setObjectName("PRINTDLGBOX");
+        setWindowTitle("Print Orvex graph");
+        setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
+        auto* layout = new QVBoxLayout(this);
+        hint_ = new QLabel("Press Cancel to Abort", this);
+        status_ = new QLabel(this);
+        status_->setObjectName("status");
+        cancel_ = new QPushButton("Cancel", this);
+        layout->addWidget(hint_);
+        layout->addWidget(status_);
+        layout->addWidget(cancel_);
+        connect(cancel_, &QPushButton::clicked, this, [] { s_abort = true; });
+    }
+    void printing() { status_->setText("Printing in progress."); }
+    void sending() {
+        cancel_->setEnabled(false);
+        hint_->clear();
+        status_->setText("Sending to Printer.");
+    }
+
+private:
+    QLabel* hint_;
+    QLabel* status_;
+    QPushButton* cancel_;
+};
+
+void draw_page(void* ctx, GphDevice* dev, int) {
+    const WinGphPrint* s = static_cast<const WinGphPrint*>(ctx);
+    gph_print_page(dev, s->left_margin, s->top_margin);
+}
+
+// A file: the PDF made by the Qt device and written whole.
+int print_to_file(const WinGphPrint* s) {
+    GphRenderRequest req;
+    req.format = GPH_RENDER_PDF;
+    req.width = GPH_PAGE_WIDTH;
+    req.height = GPH_PAGE_HEIGHT;
+    req.dpi = GPH_PAGE_DPI;
+    req.pages = s->copies < 1 ? 1 : s->copies;
+    req.draw = draw_page;
+    req.draw_ctx = const_cast<WinGphPrint*>(s);
+    std::vector<unsigned char> pdf;
+    req.sink = [](void* ctx, const void* data, std::size_t n) {
+        auto* out = static_cast<std::vector<unsigned char>*>(ctx);
+        out->insert(out->end(), static_cast<const unsigned char*>(data),
+                    static_cast<const unsigned char*>(data) + n);
+        return true;
+    };
+    req.sink_ctx = &pdf;
+    if (gph_qt_render(&req) != 0) {
+        out_styled(STYLE_ERROR, (std::string("graph not printed: ") + req.error + "\n").c_str());
+        return RC_PRINT;
+    }
+    return gph_write_whole(s->file, pdf, s->replace ? FOPEN_REPLACE : 0);
+}
+
+}  // namespace
+
+int win_gph_print_poll() {
+    if (!s_abort) QApplication::processEvents();
+    return s_abort ? 1 : 0;
+}
+
+int win_gph_print_on(QPrinter* printer, int copies, int left_margin, int top_margin) {
+    printer->setDocName("Orvex graph");
+    printer->setFullPage(true);
+    s_abort = false;
+    AbortBox box(g_ovframe);
+    box.show();
+    box.raise();
+    if (g_ovframe) g_ovframe->setEnabled(false);
+    box.setEnabled(true);
+    int rc = 0;
+    {
+        QPainterDevice dev(printer, printer->resolution());
+        if (!dev.active()) {
+            rc = RC_PRINT;
+        } else {
+            for (int copy = 0; copy < copies && !s_abort; ++copy) {
+                if (copy > 0 && !printer->newPage()) {
+                    rc = RC_PRINT;
+                    break;
+                }
+                box.printing();
+                if (gph_print_page(&dev, left_margin, top_margin)) break;
+                box.sending();
+                QApplication::processEvents();
+            }
+        }
+        if (s_abort) printer->abort();
+    }
+    if (g_ovframe) g_ovframe->setEnabled(true);
+    if (rc) {
+        out_styled(STYLE_ERROR, "graph not printed: the printer could not be used\n");
+        return rc;
+    }
+    return s_abort ? 1 : 0;
+}
+
+int win_gph_print(const WinGphPrint* settings) {
+    if (settings && settings->file[0]) return print_to_file(settings);
+    QPrinter printer(QPrinter::HighResolution);
+    if (!settings) {
+        // From the menu: the dialog starts on the last printer chosen.
+        static QString last;
+        if (!last.isEmpty()) printer.setPrinterName(last);
+        QPrintDialog dialog(&printer, g_ovframe);
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        if (dialog.exec() != QDialog::Accepted) return 1;
+        last = printer.printerName();
+        // Each copy is drawn as a page of its own.
+        const int copies = printer.copyCount() < 1 ? 1 : printer.copyCount();
+        printer.setCopyCount(1);
+        const WinGphPrint defaults;
+        return win_gph_print_on(&printer, copies, defaults.left_margin, defaults.top_margin);
+    }
+    return win_gph_print_on(&printer, settings->copies, settings->left_margin, settings->top_margin);
+}
