@@ -26,6 +26,7 @@ public:
         static char name[] = "orvex_window_tests";
         static char* argv[] = {name, nullptr};
         static int argc = 1;
+        win_quiet_toolkit_messages();
         app_ = new QApplication(argc, argv);
     }
     void TearDown() override {

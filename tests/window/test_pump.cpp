@@ -1,4 +1,7 @@
 // The pump on the toolkit's own loop: waits that end on typed keys and lines, and the --more-- pause.
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <string>
@@ -9,6 +12,8 @@
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window.h"
+#include "ui/window/dispatch.h"
+#include "ui/window/frame.h"
 #include "ui/window/text_windows.h"
 
 namespace {
@@ -93,6 +98,32 @@ TEST_F(MoreTest, BreakEndsTheReadersWait) {
     });
     EXPECT_EQ(win_ring_getc(), 'x');
     EXPECT_EQ(prompter().log(), std::vector<std::string>{"Orvex: Break disallowed at this time"});
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl+K typed anywhere in the frame is Break; a modal dialog keeps its keys.
+TEST_F(MoreTest, CtrlKIsBreakUnlessADialogIsOpen) {
+    win_dispatch_install();
+    g_interp.break_flag = 0;
+    QTest::keyClick(g_command_line, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(g_interp.break_flag, 1);
+    EXPECT_TRUE(g_command_line->text().isEmpty());
+    g_interp.break_flag = 0;
+    QTest::keyClick(g_command_line, Qt::Key_K);
+    EXPECT_EQ(g_interp.break_flag, 0);
+    EXPECT_EQ(g_command_line->text(), "k");
+
+    QDialog dialog(frame());
+    QLineEdit* edit = new QLineEdit(&dialog);
+    post_to_modal([edit](QWidget* w) {
+        QTest::keyClick(edit, Qt::Key_K, Qt::ControlModifier);
+        static_cast<QDialog*>(w)->reject();
+    });
+    dialog.exec();
+    EXPECT_EQ(g_interp.break_flag, 0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "ui/common/layout.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
+#include "ui/window/dispatch.h"
 #include "ui/window/frame.h"
 #include "ui/window/qt_prompter.h"
 #include "ui/window/text_windows.h"
@@ -63,6 +64,8 @@ void toolkit_message(QtMsgType type, const QMessageLogContext&, const QString& t
 
 }  // namespace
 
+void win_quiet_toolkit_messages() { qInstallMessageHandler(toolkit_message); }
+
 void win_pump_install() {
     WinPumpOps ops;
     ops.wait_message = wait_message;
@@ -94,7 +97,7 @@ int win_main(const std::vector<std::string>& words) {
     static char name[] = "orvexw";
     static char* qt_argv[] = {name, nullptr};
     static int qt_argc = 1;
-    qInstallMessageHandler(toolkit_message);
+    win_quiet_toolkit_messages();
     QApplication app(qt_argc, qt_argv);
     QApplication::setApplicationName("Orvex");
     QtPrompter prompter;
@@ -138,6 +141,8 @@ int win_run(const std::vector<std::string>& words) {
     win_toolbar_create(g_ovframe);
     if (g_command_line) g_command_line->setFocus();
     pump_drain();
+    // The accelerator keys reach the frame before any window sees them.
+    win_dispatch_install();
 
     // The command line as the frame hands it on: its first 127 characters
     // split at blanks; entry 0 and the two after the words are null.

@@ -9,6 +9,9 @@ int win_main(const std::vector<std::string>& words);
 // The same inside a running application with a prompter in place: the
 // frame, the interpreter's run and the frame's end.
 int win_run(const std::vector<std::string>& words);
+// Keeps the toolkit's notes and warnings off standard error (its critical
+// and fatal messages still show).
+void win_quiet_toolkit_messages();
 // The toolkit's side of the pump: waiting for, testing for and dispatching
 // messages, the alert's look and timer.
 void win_pump_install();

@@ -1,0 +1,71 @@
+// The one dispatcher of keys: accelerator keys become frame commands (or do-file editor commands) before any window sees them.
+#include "ui/window/dispatch.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "ui/common/accelerators.h"
+#include "ui/window.h"
+
+DoeditAccelHooks g_doedit_accel;
+
+namespace {
+
+// The key of an event in the tables' terms; 0 for keys they never hold.
+int table_key(int qt_key) {
+    if ((qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) || (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9))
+        return qt_key;   // the same ASCII codes
+    switch (qt_key) {
+    case Qt::Key_F3: return ACCEL_F3;
+    case Qt::Key_Left: return ACCEL_LEFT;
+    case Qt::Key_Right: return ACCEL_RIGHT;
+    case Qt::Key_Up: return ACCEL_UP;
+    case Qt::Key_Down: return ACCEL_DOWN;
+    default: return 0;
+    }
+}
+
+int table_modifiers(Qt::KeyboardModifiers m) {
+    int bits = 0;
+    if (m & Qt::ControlModifier) bits |= ACCEL_CTRL;
+    if (m & Qt::ShiftModifier) bits |= ACCEL_SHIFT;
+    if (m & Qt::AltModifier) bits |= ACCEL_ALT;
+    return bits;
+}
+
+class KeyDispatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        // A modal dialog keeps its keys.
+        if (QApplication::activeModalWidget()) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int k = table_key(key->key());
+        if (!k) return false;
+        const int mods = table_modifiers(key->modifiers());
+        if (g_doedit_accel.has_focus && g_doedit_accel.has_focus()) {
+            const int id = accel_lookup(DOEDIT_ACCELERATORS, k, mods);
+            if (id && g_doedit_accel.command) {
+                g_doedit_accel.command(id);
+                return true;
+            }
+            return false;
+        }
+        const int id = accel_lookup(GLOBAL_ACCELERATORS, k, mods);
+        if (!id) return false;
+        win_frame_command(id);
+        return true;
+    }
+};
+
+}  // namespace
+
+void win_dispatch_install() {
+    static KeyDispatcher* dispatcher = nullptr;
+    if (dispatcher || !QCoreApplication::instance()) return;
+    dispatcher = new KeyDispatcher(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(dispatcher);
+}
