@@ -175,6 +175,12 @@ TEST_F(TwowayTest, LegendListsTheSeriesUnlessATopTitleIsGiven) {
     t = texts();
     EXPECT_EQ(count(t, " y"), 0);
     EXPECT_EQ(count(t, "Mine"), 1);
+    // At most four entries, for the series with a visible marker.
+    data("gen y3 = _n\ngen y4 = _n\ngen y5 = _n");
+    ASSERT_EQ(run("graph y y2 y3 y4 y5 x, symbol(OiOOO)"), 0);
+    t = texts();
+    for (const char* entry : {" y", " y3", " y4", " y5"}) EXPECT_EQ(count(t, entry), 1) << entry;
+    EXPECT_EQ(count(t, " second one"), 0);
     // One series: no legend, its label is the left title.
     ASSERT_EQ(run("graph y2 x"), 0);
     t = texts();
