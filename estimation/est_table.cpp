@@ -351,6 +351,17 @@ int est_header_stats(const MlContext* ctx) {
     return newline();
 }
 
+// ---- output primitives -------------------------------------------------------
+
+int est_out_text(const char* s) { return text(s); }
+int est_out_number(const char* fmt, double v) { return number(fmt, v); }
+int est_out_blanks(int n) { return blanks(n); }
+int est_out_newline() { return newline(); }
+int est_out_rule(int n) {
+    g_out.style = STYLE_TEXT;
+    return out_repeat_char('-', n);
+}
+
 // ---- table -------------------------------------------------------------------
 
 int est_table_begin_rule() {

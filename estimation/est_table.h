@@ -21,6 +21,16 @@ struct CoefStats {
 constexpr int EST_TABLE_WIDTH = 78;
 constexpr int EST_LABEL_WIDTH = 10;
 
+// Output primitives of the results tables, shared by every estimator's
+// display: text in the text style, a number (through the display format) in
+// the result style, blanks, the end of the line and a rule of dashes. Each
+// returns the Break code and leaves the text style current.
+int est_out_text(const char* s);
+int est_out_number(const char* fmt, double v);
+int est_out_blanks(int n);
+int est_out_newline();
+int est_out_rule(int n);
+
 void est_coef_stats(bool eform, double coef, double variance, CoefStats* out);
 // The critical value of the two-sided interval at the confidence level.
 double est_crit_value(int df, int level);

@@ -38,16 +38,6 @@ constexpr int TABLE_RULE_REST = 68;
 // Titles beside the header rows, padded to this width before "= ".
 constexpr int STAT_LABEL_WIDTH = 14;
 
-int text(const char* s) {
-    g_out.style = STYLE_TEXT;
-    return out_text(s);
-}
-int number(const char* fmt, double v) {
-    g_out.style = STYLE_RESULT;
-    const int b = out_text(out_format_num(fmt, v));
-    g_out.style = STYLE_TEXT;
-    return b;
-}
 int cnumber(const char* fmt, long v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, fmt, v);
@@ -56,53 +46,40 @@ int cnumber(const char* fmt, long v) {
     g_out.style = STYLE_TEXT;
     return b;
 }
-int blanks(int n) {
-    g_out.style = STYLE_TEXT;
-    return n > 0 ? out_spaces(n) : g_interp.break_flag;
-}
-int newline() {
-    g_out.style = STYLE_TEXT;
-    return out_newline();
-}
-int rule(int n) {
-    g_out.style = STYLE_TEXT;
-    return out_repeat_char('-', n);
-}
-
 long as_long(double v) { return is_missing(v) ? 0 : static_cast<long>(v); }
 
 // "F(df_m,df_r) =" with the statistic; F beyond the shown range is missing.
 void f_line(const RegressResults& r) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "F(%3d,%6ld) =", r.df_m, static_cast<long>(r.df_r));
-    text(buf);
-    number("%8.2f", !is_missing(r.f) && r.f > F_SHOWN_MAX ? MISSING : r.f);
+    est_out_text(buf);
+    est_out_number("%8.2f", !is_missing(r.f) && r.f > F_SHOWN_MAX ? MISSING : r.f);
 }
 
 // The label of a statistic beside the header and its value.
 int header_stat(const char* label, const char* fmt, double value) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%-*s= ", STAT_LABEL_WIDTH, label);
-    text(buf);
-    number(fmt, value);
-    return newline();
+    est_out_text(buf);
+    est_out_number(fmt, value);
+    return est_out_newline();
 }
 
 // One source row of the analysis-of-variance header.
 void header_row(const char* label, double ss, long df) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%8s ", label);
-    text(buf);
-    text("| ");
-    number("%11.2g", ss);
+    est_out_text(buf);
+    est_out_text("| ");
+    est_out_number("%11.2g", ss);
     cnumber("%6ld ", df);
-    number("%11.2g", df == 0 ? MISSING : ss / static_cast<double>(df));
+    est_out_number("%11.2g", df == 0 ? MISSING : ss / static_cast<double>(df));
 }
 
 void header_rule(bool is_anova) {
-    rule(RULE_LABEL);
-    text(is_anova ? "-" : "+");
-    rule(RULE_BODY);
+    est_out_rule(RULE_LABEL);
+    est_out_text(is_anova ? "-" : "+");
+    est_out_rule(RULE_BODY);
 }
 
 // Prob > F of the model test.
@@ -128,16 +105,16 @@ void anova_row_label(RegAnovaLabel label, int i, const MatStripe& names) {
     for (int j = 0; j < 3; ++j)
         if (!lines[j].empty()) last = j;
     for (int j = 0; j < last; ++j) {
-        text(lines[j].c_str());
-        newline();
+        est_out_text(lines[j].c_str());
+        est_out_newline();
     }
     const std::string& t = lines[last];
-    text(t.c_str());
+    est_out_text(t.c_str());
     if (t.size() > 11) {
-        newline();
-        blanks(12);
+        est_out_newline();
+        est_out_blanks(12);
     } else {
-        blanks(12 - static_cast<int>(t.size()));
+        est_out_blanks(12 - static_cast<int>(t.size()));
     }
 }
 
@@ -148,14 +125,14 @@ bool regress_row_label(bool eform, bool grouped, const MatStripe& names, int i) 
     if (eform && std::strcmp(n.name, "_cons") == 0) return false;
     if (grouped) {
         est_row_label(names, i, EST_LABEL_WIDTH, true);
-        blanks(2);
+        est_out_blanks(2);
         return true;
     }
     char buf[40];
     std::snprintf(buf, sizeof buf, "%8s ", n.name);
-    text(buf);
-    text("|");
-    blanks(2);
+    est_out_text(buf);
+    est_out_text("|");
+    est_out_blanks(2);
     return true;
 }
 
@@ -202,7 +179,7 @@ int display_body(const unsigned char* row_filter, bool beta, bool header, const 
             g_out.style = STYLE_INPUT;
             out_text("(Note: ");
             out_text("hascons false)");
-            newline();
+            est_out_newline();
         } else {
             shown = k - 1;
         }
@@ -236,66 +213,65 @@ int display_body(const unsigned char* row_filter, bool beta, bool header, const 
                 bv = a.b[i] * std::sqrt(a.s[i + 1] / a.s[0]);
             reg_row_numbers(eform ? eform_text : nullptr, r, a.b[i], vii, crit, bv, beta);
         }
-        if (int brk = newline()) return brk;
+        if (int brk = est_out_newline()) return brk;
     }
-    rule(EST_TABLE_WIDTH);
-    return newline();
+    return est_table_end_rule();
 }
 
 }  // namespace
 
 int reg_header_anova(const RegressResults& r, bool is_anova, bool not_iv) {
     if (r.stepwise >= 0) {
-        blanks(68);
-        text("(stepwise)");
+        est_out_blanks(68);
+        est_out_text("(stepwise)");
     } else if (!not_iv) {
-        newline();
-        text("Instrumental variables (2SLS) regression");
-        newline();
+        est_out_newline();
+        est_out_text("Instrumental variables (2SLS) regression");
+        est_out_newline();
     }
-    newline();
-    text("  Source |       SS       df       MS");
-    blanks(18);
-    text("Number of obs =");
+    est_out_newline();
+    est_out_text("  Source |       SS       df       MS");
+    est_out_blanks(18);
+    est_out_text("Number of obs =");
     cnumber("%8ld", as_long(r.sum_w));
-    newline();
+    est_out_newline();
     header_rule(is_anova);
-    blanks(STAT_INDENT);
+    est_out_blanks(STAT_INDENT);
     f_line(r);
-    newline();
+    est_out_newline();
     header_row("Model", r.mss, r.df_m);
-    blanks(STAT_INDENT);
+    est_out_blanks(STAT_INDENT);
     header_stat("Prob > F", "%7.4f", model_p(r));
     header_row("Residual", r.rss, r.df_r);
-    blanks(STAT_INDENT);
+    est_out_blanks(STAT_INDENT);
     header_stat("R-squared", "%7.4f", r.r2);
     header_rule(is_anova);
-    blanks(STAT_INDENT);
+    est_out_blanks(STAT_INDENT);
     header_stat("Adj R-squared", "%7.4f", r.r2_a);
     header_row("Total", r.tss, r.n_less_cons);
-    blanks(STAT_INDENT);
+    est_out_blanks(STAT_INDENT);
     root_mse(r);
-    return newline();
+    return est_out_newline();
 }
 
 int reg_header_robust(const RegressResults& r, bool not_iv) {
-    newline();
-    text(not_iv ? "R" : "IV (2SLS) r");
-    text("egression with robust standard errors");
-    blanks(not_iv ? 17 : 7);
-    text("Number of obs =");
+    est_out_newline();
+    est_out_text(not_iv ? "R" : "IV (2SLS) r");
+    est_out_text("egression with robust standard errors");
+    est_out_blanks(not_iv ? 17 : 7);
+    est_out_text("Number of obs =");
     cnumber("%8ld", as_long(r.sum_w));
-    newline();
-    blanks(55);
+    est_out_newline();
+    est_out_blanks(55);
     f_line(r);
-    newline();
-    blanks(40 + STAT_INDENT);
+    est_out_newline();
+    est_out_blanks(40 + STAT_INDENT);
     header_stat("Prob > F", "%7.4f", model_p(r));
-    blanks(40 + STAT_INDENT);
+    est_out_blanks(40 + STAT_INDENT);
     header_stat("R-squared", "%7.4f", r.r2);
     est_clusters_line(55);
     root_mse(r);
-    return newline();
+    return est_out_newline();
 }
 
 int reg_table_head(const char* eform_text, const char* depname, const char* depts, bool is_anova,
@@ -303,10 +279,10 @@ int reg_table_head(const char* eform_text, const char* depname, const char* dept
     est_table_begin_rule();
     const char* title = eform_text && *eform_text ? eform_text : "Coef.";
     est_table_header_cols(0, title, depname, depts, false, beta);
-    rule(RULE_LABEL);
-    text(is_anova ? "-" : "+");
-    rule(TABLE_RULE_REST);
-    return newline();
+    est_out_rule(RULE_LABEL);
+    est_out_text(is_anova ? "-" : "+");
+    est_out_rule(TABLE_RULE_REST);
+    return est_out_newline();
 }
 
 int reg_row_numbers(const char* eform_text, const RegressResults& r, double b, double v,
@@ -317,21 +293,21 @@ int reg_row_numbers(const char* eform_text, const RegressResults& r, double b, d
     s.crit = beta ? 0.0 : crit;
     s.df = r.df_r;
     est_coef_stats(eform_text && *eform_text, b, variance, &s);
-    number("%9.0g", s.b);
-    blanks(2);
-    number("%9.0g", variance == 0.0 ? MISSING : s.se);
-    blanks(2);
-    number("%9.3f", s.stat);
-    blanks(3);
-    number("%5.3f", s.p);
+    est_out_number("%9.0g", s.b);
+    est_out_blanks(2);
+    est_out_number("%9.0g", variance == 0.0 ? MISSING : s.se);
+    est_out_blanks(2);
+    est_out_number("%9.3f", s.stat);
+    est_out_blanks(3);
+    est_out_number("%5.3f", s.p);
     if (beta) {
-        blanks(18);
-        return number("%9.0g", beta_value);
+        est_out_blanks(18);
+        return est_out_number("%9.0g", beta_value);
     }
-    blanks(6);
-    number("%9.0g", s.lo);
-    blanks(3);
-    return number("%9.0g", s.hi);
+    est_out_blanks(6);
+    est_out_number("%9.0g", s.lo);
+    est_out_blanks(3);
+    return est_out_number("%9.0g", s.hi);
 }
 
 int reg_display(const unsigned char* row_filter, bool beta, bool header, const char* eform_text,
