@@ -83,8 +83,6 @@ int read_int(const char* section, const char* key, int dflt) {
 
 std::string scheme_section(int n) { return "GPrefs" + std::to_string(n); }
 
-bool in_use(int n) { return std::strcmp(g_gph_scheme_names[n], GPH_SCHEME_EMPTY) != 0; }
-
 }  // namespace
 
 void gph_prefs_load(GraphPrefs* p, const char* s) {
@@ -200,14 +198,4 @@ int gph_scheme_save(int id, const char* name) {
     for (auto& kv : prefs_values(g_gph_prefs)) v.push_back(kv);
     for (auto& kv : font_values(g_gph_prefs.font)) v.push_back(kv);
     return win_pref_write_all(s.c_str(), v) == 0 ? 0 : 2;
-}
-
-bool gph_scheme_load_enabled(int id) {
-    const int n = id - GPH_SCHEME_LOAD_ID;
-    return n == 0 || (n >= 1 && n <= GPH_SCHEMES && in_use(n));
-}
-
-bool gph_scheme_save_enabled(int id) {
-    const int n = id - GPH_SCHEME_SAVE_ID;
-    return n == 1 || (n >= 2 && n <= GPH_SCHEMES && in_use(n - 1));
 }

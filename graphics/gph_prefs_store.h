@@ -36,7 +36,3 @@ int gph_scheme_load(int id);
 // 68) under the name (cut to 8 characters); 0, 1 for another id, 2 when
 // the preference file could not be written.
 int gph_scheme_save(int id, const char* name);
-// Whether the Prefs menu offers the item: loading a scheme in use (and the
-// defaults always); saving scheme 1, or scheme n once scheme n - 1 is in use.
-bool gph_scheme_load_enabled(int id);
-bool gph_scheme_save_enabled(int id);

@@ -1,5 +1,5 @@
 // Tests of the graph preferences in the preference file: the current ones,
-// the named schemes with their menu states, and values the file holds
+// the named schemes, and values the file holds
 // that cannot be used.
 #include <gtest/gtest.h>
 
@@ -35,14 +35,6 @@ protected:
         std::memcpy(g_gph_scheme_names, saved_names_, sizeof saved_names_);
         EngineTest::TearDown();
     }
-    // The load items 50-58 and save items 61-68 that are enabled, as "1"/"0".
-    static std::string menu() {
-        std::string s;
-        for (int id = 50; id <= 58; ++id) s += gph_scheme_load_enabled(id) ? '1' : '0';
-        s += ' ';
-        for (int id = 61; id <= 68; ++id) s += gph_scheme_save_enabled(id) ? '1' : '0';
-        return s;
-    }
     std::string saved_home_;
     GraphPrefs saved_;
     char saved_names_[GPH_SCHEMES + 1][GPH_SCHEME_NAME_MAX + 1];
@@ -66,10 +58,9 @@ GraphPrefs unusual() {
     return p;
 }
 
-TEST_F(GphPrefsStore, AFreshInstallationOffersTheDefaultsAndTheFirstSaveOnly) {
+TEST_F(GphPrefsStore, AFreshInstallationHasTheDefaultsAndEightEmptySchemes) {
     EXPECT_STREQ(g_gph_scheme_names[0], "Default");
     for (int n = 1; n <= 8; ++n) EXPECT_STREQ(g_gph_scheme_names[n], "<Empty>");
-    EXPECT_EQ(menu(), "100000000 10000000");
     GraphPrefs p = unusual();
     gph_prefs_load(&p, "GphDot");
     GraphPrefs want;
@@ -82,10 +73,8 @@ TEST_F(GphPrefsStore, ASavedSchemeLoadsBackWholeUnderItsName) {
     g_gph_prefs = unusual();
     ASSERT_EQ(gph_scheme_save(61, "Posters2026"), 0);
     EXPECT_STREQ(g_gph_scheme_names[1], "Posters2");   // 8 characters kept
-    EXPECT_EQ(menu(), "110000000 11000000");
     // An empty name is a name: the scheme is in use.
     ASSERT_EQ(gph_scheme_save(62, ""), 0);
-    EXPECT_EQ(menu(), "111000000 11100000");
 
     g_gph_prefs = GraphPrefs{};
     gph_scheme_names_load();

@@ -14,6 +14,8 @@
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/about_box.h"
 #include "ui/window/frame.h"
+#include "ui/window/graph_prefs_sheet.h"
+#include "ui/window/graph_window.h"
 #include "ui/window/prefs_sheet.h"
 #include "ui/window/text_windows.h"
 
@@ -40,8 +42,15 @@ bool results_selection() {
     return active && active->widget() == g_results_pane && g_results_pane->textCursor().hasSelection();
 }
 
+bool graph_active() {
+    if (!g_ovframe || !g_graph_view) return false;
+    QMdiSubWindow* active = g_ovframe->desk()->activeSubWindow();
+    return active && active->widget() == g_graph_view;
+}
+
 void copy() {
-    if (results_selection()) g_results_pane->copy();
+    if (graph_active()) win_gph_copy();
+    else if (results_selection()) g_results_pane->copy();
     else if (g_input_owner == INPUT_NONE && g_command_line && g_command_line->hasSelectedText()) g_command_line->copy();
 }
 
@@ -55,6 +64,14 @@ void paste() {
 void win_frame_command(int id) {
     if (id >= MENU_USER_ID_BASE) {
         win_menu_choose(id);
+        return;
+    }
+    if (id >= 50 && id <= 58) {
+        win_gscheme_load(id);
+        return;
+    }
+    if (id >= 61 && id <= 68) {
+        win_gscheme_save(id);
         return;
     }
     switch (id) {
@@ -91,6 +108,12 @@ void win_frame_command(int id) {
         win_file_save_graph(false);
         focus_command();
         break;
+    case 8:
+        if (win_gph_exists()) win_gph_print(nullptr);
+        break;
+    case 12: raise_child(g_graph_view); break;
+    case 40: win_gph_prefs_sheet(); break;
+    case 49: win_gph_copyopt_dialog(); break;
     case 72: win_prefs_sheet(); break;
     case 88: g_ring.end_wait = true; break;
     case 89: pump_break_request(); break;

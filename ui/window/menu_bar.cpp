@@ -16,10 +16,13 @@
 #include "engine/macros.h"
 #include "engine/output.h"
 #include "engine/prefs.h"
+#include "graphics/gph_prefs_store.h"
+#include "graphics/graph.h"
 #include "ui/common/menu_model.h"
 #include "ui/common/pump.h"
 #include "ui/window.h"
 #include "ui/window/frame.h"
+#include "ui/window/graph_window.h"
 #include "ui/window/text_windows.h"
 
 namespace {
@@ -32,7 +35,8 @@ QPointer<OvFrame> g_bar_frame;   // the frame whose bar is shown
 
 // The frame commands this program serves; other built-in items stay grey
 // until their windows come.
-constexpr int READY_IDS[] = {1, 2, 4, 6, 7, 11, 14, 20, 21, 46, 47, 72, 82, 88, 89, 130};
+constexpr int READY_IDS[] = {1,  2,  4,  6,  7,  8,  11, 12, 14, 20, 21, 40, 46, 47, 49, 50, 51, 52, 53,
+                             54, 55, 56, 57, 58, 61, 62, 63, 64, 65, 66, 67, 68, 72, 82, 88, 89, 130};
 
 MenuContext current_context() {
     MenuContext c;
@@ -50,6 +54,12 @@ MenuContext current_context() {
         }
     }
     c.cmdwin_selection = g_command_line && g_command_line->hasSelectedText();
+    c.graph_window = g_graph_view != nullptr;
+    c.graph_shown = c.graph_window && g_graph.ready;
+    if (g_ovframe && g_graph_view && g_ovframe->desk()->activeSubWindow() &&
+        g_ovframe->desk()->activeSubWindow()->widget() == g_graph_view)
+        c.active_child = CHILD_GRAPH;
+    for (int n = 1; n <= GPH_SCHEMES; ++n) c.schemes[n - 1] = g_gph_scheme_names[n];
     char prefsave[10];
     win_pref_read("Overall", "Prefsave", "no", prefsave, sizeof prefsave);
     c.prefsave = std::string(prefsave) == "yes";
