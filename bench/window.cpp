@@ -18,13 +18,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/interp.h"
-#include "engine/interp_state.h"
+#include "bench/line_times.h"
 #include "ui/window/entry.h"
 
 extern char** environ;
@@ -32,27 +30,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::FILE* g_times = nullptr;
-std::vector<std::pair<Clock::time_point, std::string>> g_open;
-constexpr size_t DO_FILE_DEPTH = 2;
-
-void time_line(bool done) {
-    if (!done) {
-        const char* text = g_cmdbuf;
-        while (*text == ' ') ++text;
-        g_open.push_back({Clock::now(), text});
-        return;
-    }
-    const Clock::time_point end = Clock::now();
-    if (g_open.empty()) return;
-    if (g_open.size() == DO_FILE_DEPTH) {
-        const double us = std::chrono::duration<double, std::micro>(end - g_open.back().first).count();
-        std::fprintf(g_times, "%.1f\t%d\t%s\n", us, g_flags.last_rc, g_open.back().second.c_str());
-        std::fflush(g_times);
-    }
-    g_open.pop_back();
-}
 
 // Runs a program to its end; its exit status, -1 when it could not start.
 int run(const std::vector<std::string>& args) {
@@ -120,11 +97,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string window_times = std::string(dir) + "/orvexw.times";
-    g_times = std::fopen(window_times.c_str(), "w");
-    if (!g_times) return 2;
-    g_line_hook = time_line;
+    std::FILE*& times = bench_times_file();
+    times = std::fopen(window_times.c_str(), "w");
+    if (!times) return 2;
+    g_line_hook = bench_time_line;
     const int rc = win_main({"orvexw", "/q", "/e", "do", dofile});
-    std::fclose(g_times);
+    std::fclose(times);
     if (rc != 0) {
         std::fprintf(stderr, "orvexw run of %s ended with r(%d)\n", dofile.c_str(), rc);
         return 1;
