@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs the layer check on small trees, one case a tree: each case's files,
+# whether the check must pass, and a text its report must hold.
+set -euo pipefail
+check=$1
+base=$(mktemp -d)
+trap 'rm -rf "$base"' EXIT
+failed=0
+extra_map=""
+
+# case <name> <pass|fail> <expected text> <file>=<content> ...
+case_tree() {
+    local name=$1 want=$2 text=$3
+    shift 3
+    local dir=$base/$name
+    mkdir -p "$dir/tools/layers"
+    cp "$check" "$dir/tools/layers/check.sh"
+    cat >"$dir/tools/layers/map.txt" <<'MAP'
+low/        1
+mid/        5
+mid/fit_    5a
+top/        6
+allow low/memory.cpp mid/size.h   # the heap reads the size
+qt top/qt/  # the toolkit device
+MAP
+    [ -z "$extra_map" ] || echo "$extra_map" >>"$dir/tools/layers/map.txt"
+    local spec
+    for spec in "$@"; do
+        mkdir -p "$dir/$(dirname "${spec%%=*}")"
+        printf '%b\n' "${spec#*=}" >"$dir/${spec%%=*}"
+    done
+    git -C "$dir" init -q
+    local out rc=0
+    out=$(bash "$dir/tools/layers/check.sh" 2>&1) || rc=$?
+    if { [ "$want" = pass ] && [ $rc -ne 0 ]; } || { [ "$want" = fail ] && [ $rc -eq 0 ]; } ||
+        [[ "$out" != *"$text"* ]]; then
+        echo "case $name: wanted $want with \"$text\", got rc $rc:"
+        echo "$out"
+        failed=1
+    fi
+}
+
+base_files=(low/a.h= mid/size.h= mid/cmd.h= mid/fit_core.h= top/qt/dev.h='#include <QtGui/QImage>')
+case_tree clean pass "layer check passed" "${base_files[@]}" \
+    mid/cmd.cpp='#include "mid/fit_core.h"\n#include "low/a.h"\n#include <vector>'
+case_tree quoted_up fail 'low/b.cpp:1: includes mid/cmd.h (layer 5) from layer 1' "${base_files[@]}" \
+    low/b.cpp='#include "mid/cmd.h"'
+case_tree angle_up fail 'low/b.cpp:2: includes mid/cmd.h (layer 5) from layer 1' "${base_files[@]}" \
+    low/b.cpp='#include <vector>\n#include <mid/cmd.h>'
+case_tree own_folder_up fail 'mid/fit_x.cpp:1: includes mid/cmd.h (layer 5) from layer 5a' "${base_files[@]}" \
+    mid/fit_x.cpp='#include "cmd.h"'
+case_tree allowed pass "layer check passed" "${base_files[@]}" low/memory.cpp='#include "mid/size.h"'
+case_tree unnamed_folder fail 'extra/: a source folder that tools/layers/map.txt does not name' \
+    "${base_files[@]}" extra/x.cpp='int x;'
+case_tree qt_direct fail 'mid/w.cpp:1: includes the toolkit header QWidget' "${base_files[@]}" \
+    mid/w.cpp='#include <QWidget>'
+case_tree qt_through fail 'which brings in the toolkit header QtGui/QImage' "${base_files[@]}" \
+    top/app.cpp='#include "top/qt/dev.h"'
+extra_map="qt top/other/"
+case_tree no_reason fail 'an exception without its reason: qt top/other/' "${base_files[@]}"
+exit $failed
