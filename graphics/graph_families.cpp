@@ -15,7 +15,7 @@ const GraphFamily g_graph_families[GPH_FAMILY_COUNT] = {
     {"bar", 2, NA},
     {"pie", 1, gph_graph_pie},
     {"star", 2, gph_graph_star},
-    {"histogram", 2, NA},
+    {"histogram", 2, gph_graph_histogram},
 };
 
 const GraphFamilyFn g_graph_using = gph_graph_using;

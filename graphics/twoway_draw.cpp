@@ -13,6 +13,7 @@
 #include "engine/results.h"
 #include "engine/tokenizer.h"
 #include "graphics/axis_scale.h"
+#include "graphics/family_axis.h"
 #include "graphics/gph_ops.h"
 #include "graphics/gph_stream.h"
 #include "graphics/graph.h"
@@ -124,18 +125,6 @@ void draw_legend(const TwowaySpec* s, const GraphMargins* m) {
         gph_region_label(&text, label, -1);
         ++entry;
     }
-}
-
-// Axis lines around box: mode 2 the top and right edges too.
-void draw_border(const GraphBox* b, int mode) {
-    if (mode == 0 || b->bottom == b->top || b->right == b->left) return;
-    gph_pen(1);
-    if (mode == 2) {
-        gph_line(b->top, b->left, b->top, b->right, 2);
-        gph_line(b->top, b->right, b->bottom, b->right, 2);
-    }
-    gph_line(b->bottom, b->right, b->bottom, b->left, 2);
-    gph_line(b->bottom, b->left, b->top, b->left, 2);
 }
 
 // One axis: labels, tick marks (also in the mirror strip) and grid lines.
@@ -337,7 +326,7 @@ int gph_graph_twoway() {
         sc.rug_rows[1] = m->box[GPH_SIDE_TOP][4].bottom;
         sc.rug_cols[0] = m->box[GPH_SIDE_RIGHT][4].left;
         sc.rug_cols[1] = m->box[GPH_SIDE_RIGHT][4].right;
-        draw_border(&m->plot, s.axis_mode);
+        gph_frame_lines(&m->plot, s.axis_mode);
         sc.first = first;
         sc.last = last;
         sc.xvar = s.xvar;

@@ -1,0 +1,327 @@
+// Tests of the family axes (set-up of a range with its labels and ticks)
+// and of graph, histogram through the recorded stream.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "data/missing.h"
+#include "engine/results.h"
+#include "engine/settings.h"
+#include "graphics/family_axis.h"
+#include "graphics/graph.h"
+#include "tests/unit/graph_record.h"
+#include "tests/unit/test_support.h"
+
+namespace {
+
+std::vector<double> values(const double* v, int n) { return std::vector<double>(v, v + n); }
+
+// ---- AxisSpec set-up -------------------------------------------------------
+
+struct PairCase {
+    const char* what;
+    double min, max;               // the data range
+    AxisSpec main, second;         // options as given
+    int quarter_ticks;
+    double want_min, want_max;
+    std::vector<double> labels, ticks;  // of the main axis after set-up
+};
+
+AxisSpec given(std::vector<double> labels, std::vector<double> ticks = {}, std::vector<double> lines = {},
+               std::vector<double> scale = {}) {
+    AxisSpec a;
+    for (double v : labels) a.labels[a.label_count++] = v;
+    for (double v : ticks) a.ticks[a.tick_count++] = v;
+    for (double v : lines) a.lines[a.line_count++] = v;
+    if (!scale.empty()) {
+        a.scale_count = 2;
+        a.scale[0] = scale[0];
+        a.scale[1] = scale[1];
+    }
+    return a;
+}
+
+AxisSpec bare_label() {
+    AxisSpec a;
+    a.bare_label = 1;
+    return a;
+}
+
+TEST(FamilyAxisTest, PairSetUpWidensAndFillsLabelsAndTicks) {
+    const std::vector<PairCase> cases = {
+        {"end labels and quarter ticks", 0, 8, {}, {}, 1, 0, 8, {0, 8}, {4, 2, 6}},
+        {"nojunk: end labels only", 0, 8, {}, {}, 0, 0, 8, {0, 8}, {}},
+        {"a constant spreads by one", 3, 3, {}, {}, 1, 3, 4, {3, 4}, {3.5, 3.25, 3.75}},
+        {"labels widen and take no default ticks", 10, 20, given({0, 100}), {}, 1, 0, 100, {0, 100}, {}},
+        {"ticks widen", 10, 20, given({}, {5, 25}), {}, 1, 5, 25, {5, 25}, {5, 25}},
+        {"lines widen", 10, 20, given({}, {}, {-1}), {}, 1, -1, 20, {-1, 20}, {9.5, 4.25, 14.75}},
+        {"scale widens, a missing end skipped", 10, 20, given({}, {}, {}, {0, MISSING}), {}, 1, 0, 20,
+         {0, 20}, {10, 5, 15}},
+        {"the second axis widens the shared range", 10, 20, {}, given({30}), 1, 10, 30, {10, 30},
+         {20, 15, 25}},
+        {"a bare label gives nice labels and widens to them", 1, 9.3, bare_label(), {}, 1, 0, 10,
+         {0, 5, 10}, {}},
+    };
+    for (const auto& c : cases) {
+        PairCase k = c;
+        double min = k.min, max = k.max;
+        gph_axis_setup_pair(&k.main, &k.second, &min, &max, 0, k.quarter_ticks);
+        EXPECT_EQ(min, c.want_min) << c.what;
+        EXPECT_EQ(max, c.want_max) << c.what;
+        EXPECT_EQ(values(k.main.labels, k.main.label_count), c.labels) << c.what;
+        EXPECT_EQ(values(k.main.ticks, k.main.tick_count), c.ticks) << c.what;
+        EXPECT_EQ(k.second.label_count, c.second.label_count) << c.what << ": the second axis gets no defaults";
+    }
+}
+
+TEST(FamilyAxisTest, SetUpAgainDropsWhatTheDefaultRuleFilled) {
+    AxisSpec a, t;
+    double min = 0, max = 8;
+    gph_axis_setup_pair(&a, &t, &min, &max, 0, 1);
+    min = 0;
+    max = 4;
+    gph_axis_setup_pair(&a, &t, &min, &max, 0, 1);
+    EXPECT_EQ(values(a.labels, a.label_count), (std::vector<double>{0, 4}));
+    EXPECT_EQ(values(a.ticks, a.tick_count), (std::vector<double>{2, 1, 3}));
+}
+
+TEST(FamilyAxisTest, LogNiceLabelsNeverStartAtZero) {
+    AxisSpec a = bare_label(), t;
+    double min = 0.5, max = 9;
+    gph_axis_setup_pair(&a, &t, &min, &max, 1, 1);
+    ASSERT_GT(a.label_count, 1);
+    EXPECT_EQ(a.labels[0], 0.5);
+    EXPECT_GT(min, 0);
+}
+
+TEST(FamilyAxisTest, SingleSetUpOfAConstantNeverGivesAnEmptyRange) {
+    const struct {
+        double v, want_max;
+    } cases[] = {{2, 5}, {0, 1}, {-0.5, 0}, {-1, 0}, {-3, -2}};
+    for (const auto& c : cases) {
+        AxisSpec a;
+        double min = c.v, max = c.v;
+        gph_axis_setup_single(&a, &min, &max);
+        EXPECT_EQ(min, c.v) << c.v;
+        EXPECT_EQ(max, c.want_max) << c.v;
+        EXPECT_EQ(values(a.labels, a.label_count), (std::vector<double>{min, max})) << c.v;
+        EXPECT_EQ(a.tick_count, 3) << c.v;
+    }
+}
+
+// ---- Families through the recorded stream -----------------------------------
+
+class FamilyGraphTest : public DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        gph_rec_init();
+        make_dir();
+        g_set.graphics = 0;
+    }
+    void TearDown() override {
+        if (g_graph.open) gph_end(0, 0);
+        DataTest::TearDown();
+    }
+    void data(std::initializer_list<std::string> lines) {
+        for (const auto& l : lines) ASSERT_EQ(run(l), 0) << l;
+    }
+    // Draws the graph, saving it; its records (none when it failed).
+    Ops graph(const std::string& args, int* rc = nullptr) {
+        std::remove(path("g.gph").c_str());
+        take();
+        const int code = run("graph " + args + " saving(\"" + path("g") + "\")");
+        if (rc) *rc = code;
+        return gph_test_stream_ops(read_file(path("g.gph")));
+    }
+    // The data set of twelve values (weights w) used by the bin tests.
+    void twelve() {
+        data({"set obs 12", "gen double x = 0", "gen w = 1", "gen g = 1 + (_n > 6)"});
+        const double x[12] = {2.3, 4.1, 4.4, 5.0, 5.9, 6.1, 6.2, 7.7, 8.0, 9.5, 3.3, 5.5};
+        const int w[12] = {1, 2, 1, 3, 1, 1, 2, 1, 1, 1, 4, 1};
+        for (int i = 0; i < 12; ++i) {
+            char line[80];
+            std::snprintf(line, sizeof line, "replace x = %g in %d", x[i], i + 1);
+            ASSERT_EQ(run(line), 0);
+            std::snprintf(line, sizeof line, "replace w = %d in %d", w[i], i + 1);
+            ASSERT_EQ(run(line), 0);
+        }
+    }
+};
+
+struct Rec {
+    std::string kind;
+    std::vector<long> v;
+};
+
+std::vector<Rec> parse(const Ops& ops, const std::string& kind) {
+    std::vector<Rec> out;
+    for (const auto& o : ops) {
+        if (o.rfind(kind + " ", 0) != 0) continue;
+        Rec r{kind, {}};
+        const char* p = o.c_str() + kind.size();
+        char* end = nullptr;
+        for (;;) {
+            while (*p == ' ' || *p == 's') ++p;
+            const long n = std::strtol(p, &end, 10);
+            if (end == p) break;
+            r.v.push_back(n);
+            p = end;
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+
+// The heights of the bars recorded as boxes, read back through the y map
+// of the results (rows are truncated, so the heights are rounded).
+std::vector<double> bar_heights(const Ops& ops) {
+    std::vector<double> out;
+    for (const auto& b : parse(ops, "box")) out.push_back(std::round((b.v[0] - g_result[6]) / g_result[5]));
+    return out;
+}
+
+std::vector<std::string> texts(const Ops& ops) {
+    std::vector<std::string> out;
+    for (const auto& o : ops)
+        if (o.rfind("text '", 0) == 0) out.push_back(o.substr(6, o.find('\'', 6) - 6));
+    return out;
+}
+
+int count_of(const std::vector<std::string>& v, const std::string& s) {
+    int n = 0;
+    for (const auto& x : v) n += x == s;
+    return n;
+}
+
+TEST_F(FamilyGraphTest, HistogramCountsMatchAnIndependentBinning) {
+    twelve();
+    // numpy: x = [2.3,4.1,4.4,5.0,5.9,6.1,6.2,7.7,8.0,9.5,3.3,5.5]
+    //   np.histogram(x, bins=np.linspace(2.3, 9.5, 8))          -> [2 1 2 4 0 2 1]
+    //   np.histogram(x, ..., weights=[1,2,1,3,1,1,2,1,1,1,4,1]) -> [5 2 4 5 0 2 1]
+    Ops ops = graph("x, bin(7) freq");
+    EXPECT_EQ(bar_heights(ops), (std::vector<double>{2, 1, 2, 4, 2, 1}));   // no box for the empty bin
+    EXPECT_EQ(g_result[3], 2.3);
+    EXPECT_EQ(g_result[4], 9.5);
+    EXPECT_EQ(g_result[2], 4);
+    ops = graph("x [fw=w], bin(7) freq");
+    EXPECT_EQ(bar_heights(ops), (std::vector<double>{5, 2, 4, 5, 2, 1}));
+    // Bars span their bins: the first starts at xmin's column, the last ends at xmax's.
+    const auto boxes = parse(ops, "box");
+    EXPECT_EQ(boxes.front().v[1], static_cast<long>(g_result[7] * 2.3 + g_result[8]));
+    EXPECT_NEAR(boxes.back().v[3], g_result[7] * 9.5 + g_result[8], 1);
+    // A weight of 0 or a missing weight leaves the observation out.
+    data({"replace w = 0 in 1", "replace w = . in 11"});
+    graph("x [fw=w], bin(7) freq");
+    EXPECT_EQ(g_result[3], 4.1);
+}
+
+TEST_F(FamilyGraphTest, HistogramFractionsAndTheMapOntoTheDataBox) {
+    data({"set obs 10", "gen x = _n"});
+    const Ops ops = graph("x, bin(5)");
+    EXPECT_EQ(bar_heights(ops).size(), 5u);
+    EXPECT_EQ(g_result[1], 0);
+    EXPECT_DOUBLE_EQ(g_result[2], 0.2);
+    // The top of every bar (all at .2) is the data box's top row.
+    take();
+    ASSERT_EQ(run("display \"`r(dbox)'\""), 0);
+    const std::string dbox = take();
+    int top = 0, left = 0, bottom = 0, right = 0;
+    ASSERT_EQ(std::sscanf(dbox.c_str(), "%d,%d,%d,%d", &top, &left, &bottom, &right), 4);
+    EXPECT_EQ(g_result[6], bottom);
+    for (const auto& b : parse(ops, "box")) {
+        EXPECT_EQ(b.v[0], top);
+        EXPECT_EQ(b.v[2], bottom);
+    }
+    EXPECT_EQ(count_of(texts(ops), "Fraction"), 1);
+    EXPECT_EQ(count_of(texts(ops), "x"), 1);
+}
+
+TEST_F(FamilyGraphTest, NormalCurveUsesTheSampleSd) {
+    twelve();
+    // R: x <- c(2.3,4.1,4.4,5.0,5.9,6.1,6.2,7.7,8.0,9.5,3.3,5.5)
+    //    bw <- (9.5 - 2.3) / 7; bw * 12 * dnorm(c(2.3, 5.9, 9.5), mean(x), sd(x))
+    //    -> 0.624053871301108 2.385487743575564 0.418556993453983
+    const Ops ops = graph("x, bin(7) freq normal density(10)");
+    const auto lines = parse(ops, "line");
+    // The curve is the last 10 segments, drawn after the bars.
+    ASSERT_GE(lines.size(), 10u);
+    const std::vector<Rec> curve(lines.end() - 10, lines.end());
+    auto row = [](double y) { return static_cast<long>(g_result[5] * y + g_result[6]); };
+    EXPECT_NEAR(curve.front().v[0], row(0.624053871301108), 1);
+    EXPECT_NEAR(curve[5].v[0], row(2.385487743575564), 1);     // x = 5.9, the midpoint
+    EXPECT_NEAR(curve.back().v[2], row(0.418556993453983), 1);
+    EXPECT_NEAR(curve.back().v[3], g_result[7] * 9.5 + g_result[8], 1);
+    // One observation: no curve.
+    const size_t with_bars = parse(graph("x if _n == 1, normal"), "line").size();
+    EXPECT_EQ(with_bars, parse(graph("x if _n == 1,"), "line").size());
+}
+
+TEST_F(FamilyGraphTest, NormalCurveFarAboveThePageIsClipped) {
+    data({"set obs 10", "gen x = _n"});
+    const Ops ops = graph("x, normal(5, .05) density(300)");
+    long top = 0;
+    for (const auto& l : parse(ops, "line")) top = std::min({top, l.v[0], l.v[2]});
+    EXPECT_EQ(top, -1000);
+}
+
+TEST_F(FamilyGraphTest, ByGroupsShareBinsAndOnlyOuterCellsAreLabelled) {
+    twelve();
+    const Ops ops = graph("x, bin(7) freq by(g) total");
+    // Three cells: g==1, g==2 and Total in the bottom-right; every bar has
+    // the width of one bin of the common range.
+    const auto boxes = parse(ops, "box");
+    ASSERT_FALSE(boxes.empty());
+    std::vector<long> widths;
+    for (const auto& b : boxes) widths.push_back(b.v[3] - b.v[1]);
+    EXPECT_LE(*std::max_element(widths.begin(), widths.end()) -
+                  *std::min_element(widths.begin(), widths.end()), 1);
+    const auto t = texts(ops);
+    EXPECT_EQ(count_of(t, "Histograms by g"), 1);
+    EXPECT_EQ(count_of(t, "Total"), 1);
+    EXPECT_EQ(count_of(t, "Frequency"), 1);
+    // The x labels 2.3 and 9.5: on the bottom cells only (g==1 has nothing
+    // below it, Total is the bottom right), not on g==2 above Total.
+    EXPECT_EQ(count_of(t, "2.3"), 2);
+    // The y labels 0 and the common maximum: on the left cell only... and
+    // on Total, which has no cell to its left.
+    EXPECT_EQ(count_of(t, "0"), 2);
+    // Rescaled cells each carry their labels.
+    EXPECT_EQ(count_of(texts(graph("x, bin(7) freq by(g) total rescale")), "0"), 3);
+}
+
+TEST_F(FamilyGraphTest, HistogramRefusalsDrawNothing) {
+    data({"set obs 10", "gen x = _n", "gen z = _n - 1", "gen y = 1"});
+    const struct {
+        const char* args;
+        int rc;
+        const char* message;
+    } cases[] = {
+        {"x, bin(51)", 198, "bin must be between 2 and 50"},
+        {"z, log", 411, "nonpositive values encountered"},
+        {"x, log xlabel(0 10)", 411, "nonpositive values encountered"},
+        {"x, log xscale(-1,.)", 411, "nonpositive values encountered"},
+        {"x, normal(1,0)", 198, "invalid normal"},
+        {"x, normal(1)", 198, "invalid normal"},
+        {"x, log normal(-1,1)", 198, "invalid normal"},
+        {"x, density(50)", 198, "density() invalid"},
+        {"x, border axis", 198, "border invalid"},
+        {"x, totals", 198, "totals invalid"},
+        {"x y, histogram", 103, "too many variables specified"},
+        {"x, xscale(1)", 198, "invalid syntax"},
+    };
+    for (const auto& c : cases) {
+        int rc = -1;
+        const Ops ops = graph(c.args, &rc);
+        EXPECT_EQ(rc, c.rc) << c.args;
+        EXPECT_NE(take().find(c.message), std::string::npos) << c.args;
+        EXPECT_TRUE(ops.empty()) << c.args;
+        EXPECT_FALSE(g_graph.open) << c.args;
+    }
+}
+
+}  // namespace
