@@ -36,6 +36,8 @@ TEST_F(WindowTest, SessionRunsTypedLinesAndEndsWhenTheFrameCloses) {
         text_win_x = g_results_pane ? g_results_pane->parentWidget()->x() : -1;
         g_command_line->submit("display 6*7");
         g_command_line->submit(QString::fromStdString("cd " + home));
+        // A menu command runs without its echo and stays out of the history.
+        win_type_menu_command("display 100+23");
         QTimer::singleShot(0, [&] {
             results = g_results_pane->toPlainText();
             status_after_cd = g_ovframe->status_text();
@@ -52,6 +54,8 @@ TEST_F(WindowTest, SessionRunsTypedLinesAndEndsWhenTheFrameCloses) {
     EXPECT_EQ(text_win_x, 10);
     EXPECT_EQ(status_after_cd.toStdString(), home);
     EXPECT_TRUE(results.contains(". display 6*7\n42\n")) << results.toStdString();
+    EXPECT_TRUE(results.contains("123\n")) << results.toStdString();
+    EXPECT_FALSE(results.contains("display 100+23")) << results.toStdString();
     // The reader was waiting and no data changed: no question.
     EXPECT_FALSE(asked);
     // The layout was saved at exit, the frame being open.

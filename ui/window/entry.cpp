@@ -80,6 +80,10 @@ void win_pump_install() {
     pump_set_ops(ops);
     g_ring_bell = ring_bell;
     g_font_changed = win_text_windows_font;
+    g_frame_hooks.cmdwin_submit = [](const char* text) {
+        if (g_command_line) g_command_line->submit(QString::fromUtf8(text));
+        else win_type_string((std::string(text) + "\r").c_str());
+    };
 }
 
 int win_main(const std::vector<std::string>& words) {
