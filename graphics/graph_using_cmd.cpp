@@ -142,8 +142,8 @@ int read_names(std::vector<std::string>* names) {
         }
         if (rc) return err_report(rc);
         if (int e = file_add_ext(name, "gph")) return e;
-        SavedGraph g;
-        if (int e = open_saved(name, &g)) return e;
+        auto g = std::make_unique<SavedGraph>();
+        if (int e = open_saved(name, g.get())) return e;
         names->push_back(name);
     }
     return names->empty() ? err_report(TOK_BAD_FILENAME) : 0;
