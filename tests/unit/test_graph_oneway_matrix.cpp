@@ -93,6 +93,10 @@ TEST_F(FamilyTest, OnewayStripOfOneSeries) {
                                       "line 11103 30438 10242 30438 s1"}));
     EXPECT_TRUE(has_text(ops, "x") && has_text(ops, "1") && has_text(ops, "3"));
     EXPECT_EQ(run("assert r(xmin) == 1 & r(xmax) == 3 & _result(1) == 1 & _result(2) == 3"), 0);
+    // Ten series get 2109 rows each, less than the 2280 the strips need: the
+    // text shrinks to 597 rows, its width by the same 92%.
+    const Ops ten = graph("x x x x x x x x x x, oneway");
+    EXPECT_EQ(only(ten, "size").back(), "size 597 286");
 }
 
 TEST_F(FamilyTest, OnewayConstantRangeWeightsAndBox) {
