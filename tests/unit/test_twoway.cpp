@@ -128,6 +128,36 @@ TEST_F(TwowayTest, DefaultLabelsTicksAndNojunk) {
     EXPECT_EQ(lines_of(), 3 + 3 + 2 + 3);   // y labels and ticks, x labels and ticks
 }
 
+TEST_F(TwowayTest, ComputedLabelsCoverTheData) {
+    data("set obs 3\ngen double y = 1.3\nreplace y = 50 in 2\nreplace y = 97 in 3\ngen x = 10 ^ (_n - 1)");
+    const struct {
+        const char* command;
+        double ymin, ymax, xmin, xmax;
+        std::vector<std::string> labels;
+    } cases[] = {
+        // At most five nice labels, the range widened to the end ones.
+        {"graph y x, ylabel", 0, 100, 1, 100, {"0", "50", "100", "1", "100"}},
+        // On a log axis a first nice value of 0 becomes the minimum.
+        {"graph y x, xlog xlabel", 1.3, 97, 1, 100, {"1", "50", "100", "1.3", "97"}},
+        // Reversed axes swap the ends of their range.
+        {"graph y x, yreverse xreverse", 97, 1.3, 100, 1, {"1.3", "97", "1", "100"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(run(c.command), 0) << c.command;
+        EXPECT_EQ(res_r_scalar("ymin"), c.ymin) << c.command;
+        EXPECT_EQ(res_r_scalar("ymax"), c.ymax) << c.command;
+        EXPECT_EQ(res_r_scalar("xmin"), c.xmin) << c.command;
+        EXPECT_EQ(res_r_scalar("xmax"), c.xmax) << c.command;
+        std::vector<std::string> t = texts();
+        t.erase(std::remove_if(t.begin(), t.end(), [](const std::string& x) { return x == "x" || x == "y"; }),
+                t.end());
+        std::sort(t.begin(), t.end());
+        std::vector<std::string> want = c.labels;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(t, want) << c.command;
+    }
+}
+
 TEST_F(TwowayTest, BordersAndGridLines) {
     data("set obs 5\ngen y = _n\ngen x = _n");
     ASSERT_EQ(run("graph y x, border nojunk xlabel(1 5) ylabel(1 5) xline(3)"), 0);
