@@ -144,10 +144,10 @@ TEST_F(TwowayTest, ComputedLabelsCoverTheData) {
     };
     for (const auto& c : cases) {
         ASSERT_EQ(run(c.command), 0) << c.command;
-        EXPECT_EQ(res_r_scalar("ymin"), c.ymin) << c.command;
-        EXPECT_EQ(res_r_scalar("ymax"), c.ymax) << c.command;
-        EXPECT_EQ(res_r_scalar("xmin"), c.xmin) << c.command;
-        EXPECT_EQ(res_r_scalar("xmax"), c.xmax) << c.command;
+        EXPECT_DOUBLE_EQ(res_r_scalar("ymin"), c.ymin) << c.command;
+        EXPECT_DOUBLE_EQ(res_r_scalar("ymax"), c.ymax) << c.command;
+        EXPECT_DOUBLE_EQ(res_r_scalar("xmin"), c.xmin) << c.command;
+        EXPECT_DOUBLE_EQ(res_r_scalar("xmax"), c.xmax) << c.command;
         std::vector<std::string> t = texts();
         t.erase(std::remove_if(t.begin(), t.end(), [](const std::string& x) { return x == "x" || x == "y"; }),
                 t.end());
