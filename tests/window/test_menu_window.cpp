@@ -21,6 +21,7 @@
 #include "engine/memory.h"
 #include "engine/run_facts.h"
 #include "engine/tokenizer.h"
+#include "graphics/gph_prefs_store.h"
 #include "net/proxy.h"
 #include "tests/window/harness.h"
 #include "ui/common/general_prefs.h"
@@ -104,6 +105,14 @@ TEST_F(MenuWindowTest, BarShowsTheTableAndGreysAsPopupsOpen) {
     EXPECT_TRUE(action(file, "&Save\tCtrl+S")->isEnabled());
     QMenu* help = bar_menu(f, "&Help");
     EXPECT_FALSE(action(help, "&Contents")->isEnabled());
+    // The schemes' names as they are stored; an empty one cannot be loaded.
+    std::snprintf(g_gph_scheme_names[1], sizeof g_gph_scheme_names[1], "%s", "Mine");
+    QMenu* load = action(bar_menu(f, "&Prefs"), "Load Graph Preferences")->menu();
+    Q_EMIT load->aboutToShow();
+    EXPECT_EQ(load->actions()[1]->text(), "Mine");
+    EXPECT_TRUE(load->actions()[1]->isEnabled());
+    EXPECT_FALSE(load->actions()[2]->isEnabled());
+    std::snprintf(g_gph_scheme_names[1], sizeof g_gph_scheme_names[1], "%s", GPH_SCHEME_EMPTY);
 }
 
 TEST_F(MenuWindowTest, UserMenusReachTheBarAndTypeTheirCommands) {

@@ -14,7 +14,9 @@
 
 #include "engine/startup.h"
 #include "engine/sysdir.h"
+#include "graphics/gph_prefs_store.h"
 #include "ui/common/frame_rules.h"
+#include "ui/common/general_prefs.h"
 #include "ui/common/layout.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
@@ -142,6 +144,8 @@ int win_run(const std::vector<std::string>& words) {
     win_text_windows_create();
     win_layout_follow();
     win_fonts_load_all();
+    win_rescolor_load("Results");
+    gph_scheme_names_load();
     win_toolbar_create(g_ovframe);
     if (g_command_line) g_command_line->setFocus();
     pump_drain();

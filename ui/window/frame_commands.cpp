@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "graphics/gph_prefs_store.h"
 #include "ui/common/file_actions.h"
 #include "ui/common/menu_model.h"
 #include "ui/common/pump.h"
