@@ -227,6 +227,10 @@ TEST_F(MenuWindowTest, CancelledSheetPutsBackThePenColour) {
     EXPECT_EQ(prompter().requests.back().kind, PromptKind::COLOUR);
     EXPECT_EQ(prompter().requests.back().colour, 0xff0000u);
     EXPECT_EQ(g_rescolor.table[4], 0x0000ffu);
+    // Default Windowing puts the colours back too.
+    win_rescolor_set(0, 1, 2, 3);
+    win_frame_command(19);
+    EXPECT_EQ(g_rescolor.table[0], 0u);
 }
 
 }  // namespace

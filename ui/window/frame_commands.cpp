@@ -8,7 +8,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <cstring>
+
+#include "engine/prefs.h"
 #include "graphics/gph_prefs_store.h"
+#include "net/proxy.h"
+#include "ui/common/general_prefs.h"
+#include "ui/common/layout.h"
 #include "ui/common/file_actions.h"
 #include "ui/common/menu_model.h"
 #include "ui/common/pump.h"
@@ -19,6 +25,7 @@
 #include "ui/window/graph_window.h"
 #include "ui/window/prefs_sheet.h"
 #include "ui/window/text_windows.h"
+#include "ui/window/window_layout.h"
 
 namespace {
 
@@ -60,6 +67,35 @@ void paste() {
         g_command_line->paste();
 }
 
+void raise_results() {
+    win_text_windows_create();
+    raise_child(g_results_pane);
+}
+
+// Load Windowing Preferences, offered once preferences were saved.
+void windowing_load() {
+    char prefsave[10];
+    win_pref_read("Overall", "Prefsave", "no", prefsave, sizeof prefsave);
+    if (std::strcmp(prefsave, "yes") != 0) return;
+    net_proxy_reload();
+    win_editor_prefs_load();
+    layout_load();
+    win_layout_follow();
+    win_fonts_load_all();
+    gph_prefs_load(&g_gph_prefs, GPH_PREFS_SECTION);
+    win_rescolor_load("Results");
+    raise_results();
+}
+
+// Default Windowing: places, fonts, graph preferences and Results colours.
+void windowing_default() {
+    win_layout_apply_defaults();
+    win_fonts_default_all();
+    gph_prefs_default(&g_gph_prefs);
+    win_rescolor_defaults();
+    raise_results();
+}
+
 }  // namespace
 
 void win_frame_command(int id) {
@@ -87,11 +123,10 @@ void win_frame_command(int id) {
     case 6: copy(); break;
     case 7: paste(); break;
     case 11:
-    case 82:
-        win_text_windows_create();
-        raise_child(g_results_pane);
-        break;
+    case 82: raise_results(); break;
     case 14: focus_command(); break;
+    case 18: windowing_load(); break;
+    case 19: windowing_default(); break;
     case 20:
         win_file_open();
         focus_command();
