@@ -66,6 +66,11 @@ TEST_F(FileActionsTest, TypedLines) {
                                                           "open Select Batch File to Do"}));
     // The dialogs come back to the folder of the last choice.
     EXPECT_EQ(prompter.requests.back().directory, "/d");
+    // A file chosen as it stands keeps its name, even without extension.
+    write_file(path("data"), "x");
+    pick(path("data"));
+    win_file_open();
+    EXPECT_EQ(ring(), "use \"" + path("data") + "\", clear\r");
 }
 
 TEST_F(FileActionsTest, OpenWithChangedDataAsksFirst) {

@@ -49,6 +49,11 @@ bool has_ext(const std::string& path) {
     return dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
 }
 
+bool file_exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
 // Asks for a path; empty when cancelled. *filter gets the filter chosen.
 std::string ask_path(const Dialog& d, int* filter = nullptr) {
     PromptRequest r;
@@ -61,7 +66,10 @@ std::string ask_path(const Dialog& d, int* filter = nullptr) {
     if (filter) *filter = a.filter_index;
     g_dialog_dir = folder_of(a.path);
     std::string path = a.path;
-    if (d.default_ext && !has_ext(path)) path += std::string(".") + d.default_ext;
+    // A typed name without extension takes the default one; a file chosen
+    // as it stands keeps its name.
+    if (d.default_ext && !has_ext(path) && (d.kind == PromptKind::SAVE_FILE || !file_exists(path)))
+        path += std::string(".") + d.default_ext;
     return path;
 }
 
@@ -76,11 +84,6 @@ const char* what_char(int c) {
     if (c == '`') return "a backquote";
     std::snprintf(text, sizeof text, "a control character (%d)", c);
     return text;
-}
-
-bool file_exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
 }
 
 // The stop box of a file that could not be created, by the system's reason.

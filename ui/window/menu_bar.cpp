@@ -125,6 +125,7 @@ void rebuild_bar() {
     QMenuBar* bar = g_bar_frame->menuBar();
     for (QAction* a : bar->actions()) {
         if (QMenu* m = a->menu()) m->deleteLater();
+        else if (a->parent() == bar) a->deleteLater();
     }
     bar->clear();
     for (const MenuItem& it : menu_items(g_menus.bar)) {
