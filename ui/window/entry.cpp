@@ -14,7 +14,6 @@
 
 #include "engine/startup.h"
 #include "engine/sysdir.h"
-#include "graphics/gph_prefs_store.h"
 #include "ui/common/frame_rules.h"
 #include "ui/common/general_prefs.h"
 #include "ui/common/layout.h"
@@ -145,7 +144,6 @@ int win_run(const std::vector<std::string>& words) {
     win_layout_follow();
     win_fonts_load_all();
     win_rescolor_load("Results");
-    gph_scheme_names_load();
     win_toolbar_create(g_ovframe);
     if (g_command_line) g_command_line->setFocus();
     pump_drain();

@@ -11,11 +11,12 @@
 #include <cstring>
 
 #include "engine/prefs.h"
+#include "graphics/graph.h"
 #include "graphics/gph_prefs_store.h"
 #include "net/proxy.h"
+#include "ui/common/file_actions.h"
 #include "ui/common/general_prefs.h"
 #include "ui/common/layout.h"
-#include "ui/common/file_actions.h"
 #include "ui/common/menu_model.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
@@ -140,8 +141,7 @@ void win_frame_command(int id) {
         focus_command();
         break;
     case 47:
-        // The Graph window comes with its own issue: until then no graph is shown.
-        win_file_save_graph(false);
+        win_file_save_graph(g_graph_view && g_graph.ready);
         focus_command();
         break;
     case 8:

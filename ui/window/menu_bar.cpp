@@ -63,7 +63,6 @@ MenuContext current_context() {
     char prefsave[10];
     win_pref_read("Overall", "Prefsave", "no", prefsave, sizeof prefsave);
     c.prefsave = std::string(prefsave) == "yes";
-    for (int k = 1; k <= GPH_SCHEMES; ++k) c.schemes[k - 1] = g_gph_scheme_names[k];
     return c;
 }
 
