@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QImage>
+#include <QMdiSubWindow>
 #include <QPainter>
 
 #include <string>
@@ -10,7 +11,10 @@
 #include "ui/common/canvas.h"
 #include "ui/common/layout.h"
 #include "ui/common/text_cells.h"
+#include "ui/window.h"
+#include "ui/window/frame.h"
 #include "ui/window/qt_canvas.h"
+#include "ui/window/text_windows.h"
 #include "ui/window/window_layout.h"
 
 namespace {
@@ -100,6 +104,32 @@ TEST(WindowCanvas, RecordingCanvasMeasuresInColumns) {
     EXPECT_EQ(canvas.text_width("caf\xc3\xa9"), 24);
     const std::vector<std::string> expected = {"back #ffffff opaque", "text 0 10 caf\xc3\xa9"};
     EXPECT_EQ(canvas.ops, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// Default Windowing puts the frame and the windows back in their default
+// places, the fonts back to their defaults and the line gap back to 1.
+TEST_F(WindowTest, DefaultWindowingRestoresPlacesFontsAndLineGap) {
+    frame();
+    win_text_windows_create();
+    layout_set_screen(1024, 768);
+    win_layout_set(SLOT_RESULTS, 1, 5, 6, 300, 200);
+    win_layout_follow();
+    std::snprintf(g_window_fonts[FONT_RESULTS].face, sizeof g_window_fonts[FONT_RESULTS].face, "%s", "Arial");
+    win_results_set_linegap(4);
+
+    win_layout_apply_defaults();
+
+    EXPECT_EQ(frame()->pos(), QPoint(187, 126));
+    EXPECT_EQ(frame()->size(), QSize(650, 516));
+    const QRect r = win_layout_window(SLOT_RESULTS)->geometry();
+    EXPECT_EQ(r, QRect(142, 41, 501, 309));
+    EXPECT_STREQ(g_window_fonts[FONT_RESULTS].face, "Orvex 6x8");
+    EXPECT_EQ(QFontInfo(g_results_pane->font()).family(), "DejaVu Sans Mono");
+    EXPECT_EQ(win_results_linegap(), 1);
 }
 
 }  // namespace

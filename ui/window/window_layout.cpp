@@ -60,6 +60,12 @@ void win_layout_capture() {
     }
 }
 
+void win_layout_reload() {
+    layout_load();
+    win_layout_follow();
+    win_fonts_load_all();
+}
+
 void win_layout_apply_defaults() {
     win_layout_defaults();
     win_layout_follow();

@@ -15,6 +15,9 @@ QMdiSubWindow* win_layout_window(int slot);
 void win_layout_follow();
 // Takes the frame's and the children's places into the layout.
 void win_layout_capture();
+// Load Windowing Preferences of the layout and fonts: the stored layout
+// (over the defaults) followed by every window, and every stored font.
+void win_layout_reload();
 // Default Windowing: the default places and fonts, and the Results line
 // gap back to 1 pixel.
 void win_layout_apply_defaults();
