@@ -158,7 +158,7 @@ const CommandEntry g_command_table[] = {
     {"tsrevar", 7, cmd_tsrevar, 0, 0},
     {"type", 2, cmd_type, 0, 0},
     {"cat", 3, cmd_type, 0, 0},
-    {"update", 6, NA, 0, 0},
+    {"update", 6, cmd_update, 0, 0},
     {"use", 1, cmd_use, 0, 0},
     {"version", 4, cmd_version, 0, 0},
     {"checksum", 8, cmd_checksum, 0, 0},

@@ -61,3 +61,5 @@ void net_page_end(int rc, bool back);
 // The Viewer's ado request: the list and describe subcommands, or only
 // uninstall on an uninstall page (acting only when may_act); the code.
 int net_ado_page(const char* text, bool uninstall_page, bool may_act);
+// The Viewer's update request, written into the active page; the code.
+int net_update_page(const char* text);
