@@ -47,6 +47,8 @@ std::map<std::string, std::string> s_certified;   // path below the files locati
 constexpr int UPD_LINE_MAX = 127;
 // Lines of the contents list are cut to this many characters.
 constexpr int CONTENTS_LINE_MAX = 79;
+// A blank, "sha256=" and 64 hex digits.
+constexpr int DIGEST_WORD = 72;
 // Date files are read up to this many bytes.
 constexpr int DATE_FILE_BYTES = 80;
 constexpr int CTF_MAX_BYTES = 1118;
@@ -219,18 +221,23 @@ int net_update_read_contents(const char* file, std::vector<UpdateEntry>* entries
     entries->clear();
     TextFile t;
     if (file_text_open(&t, file, TEXT_READ, false)) return 692;
-    char line[CONTENTS_LINE_MAX + 2];
+    // The digest word does not count toward the line's cut, so that an
+    // entry of a full-length line can carry one.
+    char line[CONTENTS_LINE_MAX + DIGEST_WORD + 2];
     int got;
     while ((got = file_text_getline(&t, line, sizeof line)) > 0) {
-        std::vector<std::string> w = words(line);
-        size_t used = 0;
         UpdateEntry e;
+        std::string text;
+        for (const std::string& word : words(line)) {
+            if (word.compare(0, 7, "sha256=") == 0 && e.sha256.empty()) e.sha256 = lower(word.substr(7));
+            else text += (text.empty() ? "" : " ") + word;
+        }
+        if (text.size() > CONTENTS_LINE_MAX) text.resize(CONTENTS_LINE_MAX);
+        std::vector<std::string> w = words(text);
+        size_t used = 0;
         e.date = leading_date(w, &used);
         std::vector<std::string> rest;
-        for (size_t i = used; i < w.size(); ++i) {
-            if (w[i].compare(0, 7, "sha256=") == 0) e.sha256 = lower(w[i].substr(7));
-            else rest.push_back(w[i].substr(0, 127));
-        }
+        for (size_t i = used; i < w.size(); ++i) rest.push_back(w[i].substr(0, 127));
         if (rest.empty() || e.date == 0) continue;
         e.path = rest[0];
         const std::string& named = rest.size() > 1 ? rest[1] : rest[0];
