@@ -135,8 +135,14 @@ int main() {
                "\r\nf p/pkg" + n + ".ado\r\nf p/pkg" + n + ".hlp\r\ne\r\n";
     }
     write(d + "/trk/orvex.trk", trk);
-    write("list.do", "ado, from(" + d + "/trk)\nado, from(" + d + "/trk) find(number 999)\n");
-    const double list = best_of(d + "/list.do", start) / 2;
+    // Twenty listings in one run, so that the figure stands above the noise
+    // of starting the program.
+    constexpr int LISTINGS = 20;
+    std::string listings;
+    for (int i = 0; i < LISTINGS; ++i) listings += "ado, from(" + d + "/trk)\n";
+    write("list.do", listings);
+    double list = best_of(d + "/list.do", start);
+    if (list > 0) list /= LISTINGS;
 
     // A site whose package has 100 ado-files.
     std::map<std::string, std::string> site = {{"/orvex.toc", "d Bench\np big Big\n"}};
@@ -163,7 +169,7 @@ int main() {
         std::printf("a benchmark run failed (%s); its logs are in %s\n", list < 0 ? "ado" : "net install", dir);
         return 1;
     }
-    std::printf("ado listing of %d packages:           %.3f s (best of 5, program start %.3f s taken off)\n",
+    std::printf("ado listing of %d packages:           %.4f s (mean of 20 in the best of 5 runs, program start %.3f s taken off)\n",
                 PACKAGES, list, start);
     std::printf("net install of %d files from 127.0.0.1: %.3f s (best of 5, program start taken off)\n", FILES,
                 installs.front() - start);
