@@ -1,6 +1,9 @@
 // Shared by the benchmarks: running command lines as the dispatcher does.
 #pragma once
 #include <chrono>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
 #include <ctime>
 #include <sys/stat.h>
 #include <cstdio>
@@ -125,4 +128,26 @@ inline bool bench_data(int n, int64_t per_obs) {
         return false;
     }
     return true;
+}
+
+// Seconds that a program run takes, its input and output on /dev/null; -1
+// when it cannot be started or ends with a nonzero status.
+inline double bench_program_seconds(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", 0, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", 1, 0);
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid;
+    extern char** environ;
+    const bool started = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0;
+    int status = 0;
+    if (started) waitpid(pid, &status, 0);
+    auto t1 = std::chrono::steady_clock::now();
+    posix_spawn_file_actions_destroy(&fa);
+    if (!started || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return std::chrono::duration<double>(t1 - t0).count();
 }

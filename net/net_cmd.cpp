@@ -308,6 +308,74 @@ int net_dispatch(bool may_act, bool* news) {
     return out_hyper_to_page() ? 198 : err_report(ERR_SYNTAX);
 }
 
+// Copies a remote help file into a new temporary file and opens it; 0 or
+// the code after its message.
+int open_remote_help(const char* where, char* temp, TextFile* file) {
+    file_next_temp_name(temp);
+    if (int rc = file_copy_checked(where, temp, 0)) return rc;
+    if (file_text_open(file, temp, TEXT_READ, false)) return file_error(601, where);
+    return 0;
+}
+
+// One line of a remote help file as shown: trailing blanks removed, tabs
+// expanded to stops every 8 columns.
+std::string help_line(const char* line) {
+    std::string out;
+    for (const char* p = line; *p; ++p) {
+        if (*p == '\t') out.append(8 - out.size() % 8, ' ');
+        else out += *p;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+int remote_help(const char* text) {
+    say("\n");
+    out_hyper_rule();
+    say("^display remote .hlp file^\n");
+    out_hyper_rule();
+    say("\n");
+    tok_set_input(text);
+    char where[PATH_BUF], temp[PATH_BUF];
+    if (int rc = net_check_file_arg(where, sizeof where, true)) return rc;
+    TextFile file;
+    if (int rc = open_remote_help(where, temp, &file)) return rc;
+    constexpr int HELP_LINE = 1024;
+    char line[HELP_LINE];
+    int got = file_text_getline(&file, line, sizeof line);
+    bool skip_first = false;
+    if (got > 0 && std::strncmp(line, ".h ", 3) == 0) {
+        std::string topic = std::string(line + 3).substr(0, 36);
+        char folder[PATH_BUF], next[PATH_BUF];
+        file_split_path(where, folder, nullptr);
+        file_path_join(next, folder, (topic + ".hlp").c_str());
+        file_text_close(&file);
+        say(net_site_markup(where) + " redirects to " + net_site_markup(next) + "\n\n");
+        std::snprintf(where, sizeof where, "%s", next);
+        if (int rc = open_remote_help(where, temp, &file)) return rc;
+        got = file_text_getline(&file, line, sizeof line);
+        skip_first = got > 0 && std::strncmp(line, ".h ", 3) == 0;
+    }
+    say("Note:  Some links below may not work because you have not yet chosen to\n");
+    say("       install this package.\n\n");
+    out_hyper_emph(net_site_markup(file_base_name(where)).c_str());
+    say(":\n");
+    for (bool first = true; got > 0 && !g_interp.break_flag; got = file_text_getline(&file, line, sizeof line)) {
+        if (first && skip_first) {
+            first = false;
+            continue;
+        }
+        first = false;
+        std::string shown = help_line(line);
+        if (shown == ".-") out_hyper_rule();
+        else say(net_site_markup(shown.c_str()) + "\n");
+    }
+    file_text_close(&file);
+    if (!g_interp.break_flag) say("^(remote file ends)^\n");
+    out_hyper_rule();
+    return g_interp.break_flag;
+}
+
 int dispatch_body(void*) {
     bool news = false;
     return net_dispatch(true, &news);
@@ -506,6 +574,17 @@ int net_page(const char* text, bool may_act) {
     }
     g_net_in_net = false;
     return s_history_pos + 2;
+}
+
+int net_remote_help_page(const char* text) {
+    net_site_init();
+    g_net_in_net = true;
+    const int mark = file_temp_counter;
+    int rc = remote_help(text);
+    file_erase_temps_after(mark);
+    net_page_end(rc, true);
+    g_net_in_net = false;
+    return rc;
 }
 
 void net_restore_site(int value) {

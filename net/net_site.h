@@ -63,3 +63,6 @@ void net_page_end(int rc, bool back);
 int net_ado_page(const char* text, bool uninstall_page, bool may_act);
 // The Viewer's update request, written into the active page; the code.
 int net_update_page(const char* text);
+// The Viewer's display of a help file of a site (a file or an address),
+// written into the active page; the code.
+int net_remote_help_page(const char* text);

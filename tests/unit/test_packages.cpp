@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/file_layer.h"
@@ -142,9 +143,7 @@ protected:
     void SetUp() override {
         DataTest::SetUp();
         make_dir();
-        const char* home = std::getenv("HOME");
-        saved_home_ = home ? home : "";
-        setenv("HOME", dir().c_str(), 1);
+        home_ = std::make_unique<ScopedHome>(dir());
         std::memcpy(saved_kjrplus_, g_sysdir[3], sizeof saved_kjrplus_);
         std::snprintf(g_sysdir[3], PATH_BUF, "%s/kjrplus/", dir().c_str());
         net_site_init();
@@ -157,7 +156,7 @@ protected:
         make_site(site_);
     }
     void TearDown() override {
-        setenv("HOME", saved_home_.c_str(), 1);
+        home_.reset();
         std::memcpy(g_sysdir[3], saved_kjrplus_, sizeof saved_kjrplus_);
         std::snprintf(g_net_site, sizeof g_net_site, "%s", saved_site_);
         g_net_site_read = false;
@@ -175,7 +174,7 @@ protected:
     std::string site_;
 
 private:
-    std::string saved_home_;
+    std::unique_ptr<ScopedHome> home_;
     char saved_kjrplus_[PATH_BUF];
     char saved_site_[PATH_BUF];
 };
@@ -436,7 +435,8 @@ TEST_F(NetTest, ViewerPages) {
     write_file(site_ + "orvex.toc",
                "d Demo @net:install evil!click@ and @regress!help@\np mypkg Demo @update:all!now@\n");
     write_file(site_ + "mypkg.pkg", "d My title\nd see @http://x!web@\nf sub/myprog.ado\nf sub/myprog.hlp\ne\n");
-    write_file(site_ + "sub/myprog.hlp", "help\n");
+    write_file(site_ + "sub/myprog.hlp", "a\tb  \n.-\nsee @net:install x!install@ or @regress!reg@\n");
+    write_file(site_ + "sub/other.hlp", ".h myprog\n");
     ASSERT_EQ(run("net from " + site_), 0);
     auto page = [](const char* request, bool may_act = true) {
         out_hyper_begin(HYPER_PAGE);
@@ -469,9 +469,19 @@ TEST_F(NetTest, ViewerPages) {
     EXPECT_NE(text.find("@ado:dir, find(\"myprog.ado\")!" + kjrplus() + "m/myprog.ado@"), std::string::npos);
     EXPECT_NE(text.find("4.  @net:install mypkg.pkg, replace!Force installation"), std::string::npos);
     EXPECT_NE(text.find("\nr(602);\n"), std::string::npos);
-    // The ado pages.
+    // A remote help file, redirected; acting links become plain text.
     out_hyper_begin(HYPER_PAGE);
     std::string name = out_hyper_page_name();
+    net_remote_help_page(("\"" + site_ + "sub/other.hlp\"").c_str());
+    out_hyper_end(0);
+    EXPECT_NE(read_file(name).find(" redirects to " + site_ + "sub/myprog.hlp\n\n"), std::string::npos);
+    EXPECT_NE(read_file(name).find("^myprog.hlp^:\na       b\n" + std::string(78, '-') +
+                                   "\nsee install or @regress!reg@\n^(remote file ends)^\n"),
+              std::string::npos)
+        << read_file(name);
+    // The ado pages.
+    out_hyper_begin(HYPER_PAGE);
+    name = out_hyper_page_name();
     net_ado_page("describe [*7]", false, true);
     out_hyper_end(0);
     EXPECT_NE(read_file(name).find("you recently uninstalled\n"), std::string::npos);

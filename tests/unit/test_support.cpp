@@ -1,6 +1,7 @@
 // Shared fixtures and helpers of the unit tests.
 #include "tests/unit/test_support.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <regex.h>
 #include <unistd.h>
@@ -162,6 +163,14 @@ std::string EngineTest::take() {
 void EngineTest::make_dir() {
     if (dir_.empty()) dir_ = make_temp_dir("orvex_dir");
 }
+
+ScopedHome::ScopedHome(const std::string& dir) {
+    const char* home = std::getenv("HOME");
+    saved_ = home ? home : "";
+    setenv("HOME", dir.c_str(), 1);
+}
+
+ScopedHome::~ScopedHome() { setenv("HOME", saved_.c_str(), 1); }
 
 void DataTest::SetUp() {
     EngineTest::SetUp();

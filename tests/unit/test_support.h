@@ -76,6 +76,19 @@ private:
     int saved_batch_ = 0, saved_batch_fd_ = 0;
 };
 
+// Points HOME (and so the preference file and the user's directories) at
+// a directory while it lives, then puts the old value back.
+class ScopedHome {
+public:
+    explicit ScopedHome(const std::string& dir);
+    ~ScopedHome();
+    ScopedHome(const ScopedHome&) = delete;
+    ScopedHome& operator=(const ScopedHome&) = delete;
+
+private:
+    std::string saved_;
+};
+
 // The same with the data area ready and the dataset empty before and after
 // each test.
 class DataTest : public EngineTest {

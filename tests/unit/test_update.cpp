@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/output.h"
@@ -30,9 +31,7 @@ protected:
     void SetUp() override {
         DataTest::SetUp();
         make_dir();
-        const char* home = std::getenv("HOME");
-        saved_home_ = home ? home : "";
-        setenv("HOME", dir().c_str(), 1);
+        home_ = std::make_unique<ScopedHome>(dir());
         std::memcpy(saved_dirs_, g_sysdir, sizeof saved_dirs_);
         std::snprintf(g_sysdir[0], PATH_BUF, "%s/updates/", dir().c_str());
         std::snprintf(g_sysdir[1], PATH_BUF, "%s/base/", dir().c_str());
@@ -44,7 +43,7 @@ protected:
         make_source(src_, "600 files\n");
     }
     void TearDown() override {
-        setenv("HOME", saved_home_.c_str(), 1);
+        home_.reset();
         std::memcpy(g_sysdir, saved_dirs_, sizeof saved_dirs_);
         std::snprintf(g_update_source, sizeof g_update_source, "%s", saved_source_);
         DataTest::TearDown();
@@ -75,7 +74,7 @@ protected:
                             "21sep2000 other.ado other.ado chip\n";
 
 private:
-    std::string saved_home_;
+    std::unique_ptr<ScopedHome> home_;
     char saved_dirs_[6][PATH_BUF];
     char saved_source_[PATH_BUF];
 };
