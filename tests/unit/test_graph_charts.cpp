@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/settings.h"
-#include "graphics/graph.h"
-#include "tests/unit/graph_record.h"
-#include "tests/unit/test_support.h"
+#include "tests/unit/graph_family_test.h"
 
 namespace {
 
@@ -18,38 +15,9 @@ namespace {
 // loses 1280 more, leaving columns 0..20160.
 constexpr int AREA_TOP = 640, AREA_BOTTOM = 21736, AREA_RIGHT = 20160;
 
-class ChartTest : public DataTest {
-protected:
-    void SetUp() override {
-        DataTest::SetUp();
-        gph_rec_init();
-        make_dir();
-        g_set.graphics = 0;
-    }
-    void TearDown() override {
-        if (g_graph.open) gph_end(0, 0);
-        DataTest::TearDown();
-    }
-    void data(std::initializer_list<const char*> lines) {
-        for (const char* l : lines) ASSERT_EQ(run(l), 0) << l;
-    }
-    // Draws the graph, saving it; its records (none when it failed).
-    Ops graph(const std::string& args, int* rc = nullptr) {
-        std::remove(path("g.gph").c_str());
-        take();
-        const int code = run("graph " + args + " saving(\"" + path("g") + "\")");
-        if (rc) *rc = code;
-        return gph_test_stream_ops(read_file(path("g.gph")));
-    }
-};
+using ChartTest = GraphFamilyTest;
 
-// The records that begin with the word.
-Ops only(const Ops& ops, const std::string& word) {
-    Ops out;
-    for (const auto& o : ops)
-        if (o.rfind(word + " ", 0) == 0) out.push_back(o);
-    return out;
-}
+Ops only(const Ops& ops, const std::string& word) { return gph_ops_only(ops, word); }
 
 // The texts drawn.
 Ops texts(const Ops& ops) {
@@ -108,11 +76,7 @@ TEST_F(ChartTest, PieLegendGivesTheWholeSampleAndGroupsTheirOwnShares) {
 
 TEST_F(ChartTest, PieTotalsAndLimits) {
     data({"set obs 65", "gen g = _n", "gen a = 1", "gen b = 2"});
-    const struct {
-        const char* args;
-        int rc;
-        const char* message;
-    } cases[] = {
+    expect_refusals({
         {"a, pie", 102, "too few variables specified"},
         {"a b a b a b a b a b a b a b a b a, pie", 103, "too many variables specified"},
         {"a b, pie by(g)", 134, "too many values"},
@@ -121,15 +85,7 @@ TEST_F(ChartTest, PieTotalsAndLimits) {
         {"a b, pie bsize(4) by(g)", 198, "bsize must be between 5 and 800"},
         {"a b, pie totals", 198, "totals invalid"},   // with by() only
         {"a b if a > 5, pie", 0, "no observations"},
-    };
-    for (const auto& c : cases) {
-        int rc = -1;
-        const Ops ops = graph(c.args, &rc);
-        EXPECT_EQ(rc, c.rc) << c.args;
-        EXPECT_NE(take().find(c.message), std::string::npos) << c.args;
-        EXPECT_TRUE(ops.empty()) << c.args;
-        EXPECT_FALSE(g_graph.open) << c.args;
-    }
+    });
     ASSERT_EQ(run("replace g = 66 - g"), 0);
     int rc = 0;
     graph("a b, pie by(g)", &rc);
@@ -200,25 +156,14 @@ TEST_F(ChartTest, RaysRunClockwiseFromTheTopInCaptionedCells) {
 
 TEST_F(ChartTest, StarLimits) {
     data({"set obs 82", "gen a = _n", "gen b = 1"});
-    const struct {
-        const char* args;
-        int rc;
-        const char* message;
-    } cases[] = {
+    expect_refusals({
         {"a b, star", 134, "too many values"},
         {"a, star", 102, "too few variables specified"},
         {"a b, star select(0)", 198, "invalid syntax"},
         {"a b, star select(5,4)", 198, "invalid syntax"},
         {"a b, star label(nosuch)", 111, "not found"},
         {"a b if a > 100, star", 0, "no observations"},
-    };
-    for (const auto& c : cases) {
-        int rc = -1;
-        const Ops ops = graph(c.args, &rc);
-        EXPECT_EQ(rc, c.rc) << c.args;
-        EXPECT_NE(take().find(c.message), std::string::npos) << c.args;
-        EXPECT_TRUE(ops.empty()) << c.args;
-    }
+    });
     int rc = -1;
     EXPECT_FALSE(graph("a b in 2/82, star", &rc).empty());
     EXPECT_EQ(rc, 0);

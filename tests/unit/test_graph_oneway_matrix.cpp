@@ -8,61 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/settings.h"
-#include "graphics/graph.h"
 #include "graphics/graph_matrix.h"
-#include "tests/unit/graph_record.h"
-#include "tests/unit/test_support.h"
+#include "tests/unit/graph_family_test.h"
 
 namespace {
 
-class FamilyTest : public DataTest {
-protected:
-    void SetUp() override {
-        DataTest::SetUp();
-        gph_rec_init();
-        make_dir();
-        g_set.graphics = 0;
-    }
-    void TearDown() override {
-        if (g_graph.open) gph_end(0, 0);
-        DataTest::TearDown();
-    }
-    void data(std::initializer_list<std::string> lines) {
-        for (const auto& l : lines) ASSERT_EQ(run(l), 0) << l;
-    }
-    // Draws the graph, saving it; its records (none when it failed).
-    Ops graph(const std::string& args, int* rc = nullptr) {
-        std::remove(path("g.gph").c_str());
-        take();
-        const int code = run("graph " + args + " saving(\"" + path("g") + "\")");
-        if (rc) *rc = code;
-        return gph_test_stream_ops(read_file(path("g.gph")));
-    }
-    struct Refusal {
-        std::string args;
-        int rc;
-        const char* message;
-    };
-    // Each request fails with its code and message, drawing nothing.
-    void expect_refusals(const std::vector<Refusal>& cases) {
-        for (const auto& c : cases) {
-            int rc = -1;
-            const Ops ops = graph(c.args, &rc);
-            EXPECT_EQ(rc, c.rc) << c.args;
-            EXPECT_NE(take().find(c.message), std::string::npos) << c.args;
-            EXPECT_TRUE(ops.empty()) << c.args;
-            EXPECT_FALSE(g_graph.open) << c.args;
-        }
-    }
-};
+using FamilyTest = GraphFamilyTest;
 
-Ops only(const Ops& ops, const std::string& word) {
-    Ops out;
-    for (const auto& o : ops)
-        if (o.rfind(word + " ", 0) == 0) out.push_back(o);
-    return out;
-}
+Ops only(const Ops& ops, const std::string& word) { return gph_ops_only(ops, word); }
 
 // "text '<t>' row col v a" split into its text and the rest.
 std::vector<std::pair<std::string, std::string>> texts(const Ops& ops) {

@@ -7,11 +7,9 @@
 
 #include "engine/interp_state.h"
 #include "engine/settings.h"
-#include "graphics/graph.h"
 #include "graphics/gph_stream.h"
-#include "tests/unit/graph_record.h"
+#include "tests/unit/graph_family_test.h"
 #include "tests/unit/test_http_server.h"
-#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -74,28 +72,13 @@ std::string swapped(const std::string& ours) {
     return std::string(s.b.begin(), s.b.end());
 }
 
-class GraphUsingTest : public DataTest {
+class GraphUsingTest : public GraphFamilyTest {
 protected:
-    void SetUp() override {
-        DataTest::SetUp();
-        gph_rec_init();
-        make_dir();
-        g_set.graphics = 0;
-    }
-    void TearDown() override {
-        if (g_graph.open) gph_end(0, 0);
-        DataTest::TearDown();
-    }
     void save(const std::string& name, const Stream& s) {
         write_file(path(name), std::string(s.b.begin(), s.b.end()));
     }
-    // Runs graph using on the files, saving the result; its records.
-    Ops redraw(const std::string& args, int* rc = nullptr) {
-        take();
-        const int code = run("graph using " + args + " saving(\"" + path("out") + "\", replace)");
-        if (rc) *rc = code;
-        return gph_test_stream_ops(read_file(path("out.gph")));
-    }
+    // Runs graph using on the files, saving the result as g.gph; its records.
+    Ops redraw(const std::string& args, int* rc = nullptr) { return graph("using " + args, rc); }
     std::string files(std::initializer_list<const char*> names) {
         std::string s;
         for (const char* n : names) s += "\"" + path(n) + "\" ";
@@ -106,13 +89,7 @@ protected:
 // The last n records.
 Ops tail(const Ops& ops, size_t n) { return Ops(ops.end() - static_cast<long>(std::min(n, ops.size())), ops.end()); }
 
-// The records that begin with the word.
-Ops only(const Ops& ops, const std::string& word) {
-    Ops out;
-    for (const auto& o : ops)
-        if (o.rfind(word + " ", 0) == 0) out.push_back(o);
-    return out;
-}
+Ops only(const Ops& ops, const std::string& word) { return gph_ops_only(ops, word); }
 
 TEST_F(GraphUsingTest, OneFileFillsThePageLessItsCaptionStrip) {
     Stream s;
@@ -177,14 +154,14 @@ TEST_F(GraphUsingTest, FilesOfEitherByteOrderRedrawAlike) {
                         .rec(0x68, {5000, 6000, 700, -100, 32767}, {1})
                         .end());
     redraw(files({"src"}));
-    const std::string ours = read_file(path("out.gph"));
+    const std::string ours = read_file(path("g.gph"));
     write_file(path("ours.gph"), ours);
     write_file(path("other.gph"), swapped(ours));
     ASSERT_NE(read_file(path("other.gph"))[3], 2);
     redraw(files({"ours"}));
-    const std::string from_ours = read_file(path("out.gph"));
+    const std::string from_ours = read_file(path("g.gph"));
     redraw(files({"other"}));
-    EXPECT_EQ(read_file(path("out.gph")), from_ours);
+    EXPECT_EQ(read_file(path("g.gph")), from_ours);
 }
 
 TEST_F(GraphUsingTest, DamagedFilesAreReadSafely) {
@@ -211,28 +188,15 @@ TEST_F(GraphUsingTest, BadFilesAndOptionsAreRefused) {
     save("flat.gph", Stream(0, 32000).end());
     save("odd.gph", Stream().rec(0x90, {1, 2}).end());
     save("ok.gph", Stream().end());
-    const struct {
-        std::string args;
-        int rc;
-        const char* message;
-    } cases[] = {
-        {files({"bad"}), 610, "bad.gph not Orvex format"},
-        {files({"ok", "flat"}), 610, "flat.gph not Orvex format"},   // a page of no rows
-        {files({"none"}), 601, "none.gph not found"},
-        {files({"ok"}) + " margin(51)", 198, "margin must be between 0 and 50"},
-        {files({"ok"}) + " bogus", 198, "bogus invalid"},
-        {files({"odd"}), 1, ""},   // a record of no known kind stops the command
-    };
-    for (const auto& c : cases) {
-        std::remove(path("out.gph").c_str());
-        take();
-        const int rc = run("graph using " + c.args + " saving(\"" + path("out") + "\")");
-        const std::string out = take();
-        EXPECT_EQ(rc, c.rc) << c.args;
-        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << "\n" << out;
-        EXPECT_FALSE(g_graph.open) << c.args;
-        EXPECT_EQ(read_file(path("out.gph")), "<missing>") << c.args;   // no file of a failure
-    }
+    // No graph file is left of a failure.
+    expect_refusals({
+        {"using " + files({"bad"}), 610, "bad.gph not Orvex format"},
+        {"using " + files({"ok", "flat"}), 610, "flat.gph not Orvex format"},   // a page of no rows
+        {"using " + files({"none"}), 601, "none.gph not found"},
+        {"using " + files({"ok"}) + " margin(51)", 198, "margin must be between 0 and 50"},
+        {"using " + files({"ok"}) + " bogus", 198, "bogus invalid"},
+        {"using " + files({"odd"}), 1, ""},   // a record of no known kind stops the command
+    });
 }
 
 TEST_F(GraphUsingTest, WebAddressesAreFetchedFirst) {
