@@ -13,6 +13,7 @@
 #include "engine/settings.h"
 #include "graphics/family_axis.h"
 #include "graphics/graph.h"
+#include "tests/unit/graph_family_test.h"
 #include "tests/unit/graph_record.h"
 #include "tests/unit/test_support.h"
 
@@ -115,29 +116,8 @@ TEST(FamilyAxisTest, SingleSetUpOfAConstantNeverGivesAnEmptyRange) {
 
 // ---- Families through the recorded stream -----------------------------------
 
-class FamilyGraphTest : public DataTest {
+class FamilyGraphTest : public GraphFamilyTest {
 protected:
-    void SetUp() override {
-        DataTest::SetUp();
-        gph_rec_init();
-        make_dir();
-        g_set.graphics = 0;
-    }
-    void TearDown() override {
-        if (g_graph.open) gph_end(0, 0);
-        DataTest::TearDown();
-    }
-    void data(std::initializer_list<std::string> lines) {
-        for (const auto& l : lines) ASSERT_EQ(run(l), 0) << l;
-    }
-    // Draws the graph, saving it; its records (none when it failed).
-    Ops graph(const std::string& args, int* rc = nullptr) {
-        std::remove(path("g.gph").c_str());
-        take();
-        const int code = run("graph " + args + " saving(\"" + path("g") + "\")");
-        if (rc) *rc = code;
-        return gph_test_stream_ops(read_file(path("g.gph")));
-    }
     // The data set of twelve values (weights w) used by the bin tests.
     void twelve() {
         data({"set obs 12", "gen double x = 0", "gen w = 1", "gen g = 1 + (_n > 6)"});
