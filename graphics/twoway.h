@@ -1,35 +1,23 @@
 // Twoway graphs: the options and scales of one graph, its layout and drawing.
 #pragma once
+#include "graphics/family_axis.h"
 #include "graphics/graph_margins.h"
 #include "graphics/plot_options.h"
 
 struct HeapObject;
 
 constexpr int TW_MAX_SERIES = 20;
-// Label, tick and line values an axis option takes.
-constexpr int TW_MAX_VALUES = 25;
 
 // The four axes, each on the side of the same number: t top, y left, x
 // bottom, r right.
 enum : int { TW_AXIS_T = 0, TW_AXIS_Y = 1, TW_AXIS_X = 2, TW_AXIS_R = 3 };
-// The range an axis shows: the x range, or that of a y series (from 0).
-constexpr int TW_RANGE_X = -1;
 
-// Values of one kind on an axis: computed (flag) or given, at most 25.
-struct TwowayValues {
-    int flag = 0;
-    int count = 0;
-    double v[TW_MAX_VALUES] = {};
-};
-
+// An axis: its scale(), label, tick and line values (whose range points at
+// the x range or a y series's), and what only twoway axes take.
 struct TwowayAxis {
-    int scale_given = 0;
-    double scale[2] = {};          // values the range must include, missing allowed
+    AxisSpec v;
     int reverse = 0, log = 0;
     int has_options = 0;
-    TwowayValues ticks, lines, labels;
-    int default_labels = 0, default_ticks = 0;
-    int range = TW_RANGE_X;
 };
 
 struct TwowaySpec {
@@ -58,10 +46,6 @@ struct TwowaySpec {
     HeapObject* xlabels = nullptr;
     HeapObject* ylabels = nullptr;
 };
-
-// The range an axis shows.
-double* gph_twoway_axis_min(TwowaySpec* s, int axis);
-double* gph_twoway_axis_max(TwowaySpec* s, int axis);
 
 // Reads every option of the parsed command into s; 0 or a return code.
 int gph_twoway_options(TwowaySpec* s);

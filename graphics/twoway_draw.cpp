@@ -127,42 +127,22 @@ void draw_legend(const TwowaySpec* s, const GraphMargins* m) {
     }
 }
 
-// One axis: labels, tick marks (also in the mirror strip) and grid lines.
-void draw_axis(TwowaySpec* s, const GraphMargins* m, int a, int mode, const GraphBox* mirror) {
-    const TwowayAxis& ax = s->axis[a];
+// One axis: labels (in a cell without Rescale only on the grid's outer
+// sides), tick marks (also in the mirror strip) and grid lines.
+void draw_axis(const TwowaySpec* s, const GraphMargins* m, int a, int mode, const GraphBox* mirror) {
     const bool across = a == TW_AXIS_T || a == TW_AXIS_X;
-    const int label_mode = across ? 0 : a == TW_AXIS_Y ? 1 : -1;
-    double slope = 0, intercept = 0;
-    const double lo = gph_log_value(ax.log, *gph_twoway_axis_min(s, a));
-    const double hi = gph_log_value(ax.log, *gph_twoway_axis_max(s, a));
-    if (across)
-        gph_axis_map(lo, hi, m->data.left, m->data.right, &slope, &intercept);
-    else
-        gph_axis_map(lo, hi, m->data.bottom, m->data.top, &slope, &intercept);
-    auto pos = [&](double v) { return gph_page_pos(intercept + slope * gph_log_value(ax.log, v)); };
+    AxisDraw d;
+    d.side = a;
+    d.onto = d.grid = &m->data;
+    d.label_strip = &m->box[a][2];
     // With oneway the t and r strips hold the rug, not tick marks.
-    const GraphBox* ticks =
-        s->oneway && (a == TW_AXIS_T || a == TW_AXIS_R) ? nullptr : &m->box[a][4];
-    const bool labels = mode != MODE_CELL || s->outer[a];
-    const char* fmt = across ? s->xfmt : s->yfmt;
-    HeapObject* set = across ? s->xlabels : s->ylabels;
-    gph_pen(1);
-    for (int k = 0; k < ax.labels.count; ++k) {
-        const int p = pos(ax.labels.v[k]);
-        if (labels) {
-            char text[96];
-            tok_copy_bounded(text, out_format_labeled(fmt, set, ax.labels.v[k]), sizeof text);
-            gph_tick_label(&m->box[a][2], text, p, label_mode);
-        }
-        gph_tick_mark(ticks, p, label_mode);
-        gph_tick_mark(mirror, p, label_mode);
-    }
-    for (int k = 0; k < ax.ticks.count; ++k) {
-        const int p = pos(ax.ticks.v[k]);
-        gph_tick_mark(ticks, p, label_mode);
-        gph_tick_mark(mirror, p, label_mode);
-    }
-    for (int k = 0; k < ax.lines.count; ++k) gph_tick_mark(&m->data, pos(ax.lines.v[k]), label_mode);
+    d.tick_strip = s->oneway && (a == TW_AXIS_T || a == TW_AXIS_R) ? nullptr : &m->box[a][4];
+    d.mirror = mirror;
+    d.show_labels = mode != MODE_CELL || s->outer[a];
+    d.log = s->axis[a].log;
+    d.format = across ? s->xfmt : s->yfmt;
+    d.value_labels = across ? s->xlabels : s->ylabels;
+    gph_axis_draw(&s->axis[a].v, &d);
 }
 
 // Titles, legend and axes of the whole graph (whole set) or of a cell.

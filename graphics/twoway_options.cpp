@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "data/dataset.h"
-#include "data/missing.h"
 #include "data/value_labels.h"
 #include "engine/format.h"
 #include "engine/messages.h"
@@ -11,16 +10,6 @@
 #include "graphics/graph_cmd_opts.h"
 #include "graphics/plot_scatter.h"
 #include "graphics/twoway.h"
-
-double* gph_twoway_axis_min(TwowaySpec* s, int axis) {
-    const int r = s->axis[axis].range;
-    return r == TW_RANGE_X ? &s->xmin : &s->ymin[r];
-}
-
-double* gph_twoway_axis_max(TwowaySpec* s, int axis) {
-    const int r = s->axis[axis].range;
-    return r == TW_RANGE_X ? &s->xmax : &s->ymax[r];
-}
 
 int gph_twoway_option_range(int* out, const char* name, int minimum, int dflt, int low, int high) {
     *out = syn_opt_int(name, minimum, dflt);
@@ -60,18 +49,6 @@ int read_connect(TwowaySpec* s) {
 
 bool is_spike(int kind) { return kind == GPH_CONNECT_SPIKE || kind == GPH_CONNECT_SPIKE_CAP; }
 
-// A flag, or name(numlist) of up to 25 values.
-void read_values(const char* name, int minimum, TwowayValues* out, int* has_options) {
-    const int n = syn_opt_numbers(name, minimum, out->v, TW_MAX_VALUES, 0);
-    if (n > 0) {
-        out->count = n;
-        *has_options = 1;
-    } else if (syn_opt_find(name, minimum, false)) {
-        out->flag = 1;
-        *has_options = 1;
-    }
-}
-
 // The symbols of the first three series: O T S, or o p d with by().
 void default_markers(TwowaySpec* s) {
     static const int plain[3] = {1, 3, 2}, by[3] = {4, 6, 5};
@@ -101,43 +78,31 @@ int read_by_options(TwowaySpec* s) {
 void settle_axes(TwowaySpec* s) {
     TwowayAxis* a = s->axis;
     a[TW_AXIS_X].has_options = 1;
-    if (a[TW_AXIS_R].scale_given) s->nscales = 2;
+    if (a[TW_AXIS_R].v.scale_count == 2) s->nscales = 2;
     if (s->nscales <= 2) a[TW_AXIS_Y].has_options = 1;
     a[TW_AXIS_T].log = a[TW_AXIS_X].log;
     if (s->nscales != 2) a[TW_AXIS_R].log = a[TW_AXIS_Y].log;
     if (s->nscales == 2 && s->rescale) a[TW_AXIS_R].has_options = 1;
-    a[TW_AXIS_T].range = a[TW_AXIS_X].range = TW_RANGE_X;
-    a[TW_AXIS_Y].range = 0;
-    a[TW_AXIS_R].range = s->nscales == 2 && s->n > 1 ? 1 : 0;
+    // t and x show the x range, y series 1's, r series 2's with two scales.
+    const int r = s->nscales == 2 && s->n > 1 ? 1 : 0;
+    a[TW_AXIS_T].v.min = a[TW_AXIS_X].v.min = &s->xmin;
+    a[TW_AXIS_T].v.max = a[TW_AXIS_X].v.max = &s->xmax;
+    a[TW_AXIS_Y].v.min = &s->ymin[0];
+    a[TW_AXIS_Y].v.max = &s->ymax[0];
+    a[TW_AXIS_R].v.min = &s->ymin[r];
+    a[TW_AXIS_R].v.max = &s->ymax[r];
 }
 
 }  // namespace
 
 int gph_twoway_axis_options(char letter, TwowayAxis* a) {
-    char name[16];
-    auto opt = [&](const char* rest) {
-        name[0] = letter;
-        tok_copy_bounded(name + 1, rest, sizeof name - 1);
-        return name;
-    };
-    a->reverse = syn_opt_present(opt("reverse"), 2, 0);
-    a->log = syn_opt_present(opt("log"), 3, 0);
-    int any = a->reverse || a->log;
-    // Exactly two values; one or three is a syntax error (more are left
-    // unread and reported as an invalid option).
-    double v[3] = {MISSING, MISSING, MISSING};
-    const int n = syn_opt_numbers(opt("scale"), 2, v, 3, 1);
-    if (n != 0 && n != 2) return err_report(ERR_SYNTAX);
-    if (n == 2) {
-        a->scale_given = 1;
-        a->scale[0] = v[0];
-        a->scale[1] = v[1];
-        any = 1;
-    }
-    read_values(opt("tick"), 2, &a->ticks, &any);
-    read_values(opt("line"), 3, &a->lines, &any);
-    read_values(opt("label"), 3, &a->labels, &any);
-    a->has_options = any;
+    char name[16] = {letter};
+    tok_copy_bounded(name + 1, "reverse", sizeof name - 1);
+    a->reverse = syn_opt_present(name, 2, 0);
+    tok_copy_bounded(name + 1, "log", sizeof name - 1);
+    a->log = syn_opt_present(name, 3, 0);
+    if (int rc = gph_axis_options(letter, &a->v)) return rc;
+    a->has_options = a->reverse || a->log || a->v.active;
     return 0;
 }
 

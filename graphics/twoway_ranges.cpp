@@ -1,90 +1,32 @@
 // Twoway graphs: the data range of each axis and its label, tick and line
 // values.
-#include <cmath>
-#include <initializer_list>
-
-#include "data/missing.h"
-#include "graphics/axis_scale.h"
 #include "graphics/plot_ranges.h"
 #include "graphics/twoway.h"
 
 namespace {
 
-// The most nice values an axis computes for itself.
-constexpr int TW_NICE_MAX = 5;
-
-void include(double* min, double* max, double v) {
-    if (is_missing(v)) return;
-    if (v < *min) *min = v;
-    if (v > *max) *max = v;
-}
-
-void include_values(double* min, double* max, const TwowayValues& vals) {
-    for (int k = 0; k < vals.count; ++k) include(min, max, vals.v[k]);
-}
-
-// Widens every axis's range to its scale(), line, label and tick values.
 void widen(TwowaySpec* s) {
-    for (int a = 0; a < 4; ++a) {
-        const TwowayAxis& ax = s->axis[a];
-        double* min = gph_twoway_axis_min(s, a);
-        double* max = gph_twoway_axis_max(s, a);
-        if (ax.scale_given) {
-            include(min, max, ax.scale[0]);
-            include(min, max, ax.scale[1]);
-        }
-        include_values(min, max, ax.lines);
-        include_values(min, max, ax.labels);
-        include_values(min, max, ax.ticks);
-    }
+    for (TwowayAxis& ax : s->axis) gph_axis_extend_range(&ax.v);
 }
 
-// Nice values for the axes that compute theirs; true when any axis did.
-bool compute_nice(TwowaySpec* s) {
-    bool any = false;
-    for (int a = 0; a < 4; ++a) {
-        TwowayAxis& ax = s->axis[a];
-        if (!ax.labels.flag && !ax.ticks.flag && !ax.lines.flag) continue;
-        const double min = *gph_twoway_axis_min(s, a), max = *gph_twoway_axis_max(s, a);
-        NiceScale sc;
-        // A range that is not finite, or too wide for a double, gets none.
-        if (!(min < max) || gph_nice_scale(min, max, TW_NICE_MAX, &sc) != 0) continue;
-        double vals[TW_MAX_VALUES];
-        double t = sc.lo;
-        const int count = sc.count < TW_MAX_VALUES ? sc.count : TW_MAX_VALUES;
-        for (int k = 0; k < count; ++k) {
-            vals[k] = t;
-            t += sc.step;
-            gph_snap_zero(&t, sc.step);
-        }
-        if (ax.log && count > 0 && vals[0] <= 0) vals[0] = min;
-        for (TwowayValues* v : {&ax.labels, &ax.ticks, &ax.lines}) {
-            if (!v->flag) continue;
-            for (int k = 0; k < count; ++k) v->v[k] = vals[k];
-            v->count = count;
-        }
-        any = true;
-    }
-    return any;
-}
-
-// Labels at the ends of the range and, with junk, ticks at its quarters.
+// Labels at the ends of the range when the axis has none and, with junk,
+// ticks at its quarters when it has none.
 void defaults(TwowaySpec* s, int a) {
-    TwowayAxis& ax = s->axis[a];
-    const double min = *gph_twoway_axis_min(s, a), max = *gph_twoway_axis_max(s, a);
-    if (ax.labels.count == 0) {
-        ax.labels.v[0] = min;
-        ax.labels.v[1] = max;
-        ax.labels.count = 2;
-        ax.default_labels = 1;
+    AxisSpec& v = s->axis[a].v;
+    const double min = *v.min, max = *v.max;
+    if (v.label_count == 0) {
+        v.labels[0] = min;
+        v.labels[1] = max;
+        v.label_count = 2;
+        v.auto_labels = 1;
     }
-    if (ax.ticks.count == 0 && s->junk) {
+    if (v.tick_count == 0 && s->junk) {
         const double mid = (min + max) / 2;
-        ax.ticks.v[0] = mid;
-        ax.ticks.v[1] = (min + mid) / 2;
-        ax.ticks.v[2] = (mid + max) / 2;
-        ax.ticks.count = 3;
-        ax.default_ticks = 1;
+        v.ticks[0] = mid;
+        v.ticks[1] = (min + mid) / 2;
+        v.ticks[2] = (mid + max) / 2;
+        v.tick_count = 3;
+        v.auto_ticks = 1;
     }
 }
 
@@ -104,14 +46,11 @@ int gph_twoway_ranges(TwowaySpec* s, int first, int last) {
     else
         gph_textplot_fix_all(s->n, s->ymin, s->ymax);
     // Values computed or defaulted for an earlier group are computed again.
-    for (TwowayAxis& ax : s->axis) {
-        if (ax.labels.flag || ax.default_labels) ax.labels.count = 0;
-        if (ax.ticks.flag || ax.default_ticks) ax.ticks.count = 0;
-        if (ax.lines.flag) ax.lines.count = 0;
-        ax.default_labels = ax.default_ticks = 0;
-    }
+    for (TwowayAxis& ax : s->axis) gph_axis_reset_auto(&ax.v);
     widen(s);
-    if (compute_nice(s)) widen(s);
+    bool nice = false;
+    for (TwowayAxis& ax : s->axis) nice = gph_axis_nice(&ax.v, ax.log) || nice;
+    if (nice) widen(s);
     defaults(s, TW_AXIS_X);
     defaults(s, TW_AXIS_Y);
     if (s->nscales == 2) defaults(s, TW_AXIS_R);
