@@ -11,7 +11,7 @@ const GraphFamily g_graph_families[GPH_FAMILY_COUNT] = {
     {"twoway", 1, gph_graph_twoway},
     {"oneway", 1, gph_graph_oneway},
     {"matrix", 1, gph_graph_matrix},
-    {"box", 1, NA},
+    {"box", 1, gph_graph_box},
     {"bar", 2, NA},
     {"pie", 1, gph_graph_pie},
     {"star", 2, gph_graph_star},

@@ -180,6 +180,10 @@ bool bands_kind(int connect) { return connect == GPH_CONNECT_MEDIANS || connect 
 
 }  // namespace
 
+void gph_marker_at(const ScatterSpec* spec, const ScatterPoint* p, int row, int col) {
+    marker_at(*spec, *p, row, col);
+}
+
 void gph_scatter_maps(ScatterSpec* spec) {
     gph_axis_map(gph_log_value(spec->ylog, spec->ymin), gph_log_value(spec->ylog, spec->ymax), spec->plot.bottom,
                  spec->plot.top, &spec->ay, &spec->by);

@@ -90,5 +90,8 @@ int gph_scatter_obs(const ScatterSpec* spec, int row);
 // not missing (nor their logarithms, on a log axis) and, with weights, the
 // weight is above 0 and not missing.
 bool gph_scatter_fetch(const ScatterSpec* spec, int obs, ScatterPoint* p);
+// The spec's marker at a page position: its text (at the current text
+// size) for a text marker, else its symbol.
+void gph_marker_at(const ScatterSpec* spec, const ScatterPoint* p, int row, int col);
 // True when v is a long variable of the data, fit to hold observation numbers.
 bool gph_index_column_ok(int v);

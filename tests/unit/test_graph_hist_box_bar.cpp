@@ -304,4 +304,76 @@ TEST_F(FamilyGraphTest, HistogramRefusalsDrawNothing) {
     }
 }
 
+// Widths of the horizontal lines drawn inside the data area (box edges,
+// medians and whisker caps), largest first, without repeats.
+std::vector<long> box_widths(const Ops& ops) {
+    std::vector<long> w;
+    for (const auto& l : parse(ops, "line")) {
+        const long d = std::labs(l.v[3] - l.v[1]);
+        if (l.v[0] == l.v[2] && d > 1000 && d < 20000 && std::find(w.begin(), w.end(), d) == w.end())
+            w.push_back(d);
+    }
+    std::sort(w.rbegin(), w.rend());
+    return w;
+}
+
+bool has_ratio(const std::vector<long>& w, double ratio) {
+    for (long x : w)
+        if (std::fabs(static_cast<double>(w.front()) / x - ratio) < 0.05) return true;
+    return false;
+}
+
+TEST_F(FamilyGraphTest, BoxWidthsFollowTheCountsWithVwidth) {
+    // Ten observations in group 1, ninety in group 2.
+    data({"set obs 100", "gen x = mod(_n, 7)", "gen g = 1 + (_n > 10)"});
+    EXPECT_TRUE(has_ratio(box_widths(graph("x, box by(g) vwidth")), 9));
+    EXPECT_TRUE(has_ratio(box_widths(graph("x, box by(g) vwidth root")), 3));
+    // Without vwidth both boxes have the standard width: one full width and
+    // the caps' half of it.
+    EXPECT_EQ(box_widths(graph("x, box by(g)")).size(), 2u);
+}
+
+TEST_F(FamilyGraphTest, BoxWhiskersSitAtTheRowsOfTheAdjacentValues) {
+    data({"set obs 10", "gen x = _n", "replace x = 100 in 10"});
+    Ops ops = graph("x, box symbol(i)");
+    // The y range is the whiskers': the caps lie on the data box's bottom
+    // and top rows, which r(ay) and r(by) give.
+    const long bottom = static_cast<long>(g_result[3] * g_result[1] + g_result[4]);
+    const long top = static_cast<long>(g_result[3] * g_result[2] + g_result[4]);
+    int at_bottom = 0, at_top = 0;
+    for (const auto& l : parse(ops, "line")) {
+        const long d = std::labs(l.v[3] - l.v[1]);
+        if (l.v[0] != l.v[2] || d < 1000 || d > 20000) continue;
+        at_bottom += l.v[0] == bottom;
+        at_top += l.v[0] == top;
+    }
+    EXPECT_EQ(at_bottom, 1);
+    EXPECT_EQ(at_top, 1);
+    EXPECT_TRUE(parse(ops, "point").empty());
+    // With the default symbol the outside value is a point at its row.
+    ops = graph("x, box");
+    const auto points = parse(ops, "point");
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_NEAR(points[0].v[1], g_result[3] * 100 + g_result[4], 1);
+    // The legend's one entry: a blank and the variable's name.
+    EXPECT_EQ(count_of(texts(ops), " x"), 1);
+}
+
+TEST_F(FamilyGraphTest, BoxCaptionsAlternateWithManyGroups) {
+    data({"set obs 16", "gen x = _n", "gen g = 10 + int((_n - 1) / 2)"});
+    // Eight groups: alt is on, so odd groups sit in the lower caption strip;
+    // with b2title set they have no caption.
+    Ops ops = graph("x, box by(g)");
+    std::vector<long> rows;
+    for (const auto& o : ops)
+        if (o.rfind("text '10'", 0) == 0 || o.rfind("text '11'", 0) == 0) rows.push_back(std::stol(o.substr(10)));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[0], rows[1]);
+    const auto t = texts(graph("x, box by(g) b2title(groups)"));
+    EXPECT_EQ(count_of(t, "10"), 1);
+    EXPECT_EQ(count_of(t, "11"), 0);
+    EXPECT_EQ(count_of(t, "12"), 1);
+    EXPECT_EQ(count_of(texts(graph("x, box by(g) b2title(groups) noalt")), "11"), 1);
+}
+
 }  // namespace
