@@ -96,6 +96,13 @@ TEST_F(GeneralPrefsTest, PagesCancelPutBackWhatTheyFound) {
     editor_page_cancel(&editor);
     EXPECT_TRUE(g_editor_prefs.preserve);
     EXPECT_FALSE(g_editor_prefs.vnames);
+    // Saved as switches and read back.
+    win_editor_prefs_save();
+    EXPECT_EQ(pref("Editor", "Vnames"), "no");
+    EXPECT_EQ(pref("Editor", "Preserve"), "yes");
+    g_editor_prefs = {};
+    win_editor_prefs_load();
+    EXPECT_FALSE(g_editor_prefs.vnames);
 }
 
 TEST_F(GeneralPrefsTest, NetworkPage) {

@@ -14,10 +14,12 @@
 #include <QToolBar>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 
 #include "engine/macros.h"
+#include "engine/prefs.h"
 #include "engine/memory.h"
 #include "engine/run_facts.h"
 #include "engine/tokenizer.h"
@@ -48,7 +50,10 @@ protected:
         }
         const char* home = std::getenv("HOME");
         saved_home_ = home ? home : "";
-        home_ = testing::TempDir() + "menu_window_home";
+        // A home of its own: the preference file starts empty.
+        std::string dir = testing::TempDir() + "orvex_menuXXXXXX";
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
+        home_ = dir;
         setenv("HOME", home_.c_str(), 1);
         saved_batch_ = g_batch;
         g_batch = 0;
@@ -59,6 +64,7 @@ protected:
         g_proxy = saved_proxy_;
         mac_drop("S_FN");
         setenv("HOME", saved_home_.c_str(), 1);
+        std::filesystem::remove_all(home_);
         WindowTest::TearDown();
     }
     // Runs a command's handler over its words, as the dispatcher does.
@@ -106,7 +112,8 @@ TEST_F(MenuWindowTest, BarShowsTheTableAndGreysAsPopupsOpen) {
     QMenu* help = bar_menu(f, "&Help");
     EXPECT_FALSE(action(help, "&Contents")->isEnabled());
     // The schemes' names as they are stored; an empty one cannot be loaded.
-    std::snprintf(g_gph_scheme_names[1], sizeof g_gph_scheme_names[1], "%s", "Mine");
+    for (int k = 1; k <= GPH_SCHEMES; ++k)
+        std::snprintf(g_gph_scheme_names[k], sizeof g_gph_scheme_names[k], "%s", k == 1 ? "Mine" : GPH_SCHEME_EMPTY);
     QMenu* load = action(bar_menu(f, "&Prefs"), "Load Graph Preferences")->menu();
     Q_EMIT load->aboutToShow();
     EXPECT_EQ(load->actions()[1]->text(), "Mine");
@@ -227,6 +234,25 @@ TEST_F(MenuWindowTest, CancelledSheetPutsBackThePenColour) {
     EXPECT_EQ(prompter().requests.back().kind, PromptKind::COLOUR);
     EXPECT_EQ(prompter().requests.back().colour, 0xff0000u);
     EXPECT_EQ(g_rescolor.table[4], 0x0000ffu);
+    // Save Windowing Preferences asks, then keeps the colours for the next
+    // run and offers Load Windowing Preferences.
+    win_rescolor_set(2, 7, 8, 9);
+    prompter().answer(PromptResult::CANCEL);
+    win_frame_command(17);
+    EXPECT_EQ(prompter().log().back(), "Orvex: Save current Orvex window settings?");
+    char text[80];
+    win_pref_read("Overall", "Prefsave", "no", text, sizeof text);
+    EXPECT_STREQ(text, "no");
+    g_frame.minimised = 0;
+    prompter().answer(PromptResult::OK);
+    win_frame_command(17);
+    win_pref_read("Results", "Red", "", text, sizeof text);
+    EXPECT_STREQ(text, "0,255,7,0,255,255");
+    win_pref_read("Overall", "Prefsave", "no", text, sizeof text);
+    EXPECT_STREQ(text, "yes");
+    win_rescolor_defaults();
+    win_frame_command(18);
+    EXPECT_EQ(g_rescolor.rgb[2][0], 7);
     // Default Windowing puts the colours back too.
     win_rescolor_set(0, 1, 2, 3);
     win_frame_command(19);

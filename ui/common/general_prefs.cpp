@@ -61,6 +61,12 @@ void win_editor_prefs_load() {
     g_editor_prefs.vnames = read_switch("Vnames");
 }
 
+void win_editor_prefs_save() {
+    win_pref_write("Editor", "Preserve", g_editor_prefs.preserve ? "yes" : "no");
+    win_pref_write("Editor", "Labels", g_editor_prefs.labels ? "yes" : "no");
+    win_pref_write("Editor", "Vnames", g_editor_prefs.vnames ? "yes" : "no");
+}
+
 unsigned rescolor_value(int red, int green, int blue) {
     return static_cast<unsigned>(red) | static_cast<unsigned>(green) << 8 | static_cast<unsigned>(blue) << 16;
 }

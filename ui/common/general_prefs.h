@@ -11,6 +11,7 @@ struct WinEditorPrefs {
 };
 extern WinEditorPrefs g_editor_prefs;
 void win_editor_prefs_load();
+void win_editor_prefs_save();
 
 // The Results colours: entry 0 the background, 1 to 5 the output styles 0
 // to 4; with each its screen value (red in the low byte, then green, blue).

@@ -15,6 +15,7 @@
 #include "graphics/gph_prefs_store.h"
 #include "net/proxy.h"
 #include "ui/common/file_actions.h"
+#include "ui/common/frame_rules.h"
 #include "ui/common/general_prefs.h"
 #include "ui/common/layout.h"
 #include "ui/common/menu_model.h"
@@ -126,6 +127,10 @@ void win_frame_command(int id) {
     case 11:
     case 82: raise_results(); break;
     case 14: focus_command(); break;
+    case 17:
+        if (frame_message_box(WIN_BOX_QUESTION, "Save current Orvex window settings?", nullptr, nullptr, nullptr) == 0)
+            win_prefs_save_all();
+        break;
     case 18: windowing_load(); break;
     case 19: windowing_default(); break;
     case 20:

@@ -11,7 +11,11 @@
 #include "engine/output.h"
 #include "engine/run_facts.h"
 #include "engine/settings.h"
+#include "engine/prefs.h"
+#include "graphics/gph_prefs_store.h"
+#include "net/proxy.h"
 #include "ui/common/frame_rules.h"
+#include "ui/common/general_prefs.h"
 #include "ui/common/layout.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
@@ -99,9 +103,14 @@ void win_install_break_signals() { pump_install_break_signal(); }
 
 void win_prefs_save_all() {
     if (g_frame.minimised) return;
+    win_pref_write("Overall", "Prefsave", "yes");
     win_layout_capture();
     layout_save();
+    win_editor_prefs_save();
     win_fonts_save_all();
+    gph_prefs_save(g_gph_prefs, GPH_PREFS_SECTION);
+    win_rescolor_save("Results");
+    net_proxy_save();
 }
 void win_close_viewer() {
     if (g_frame_hooks.viewer_close) g_frame_hooks.viewer_close();
