@@ -63,6 +63,27 @@ int gph_print_page(GphDevice* dev, int left_margin, int top_margin) {
     return aborted;
 }
 
+namespace {
+
+void draw_page(void* ctx, GphDevice* dev, int) {
+    const WinGphPrint* s = static_cast<const WinGphPrint*>(ctx);
+    gph_print_page(dev, s->left_margin, s->top_margin);
+}
+
+}  // namespace
+
+GphRenderRequest gph_print_pdf_request(const WinGphPrint* s) {
+    GphRenderRequest req;
+    req.format = GPH_RENDER_PDF;
+    req.width = GPH_PAGE_WIDTH;
+    req.height = GPH_PAGE_HEIGHT;
+    req.dpi = GPH_PAGE_DPI;
+    req.pages = s->copies < 1 ? 1 : s->copies;
+    req.draw = draw_page;
+    req.draw_ctx = const_cast<WinGphPrint*>(s);
+    return req;
+}
+
 void gph_print_logo() {
     char name[GNAME_MAX + 1];
     mac_get_bounded("D_GNAME", name, sizeof name);

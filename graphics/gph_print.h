@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "graphics/device/render_module.h"
 #include "graphics/gph_device.h"
 #include "graphics/gph_prefs.h"
+#include "ui/window.h"
 
 // A printed page's size in 1/100 inch (US Letter) and the dots per inch it
 // is drawn at.
@@ -24,6 +26,9 @@ GphRect gph_print_rect(int dpi, int width, int height, int left_margin, int top_
 // line unless the print was aborted. 1 when it was aborted, else 0. The
 // renderer draws nothing afterwards until another surface is made.
 int gph_print_page(GphDevice* dev, int left_margin, int top_margin);
+// The request of a printed PDF: a page for each copy, the graph placed by
+// the settings' margins (the settings must outlive the request).
+GphRenderRequest gph_print_pdf_request(const WinGphPrint* settings);
 // The logo line under the graph: two rules, the logo and the text of the
 // global macro D_GNAME, in the stroke font.
 void gph_print_logo();

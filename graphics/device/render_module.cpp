@@ -30,21 +30,21 @@ GphRenderEntry render_entry(std::string* error) {
     return s_entry;
 }
 
-bool append(void* ctx, const void* data, std::size_t n) {
+}  // namespace
+
+bool gph_render_append(void* ctx, const void* data, std::size_t n) {
     auto* out = static_cast<std::vector<unsigned char>*>(ctx);
     const auto* p = static_cast<const unsigned char*>(data);
     out->insert(out->end(), p, p + n);
     return true;
 }
 
-}  // namespace
-
 int gph_render(GphRenderRequest* request, std::vector<unsigned char>* out, std::string* error) {
     GphRenderEntry entry = render_entry(error);
     if (!entry) return 1;
     out->clear();
     request->version = GPH_RENDER_VERSION;
-    request->sink = append;
+    request->sink = gph_render_append;
     request->sink_ctx = out;
     request->error[0] = 0;
     if (entry(request) != 0) {

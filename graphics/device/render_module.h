@@ -41,6 +41,9 @@ struct GphRenderRequest {
 // The entry point's type: 0 when the picture was made.
 using GphRenderEntry = int (*)(GphRenderRequest* request);
 
+// A sink that appends the bytes to the std::vector<unsigned char> at ctx.
+bool gph_render_append(void* ctx, const void* data, std::size_t n);
+
 // Makes a picture through the module, loading it on first use: 0 with the
 // file's bytes in out, else 1 with the reason in error ("the render module
 // orvex_render_qt.so is missing" and the like).

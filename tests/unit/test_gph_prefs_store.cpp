@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/prefs.h"
@@ -22,20 +23,18 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         make_dir();
-        const char* home = std::getenv("HOME");
-        saved_home_ = home ? home : "";
-        setenv("HOME", dir().c_str(), 1);
+        home_ = std::make_unique<ScopedHome>(dir());
         saved_ = g_gph_prefs;
         std::memcpy(saved_names_, g_gph_scheme_names, sizeof saved_names_);
         gph_scheme_names_load();
     }
     void TearDown() override {
-        setenv("HOME", saved_home_.c_str(), 1);
+        home_.reset();
         g_gph_prefs = saved_;
         std::memcpy(g_gph_scheme_names, saved_names_, sizeof saved_names_);
         EngineTest::TearDown();
     }
-    std::string saved_home_;
+    std::unique_ptr<ScopedHome> home_;
     GraphPrefs saved_;
     char saved_names_[GPH_SCHEMES + 1][GPH_SCHEME_NAME_MAX + 1];
 };

@@ -24,11 +24,6 @@ int print_failed(const std::string& why) {
     return RC_PRINT;
 }
 
-void draw_page(void* ctx, GphDevice* dev, int) {
-    const WinGphPrint* s = static_cast<const WinGphPrint*>(ctx);
-    gph_print_page(dev, s->left_margin, s->top_margin);
-}
-
 // Hands the PDF to lp as an argument vector, never through a shell.
 int print_with_lp(const std::vector<unsigned char>& pdf) {
     char tmp[PATH_BUF];
@@ -47,14 +42,7 @@ int win_gph_print(const WinGphPrint* settings) {
     // The console has no print dialog: the menus' print takes the defaults.
     const WinGphPrint defaults;
     const WinGphPrint* s = settings ? settings : &defaults;
-    GphRenderRequest req;
-    req.format = GPH_RENDER_PDF;
-    req.width = GPH_PAGE_WIDTH;
-    req.height = GPH_PAGE_HEIGHT;
-    req.dpi = GPH_PAGE_DPI;
-    req.pages = s->copies < 1 ? 1 : s->copies;
-    req.draw = draw_page;
-    req.draw_ctx = const_cast<WinGphPrint*>(s);
+    GphRenderRequest req = gph_print_pdf_request(s);
     std::vector<unsigned char> pdf;
     std::string why;
     if (gph_render(&req, &pdf, &why)) return print_failed(why);

@@ -59,28 +59,11 @@ private:
     QPushButton* cancel_;
 };
 
-void draw_page(void* ctx, GphDevice* dev, int) {
-    const WinGphPrint* s = static_cast<const WinGphPrint*>(ctx);
-    gph_print_page(dev, s->left_margin, s->top_margin);
-}
-
 // A file: the PDF made by the Qt device and written whole.
 int print_to_file(const WinGphPrint* s) {
-    GphRenderRequest req;
-    req.format = GPH_RENDER_PDF;
-    req.width = GPH_PAGE_WIDTH;
-    req.height = GPH_PAGE_HEIGHT;
-    req.dpi = GPH_PAGE_DPI;
-    req.pages = s->copies < 1 ? 1 : s->copies;
-    req.draw = draw_page;
-    req.draw_ctx = const_cast<WinGphPrint*>(s);
+    GphRenderRequest req = gph_print_pdf_request(s);
     std::vector<unsigned char> pdf;
-    req.sink = [](void* ctx, const void* data, std::size_t n) {
-        auto* out = static_cast<std::vector<unsigned char>*>(ctx);
-        out->insert(out->end(), static_cast<const unsigned char*>(data),
-                    static_cast<const unsigned char*>(data) + n);
-        return true;
-    };
+    req.sink = gph_render_append;
     req.sink_ctx = &pdf;
     if (gph_qt_render(&req) != 0) {
         out_styled(STYLE_ERROR, (std::string("graph not printed: ") + req.error + "\n").c_str());
