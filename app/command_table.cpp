@@ -53,7 +53,7 @@ const CommandEntry g_command_table[] = {
     {"cox", 3, cmd_cox, 0, 0},
     {"correlate", 3, cmd_correlate, 0, 0},
     {"debug", 5, cmd_debug, 0, 0},
-    {"debugbuf", 8, NA, 0, 0},
+    {"debugbuf", 8, cmd_debugbuf, 0, 0},
     {"describe", 1, cmd_describe, 0, 0},
     {"decode", 3, cmd_decode, 0, 0},
     {"dir", 3, cmd_dir, 0, 0},

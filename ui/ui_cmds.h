@@ -11,3 +11,4 @@ int cmd_window_menu(int mode);
 int cmd_sysmenu(int mode);
 int cmd_printgr(int mode);
 int cmd_doedit(int mode);
+int cmd_debugbuf(int mode);

@@ -18,6 +18,7 @@
 #include "ui/common/general_prefs.h"
 #include "ui/common/layout.h"
 #include "ui/common/pump.h"
+#include "ui/common/results_buffer.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/dispatch.h"
 #include "ui/window/frame.h"
@@ -80,6 +81,14 @@ void win_pump_install() {
     ops.alert_timer = alert_timer;
     pump_set_ops(ops);
     g_ring_bell = ring_bell;
+    g_rbuf_wait_key = pump_wait_key;
+    RbufHooks hooks;
+    hooks.rows = [] { return g_results_pane ? g_results_pane->visible_lines() : 0; };
+    hooks.cmdwin_pending = [] { return g_command_line && !g_command_line->text().isEmpty(); };
+    hooks.last_row_changed = [] {
+        if (g_results_pane) g_results_pane->show_more(g_rbuf.more_shown);
+    };
+    rbuf_set_hooks(hooks);
     g_font_changed = win_text_windows_font;
     g_frame_hooks.cmdwin_submit = [](const char* text) {
         if (g_command_line) g_command_line->submit(QString::fromUtf8(text));
@@ -144,6 +153,7 @@ int win_run(const std::vector<std::string>& words) {
     win_layout_follow();
     win_fonts_load_all();
     win_rescolor_load("Results");
+    win_rbuf_init();
     win_toolbar_create(g_ovframe);
     if (g_command_line) g_command_line->setFocus();
     pump_drain();

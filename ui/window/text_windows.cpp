@@ -26,6 +26,17 @@ void ResultsPane::append_text(const char* text) {
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
+void ResultsPane::show_more(bool shown) {
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    if (shown) {
+        end.insertText("--more--");
+        return;
+    }
+    end.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 8);
+    if (end.selectedText() == "--more--") end.removeSelectedText();
+}
+
 int ResultsPane::visible_lines() const {
     const int h = fontMetrics().lineSpacing();
     return h > 0 ? viewport()->height() / h : 0;

@@ -10,6 +10,8 @@ class ResultsPane : public QPlainTextEdit {
 public:
     explicit ResultsPane(QWidget* parent = nullptr);
     void append_text(const char* text);
+    // Shows or takes away the --more-- marker at the end.
+    void show_more(bool shown);
     // Whole text lines the window shows.
     int visible_lines() const;
 };

@@ -18,6 +18,7 @@
 #include "ui/common/general_prefs.h"
 #include "ui/common/layout.h"
 #include "ui/common/pump.h"
+#include "ui/common/results_buffer.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/frame.h"
 #include "ui/window/text_windows.h"
@@ -28,8 +29,6 @@ unsigned char win_busy_flag = 0;
 
 namespace {
 
-int g_more_left = -1;   // lines allowed before the next --more--
-int g_more_key = 0;     // the key that answered the last --more--
 int g_linegap = 1;
 
 }  // namespace
@@ -43,43 +42,19 @@ int win_message_box(int kind, const char* l1, const char* l2, const char* l3, co
 
 void win_results_write(const char* text) {
     if (g_results_pane) g_results_pane->append_text(text);
-    if (g_more_left > 0) {
-        for (const char* p = text; *p; ++p) {
-            if (*p == '\n' && --g_more_left == 0) {
-                if (win_more_pause()) g_interp.break_flag = 1;
-                win_more_reset();
-            }
-        }
-    }
+    win_rbuf_append(text, g_out.style);
 }
 
 void win_terminal_style(int) {}
 
 int win_ring_getc() { return pump_ring_getc(); }
 
-int win_more_pause() {
-    if (g_set.more == 1 || g_ring.key_wait || g_batch || g_frame.minimised) return 0;
-    if (win_input_waiting()) return 0;
-    win_results_write("--more--");
-    const int c = pump_wait_key();
-    g_more_key = c;
-    if (g_results_pane) {
-        // The prompt goes once the key is in.
-        QTextCursor cursor(g_results_pane->document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 8);
-        if (cursor.selectedText() == "--more--") cursor.removeSelectedText();
-    }
-    return (c == 'q' || c == 3 || c == 7 || g_interp.break_flag) ? 1 : 0;
-}
+int win_more_pause() { return rbuf_more_pause(); }
 
-void win_more_reset() {
-    const int lines = g_results_pane ? g_results_pane->visible_lines() : 0;
-    g_more_left = g_batch ? -1 : lines - 2;
-}
+void win_more_reset() { win_more_reset_count(); }
 
-int win_more_key() { return g_more_key; }
-void win_more_clear_key() { g_more_key = 0; }
+int win_more_key() { return g_rbuf.more_key; }
+void win_more_clear_key() { g_rbuf.more_key = 0; }
 int win_more_page_lines() {
     const int lines = g_results_pane ? g_results_pane->visible_lines() : 0;
     return lines > 2 ? lines - 2 : 1;

@@ -1,0 +1,3 @@
+* debugbuf: nothing printed in batch mode enters the Results ring
+display "some output"
+debugbuf
