@@ -41,9 +41,9 @@ int gph_chart_options_head(ChartSpec* s) {
     return 0;
 }
 
-int gph_chart_options_tail(ChartSpec* s) {
+int gph_chart_options_tail(ChartSpec* s, int pen_minimum) {
     if (int rc = gph_title_options(&s->titles)) return rc;
-    if (int rc = gph_pen_option(2, s->nvars, s->pens)) return rc;
+    if (int rc = gph_pen_option(pen_minimum, s->nvars, s->pens)) return rc;
     if (int rc = gph_twoway_option_range(&s->gap, "gap", 1, 8, 1, 10)) return rc;
     s->alt = syn_opt_present("alt", 2, -1);
     if (int rc = gph_axis_options('y', &s->y)) return rc;

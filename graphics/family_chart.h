@@ -30,9 +30,10 @@ struct ChartSpec {
 // The variables (1 to 6), then by(), accumulate and totals (with by()) and
 // axis. 0 or a return code after its message.
 int gph_chart_options_head(ChartSpec* s);
-// The titles, pen(), gap(), alt and the y axis options; then the check that
-// every option was read. 0 or a return code.
-int gph_chart_options_tail(ChartSpec* s);
+// The titles, pen() (its minimum abbreviation pen_minimum), gap(), alt and
+// the y axis options; then the check that every option was read. 0 or a
+// return code.
+int gph_chart_options_tail(ChartSpec* s, int pen_minimum);
 // The groups (at most 50, one more with totals), alt settled, and the item
 // count checked against 150. 0, a return code after its message, or -1
 // after the "no observations" note.

@@ -43,7 +43,7 @@ int read_options(BoxSpec* s) {
     if (int rc = gph_symbol_option(1, 1, &s->symbol)) return rc;
     if (int rc = gph_trim_option(&s->trim, 2)) return rc;
     if (int rc = gph_size_option(&s->point_pct, 'p', 2, 50)) return rc;
-    return gph_chart_options_tail(&s->c);
+    return gph_chart_options_tail(&s->c, 2);
 }
 
 void widen(ChartSpec* c, double v) {

@@ -3,16 +3,12 @@
 // since the first option word present picks the family.
 #include "graphics/graph_families.h"
 
-namespace {
-constexpr GraphFamilyFn NA = nullptr;
-}
-
 const GraphFamily g_graph_families[GPH_FAMILY_COUNT] = {
     {"twoway", 1, gph_graph_twoway},
     {"oneway", 1, gph_graph_oneway},
     {"matrix", 1, gph_graph_matrix},
     {"box", 1, gph_graph_box},
-    {"bar", 2, NA},
+    {"bar", 2, gph_graph_bar},
     {"pie", 1, gph_graph_pie},
     {"star", 2, gph_graph_star},
     {"histogram", 2, gph_graph_histogram},

@@ -376,4 +376,55 @@ TEST_F(FamilyGraphTest, BoxCaptionsAlternateWithManyGroups) {
     EXPECT_EQ(count_of(texts(graph("x, box by(g) b2title(groups) noalt")), "11"), 1);
 }
 
+// Rows of the bars (top, bottom) in drawing order, after the legend's boxes.
+std::vector<std::pair<long, long>> bar_rows(const Ops& ops, size_t legend) {
+    std::vector<std::pair<long, long>> out;
+    const auto boxes = parse(ops, "box");
+    for (size_t k = legend; k < boxes.size(); ++k) out.push_back({boxes[k].v[0], boxes[k].v[2]});
+    return out;
+}
+
+TEST_F(FamilyGraphTest, BarsGrowFromTheirBase) {
+    data({"set obs 3", "gen p = _n", "gen n = -_n", "gen m = _n - 2.5"});
+    auto row = [](double y) { return static_cast<long>(g_result[5] * y + g_result[6]); };
+    // Positive sums stand on the bottom row, which is the row of ymin = 0.
+    auto bars = bar_rows(graph("p, bar"), 1);
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_EQ(bars[0].first, row(6));
+    EXPECT_EQ(bars[0].second, row(0));
+    // Negative sums hang from the top row, the row of ymax = 0.
+    bars = bar_rows(graph("n, bar"), 1);
+    EXPECT_EQ(bars[0].first, row(0));
+    EXPECT_EQ(bars[0].second, row(-6));
+    EXPECT_EQ(row(0), row(g_result[2]));
+    // Mixed signs: both bars meet at the row of 0, where the base line is.
+    const Ops ops = graph("p n, bar");
+    bars = bar_rows(ops, 2);
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(bars[0], std::make_pair(row(6), row(0)));
+    EXPECT_EQ(bars[1], std::make_pair(row(0), row(-6)));
+    bool base_line = false;
+    for (const auto& l : parse(ops, "line")) base_line |= l.v[0] == row(0) && l.v[2] == row(0) && l.v[3] - l.v[1] > 20000;
+    EXPECT_TRUE(base_line);
+    // Default shades 2, 0 of the first two variables, legend and bars alike.
+    const auto boxes = parse(ops, "box");
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[0].v[4], 2);
+    EXPECT_EQ(boxes[1].v[4], 0);
+    EXPECT_EQ(boxes[2].v[4], 2);
+    EXPECT_EQ(boxes[3].v[4], 0);
+}
+
+TEST_F(FamilyGraphTest, StackedBarsPilePositiveAndNegativeApart) {
+    data({"set obs 1", "gen a = 2", "gen b = -1", "gen c = 3"});
+    const auto bars = bar_rows(graph("a b c, bar stack"), 3);
+    auto row = [](double y) { return static_cast<long>(g_result[5] * y + g_result[6]); };
+    ASSERT_EQ(bars.size(), 3u);
+    EXPECT_EQ(bars[0], std::make_pair(row(2), row(0)));
+    EXPECT_EQ(bars[1], std::make_pair(row(0), row(-1)));
+    EXPECT_EQ(bars[2], std::make_pair(row(5), row(2)));
+    EXPECT_EQ(g_result[1], -1);
+    EXPECT_EQ(g_result[2], 5);
+}
+
 }  // namespace
