@@ -66,7 +66,7 @@ void copy() {
 
 void paste() {
     if (g_input_owner == INPUT_NONE && g_command_line && !QApplication::clipboard()->text().isEmpty())
-        g_command_line->paste();
+        g_command_line->paste_first_line();
 }
 
 void raise_results() {

@@ -1,10 +1,16 @@
 // The Results and Command windows of the frame, in their first, plain form.
 #include "ui/window/text_windows.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 
+#include <string>
+
+#include "engine/input.h"
+#include "engine/macros.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/frame.h"
 #include "ui/window/qt_canvas.h"
@@ -51,9 +57,63 @@ void CommandLine::submit(const QString& text) {
     win_type_string(line.constData());
 }
 
+void CommandLine::recall(int index) {
+    recall_index_ = index;
+    if (index < 0) {
+        clear();
+        return;
+    }
+    static char entry[HISTORY_SIZE];
+    inp_history_get(index, entry, HISTORY_SIZE - 1);
+    setText(win_qstring(entry));
+}
+
+void CommandLine::paste_first_line() {
+    // One command at a time: the first line of the clipboard, without the
+    // line ends before it.
+    const std::string clip = QGuiApplication::clipboard()->text().toStdString();
+    const size_t start = clip.find_first_not_of("\r\n");
+    if (start == std::string::npos) return;
+    const size_t end = clip.find_first_of(std::string("\r\n\0", 3), start);
+    insert(win_qstring(clip.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+}
+
 void CommandLine::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    const int key = event->key();
+    // While a single key is awaited (--more--), a typed character answers it.
+    if (g_ring.key_wait && !event->text().isEmpty()) {
+        for (const QChar ch : event->text())
+            if (ch.unicode() < 256) win_type_char(ch.unicode());
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         submit(text());
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        clear();
+        return;
+    }
+    if (key == Qt::Key_PageUp) {
+        recall(recall_index_ + 1);
+        return;
+    }
+    if (key == Qt::Key_PageDown) {
+        recall(recall_index_ < 1 ? -1 : recall_index_ - 1);
+        return;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F9 && event->modifiers() == Qt::NoModifier) {
+        const std::string name = "F" + std::to_string(key - Qt::Key_F1 + 1);
+        const char* value = mac_value_ptr(name.c_str());
+        std::string macro = value ? value : "";
+        const bool run = !macro.empty() && macro.back() == ';';
+        if (run) macro.pop_back();
+        insert(win_qstring(macro.c_str()));
+        if (run) submit(text());
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        paste_first_line();
         return;
     }
     QLineEdit::keyPressEvent(event);

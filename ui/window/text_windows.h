@@ -16,17 +16,27 @@ public:
     int visible_lines() const;
 };
 
-// One line typed by the user; Enter types it, with a carriage return, into
-// the type-ahead ring.
+// The line the user types commands in. Enter types it, with a carriage
+// return, into the type-ahead ring; Page Up and Page Down recall earlier
+// commands, F1 to F9 insert the global macros F1 to F9 (a final ";" runs
+// the line), Esc clears, and a paste inserts the clipboard's first line.
 class CommandLine : public QLineEdit {
     Q_OBJECT
 public:
     explicit CommandLine(QWidget* parent = nullptr);
     // Puts the text into the line and submits it, as Enter does.
     void submit(const QString& text);
+    // Each recall sequence starts again from the most recent command.
+    void reset_recall() { recall_index_ = -1; }
+    // Inserts the clipboard's first line at the caret.
+    void paste_first_line();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void recall(int index);
+    int recall_index_ = -1;   // history entry shown by the last recall
 };
 
 extern QPointer<ResultsPane> g_results_pane;

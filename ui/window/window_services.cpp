@@ -72,7 +72,10 @@ void win_log_opened(int) {}
 void win_log_closed() {}
 void win_log_refresh() {}
 void win_varwin_redraw() {}
-void win_cmdwin_show() { win_text_windows_create(); }
+void win_cmdwin_show() {
+    win_text_windows_create();
+    if (g_command_line) g_command_line->reset_recall();
+}
 
 void win_install_break_signals() { pump_install_break_signal(); }
 
