@@ -151,3 +151,25 @@ inline double bench_program_seconds(const std::vector<std::string>& args) {
     if (!started || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return std::chrono::duration<double>(t1 - t0).count();
 }
+
+// Runs text as a do-file written to file (removed afterwards); the do
+// command's return code, 603 when the file cannot be written.
+inline int bench_run_do(const std::string& file, const std::string& text) {
+    if (!bench_write_text(file, text)) return 603;
+    const int rc = bench_run_line(cmd_do, ("do " + file).c_str());
+    std::remove(file.c_str());
+    return rc;
+}
+
+// The best of three runs of a graph command from a do-file in dir, saving
+// its graph there; *bytes receives the saved file's size. -1 on failure.
+inline double bench_graph_seconds(const std::string& dir, const std::string& command, long long* bytes) {
+    const std::string gph = dir + "/out.gph";
+    const std::string dofile = dir + "/graph.do";
+    if (!bench_write_text(dofile, command + " saving(\"" + gph + "\", replace)\n")) return -1;
+    const double s = bench_best_seconds(cmd_do, ("do " + dofile).c_str(), 3);
+    *bytes = bench_file_bytes(gph);
+    std::remove(dofile.c_str());
+    std::remove(gph.c_str());
+    return *bytes > 0 ? s : -1;
+}

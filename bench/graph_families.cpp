@@ -31,24 +31,12 @@ constexpr int MATRIX_OBS = 100000;
 constexpr int64_t AREA_PER_OBS = 96;
 constexpr int WIDTH = 1600, HEIGHT = 1200;
 
-int run_do(const std::string& file, const std::string& text) {
-    if (!bench_write_text(file, text)) return 603;
-    const int rc = bench_run_line(cmd_do, ("do " + file).c_str());
-    std::remove(file.c_str());
-    return rc;
-}
-
 // Times a graph command of a do-file (best of three) and the replay of what
 // it drew; false on failure.
 bool time_graph(const std::string& dir, const char* what, const std::string& command) {
-    const std::string gph = dir + "/out.gph";
-    const std::string dofile = dir + "/graph.do";
-    if (!bench_write_text(dofile, command + " saving(\"" + gph + "\", replace)\n")) return false;
-    const double s = bench_best_seconds(cmd_do, ("do " + dofile).c_str(), 3);
-    const long long bytes = bench_file_bytes(gph);
-    std::remove(dofile.c_str());
-    std::remove(gph.c_str());
-    if (s < 0 || bytes <= 0) {
+    long long bytes = 0;
+    const double s = bench_graph_seconds(dir, command, &bytes);
+    if (s < 0) {
         std::printf("%s: failed\n", what);
         return false;
     }
@@ -75,7 +63,7 @@ int main() {
     if (!mkdtemp(dir)) return 1;
     const std::string d = dir;
     // Data as users make them: mixed variables from generate, then sorted.
-    int rc = run_do(d + "/data.do",
+    int rc = bench_run_do(d + "/data.do",
                     "generate x1 = invnorm(uniform())\n"
                     "generate x2 = x1 + invnorm(uniform())\n"
                     "generate float x3 = uniform()\n"
@@ -92,7 +80,7 @@ int main() {
     for (int k = 1; k <= 4; ++k)
         saves += "graph x" + std::to_string(k + 1) + " x1, saving(\"" + d + "/g" + std::to_string(k) +
                  "\", replace)\n";
-    if (rc == 0) rc = run_do(d + "/saves.do", saves);
+    if (rc == 0) rc = bench_run_do(d + "/saves.do", saves);
     if (rc) {
         std::printf("making the data and saved graphs: r(%d)\n", rc);
         return 1;
@@ -101,7 +89,7 @@ int main() {
                          "graph using \"" + d + "/g1\" \"" + d + "/g2\" \"" + d + "/g3\" \"" + d +
                              "/g4\",");
     for (int k = 1; k <= 4; ++k) std::remove((d + "/g" + std::to_string(k) + ".gph").c_str());
-    rc = run_do(d + "/keep.do", "keep in 1/" + std::to_string(MATRIX_OBS) + "\n");
+    rc = bench_run_do(d + "/keep.do", "keep in 1/" + std::to_string(MATRIX_OBS) + "\n");
     ok = rc == 0 && time_graph(d, "graph x1-x10, matrix of 100,000 observations", "graph x1-x10, matrix") &&
          ok;
     rmdir(dir);

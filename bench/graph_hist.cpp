@@ -24,22 +24,10 @@ constexpr int BOX_OBS = 1000000;
 // Ten variables of doubles, floats and smaller types, and the slot entry.
 constexpr int64_t AREA_PER_OBS = 72;
 
-int run_do(const std::string& file, const std::string& text) {
-    if (!bench_write_text(file, text)) return 603;
-    const int rc = bench_run_line(cmd_do, ("do " + file).c_str());
-    std::remove(file.c_str());
-    return rc;
-}
-
 bool time_graph(const std::string& dir, const char* what, const std::string& command) {
-    const std::string gph = dir + "/out.gph";
-    const std::string dofile = dir + "/graph.do";
-    if (!bench_write_text(dofile, command + " saving(\"" + gph + "\", replace)\n")) return false;
-    const double s = bench_best_seconds(cmd_do, ("do " + dofile).c_str(), 3);
-    const long long bytes = bench_file_bytes(gph);
-    std::remove(dofile.c_str());
-    std::remove(gph.c_str());
-    if (s < 0 || bytes <= 0) {
+    long long bytes = 0;
+    const double s = bench_graph_seconds(dir, command, &bytes);
+    if (s < 0) {
         std::printf("%s: failed\n", what);
         return false;
     }
@@ -58,7 +46,7 @@ int main() {
     const std::string d = dir;
     // Data as users make them: mixed variables from generate, sorted by the
     // group variable.
-    int rc = run_do(d + "/data.do",
+    int rc = bench_run_do(d + "/data.do",
                     "generate x1 = invnorm(uniform())\n"
                     "generate x2 = x1 + invnorm(uniform())\n"
                     "generate float x3 = uniform()\n"
@@ -77,7 +65,7 @@ int main() {
     bool ok = time_graph(d, "graph x1, bin(50) of 10,000,000 observations", "graph x1, bin(50)");
     ok = time_graph(d, "graph x1, bin(50) by(g) of 10,000,000 observations in 400 groups",
                     "graph x1, bin(50) by(g)") && ok;
-    rc = run_do(d + "/keep.do", "keep in 1/" + std::to_string(BOX_OBS) + "\n");
+    rc = bench_run_do(d + "/keep.do", "keep in 1/" + std::to_string(BOX_OBS) + "\n");
     ok = rc == 0 && time_graph(d, "graph x1-x6, box of 1,000,000 observations", "graph x1-x6, box") && ok;
     rmdir(dir);
     gph_rec_exit();
