@@ -276,11 +276,7 @@ TEST_F(FamilyGraphTest, ByGroupsShareBinsAndOnlyOuterCellsAreLabelled) {
 
 TEST_F(FamilyGraphTest, HistogramRefusalsDrawNothing) {
     data({"set obs 10", "gen x = _n", "gen z = _n - 1", "gen y = 1"});
-    const struct {
-        const char* args;
-        int rc;
-        const char* message;
-    } cases[] = {
+    expect_refusals({
         {"x, bin(51)", 198, "bin must be between 2 and 50"},
         {"z, log", 411, "nonpositive values encountered"},
         {"x, log xlabel(0 10)", 411, "nonpositive values encountered"},
@@ -293,15 +289,7 @@ TEST_F(FamilyGraphTest, HistogramRefusalsDrawNothing) {
         {"x, totals", 198, "totals invalid"},
         {"x y, histogram", 103, "too many variables specified"},
         {"x, xscale(1)", 198, "invalid syntax"},
-    };
-    for (const auto& c : cases) {
-        int rc = -1;
-        const Ops ops = graph(c.args, &rc);
-        EXPECT_EQ(rc, c.rc) << c.args;
-        EXPECT_NE(take().find(c.message), std::string::npos) << c.args;
-        EXPECT_TRUE(ops.empty()) << c.args;
-        EXPECT_FALSE(g_graph.open) << c.args;
-    }
+    });
 }
 
 // Widths of the horizontal lines drawn inside the data area (box edges,
