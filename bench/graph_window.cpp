@@ -1,0 +1,122 @@
+// Benchmark of the Graph window of orvexw: a do-file draws gph vpoint over
+// 1,000,000 observations with graphics on, into the Graph window on the
+// offscreen platform; then the window is resized (the display list replayed
+// into a new 1600 x 1200 image), the graph copied to the clipboard (SVG and
+// PNG of the metafile settings), and, for comparison, the graph exported
+// as a PNG of the same size. Best of 3, in milliseconds.
+#include <QApplication>
+#include <QMdiSubWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "bench/bench_util.h"
+#include "engine/engine_cmds.h"
+#include "graphics/device/qt/render_qt.h"
+#include "graphics/gph_print.h"
+#include "graphics/graph.h"
+#include "ui/window/frame.h"
+#include "ui/window/graph_window.h"
+
+namespace {
+
+constexpr int DEFAULT_OBS = 1000000;
+constexpr int64_t AREA_PER_OBS = 96;
+
+template <class F>
+double best_ms(F f) {
+    double best = -1;
+    for (int r = 0; r < 3; ++r) {
+        const double s = bench_seconds(f);
+        if (best < 0 || s < best) best = s;
+    }
+    return best * 1000;
+}
+
+void draw_picture(void*, GphDevice* dev, int) { gph_draw_picture(dev); }
+bool discard(void*, const void*, std::size_t) { return true; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int n = argc > 1 ? std::atoi(argv[1]) : DEFAULT_OBS;
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qargc = 1;
+    char name[] = "bench_graph_window";
+    char* qargv[] = {name, nullptr};
+    QApplication app(qargc, qargv);
+    if (n < 1 || !bench_data(n, AREA_PER_OBS)) return 1;
+    gph_rec_init();
+    g_set.graphics = 1;
+    g_ovframe = new OvFrame;
+    g_ovframe->resize(1800, 1400);
+    g_ovframe->show();
+
+    char dir[] = "/tmp/orvex-bench-XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    const std::string dofile = std::string(dir) + "/points.do";
+    std::FILE* f = std::fopen(dofile.c_str(), "w");
+    if (!f) return 1;
+    // Data as users make them: mixed variables from generate, then sorted.
+    std::fprintf(f,
+                 "generate y = 1 + int(uniform() * 23000)\n"
+                 "generate x = 1 + int(uniform() * 31998)\n"
+                 "generate float w = uniform()\n"
+                 "generate int g = int(uniform() * 10)\n"
+                 "generate double z = y * 2 + x\n"
+                 "generate byte b = mod(_n, 100)\n"
+                 "generate float u = invnorm(uniform())\n"
+                 "generate long id = _n\n"
+                 "generate str8 s = \"a\"\n"
+                 "generate double v = w * 3\n"
+                 "sort g\n"
+                 "capture program drop drawit\n"
+                 "program define drawit\n"
+                 "    gph open\n"
+                 "    gph vpoint y x, size(100) symbol(4)\n"
+                 "    gph close\n"
+                 "end\n");
+    std::fclose(f);
+    if (bench_run_line(cmd_do, ("do " + dofile).c_str()) != 0) return 1;
+    const std::string drawfile = std::string(dir) + "/draw.do";
+    f = std::fopen(drawfile.c_str(), "w");
+    if (!f) return 1;
+    std::fprintf(f, "drawit\n");
+    std::fclose(f);
+    const std::string draw_line = "do " + drawfile;
+    const double draw = best_ms([&] { bench_run_line(cmd_do, draw_line.c_str()); });
+    QApplication::processEvents();
+    if (!g_graph_view) return 1;
+    std::printf("gph vpoint of %d observations drawn live into the Graph window: %.1f ms\n", n, draw);
+
+    const double resize = best_ms([] {
+        g_graph_view->resize(1599, 1199);
+        QApplication::processEvents();
+        g_graph_view->resize(1600, 1200);
+        QApplication::processEvents();
+    }) / 2;
+    std::printf("Graph window resized to 1600 x 1200 (replay into a new image): %.1f ms\n", resize);
+
+    const double png = best_ms([] {
+        GphRenderRequest req;
+        req.format = GPH_RENDER_PNG;
+        req.width = 1600;
+        req.height = 1200;
+        req.draw = draw_picture;
+        req.sink = discard;
+        gph_qt_render(&req);
+    });
+    std::printf("PNG export of 1600 x 1200: %.1f ms (resize / export %.2f)\n", png, resize / png);
+    const double copy = best_ms([] { win_gph_copy(); });
+    std::printf("Copy (SVG and PNG of 1800 x 1200): %.1f ms\n", copy);
+
+    std::remove(dofile.c_str());
+    std::remove(drawfile.c_str());
+    rmdir(dir);
+    delete g_ovframe;
+    g_ovframe = nullptr;
+    gph_rec_exit();
+    return 0;
+}
