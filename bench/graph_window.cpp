@@ -4,9 +4,6 @@
 // into a new 1600 x 1200 image), the graph copied to the clipboard (SVG and
 // PNG of the metafile settings), and, for comparison, the graph exported
 // as a PNG of the same size. Best of 3, in milliseconds.
-#include <QApplication>
-#include <QMdiSubWindow>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,8 +14,7 @@
 #include "graphics/device/qt/render_qt.h"
 #include "graphics/gph_print.h"
 #include "graphics/graph.h"
-#include "ui/window/frame.h"
-#include "ui/window/graph_window.h"
+#include "ui/window/graph_window_entry.h"
 
 namespace {
 
@@ -42,17 +38,10 @@ bool discard(void*, const void*, std::size_t) { return true; }
 
 int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : DEFAULT_OBS;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qargc = 1;
-    char name[] = "bench_graph_window";
-    char* qargv[] = {name, nullptr};
-    QApplication app(qargc, qargv);
+    win_gph_offscreen_frame(1800, 1400);
     if (n < 1 || !bench_data(n, AREA_PER_OBS)) return 1;
     gph_rec_init();
     g_set.graphics = 1;
-    g_ovframe = new OvFrame;
-    g_ovframe->resize(1800, 1400);
-    g_ovframe->show();
 
     char dir[] = "/tmp/orvex-bench-XXXXXX";
     if (!mkdtemp(dir)) return 1;
@@ -87,15 +76,12 @@ int main(int argc, char** argv) {
     std::fclose(f);
     const std::string draw_line = "do " + drawfile;
     const double draw = best_ms([&] { bench_run_line(cmd_do, draw_line.c_str()); });
-    QApplication::processEvents();
-    if (!g_graph_view) return 1;
+    if (!win_gph_resize(1600, 1200)) return 1;
     std::printf("gph vpoint of %d observations drawn live into the Graph window: %.1f ms\n", n, draw);
 
     const double resize = best_ms([] {
-        g_graph_view->resize(1599, 1199);
-        QApplication::processEvents();
-        g_graph_view->resize(1600, 1200);
-        QApplication::processEvents();
+        win_gph_resize(1599, 1199);
+        win_gph_resize(1600, 1200);
     }) / 2;
     std::printf("Graph window resized to 1600 x 1200 (replay into a new image): %.1f ms\n", resize);
 
@@ -115,8 +101,7 @@ int main(int argc, char** argv) {
     std::remove(dofile.c_str());
     std::remove(drawfile.c_str());
     rmdir(dir);
-    delete g_ovframe;
-    g_ovframe = nullptr;
     gph_rec_exit();
+    win_gph_offscreen_end();
     return 0;
 }

@@ -239,3 +239,41 @@ void win_gph_tick() {
 }
 
 void win_gph_bad_file() { win_message_box(0, "Orvex GphDot", "The gph file is invalid"); }
+
+// ---------------------------------------------------------------- driven
+
+namespace {
+// The application a driving program started; it ends before the program's
+// own exit, while the toolkit's globals still stand.
+std::unique_ptr<QApplication> s_app;
+}  // namespace
+
+void win_gph_offscreen_frame(int width, int height) {
+    if (!QApplication::instance()) {
+        static int argc = 3;
+        static char a0[] = "orvexw", a1[] = "-platform", a2[] = "offscreen";
+        static char* argv[] = {a0, a1, a2, nullptr};
+        s_app = std::make_unique<QApplication>(argc, argv);
+    }
+    if (!g_ovframe) g_ovframe = new OvFrame;
+    g_ovframe->resize(width, height);
+    g_ovframe->show();
+}
+
+void win_gph_offscreen_end() {
+    delete g_ovframe;
+    g_ovframe = nullptr;
+    QApplication::processEvents();
+    s.dev.reset();
+    s.image = QImage();
+    s_app.reset();
+}
+
+bool win_gph_resize(int width, int height) {
+    if (!g_graph_view) return false;
+    g_graph_view->resize(width, height);
+    QApplication::processEvents();
+    return true;
+}
+
+void win_gph_process_events() { QApplication::processEvents(); }

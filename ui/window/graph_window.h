@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "ui/window/graph_window_entry.h"
+
 class GraphView : public QWidget {
     Q_OBJECT
 public:
@@ -25,10 +27,9 @@ const QImage& win_gph_image();
 // is being recorded the image is only marked stale and the replay waits
 // for the graph's end, so that the display list is never cut short.
 void win_gph_replay();
-// Puts the graph on the clipboard: with copy-as-metafile an SVG of the
-// metafile settings together with a PNG of it, else a PNG of the window's
-// size.
-void win_gph_copy();
+// win_gph_copy (graph_window_entry.h) puts the graph on the clipboard: with
+// copy-as-metafile an SVG of the metafile settings together with a PNG of
+// it, else a PNG of the window's size.
 // "&Fonts": the user picks the graph font; Windows fonts are turned on and
 // the graph redrawn. True when a font was picked.
 bool win_gph_choose_font();
