@@ -37,18 +37,7 @@ protected:
         setenv("HOME", saved_home_.c_str(), 1);
         DataTest::TearDown();
     }
-    // Runs a line outside batch mode; its Results text goes to *text.
-    int wrun(const std::string& line, std::string* text = nullptr) {
-        g_batch = 0;
-        testing::internal::CaptureStdout();
-        int rc = run(line);
-        out_flush();
-        std::fflush(stdout);
-        std::string out = testing::internal::GetCapturedStdout();
-        g_batch = 1;
-        if (text) *text = out;
-        return rc;
-    }
+    static int wrun(const std::string& line, std::string* text = nullptr) { return run_windowed(line, text); }
     // The ring's contents, taken out.
     static std::string ring() {
         std::string s;

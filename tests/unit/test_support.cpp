@@ -97,6 +97,18 @@ int EngineTest::run(const std::string& line) {
     return g_flags.last_rc;
 }
 
+int EngineTest::run_windowed(const std::string& line, std::string* text) {
+    g_batch = 0;
+    testing::internal::CaptureStdout();
+    int rc = run(line);
+    out_flush();
+    std::fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    g_batch = 1;
+    if (text) *text = out;
+    return rc;
+}
+
 int EngineTest::run(CmdHandler handler, const std::string& args) {
     std::snprintf(g_cmdbuf, sizeof g_cmdbuf, "%s", args.c_str());
     tok_set_input(g_cmdbuf);

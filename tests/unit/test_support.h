@@ -58,6 +58,9 @@ protected:
     // Runs a handler over its argument text as the dispatcher does: the
     // per-command state reset before, uncommitted variables dropped after.
     static int run(CmdHandler handler, const std::string& args);
+    // Runs a command line outside batch mode, as the windows do; its
+    // Results text (printed to standard output then) goes to *text.
+    static int run_windowed(const std::string& line, std::string* text = nullptr);
 
     // Makes the test's own directory (once), removed with everything in it
     // after the test.

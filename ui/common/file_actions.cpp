@@ -36,6 +36,8 @@ struct Dialog {
     const char* caption;
     std::vector<std::string> filters;
     const char* default_ext;   // without its dot; null for none
+    std::string file_name = {};  // the name the dialog starts with
+    bool must_exist = false;     // also when saving
 };
 
 std::string folder_of(const std::string& path) {
@@ -61,6 +63,8 @@ std::string ask_path(const Dialog& d, int* filter = nullptr) {
     r.caption = d.caption;
     r.filters = d.filters;
     r.directory = g_dialog_dir;
+    r.file_name = d.file_name;
+    r.must_exist = d.must_exist;
     PromptAnswer a = ui_ask(r);
     if (!a.accepted() || a.path.empty()) return "";
     if (filter) *filter = a.filter_index;
@@ -72,6 +76,17 @@ std::string ask_path(const Dialog& d, int* filter = nullptr) {
         path += std::string(".") + d.default_ext;
     return path;
 }
+
+}  // namespace
+
+std::string win_ask_file(bool save, const std::string& caption, const std::vector<std::string>& filters,
+                         const std::string& default_ext, const std::string& file_name) {
+    Dialog d{save ? PromptKind::SAVE_FILE : PromptKind::OPEN_FILE, caption.c_str(), filters,
+             default_ext.empty() ? nullptr : default_ext.c_str(), file_name, true};
+    return ask_path(d);
+}
+
+namespace {
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 

@@ -2,6 +2,7 @@
 // Graph, which ask through the prompter and type their command lines.
 #pragma once
 #include <string>
+#include <vector>
 
 // The first character of a path that a typed command line cannot carry
 // inside double quotes (a double quote ends it, "$" and "`" expand, a
@@ -29,3 +30,9 @@ void win_file_save_graph(bool graph_shown);
 int win_save_graph_gph(const std::string& path);
 // The folder the next file dialog starts in (empty: the current one).
 void win_file_dialog_reset();
+// Asks for an existing file through the Open or Save As dialog, starting in
+// the dialogs' folder with a name and the first filter chosen; a name
+// chosen without extension takes default_ext. The full path, or empty when
+// cancelled; the dialogs' folder becomes the one of the choice.
+std::string win_ask_file(bool save, const std::string& caption, const std::vector<std::string>& filters,
+                         const std::string& default_ext, const std::string& file_name);

@@ -32,6 +32,8 @@ struct PromptRequest {
     std::string file_name;
     std::vector<std::string> filters;
     int filter_index = 0;
+    // SAVE_FILE: the chosen file must exist as well.
+    bool must_exist = false;
     // COLOUR: the starting colour (0xRRGGBB) and the 16 custom colours.
     unsigned colour = 0;
     std::vector<unsigned> custom_colours;

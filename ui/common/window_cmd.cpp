@@ -113,10 +113,11 @@ int cmd_window(int) {
     if (sub.empty()) return err_report(ERR_SYNTAX);
     const char* w = sub.c_str();
     if (syn_abbrev_match(w, "stopbox", 4)) return cmd_window_stopbox(0);
-    // User dialogs and their file boxes come with their own windows.
-    if (syn_abbrev_match(w, "control", 1) || syn_abbrev_match(w, "dialog", 1)) return err_report(199);
+    if (syn_abbrev_match(w, "control", 1)) return cmd_window_control(0);
+    if (syn_abbrev_match(w, "dialog", 1)) return cmd_window_dialog(0);
     if (syn_abbrev_match(w, "menu", 1)) return cmd_window_menu(0);
-    if (syn_abbrev_match(w, "fopen", 2) || syn_abbrev_match(w, "fsave", 2)) return err_report(199);
+    if (syn_abbrev_match(w, "fopen", 2)) return cmd_window_fopen(0);
+    if (syn_abbrev_match(w, "fsave", 2)) return cmd_window_fsave(0);
     if (syn_abbrev_match(w, "manage", 3)) return cmd_window_manage(0);
     if (syn_abbrev_match(w, "push", 4)) return cmd_push(0);
     return err_not_allowed(w);
