@@ -102,8 +102,8 @@ const char* what_char(int c) {
 }
 
 // The stop box of a file that could not be created, by the system's reason.
-void create_failed(int err, const std::string& path) {
-    const char* why = "File error, could not save graph:";
+void create_failed(int err, const std::string& path, const char* other = "File error, could not save graph:") {
+    const char* why = other;
     if (err == ENOENT || err == ENOTDIR) why = "Path or file not found:";
     else if (err == EACCES || err == EROFS || err == EISDIR || err == EPERM) why = "File is read only or is a directory:";
     else if (err == EMFILE || err == ENFILE) why = "Too many open files:";
@@ -244,4 +244,40 @@ void win_file_save_graph(bool graph_shown) {
         return;
     }
     win_save_graph_gph(path);
+}
+
+int win_review_save_to(const std::string& path, const std::vector<std::string>& commands) {
+    constexpr const char* OTHER = "File error, could not save Review contents:";
+    // The file is replaced whole, so a read-only file or a directory is
+    // refused here rather than quietly replaced.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))) {
+        create_failed(EACCES, path, OTHER);
+        return 1;
+    }
+    FileOutput out;
+    errno = 0;
+    if (file_output_open(&out, path.c_str(), FOPEN_WRITE | FOPEN_REPLACE | FOPEN_QUIET) != 0) {
+        create_failed(errno, path, OTHER);
+        return 1;
+    }
+    std::string text;
+    for (const std::string& c : commands) text += c + "\r\n";
+    const long long n = static_cast<long long>(text.size());
+    if (file_write(out.fd, text.data(), n) != n) {
+        file_output_abandon(&out);
+        box(WIN_BOX_STOP, OTHER, path.c_str());
+        return 1;
+    }
+    if (file_output_commit(&out) != 0) {
+        box(WIN_BOX_STOP, OTHER, path.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+void win_review_save(const std::vector<std::string>& commands) {
+    Dialog d{PromptKind::SAVE_FILE, "Save Orvex Do File", {"Do Files (*.do)"}, "do"};
+    const std::string path = ask_path(d);
+    if (!path.empty()) win_review_save_to(path, commands);
 }

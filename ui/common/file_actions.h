@@ -28,6 +28,11 @@ void win_file_save_graph(bool graph_shown);
 // Writes the recorded graph to a .gph file through the whole-file writer:
 // 0, or a stop box's reason after it was shown.
 int win_save_graph_gph(const std::string& path);
+// S&ave Review Contents: asks for a do-file and writes the commands,
+// oldest first, each ended by CR LF, through the whole-file writer.
+void win_review_save(const std::vector<std::string>& commands);
+// 0, or 1 after the stop box telling why the file could not be written.
+int win_review_save_to(const std::string& path, const std::vector<std::string>& commands);
 // The folder the next file dialog starts in (empty: the current one).
 void win_file_dialog_reset();
 // Asks for an existing file through the Open or Save As dialog, starting in

@@ -5,12 +5,14 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QScrollBar>
 
 #include <string>
 
 #include "engine/input.h"
 #include "engine/macros.h"
+#include "ui/common/file_actions.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/frame.h"
 #include "ui/window/qt_canvas.h"
@@ -18,6 +20,54 @@
 
 QPointer<ResultsPane> g_results_pane;
 QPointer<CommandLine> g_command_line;
+QPointer<ReviewList> g_review_list;
+
+namespace {
+bool g_review_filled_once = false;
+
+void cmdwin_settext(const QString& text) {
+    if (g_command_line) {
+        g_command_line->setText(text);
+        g_command_line->setFocus();
+        return;
+    }
+    // Ctrl+X clears the line the reader holds.
+    win_type_char(24);
+    win_type_string(text.toUtf8().constData());
+}
+}  // namespace
+
+ReviewList::ReviewList(QWidget* parent) : QListWidget(parent) {
+    connect(this, &QListWidget::itemClicked, this, [](QListWidgetItem* item) { cmdwin_settext(item->text()); });
+    connect(this, &QListWidget::itemDoubleClicked, this, [](QListWidgetItem* item) {
+        cmdwin_settext(item->text());
+        if (g_command_line) g_command_line->submit(g_command_line->text());
+        else win_type_char('\r');
+    });
+}
+
+std::vector<std::string> ReviewList::commands() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < count(); ++i) out.push_back(item(i)->text().toStdString());
+    return out;
+}
+
+void ReviewList::rebuild() {
+    clear();
+    static char entry[HISTORY_SIZE];
+    int n = g_review_limit < 50 ? g_review_limit : 50;
+    for (; n >= 0; --n) {
+        inp_history_get(n, entry, HISTORY_SIZE - 1);
+        if (*entry) break;
+    }
+    for (; n >= 0; --n) {
+        inp_history_get(n, entry, HISTORY_SIZE - 1);
+        if (!*entry) break;
+        addItem(win_qstring(entry));
+    }
+    scrollToBottom();
+    g_review_count = count();
+}
 
 ResultsPane::ResultsPane(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
@@ -131,9 +181,24 @@ void win_text_windows_create() {
         g_command_line->setFont(win_qfont(g_window_fonts[FONT_COMMAND]));
         g_ovframe->add_child(g_command_line, "OvCommand", "Command", SLOT_COMMAND, FONT_COMMAND);
     }
+    if (!g_review_list) {
+        g_review_list = new ReviewList;
+        g_review_list->setFont(win_qfont(g_window_fonts[FONT_REVIEW]));
+        QMdiSubWindow* sub = g_ovframe->add_child(g_review_list, "OvReview", "Review", SLOT_REVIEW, FONT_REVIEW);
+        if (sub && sub->systemMenu()) {
+            sub->systemMenu()->addSeparator();
+            sub->systemMenu()->addAction("S&ave Review Contents", [] {
+                if (g_review_list) win_review_save(g_review_list->commands());
+            });
+        }
+        // The history is empty at start-up; a list made again is refilled.
+        if (g_review_filled_once) g_review_list->rebuild();
+        g_review_filled_once = true;
+    }
 }
 
 void win_text_windows_font(int which) {
+    if (which == FONT_REVIEW && g_review_list) g_review_list->setFont(win_qfont(g_window_fonts[which]));
     if (which == FONT_RESULTS && g_results_pane) g_results_pane->setFont(win_qfont(g_window_fonts[which]));
     if (which == FONT_COMMAND && g_command_line) g_command_line->setFont(win_qfont(g_window_fonts[which]));
 }

@@ -1,8 +1,12 @@
 // The Results and Command windows of the frame, in their first, plain form.
 #pragma once
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+
+#include <string>
+#include <vector>
 
 // Shows the Results text; read-only.
 class ResultsPane : public QPlainTextEdit {
@@ -39,9 +43,24 @@ private:
     int recall_index_ = -1;   // history entry shown by the last recall
 };
 
+// The Review window: the commands run, oldest at the top. A click puts a
+// command into the Command window, a double click runs it.
+class ReviewList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit ReviewList(QWidget* parent = nullptr);
+    // The items, oldest first.
+    std::vector<std::string> commands() const;
+    // Refills the list from the history: at most the 51 most recent
+    // commands, oldest first.
+    void rebuild();
+};
+
 extern QPointer<ResultsPane> g_results_pane;
+extern QPointer<ReviewList> g_review_list;
 extern QPointer<CommandLine> g_command_line;
-// Makes both windows in the frame's desktop when they are missing.
+// Makes the Results, Command and Review windows in the frame's desktop
+// when they are missing; a Review window made again is refilled.
 void win_text_windows_create();
 // Gives the window of a font record (ui/common/layout.h) its font anew.
 void win_text_windows_font(int which);

@@ -21,6 +21,7 @@
 #include "ui/common/results_buffer.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/frame.h"
+#include "ui/window/qt_canvas.h"
 #include "ui/window/text_windows.h"
 #include "ui/window/window_layout.h"
 
@@ -109,8 +110,14 @@ void win_frame_title(const char* title) {
 
 int win_sleep_ms(int ms) { return pump_sleep_ms(ms); }
 
-void win_review_add(const char*) {}
-void win_review_delete_first() {}
+void win_review_add(const char* line) {
+    if (!g_review_list) return;
+    g_review_list->addItem(win_qstring(line));
+    g_review_list->scrollToBottom();
+}
+void win_review_delete_first() {
+    if (g_review_list && g_review_list->count() > 0) delete g_review_list->takeItem(0);
+}
 
 int win_results_linegap() { return g_linegap; }
 void win_results_set_linegap(int pixels) { g_linegap = pixels; }

@@ -1,0 +1,79 @@
+// The Review window: a click or double click on a command, saving the list as a do-file, and the list rebuilt from the history.
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "engine/input.h"
+#include "tests/unit/test_support.h"
+#include "tests/window/harness.h"
+#include "ui/common/file_actions.h"
+#include "ui/common/type_ahead_ring.h"
+#include "ui/window.h"
+#include "ui/window/text_windows.h"
+
+namespace {
+
+class ReviewWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        frame();
+        win_text_windows_create();
+        g_review_list->clear();
+        g_command_line->clear();
+        for (const char* c : {"use auto", "describe", "summarize price"}) win_review_add(c);
+    }
+    static std::string typed() {
+        std::string s;
+        for (int c; (c = win_ring_take()) >= 0;) s += static_cast<char>(c);
+        return s;
+    }
+    // The list's own reports of a click and a double click on a row.
+    static void click(int row, bool twice) {
+        QListWidgetItem* item = g_review_list->item(row);
+        if (twice) g_review_list->itemDoubleClicked(item);
+        else g_review_list->itemClicked(item);
+    }
+};
+
+TEST_F(ReviewWindowTest, ClickPicksADoubleClickRuns) {
+    click(1, false);
+    EXPECT_EQ(g_command_line->text().toStdString(), "describe");
+    EXPECT_EQ(typed(), "");
+    click(2, true);
+    EXPECT_EQ(typed(), "summarize price\r");
+}
+
+TEST_F(ReviewWindowTest, SavesOldestFirstWithCrLfAndRefusesAReadOnlyFile) {
+    const std::string dir = make_temp_dir("review");
+    const std::string path = dir + "/cmds.do";
+    PromptAnswer a;
+    a.result = PromptResult::OK;
+    a.path = dir + "/cmds";   // the extension is added
+    prompter().answer(a);
+    win_review_save(g_review_list->commands());
+    EXPECT_EQ(read_file(path), "use auto\r\ndescribe\r\nsummarize price\r\n");
+
+    write_file(path, "old\n");
+    chmod(path.c_str(), 0444);
+    prompter().clear();
+    EXPECT_EQ(win_review_save_to(path, {"list"}), 1);
+    ASSERT_EQ(prompter().log().size(), 1u);
+    EXPECT_NE(prompter().log()[0].find("File is read only or is a directory:"), std::string::npos) << prompter().log()[0];
+    EXPECT_EQ(read_file(path), "old\n");
+    EXPECT_EQ(win_review_save_to(dir, {"list"}), 1);
+}
+
+// A Review window made again holds the most recent commands, at most 51.
+TEST_F(ReviewWindowTest, RebuiltFromTheHistory) {
+    inp_history_init();
+    for (int i = 1; i <= 60; ++i) inp_history_add(("display " + std::to_string(i)).c_str());
+    g_review_list->rebuild();
+    const std::vector<std::string> items = g_review_list->commands();
+    ASSERT_EQ(items.size(), 51u);
+    EXPECT_EQ(items.front(), "display 10");
+    EXPECT_EQ(items.back(), "display 60");
+}
+
+}  // namespace
