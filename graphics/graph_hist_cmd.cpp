@@ -136,6 +136,9 @@ int group_range(HistogramSpec* s) {
         if (v < s->xmin) s->xmin = v;
         if (v > s->xmax) s->xmax = v;
     }
+    // A group without a usable value gets the range the axis set-up gives
+    // a missing value (1 to 2), never an inverted one.
+    if (s->xmin == MISSING) s->xmax = MISSING;
     return 0;
 }
 

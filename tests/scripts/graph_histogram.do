@@ -52,3 +52,7 @@ assert r(ymax) == 2
 * a log scale: bins split at sqrt(10); r() stays in the units of the variable
 graph x, log bin(2) freq
 assert r(xmin) == 1 & r(xmax) == 10 & r(ymax) == 7
+* with rescale a group without a usable value shows an empty cell
+gen y = x
+replace y = . if g == 2
+graph y, by(g) rescale
