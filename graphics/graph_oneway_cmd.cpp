@@ -67,7 +67,7 @@ int read_options(OnewayState* s) {
     return syn_opts_check();
 }
 
-// The weight total of the spec's series and, unless the pass state is 0,
+// The weight total of the record's series and, unless the pass state is 0,
 // its range widened over the series' values (reset first in state 1).
 int oneway_range(OnewayState* s) {
     s->wtotal = 0;

@@ -17,14 +17,14 @@ struct BandMedians {
     double d[GPH_MAX_BANDS] = {};
 };
 
-// Finds the knots of the spec's series: nothing (count 0) unless the range
-// holds three rows or more, the spec has a sort index in x order, the x
+// Finds the knots of the record's series: nothing (count 0) unless the range
+// holds three rows or more, the series record has a sort index in x order, the x
 // range is not a point and there are two bands or more (at most
 // GPH_MAX_BANDS are used). The band lists go to the scratch column after
-// spec->scratch. 0, or the Break flag's value.
+// the record's scratch column. 0, or the Break flag's value.
 int gph_bands(const ScatterSpec* spec, BandMedians* work);
 // Draws the knots joined by lines (connect kind 2) or the spline through
-// them (kind 3, spec->density segments an interval), in the spec's pen and
+// them (kind 3, its density segments an interval), in the series record's pen and
 // through its axis maps. 0, or the Break flag's value.
 int gph_band_draw(const ScatterSpec* spec, BandMedians* work);
 // The weighted median of x (of_y false) or y over the usable observations

@@ -25,8 +25,8 @@ void map_five(const double q[5], double slope, double intercept, int p[5]) {
     for (int k = 0; k < 5; ++k) p[k] = gph_page_pos(slope * q[k] + intercept);
 }
 
-// The index of var over the spec's range in the first scratch column; the
-// spec's own sort index no longer holds after it.
+// The index of var over the series record's range in the first scratch column; the
+// series record's own sort index no longer holds after it.
 int build_index(ScatterSpec* spec, int var, int check) {
     spec->sort_index = 0;
     return gph_sort_index(var, spec->scratch, spec->first, spec->last, check);

@@ -18,14 +18,14 @@ int gph_box_quantiles(int first, int var, int index, double q[5]);
 // weights also when its weight is not above 0 or is missing.
 bool gph_beyond_limit(double a, double b, int row, int index);
 
-// Draws a box plot of the spec's x variable along the columns, the box
+// Draws a box plot of the series record's x variable along the columns, the box
 // filling the plot box's rows (horizontal), or of its y variable along the
 // rows, filling the columns. When q[0] is missing the five values are
-// computed here (the spec's sort index is then used, when the box is
+// computed here (the series record's sort index is then used, when the box is
 // horizontal, or rebuilt and dropped); otherwise q holds them. 0, the
 // sort's return code, or the Break flag's value.
 int gph_box_plot(ScatterSpec* spec, int horizontal, double q[5]);
-// The quartile cross of the spec's series: the five values of x (qx) and of
+// The quartile cross of the record's series: the five values of x (qx) and of
 // y (qy), then lines through the medians spanning the interquartile ranges
 // and bars at the adjacent values. Nothing is drawn for a series with fewer
 // than two values. 0, a sort's return code, or the Break flag's value.

@@ -21,7 +21,7 @@ namespace {
 // what one text record keeps.
 constexpr int kMarkerBuf = 256;
 
-// What one pass of gph_scatter keeps besides the spec.
+// What one pass of gph_scatter keeps besides the series record.
 struct ScatterPass {
     int radius = 0;          // jitter radius in page units
     double scale = 0;        // weight scale of sized markers and jittered copies

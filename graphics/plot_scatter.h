@@ -56,10 +56,10 @@ struct ScatterPoint {
 };
 
 // Draws the series: its markers, connecting lines or spikes, rug marks and
-// median bands, in the spec's pen; sets the spec's axis maps. 0, or the
+// median bands, in the series record's pen; sets the series record's axis maps. 0, or the
 // Break flag's value.
 int gph_scatter(ScatterSpec* spec);
-// The axis maps of the spec's ranges onto its plot box (logarithms taken on
+// The axis maps of the series record's ranges onto its plot box (logarithms taken on
 // a log axis): the minimum to the bottom row and left column.
 void gph_scatter_maps(ScatterSpec* spec);
 
@@ -90,7 +90,7 @@ int gph_scatter_obs(const ScatterSpec* spec, int row);
 // not missing (nor their logarithms, on a log axis) and, with weights, the
 // weight is above 0 and not missing.
 bool gph_scatter_fetch(const ScatterSpec* spec, int obs, ScatterPoint* p);
-// The spec's marker at a page position: its text (at the current text
+// The series record's marker at a page position: its text (at the current text
 // size) for a text marker, else its symbol.
 void gph_marker_at(const ScatterSpec* spec, const ScatterPoint* p, int row, int col);
 // True when v is a long variable of the data, fit to hold observation numbers.

@@ -12,7 +12,7 @@
 #include "data/dataset.h"
 #include "engine/interp_state.h"
 #include "engine/run_facts.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/common/frame_rules.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"

@@ -20,7 +20,7 @@
 #include "graphics/gph_prefs.h"
 #include "graphics/gph_stream.h"
 #include "graphics/graph.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/window.h"
 #include "ui/window/frame.h"
 #include "ui/window/graph_print.h"

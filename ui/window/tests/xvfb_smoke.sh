@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A smoke test of orvexw on a real X server, outside CI (needs xvfb):
-#   tests/window/xvfb_smoke.sh build/app/orvexw
+#   ui/window/tests/xvfb_smoke.sh build/app/orvexw
 # Runs a small do-file in batch mode under Xvfb on the xcb platform and
 # checks the exit status and the log.
 set -euo pipefail

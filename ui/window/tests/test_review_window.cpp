@@ -6,7 +6,7 @@
 
 #include "engine/input.h"
 #include "tests/unit/test_support.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/common/file_actions.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window.h"

@@ -7,7 +7,7 @@
 
 #include "engine/input.h"
 #include "engine/macros.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window.h"
 #include "ui/window/text_windows.h"
