@@ -11,7 +11,8 @@
 # fuzz_help over help files (one small combined file as seed), fuzz_http over
 # answers of a web server, fuzz_key
 # over key files (the search test's key files as seeds), and fuzz_pkg over
-# orvex.toc, .pkg and orvex.trk texts (one seed of each).
+# orvex.toc, .pkg and orvex.trk texts (one seed of each), and fuzz_rtf over
+# the do-file editor's rich-text files (one small document as seed).
 #   FUZZ_SECONDS   run time of each target (default 60)
 #   FUZZ_TEXT_SECONDS  run time of fuzz_sheet and fuzz_dict (default 30,
 #                  at most FUZZ_SECONDS)
@@ -48,7 +49,7 @@ cmake -S "$root" -B "$build" "${generator[@]}" \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build "$build" -j "$jobs" \
-  --target fuzz_dta fuzz_merge fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile fuzz_sheet fuzz_dict fuzz_gph fuzz_help fuzz_key fuzz_http fuzz_pkg
+  --target fuzz_dta fuzz_merge fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile fuzz_sheet fuzz_dict fuzz_gph fuzz_help fuzz_key fuzz_http fuzz_pkg fuzz_rtf
 [ -z "${ORVEX_TIMES:-}" ] || echo "fuzz.build $((SECONDS - start))" >>"$ORVEX_TIMES"
 start=$SECONDS
 [ -z "${ORVEX_TIMES:-}" ] || echo "fuzz.run $(date +%s)" >"$ORVEX_TIMES.now"
@@ -110,4 +111,7 @@ printf 'v 1\nd Title\nt sub Sub\np pk Package\nl far http://x/ Far\n' > "$seeds/
 printf 'd Title\nd more\nf a/b.ado\nf c.hlp\nf d.txt\ne\n' > "$seeds/pkg/pkg"
 printf '* 00000002\r\n*! version 1.0.0\r\n\r\nS /s\r\nN p.pkg\r\nD 1 Jan 2000\r\nU 2\r\nd T\r\nf b/b.ado\r\ne\r\n' > "$seeds/pkg/trk"
 FUZZ_TIME=$text_seconds fuzz fuzz_pkg 8192 "$build/fuzz-corpus/pkg" "$seeds/pkg"
+mkdir -p "$seeds/rtf" "$build/fuzz-corpus/rtf"
+printf '%s' '{\rtf1\ansi{\fonttbl{\f0 Courier New;}}{\*\x y}\f0 a\tab b\par \u8364?\{\}}' > "$seeds/rtf/seed1"
+FUZZ_TIME=$text_seconds fuzz fuzz_rtf 32000 "$build/fuzz-corpus/rtf" "$seeds/rtf"
 [ -z "${ORVEX_TIMES:-}" ] || { echo "fuzz.run $((SECONDS - start))" >>"$ORVEX_TIMES"; rm -f "$ORVEX_TIMES.now"; }
