@@ -5,8 +5,8 @@
 
 #include "data/missing.h"
 #include "data/variables.h"
-#include "engine/parser.h"
 #include "engine/results.h"
+#include "estimation/est_model.h"
 
 namespace {
 
@@ -57,10 +57,10 @@ int est_post_chi2(bool wald, int df, double chi2) {
 }
 
 int est_post_weight() {
-    if (!g_parsed.weight_given) return 0;
-    const char* word = weight_word(g_parsed.wkind_parsed ? g_parsed.wkind_parsed : g_parsed.wkind);
+    if (!g_est_model.weight_given) return 0;
+    const char* word = weight_word(g_est_model.wkind_parsed ? g_est_model.wkind_parsed : g_est_model.wkind);
     if (!word) return 0;
     if (int rc = res_post_e_macro("wtype", word)) return rc;
-    const std::string wexp = std::string("= ") + g_parsed.exp_text;
+    const std::string wexp = std::string("= ") + g_est_model.weight_exp;
     return res_post_e_macro("wexp", wexp.c_str());
 }

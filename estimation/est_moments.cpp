@@ -18,8 +18,8 @@
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/parser.h"
 #include "engine/tokenizer.h"
+#include "estimation/est_model.h"
 #include "estimation/est_sample.h"
 #include "estimation/mat_store.h"
 #include "estimation/num_finite.h"
@@ -39,8 +39,8 @@ double total(const double* a, int n) {
     return num_block_sum(n, [=](long t) { return a[t]; });
 }
 
-bool weighted() { return g_parsed.weight_given != 0; }
-int weight_kind() { return weighted() ? g_parsed.wkind : WGT_NONE; }
+bool weighted() { return g_est_model.weight_given; }
+int weight_kind() { return g_est_model.weight_kind(); }
 
 // The block buffer: the columns of one block of observations, packed down to
 // the observations of the sample. Layout (rows = block_rows(k)): the sample
@@ -73,7 +73,7 @@ public:
             if (mode_ == 2 && i == 0) {
                 for (int t = 0; t < run.count; ++t) col[t] = code()[t] - 1;
             } else {
-                dat_read_column(run, g_parsed.vars[i], col);
+                dat_read_column(run, g_est_model.vars[i], col);
             }
             if (n < run.count) pack(col, keep, run.count);
         }
@@ -105,7 +105,7 @@ private:
 template <class Body>
 int each_block(Columns& cols, Body body) {
     std::vector<unsigned char> keep(static_cast<size_t>(cols.rows()));
-    const int first = std::max(g_parsed.first, 1), last = std::min(g_parsed.last, g_ds.nobs);
+    const int first = std::max(g_est_model.first, 1), last = std::min(g_est_model.last, g_ds.nobs);
     for (int start = first; start <= last; start += cols.rows()) {
         const int count = std::min(cols.rows(), last - start + 1);
         const DatRun run = dat_run(start, count);
@@ -167,14 +167,15 @@ bool mat_sample_row(int obs, double* row, int mode) {
     const double code = dat_get_num(g_est_sample.code, obs);
     if (code == 0) return false;
     row[0] = dat_get_num(g_est_sample.weight, obs);
-    for (int i = 0; i < g_parsed.nvars; ++i)
-        row[i + 1] = mode == 2 && i == 0 ? code - 1 : dat_get_num(g_parsed.vars[i], obs);
+    const EstModel& m = g_est_model;
+    for (int i = 0; i < m.nvars; ++i)
+        row[i + 1] = mode == 2 && i == 0 ? code - 1 : dat_get_num(m.vars[i], obs);
     return true;
 }
 
 int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minmax, int mode,
                          int deviation, double* block, MatAccumScale scale) {
-    const int k = g_parsed.nvars;
+    const int k = g_est_model.nvars;
     const int ms = mat_matsize();
     auto at = [&](int i, int j) -> double& { return W[static_cast<long>(i) * ms + j]; };
     for (int i = 0; i <= k; ++i)
@@ -365,7 +366,7 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
 
 int mat_accum_cross(int* count, double* W, float* min, float* max, int minmax, int mode,
                     int deviation, MatAccumScale scale) {
-    const long n = mat_accum_block_doubles(g_parsed.nvars);
+    const long n = mat_accum_block_doubles(g_est_model.nvars);
     std::unique_ptr<double[]> block(new (std::nothrow) double[static_cast<size_t>(n)]);
     if (!block) return 9801;
     return mat_accum_cross_work(count, W, min, max, minmax, mode, deviation, block.get(), scale);
@@ -376,7 +377,7 @@ namespace {
 // Prints the table of means, standard deviations, minima and maxima; 0 or
 // the Break code (1 when a newline reports a Break).
 int means_table(const double* W, const float* min, const float* max, int use_formats, bool dev) {
-    const int k = g_parsed.nvars;
+    const int k = g_est_model.nvars;
     const int ms = mat_matsize();
     auto at = [&](int i, int j) { return W[static_cast<long>(i) * ms + j]; };
     const double n = at(0, 0);
@@ -388,7 +389,7 @@ int means_table(const double* W, const float* min, const float* max, int use_for
     if (out_newline()) return 1;
     auto root = [](double v) { return is_missing(v) || v < 0 ? MISSING : std::sqrt(v); };
     for (int i = 1; i <= k; ++i) {
-        const int v = g_parsed.vars[i - 1];
+        const int v = g_est_model.vars[i - 1];
         const double mean = at(0, i) / n;
         const double sd = dev ? root(at(i, i) / (n - 1))
                               : root(at(i, i) / (n - 1) - mean * mean * n / (n - 1));
@@ -415,7 +416,8 @@ int means_table(const double* W, const float* min, const float* max, int use_for
 int mat_accum_moments_run(int use_e, double* W, int show_obs, int means, int use_formats,
                           const unsigned char* deviation, int extra_var, float* min, float* max,
                           bool iweights_any_sum) {
-    const int k = g_parsed.nvars;
+    est_model_from_command();
+    const int k = g_est_model.nvars;
     if (k > mat_matsize() - 1) return err_report(908);
     const bool dev = deviation != nullptr && *deviation != 0;
     const int kind = weight_kind();

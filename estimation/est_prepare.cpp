@@ -15,10 +15,10 @@
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/parser.h"
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model.h"
 #include "estimation/est_moments.h"
 #include "estimation/est_results.h"
 #include "estimation/est_rules.h"
@@ -31,7 +31,7 @@ namespace {
 
 int est_drop_collinear(MlContext* ctx) {
     const int ms = mat_matsize();
-    const int k = g_parsed.nvars;   // W indices 0 .. k: constant, dependent, regressors
+    const int k = g_est_model.nvars;   // W indices 0 .. k: constant, dependent, regressors
     std::vector<double> w(static_cast<size_t>(ms) * ms, 0.0);
     const bool outcome_mode = est_kind_info(ctx->kind).binary_outcome;
     // Analytic and probability weights are taken as scaled to sum to the
@@ -73,7 +73,7 @@ int est_drop_collinear(MlContext* ctx) {
                 ctx->has_constant = 0;
             } else {
                 rule = est_rule_for_element(element);
-                est_drop_regressor(element);
+                g_est_model.drop(element);
                 ++removed;
             }
             rule.type = RULE_COLLINEAR;
@@ -101,7 +101,7 @@ int est_drop_collinear(MlContext* ctx) {
                     (coef.empty() || (mat_store_row("_b", coef.data(), 0, ctx->k - 1) &&
                                       mat_store_row("mns", mean.data(), 0, ctx->k - 1)));
     if (!ok) return 950;
-    tok_copy_bounded(ctx->depvar, var_name(g_parsed.vars[0]), sizeof ctx->depvar);
+    tok_copy_bounded(ctx->depvar, var_name(g_est_model.vars[0]), sizeof ctx->depvar);
     return 0;
 }
 
@@ -112,14 +112,14 @@ int est_prepare_sample(MlContext* ctx, int newline) {
     int (*outcome_check)() = est_kind_info(ctx->kind).outcome_check;
     if (ctx->kind == EST_PROBIT_ASIS) ctx->kind = EST_PROBIT;
     if (ctx->kind == EST_LOGIT_ASIS) ctx->kind = EST_LOGIT;
-    if (g_parsed.nvars > mat_matsize() - 2) return err_report(908);
+    if (g_est_model.nvars > mat_matsize() - 2) return err_report(908);
     if (newline && (g_flags.by_state != 0 || ctx->log)) out_newline();
     g_out.style = STYLE_INPUT;
     est_clear(false);
     int rc = 0;
     if (outcome_check) rc = outcome_check();
     if (rc == 0) {
-        if (g_parsed.nvars <= 1 && !ctx->has_constant) {
+        if (g_est_model.nvars <= 1 && !ctx->has_constant) {
             rc = err_report(102);
         } else {
             rc = est_drop_collinear(ctx);
@@ -129,7 +129,7 @@ int est_prepare_sample(MlContext* ctx, int newline) {
     }
     ctx->n_ancillary = 0;
     ctx->zero_ll_converges = 1;
-    ctx->weighted = g_parsed.weight_given ? 1 : 0;
+    ctx->weighted = g_est_model.weight_given ? 1 : 0;
     g_out.style = STYLE_TEXT;
     if (rc != 0 || g_interp.break_flag) {
         est_clear(false);

@@ -15,9 +15,9 @@
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model.h"
 #include "estimation/est_rbst.h"
 #include "estimation/est_results.h"
 #include "estimation/mat_family.h"
@@ -54,7 +54,7 @@ int one_unit(bool stratum, const char* unit) {
 class Engine {
 public:
     Engine(RobustMultiRequest& r, double* V) : r_(r), V_(V), k_(r.k), stride_(mat_matsize()) {
-        wkind_ = g_parsed.weight_given ? g_parsed.wkind : WGT_NONE;
+        wkind_ = g_est_model.weight_kind();
         fweights_ = wkind_ == WGT_FWEIGHT;
     }
 
@@ -144,7 +144,7 @@ int Engine::mark_sample() {
     const int list = var_add_scratch(ST_LONG, 1);
     if (list < 0) return -list;
     r_.list_var = list;
-    const bool weighted = g_parsed.weight_given != 0;
+    const bool weighted = g_est_model.weight_given;
     if (weighted) {
         const int w = var_add_scratch(ST_DOUBLE, 1);
         if (w < 0) return -w;
@@ -153,7 +153,7 @@ int Engine::mark_sample() {
     int count = 0;
     double sum_w = 0, sum_wsub = 0;
     r_.n_sub = 0;
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
         if (int b = sys_poll_step()) return b;
         if (!exp_eval_if(i) || !scores(i, z_)) continue;
         bool keep = true;
@@ -191,7 +191,7 @@ int Engine::mark_sample() {
 
 // The marker becomes the list of the sample, in observation order.
 int Engine::marker_to_list() {
-    if (int rc = est_rbst_marker_to_list(&r_.list_var, &r_.obs_count, g_parsed.first, g_parsed.last)) return rc;
+    if (int rc = est_rbst_marker_to_list(&r_.list_var, &r_.obs_count, g_est_model.first, g_est_model.last)) return rc;
     r_.list_in_order = 1;
     return 0;
 }
@@ -210,7 +210,7 @@ int Engine::marker_pass() {
     double W = 0, w_sub = 0;
     bool first = true;
     int fpc_obs = 0;
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
         if (int b = sys_poll_step()) return b;
         if (dat_get_num(r_.list_var, i) == 0) continue;
         const double w = weight(i);
@@ -595,8 +595,9 @@ int Engine::run() {
 
 void est_robust_multi_init(RobustMultiRequest* r) {
     *r = RobustMultiRequest{};
-    r->k = g_parsed.nvars;
-    r->covariates.assign(g_parsed.vars + 1, g_parsed.vars + (g_parsed.nvars > 0 ? g_parsed.nvars : 1));
+    const EstModel& m = g_est_model;
+    r->k = m.nvars;
+    if (m.nvars > 1) r->covariates.assign(m.vars.begin() + 1, m.vars.begin() + m.nvars);
 }
 
 int est_rbst_engine(RobustMultiRequest* r, double* V) {

@@ -1,15 +1,14 @@
 // The end of an estimation command, shared by a fit and a replay: the display at the line's level() and the unconverged return under by.
 #pragma once
 
-#include "engine/parser.h"
 #include "estimation/est_table.h"
 
 // Runs display (a callable returning a return code) with the tables'
-// confidence level taken from the line's level() option, then puts the
-// default level back whatever display returned.
+// confidence level taken from the line's level() option (level, 0 for the
+// default), then puts the default level back whatever display returned.
 template <class Display>
-int est_display_at_level(Display&& display) {
-    est_table_set_level(g_parsed.level);
+int est_display_at_level(int level, Display&& display) {
+    est_table_set_level(level);
     const int rc = display();
     est_table_set_level(0);
     return rc;

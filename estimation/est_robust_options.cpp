@@ -12,6 +12,7 @@
 #include "engine/parser.h"
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
+#include "estimation/est_model.h"
 #include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
 
@@ -96,7 +97,7 @@ int est_robust_score_var(RobustOptions* o, int force) {
 }
 
 int est_score_unweight(const RobustRequest* r) {
-    if (!r->options.score_given || !g_parsed.weight_given || !r->weight_var) return g_interp.break_flag;
+    if (!r->options.score_given || !g_est_model.weight_given || !r->weight_var) return g_interp.break_flag;
     const int s = r->options.score_var, w = r->weight_var;
     auto unweight = [&](int i) {
         const double a = dat_get_num(s, i), b = dat_get_num(w, i);
@@ -108,7 +109,7 @@ int est_score_unweight(const RobustRequest* r) {
             unweight(dat_get_long(r->sample_var, row));
         }
     } else {
-        for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+        for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
             if (int b = sys_poll_step()) return b;
             if (dat_get_num(r->sample_var, i) != 0) unweight(i);
         }
@@ -190,7 +191,7 @@ int est_score_vars_new(int* first, bool robust, const char* text, int n, int sta
     for (int i = 1; i <= g_ds.nobs; ++i) {
         if (int b = sys_poll_step()) return b;
         const int marker = g_est_sample.marker;
-        const bool inside = i >= g_parsed.first && i <= g_parsed.last && marker &&
+        const bool inside = i >= g_est_model.first && i <= g_est_model.last && marker &&
                             dat_get_num(marker, i) != 0;
         if (inside) continue;
         for (int j = 0; j < n; ++j) dat_put_num(*first + j, i, MISSING);

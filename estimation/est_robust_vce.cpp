@@ -11,9 +11,9 @@
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model.h"
 #include "estimation/est_rbst.h"
 #include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
@@ -34,7 +34,7 @@ public:
         if (is_missing(*u)) return false;
         if (r_.matrix_mode) return read_projected(i);
         for (int j = 0; j < r_.k; ++j) {
-            const int v = r_.first_cov ? r_.first_cov + j : g_parsed.vars[1 + j];
+            const int v = r_.first_cov ? r_.first_cov + j : g_est_model.vars[1 + j];
             x_[j] = dat_get_num(v, i);
             if (is_missing(x_[j])) return false;
         }
@@ -48,7 +48,7 @@ private:
     bool read_projected(int i) const {
         int l = 0;
         for (int e = r_.inst_first; e < r_.inst_end; ++e, ++l) {
-            t_[l] = dat_get_num(g_parsed.vars[e], i);
+            t_[l] = dat_get_num(g_est_model.vars[e], i);
             if (is_missing(t_[l])) return false;
         }
         if (r_.has_constant) t_[l++] = 1.0;
@@ -83,7 +83,7 @@ inline void add_outer(double* V, int stride, const double* x, int kp, double c) 
 int meat_clustered(RobustRequest* r, double* V, int stride, const CovariateReader& reader,
                    double* x, double* s, int kp, int* groups) {
     if (r->obs_count == 0)
-        if (int rc = est_rbst_marker_to_list(&r->sample_var, &r->obs_count, g_parsed.first, g_parsed.last)) return rc;
+        if (int rc = est_rbst_marker_to_list(&r->sample_var, &r->obs_count, g_est_model.first, g_est_model.last)) return rc;
     const int n = r->obs_count;
     *groups = 0;
     if (n == 0) return 0;
@@ -109,7 +109,7 @@ int meat_clustered(RobustRequest* r, double* V, int stride, const CovariateReade
 // frequency weight. *count receives the number of observations.
 int meat_plain(const RobustRequest* r, double* V, int stride, const CovariateReader& reader,
                const double* x, int* count) {
-    const bool fweights = g_parsed.weight_given && g_parsed.wkind == WGT_FWEIGHT && r->weight_var;
+    const bool fweights = g_est_model.weighted_as(WGT_FWEIGHT) && r->weight_var;
     *count = 0;
     auto add = [&](int i) -> int {
         double u = 0;
@@ -126,7 +126,7 @@ int meat_plain(const RobustRequest* r, double* V, int stride, const CovariateRea
         }
         return 0;
     }
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
         if (int b = sys_poll_step()) return b;
         if (dat_get_num(r->sample_var, i) == 0) continue;
         if (int rc = add(i)) return rc;
@@ -165,7 +165,7 @@ void est_robust_init(RobustRequest* r) {
     r->options = options;
     r->sample_var = g_est_sample.code ? g_est_sample.code : g_est_sample.marker;
     r->weight_var = g_est_sample.weight;
-    r->k = g_parsed.nvars - 1;
+    r->k = g_est_model.nvars - 1;
 }
 
 int est_robust_vce(RobustRequest* r, double* V, double* x) {

@@ -9,9 +9,9 @@
 #include "engine/interp.h"
 #include "engine/memory.h"
 #include "engine/output.h"
-#include "engine/parser.h"
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
+#include "estimation/est_model.h"
 #include "estimation/est_sample.h"
 #include "estimation/mat_store.h"
 
@@ -90,23 +90,13 @@ int est_rule_store(const EstRule& r) {
     return 0;
 }
 
-// The name and operator text of varlist element k.
+// The name and operator text of element k of the model.
 EstRule est_rule_for_element(int k) {
     EstRule r;
-    const VarElemOps& e = g_parsed.ops[k];
-    const int v = e.ops > 0 && e.base > 0 ? e.base : g_parsed.vars[k];
-    tok_copy_bounded(r.name, var_name(v), EST_RULE_NAME);
+    const VarElemOps& e = g_est_model.ops[k];
+    tok_copy_bounded(r.name, var_name(g_est_model.base_var(k)), EST_RULE_NAME);
     if (e.ops > 0) tok_copy_bounded(r.ops, ts_format_ops(&g_ts_ops[e.ops - 1], false), EST_RULE_OPS);
     return r;
-}
-
-// Removes varlist element k; the later entries and their operators move up.
-void est_drop_regressor(int k) {
-    for (int j = k + 1; j < g_parsed.nvars; ++j) {
-        g_parsed.vars[j - 1] = g_parsed.vars[j];
-        g_parsed.ops[j - 1] = g_parsed.ops[j];
-    }
-    --g_parsed.nvars;
 }
 
 int est_rules_show() {

@@ -32,7 +32,5 @@ std::string est_rule_condition(const EstRule& r, int op);
 int est_rule_print(const EstRule& r);
 // Appends a note to "rules" (room for matsize records); 950 when full.
 int est_rule_store(const EstRule& r);
-// The name and operator text of varlist element k.
+// The name and operator text of element k of the model (g_est_model).
 EstRule est_rule_for_element(int k);
-// Removes varlist element k; the later entries and their operators move up.
-void est_drop_regressor(int k);

@@ -15,9 +15,9 @@
 #include "data/variables.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
-#include "engine/parser.h"
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
+#include "estimation/est_model.h"
 #include "estimation/est_moments.h"
 
 EstSampleVars g_est_sample;
@@ -71,13 +71,14 @@ struct MarkPlan {
 MarkPlan mark_plan(int marker, int code, int weight, int extra1, int extra2, int extra3) {
     MarkPlan p;
     p.marker = marker, p.code = code, p.weight = weight;
-    p.weighted = g_parsed.weight_given != 0;
-    p.wkind = g_parsed.wkind;
-    for (int k = 0; k < g_parsed.nvars; ++k)
-        if (g_parsed.vars[k] > 0) p.excluding.push_back(g_parsed.vars[k]);
+    const EstModel& m = g_est_model;
+    p.weighted = m.weight_given;
+    p.wkind = m.wkind;
+    for (int k = 0; k < m.nvars; ++k)
+        if (m.vars[k] > 0) p.excluding.push_back(m.vars[k]);
     for (int x : {extra1, extra2, extra3})
         if (x > 0) p.excluding.push_back(x);
-    const int first = g_parsed.nvars > 0 ? g_parsed.vars[0] : 0;
+    const int first = m.depvar();
     if (first > 0 && !var_type_is_string(g_ds.type[first - 1])) p.code_var = first;
     return p;
 }
@@ -198,10 +199,12 @@ int est_marker_select(int use_e) {
 }
 
 int est_mark_sample(int use_e, int extra1, int extra2, int extra3, bool iweights_any_sum) {
+    est_model_from_command();
+    const EstModel& m = g_est_model;
     // The varlist's variables enter sums: a string one is refused, as a
     // string weight is.
-    for (int k = 0; k < g_parsed.nvars; ++k)
-        if (g_parsed.vars[k] > 0 && var_type_is_string(g_ds.type[g_parsed.vars[k] - 1])) return err_report(109);
+    for (int k = 0; k < m.nvars; ++k)
+        if (m.vars[k] > 0 && var_type_is_string(g_ds.type[m.vars[k] - 1])) return err_report(109);
     if (int rc = est_marker_select(use_e)) return rc;
     const int marker = g_est_sample.marker;
     const int code = scratch(ST_LONG);
@@ -211,7 +214,7 @@ int est_mark_sample(int use_e, int extra1, int extra2, int extra3, bool iweights
     g_est_sample.code = code;
     g_est_sample.weight = weight;
     const MarkPlan plan = mark_plan(marker, code, weight, extra1, extra2, extra3);
-    const int first = std::max(g_parsed.first, 1), last = std::min(g_parsed.last, g_ds.nobs);
+    const int first = std::max(m.first, 1), last = std::min(m.last, g_ds.nobs);
     for (int v : {marker, code, weight}) {
         if (v == 0) continue;
         fill_cells(v, 1, std::min(first - 1, g_ds.nobs), 0);

@@ -511,15 +511,15 @@ int est_row_label(const MatStripe& names, int i, int width, bool grouped) {
     return est_row_label_ops(n.ts, width);
 }
 
-int est_row_label_varlist(int i, int width) {
-    MatStripe names(static_cast<size_t>(g_parsed.nvars));
+int est_row_label_varlist(const int* vars, const VarElemOps* ops, int n, int i, int width) {
+    MatStripe names(static_cast<size_t>(n));
     bool grouped = false;
-    for (int k = 0; k < g_parsed.nvars; ++k) {
+    for (int k = 0; k < n; ++k) {
         MatName& m = names[static_cast<size_t>(k)];
-        const int base = g_parsed.ops[k].ops ? g_parsed.ops[k].base : g_parsed.vars[k];
+        const int base = ops[k].ops ? ops[k].base : vars[k];
         if (base > 0) std::snprintf(m.name, sizeof m.name, "%s", var_name(base));
-        if (g_parsed.ops[k].ops > 0) {
-            std::snprintf(m.ts, sizeof m.ts, "%s", ts_format_ops(&g_ts_ops[g_parsed.ops[k].ops - 1], false));
+        if (ops[k].ops > 0) {
+            std::snprintf(m.ts, sizeof m.ts, "%s", ts_format_ops(&g_ts_ops[ops[k].ops - 1], false));
             grouped = grouped || m.ts[0];
         }
     }

@@ -4,6 +4,8 @@
 
 #include "estimation/mat_family.h"
 
+struct VarElemOps;
+
 struct MlContext;
 
 // The numbers of one table row. Every output field but b starts missing.
@@ -71,6 +73,7 @@ int est_table_df();
 // table of coefficients; grouped selects the layout that prints a name
 // once over the operator cells of its rows.
 int est_row_label(const MatStripe& names, int i, int width, bool grouped);
-// The label of row i of the command's parsed varlist.
-int est_row_label_varlist(int i, int width);
+// The label of row i of a varlist of n elements (variables and their
+// time-series operator records).
+int est_row_label_varlist(const int* vars, const VarElemOps* ops, int n, int i, int width);
 int est_row_label_ops(const char* prefix, int width);

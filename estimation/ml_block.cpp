@@ -6,8 +6,8 @@
 #include "data/columns.h"
 #include "data/dataset.h"
 #include "engine/interp.h"
-#include "engine/parser.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model.h"
 #include "estimation/est_sample.h"
 
 namespace {
@@ -104,8 +104,8 @@ void add_dots_from(const MlBlock& b, int from, const double* v, double* target) 
 }  // namespace
 
 MlBlockReader::MlBlockReader(const MlContext* ctx, bool want_y, int extra_var)
-    : first_(g_parsed.first), last_(g_parsed.last), next_obs_(g_parsed.first),
-      nreg_(g_parsed.nvars - 1), constant_(ctx->has_constant != 0),
+    : first_(g_est_model.first), last_(g_est_model.last), next_obs_(g_est_model.first),
+      nreg_(g_est_model.nvars - 1), constant_(ctx->has_constant != 0),
       weighted_(ctx->weighted != 0), want_y_(want_y), offset_var_(ctx->offset_var),
       extra_var_(extra_var),
       raw_(B), keep_(B) {
@@ -147,10 +147,10 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
         else std::fill_n(b->w.begin(), n, 1.0);
         if (offset_var_ > 0) gather(run, offset_var_, keep_, n, raw_.data(), b->off.data());
         else std::fill_n(b->off.begin(), n, 0.0);
-        if (want_y_) gather(run, g_parsed.vars[0], keep_, n, raw_.data(), b->y.data());
+        if (want_y_) gather(run, g_est_model.vars[0], keep_, n, raw_.data(), b->y.data());
         if (extra_var_ > 0) gather(run, extra_var_, keep_, n, raw_.data(), b->extra.data());
         for (int j = 0; j < nreg_; ++j)
-            gather(run, g_parsed.vars[j + 1], keep_, n, raw_.data(), b->x.data() + j * B);
+            gather(run, g_est_model.vars[j + 1], keep_, n, raw_.data(), b->x.data() + j * B);
         if (constant_) std::fill_n(b->x.begin() + static_cast<long>(nreg_ * B), n, 1.0);
         return true;
     }

@@ -10,8 +10,8 @@ struct MlContext;
 // columns stay in the cache.
 constexpr int ML_BLOCK_OBS = 512;
 
-// One block of sample observations. The regressor columns (the parsed
-// varlist after the dependent variable, then a column of ones when the
+// One block of sample observations. The regressor columns (the model's
+// elements after the dependent variable, then a column of ones when the
 // model has a constant) are stored one after another, ML_BLOCK_OBS apart:
 // column j of observation t is x[j * ML_BLOCK_OBS + t].
 struct MlBlock {
@@ -28,7 +28,7 @@ struct MlBlock {
 };
 
 // Walks the sample of the current fit (the marker and weight of
-// est_mark_sample, the parsed varlist as the sample preparation left it)
+// est_mark_sample, the model as the sample preparation left it)
 // over the in-range, a block at a time.
 class MlBlockReader {
 public:

@@ -9,12 +9,11 @@
 
 #include "data/dataset.h"
 #include "data/missing.h"
-#include "data/ts_values.h"
 #include "engine/format.h"
 #include "engine/interp.h"
 #include "engine/output.h"
-#include "engine/parser.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model.h"
 #include "estimation/est_sample.h"
 #include "estimation/mat_store.h"
 #include "estimation/num_sweep.h"
@@ -212,10 +211,11 @@ bool ml_xb_obs(MlContext* ctx, const double* b, int obs, double limit, int* outc
     if (code == 0) return false;
     const int y = code - 1;
     *outcome = y;
-    const int nreg = g_parsed.nvars - 1;
+    const EstModel& m = g_est_model;
+    const int nreg = m.nvars - 1;
     double s = 0;
     for (int j = 0; j < nreg; ++j) {
-        x[j] = g_parsed.ops[j + 1].ops ? ts_value_at(j + 1, obs) : dat_get_num(g_parsed.vars[j + 1], obs);
+        x[j] = m.ops[j + 1].ops ? m.value(j + 1, obs) : dat_get_num(m.vars[j + 1], obs);
         s += x[j] * b[j];
     }
     if (ctx->has_constant) {

@@ -48,7 +48,7 @@ int ml_hessian_symmetrize(const MlContext* ctx, double* H, int flag);
 // evaluators: false when the observation is outside the sample or decided
 // beyond limit on the side of its outcome (then counted); otherwise x holds
 // the regressors (and a last 1 with a constant), xb the clipped index and w
-// the weight. Regressors are the parsed varlist after the dependent variable.
+// the weight. Regressors are the model's elements after the dependent variable.
 bool ml_xb_obs(MlContext* ctx, const double* b, int obs, double limit, int* outcome, double* x,
                double* xb, double* w);
 // The counting and capping of ml_xb_obs for an observation of outcome y

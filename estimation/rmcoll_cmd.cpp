@@ -12,6 +12,7 @@
 #include "engine/results.h"
 #include "engine/varlist.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
 #include "estimation/estimation_cmds.h"
@@ -72,8 +73,8 @@ int cmd__rmcoll(int) {
 
     std::string list;
     size_t next = 0;
-    for (int k = 1; k < g_parsed.nvars; ++k) {
-        while (next < vars.size() && vars[next] != g_parsed.vars[k]) ++next;
+    for (int k = 1; k < g_est_model.nvars; ++k) {
+        while (next < vars.size() && vars[next] != g_est_model.vars[k]) ++next;
         if (next >= vars.size()) break;
         if (!list.empty()) list += ' ';
         list += shown[next++];

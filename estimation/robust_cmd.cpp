@@ -12,6 +12,7 @@
 #include "engine/output.h"
 #include "engine/parser.h"
 #include "engine/results.h"
+#include "estimation/est_model.h"
 #include "estimation/est_rbst.h"
 #include "estimation/est_results.h"
 #include "estimation/estimation_cmds.h"
@@ -169,6 +170,8 @@ int cmd__robust(int) {
     if (r.k > ms) return err_report(908);
     std::unique_ptr<double[]> V(new (std::nothrow) double[static_cast<size_t>(ms) * ms]);
     if (!V) return 9801;
+    // The engine marks the sample of the command's in-range and weights.
+    est_model_from_command();
     const int rc = est_rbst_engine(&r, V.get());
     if (rc == 2000) {
         res_post_r_scalar("N", 0);

@@ -18,6 +18,7 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
 #include "estimation/est_ml_stats.h"
+#include "estimation/est_model.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
@@ -39,8 +40,7 @@ struct ClogitOptions {
 // The name of regressor element j as the results carry it: the variable
 // behind a time-series operator, else the variable itself.
 const char* element_name(int j) {
-    const VarElemOps& e = g_parsed.ops[j];
-    return var_name(e.ops > 0 && e.base > 0 ? e.base : g_parsed.vars[j]);
+    return var_name(g_est_model.base_var(j));
 }
 
 // The objective at b without derivatives; missing when it cannot be had.
@@ -98,7 +98,7 @@ int post_results(MlContext* ctx, MlWork* w, int group_var) {
     if (int rc = est_post_weight()) return rc;
     if (int rc = res_post_e_macro("group", var_name(group_var))) return rc;
     if (int rc = res_post_e_macro("predict", "clogit_p")) return rc;
-    if (int rc = est_set_cmd_depvar("clogit", g_parsed.vars[0])) return rc;
+    if (int rc = est_set_cmd_depvar("clogit", g_est_model.vars[0])) return rc;
     g_est_kind = EST_CLOGIT;
     g_est_ts_names = 0;
     return 0;
@@ -108,11 +108,11 @@ int post_results(MlContext* ctx, MlWork* w, int group_var) {
 // sample code variable and the 0/1 outcome in y_var; *total receives the
 // summed frequency weights.
 int list_sample(int y_var, int* n, double* total) {
-    const int list = g_est_sample.code, dep = g_parsed.vars[0];
-    const bool fweights = g_parsed.weight_given && g_parsed.wkind == WGT_FWEIGHT;
+    const int list = g_est_sample.code, dep = g_est_model.vars[0];
+    const bool fweights = g_est_model.weight_given && g_est_model.wkind == WGT_FWEIGHT;
     int pos = 0;
     double sum = 0;
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
         if (int b = sys_poll_step()) return b;
         if (dat_get_byte(g_est_sample.marker, i) != 1) continue;
         dat_set_long(list, ++pos, i);
@@ -145,11 +145,11 @@ int est_clogit_fit(MlContext* ctx, MlWork* w, int group_var) {
         return rc;
     ctx->offset_var = offset_var;
     ctx->has_constant = 0;
-    ctx->k = g_parsed.nvars - 1;
+    ctx->k = g_est_model.nvars - 1;
     ctx->n_regressors = ctx->k;
     ctx->n_obs = sr.kept;
     ClogitData data;
-    const bool weighted = g_parsed.weight_given != 0;
+    const bool weighted = g_est_model.weight_given != 0;
     if (int rc = est_clogit_gather(kept, weighted ? g_est_sample.weight : 0, y_var, offset_var, &data)) return rc;
     const MlEvaluator eval = sr.multiple ? est_clogit_eval_multi : est_clogit_eval;
     ctx->extension = &data;
@@ -161,7 +161,7 @@ int est_clogit_fit(MlContext* ctx, MlWork* w, int group_var) {
     }
     ctx->extension = nullptr;
     if (rc) return rc;
-    if (weighted && g_parsed.wkind == WGT_FWEIGHT) ctx->n_obs = static_cast<int32_t>(std::lround(sr.kept_total));
+    if (weighted && g_est_model.wkind == WGT_FWEIGHT) ctx->n_obs = static_cast<int32_t>(std::lround(sr.kept_total));
     ctx->ll_0 = ll_0;
     return post_results(ctx, w, group_var);
 }
@@ -228,7 +228,7 @@ int clogit_main() {
     } else if (g_est_kind != EST_CLOGIT) {
         return err_report(ERR_NO_ESTIMATES);
     }
-    return est_display_at_level([&] { return est_clogit_header(o.display, o.odds_ratio); });
+    return est_display_at_level(g_parsed.level, [&] { return est_clogit_header(o.display, o.odds_ratio); });
 }
 
 }  // namespace

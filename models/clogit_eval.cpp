@@ -8,17 +8,17 @@
 #include "data/num_sums.h"
 #include "data/ts_values.h"
 #include "engine/interp_state.h"
-#include "engine/parser.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model.h"
 #include "estimation/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "models/clogit.h"
 
 namespace {
 
-// The value of regressor element j (1-based in the parsed varlist) at obs.
+// The value of regressor element j (1-based in the model) at obs.
 double regressor(int j, int obs) {
-    return g_parsed.ops[j].ops ? ts_value_at(j, obs) : dat_get_num(g_parsed.vars[j], obs);
+    return g_est_model.ops[j].ops ? g_est_model.value(j, obs) : dat_get_num(g_est_model.vars[j], obs);
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ void est_clogit_group_means(ClogitData* d, int q) {
 int est_clogit_gather(const std::vector<int>& kept, int weight_var, int y_var, int offset_var,
                       ClogitData* d) {
     const int n = static_cast<int>(kept.size());
-    const int k = g_parsed.nvars - 1;
+    const int k = g_est_model.nvars - 1;
     d->k = k;
     d->has_offset = offset_var > 0;
     try {

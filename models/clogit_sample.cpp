@@ -12,7 +12,7 @@
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/parser.h"
+#include "estimation/est_model.h"
 #include "estimation/est_rbst.h"
 #include "estimation/est_sample.h"
 #include "models/clogit.h"
@@ -23,7 +23,7 @@ namespace {
 int s_group_obs = 0;
 
 double regressor(int j, int obs) {
-    return g_parsed.ops[j].ops ? ts_value_at(j, obs) : dat_get_num(g_parsed.vars[j], obs);
+    return g_est_model.ops[j].ops ? g_est_model.value(j, obs) : dat_get_num(g_est_model.vars[j], obs);
 }
 
 // Where the walk over the sorted list stands.
@@ -37,20 +37,10 @@ struct ClogitGroupState {
     double dropped_groups = 0;       // count, or the sum of frequency weights
 };
 
-// Removes regressor element j from the parsed varlist with its operators.
-void drop_element(int j) {
-    for (int m = j + 1; m < g_parsed.nvars; ++m) {
-        g_parsed.vars[m - 1] = g_parsed.vars[m];
-        g_parsed.ops[m - 1] = g_parsed.ops[m];
-    }
-    --g_parsed.nvars;
-}
-
 // The name of element j as the results carry it: the variable behind an
 // operator, else the variable itself.
 const char* element_name(int j) {
-    const VarElemOps& e = g_parsed.ops[j];
-    return var_name(e.ops > 0 && e.base > 0 ? e.base : g_parsed.vars[j]);
+    return var_name(g_est_model.base_var(j));
 }
 
 int note(const std::string& text) {
@@ -79,7 +69,7 @@ int print_notes(const ClogitSampleResult& r, const ClogitGroupState& st, bool fw
     for (int j = static_cast<int>(flags.size()) - 1; j >= 0; --j) {
         if (flags[static_cast<size_t>(j)]) continue;
         note(std::string(element_name(j + 1)) + " omitted due to no within-group variance.");
-        drop_element(j + 1);
+        g_est_model.drop(j + 1);
     }
     if (*offset_var && !offset_flag) {
         note(std::string("offset ") + var_name(*offset_var) + " omitted due to no within-group variance.");
@@ -109,9 +99,9 @@ double est_clogit_ln_choose(int n, int d) {
 
 int est_clogit_sample(int list_var, int group_var, int y_var, int n, double weighted_total,
                       int* offset_var, std::vector<int>* kept, ClogitSampleResult* out) {
-    const int nreg = g_parsed.nvars - 1;
-    const bool weighted = g_parsed.weight_given != 0;
-    const bool fweights = weighted && g_parsed.wkind == WGT_FWEIGHT;
+    const int nreg = g_est_model.nvars - 1;
+    const bool weighted = g_est_model.weight_given != 0;
+    const bool fweights = weighted && g_est_model.wkind == WGT_FWEIGHT;
     const int wvar = g_est_sample.weight;
     // Per regressor (and offset): 0 while it has not varied inside a group,
     // else the list position where the group it first varied in starts.

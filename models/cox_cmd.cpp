@@ -16,6 +16,7 @@
 #include "engine/results.h"
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_robust.h"
@@ -243,7 +244,7 @@ int scratch_vars(CoxContext* c) {
     g_est_sample.code = code;
     g_est_sample.marker = var_find_exact(EST_ESAMPLE_NAME);
     if (c->ro.robust && !c->esr_first) {
-        const int k = g_parsed.nvars - 1;
+        const int k = g_est_model.nvars - 1;
         for (int j = 0; j < k; ++j) {
             const int v = var_add_scratch(ST_DOUBLE, 1);
             if (v < 0) return -v;
@@ -254,8 +255,10 @@ int scratch_vars(CoxContext* c) {
 }
 
 int est_cox_fit(CoxContext* c, MlContext* ctx) {
-    c->time_var = g_parsed.vars[0];
-    c->weighted = g_parsed.weight_given != 0;
+    // The fit marks its own sample, so it takes the command's model itself.
+    est_model_from_command();
+    c->time_var = g_est_model.vars[0];
+    c->weighted = g_est_model.weight_given != 0;
     if (int rc = scratch_vars(c)) return rc;
     if (int rc = est_cox_mark_sample(c)) return rc;
     est_clear(false);
@@ -263,19 +266,19 @@ int est_cox_fit(CoxContext* c, MlContext* ctx) {
     ctx->has_constant = 1;
     // The residual variables follow the covariates as typed; the preparation
     // may drop collinear ones, so each kept covariate's position is found.
-    const std::vector<int> typed(g_parsed.vars + 1, g_parsed.vars + g_parsed.nvars);
+    const std::vector<int> typed(g_est_model.vars.data() + 1, g_est_model.vars.data() + g_est_model.nvars);
     c->k_typed = static_cast<int>(typed.size());
     if (int rc = est_prepare_sample(ctx, 1)) return rc < 0 ? 2000 : rc;
     c->slot.clear();
     size_t at = 0;
-    for (int j = 1; j < g_parsed.nvars; ++j) {
-        while (at < typed.size() && typed[at] != g_parsed.vars[j]) ++at;
+    for (int j = 1; j < g_est_model.nvars; ++j) {
+        while (at < typed.size() && typed[at] != g_est_model.vars[j]) ++at;
         c->slot.push_back(static_cast<int>(at++));
     }
     ctx->weighted = c->weighted ? 1 : 0;
-    ctx->nonfreq_weights = c->weighted && g_parsed.wkind != WGT_FWEIGHT ? 1 : 0;
+    ctx->nonfreq_weights = c->weighted && g_est_model.wkind != WGT_FWEIGHT ? 1 : 0;
     ctx->n_obs = c->n_obs;
-    const bool counted = c->weighted && (g_parsed.wkind == WGT_FWEIGHT || g_parsed.wkind == WGT_IWEIGHT);
+    const bool counted = c->weighted && (g_est_model.wkind == WGT_FWEIGHT || g_est_model.wkind == WGT_IWEIGHT);
     if (counted) {
         const double r = std::floor(c->sum_w + 0.5);
         if (r > 0 && r < 2147483647.0) ctx->n_obs = static_cast<int32_t>(r);
@@ -369,7 +372,7 @@ int cox_main() {
         // The variables the options made stay after the command.
         if (named_end > g_committed_vars) dat_mark_added_changed(named_end);
     }
-    return est_display_at_level([&] { return est_cox_display(o); });
+    return est_display_at_level(g_parsed.level, [&] { return est_cox_display(o); });
 }
 
 }  // namespace

@@ -12,11 +12,11 @@
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/parser.h"
 #include "engine/results.h"
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
 #include "estimation/est_ml_stats.h"
+#include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
 #include "estimation/est_rbst.h"
 #include "estimation/est_results.h"
@@ -33,7 +33,7 @@ int store_names(const CoxContext& c) {
     std::string list;
     for (int j = 0; j < c.k; ++j) {
         char slot[EST_NAME_SIZE] = {};
-        tok_copy_bounded(slot, var_name(g_parsed.vars[j + 1]), EST_NAME_SIZE);
+        tok_copy_bounded(slot, var_name(g_est_model.vars[j + 1]), EST_NAME_SIZE);
         list.append(slot, EST_NAME_SIZE);
     }
     mem_obj_free_named("varname", mat_current_type);
@@ -70,7 +70,7 @@ int cox_robust(const CoxContext& c, int esr_first, double* V) {
     // observations, as the estimators that rescale them have them; cox
     // keeps them as given, so the engine's rescaling of the meat is undone
     // and the variance stays free of the weights' scale.
-    if (c.weighted && g_parsed.wkind == WGT_AWEIGHT && c.n > 0) {
+    if (c.weighted && g_est_model.wkind == WGT_AWEIGHT && c.n > 0) {
         const double f = (c.sum_w / c.n) * (c.sum_w / c.n);
         const int ms = mat_matsize();
         for (int a = 0; a < c.k; ++a)

@@ -12,7 +12,7 @@
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/parser.h"
+#include "estimation/est_model.h"
 #include "estimation/est_sample.h"
 #include "models/cox.h"
 
@@ -149,12 +149,12 @@ int cox_fail_group_start(const CoxContext& c, int e) {
 int est_cox_mark_sample(CoxContext* c) {
     const int marker = g_est_sample.marker;
     const int wv = g_est_sample.weight;
-    const bool weighted = g_parsed.weight_given != 0;
-    const int k_typed = g_parsed.nvars - 1;
+    const bool weighted = g_est_model.weight_given != 0;
+    const int k_typed = g_est_model.nvars - 1;
     // Times, covariates, the failure indicator and the offset are numbers;
     // only strata and clusters may be strings.
-    for (int j = 0; j < g_parsed.nvars; ++j)
-        if (var_type_is_string(g_ds.type[g_parsed.vars[j] - 1])) return err_report(109);
+    for (int j = 0; j < g_est_model.nvars; ++j)
+        if (var_type_is_string(g_ds.type[g_est_model.vars[j] - 1])) return err_report(109);
     for (int v : {c->offset_var, c->dead_var, c->t0_var})
         if (v && var_type_is_string(g_ds.type[v - 1])) return err_report(109);
     c->n_obs = 0;
@@ -170,13 +170,13 @@ int est_cox_mark_sample(CoxContext* c) {
     for (int j = 0; j < c->n_strata; ++j) extras[n_extra++] = c->strata[j];
     for (int v : {c->offset_var, c->ro.cluster_var, c->dead_var, c->id_var, c->t0_var})
         if (v) extras[n_extra++] = v;
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
         if (int b = sys_poll_step()) return b;
         if (!exp_eval_if(i)) continue;
         dat_set_byte(marker, i, 0);
         bool keep = true;
-        for (int j = 0; j < g_parsed.nvars && keep; ++j)
-            if (cell_missing(g_parsed.vars[j], i)) keep = false;
+        for (int j = 0; j < g_est_model.nvars && keep; ++j)
+            if (cell_missing(g_est_model.vars[j], i)) keep = false;
         for (int j = 0; j < n_extra && keep; ++j)
             if (cell_missing(extras[j], i)) keep = false;
         if (!keep) continue;
@@ -190,8 +190,8 @@ int est_cox_mark_sample(CoxContext* c) {
         if (weighted) {
             w = exp_eval_num(&g_exp_eq, i);
             if (is_missing(w) || w == 0) continue;
-            if (w < 0 && g_parsed.wkind != WGT_IWEIGHT) return err_report(402);
-            if (g_parsed.wkind == WGT_FWEIGHT && w != std::floor(w)) return err_report(401);
+            if (w < 0 && g_est_model.wkind != WGT_IWEIGHT) return err_report(402);
+            if (g_est_model.wkind == WGT_FWEIGHT && w != std::floor(w)) return err_report(401);
             dat_put_num(wv, i, w);
             c->sum_w += w;
         }
@@ -213,10 +213,10 @@ int est_cox_mark_sample(CoxContext* c) {
 
 int est_cox_records(CoxContext* c) {
     const int marker = g_est_sample.marker;
-    const int k = g_parsed.nvars - 1;
+    const int k = g_est_model.nvars - 1;
     c->k = k;
     c->obs.clear();
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i)
+    for (int i = g_est_model.first; i <= g_est_model.last; ++i)
         if (dat_get_byte(marker, i) == 1) c->obs.push_back(i);
     const int n = static_cast<int>(c->obs.size());
     c->n = n;
@@ -231,7 +231,7 @@ int est_cox_records(CoxContext* c) {
         if (int b = sys_poll_step()) return b;
         const int i = c->obs[static_cast<size_t>(s)];
         double* xs = c->x.data() + static_cast<size_t>(s) * k;
-        for (int j = 0; j < k; ++j) xs[j] = dat_get_num(g_parsed.vars[j + 1], i);
+        for (int j = 0; j < k; ++j) xs[j] = dat_get_num(g_est_model.vars[j + 1], i);
         c->time[s] = dat_get_num(c->time_var, i);
         if (c->t0_var) c->entry[s] = dat_get_num(c->t0_var, i);
         if (c->weighted) c->w[s] = dat_get_num(g_est_sample.weight, i);

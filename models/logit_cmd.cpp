@@ -16,6 +16,7 @@
 #include "engine/settings.h"
 #include "estimation/est_context.h"
 #include "estimation/est_ml_stats.h"
+#include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
@@ -49,7 +50,7 @@ double start_constant(bool logit, double p) {
 double offset_mean(const MlContext& ctx) {
     if (!ctx.offset_var || ctx.n_obs <= 0) return 0;
     double s = 0;
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i)
+    for (int i = g_est_model.first; i <= g_est_model.last; ++i)
         if (dat_get_long(g_est_sample.code, i) != 0) s += dat_get_num(ctx.offset_var, i);
     return s / ctx.n_obs;
 }
@@ -117,7 +118,7 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     g_est_kind = ctx->kind;
     g_est_ts_names = 0;
     if (int rc2 = res_post_e_macro("predict", logit ? "logit_p" : "probit_p")) return rc2;
-    return est_set_cmd_depvar(logit ? "logit" : "probit", g_parsed.vars[0]);
+    return est_set_cmd_depvar(logit ? "logit" : "probit", g_est_model.vars[0]);
 }
 
 int est_logit_run(MlContext* ctx, const RobustOptions& ro) {
@@ -261,7 +262,7 @@ int logit_main(int is_logit) {
         if (int rc = est_mark_sample(1, ro.cluster_var, ctx.offset_var, 0)) return est_by_rc(rc);
         if (int rc = est_robust_score_var(&ro, 0)) return rc;
         if (int rc = est_prepare_sample(&ctx, 1)) return est_by_rc(rc);
-        ctx.nonfreq_weights = g_parsed.weight_given && g_parsed.wkind != WGT_FWEIGHT ? 1 : 0;
+        ctx.nonfreq_weights = g_est_model.weight_given && g_est_model.wkind != WGT_FWEIGHT ? 1 : 0;
         ml_weights_normalize();
         if (int rc = est_logit_run(&ctx, ro)) return est_by_rc(rc);
         // A score variable named by score() stays after the command.
@@ -270,7 +271,7 @@ int logit_main(int is_logit) {
         if (g_est_kind != (is_logit ? EST_LOGIT : EST_PROBIT)) return err_report(ERR_NO_ESTIMATES);
         if (int rc = est_rules_show()) return rc;
     }
-    return est_display_at_level([&] { return est_logit_display(o); });
+    return est_display_at_level(g_parsed.level, [&] { return est_logit_display(o); });
 }
 
 }  // namespace

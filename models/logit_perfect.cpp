@@ -9,8 +9,8 @@
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "engine/parser.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model.h"
 #include "estimation/est_rules.h"
 #include "estimation/est_sample.h"
 
@@ -83,14 +83,14 @@ int drop_other_values(int v, float c) {
 // One pass of the perfect-prediction search: 0 when no rule applied, 1
 // when one did (the search starts again), -2 after a message, or a code.
 int perfect_check_run() {
-    const int nreg = g_parsed.nvars - 1;
+    const int nreg = g_est_model.nvars - 1;
     std::vector<float> lo(static_cast<size_t>(2 * nreg), RANGE_START);
     std::vector<float> hi(static_cast<size_t>(2 * nreg), -RANGE_START);
     int count[2] = {0, 0};
     const int brk = each_sample_block([&](const DatRun& run, SampleBlock& b) {
         for (int i = 0; i < b.n; ++i) ++count[b.y[i]];
         for (int r = 0; r < nreg; ++r) {
-            dat_read_column(run, g_parsed.vars[r + 1], b.x);
+            dat_read_column(run, g_est_model.vars[r + 1], b.x);
             float* l = &lo[static_cast<size_t>(2 * r)];
             float* h = &hi[static_cast<size_t>(2 * r)];
             for (int i = 0; i < b.n; ++i) {
@@ -136,10 +136,10 @@ int perfect_check_run() {
             continue;
         }
         rule.value = c;
-        const int dropped = drop_other_values(g_parsed.vars[r + 1], c);
+        const int dropped = drop_other_values(g_est_model.vars[r + 1], c);
         if (dropped < 0) return -dropped;
         rule.dropped = dropped;
-        est_drop_regressor(r + 1);
+        g_est_model.drop(r + 1);
         if (int rc = est_rule_store(rule)) return rc;
         est_rule_print(rule);
         return 1;
@@ -151,7 +151,7 @@ int perfect_check_run() {
 
 int est_logit_perfect_check() {
     for (;;) {
-        if (g_parsed.nvars <= 1) return 0;
+        if (g_est_model.nvars <= 1) return 0;
         const int rc = perfect_check_run();
         if (rc != 1) return rc;
         if (int b = sys_poll_step()) return b;

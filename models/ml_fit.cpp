@@ -1,4 +1,5 @@
 // What the likelihood commands of models/ share: work arrays, the weights of the fit, and the saved fit record.
+#include "estimation/est_model.h"
 #include "models/ml_fit.h"
 
 #include <algorithm>
@@ -26,8 +27,8 @@ int MlWork::alloc() {
 }
 
 void ml_weights_normalize() {
-    if (!g_parsed.weight_given) return;
-    if (g_parsed.wkind != WGT_AWEIGHT && g_parsed.wkind != WGT_PWEIGHT) return;
+    if (!g_est_model.weight_given) return;
+    if (g_est_model.wkind != WGT_AWEIGHT && g_est_model.wkind != WGT_PWEIGHT) return;
     const int mark = g_est_sample.marker, wv = g_est_sample.weight;
     double sum = 0;
     int n = 0;
@@ -82,7 +83,7 @@ int ml_tally_outcomes(int y_var, double* values, double* weights, int max_values
                       int* count, double* total, int* n_obs) {
     int n_values = 0, n = 0;
     double sum = 0;
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
         if (dat_get_long(g_est_sample.code, i) == 0) continue;
         const double y = dat_get_num(y_var, i);
         const double w = dat_get_num(g_est_sample.weight, i);

@@ -17,6 +17,7 @@
 #include "estimation/est_constraints.h"
 #include "estimation/est_context.h"
 #include "estimation/est_ml_stats.h"
+#include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
 #include "estimation/est_rbst.h"
 #include "estimation/est_replay.h"
@@ -58,7 +59,7 @@ int est_mlogit_robust(const MlContext& ctx, int m, int k, int first, int cluster
     rq.eq_ranges.clear();
     rq.score_vars.clear();
     for (int e = 0; e < m; ++e) {
-        for (int i = 0; i < k - ctx.has_constant; ++i) rq.covariates[e * k + i] = g_parsed.vars[i + 1];
+        for (int i = 0; i < k - ctx.has_constant; ++i) rq.covariates[e * k + i] = g_est_model.vars[i + 1];
         rq.eq_ranges.push_back({e * k, e * k + k - 1});
         rq.score_vars.push_back(first + e);
     }
@@ -102,7 +103,7 @@ int store_outcome_values(const MlogitOutcomes& o) {
 }
 
 int est_mlogit_outcomes(MlContext* ctx, MlogitOutcomes* o, const MlogitOptions& opt, double* start) {
-    const int y_var = g_parsed.vars[0];
+    const int y_var = g_est_model.vars[0];
     double total = 0;
     int n = 0;
     if (int rc = ml_tally_outcomes(y_var, o->values, o->weights, MLOGIT_MAX_OUTCOMES, -1, &o->n_out,
@@ -149,7 +150,7 @@ int est_mlogit_outcomes(MlContext* ctx, MlogitOutcomes* o, const MlogitOptions& 
 
 int post_results(const MlContext& ctx, const MlogitOutcomes& o, const MlogitOptions& opt) {
     int rc = res_post_e_macro("predict", "mlogit_p");
-    if (!rc) rc = est_set_cmd_depvar("mlogit", g_parsed.vars[0]);
+    if (!rc) rc = est_set_cmd_depvar("mlogit", g_est_model.vars[0]);
     if (!rc) rc = res_post_e_scalar("basecat", o.base_value);
     if (!rc) rc = res_post_e_scalar("ibasecat", o.base_index + 1);
     if (!rc) rc = res_post_e_scalar("k_cat", o.n_out);
@@ -305,7 +306,7 @@ int mlogit_main() {
     } else if (g_est_kind != EST_MLOGIT) {
         return err_report(ERR_NO_ESTIMATES);
     }
-    return est_display_at_level([&] { return est_mlogit_display(opt.rrr); });
+    return est_display_at_level(g_parsed.level, [&] { return est_mlogit_display(opt.rrr); });
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
 #include "estimation/est_ml_stats.h"
+#include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
 #include "estimation/est_rbst.h"
 #include "estimation/est_replay.h"
@@ -64,7 +65,7 @@ int est_ologit_robust(const MlContext& ctx, int r, int n_cut, int first, int clu
     rq.eq_ranges.clear();
     rq.score_vars.clear();
     if (r > 0) {
-        for (int i = 0; i < r; ++i) rq.covariates[i] = g_parsed.vars[i + 1];
+        for (int i = 0; i < r; ++i) rq.covariates[i] = g_est_model.vars[i + 1];
         rq.eq_ranges.push_back({0, r - 1});
         rq.score_vars.push_back(first);
     }
@@ -84,10 +85,10 @@ int est_ologit_robust(const MlContext& ctx, int r, int n_cut, int first, int clu
 
 // Collects the categories of the sample's outcome with their shares.
 int collect_categories(OrderedCats* c) {
-    const int y_var = g_parsed.vars[0];
+    const int y_var = g_est_model.vars[0];
     const int ms = mat_matsize();
     // A category beyond the matsize's room for the regressors and cut points gives 908.
-    const int room = ms - g_parsed.nvars - 1;
+    const int room = ms - g_est_model.nvars - 1;
     double total = 0;
     int n = 0;
     if (int rc = ml_tally_outcomes(y_var, c->values, c->share, OLOGIT_MAX_CATS, room, &c->n_cat, &total, &n))
@@ -204,7 +205,7 @@ int est_ologit_prepare(MlContext* ctx, OrderedCats* cats, const OlogitOptions& o
     g_est_kind = ctx->kind;
     g_est_ts_names = 0;
     if (int rc2 = res_post_e_macro("predict", lg ? "ologit_p" : "oprobi_p")) return rc2;
-    return est_set_cmd_depvar(lg ? "ologit" : "oprobit", g_parsed.vars[0]);
+    return est_set_cmd_depvar(lg ? "ologit" : "oprobit", g_est_model.vars[0]);
 }
 
 void text(const std::string& s) {
@@ -325,7 +326,7 @@ int ologit_main(int is_ologit) {
     if (fit)
         if (int rc = est_ologit_prepare(&ctx, &cats, o)) return est_by_rc(rc);
     if (g_est_kind != (is_ologit ? EST_OLOGIT : EST_OPROBIT)) return err_report(ERR_NO_ESTIMATES);
-    return s_unconverged.rc(est_display_at_level([&] { return est_ologit_display(o); }));
+    return s_unconverged.rc(est_display_at_level(g_parsed.level, [&] { return est_ologit_display(o); }));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/results.h"
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
@@ -43,13 +44,13 @@ void post(const char* name, QregResultSlot slot, double v) {
 QregSample read_sample(const MlContext& ctx) {
     QregSample s;
     s.K = ctx.k;
-    const int nreg = g_parsed.nvars - 1;
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+    const int nreg = g_est_model.nvars - 1;
+    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
         if (dat_get_byte(g_est_sample.marker, i) != 1) continue;
         s.obs.push_back(i);
-        s.y.push_back(dat_get_num(g_parsed.vars[0], i));
-        s.w.push_back(g_parsed.weight_given ? dat_get_num(g_est_sample.weight, i) : 1.0);
-        for (int k = 0; k < nreg; ++k) s.x.push_back(dat_get_num(g_parsed.vars[k + 1], i));
+        s.y.push_back(dat_get_num(g_est_model.vars[0], i));
+        s.w.push_back(g_est_model.weight_given ? dat_get_num(g_est_sample.weight, i) : 1.0);
+        for (int k = 0; k < nreg; ++k) s.x.push_back(dat_get_num(g_est_model.vars[k + 1], i));
         if (ctx.has_constant) s.x.push_back(1.0);
     }
     return s;
@@ -59,7 +60,7 @@ QregSample read_sample(const MlContext& ctx) {
 // the value at position (n + 1) q, truncated and kept within 1..n.
 double quantile_of_y(const QregSample& s, double q, double W, const std::vector<int>& by_y) {
     const int n = s.n();
-    if (!g_parsed.weight_given) {
+    if (!g_est_model.weight_given) {
         int p = static_cast<int>((n + 1) * q);
         p = std::clamp(p, 1, n);
         return s.y[static_cast<size_t>(by_y[static_cast<size_t>(p - 1)])];
@@ -128,7 +129,7 @@ std::string coefficient_names(const MlContext& ctx) {
         tok_copy_bounded(slot, name, EST_NAME_SIZE);
         list.append(slot, EST_NAME_SIZE);
     };
-    for (int k = 1; k < g_parsed.nvars; ++k) add(var_name(g_parsed.vars[k]));
+    for (int k = 1; k < g_est_model.nvars; ++k) add(var_name(g_est_model.vars[k]));
     if (ctx.has_constant) add("_cons");
     return list;
 }
@@ -142,7 +143,7 @@ int store_objects(const MlContext& ctx, const QregSample& s, const QregFit& fit,
     rr.sum_w = s.n();
     rr.df_r = s.n() - K;
     rr.n_kept = K;
-    tok_copy_bounded(rr.depname, var_name(g_parsed.vars[0]), sizeof rr.depname);
+    tok_copy_bounded(rr.depname, var_name(g_est_model.vars[0]), sizeof rr.depname);
     rr.has_constant = constant_option ? 1 : 0;
     rr.hascons = 1;
     rr.centred = 0;

@@ -15,6 +15,7 @@
 #include "engine/results.h"
 #include "estimation/est_context.h"
 #include "estimation/est_ml_stats.h"
+#include "estimation/est_model.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
@@ -39,7 +40,7 @@ struct TobitRun {
     MlWork* w;
 };
 
-bool analytic_weights() { return g_parsed.weight_given && g_parsed.wkind == WGT_AWEIGHT; }
+bool analytic_weights() { return g_est_model.weight_given && g_est_model.wkind == WGT_AWEIGHT; }
 
 // The objective at b without derivatives; missing on a failure.
 double objective(const TobitRun& r, const double* b) {
@@ -113,10 +114,10 @@ int store_names(std::vector<char> names, int k) {
 
 int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
     const bool aw = analytic_weights();
-    const int y_var = g_parsed.vars[0];
+    const int y_var = g_est_model.vars[0];
     int n = 0;
     double s1 = 0, s2 = 0;
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
         if (dat_get_long(g_est_sample.code, i) == 0) continue;
         const double wi = dat_get_num(g_est_sample.weight, i);
         const double y = dat_get_num(y_var, i);
@@ -143,8 +144,8 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
         double s = std::sqrt(s2 / n_un - m * m);
         if (!(s > 0) || is_missing(s)) s = 1;
         // The constant-only model: the varlist cut to the dependent variable.
-        const int nvars = g_parsed.nvars;
-        g_parsed.nvars = 1;
+        const int nvars = g_est_model.nvars;
+        g_est_model.nvars = 1;
         ctx->k = 2;
         b[0] = m;
         b[1] = s;
@@ -158,7 +159,7 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
             rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
             ctx->extension = nullptr;
         }
-        g_parsed.nvars = nvars;
+        g_est_model.nvars = nvars;
         ctx->log = log;
         if (rc) return rc;
         if (est_conv_failed(ctx->convergence)) return CONS_ONLY_FAILED;
@@ -209,8 +210,8 @@ int est_tobit_run(MlContext* ctx, TobitLimits* lim) {
 // Default limits from the sample's range, and the uncensored count.
 int est_tobit_limits(TobitLimits* lim) {
     double lo = MISSING, hi = -MISSING;
-    const int y_var = g_parsed.vars[0];
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+    const int y_var = g_est_model.vars[0];
+    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
         if (int b = sys_poll_step()) return b;
         if (dat_get_long(g_est_sample.code, i) == 0) continue;
         const double y = dat_get_num(y_var, i);
@@ -219,7 +220,7 @@ int est_tobit_limits(TobitLimits* lim) {
     }
     if (lim->ll_given && is_missing(lim->ll)) lim->ll = lo;
     if (lim->ul_given && is_missing(lim->ul)) lim->ul = hi;
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
         if (dat_get_long(g_est_sample.code, i) == 0) continue;
         const double c = lim->censor_var ? dat_get_num(lim->censor_var, i) : 0;
         if (est_tobit_class(*lim, dat_get_num(y_var, i), c) == 1) return 0;
@@ -253,7 +254,7 @@ int est_tobit_prepare(MlContext* ctx, TobitLimits* lim) {
     if (!rc && tobit) rc = post_limit("llopt", lim->ll_given, lim->ll);
     if (!rc && tobit) rc = post_limit("ulopt", lim->ul_given, lim->ul);
     if (!rc) rc = res_post_e_macro("predict", "tobit_p");
-    if (!rc) rc = est_set_cmd_depvar(tobit ? "tobit" : "cnreg", g_parsed.vars[0]);
+    if (!rc) rc = est_set_cmd_depvar(tobit ? "tobit" : "cnreg", g_est_model.vars[0]);
     return rc;
 }
 
@@ -358,7 +359,7 @@ int tobit_main(int is_tobit) {
         if (int rc = est_tobit_prepare(&ctx, &lim)) return est_by_rc(rc);
     }
     if (g_est_kind != (is_tobit ? EST_TOBIT : EST_CNREG)) return err_report(ERR_NO_ESTIMATES);
-    return s_unconverged.rc(est_display_at_level([&] { return est_tobit_display(coef); }));
+    return s_unconverged.rc(est_display_at_level(g_parsed.level, [&] { return est_tobit_display(coef); }));
 }
 
 }  // namespace

@@ -418,7 +418,7 @@ int cmd_anova(int) {
         if (est_anova_detail(ctx.get(), true)) return 1;
     }
     if (opt.regress) {
-        if (int rc = est_display_at_level([] { return reg_display(nullptr, false, true, "", est_anova_saved_label); }))
+        if (int rc = est_display_at_level(g_parsed.level, [] { return reg_display(nullptr, false, true, "", est_anova_saved_label); }))
             return rc;
     }
     if (opt.table) return est_anova_table(ctx.get());

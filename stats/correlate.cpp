@@ -59,7 +59,7 @@ double cell(const CorrTable& t, int r, int c) {
 const MatName& name_of(const CorrTable& t, int i) { return t.names[static_cast<size_t>(i - t.first)]; }
 
 int row_label(const CorrTable& t, int r) {
-    if (t.data) return est_row_label_varlist(r - t.first, 10);
+    if (t.data) return est_row_label_varlist(g_parsed.vars, g_parsed.ops, g_parsed.nvars, r - t.first, 10);
     if (t.anova) {
         out_printf("%8s |", ("r" + std::to_string(r - t.first + t.anova_base)).c_str());
         return g_interp.break_flag;

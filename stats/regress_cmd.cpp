@@ -143,7 +143,7 @@ int cmd_regress(int) {
     }
     if (g_est_kind != EST_REGRESS && g_est_kind != EST_ANOVA && g_est_kind != EST_REGRESS_ROBUST)
         return err_report(ERR_NO_ESTIMATES);
-    return est_display_at_level([&] {
+    return est_display_at_level(g_parsed.level, [&] {
         return reg_display(nullptr, d.beta, d.header, d.eform, g_est_kind == EST_ANOVA ? est_anova_saved_label : nullptr);
     });
 }

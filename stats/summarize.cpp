@@ -122,7 +122,7 @@ int summ_plain_row(int element, int v, const SummOptions& o) {
         }
     }
     if (o.meanonly || !shown()) return 0;
-    int rc = est_row_label_varlist(element, 10);
+    int rc = est_row_label_varlist(g_parsed.vars, g_parsed.ops, g_parsed.nvars, element, 10);
     if (rc) return rc;
     g_out.style = STYLE_RESULT;
     out_print_num("%8.0g", n);
