@@ -109,8 +109,9 @@ int win_gph_print_poll();
 // Printing the graph. gphprint passes its settings: the copies, the
 // margins in 1/100 inch and the file printed to (empty: the printer), with
 // replace allowing an existing file to be replaced; the menus pass null
-// and ask the user. 0, or after its message the file layer's code when a
-// file could not be made, 693 when the printer refused, 1 when cancelled.
+// and ask the user. 0 (also when the user cancels the print dialog), or
+// after its message the file layer's code when a file could not be made,
+// 693 when the printer refused, 1 when Cancel in the abort box stopped it.
 struct WinGphPrint {
     int copies = 1;
     int left_margin = 125, top_margin = 100;

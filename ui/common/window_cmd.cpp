@@ -123,10 +123,12 @@ int cmd_window(int) {
     return err_not_allowed(w);
 }
 
+// Prints the graph as the frame's Print Graph does; a print that could not
+// be made or was aborted gives its code, so that a do-file stops on it.
 int cmd_printgr(int) {
     if (g_batch) return err_report(ERR_BATCH_IGNORED);
-    win_frame_command(ID_PRINT_GRAPH);
-    return 0;
+    if (!win_gph_exists()) return 0;
+    return win_gph_print(nullptr);
 }
 
 int cmd_doedit(int) {

@@ -16,6 +16,7 @@
 #include "ui/window/window_layout.h"
 
 OvFrame* g_ovframe = nullptr;
+QPointer<QWidget> g_print_target;
 
 namespace {
 constexpr int TOOLBAR_HEIGHT = 32;

@@ -1,6 +1,7 @@
 // The frame window of orvexw: menu bar, toolbar, desktop and status bar.
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -43,3 +44,15 @@ void win_menu_build(OvFrame* frame);
 void win_toolbar_create(OvFrame* frame);
 // Enables or greys one toolbar button by its number (0 Open ... 12 Break).
 void win_toolbar_enable(int button, bool enable);
+// Toolbar buttons by number.
+enum { TOOL_PRINT = 2, TOOL_GRAPH_FRONT = 7 };
+// Enables Print while the Graph window shows a graph or a log file is open,
+// else greys it; called as graphs are drawn or go and as logs open or close.
+void win_toolbar_print_update();
+// Whether the Graph window shows a finished graph, and whether it is the
+// print target (ui/window/graph_window.cpp).
+bool win_gph_shown();
+bool win_gph_print_target();
+// The Log or Graph window raised last: Print prints it when both could be
+// printed.
+extern QPointer<QWidget> g_print_target;

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "engine/output.h"
 #include "engine/prefs.h"
 #include "graphics/graph.h"
 #include "graphics/gph_prefs_store.h"
@@ -72,6 +73,15 @@ void paste() {
 void raise_results() {
     win_text_windows_create();
     raise_child(g_results_pane);
+}
+
+// The Print button: the graph when the Graph window shows one and no log
+// is open or the Graph window was raised after the Log window, else the
+// open log.
+void print_button() {
+    const bool log_open = g_chan[CHAN_LOG].fd > 0;
+    if (win_gph_shown() && (!log_open || win_gph_print_target())) win_frame_command(8);
+    else if (log_open) win_frame_command(9);
 }
 
 // Load Windowing Preferences, offered once preferences were saved.
@@ -152,7 +162,9 @@ void win_frame_command(int id) {
     case 8:
         if (win_gph_exists()) win_gph_print(nullptr);
         break;
-    case 12: raise_child(g_graph_view); break;
+    case 10: print_button(); break;
+    case 12:
+    case 83: raise_child(g_graph_view); break;
     case 40: win_gph_prefs_sheet(); break;
     case 49: win_gph_copyopt_dialog(); break;
     case 72: win_prefs_sheet(); break;

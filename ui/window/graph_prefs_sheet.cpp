@@ -57,6 +57,9 @@ void redraw() { win_gph_replay(); }
 // The values each page found when it opened, and its controls.
 struct GraphPrefsSheet::Pages {
     GraphPrefs found = g_gph_prefs;
+    QTabWidget* tabs = nullptr;
+    QWidget* thick_page = nullptr;
+    QPushButton* apply = nullptr;
     QLabel* swatches[10] = {};
     QLineEdit* mags[GPH_MAG_COUNT] = {};
     QSlider* thick[9] = {};
@@ -67,6 +70,8 @@ GraphPrefsSheet::GraphPrefsSheet(QWidget* owner) : QDialog(owner), pages_(std::m
     setObjectName("GraphPrefs");
     setWindowTitle("Graph Preferences");
     auto* tabs = new QTabWidget(this);
+    tabs->setObjectName("pages");
+    pages_->tabs = tabs;
 
     auto* colours = new QWidget;
     colours->setObjectName("COLORS");
@@ -91,6 +96,7 @@ GraphPrefsSheet::GraphPrefsSheet(QWidget* owner) : QDialog(owner), pages_(std::m
         auto* e = new QLineEdit(QString::number(g_gph_prefs.mag[i]), mags);
         e->setObjectName(QString("mag%1").arg(i));
         e->setValidator(new QIntValidator(0, 999999, e));
+        connect(e, &QLineEdit::textEdited, this, [this] { changed(); });
         pages_->mags[i] = e;
         mf->addRow(MAG_LABELS[i], e);
     }
@@ -100,6 +106,7 @@ GraphPrefsSheet::GraphPrefsSheet(QWidget* owner) : QDialog(owner), pages_(std::m
 
     auto* thick = new QWidget;
     thick->setObjectName("THICK");
+    pages_->thick_page = thick;
     auto* tg = new QGridLayout(thick);
     for (int pen = 1; pen <= 9; ++pen) {
         auto* s = new QSlider(Qt::Horizontal, thick);
@@ -111,9 +118,10 @@ GraphPrefsSheet::GraphPrefsSheet(QWidget* owner) : QDialog(owner), pages_(std::m
         tg->addWidget(new QLabel(QString("Pen %1").arg(pen), thick), pen - 1, 0);
         tg->addWidget(s, pen - 1, 1);
         tg->addWidget(v, pen - 1, 2);
-        connect(s, &QSlider::valueChanged, this, [pen, v](int value) {
+        connect(s, &QSlider::valueChanged, this, [this, pen, v](int value) {
             v->setText(QString::number(value));
             g_gph_prefs.thickness[pen] = value;
+            changed();
         });
     }
     tabs->addTab(thick, "Line Thickness");
@@ -130,6 +138,7 @@ GraphPrefsSheet::GraphPrefsSheet(QWidget* owner) : QDialog(owner), pages_(std::m
         // A click stores all five flags at once.
         connect(c, &QCheckBox::clicked, this, [this] {
             for (int k = 0; k < 5; ++k) *check_field(g_gph_prefs, k) = pages_->checks[k]->isChecked() ? 1 : 0;
+            changed();
         });
     }
     tabs->addTab(checks, "Appearance");
@@ -143,8 +152,12 @@ GraphPrefsSheet::GraphPrefsSheet(QWidget* owner) : QDialog(owner), pages_(std::m
         accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    if (QPushButton* a = buttons->button(QDialogButtonBox::Apply))
+    if (QPushButton* a = buttons->button(QDialogButtonBox::Apply)) {
+        // Apply is offered once something was changed.
+        a->setEnabled(false);
+        pages_->apply = a;
         connect(a, &QPushButton::clicked, this, [this] { apply(); });
+    }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
     layout->addWidget(buttons);
@@ -164,12 +177,25 @@ void GraphPrefsSheet::pick_colour(int pen) {
     p.green[pen] = static_cast<int>(a.colour >> 8 & 0xFF);
     p.blue[pen] = static_cast<int>(a.colour & 0xFF);
     pages_->swatches[pen]->setStyleSheet(swatch_css(pen));
+    changed();
+}
+
+void GraphPrefsSheet::changed() {
+    if (pages_->apply) pages_->apply->setEnabled(true);
+}
+
+void GraphPrefsSheet::redraw_current() {
+    if (pages_->apply) pages_->apply->setEnabled(false);
+    if (!g_graph_view) return;
+    // Thicknesses show on the screen only when the preference says so.
+    if (pages_->tabs->currentWidget() == pages_->thick_page && !g_gph_prefs.show_thick) return;
+    redraw();
 }
 
 void GraphPrefsSheet::apply() {
     for (int i = 0; i < GPH_MAG_COUNT; ++i) g_gph_prefs.mag[i] = pages_->mags[i]->text().toInt();
     gph_symbol_sizes();
-    redraw();
+    redraw_current();
 }
 
 void GraphPrefsSheet::reject() {
@@ -182,7 +208,7 @@ void GraphPrefsSheet::reject() {
     std::memcpy(p.thickness, f.thickness, sizeof p.thickness);
     for (int k = 0; k < 5; ++k) *check_field(p, k) = *check_field(pages_->found, k);
     gph_symbol_sizes();
-    redraw();
+    redraw_current();
     QDialog::reject();
 }
 

@@ -11,9 +11,11 @@ class QPushButton;
 
 // The Graph Preferences sheet: pages "Colors", "Magnifications", "Line
 // Thickness" and "Appearance". What the user changes takes effect at once
-// (magnifications on Apply or OK); Cancel puts every page's values back;
-// Apply and Cancel redraw the graph. Without a Graph window there is no
-// Apply button.
+// (magnifications on Apply or OK); Cancel puts every page's values back.
+// Apply and Cancel redraw the graph once, as the page shown asks: the
+// thickness page only while thicknesses show on the screen. Without a
+// Graph window there is no Apply button; with one, Apply is offered once
+// something was changed.
 class GraphPrefsSheet : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +28,8 @@ public:
     void pick_colour(int pen);
 
 private:
+    void changed();
+    void redraw_current();
     struct Pages;
     std::unique_ptr<Pages> pages_;
 };

@@ -125,7 +125,8 @@ int win_gph_print(const WinGphPrint* settings) {
         QPrintDialog dialog(&printer, g_ovframe);
         dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        if (dialog.exec() != QDialog::Accepted) return 1;
+        // Cancelling the dialog prints nothing and is not an error.
+        if (dialog.exec() != QDialog::Accepted) return 0;
         last = printer.printerName();
         // Each copy is drawn as a page of its own.
         const int copies = printer.copyCount() < 1 ? 1 : printer.copyCount();

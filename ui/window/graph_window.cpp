@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,16 @@ namespace {
 // Live drawing copies the image to the window after this many primitives.
 constexpr int TICK_PRIMITIVES = 100;
 
+// The wait cursor over the whole program while a graph is drawn, replayed
+// or copied.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 // The image and its device live apart from the window, so that closing the
 // window in the middle of a graph leaves the drawing something to draw on.
 struct GraphSurface {
@@ -46,6 +57,8 @@ struct GraphSurface {
     bool drawing = false;
     bool stale = false;
     int count = 0;
+    // Shown from the start of a graph to its end.
+    std::optional<WaitCursor> wait;
 };
 GraphSurface s;
 
@@ -67,6 +80,9 @@ void show_window() {
         QMdiSubWindow* sub = g_ovframe->add_child(g_graph_view, "OvGph", "Orvex Graph", SLOT_GRAPH);
         // Closing the window destroys it; the next graph makes it again.
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        // Raised or clicked, it becomes what Print prints.
+        QObject::connect(sub, &QMdiSubWindow::aboutToActivate, g_graph_view, [] { g_print_target = g_graph_view; });
+        win_toolbar_enable(TOOL_GRAPH_FRONT, true);
         if (sub->systemMenu()) {
             sub->systemMenu()->addSeparator();
             QAction* fonts = sub->systemMenu()->addAction("&Fonts");
@@ -78,6 +94,7 @@ void show_window() {
         sub->raise();
     }
     g_graph_view->show();
+    g_print_target = g_graph_view;
 }
 
 // A new image of the window's size in the background colour, and the
@@ -124,6 +141,14 @@ GraphView::GraphView(QWidget* parent) : QWidget(parent) {
     addAction(copy);
 }
 
+GraphView::~GraphView() {
+    // The window goes: Graph-to-front is greyed and Print follows what is
+    // left to print.
+    g_graph_view = nullptr;
+    win_toolbar_enable(TOOL_GRAPH_FRONT, false);
+    win_toolbar_print_update();
+}
+
 void GraphView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), background());
@@ -149,11 +174,13 @@ void GraphView::keyPressEvent(QKeyEvent* event) {
 const QImage& win_gph_image() { return s.image; }
 
 void win_gph_replay() {
+    if (!g_graph_view) return;
     if (s.drawing || g_graph.open) {
         s.stale = true;
         return;
     }
     s.stale = false;
+    WaitCursor wait;
     new_surface();
     gph_replay(s.dev.get(), 0, 0, s.image.width(), s.image.height(), 0, 0);
     s.dev.reset();
@@ -162,6 +189,7 @@ void win_gph_replay() {
 }
 
 void win_gph_copy() {
+    WaitCursor wait;
     const GraphPrefs& p = g_gph_prefs;
     const GphRgb bg = p.print_background ? GphRgb{p.red[0], p.green[0], p.blue[0]} : GphRgb{255, 255, 255};
     auto* data = new QMimeData;
@@ -206,9 +234,17 @@ bool win_gph_choose_font() {
 
 int win_gph_exists() { return g_graph_view ? 1 : 0; }
 
+bool win_gph_shown() { return g_graph_view && g_graph.ready; }
+
+bool win_gph_print_target() { return g_graph_view && g_print_target == static_cast<QWidget*>(g_graph_view); }
+
+void win_gph_wait_end() { s.wait.reset(); }
+
 void win_gph_draw_begin() {
     g_graph.ready = 0;
+    win_toolbar_print_update();
     show_window();
+    if (!s.wait) s.wait.emplace();
     gph_dev_flags(0, 0);
     s.drawing = true;
     s.stale = false;
@@ -222,6 +258,8 @@ void win_gph_draw_end() {
     gph_dev_surface(&s.none, 0, 0, s.none.width(), s.none.height());
     s.drawing = false;
     g_graph.ready = 1;
+    s.wait.reset();
+    win_toolbar_print_update();
     if (g_graph_view) g_graph_view->update();
     // A size change during the graph is replayed once the graph has ended,
     // when the display list is whole.

@@ -35,9 +35,13 @@ QStyle::StandardPixmap picture(int id) {
     }
 }
 
+bool log_open() { return g_chan[CHAN_LOG].fd > 0; }
+
 ToolbarContext tip_context() {
     ToolbarContext c;
-    c.log_open = g_chan[CHAN_LOG].fd > 0;
+    c.graph_shown = win_gph_shown();
+    c.print_target_graph = win_gph_print_target();
+    c.log_open = log_open();
     c.log_on = g_chan[CHAN_LOG].on != 0;
     return c;
 }
@@ -60,7 +64,9 @@ public:
 };
 
 // The buttons whose windows this program serves.
-bool served(int id) { return id == 20 || id == 46 || id == 82 || id == 88 || id == 89; }
+bool served(int id) {
+    return id == 20 || id == 46 || id == 10 || id == 82 || id == 83 || id == 88 || id == 89;
+}
 
 }  // namespace
 
@@ -94,3 +100,5 @@ void win_toolbar_enable(int button, bool enable) {
         }
     }
 }
+
+void win_toolbar_print_update() { win_toolbar_enable(TOOL_PRINT, win_gph_shown() || log_open()); }

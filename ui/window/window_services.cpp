@@ -21,6 +21,7 @@
 #include "ui/common/results_buffer.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/frame.h"
+#include "ui/window/graph_window.h"
 #include "ui/window/qt_canvas.h"
 #include "ui/window/text_windows.h"
 #include "ui/window/window_layout.h"
@@ -48,7 +49,10 @@ void win_results_write(const char* text) {
 
 void win_terminal_style(int) {}
 
-int win_ring_getc() { return pump_ring_getc(); }
+int win_ring_getc() {
+    win_gph_wait_end();
+    return pump_ring_getc();
+}
 
 int win_more_pause() { return rbuf_more_pause(); }
 
@@ -69,8 +73,9 @@ void win_beep() {
 
 int win_alert_wait(const char* message) { return pump_alert_wait(message); }
 
-void win_log_opened(int) {}
-void win_log_closed() {}
+void win_log_opened(int) { win_toolbar_print_update(); }
+// Called while the log is being closed: only a graph keeps Print.
+void win_log_closed() { win_toolbar_enable(TOOL_PRINT, win_gph_shown()); }
 void win_log_refresh() {}
 void win_varwin_redraw() {}
 void win_cmdwin_show() {

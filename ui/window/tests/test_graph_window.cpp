@@ -1,20 +1,27 @@
 // The Graph window: live drawing, replays at a new size (waiting for a
 // graph still being recorded), keys passed to the command line, the
-// clipboard copy, the graph font and printing with the abort box; renders
-// judged by pixel statistics.
+// clipboard copy, the graph font, printing with the abort box, the toolbar
+// buttons and wait cursor that follow it, and the redraws of the Graph
+// Preferences sheet; renders judged by pixel statistics.
+#include <QAction>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <string>
 
+#include "engine/output.h"
 #include "engine/settings.h"
 #include "graphics/gph_ops.h"
 #include "graphics/gph_prefs.h"
@@ -23,6 +30,7 @@
 #include "ui/window/tests/harness.h"
 #include "ui/window.h"
 #include "ui/window/frame.h"
+#include "ui/window/graph_prefs_sheet.h"
 #include "ui/window/graph_print.h"
 #include "ui/window/graph_window.h"
 #include "ui/window/text_windows.h"
@@ -214,6 +222,96 @@ TEST_F(GraphWindowTest, PrintingMakesAPageForEachCopyAndCancelStopsIt) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath("cancelled.pdf"));
     EXPECT_EQ(win_gph_print_on(&printer, 25, 125, 100), 1);
+}
+
+QAction* tool(int id) {
+    for (QAction* a : g_ovframe->toolbar()->actions())
+        if (!a->isSeparator() && a->data().toInt() == id) return a;
+    return nullptr;
+}
+
+TEST_F(GraphWindowTest, ToolbarAndCursorFollowTheGraph) {
+    win_toolbar_create(frame());
+    QAction* print = tool(10);
+    QAction* to_front = tool(83);
+    ASSERT_TRUE(print && to_front);
+    EXPECT_FALSE(print->isEnabled());
+    EXPECT_FALSE(to_front->isEnabled());
+
+    // While a graph is drawn the program shows the wait cursor and Print
+    // waits for the graph's end.
+    begin();
+    box(2000, 2000, 20000, 30000);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_TRUE(to_front->isEnabled());
+    EXPECT_FALSE(print->isEnabled());
+    end();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(print->isEnabled());
+    resize_view(300, 200);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // Closing the window greys both; an open log keeps Print until it
+    // closes.
+    sub()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(to_front->isEnabled());
+    EXPECT_FALSE(print->isEnabled());
+    const int saved_fd = g_chan[CHAN_LOG].fd;
+    g_chan[CHAN_LOG].fd = 99;
+    win_log_opened(99);
+    EXPECT_TRUE(print->isEnabled());
+    win_log_closed();
+    g_chan[CHAN_LOG].fd = saved_fd;
+    EXPECT_FALSE(print->isEnabled());
+}
+
+TEST_F(GraphWindowTest, TheSheetRedrawsOnceAsThePageShownAsks) {
+    begin();
+    box(2000, 2000, 20000, 30000);
+    end();
+    resize_view(320, 240);
+    const QColor red(255, 0, 0), green(0, 255, 0);
+    GraphPrefsSheet sheet(frame());
+    auto* tabs = qobject_cast<QTabWidget*>(find_widget(&sheet, "pages"));
+    auto* buttons = qobject_cast<QDialogButtonBox*>(find_widget(&sheet, "buttons"));
+    ASSERT_TRUE(tabs && buttons);
+    QPushButton* apply = buttons->button(QDialogButtonBox::Apply);
+    ASSERT_NE(apply, nullptr);
+    EXPECT_FALSE(apply->isEnabled());
+
+    // A colour picked on the Colors page offers Apply, which redraws.
+    PromptAnswer colour;
+    colour.result = PromptResult::OK;
+    colour.colour = 0xFF0000;
+    prompter().answer(colour);
+    qobject_cast<QPushButton*>(find_widget(&sheet, "pen1"))->click();
+    EXPECT_TRUE(apply->isEnabled());
+    EXPECT_EQ(count(win_gph_image(), red), 0);
+    apply->click();
+    EXPECT_GT(count(win_gph_image(), red), 500);
+    EXPECT_FALSE(apply->isEnabled());
+
+    // On the thickness page Apply redraws only while thicknesses show on
+    // the screen.
+    tabs->setCurrentWidget(find_widget(&sheet, "THICK"));
+    g_gph_prefs.red[1] = 0;
+    g_gph_prefs.green[1] = 255;
+    qobject_cast<QSlider*>(find_widget(&sheet, "thick1"))->setValue(3);
+    apply->click();
+    EXPECT_EQ(count(win_gph_image(), green), 0);
+    g_gph_prefs.show_thick = 1;
+    qobject_cast<QSlider*>(find_widget(&sheet, "thick1"))->setValue(2);
+    apply->click();
+    // Lines two pixels wide.
+    EXPECT_GT(count(win_gph_image(), green), 2 * 2 * (280 + 187) - 80);
+
+    // Cancel on another page puts every value back and redraws.
+    tabs->setCurrentWidget(find_widget(&sheet, "CHECKS"));
+    sheet.reject();
+    EXPECT_EQ(count(win_gph_image(), green), 0);
+    EXPECT_GT(count(win_gph_image(), CYAN), 500);
 }
 
 }  // namespace
