@@ -128,6 +128,9 @@ int read_copy(const char* copy) {
 
 bool dat_preserved() { return g_handle >= 0; }
 
+int dat_preserve_handle() { return g_handle; }
+void dat_preserve_handle_set(int handle) { g_handle = handle; }
+
 int dat_preserve(int save) {
     if (g_handle >= 0) return err_report(621);
     const int c = file_temp_counter;

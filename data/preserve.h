@@ -17,3 +17,7 @@ int dat_preserve(int save);
 int dat_restore(int mode);
 // Whether a copy is preserved.
 bool dat_preserved();
+// The preserve handle (-1 when nothing is preserved). The data editor sets
+// it aside while it keeps copies of its own, and puts it back at its end.
+int dat_preserve_handle();
+void dat_preserve_handle_set(int handle);

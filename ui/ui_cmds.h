@@ -16,4 +16,5 @@ int cmd_window_fsave(int mode);
 int cmd_sysmenu(int mode);
 int cmd_printgr(int mode);
 int cmd_doedit(int mode);
+int cmd_edit(int mode);
 int cmd_debugbuf(int mode);

@@ -14,7 +14,7 @@
 #include "data/variables.h"
 #include "engine/tokenizer.h"
 #include "platform/clipboard.h"
-#include "platform/edit_grid.h"
+#include "ui/common/editor.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -180,33 +180,33 @@ TEST_F(TextDataTest, PasteIntoTheEditorSheet) {
     ASSERT_EQ(run("generate a = 0"), 0);
     ASSERT_EQ(run("generate str5 b = \"\""), 0);
     take();
-    PlatEditGrid& g = plat_edit_grid();
-    g = PlatEditGrid{};
-    g.var = {1, 2};
-    g.numeric = {true, false};
+    EditorState state;
+    ed_state_open(&state, 1, {1, 2});
     plat_clip_set_text("Price,Name\r\n1.5,x\r\n2,y\r\n");
     EXPECT_EQ(dat_paste_clipboard(1, 1, nullptr), 0);
     EXPECT_EQ(take(), "(2 vars, 2 obs pasted into editor)\n");
-    EXPECT_EQ((g.cell[{1, 1}]), "1.5");
-    EXPECT_EQ((g.cell[{2, 2}]), "y");
+    EXPECT_EQ(dat_get_num(1, 1), 1.5);
+    char text[STR_MAX + 1];
+    EXPECT_STREQ(dat_get_str(2, 2, text), "y");
     EXPECT_STREQ(var_name(1), "price");
     EXPECT_STREQ(var_name(2), "name");
     char label[DATA_LABEL_SIZE];
     EXPECT_STREQ(var_label_get(1, label), "Price");
-    EXPECT_EQ(g.refreshes, 4);
 
-    // A text offered to a numeric cell leaves it as it was.
+    // A text offered to a numeric cell leaves it as it was; the rows below
+    // the data become new observations.
     plat_clip_set_text("abc\tz\nxyz\tw\n");
     EXPECT_EQ(dat_paste_clipboard(1, 3, nullptr), 0);
     EXPECT_EQ(take(), "(2 vars, 2 obs pasted into editor)\n");
-    EXPECT_EQ(g.cell.count({1, 3}), 0u);
-    EXPECT_EQ((g.cell[{2, 3}]), "z");
-    EXPECT_EQ((g.cell[{2, 4}]), "w");
+    EXPECT_EQ(g_ds.nobs, 4);
+    EXPECT_EQ(dat_get_num(1, 3), MISSING);
+    EXPECT_STREQ(dat_get_str(2, 3, text), "z");
+    EXPECT_STREQ(dat_get_str(2, 4, text), "w");
 
     plat_clip_set_text("");
     EXPECT_EQ(dat_paste_clipboard(1, 1, nullptr), 0);
     EXPECT_EQ(take(), "");
-    g = PlatEditGrid{};
+    ed_state_close();
 }
 
 }  // namespace
