@@ -188,7 +188,7 @@ const CommandEntry g_command_table[] = {
     {"wdctl", 5, cmd_window_control, 0, 0},
     {"wdupdate", 8, cmd_wdupdate, 0, 0},
     {"wmenu", 5, cmd_window_menu, 0, 0},
-    {"whelp", 5, NA, 0, 0},
+    {"whelp", 5, cmd_whelp, 0, 0},
     {"sleep", 5, cmd_sleep, 0, 0},
     {"gphprint", 8, cmd_gphprint, 0, 0},
     {"printgr", 7, cmd_printgr, 0, 0},

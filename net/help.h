@@ -19,3 +19,8 @@ void hlp_topic_normalize(char* out, const char* text);
 // through the active hypertext context; the counts go to r(matches) and
 // r(entries). 0, 198, 601, 611, another open code, or the Break code.
 int hlp_search_run(const char* line);
+
+// The Viewer's keyword search over the text: keyword mode with detail,
+// historical entries only for kind 2, over the same files as search
+// without using(). The number of entries shown; no r() results.
+int hlp_search_page(const char* text, int kind);

@@ -525,6 +525,26 @@ int hlp_search_run(const char* line) {
     return 0;
 }
 
+int hlp_search_page(const char* text, int kind) {
+    char words[REQUEST_CHARS + 1];
+    tok_copy_bounded(words, text, sizeof words);
+    const char* w = tok_trim_blanks(words);
+    if (!*w) return 0;
+    static SearchRequest req;
+    req = SearchRequest();
+    req.historical = kind == 2;
+    key_words(req.words, w, true);
+    // A file that fails ends its own scan only; Break ends them all.
+    for (int i = 1; i <= KEY_FILES + 1 && !g_interp.break_flag; ++i) {
+        char name[16];
+        if (i <= KEY_FILES) std::snprintf(name, sizeof name, "orvex%d", i);
+        else std::snprintf(name, sizeof name, "user");
+        bool found = false;
+        scan_along_path(req, name, &found);
+    }
+    return static_cast<int>(req.matches);
+}
+
 // search words [, options] and lookup: a listing in the Results window and
 // the log.
 int cmd_search(int) {

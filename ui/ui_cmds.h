@@ -18,3 +18,4 @@ int cmd_printgr(int mode);
 int cmd_doedit(int mode);
 int cmd_edit(int mode);
 int cmd_debugbuf(int mode);
+int cmd_whelp(int mode);

@@ -12,6 +12,8 @@ const char* kind_name(PromptKind kind) {
     case PromptKind::COLOUR: return "colour";
     case PromptKind::FONT: return "font";
     case PromptKind::PRINT: return "print";
+    case PromptKind::TEXT: return "text";
+    case PromptKind::FOLDER: return "folder";
     }
     return "?";
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-enum class PromptKind { MESSAGE, OPEN_FILE, SAVE_FILE, COLOUR, FONT, PRINT };
+enum class PromptKind { MESSAGE, OPEN_FILE, SAVE_FILE, COLOUR, FONT, PRINT, TEXT, FOLDER };
 enum class PromptIcon { NONE, STOP, INFORMATION, QUESTION, WARNING };
 enum class PromptButtons { OK, OK_CANCEL, YES_NO, YES_NO_CANCEL };
 enum class PromptResult { OK, CANCEL, YES, NO };
@@ -39,12 +39,21 @@ struct PromptRequest {
     std::vector<unsigned> custom_colours;
     // FONT: the starting font.
     PromptFont font;
+    // TEXT: a one-line field under a label, holding text at first (all of
+    // it selected), at most max_chars long; with browse a "&Browse..."
+    // button puts a chosen folder into the field. FOLDER: the folder
+    // browser, titled by the caption.
+    std::string label;
+    std::string field;
+    int max_chars = 0;
+    bool browse = false;
 };
 
 struct PromptAnswer {
     // OK or YES when accepted; CANCEL or NO otherwise.
     PromptResult result = PromptResult::CANCEL;
-    std::string path;     // OPEN_FILE, SAVE_FILE
+    std::string path;     // OPEN_FILE, SAVE_FILE, FOLDER
+    std::string text;     // TEXT
     int filter_index = 0;
     unsigned colour = 0;  // COLOUR
     std::vector<unsigned> custom_colours;

@@ -6,7 +6,13 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QFontDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -124,6 +130,56 @@ PromptAnswer font(const PromptRequest& r) {
     return a;
 }
 
+// A one-line text under its label, with OK and Cancel, and a Browse button
+// that asks for a folder through the prompter in place.
+PromptAnswer text(const PromptRequest& r) {
+    QDialog dialog(owner());
+    dialog.setWindowTitle(shown(r.caption));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(shown(r.label), &dialog));
+    auto* row = new QHBoxLayout;
+    auto* field = new QLineEdit(QString::fromUtf8(r.field.c_str()), &dialog);
+    field->setObjectName("field");
+    if (r.max_chars > 0) field->setMaxLength(r.max_chars);
+    field->selectAll();
+    row->addWidget(field);
+    if (r.browse) {
+        auto* browse = new QPushButton("&Browse...", &dialog);
+        browse->setAutoDefault(false);
+        QObject::connect(browse, &QPushButton::clicked, &dialog, [field] {
+            PromptRequest folder;
+            folder.kind = PromptKind::FOLDER;
+            folder.caption = "Select a folder:";
+            const PromptAnswer a = ui_ask(folder);
+            if (a.accepted() && !a.path.empty()) field->setText(QString::fromUtf8(a.path.c_str()));
+        });
+        row->addWidget(browse);
+    }
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    field->setFocus();
+    PromptAnswer a;
+    if (dialog.exec() != QDialog::Accepted) return a;
+    a.result = PromptResult::OK;
+    a.text = field->text().toStdString();
+    return a;
+}
+
+PromptAnswer folder(const PromptRequest& r) {
+    QFileDialog dialog(owner(), shown(r.caption));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    PromptAnswer a;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return a;
+    a.result = PromptResult::OK;
+    a.path = dialog.selectedFiles().first().toStdString();
+    return a;
+}
+
 }  // namespace
 
 PromptAnswer QtPrompter::ask(const PromptRequest& request) {
@@ -134,6 +190,8 @@ PromptAnswer QtPrompter::ask(const PromptRequest& request) {
     case PromptKind::COLOUR: return colour(request);
     case PromptKind::FONT: return font(request);
     case PromptKind::PRINT: break;   // printing brings its own dialog
+    case PromptKind::TEXT: return text(request);
+    case PromptKind::FOLDER: return folder(request);
     }
     return prompt_default_answer(request);
 }
