@@ -56,6 +56,10 @@ case_tree qt_direct fail 'mid/w.cpp:1: includes the toolkit header QWidget' "${b
     mid/w.cpp='#include <QWidget>'
 case_tree qt_through fail 'which brings in the toolkit header QtGui/QImage' "${base_files[@]}" \
     top/app.cpp='#include "top/qt/dev.h"'
+case_tree state_in_handler pass "layer check passed" "${base_files[@]}" mid/cmd.cpp='int n = g_parsed.nvars;'
+case_tree state_in_core fail "mid/fit_x.cpp:2: names the parser's state (g_parsed or g_accept) from layer 5a" \
+    "${base_files[@]}" mid/fit_x.cpp='// fit\nint k = g_accept.varlist;'
+case_tree state_low fail "low/b.cpp:1: names the parser's state" "${base_files[@]}" low/b.cpp='int n = g_parsed.nvars;'
 extra_map="qt top/other/"
 case_tree no_reason fail 'an exception without its reason: qt top/other/' "${base_files[@]}"
 exit $failed

@@ -3,8 +3,10 @@
 # must name a header of the including file's layer or a lower one, as
 # map.txt beside this script assigns them; every folder holding sources
 # must be named in the map; a toolkit (Qt) header may be included only
-# where the map's "qt" lines allow it. Prints each fault and fails when
-# there is one.
+# where the map's "qt" lines allow it; the parser's state (g_parsed,
+# g_accept) is named only from the language layer up, and not in the
+# fitting core (5a), which takes the model it fits as a record. Prints each
+# fault and fails when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 map=tools/layers/map.txt
@@ -27,8 +29,10 @@ list=$(mktemp)
 trap 'rm -f "$list"' EXIT
 printf '%s\n' "$sources" >"$list"
 
+# The include lines, then (marked with "@") the lines that name the parser's state.
 # shellcheck disable=SC2086
-{ grep -H -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^>"]+[>"]' $sources || true; } | awk -v map="$map" -v list="$list" '
+{ grep -H -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^>"]+[>"]' $sources || true
+  grep -H -n -w -E 'g_parsed|g_accept' $sources | sed 's/^/@/' || true; } | awk -v map="$map" -v list="$list" '
 # The layer of a path: the longest map path it begins with; -1 for none.
 function layer(path,    k, best, len) {
     best = -1; len = 0
@@ -79,6 +83,15 @@ BEGIN {
         }
         if (!(top[1] in unnamed) && layer(src) < 0) { print src ": no layer in " map; bad = 1 }
     }
+}
+/^@/ {
+    split(substr($0, 2), f, ":"); file = f[1]
+    lf = layer(file)
+    if (lf >= 0 && (lf < 3 || lf == 4.5) && !(file in state_told)) {
+        print file ":" f[2] ": names the parser'"'"'s state (g_parsed or g_accept) from layer " name(lf)
+        state_told[file] = 1; bad = 1
+    }
+    next
 }
 {
     split($0, f, ":"); file = f[1]; lineno = f[2]
