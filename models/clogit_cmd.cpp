@@ -17,6 +17,7 @@
 #include "engine/results.h"
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
+#include "estimation/est_driver.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_replay.h"
@@ -195,40 +196,35 @@ int est_clogit_header(bool display, bool odds_ratio) {
 }
 
 int clogit_main() {
-    res_clear_r_result();
-    g_accept.weights = ACCEPT_OPTIONAL;
-    g_accept.weight_kinds = WGT_FWEIGHT | WGT_IWEIGHT;
-    g_accept.options = ACCEPT_OPTIONAL;
-    g_accept.by = ACCEPT_OPTIONAL;
-    if (int rc = syn_parse_std()) return rc;
-    bool fit = false;
-    if (int rc = ml_by_options(&fit)) return rc;
     ClogitOptions o;
-    o.odds_ratio = syn_opt_present("or", 2, 0) == 1;
-    if (int rc = syn_opt_level(1)) return rc;
-    MlContext ctx{};
-    if (fit) {
-        ctx.kind = EST_CLOGIT;
-        if (syn_opt_varlist("group", 2, &o.group_var, 1) != 1) syn_opt_varlist("strata", 2, &o.group_var, 1);
-        ctx.log = 1;
-        if (int rc = est_iter_options(&ctx, 4, 3, 4, 2, 2, 3)) return rc;
-    }
-    o.display = syn_opt_present("display", 7, 1) == 1;
-    if (int rc = syn_opts_check()) return rc;
-    syn_weight_default(WGT_FWEIGHT);
-    if (fit) {
+    EstDriver d;
+    d.kind = EST_CLOGIT;
+    d.weight_kinds = WGT_FWEIGHT | WGT_IWEIGHT;
+    d.default_weight = WGT_FWEIGHT;
+    d.options = [&](bool fit, MlContext& ctx) {
+        o.odds_ratio = syn_opt_present("or", 2, 0) == 1;
+        if (int rc = syn_opt_level(1)) return rc;
+        if (fit) {
+            ctx.kind = EST_CLOGIT;
+            if (syn_opt_varlist("group", 2, &o.group_var, 1) != 1) syn_opt_varlist("strata", 2, &o.group_var, 1);
+            ctx.log = 1;
+            if (int rc = est_iter_options(&ctx, 4, 3, 4, 2, 2, 3)) return rc;
+        }
+        o.display = syn_opt_present("display", 7, 1) == 1;
+        return 0;
+    };
+    d.fit = [&](MlContext& ctx) {
         if (!o.group_var) return err_required("group");
         // The marker of the current results is reset only for a new fit: a
         // replay keeps e(sample).
         if (int rc = est_esample_reset()) return rc;
-        if (int rc = est_mark_sample(1, ctx.offset_var, o.group_var, 0)) return est_by_rc(rc);
+        if (int rc = est_mark_sample(1, ctx.offset_var, o.group_var, 0)) return rc;
         ctx.has_constant = 1;
-        if (int rc = est_prepare_sample(&ctx, 1)) return est_by_rc(rc);
-        if (int rc = est_clogit_run(&ctx, o.group_var)) return est_by_rc(rc);
-    } else if (g_est_kind != EST_CLOGIT) {
-        return err_report(ERR_NO_ESTIMATES);
-    }
-    return est_display_at_level(g_parsed.level, [&] { return est_clogit_header(o.display, o.odds_ratio); });
+        if (int rc = est_prepare_sample(&ctx, 1)) return rc;
+        return est_clogit_run(&ctx, o.group_var);
+    };
+    d.display = [&] { return est_clogit_header(o.display, o.odds_ratio); };
+    return est_drive(d);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/results.h"
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
+#include "estimation/est_driver.h"
 #include "estimation/est_model.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
@@ -337,42 +338,40 @@ int est_cox_display(const DisplayOptions& o) {
 }
 
 int cox_main() {
-    res_clear_r_result();
-    g_accept.weights = ACCEPT_OPTIONAL;
-    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
-    g_accept.options = ACCEPT_OPTIONAL;
-    g_accept.by = ACCEPT_OPTIONAL;
-    if (int rc = syn_parse_std()) return rc;
-    bool fit = false;
-    if (int rc = ml_by_options(&fit)) return rc;
     DisplayOptions o;
-    o.hr = syn_opt_present("hr", 2, 0) == 1;
-    o.coef = syn_opt_present("coef", 3, 1) == 1;
-    o.header = syn_opt_present("header", 4, 1) == 1;
-    if (int rc = syn_opt_level(1)) return rc;
     CoxContext c;
-    MlContext ctx{};
     cox_ctx = &c;
     int named_end = 0;   // the last variable the options made
-    if (fit) {
+    EstDriver d;
+    d.kind = EST_COX;
+    d.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
+    d.default_weight = WGT_FWEIGHT;
+    d.check = EstKindCheck::none;
+    d.options = [&](bool fit, MlContext& ctx) {
+        o.hr = syn_opt_present("hr", 2, 0) == 1;
+        o.coef = syn_opt_present("coef", 3, 1) == 1;
+        o.header = syn_opt_present("header", 4, 1) == 1;
+        if (int rc = syn_opt_level(1)) return rc;
+        if (!fit) return 0;
         for (int j = 1; j < g_parsed.nvars; ++j)
             if (g_parsed.ops[j].ops) return err_report(ERR_NO_TSOPS);
         if (int rc = est_esample_reset()) return rc;
         if (int rc = fit_options(&c, &ctx)) return rc;
         named_end = g_ds.nvar;
-    }
-    if (int rc = syn_opts_check()) return rc;
-    syn_weight_default(WGT_FWEIGHT);
-    if (fit) {
+        return 0;
+    };
+    d.fit = [&](MlContext& ctx) {
         if (int rc = refused(c)) return rc;
         if (int rc = est_cox_fit(&c, &ctx)) {
             est_clear(false);
-            return est_by_rc(rc);
+            return rc;
         }
         // The variables the options made stay after the command.
         if (named_end > g_committed_vars) dat_mark_added_changed(named_end);
-    }
-    return est_display_at_level(g_parsed.level, [&] { return est_cox_display(o); });
+        return 0;
+    };
+    d.display = [&] { return est_cox_display(o); };
+    return est_drive(d);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/results.h"
 #include "engine/settings.h"
 #include "estimation/est_context.h"
+#include "estimation/est_driver.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
@@ -228,22 +229,18 @@ int est_logit_display(const LogitOptions& o) {
 }
 
 int logit_main(int is_logit) {
-    res_clear_r_result();
-    g_accept.weights = ACCEPT_OPTIONAL;
-    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
-    g_accept.options = ACCEPT_OPTIONAL;
-    g_accept.by = ACCEPT_OPTIONAL;
-    if (int rc = syn_parse_std()) return rc;
-    bool fit = false;
-    if (int rc = ml_by_options(&fit)) return rc;
     LogitOptions o;
-    o.tabulate = syn_opt_present("tabulate", 2, 0) == 1;
-    o.coef = syn_opt_present("coef", 3, 1) == 1;
-    if (is_logit) o.odds_ratio = syn_opt_present("or", 2, 0) == 1;
-    if (int rc = syn_opt_level(1)) return rc;
-    MlContext ctx{};
     RobustOptions ro;
-    if (fit) {
+    EstDriver d;
+    d.kind = is_logit ? EST_LOGIT : EST_PROBIT;
+    d.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
+    d.default_weight = g_set.version < OLD_WEIGHT_VERSION ? WGT_AWEIGHT : WGT_FWEIGHT;
+    d.options = [&](bool fit, MlContext& ctx) {
+        o.tabulate = syn_opt_present("tabulate", 2, 0) == 1;
+        o.coef = syn_opt_present("coef", 3, 1) == 1;
+        if (is_logit) o.odds_ratio = syn_opt_present("or", 2, 0) == 1;
+        if (int rc = syn_opt_level(1)) return rc;
+        if (!fit) return 0;
         // The marker of the current results is reset only for a new fit (a
         // replay keeps e(sample)), before the score variable is made.
         if (int rc = est_esample_reset()) return rc;
@@ -253,25 +250,23 @@ int logit_main(int is_logit) {
         if (int rc = est_iter_options(&ctx, 4, 3, 4, 2, 2, 3)) return rc;
         const bool asis = syn_opt_present("asis", 4, 0) == 1;
         ctx.kind = is_logit ? (asis ? EST_LOGIT_ASIS : EST_LOGIT) : (asis ? EST_PROBIT_ASIS : EST_PROBIT);
-    }
-    if (int rc = syn_opts_check()) return rc;
-    syn_weight_default(g_set.version < OLD_WEIGHT_VERSION ? WGT_AWEIGHT : WGT_FWEIGHT);
-    if (fit) {
-        if (ro.robust && g_parsed.weight_given && g_parsed.wkind == WGT_IWEIGHT)
-            return err_report(ERR_IWEIGHT_ROBUST);
-        if (int rc = est_mark_sample(1, ro.cluster_var, ctx.offset_var, 0)) return est_by_rc(rc);
+        return 0;
+    };
+    d.fit = [&](MlContext& ctx) {
+        if (ro.robust && g_parsed.weight_given && g_parsed.wkind == WGT_IWEIGHT) return err_report(ERR_IWEIGHT_ROBUST);
+        if (int rc = est_mark_sample(1, ro.cluster_var, ctx.offset_var, 0)) return rc;
         if (int rc = est_robust_score_var(&ro, 0)) return rc;
-        if (int rc = est_prepare_sample(&ctx, 1)) return est_by_rc(rc);
+        if (int rc = est_prepare_sample(&ctx, 1)) return rc;
         ctx.nonfreq_weights = g_est_model.weight_given && g_est_model.wkind != WGT_FWEIGHT ? 1 : 0;
         ml_weights_normalize();
-        if (int rc = est_logit_run(&ctx, ro)) return est_by_rc(rc);
+        if (int rc = est_logit_run(&ctx, ro)) return rc;
         // A score variable named by score() stays after the command.
         if (ro.score_given && ro.score_var > g_committed_vars) g_committed_vars = ro.score_var;
-    } else {
-        if (g_est_kind != (is_logit ? EST_LOGIT : EST_PROBIT)) return err_report(ERR_NO_ESTIMATES);
-        if (int rc = est_rules_show()) return rc;
-    }
-    return est_display_at_level(g_parsed.level, [&] { return est_logit_display(o); });
+        return 0;
+    };
+    d.replay = [] { return est_rules_show(); };
+    d.display = [&] { return est_logit_display(o); };
+    return est_drive(d);
 }
 
 }  // namespace

@@ -71,14 +71,6 @@ bool ml_fit_read(MlContext* ctx, void* ext, int ext_len) {
     return true;
 }
 
-int ml_by_options(bool* fit) {
-    *fit = g_parsed.varlist_given && g_parsed.nvars > 0;
-    if (g_flags.by_state == 0) return 0;
-    if (!*fit) return err_report(15);
-    syn_opts_reset();
-    return 0;
-}
-
 int ml_tally_outcomes(int y_var, double* values, double* weights, int max_values, int room,
                       int* count, double* total, int* n_obs) {
     int n_values = 0, n = 0;

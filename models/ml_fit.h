@@ -22,10 +22,6 @@ int ml_fit_save(const MlContext* ctx, const void* ext, int ext_len);
 // Reads "probit" back; false when the current results have none.
 bool ml_fit_read(MlContext* ctx, void* ext, int ext_len);
 
-// Whether the command fits (a varlist was typed) and, under by, the options
-// read again in every group. Code 190 for a replay under by.
-int ml_by_options(bool* fit);
-
 // Tallies the distinct values of variable y_var over the sample in ascending
 // order with their summed weights (values and weights hold max_values
 // entries; *count of them are used). A value beyond max_values gives 149; a

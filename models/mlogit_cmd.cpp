@@ -16,6 +16,7 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_constraints.h"
 #include "estimation/est_context.h"
+#include "estimation/est_driver.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
@@ -256,19 +257,15 @@ int est_mlogit_display(bool rrr) {
 }
 
 int mlogit_main() {
-    res_clear_r_result();
-    g_accept.weights = ACCEPT_OPTIONAL;
-    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
-    g_accept.options = ACCEPT_OPTIONAL;
-    g_accept.by = ACCEPT_OPTIONAL;
-    if (int rc = syn_parse_std()) return rc;
-    bool fit = false;
-    if (int rc = ml_by_options(&fit)) return rc;
     MlogitOptions opt;
-    if (int rc = syn_opt_level(1)) return rc;
-    opt.rrr = syn_opt_present("rrr", 2, 0) == 1;
-    MlContext ctx{};
-    if (fit) {
+    EstDriver d;
+    d.kind = EST_MLOGIT;
+    d.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
+    d.default_weight = WGT_FWEIGHT;
+    d.options = [&](bool fit, MlContext& ctx) {
+        if (int rc = syn_opt_level(1)) return rc;
+        opt.rrr = syn_opt_present("rrr", 2, 0) == 1;
+        if (!fit) return 0;
         double base = 0;
         if (syn_opt_numbers("basecategory", 1, &base, 1, 0) == 1) {
             opt.base_given = true;
@@ -284,13 +281,11 @@ int mlogit_main() {
         syn_opt_text("score", 2, opt.scores, sizeof opt.scores, 0);
         ctx.log = 1;
         ctx.kind = EST_MLOGIT;
-        if (int rc = est_iter_options(&ctx, 4, 3, 4, 2, 2, 0)) return rc;
-    }
-    if (int rc = syn_opts_check()) return rc;
-    syn_weight_default(WGT_FWEIGHT);
-    if (fit) {
-        if (int rc = est_mark_sample(1, opt.ro.cluster_var, 0, 0)) return est_by_rc(rc);
-        if (int rc = est_prepare_sample(&ctx, 1)) return est_by_rc(rc);
+        return est_iter_options(&ctx, 4, 3, 4, 2, 2, 0);
+    };
+    d.fit = [&](MlContext& ctx) {
+        if (int rc = est_mark_sample(1, opt.ro.cluster_var, 0, 0)) return rc;
+        if (int rc = est_prepare_sample(&ctx, 1)) return rc;
         ml_weights_normalize();
         MlWork w;
         if (int rc = w.alloc()) return rc;
@@ -299,14 +294,11 @@ int mlogit_main() {
         o.cns_text = opt.cns.c_str();
         int rc = est_mlogit_outcomes(&ctx, &o, opt, w.b.data());
         if (!rc) rc = est_mlogit_fit(&ctx, &o, &w, opt);
-        if (rc) {
-            est_clear(false);
-            return est_by_rc(rc);
-        }
-    } else if (g_est_kind != EST_MLOGIT) {
-        return err_report(ERR_NO_ESTIMATES);
-    }
-    return est_display_at_level(g_parsed.level, [&] { return est_mlogit_display(opt.rrr); });
+        if (rc) est_clear(false);
+        return rc;
+    };
+    d.display = [&] { return est_mlogit_display(opt.rrr); };
+    return est_drive(d);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "engine/settings.h"
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
+#include "estimation/est_driver.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
@@ -297,36 +298,30 @@ int est_ologit_display(const OlogitOptions& o) {
 }
 
 int ologit_main(int is_ologit) {
-    res_clear_r_result();
-    g_accept.weights = ACCEPT_OPTIONAL;
-    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
-    g_accept.options = ACCEPT_OPTIONAL;
-    g_accept.by = ACCEPT_OPTIONAL;
-    if (int rc = syn_parse_std()) return rc;
-    bool fit = false;
-    if (int rc = ml_by_options(&fit)) return rc;
-    s_unconverged.begin();
     OlogitOptions o;
-    o.coef = syn_opt_present("coef", 3, 1) == 1;
-    o.table = syn_opt_present("table", 1, 0) == 1;
-    if (int rc = syn_opt_level(1)) return rc;
-    MlContext ctx{};
     OrderedCats cats{};
-    if (fit) {
+    EstDriver d;
+    d.kind = is_ologit ? EST_OLOGIT : EST_OPROBIT;
+    d.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
+    d.default_weight = g_set.version < OLD_WEIGHT_VERSION ? WGT_AWEIGHT : WGT_FWEIGHT;
+    d.check = EstKindCheck::always;
+    d.unconverged = &s_unconverged;
+    d.options = [&](bool fit, MlContext& ctx) {
+        o.coef = syn_opt_present("coef", 3, 1) == 1;
+        o.table = syn_opt_present("table", 1, 0) == 1;
+        if (int rc = syn_opt_level(1)) return rc;
+        if (!fit) return 0;
         // The marker of the current results is reset only for a new fit.
         if (int rc = est_esample_reset()) return rc;
         if (int rc = est_robust_options(&o.ro, 2, 1, 0, nullptr)) return rc;
         syn_opt_text("score", 2, o.scores, sizeof o.scores, 0);
         ctx.log = 1;
         ctx.kind = is_ologit ? EST_OLOGIT : EST_OPROBIT;
-        if (int rc = est_iter_options(&ctx, 4, 3, 4, 2, 2, 3)) return rc;
-    }
-    if (int rc = syn_opts_check()) return rc;
-    syn_weight_default(g_set.version < OLD_WEIGHT_VERSION ? WGT_AWEIGHT : WGT_FWEIGHT);
-    if (fit)
-        if (int rc = est_ologit_prepare(&ctx, &cats, o)) return est_by_rc(rc);
-    if (g_est_kind != (is_ologit ? EST_OLOGIT : EST_OPROBIT)) return err_report(ERR_NO_ESTIMATES);
-    return s_unconverged.rc(est_display_at_level(g_parsed.level, [&] { return est_ologit_display(o); }));
+        return est_iter_options(&ctx, 4, 3, 4, 2, 2, 3);
+    };
+    d.fit = [&](MlContext& ctx) { return est_ologit_prepare(&ctx, &cats, o); };
+    d.display = [&] { return est_ologit_display(o); };
+    return est_drive(d);
 }
 
 }  // namespace

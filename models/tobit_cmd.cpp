@@ -14,6 +14,7 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
+#include "estimation/est_driver.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_replay.h"
@@ -325,21 +326,19 @@ void read_limit(const char* name, double* value, unsigned char* given) {
 }
 
 int tobit_main(int is_tobit) {
-    res_clear_r_result();
-    g_accept.weights = ACCEPT_OPTIONAL;
-    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT;
-    g_accept.options = ACCEPT_OPTIONAL;
-    g_accept.by = ACCEPT_OPTIONAL;
-    if (int rc = syn_parse_std()) return rc;
-    bool fit = false;
-    if (int rc = ml_by_options(&fit)) return rc;
-    s_unconverged.begin();
-    const bool coef = syn_opt_present("coef", 3, 1) == 1;
-    if (int rc = syn_opt_level(1)) return rc;
-    MlContext ctx{};
+    bool coef = true;
     TobitLimits lim{};
     lim.ll = lim.ul = MISSING;
-    if (fit) {
+    EstDriver d;
+    d.kind = is_tobit ? EST_TOBIT : EST_CNREG;
+    d.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT;
+    d.default_weight = WGT_AWEIGHT;
+    d.check = EstKindCheck::always;
+    d.unconverged = &s_unconverged;
+    d.options = [&](bool fit, MlContext& ctx) {
+        coef = syn_opt_present("coef", 3, 1) == 1;
+        if (int rc = syn_opt_level(1)) return rc;
+        if (!fit) return 0;
         ctx.kind = is_tobit ? EST_TOBIT : EST_CNREG;
         ctx.has_constant = syn_opt_present("constant", 3, 1) == 1 ? 1 : 0;
         ctx.log = 0;
@@ -351,15 +350,14 @@ int tobit_main(int is_tobit) {
             int v = 0;
             if (syn_opt_varlist("censored", 3, &v, 1) == 1) lim.censor_var = v;
         }
-    }
-    if (int rc = syn_opts_check()) return rc;
-    syn_weight_default(WGT_AWEIGHT);
-    if (fit) {
+        return 0;
+    };
+    d.fit = [&](MlContext& ctx) {
         if (is_tobit ? !lim.ll_given && !lim.ul_given : lim.censor_var == 0) return err_report(ERR_SYNTAX);
-        if (int rc = est_tobit_prepare(&ctx, &lim)) return est_by_rc(rc);
-    }
-    if (g_est_kind != (is_tobit ? EST_TOBIT : EST_CNREG)) return err_report(ERR_NO_ESTIMATES);
-    return s_unconverged.rc(est_display_at_level(g_parsed.level, [&] { return est_tobit_display(coef); }));
+        return est_tobit_prepare(&ctx, &lim);
+    };
+    d.display = [&] { return est_tobit_display(coef); };
+    return est_drive(d);
 }
 
 }  // namespace
