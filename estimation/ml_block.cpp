@@ -2,6 +2,7 @@
 #include "estimation/ml_block.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "data/columns.h"
 #include "data/dataset.h"
@@ -25,83 +26,100 @@ void gather(const DatRun& run, int v, const std::vector<int>& keep, int n, doubl
     for (int t = 0; t < n; ++t) out[t] = raw[keep[static_cast<size_t>(t)]];
 }
 
-// sums[c] = sum over t of v[t] x[j + c][t] for the four columns from j.
-// The four running sums are independent of one another, so they advance
-// side by side, while each is still taken in observation order: each is
-// the sum a loop over its one column would give.
-void four_dots(const MlBlock& b, int j, const double* v, double* sums) {
-    const double* __restrict x0 = b.col(j);
-    const double* __restrict x1 = b.col(j + 1);
-    const double* __restrict x2 = b.col(j + 2);
-    const double* __restrict x3 = b.col(j + 3);
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    for (int t = 0; t < b.n; ++t) {
-        const double vt = v[t];
-        s0 += vt * x0[t];
-        s1 += vt * x1[t];
-        s2 += vt * x2[t];
-        s3 += vt * x3[t];
+// The cross-product sums run over the block observation by observation:
+// each sum is a lane of a vector of four adjacent columns, so four sums
+// (and, with the wider tiles, eight) advance with each instruction, while
+// every sum still adds its products one at a time in observation order
+// from zero, as a loop over its one column would.
+typedef double Lanes __attribute__((vector_size(32)));
+constexpr int LANES = 4;
+
+inline void load_lanes(Lanes* v, const double* p) { std::memcpy(v, p, sizeof *v); }
+
+// out[r * out_stride + j + c] = sum over t of w[t * w_stride + r] *
+// rows[t * stride + j + c], for the R weight rows and the 4 * CV columns
+// from j.
+template <int R, int CV>
+[[gnu::always_inline]] inline void tile(const double* rows, int stride, const double* w, int w_stride,
+                                        int n, int j, double* out, int out_stride) {
+    // The loops over r and c are unrolled so that the running vectors stay
+    // in registers.
+    Lanes acc[R][CV];
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
+        for (int c = 0; c < CV; ++c) acc[r][c] = Lanes{0, 0, 0, 0};
+    const double* x = rows + j;
+    for (int t = 0; t < n; ++t, x += stride, w += w_stride) {
+        Lanes xv[CV];
+#pragma GCC unroll 8
+        for (int c = 0; c < CV; ++c) load_lanes(&xv[c], x + LANES * c);
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) {
+            const double wr = w[r];
+#pragma GCC unroll 8
+            for (int c = 0; c < CV; ++c) acc[r][c] += wr * xv[c];
+        }
     }
-    sums[0] = s0, sums[1] = s1, sums[2] = s2, sums[3] = s3;
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
+        for (int c = 0; c < CV; ++c) std::memcpy(out + r * out_stride + j + LANES * c, &acc[r][c], sizeof(Lanes));
 }
 
-// The same for eight columns.
-void eight_dots(const MlBlock& b, int j, const double* v, double* sums) {
-    const double* __restrict x0 = b.col(j);
-    const double* __restrict x1 = b.col(j + 1);
-    const double* __restrict x2 = b.col(j + 2);
-    const double* __restrict x3 = b.col(j + 3);
-    const double* __restrict x4 = b.col(j + 4);
-    const double* __restrict x5 = b.col(j + 5);
-    const double* __restrict x6 = b.col(j + 6);
-    const double* __restrict x7 = b.col(j + 7);
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
-    for (int t = 0; t < b.n; ++t) {
-        const double vt = v[t];
-        s0 += vt * x0[t];
-        s1 += vt * x1[t];
-        s2 += vt * x2[t];
-        s3 += vt * x3[t];
-        s4 += vt * x4[t];
-        s5 += vt * x5[t];
-        s6 += vt * x6[t];
-        s7 += vt * x7[t];
-    }
-    sums[0] = s0, sums[1] = s1, sums[2] = s2, sums[3] = s3;
-    sums[4] = s4, sums[5] = s5, sums[6] = s6, sums[7] = s7;
+// The tiles of R weight rows over the columns from j0 to stride: Wide
+// vectors at a time, then one.
+template <int R, int Wide>
+[[gnu::always_inline]] inline void tiles(const double* rows, int stride, const double* w, int w_stride,
+                                         int n, int j0, double* out) {
+    int j = j0;
+    for (; j + LANES * Wide <= stride; j += LANES * Wide) tile<R, Wide>(rows, stride, w, w_stride, n, j, out, stride);
+    for (; j < stride; j += LANES) tile<R, 1>(rows, stride, w, w_stride, n, j, out, stride);
 }
 
-// target[j] += sum over t of v[t] x[j][t] for the columns from .. ncols-1,
-// several columns at a time. Fewer than four left over are taken from the
-// four last columns, whose sums for the columns already done are dropped,
-// rather than one slow running sum at a time.
-void add_dots_from(const MlBlock& b, int from, const double* v, double* target) {
-    double sums[8];
-    int j = from;
-    for (; j + 8 <= b.ncols; j += 8) {
-        eight_dots(b, j, v, sums);
-        for (int c = 0; c < 8; ++c) target[j + c] += sums[c];
+// Four rows of weights (the scaled rows' columns i0 .. i0+3) against the
+// columns from j0, and one row of weights v against every column. With
+// 16 vector registers eight running vectors fit beside their operands;
+// without, the vectors are pairs of halves and four fit.
+[[gnu::target("avx2")]] void rows4_wide(const double* rows, int stride, const double* w, int n, int j0, double* out) {
+    tiles<4, 2>(rows, stride, w, stride, n, j0, out);
+}
+void rows4_narrow(const double* rows, int stride, const double* w, int n, int j0, double* out) {
+    tiles<4, 1>(rows, stride, w, stride, n, j0, out);
+}
+[[gnu::target("avx2")]] void row1_wide(const double* rows, int stride, const double* v, int n, double* out) {
+    tiles<1, 4>(rows, stride, v, 1, n, 0, out);
+}
+void row1_narrow(const double* rows, int stride, const double* v, int n, double* out) {
+    tiles<1, 2>(rows, stride, v, 1, n, 0, out);
+}
+
+bool wide_vectors() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+
+// Makes the block's rows from its columns, once per block.
+void make_rows(const MlBlock& b) {
+    if (b.rows_ready) return;
+    const int stride = (b.ncols + LANES - 1) / LANES * LANES;
+    const size_t size = static_cast<size_t>(stride) * ML_BLOCK_OBS;
+    if (b.rows.size() != size) {
+        b.rows.assign(size, 0.0);
+        b.scaled.assign(size, 0.0);
+        b.sums.assign(static_cast<size_t>(stride) * LANES, 0.0);
     }
-    for (; j + 4 <= b.ncols; j += 4) {
-        four_dots(b, j, v, sums);
-        for (int c = 0; c < 4; ++c) target[j + c] += sums[c];
-    }
-    if (j == b.ncols) return;
-    if (b.ncols >= 4) {
-        const int start = b.ncols - 4;
-        four_dots(b, start, v, sums);
-        for (; j < b.ncols; ++j) target[j] += sums[j - start];
-        return;
-    }
-    for (; j < b.ncols; ++j) {
+    b.stride = stride;
+    for (int j = 0; j < b.ncols; ++j) {
         const double* x = b.col(j);
-        double s = 0;
-        for (int t = 0; t < b.n; ++t) s += v[t] * x[t];
-        target[j] += s;
+        double* out = b.rows.data() + j;
+        for (int t = 0; t < b.n; ++t) out[static_cast<size_t>(t) * stride] = x[t];
     }
+    b.rows_ready = true;
 }
 
 }  // namespace
+
 
 MlBlockReader::MlBlockReader(const MlContext* ctx, bool want_y, int extra_var)
     : first_(g_est_model.first), last_(g_est_model.last), next_obs_(g_est_model.first),
@@ -143,6 +161,7 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
         }
         if (n == 0) continue;
         b->n = n;
+        b->rows_ready = false;
         if (weighted_) gather(run, g_est_sample.weight, keep_, n, raw_.data(), b->w.data());
         else std::fill_n(b->w.begin(), n, 1.0);
         if (offset_var_ > 0) gather(run, offset_var_, keep_, n, raw_.data(), b->off.data());
@@ -168,15 +187,40 @@ void ml_block_xb(const MlBlock& b, const double* beta, double* xb) {
     }
 }
 
-void ml_block_xv(const MlBlock& b, const double* v, double* g) { add_dots_from(b, 0, v, g); }
+void ml_block_xv(const MlBlock& b, const double* v, double* g) {
+    make_rows(b);
+    double* sums = b.sums.data();
+    if (wide_vectors()) row1_wide(b.rows.data(), b.stride, v, b.n, sums);
+    else row1_narrow(b.rows.data(), b.stride, v, b.n, sums);
+    for (int j = 0; j < b.ncols; ++j) g[j] += sums[j];
+}
 
-void ml_block_xdx(const MlBlock& b, const double* d, double* H, int stride, int r0, int c0,
-                  double* work) {
-    const int n = b.n;
+void ml_block_xdx(const MlBlock& b, const double* d, double* H, int stride, int r0, int c0, double*) {
+    make_rows(b);
+    const int n = b.n, s = b.stride;
     const bool diagonal = r0 == c0;
-    for (int i = 0; i < b.ncols; ++i) {
-        const double* xi = b.col(i);
-        for (int t = 0; t < n; ++t) work[t] = d[t] * xi[t];
-        add_dots_from(b, diagonal ? i : 0, work, H + static_cast<size_t>(r0 + i) * stride + c0);
+    // The weight rows: d[t] x[i][t], each product rounded as it is formed.
+    const double* rows = b.rows.data();
+    double* w = b.scaled.data();
+    for (int t = 0; t < n; ++t) {
+        const Lanes dt = Lanes{d[t], d[t], d[t], d[t]};
+        for (int i = 0; i < s; i += LANES) {
+            Lanes p;
+            load_lanes(&p, rows + static_cast<size_t>(t) * s + i);
+            p *= dt;
+            std::memcpy(w + static_cast<size_t>(t) * s + i, &p, sizeof p);
+        }
+    }
+    double* sums = b.sums.data();
+    const bool wide = wide_vectors();
+    for (int i0 = 0; i0 < b.ncols; i0 += LANES) {
+        const int j0 = diagonal ? i0 : 0;
+        if (wide) rows4_wide(rows, s, w + i0, n, j0, sums);
+        else rows4_narrow(rows, s, w + i0, n, j0, sums);
+        for (int r = 0; r < LANES && i0 + r < b.ncols; ++r) {
+            const int i = i0 + r;
+            double* h = H + static_cast<size_t>(r0 + i) * stride + c0;
+            for (int j = diagonal ? i : 0; j < b.ncols; ++j) h[j] += sums[r * s + j];
+        }
     }
 }

@@ -25,6 +25,14 @@ struct MlBlock {
     std::vector<double> extra; // a further variable of the estimator, when asked for
     std::vector<double> x;
     const double* col(int j) const { return x.data() + static_cast<std::size_t>(j) * ML_BLOCK_OBS; }
+    // The same regressors observation by observation, made from x by the
+    // first cross-product sum over the block: row t starts at
+    // rows[t * stride], stride is ncols rounded up to a multiple of 4 and
+    // the columns past ncols are 0. scaled and sums are the work areas of
+    // those sums.
+    mutable std::vector<double> rows, scaled, sums;
+    mutable int stride = 0;
+    mutable bool rows_ready = false;
 };
 
 // Walks the sample of the current fit (the marker and weight of
@@ -56,6 +64,7 @@ void ml_block_xb(const MlBlock& b, const double* beta, double* xb);
 void ml_block_xv(const MlBlock& b, const double* v, double* g);
 // H[(r0 + i) * stride + c0 + j] += sum over t of d[t] x[i][t] x[j][t]:
 // the upper triangle (j >= i) when the block is diagonal (r0 == c0), every
-// element otherwise. work holds ML_BLOCK_OBS doubles.
+// element otherwise. Each sum over the block is taken from zero in
+// observation order and then added to H (and to g above).
 void ml_block_xdx(const MlBlock& b, const double* d, double* H, int stride, int r0, int c0,
                   double* work);

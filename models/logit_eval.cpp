@@ -33,7 +33,10 @@ inline Terms logit_terms(int y, double xb) {
     const double e = std::exp(-std::fabs(xb));
     const double big = 1 / (1 + e), small = e / (1 + e);
     const double p = xb >= 0 ? big : small, q = xb >= 0 ? small : big;
-    const double ll = y ? -std::log1p(std::exp(-xb)) : -std::log1p(std::exp(xb));
+    // On the side of its outcome the exponential in the likelihood is e
+    // itself (its argument is -|xb|), so only the others need their own.
+    const bool fits = (y != 0) == (xb >= 0);
+    const double ll = fits ? -std::log1p(e) : y ? -std::log1p(std::exp(-xb)) : -std::log1p(std::exp(xb));
     return {ll, y ? q : -p, p * q};
 }
 
