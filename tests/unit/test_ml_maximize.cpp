@@ -11,6 +11,7 @@
 #include "engine/results.h"
 #include "estimation/est_context.h"
 #include "estimation/est_ml_stats.h"
+#include "estimation/est_model.h"
 #include "estimation/est_sample.h"
 #include "estimation/mat_store.h"
 #include "estimation/ml_maximize.h"
@@ -260,10 +261,11 @@ TEST_F(MlMaximizeTest, LinearPredictorClipsAndSkips) {
         dat_set_long(vc, static_cast<int>(i) + 1, cases[i].y + 1);
     }
     g_est_sample.code = vc;
-    g_parsed.nvars = 2;
-    g_parsed.vars[0] = vy;
-    g_parsed.vars[1] = vx;
-    g_parsed.ops[0] = g_parsed.ops[1] = VarElemOps{0, 0};
+    // The fitting core reads the model record of the fit, not the parser's state.
+    g_est_model = EstModel{};
+    g_est_model.nvars = 2;
+    g_est_model.vars = {vy, vx};
+    g_est_model.ops = {VarElemOps{0, 0}, VarElemOps{0, 0}};
     ctx_.k = 1;
     const double b[1] = {1};
     for (size_t i = 0; i < cases.size(); ++i) {
