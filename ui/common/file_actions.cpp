@@ -80,10 +80,11 @@ std::string ask_path(const Dialog& d, int* filter = nullptr) {
 }  // namespace
 
 std::string win_ask_file(bool save, const std::string& caption, const std::vector<std::string>& filters,
-                         const std::string& default_ext, const std::string& file_name) {
+                         const std::string& default_ext, const std::string& file_name, int* filter,
+                         bool must_exist) {
     Dialog d{save ? PromptKind::SAVE_FILE : PromptKind::OPEN_FILE, caption.c_str(), filters,
-             default_ext.empty() ? nullptr : default_ext.c_str(), file_name, true};
-    return ask_path(d);
+             default_ext.empty() ? nullptr : default_ext.c_str(), file_name, must_exist};
+    return ask_path(d, filter);
 }
 
 namespace {

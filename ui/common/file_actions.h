@@ -38,6 +38,9 @@ void win_file_dialog_reset();
 // Asks for an existing file through the Open or Save As dialog, starting in
 // the dialogs' folder with a name and the first filter chosen; a name
 // chosen without extension takes default_ext. The full path, or empty when
-// cancelled; the dialogs' folder becomes the one of the choice.
+// cancelled; the dialogs' folder becomes the one of the choice. With
+// filter, it gets the filter chosen; must_exist false lets Save As name a
+// new file.
 std::string win_ask_file(bool save, const std::string& caption, const std::vector<std::string>& filters,
-                         const std::string& default_ext, const std::string& file_name);
+                         const std::string& default_ext, const std::string& file_name, int* filter = nullptr,
+                         bool must_exist = true);

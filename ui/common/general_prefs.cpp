@@ -10,6 +10,7 @@
 
 #include "engine/prefs.h"
 #include "net/proxy.h"
+#include "ui/common/doedit_prefs.h"
 #include "ui/common/prompt.h"
 
 WinEditorPrefs g_editor_prefs;
@@ -59,12 +60,14 @@ void win_editor_prefs_load() {
     g_editor_prefs.preserve = read_switch("Preserve");
     g_editor_prefs.labels = read_switch("Labels");
     g_editor_prefs.vnames = read_switch("Vnames");
+    doed_prefs_load();
 }
 
 void win_editor_prefs_save() {
     win_pref_write("Editor", "Preserve", g_editor_prefs.preserve ? "yes" : "no");
     win_pref_write("Editor", "Labels", g_editor_prefs.labels ? "yes" : "no");
     win_pref_write("Editor", "Vnames", g_editor_prefs.vnames ? "yes" : "no");
+    doed_prefs_save();
 }
 
 unsigned rescolor_value(int red, int green, int blue) {

@@ -10,6 +10,7 @@ struct WinEditorPrefs {
     bool vnames = true;     // include variable names on copy
 };
 extern WinEditorPrefs g_editor_prefs;
+// With them the do-file editor's switches of section DoEditor.
 void win_editor_prefs_load();
 void win_editor_prefs_save();
 

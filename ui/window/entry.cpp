@@ -151,6 +151,8 @@ int win_run(const std::vector<std::string>& words) {
     layout_load();
     win_text_windows_create();
     win_layout_follow();
+    // The do-file editor opens when the saved layout shows it open.
+    doed_open("", 0);
     win_fonts_load_all();
     win_rescolor_load("Results");
     win_rbuf_init();

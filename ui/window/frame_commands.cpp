@@ -23,6 +23,7 @@
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/about_box.h"
+#include "ui/window/doedit_window.h"
 #include "ui/window/frame.h"
 #include "ui/window/graph_prefs_sheet.h"
 #include "ui/window/graph_window.h"
@@ -168,6 +169,10 @@ void win_frame_command(int id) {
     case 40: win_gph_prefs_sheet(); break;
     case 49: win_gph_copyopt_dialog(); break;
     case 72: win_prefs_sheet(); break;
+    case 85:
+        if (g_doedit) doed_raise();
+        else doed_open("", 1);
+        break;
     case 88: g_ring.end_wait = true; break;
     case 89: pump_break_request(); break;
     case 130:
@@ -177,8 +182,6 @@ void win_frame_command(int id) {
     default: break;
     }
 }
-
-void doed_open(const char*, int) {}
 
 void win_cmdwin_insert(const char* text) {
     if (g_command_line) g_command_line->insert(QString::fromUtf8(text));

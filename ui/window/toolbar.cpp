@@ -11,6 +11,7 @@
 #include "ui/common/menu_model.h"
 #include "ui/common/toolbar_model.h"
 #include "ui/window.h"
+#include "ui/window/doedit_window.h"
 #include "ui/window/frame.h"
 
 namespace {
@@ -43,6 +44,7 @@ ToolbarContext tip_context() {
     c.print_target_graph = win_gph_print_target();
     c.log_open = log_open();
     c.log_on = g_chan[CHAN_LOG].on != 0;
+    c.doeditor = g_doedit != nullptr;
     return c;
 }
 
@@ -65,7 +67,7 @@ public:
 
 // The buttons whose windows this program serves.
 bool served(int id) {
-    return id == 20 || id == 46 || id == 10 || id == 82 || id == 83 || id == 88 || id == 89;
+    return id == 20 || id == 46 || id == 10 || id == 82 || id == 83 || id == 85 || id == 88 || id == 89;
 }
 
 }  // namespace

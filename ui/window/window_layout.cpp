@@ -10,6 +10,7 @@
 #include "ui/common/font_faces.h"
 #include "ui/common/prompt.h"
 #include "ui/window.h"
+#include "ui/window/doedit_window.h"
 #include "ui/window/frame.h"
 
 namespace {
@@ -43,6 +44,7 @@ void win_layout_follow() {
         g_ovframe->resize(f.width, f.height);
     }
     for (int i = 0; i < LAYOUT_SLOTS; ++i) place(i);
+    doed_follow_layout();
 }
 
 void win_layout_capture() {
