@@ -1,9 +1,11 @@
 // Benchmark of the Graph window of orvexw: a do-file draws gph vpoint over
 // 1,000,000 observations with graphics on, into the Graph window on the
 // offscreen platform; then the window is resized (the display list replayed
-// into a new 1600 x 1200 image), the graph copied to the clipboard (SVG and
+// into a new 1800 x 1200 image), the graph copied to the clipboard (SVG and
 // PNG of the metafile settings), and, for comparison, the graph exported
-// as a PNG of the same size. Best of 3, in milliseconds.
+// as the PNG that gphprint, saving(g.png) makes: the whole graph on the
+// metafile settings' 1800 x 1200, as large as the window's. Best of 3, in
+// milliseconds.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +14,7 @@
 #include "bench/bench_util.h"
 #include "engine/engine_cmds.h"
 #include "graphics/device/qt/render_qt.h"
+#include "graphics/gph_prefs.h"
 #include "graphics/gph_print.h"
 #include "graphics/graph.h"
 #include "ui/window/graph_window_entry.h"
@@ -76,25 +79,28 @@ int main(int argc, char** argv) {
     std::fclose(f);
     const std::string draw_line = "do " + drawfile;
     const double draw = best_ms([&] { bench_run_line(cmd_do, draw_line.c_str()); });
-    if (!win_gph_resize(1600, 1200)) return 1;
+    const GraphPrefs& p = g_gph_prefs;
+    const int w = p.x_res, h = p.y_res;
+    if (!win_gph_resize(w, h)) return 1;
     std::printf("gph vpoint of %d observations drawn live into the Graph window: %.1f ms\n", n, draw);
 
-    const double resize = best_ms([] {
-        win_gph_resize(1599, 1199);
-        win_gph_resize(1600, 1200);
+    const double resize = best_ms([&] {
+        win_gph_resize(w - 1, h - 1);
+        win_gph_resize(w, h);
     }) / 2;
-    std::printf("Graph window resized to 1600 x 1200 (replay into a new image): %.1f ms\n", resize);
+    std::printf("Graph window resized to %d x %d (replay into a new image): %.1f ms\n", w, h, resize);
 
-    const double png = best_ms([] {
+    const double png = best_ms([&] {
         GphRenderRequest req;
         req.format = GPH_RENDER_PNG;
-        req.width = 1600;
-        req.height = 1200;
+        req.width = w;
+        req.height = h;
+        req.dpi = static_cast<int>(static_cast<long long>(p.x_res) * 2540 / p.x_ext);
         req.draw = draw_picture;
         req.sink = discard;
         gph_qt_render(&req);
     });
-    std::printf("PNG export of 1600 x 1200: %.1f ms (resize / export %.2f)\n", png, resize / png);
+    std::printf("PNG export of %d x %d: %.1f ms (resize / export %.2f)\n", w, h, png, resize / png);
     const double copy = best_ms([] { win_gph_copy(); });
     std::printf("Copy (SVG and PNG of 1800 x 1200): %.1f ms\n", copy);
 

@@ -107,6 +107,19 @@ TEST_F(QtRender, BoxesFillInsideTheirOutlineAndNothingOutside) {
     EXPECT_EQ(ink(red, GphRgb{127, 0, 0}, inside).n, 0);   // red x 2 / 4
 }
 
+TEST_F(QtRender, HollowSymbolsBetweenFilledBoxesStayHollow) {
+    // The device keeps the brush in use between operations: a symbol after a
+    // filled box must be hollow, and the same fill after it filled again.
+    const GphPixels img = render([] {
+        gph_dev_box(2000, 5000, 10000, 15000, 4);
+        gph_dev_symbol(11000, 25000, 3000, 1);
+        gph_dev_box(12000, 5000, 20000, 15000, 4);
+    });
+    EXPECT_EQ(img.at(250, 115), WHITE);
+    EXPECT_EQ(ink(img, BLACK, Area{52, 27, 147, 102}).n, 0);
+    EXPECT_EQ(ink(img, BLACK, Area{52, 127, 147, 202}).n, 0);
+}
+
 TEST_F(QtRender, PieAndSymbolsStayInTheirBoxes) {
     // From the radial at three quarters of a turn (down) counterclockwise to
     // the one at 0 (right): the lower right quarter. Centre x 160, y 115,

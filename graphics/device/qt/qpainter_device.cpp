@@ -66,7 +66,16 @@ void QPainterDevice::pen(GphRgb colour, int width) {
 }
 
 void QPainterDevice::brush(bool solid, GphRgb colour) {
-    s_->brush = solid ? QBrush(qcolour(colour)) : QBrush(Qt::NoBrush);
+    // Every symbol asks for its brush: the one in use is kept, since making
+    // and setting a brush costs about as much as drawing a small symbol.
+    if (!solid) {
+        if (s_->brush.style() == Qt::NoBrush) return;
+        s_->brush = QBrush(Qt::NoBrush);
+    } else {
+        const QColor c = qcolour(colour);
+        if (s_->brush.style() == Qt::SolidPattern && s_->brush.color() == c) return;
+        s_->brush = QBrush(c);
+    }
     s_->painter.setBrush(s_->brush);
 }
 
