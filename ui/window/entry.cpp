@@ -22,6 +22,7 @@
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/dispatch.h"
 #include "ui/window/frame.h"
+#include "ui/window/viewer_window.h"
 #include "ui/window/qt_prompter.h"
 #include "ui/window/text_windows.h"
 #include "ui/window/window_layout.h"
@@ -94,6 +95,7 @@ void win_pump_install() {
         if (g_command_line) g_command_line->submit(QString::fromUtf8(text));
         else win_type_string((std::string(text) + "\r").c_str());
     };
+    win_viewer_install();
 }
 
 int win_main(const std::vector<std::string>& words) {

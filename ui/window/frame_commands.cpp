@@ -22,6 +22,7 @@
 #include "ui/common/menu_model.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
+#include "ui/common/viewer_cmd.h"
 #include "ui/window/about_box.h"
 #include "ui/window/doedit_window.h"
 #include "ui/window/frame.h"
@@ -29,6 +30,7 @@
 #include "ui/window/graph_window.h"
 #include "ui/window/prefs_sheet.h"
 #include "ui/window/text_windows.h"
+#include "ui/window/viewer_window.h"
 #include "ui/window/window_layout.h"
 
 namespace {
@@ -124,6 +126,7 @@ void win_frame_command(int id) {
         win_gscheme_save(id);
         return;
     }
+    if (hlp_menu_command(id)) return;
     switch (id) {
     case 1:
         if (g_ovframe) g_ovframe->close();
@@ -173,6 +176,12 @@ void win_frame_command(int id) {
         if (g_doedit) doed_raise();
         else doed_open("", 1);
         break;
+    case 23: hlp_open_viewer(true); break;
+    case 48:
+        if (g_viewer_window) hlp_open_viewer(true);
+        else hlp_command_dialog();
+        break;
+    case 59: hlp_menu_advice(); break;
     case 88: g_ring.end_wait = true; break;
     case 89: pump_break_request(); break;
     case 130:

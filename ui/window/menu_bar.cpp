@@ -36,7 +36,8 @@ QPointer<OvFrame> g_bar_frame;   // the frame whose bar is shown
 // The frame commands this program serves; other built-in items stay grey
 // until their windows come.
 constexpr int READY_IDS[] = {1,  2,  4,  6,  7,  8,  11, 12, 14, 17, 18, 19, 20, 21, 40, 46, 47, 49, 50, 51,
-                             52, 53, 54, 55, 56, 57, 58, 61, 62, 63, 64, 65, 66, 67, 68, 72, 82, 85, 88, 89, 130};
+                             52, 53, 54, 55, 56, 57, 58, 61, 62, 63, 64, 65, 66, 67, 68, 72, 82, 85, 88, 89, 130,
+                             23, 48, 59, 120, 121, 122, 123, 124, 125, 126, 127, 128, 132};
 
 MenuContext current_context() {
     MenuContext c;

@@ -109,8 +109,9 @@ TEST_F(MenuWindowTest, BarShowsTheTableAndGreysAsPopupsOpen) {
     ASSERT_EQ(mac_set("S_FN", "/d/a.dta"), 0);
     Q_EMIT file->aboutToShow();
     EXPECT_TRUE(action(file, "&Save\tCtrl+S")->isEnabled());
+    // The Help menu's entries open the Viewer.
     QMenu* help = bar_menu(f, "&Help");
-    EXPECT_FALSE(action(help, "&Contents")->isEnabled());
+    EXPECT_TRUE(action(help, "&Contents")->isEnabled());
     // The schemes' names as they are stored; an empty one cannot be loaded.
     for (int k = 1; k <= GPH_SCHEMES; ++k)
         std::snprintf(g_gph_scheme_names[k], sizeof g_gph_scheme_names[k], "%s", k == 1 ? "Mine" : GPH_SCHEME_EMPTY);

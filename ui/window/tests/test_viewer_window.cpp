@@ -1,0 +1,145 @@
+// The Viewer window: whelp and the Help menu open it, a click follows a link, the buttons and keys walk the history, the Command box runs a request, and closing it erases its pages.
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/file_layer.h"
+#include "engine/macros.h"
+#include "engine/memory.h"
+#include "engine/run_facts.h"
+#include "engine/tempfiles.h"
+#include "engine/tokenizer.h"
+#include "tests/unit/test_support.h"
+#include "ui/common/viewer_requests.h"
+#include "ui/ui_cmds.h"
+#include "ui/window.h"
+#include "ui/window/frame.h"
+#include "ui/window/tests/harness.h"
+#include "ui/window/viewer_window.h"
+
+namespace {
+
+class ViewerWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (!g_mem.block) {
+            ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
+        }
+        if (!g_temp_dir[0]) {
+            ASSERT_TRUE(file_temp_init());
+        }
+        dir_ = make_temp_dir("viewer");
+        mac_get_bounded("S_ADO", saved_ado_, sizeof saved_ado_);
+        ASSERT_EQ(mac_set("S_ADO", (dir_ + "/").c_str()), 0);
+        saved_batch_ = g_batch;
+        g_batch = 0;
+        g_window_fonts[FONT_VIEWER] = win_font_default(FONT_VIEWER);
+        write_file(dir_ + "/regress.hlp", "regress: see @contents!the contents@\n");
+        write_file(dir_ + "/contents.hlp", "the contents\n");
+        std::string many;
+        for (int i = 0; i < 200; ++i) many += "line " + std::to_string(i) + "\n";
+        write_file(dir_ + "/long.hlp", many);
+        frame()->resize(900, 700);
+        frame()->show();
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        g_batch = saved_batch_;
+        mac_set("S_ADO", saved_ado_);
+        remove_tree(dir_);
+    }
+    static int whelp(const char* args) {
+        tok_set_input(args);
+        return cmd_whelp(0);
+    }
+    static QMdiSubWindow* sub() { return qobject_cast<QMdiSubWindow*>(g_viewer_window->parentWidget()); }
+    static std::string title() { return sub()->windowTitle().toStdString(); }
+    // A click on a character cell of a row of the text.
+    static void click_cell(int row, int column) {
+        const ViewerGeometry g = g_viewer_window->viewer_geometry();
+        const QPoint p(10 + column * g.char_w + g.char_w / 2, g.text_top() + row * g.line_h + g.line_h / 2);
+        QTest::mouseClick(g_viewer_window->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+    }
+
+    std::string dir_;
+
+private:
+    char saved_ado_[4096];
+    int saved_batch_ = 0;
+};
+
+TEST_F(ViewerWindowTest, WhelpOpensTheViewerAndAClickFollowsALink) {
+    ASSERT_EQ(whelp("regress"), 0);
+    ASSERT_TRUE(g_viewer_window);
+    EXPECT_EQ(sub()->objectName(), "OrvexLk");
+    EXPECT_EQ(title(), "Orvex Help [regress]");
+    EXPECT_EQ(g_viewer_window->command_box()->text(), "regress");
+    const char* labels[] = {"&Back", "&Top", "&Search", "&Help !", "&Contents", "&What's New"};
+    for (int id = 0; id < VIEW_BUTTONS; ++id) {
+        EXPECT_EQ(g_viewer_window->button(id)->text().toStdString(), labels[id]);
+        EXPECT_EQ(g_viewer_window->button(id)->isEnabled(), id >= VIEW_BUTTON_SEARCH) << id;
+    }
+    // The page opens with a blank line; the link's text starts at column 13.
+    click_cell(1, 12);
+    EXPECT_EQ(title(), "Orvex Help [regress]");
+    click_cell(1, 13);
+    EXPECT_EQ(title(), "Orvex Help [Contents]");
+    EXPECT_TRUE(g_viewer_window->button(VIEW_BUTTON_BACK)->isEnabled());
+    QTest::keyClick(g_viewer_window, Qt::Key_B);
+    EXPECT_EQ(title(), "Orvex Help [regress]");
+    EXPECT_FALSE(g_viewer_window->button(VIEW_BUTTON_BACK)->isEnabled());
+}
+
+TEST_F(ViewerWindowTest, CommandBoxKeysAndScrolling) {
+    ASSERT_EQ(whelp("long"), 0);
+    ASSERT_TRUE(g_viewer_window);
+    sub()->resize(500, 300);
+    process_events();
+    const ViewerGeometry g = g_viewer_window->viewer_geometry();
+    ASSERT_GT(g.rows(), 2);
+    QTest::keyClick(g_viewer_window, Qt::Key_PageDown);
+    EXPECT_EQ(g_viewer.top, g.rows());
+    QTest::keyClick(g_viewer_window, Qt::Key_Down);
+    EXPECT_EQ(g_viewer.top, g.rows() + 1);
+    EXPECT_EQ(g_viewer_window->verticalScrollBar()->value(), hlp_page_scroll_pos(g_viewer.top, g));
+    g_viewer_window->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(g_viewer.top, 201 - g.rows() / 2);
+    EXPECT_EQ(g_viewer_window->verticalScrollBar()->value(), 256);
+    // The Command box runs what is typed into it.
+    QTest::keyClick(g_viewer_window, Qt::Key_K);
+    QLineEdit* box = g_viewer_window->command_box();
+    box->setText("help:regress");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(title(), "Orvex Help [regress]");
+    // Top walks back to the first page, at the line it was left on.
+    QTest::keyClick(g_viewer_window, Qt::Key_T);
+    EXPECT_EQ(title(), "Orvex Help [long]");
+    EXPECT_EQ(g_viewer.top, 201 - g.rows() / 2);
+}
+
+TEST_F(ViewerWindowTest, HelpMenuOpensPagesAndClosingErasesThem) {
+    win_frame_command(120);
+    ASSERT_TRUE(g_viewer_window);
+    EXPECT_EQ(title(), "Orvex Help [Contents]");
+    const std::string first = g_viewer.history.entries[0].file;
+    win_frame_command(125);   // a topic with no help file
+    EXPECT_EQ(prompter().log().size(), 1u);
+    EXPECT_EQ(g_viewer.history.current, 0);
+    // A link to anything but a web address is not handed to the browser.
+    prompter().clear();
+    EXPECT_FALSE(hlp_follow("web:file:///etc/passwd", true));
+    EXPECT_EQ(prompter().log(), std::vector<std::string>{"Orvex: Could not launch browser."});
+    ASSERT_TRUE(file_exists(first.c_str()));
+    sub()->close();
+    process_events();
+    EXPECT_FALSE(g_viewer_window);
+    EXPECT_FALSE(file_exists(first.c_str()));
+    EXPECT_EQ(g_viewer.history.current, -1);
+}
+
+}  // namespace
