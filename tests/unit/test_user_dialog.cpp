@@ -37,10 +37,7 @@ void fake_metrics(int* w, int* h, int* bx, int* by) {
     *by = 16;
 }
 
-// Presses a button as the window does: its command line typed into the ring.
-void press(int ctl) {
-    if (udlg_click(ctl)) win_type_string((udlg_button_command(ctl) + "\r").c_str());
-}
+void press(int ctl) { udlg_press(ctl); }
 
 class UserDialogTest : public DataTest {
 protected:
@@ -296,6 +293,34 @@ TEST_F(UserDialogTest, ButtonsRunTheirCommandsUntilOneCloses) {
     EXPECT_GE(g_refreshes, 2);
     EXPECT_EQ(run("assert r(x) == 20"), 0);
     EXPECT_EQ(run("assert r(y) == 30"), 0);
+}
+
+TEST_F(UserDialogTest, TypeAheadWaitsForTheEndOfTheDialog) {
+    use_fake_window();
+    mac_set("btn", "global a ran");
+    mac_set("b", "exit 3050");
+    ASSERT_EQ(wrun("window control button \"Set\" 1 1 1 1 btn"), 0);
+    ASSERT_EQ(wrun("window control button \"Close\" 1 1 1 1 b"), 0);
+    // Typed before the dialog and while it is up: not a button's command.
+    win_type_string("display 1\r");
+    g_steps = {
+        [] {
+            win_type_string("display 2\r");
+            press(0);
+        },
+        [] {
+            EXPECT_EQ(global("a"), "ran");
+            // A press queued behind the one that closes the dialog is dropped.
+            mac_set("btn", "global a again");
+            press(1);
+            press(0);
+        },
+    };
+    EXPECT_EQ(wrun("window dialog \"T\" 0 0 10 10"), 3050);
+    EXPECT_EQ(global("a"), "ran");
+    std::string typed;
+    for (int c; (c = win_ring_take()) >= 0;) typed += static_cast<char>(c);
+    EXPECT_EQ(typed, "display 1\rdisplay 2\r");
 }
 
 TEST_F(UserDialogTest, DefaultPlaceCentresThenFollowsTheLastDialog) {

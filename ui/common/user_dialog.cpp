@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/macros.h"
+#include "ui/common/type_ahead_ring.h"
 
 DialogControl g_udlg_controls[UDLG_MAX_CONTROLS];
 UserDialogState g_udlg;
@@ -146,6 +147,49 @@ bool udlg_click(int ctl) {
         set_global(c.global, std::to_string(ctl - first + 1));
     }
     return false;
+}
+
+namespace {
+
+std::string take_ring() {
+    std::string text;
+    for (int c; (c = win_ring_take()) >= 0;) text += static_cast<char>(c);
+    return text;
+}
+
+// The ring's next line, without its end.
+std::string take_ring_line() {
+    std::string line;
+    for (int c; (c = win_ring_take()) >= 0 && c != '\r' && c != '\n';) line += static_cast<char>(c);
+    return line;
+}
+
+}  // namespace
+
+void udlg_press(int ctl) {
+    if (!udlg_click(ctl) || !g_udlg.shown) return;
+    if (g_udlg.presses == 0) g_udlg.held += take_ring();
+    win_type_string((udlg_button_command(ctl) + "\r").c_str());
+    ++g_udlg.presses;
+}
+
+bool udlg_take_press(std::string* line) {
+    if (g_udlg.presses == 0) return false;
+    --g_udlg.presses;
+    *line = take_ring_line();
+    return true;
+}
+
+void udlg_hold_type_ahead() {
+    g_udlg.held = take_ring();
+    g_udlg.presses = 0;
+}
+
+void udlg_release_type_ahead() {
+    for (; g_udlg.presses > 0; --g_udlg.presses) take_ring_line();
+    std::string text = g_udlg.held + take_ring();
+    g_udlg.held.clear();
+    if (!text.empty()) win_type_string(text.c_str());
 }
 
 void udlg_text_changed(int ctl, const std::string& text) {

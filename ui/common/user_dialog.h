@@ -48,6 +48,8 @@ struct UserDialogState {
     int focus = 0;                       // position in the focus list
     std::vector<int> focus_list;         // controls other than statics
     std::vector<DialogControlView> views;
+    int presses = 0;                     // button lines typed, not yet run
+    std::string held;                    // type-ahead set aside while the dialog is up
 };
 
 extern DialogControl g_udlg_controls[UDLG_MAX_CONTROLS];
@@ -74,6 +76,17 @@ void udlg_update();
 // A click on a check or radio control (check toggles, radio takes its
 // group's choice) makes it current; for a button, true: its command is due.
 bool udlg_click(int ctl);
+// A press as the window reports it: udlg_click, and for a button its
+// command line typed into the ring for the dialog's loop. Characters other
+// windows typed meanwhile are set aside first: they wait for the end of the
+// dialog, so that the ring holds only button lines.
+void udlg_press(int ctl);
+// The dialog's loop: the next button line, false when no press is pending.
+bool udlg_take_press(std::string* line);
+// Type-ahead waiting when the dialog opens is set aside; when it ends,
+// unrun button lines are dropped and what was set aside is typed again.
+void udlg_hold_type_ahead();
+void udlg_release_type_ahead();
 // The text of an edit control or a combo's edit part changed: stored in
 // the global (empty deletes it).
 void udlg_text_changed(int ctl, const std::string& text);

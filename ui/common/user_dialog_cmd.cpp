@@ -15,7 +15,6 @@
 #include "engine/tokenizer.h"
 #include "ui/common/file_actions.h"
 #include "ui/common/pump.h"
-#include "ui/common/type_ahead_ring.h"
 #include "ui/common/user_dialog.h"
 #include "ui/ui_cmds.h"
 #include "ui/window.h"
@@ -213,17 +212,6 @@ int read_place(int* value, bool* dot) {
     return 0;
 }
 
-// The next line typed into the ring (a button's command), without its end.
-bool take_ring_line(std::string* line) {
-    if (!win_ring_has_input()) return false;
-    line->clear();
-    for (int c; (c = win_ring_take()) >= 0;) {
-        if (c == '\r' || c == '\n') break;
-        *line += static_cast<char>(c);
-    }
-    return true;
-}
-
 // Runs a button's command line through the dispatcher as written: no macro
 // expansion, its return code not printed.
 int run_button_line(const std::string& line) {
@@ -331,6 +319,7 @@ int cmd_window_dialog(int) {
     const int former_owner = g_input_owner;
     g_input_owner = INPUT_DIALOG;
     g_udlg.shown = true;
+    udlg_hold_type_ahead();
     udlg_open();
     if (g_udlg_front.create) g_udlg_front.create(title.c_str(), x, y, w, h);
     // A button types its command line into the ring; each line is run here,
@@ -339,13 +328,14 @@ int cmd_window_dialog(int) {
         if (g_udlg_front.wait) g_udlg_front.wait();
         else udlg_closed();
         std::string line;
-        if (!g_udlg.shown || !take_ring_line(&line)) continue;
+        if (!g_udlg.shown || !udlg_take_press(&line)) continue;
         int rc = run_button_line(line);
         g_udlg.last_rc = rc;
         update_dialog(true);
         if (rc >= 3000 && rc <= 3099 && g_udlg.shown && g_udlg_front.close) g_udlg_front.close();
     }
     g_input_owner = former_owner;
+    udlg_release_type_ahead();
     udlg_clear_definitions();
     g_udlg.placed = true;
     res_clear_r();

@@ -25,6 +25,7 @@
 #include "ui/window/viewer_window.h"
 #include "ui/window/qt_prompter.h"
 #include "ui/window/text_windows.h"
+#include "ui/window/user_dialog_window.h"
 #include "ui/window/window_layout.h"
 #include "ui/window.h"
 
@@ -131,6 +132,7 @@ int win_run(const std::vector<std::string>& words) {
     g_doedit_font = win_doedit_font_default();
 
     win_pump_install();
+    win_user_dialog_install();
 
     // The screen decides the default layout; the stored frame rectangle
     // goes over it.

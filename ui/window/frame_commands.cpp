@@ -30,6 +30,7 @@
 #include "ui/window/graph_window.h"
 #include "ui/window/prefs_sheet.h"
 #include "ui/window/text_windows.h"
+#include "ui/window/user_dialog_window.h"
 #include "ui/window/viewer_window.h"
 #include "ui/window/window_layout.h"
 
@@ -169,6 +170,7 @@ void win_frame_command(int id) {
     case 10: print_button(); break;
     case 12:
     case 83: raise_child(g_graph_view); break;
+    case 81: win_ovdialog_raise(); break;
     case 40: win_gph_prefs_sheet(); break;
     case 49: win_gph_copyopt_dialog(); break;
     case 72: win_prefs_sheet(); break;
