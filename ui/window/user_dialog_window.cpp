@@ -27,9 +27,6 @@
 
 namespace {
 
-// The toolbar's buttons that follow the dialog: Dialog to front, and the
-// Data Editor and Data Browser.
-constexpr int TOOL_DIALOG_FRONT = 5, TOOL_DATA_EDITOR = 9, TOOL_DATA_BROWSER = 10;
 // The property that ties a widget to its control's number.
 constexpr const char* CONTROL_PROPERTY = "udlg_control";
 
