@@ -39,6 +39,7 @@
 #include "ui/common/pump.h"
 #include "ui/window.h"
 #include "ui/window/dispatch.h"
+#include "ui/window/doedit_entry.h"
 
 QPointer<OvDoedit> g_doedit;
 int g_doed_beeps = 0;
@@ -800,4 +801,48 @@ void doed_open(const char* file, int raise) {
     }
     if (raise) doed_raise();
     if (file && *file) g_doedit->open_asking(file, DOED_TEXT);
+}
+
+// ---------------------------------------------------------------- the entry without toolkit headers
+
+void doed_entry_open() { doed_open("", 1); }
+
+void doed_entry_set_text(const std::u16string& text, int sel_start, int sel_end) {
+    if (!g_doedit) return;
+    DoeditText* t = g_doedit->text();
+    t->setPlainText(qtext(text));
+    QTextCursor c = t->textCursor();
+    c.setPosition(sel_start);
+    c.setPosition(sel_end, QTextCursor::KeepAnchor);
+    t->setTextCursor(c);
+}
+
+std::u16string doed_entry_text() { return g_doedit ? g_doedit->text()->buffer().text : std::u16string(); }
+
+void doed_entry_command(int id) {
+    if (g_doedit) g_doedit->command(id);
+}
+
+void doed_entry_replace_all(const std::u16string& find, const std::u16string& replace) {
+    if (!g_doedit) return;
+    DoedSearch& s = g_doedit->search();
+    doed_search_begin(&s, g_doedit->text()->buffer());
+    s.find = find;
+    s.replace = replace;
+    s.action = DoedAction::REPLACE_ALL;
+    g_doedit->run_search();
+}
+
+void doed_entry_key(char16_t c) {
+    if (!g_doedit) return;
+    const QString text{QChar(c)};
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(g_doedit->text(), &press);
+}
+
+void doed_entry_close() {
+    if (!g_doedit) return;
+    g_doedit->text()->document()->setModified(false);
+    g_doedit->close();
+    delete g_doedit.data();
 }
