@@ -66,6 +66,17 @@ double bench_seconds(F f) {
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
+// The shortest of runs timings of f(), in milliseconds.
+template <class F>
+double bench_best_ms(int runs, F f) {
+    double best = -1;
+    for (int r = 0; r < runs; ++r) {
+        const double s = bench_seconds(f);
+        if (best < 0 || s < best) best = s;
+    }
+    return best * 1000;
+}
+
 // Processor seconds taken by f(): on a shared machine the wall clock also
 // counts the time others had the processor.
 template <class F>

@@ -20,16 +20,6 @@ namespace {
 constexpr int OCCURRENCES = 5000;
 constexpr int RUNS = 5;
 
-template <class F>
-double best_ms(F f) {
-    double best = -1;
-    for (int r = 0; r < RUNS; ++r) {
-        const double s = bench_seconds(f);
-        if (best < 0 || s < best) best = s;
-    }
-    return best * 1000;
-}
-
 // A do-file as users write them: comment lines and commands, 32,000 bytes
 // when saved, with 5,000 occurrences of "x" in the comments.
 std::u16string make_text() {
@@ -55,19 +45,19 @@ int main() {
     const std::u16string text = make_text();
     std::printf("text: %zu characters, %d bytes saved\n", text.size(), doed_saved_size(text));
 
-    const double replace = best_ms([&] {
+    const double replace = bench_best_ms(RUNS, [&] {
         doed_entry_set_text(text, 0, 0);
         doed_entry_replace_all(u"x", u"y");
     });
     const std::u16string replaced = doed_entry_text();
     if (replaced.find(u'x') != std::u16string::npos) return 1;
     std::printf("Replace All of %d occurrences (with setting the text): %.1f ms\n", OCCURRENCES, replace);
-    const double set_only = best_ms([&] { doed_entry_set_text(text, 0, 0); });
+    const double set_only = bench_best_ms(RUNS, [&] { doed_entry_set_text(text, 0, 0); });
     std::printf("  setting the text alone: %.1f ms\n", set_only);
 
     doed_entry_set_text(text, 0, 0);
     std::string line;
-    const double run_do = best_ms([&] {
+    const double run_do = bench_best_ms(RUNS, [&] {
         doed_entry_command(2);
         line = typed();
     });
@@ -75,7 +65,7 @@ int main() {
     if (line.size() < 2) return 1;
     line.pop_back();   // the carriage return
     int rc = 0;
-    const double interp = best_ms([&] { rc = bench_run_line(cmd_do, line.c_str()); });
+    const double interp = bench_best_ms(RUNS, [&] { rc = bench_run_line(cmd_do, line.c_str()); });
     if (rc != 0) {
         std::printf("%s: r(%d)\n", line.c_str(), rc);
         return 1;

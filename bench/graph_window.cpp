@@ -24,16 +24,6 @@ namespace {
 constexpr int DEFAULT_OBS = 1000000;
 constexpr int64_t AREA_PER_OBS = 96;
 
-template <class F>
-double best_ms(F f) {
-    double best = -1;
-    for (int r = 0; r < 3; ++r) {
-        const double s = bench_seconds(f);
-        if (best < 0 || s < best) best = s;
-    }
-    return best * 1000;
-}
-
 void draw_picture(void*, GphDevice* dev, int) { gph_draw_picture(dev); }
 bool discard(void*, const void*, std::size_t) { return true; }
 
@@ -78,19 +68,19 @@ int main(int argc, char** argv) {
     std::fprintf(f, "drawit\n");
     std::fclose(f);
     const std::string draw_line = "do " + drawfile;
-    const double draw = best_ms([&] { bench_run_line(cmd_do, draw_line.c_str()); });
+    const double draw = bench_best_ms(3, [&] { bench_run_line(cmd_do, draw_line.c_str()); });
     const GraphPrefs& p = g_gph_prefs;
     const int w = p.x_res, h = p.y_res;
     if (!win_gph_resize(w, h)) return 1;
     std::printf("gph vpoint of %d observations drawn live into the Graph window: %.1f ms\n", n, draw);
 
-    const double resize = best_ms([&] {
+    const double resize = bench_best_ms(3, [&] {
         win_gph_resize(w - 1, h - 1);
         win_gph_resize(w, h);
     }) / 2;
     std::printf("Graph window resized to %d x %d (replay into a new image): %.1f ms\n", w, h, resize);
 
-    const double png = best_ms([&] {
+    const double png = bench_best_ms(3, [&] {
         GphRenderRequest req;
         req.format = GPH_RENDER_PNG;
         req.width = w;
@@ -101,7 +91,7 @@ int main(int argc, char** argv) {
         gph_qt_render(&req);
     });
     std::printf("PNG export of %d x %d: %.1f ms (resize / export %.2f)\n", w, h, png, resize / png);
-    const double copy = best_ms([] { win_gph_copy(); });
+    const double copy = bench_best_ms(3, [] { win_gph_copy(); });
     std::printf("Copy (SVG and PNG of 1800 x 1200): %.1f ms\n", copy);
 
     std::remove(dofile.c_str());
