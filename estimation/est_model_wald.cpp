@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "data/missing.h"
+#include "estimation/est_results.h"
 #include "estimation/mat_store.h"
 #include "estimation/num_sweep.h"
 
@@ -29,7 +30,8 @@ int est_model_wald_except(int* df_out, double* chi2_out, int k, const int* exclu
     if (int rc = num_sweep_inv_order(v, 0, k - 1, exclude, -1)) return rc;
     for (int i = 0; i < k; ++i)
         if (v[i * ms + i] == 0.0) b[i] = MISSING;
-    mat_load("VCE", v);
+    int kv = 0;
+    est_vce_load_stored(v, &kv);
     for (int i = 0; i < k; ++i)
         if (is_missing(b[i])) zero_position(b, v, ms, i);
     for (const int* e = exclude; e && *e >= 0; ++e)

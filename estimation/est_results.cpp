@@ -240,21 +240,29 @@ double est_vce_scale() {
     return est_kind_info(g_est_kind).vce_scaled ? regress_mse() : 1.0;
 }
 
-int est_variance_load(double* work, int* k) {
+int est_vce_load_stored(double* work, int* k) {
     *k = 0;
     MatTypeGuard est_type(OBJ_EST);
     MatHandle h;
     mat_find("VCE", &h);
-    const double scale = est_vce_scale();
-    if (!h.obj || is_missing(scale)) return ERR_NO_ESTIMATES;
+    if (!h.obj) return ERR_NO_ESTIMATES;
     const int ms = mat_matsize();
     if (h.rows > ms || h.cols > ms) return 908;
     mat_load("VCE", work);
-    for (int i = 0; i < h.rows; ++i) {
-        double* row = work + static_cast<int64_t>(i) * ms;
-        for (int j = 0; j < h.cols; ++j) row[j] = is_missing(row[j]) ? MISSING : row[j] * scale;
-    }
     *k = h.rows;
+    return 0;
+}
+
+int est_variance_load(double* work, int* k) {
+    *k = 0;
+    const double scale = est_vce_scale();
+    if (is_missing(scale)) return ERR_NO_ESTIMATES;
+    if (int rc = est_vce_load_stored(work, k)) return rc;
+    const int ms = mat_matsize();
+    for (int i = 0; i < *k; ++i) {
+        double* row = work + static_cast<int64_t>(i) * ms;
+        for (int j = 0; j < *k; ++j) row[j] = is_missing(row[j]) ? MISSING : row[j] * scale;
+    }
     return 0;
 }
 

@@ -49,5 +49,12 @@ double est_vce_scale();
 // matsize-strided work array; *k receives its order. 0, 908 when it does
 // not fit, or 19 (not reported) when "VCE" or the scale is missing.
 int est_variance_load(double* work, int* k);
+// "VCE" as it is stored, without the scale, into a matsize-strided work
+// array, for the readers that need the matrix itself: a linear fit's
+// inverse cross products (its refits and hat values, which apply the
+// scale on their own) and a fit's variance while it is being posted.
+// *k receives its order. 0, 908 when it does not fit (nothing loaded), or
+// 19 (not reported) when there is no "VCE" (nothing loaded).
+int est_vce_load_stored(double* work, int* k);
 // One element of the variance (0-based); missing when absent.
 double est_variance_elem(int i, int j);

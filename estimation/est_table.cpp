@@ -185,7 +185,7 @@ int table_rows(bool eform, int n_ancillary, int df, int eq_row, int start, int e
         s.crit = crit;
         s.df = df;
         const int pos = eq_row * b.cols + i;
-        const double var = pos < v.rows ? mat_get_elem(&v, pos, pos) : MISSING;
+        const double var = est_variance_elem(pos, pos);
         est_coef_stats(eform, mat_get_elem(&b, eq_row, i), var, &s);
         if (dropped_row(s)) {
             result("(dropped)");

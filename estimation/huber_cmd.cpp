@@ -256,7 +256,8 @@ int huber_run(HuberWork& w) {
     int k = 0;
     if (!mem_obj_find("varname", OBJ_EST, &k)) return 950;
     if (k > w.stride) return err_report(908);
-    if (mat_load("VCE", w.W)) return 950;
+    int kv = 0;
+    if (est_vce_load_stored(w.W, &kv) == 908) return 950;
     p.k = k;
     p.score = g_parsed.vars[0];
     p.cvar = g_parsed.vars[1];

@@ -135,7 +135,8 @@ int prepare(EstPredict* p) {
     const int ms = mat_matsize();
     if (p->need_v) {
         p->V.assign(static_cast<size_t>(ms) * ms, 0);
-        if (mat_load("VCE", p->V.data())) return err_report(908);
+        int kv = 0;
+        if (est_vce_load_stored(p->V.data(), &kv) == 908) return err_report(908);
     }
     RegressResults r;
     if (est_regress_read(&r)) {

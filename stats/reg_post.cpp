@@ -171,7 +171,8 @@ int reg_post_anova(double y_center) {
     mat_find("xTy", &xh);
     const int k = xh.obj ? xh.cols : 0;
     if (xh.obj) mat_read_row(&xh, 0, xty.get());
-    const bool have_v = mem_obj_find("VCE", OBJ_EST) != nullptr && mat_load("VCE", v.get()) == 0;
+    int kv = 0;
+    const bool have_v = est_vce_load_stored(v.get(), &kv) == 0;
     est_type.restore();
     if (!xh.obj || !have_v || k > ms) return err_report(ERR_NO_ESTIMATES);
 
