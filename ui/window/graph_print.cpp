@@ -21,6 +21,7 @@
 #include "graphics/gph_print.h"
 #include "ui/window.h"
 #include "ui/window/frame.h"
+#include "ui/window/text_windows.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ int win_gph_print_on(QPrinter* printer, int copies, int left_margin, int top_mar
         if (s_abort) printer->abort();
     }
     if (g_ovframe) g_ovframe->setEnabled(true);
+    if (g_command_line) g_command_line->setFocus();
     if (rc) {
         out_styled(STYLE_ERROR, "graph not printed: the printer could not be used\n");
         return rc;

@@ -90,7 +90,9 @@ void show_window() {
         }
     }
     if (QWidget* sub = g_graph_view->parentWidget()) {
-        sub->show();
+        // A minimised window is opened to show the new graph.
+        if (sub->isMinimized()) sub->showNormal();
+        else sub->show();
         sub->raise();
     }
     g_graph_view->show();

@@ -6,13 +6,16 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,7 +115,12 @@ TEST_F(GraphWindowTest, AGraphMakesTheWindowAndAResizeReplaysIt) {
     EXPECT_LT(ink, 2 * (350 + 234) + 40);
     EXPECT_EQ(count(img, QColor(0, 0, 0)) + ink, 400 * 300);
 
-    // Closed and drawn again, the window comes back.
+    // Minimised, it opens for the next graph; closed, the next graph makes
+    // it again.
+    sub()->showMinimized();
+    begin();
+    end();
+    EXPECT_FALSE(sub()->isMinimized());
     sub()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(win_gph_exists(), 0);
@@ -312,6 +320,35 @@ TEST_F(GraphWindowTest, TheSheetRedrawsOnceAsThePageShownAsks) {
     sheet.reject();
     EXPECT_EQ(count(win_gph_image(), green), 0);
     EXPECT_GT(count(win_gph_image(), CYAN), 500);
+}
+
+// Only under a real X server with xclip (ui/window/tests/xvfb_smoke.sh,
+// outside CI): other programs see both formats of the copied graph.
+TEST_F(GraphWindowTest, OtherProgramsSeeTheCopyOnTheXClipboard) {
+    const QString xclip = QStandardPaths::findExecutable("xclip");
+    if (QGuiApplication::platformName() != "xcb" || xclip.isEmpty())
+        GTEST_SKIP() << "needs the xcb platform and xclip";
+    begin();
+    box(2000, 2000, 20000, 30000);
+    end();
+    win_gph_copy();
+    // This program serves the clipboard: its event loop runs while xclip
+    // asks for it.
+    auto ask = [&](const char* target) {
+        QProcess p;
+        p.start(xclip, {"-selection", "clipboard", "-t", target, "-o"});
+        if (!p.waitForStarted()) return QByteArray();
+        QEventLoop loop;
+        QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        if (p.state() != QProcess::NotRunning) loop.exec();
+        return p.readAllStandardOutput();
+    };
+    const QByteArray targets = ask("TARGETS");
+    EXPECT_TRUE(targets.contains("image/svg+xml")) << targets.toStdString();
+    EXPECT_TRUE(targets.contains("image/png")) << targets.toStdString();
+    EXPECT_TRUE(ask("image/svg+xml").contains("viewBox=\"0 0 1800 1200\""));
+    EXPECT_EQ(QImage::fromData(ask("image/png"), "PNG").size(), QSize(1800, 1200));
 }
 
 }  // namespace
