@@ -33,8 +33,26 @@ HyperOutput s_hyper;
 HyperOutput* s_active = nullptr;
 int s_page_counter = 0;
 
+// Page text is gathered into large blocks: a listing writes many short
+// pieces.
+constexpr size_t PAGE_BUFFER = 65536;
+char s_page_buf[PAGE_BUFFER];
+size_t s_page_fill = 0;
+
+void page_flush() {
+    if (s_page_fill) file_write_checked(s_hyper.fd, s_page_buf, static_cast<long long>(s_page_fill));
+    s_page_fill = 0;
+}
+
 void page_write(const char* text) {
-    if (*text) file_write_checked(s_active->fd, text, static_cast<long long>(std::strlen(text)));
+    const size_t n = std::strlen(text);
+    if (s_page_fill + n > PAGE_BUFFER) page_flush();
+    if (n >= PAGE_BUFFER) {
+        file_write_checked(s_hyper.fd, text, static_cast<long long>(n));
+        return;
+    }
+    std::memcpy(s_page_buf + s_page_fill, text, n);
+    s_page_fill += n;
 }
 
 // Opens the page file of the page number; false (nothing changed) when it
@@ -56,6 +74,7 @@ bool page_open(int page) {
     s_hyper.fd = file_open(s_hyper.page_name, HYPER_PAGE_FLAGS);
     if (s_hyper.fd >= 0) {
         file_write_checked_reset();
+        s_page_fill = 0;
         return true;
     }
     s_hyper.page_name[0] = 0;
@@ -154,6 +173,7 @@ int out_hyper_end(int rc) {
     if (!s_active) return rc;
     s_active = nullptr;
     if (s_hyper.mode != HYPER_PAGE) return rc;
+    page_flush();
     file_close(s_hyper.fd);
     g_out.level = s_hyper.saved_level;
     g_interp.break_enabled = s_hyper.saved_break_enabled;

@@ -49,7 +49,7 @@ cmake -S "$root" -B "$build" "${generator[@]}" \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build "$build" -j "$jobs" \
-  --target fuzz_dta fuzz_merge fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile fuzz_sheet fuzz_dict fuzz_gph fuzz_help fuzz_key fuzz_http fuzz_pkg fuzz_rtf
+  --target fuzz_dta fuzz_merge fuzz_dta_seeds fuzz_expr fuzz_cmd fuzz_dofile fuzz_sheet fuzz_dict fuzz_gph fuzz_help fuzz_key fuzz_http fuzz_pkg fuzz_rtf fuzz_page
 [ -z "${ORVEX_TIMES:-}" ] || echo "fuzz.build $((SECONDS - start))" >>"$ORVEX_TIMES"
 start=$SECONDS
 [ -z "${ORVEX_TIMES:-}" ] || echo "fuzz.run $(date +%s)" >"$ORVEX_TIMES.now"
@@ -114,4 +114,7 @@ FUZZ_TIME=$text_seconds fuzz fuzz_pkg 8192 "$build/fuzz-corpus/pkg" "$seeds/pkg"
 mkdir -p "$seeds/rtf" "$build/fuzz-corpus/rtf"
 printf '%s' '{\rtf1\ansi{\fonttbl{\f0 Courier New;}}{\*\x y}\f0 a\tab b\par \u8364?\{\}}' > "$seeds/rtf/seed1"
 FUZZ_TIME=$text_seconds fuzz fuzz_rtf 32000 "$build/fuzz-corpus/rtf" "$seeds/rtf"
+mkdir -p "$seeds/page" "$build/fuzz-corpus/page"
+printf '\n^see^ @regress!linear regression@ @@ ^^\r\n@a@@b!c@ @net:describe p@\nno end' > "$seeds/page/seed1"
+FUZZ_TIME=$text_seconds fuzz fuzz_page 20000 "$build/fuzz-corpus/page" "$seeds/page"
 [ -z "${ORVEX_TIMES:-}" ] || { echo "fuzz.run $((SECONDS - start))" >>"$ORVEX_TIMES"; rm -f "$ORVEX_TIMES.now"; }
