@@ -478,6 +478,19 @@ long long file_size(int fd) {
     return st.st_size;
 }
 
+long long file_read_at(int fd, void* buffer, long long n, long long offset) {
+    long long done = 0;
+    while (done < n) {
+        const ssize_t got = pread(fd, static_cast<char*>(buffer) + done, static_cast<size_t>(n - done),
+                                  static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return done > 0 ? done : -1;
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
 long long file_seek(int fd, long long offset, int origin) {
     const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
     return static_cast<long long>(lseek(fd, static_cast<off_t>(offset), whence));

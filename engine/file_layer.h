@@ -60,6 +60,10 @@ int file_kind(const char* name);
 bool file_same(const char* a, const char* b);
 bool file_is_open_on(const char* name, int fd);
 long long file_size(int fd);
+// Reads up to n bytes at offset without moving the descriptor's position
+// (a writer on the same descriptor is not disturbed); fewer at the end,
+// negative on an error.
+long long file_read_at(int fd, void* buffer, long long n, long long offset);
 // Cuts or extends the file open on fd to size bytes; 0, or -1 on failure.
 int file_truncate(int fd, long long size);
 // Moves the position of a binary file (origin 0 the start, 1 the current

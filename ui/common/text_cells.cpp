@@ -63,3 +63,27 @@ int text_columns(std::string_view text) {
     }
     return columns;
 }
+
+void text_cell_starts(std::string_view text, std::vector<int>* starts) {
+    starts->clear();
+    for (size_t p = 0; p < text.size();) {
+        starts->push_back(static_cast<int>(p));
+        char32_t cp = 0;
+        const size_t n = utf8_sequence(text, p, &cp);
+        p += n == 0 ? 1 : n;
+    }
+    starts->push_back(static_cast<int>(text.size()));
+}
+
+std::u32string text_shown(std::string_view text, bool keep_line_ends) {
+    std::u32string chars = text_decode(text);
+    for (char32_t& c : chars) {
+        if (keep_line_ends && (c == '\r' || c == '\n' || c == '\t')) continue;
+        if (c < 0x20) c = 0x2400 + c;            // the control pictures
+        else if (c == 0x7F) c = 0x2421;
+        else if ((c >= 0x80 && c <= 0x9F) || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+                 (c >= 0x2066 && c <= 0x2069))
+            c = 0xFFFD;                          // C1 controls and direction marks
+    }
+    return chars;
+}

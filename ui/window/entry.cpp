@@ -19,6 +19,8 @@
 #include "ui/common/layout.h"
 #include "ui/common/pump.h"
 #include "ui/common/results_buffer.h"
+#include "ui/common/results_view.h"
+#include "ui/common/table_copy.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/dispatch.h"
 #include "ui/window/frame.h"
@@ -85,11 +87,12 @@ void win_pump_install() {
     g_ring_bell = ring_bell;
     g_rbuf_wait_key = pump_wait_key;
     RbufHooks hooks;
-    hooks.rows = [] { return g_results_pane ? g_results_pane->visible_lines() : 0; };
+    hooks.rows = [] { return g_rview.rows; };
+    hooks.to_bottom = rview_to_bottom;
+    hooks.line_stored = rview_line_stored;
+    hooks.lines_changed = rview_scrollbar;
     hooks.cmdwin_pending = [] { return g_command_line && !g_command_line->text().isEmpty(); };
-    hooks.last_row_changed = [] {
-        if (g_results_pane) g_results_pane->show_more(g_rbuf.more_shown);
-    };
+    hooks.last_row_changed = [] { rview_line_stored(false); };
     rbuf_set_hooks(hooks);
     g_font_changed = win_text_windows_font;
     g_frame_hooks.cmdwin_submit = [](const char* text) {
@@ -159,6 +162,7 @@ int win_run(const std::vector<std::string>& words) {
     doed_open("", 0);
     win_fonts_load_all();
     win_rescolor_load("Results");
+    win_tabcopy_load();
     win_rbuf_init();
     win_toolbar_create(g_ovframe);
     if (g_command_line) g_command_line->setFocus();

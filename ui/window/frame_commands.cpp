@@ -20,6 +20,7 @@
 #include "ui/common/general_prefs.h"
 #include "ui/common/layout.h"
 #include "ui/common/menu_model.h"
+#include "ui/common/table_copy.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/common/viewer_cmd.h"
@@ -29,6 +30,7 @@
 #include "ui/window/graph_prefs_sheet.h"
 #include "ui/window/graph_window.h"
 #include "ui/window/prefs_sheet.h"
+#include "ui/window/results_window.h"
 #include "ui/window/text_windows.h"
 #include "ui/window/user_dialog_window.h"
 #include "ui/window/viewer_window.h"
@@ -52,9 +54,9 @@ void focus_command() {
 }
 
 bool results_selection() {
-    if (!g_ovframe || !g_results_pane) return false;
-    QMdiSubWindow* active = g_ovframe->desk()->activeSubWindow();
-    return active && active->widget() == g_results_pane && g_results_pane->textCursor().hasSelection();
+    if (!g_ovframe || !g_results_window) return false;
+    QMdiSubWindow* active = win_active_child();
+    return active && active->widget() == g_results_window && g_results_window->has_selection();
 }
 
 bool graph_active() {
@@ -65,7 +67,7 @@ bool graph_active() {
 
 void copy() {
     if (graph_active()) win_gph_copy();
-    else if (results_selection()) g_results_pane->copy();
+    else if (results_selection()) g_results_window->copy(false);
     else if (g_input_owner == INPUT_NONE && g_command_line && g_command_line->hasSelectedText()) g_command_line->copy();
 }
 
@@ -76,7 +78,8 @@ void paste() {
 
 void raise_results() {
     win_text_windows_create();
-    raise_child(g_results_pane);
+    raise_child(g_results_window);
+    win_results_raise();
 }
 
 // The Print button: the graph when the Graph window shows one and no log
@@ -100,6 +103,7 @@ void windowing_load() {
     win_fonts_load_all();
     gph_prefs_load(&g_gph_prefs, GPH_PREFS_SECTION);
     win_rescolor_load("Results");
+    win_tabcopy_load();
     raise_results();
 }
 
@@ -138,6 +142,10 @@ void win_frame_command(int id) {
         break;
     case 4: win_about_box(g_ovframe); break;
     case 6: copy(); break;
+    case 131:
+        if (results_selection()) g_results_window->copy(true);
+        break;
+    case 133: win_tabcopy_dialog(); break;
     case 7: paste(); break;
     case 11:
     case 82: raise_results(); break;

@@ -23,6 +23,7 @@
 #include "ui/window.h"
 #include "ui/window/frame.h"
 #include "ui/window/graph_window.h"
+#include "ui/window/results_window.h"
 #include "ui/window/text_windows.h"
 
 namespace {
@@ -37,7 +38,7 @@ QPointer<OvFrame> g_bar_frame;   // the frame whose bar is shown
 // until their windows come.
 constexpr int READY_IDS[] = {1,  2,  4,  6,  7,  8,  11, 12, 14, 17, 18, 19, 20, 21, 40, 46, 47, 49, 50, 51,
                              52, 53, 54, 55, 56, 57, 58, 61, 62, 63, 64, 65, 66, 67, 68, 72, 82, 85, 88, 89, 130,
-                             23, 48, 59, 120, 121, 122, 123, 124, 125, 126, 127, 128, 132};
+                             23, 48, 59, 120, 121, 122, 123, 124, 125, 126, 127, 128, 132, 131, 133};
 
 MenuContext current_context() {
     MenuContext c;
@@ -47,11 +48,11 @@ MenuContext current_context() {
     c.fn_empty = !*mac_get_bounded("S_FN", fn, sizeof fn);
     c.nobs = g_ds.nobs;
     c.clipboard_text = !QApplication::clipboard()->text().isEmpty();
-    if (g_ovframe && g_results_pane) {
-        QMdiSubWindow* active = g_ovframe->desk()->activeSubWindow();
-        if (active && active->widget() == g_results_pane) {
+    if (g_ovframe && g_results_window) {
+        QMdiSubWindow* active = win_active_child();
+        if (active && active->widget() == g_results_window) {
             c.active_child = CHILD_RESULTS;
-            c.child_selection = g_results_pane->textCursor().hasSelection();
+            c.child_selection = g_results_window->has_selection();
         }
     }
     c.cmdwin_selection = g_command_line && g_command_line->hasSelectedText();

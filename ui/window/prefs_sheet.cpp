@@ -1,6 +1,7 @@
 // The General Preferences sheet: Results colours, editor switches and the
 // proxy settings on three pages.
 #include "ui/window/prefs_sheet.h"
+#include "ui/window/results_window.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -161,7 +162,7 @@ private:
     }
 
     static void redraw_results() {
-        if (g_results_pane) g_results_pane->viewport()->update();
+        if (g_results_window) g_results_window->viewport()->update();
     }
 
     RescolorPage colours_;

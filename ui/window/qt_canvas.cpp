@@ -46,7 +46,8 @@ void QtCanvas::set_background(uint32_t colour, bool opaque) {
 }
 
 void QtCanvas::text(int x, int y, std::string_view utf8) {
-    const QString s = win_qstring(utf8);
+    const std::u32string chars = text_shown(utf8);
+    const QString s = QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
     if (opaque_) painter_->fillRect(x, y, metrics_.horizontalAdvance(s), metrics_.height(), back_);
     painter_->setPen(text_colour_);
     painter_->drawText(x, y + metrics_.ascent(), s);

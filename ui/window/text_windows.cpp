@@ -1,4 +1,4 @@
-// The Results and Command windows of the frame, in their first, plain form.
+// The Command and Review windows of the frame, and the making of the text windows.
 #include "ui/window/text_windows.h"
 
 #include <QClipboard>
@@ -16,9 +16,9 @@
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/frame.h"
 #include "ui/window/qt_canvas.h"
+#include "ui/window/results_window.h"
 #include "ui/window/window_layout.h"
 
-QPointer<ResultsPane> g_results_pane;
 QPointer<CommandLine> g_command_line;
 QPointer<ReviewList> g_review_list;
 
@@ -67,35 +67,6 @@ void ReviewList::rebuild() {
     }
     scrollToBottom();
     g_review_count = count();
-}
-
-ResultsPane::ResultsPane(QWidget* parent) : QPlainTextEdit(parent) {
-    setReadOnly(true);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    setMaximumBlockCount(10000);
-}
-
-void ResultsPane::append_text(const char* text) {
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(win_qstring(text));
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-}
-
-void ResultsPane::show_more(bool shown) {
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    if (shown) {
-        end.insertText("--more--");
-        return;
-    }
-    end.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 8);
-    if (end.selectedText() == "--more--") end.removeSelectedText();
-}
-
-int ResultsPane::visible_lines() const {
-    const int h = fontMetrics().lineSpacing();
-    return h > 0 ? viewport()->height() / h : 0;
 }
 
 CommandLine::CommandLine(QWidget* parent) : QLineEdit(parent) {}
@@ -171,10 +142,13 @@ void CommandLine::keyPressEvent(QKeyEvent* event) {
 
 void win_text_windows_create() {
     if (!g_ovframe) return;
-    if (!g_results_pane) {
-        g_results_pane = new ResultsPane;
-        g_results_pane->setFont(win_qfont(g_window_fonts[FONT_RESULTS]));
-        g_ovframe->add_child(g_results_pane, "OvResults", "Results", SLOT_RESULTS, FONT_RESULTS);
+    if (!g_results_window) {
+        win_track_active_child();
+        g_results_window = new ResultsWindow;
+        QMdiSubWindow* sub =
+            g_ovframe->add_child(g_results_window, "OrvexSText", "Orvex Results", SLOT_RESULTS, FONT_RESULTS);
+        // The user cannot close the Results window.
+        if (sub) sub->setWindowFlag(Qt::WindowCloseButtonHint, false);
     }
     if (!g_command_line) {
         g_command_line = new CommandLine;
@@ -199,6 +173,6 @@ void win_text_windows_create() {
 
 void win_text_windows_font(int which) {
     if (which == FONT_REVIEW && g_review_list) g_review_list->setFont(win_qfont(g_window_fonts[which]));
-    if (which == FONT_RESULTS && g_results_pane) g_results_pane->setFont(win_qfont(g_window_fonts[which]));
+    if (which == FONT_RESULTS && g_results_window) g_results_window->font_metrics();
     if (which == FONT_COMMAND && g_command_line) g_command_line->setFont(win_qfont(g_window_fonts[which]));
 }

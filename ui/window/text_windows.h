@@ -1,4 +1,4 @@
-// The Results and Command windows of the frame, in their first, plain form.
+// The Command and Review windows of the frame, and the making of the text windows.
 #pragma once
 #include <QLineEdit>
 #include <QListWidget>
@@ -7,18 +7,6 @@
 
 #include <string>
 #include <vector>
-
-// Shows the Results text; read-only.
-class ResultsPane : public QPlainTextEdit {
-    Q_OBJECT
-public:
-    explicit ResultsPane(QWidget* parent = nullptr);
-    void append_text(const char* text);
-    // Shows or takes away the --more-- marker at the end.
-    void show_more(bool shown);
-    // Whole text lines the window shows.
-    int visible_lines() const;
-};
 
 // The line the user types commands in. Enter types it, with a carriage
 // return, into the type-ahead ring; Page Up and Page Down recall earlier
@@ -56,7 +44,6 @@ public:
     void rebuild();
 };
 
-extern QPointer<ResultsPane> g_results_pane;
 extern QPointer<ReviewList> g_review_list;
 extern QPointer<CommandLine> g_command_line;
 // Makes the Results, Command and Review windows in the frame's desktop

@@ -19,21 +19,18 @@
 #include "ui/common/layout.h"
 #include "ui/common/pump.h"
 #include "ui/common/results_buffer.h"
+#include "ui/common/results_view.h"
+#include "ui/common/table_copy.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/frame.h"
 #include "ui/window/graph_window.h"
 #include "ui/window/qt_canvas.h"
+#include "ui/window/results_window.h"
 #include "ui/window/text_windows.h"
 #include "ui/window/window_layout.h"
 
 WinFrameState g_frame;
 unsigned char win_busy_flag = 0;
-
-namespace {
-
-int g_linegap = 1;
-
-}  // namespace
 
 void win_poll() { pump_poll(); }
 void win_drain() { pump_drain(); }
@@ -43,7 +40,6 @@ int win_message_box(int kind, const char* l1, const char* l2, const char* l3, co
 }
 
 void win_results_write(const char* text) {
-    if (g_results_pane) g_results_pane->append_text(text);
     win_rbuf_append(text, g_out.style);
 }
 
@@ -61,8 +57,7 @@ void win_more_reset() { win_more_reset_count(); }
 int win_more_key() { return g_rbuf.more_key; }
 void win_more_clear_key() { g_rbuf.more_key = 0; }
 int win_more_page_lines() {
-    const int lines = g_results_pane ? g_results_pane->visible_lines() : 0;
-    return lines > 2 ? lines - 2 : 1;
+    return g_rview.rows > 2 ? g_rview.rows - 2 : 1;
 }
 
 int win_pause_stub() { return 1; }
@@ -94,6 +89,7 @@ void win_prefs_save_all() {
     win_fonts_save_all();
     gph_prefs_save(g_gph_prefs, GPH_PREFS_SECTION);
     win_rescolor_save("Results");
+    win_tabcopy_save();
     net_proxy_save();
 }
 void win_close_viewer() {
@@ -124,8 +120,12 @@ void win_review_delete_first() {
     if (g_review_list && g_review_list->count() > 0) delete g_review_list->takeItem(0);
 }
 
-int win_results_linegap() { return g_linegap; }
-void win_results_set_linegap(int pixels) { g_linegap = pixels; }
+int win_results_linegap() { return g_rview.line_gap; }
+void win_results_set_linegap(int pixels) {
+    rview_set_linegap(pixels);
+    if (g_results_window) g_results_window->font_metrics();
+    else rview_set_metrics(10, 10);
+}
 
 void win_status_bar_show(const char* text) {
     if (g_ovframe) g_ovframe->show_status(QString::fromUtf8(text));

@@ -14,6 +14,7 @@
 #include "ui/window.h"
 #include "ui/window/frame.h"
 #include "ui/window/qt_canvas.h"
+#include "ui/window/results_window.h"
 #include "ui/window/text_windows.h"
 #include "ui/window/window_layout.h"
 
@@ -128,7 +129,7 @@ TEST_F(WindowTest, DefaultWindowingRestoresPlacesFontsAndLineGap) {
     const QRect r = win_layout_window(SLOT_RESULTS)->geometry();
     EXPECT_EQ(r, QRect(142, 41, 501, 309));
     EXPECT_STREQ(g_window_fonts[FONT_RESULTS].face, "Orvex 6x8");
-    EXPECT_EQ(QFontInfo(g_results_pane->font()).family(), "DejaVu Sans Mono");
+    EXPECT_EQ(QFontInfo(g_results_window->font()).family(), "DejaVu Sans Mono");
     EXPECT_EQ(win_results_linegap(), 1);
 }
 

@@ -14,6 +14,7 @@
 #include "ui/window.h"
 #include "ui/window/dispatch.h"
 #include "ui/window/frame.h"
+#include "ui/window/results_window.h"
 #include "ui/window/text_windows.h"
 
 namespace {
@@ -67,7 +68,7 @@ TEST_F(MoreTest, PauseEndsOnAKeyOrALine) {
         for (int ch; (ch = win_ring_take()) >= 0;) left += static_cast<char>(ch);
         EXPECT_EQ(left, c.left);
         // The prompt is gone once answered.
-        EXPECT_FALSE(g_results_pane->toPlainText().endsWith("--more--"));
+        EXPECT_FALSE(g_results_window->held_text().endsWith("--more--"));
     }
 }
 
@@ -81,7 +82,7 @@ TEST_F(MoreTest, NoPauseWithMoreOffMinimisedOrTypedAhead) {
     win_type_string("list\r");
     EXPECT_EQ(win_more_pause(), 0);
     EXPECT_EQ(win_ring_count(), 5);
-    EXPECT_TRUE(g_results_pane->toPlainText().isEmpty());
+    EXPECT_FALSE(g_results_window->held_text().endsWith("--more--"));
 }
 
 // Break from the toolbar or Ctrl+K while the reader waits ends the wait

@@ -15,6 +15,7 @@
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/entry.h"
 #include "ui/window/frame.h"
+#include "ui/window/results_window.h"
 #include "ui/window/text_windows.h"
 
 namespace {
@@ -33,13 +34,13 @@ TEST_F(WindowTest, SessionRunsTypedLinesAndEndsWhenTheFrameCloses) {
     // Once the reader waits: a typed line, then closing the frame.
     QTimer::singleShot(0, [&] {
         status_at_start = g_ovframe->status_text();
-        text_win_x = g_results_pane ? g_results_pane->parentWidget()->x() : -1;
+        text_win_x = g_results_window ? g_results_window->parentWidget()->x() : -1;
         g_command_line->submit("display 6*7");
         g_command_line->submit(QString::fromStdString("cd " + home));
         // A menu command runs without its echo and stays out of the history.
         win_type_menu_command("display 100+23");
         QTimer::singleShot(0, [&] {
-            results = g_results_pane->toPlainText();
+            results = g_results_window->held_text();
             status_after_cd = g_ovframe->status_text();
             g_ovframe->close();
             asked = !prompter().log().empty();
