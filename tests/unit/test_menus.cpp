@@ -424,7 +424,6 @@ TEST_F(MenuTest, WindowFamilyWords) {
         {"doedit http://example.com/a", 632, "web filename not supported in this context\nr(632);\n"},
         {"doedit mine, opt", 101, nullptr},
         {"doedit using mine", 0, ""},
-        {"printgr", 0, ""},
     };
     std::string text;
     for (const Case& c : cases) {
@@ -432,6 +431,13 @@ TEST_F(MenuTest, WindowFamilyWords) {
         if (c.text) {
             EXPECT_EQ(text, c.text) << c.line;
         }
+    }
+    // printgr before any graph prints nothing. The unseen Graph window lives
+    // for the whole process once a graph was drawn, which another test of
+    // this program may have done first; printgr then prints.
+    if (!win_gph_exists()) {
+        EXPECT_EQ(wrun("printgr", &text), 0);
+        EXPECT_EQ(text, "");
     }
     EXPECT_EQ(g_frame.minimised, 0);
     ASSERT_EQ(wrun("window manage minimize"), 0);
