@@ -29,6 +29,7 @@
 #include "ui/common/user_dialog.h"
 #include "ui/window/frame.h"
 #include "ui/window/tests/harness.h"
+#include "ui/window/results_window.h"
 #include "ui/window/text_windows.h"
 #include "ui/window/user_dialog_window.h"
 
@@ -161,7 +162,7 @@ TEST_F(UserDialogWindowTest, OpensInDialogUnitsWhileTheFrameWaits) {
             Q_EMIT file->aboutToShow();
             open_enabled = file->actions()[0]->isEnabled();
             // Dialog to front brings it back over another window.
-            g_ovframe->desk()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(g_results_pane->parentWidget()));
+            g_ovframe->desk()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(g_results_window->parentWidget()));
             tool(81)->trigger();
             raised = g_ovframe->desk()->activeSubWindow() == shown;
         },
