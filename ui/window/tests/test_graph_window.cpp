@@ -65,6 +65,8 @@ protected:
     }
     void TearDown() override {
         if (g_graph.open) gph_end(0, 0);
+        // The display list's spill file goes with the test.
+        gph_rec_exit();
         g_set.graphics = saved_graphics_;
         g_gph_prefs = saved_prefs_;
         WindowTest::TearDown();
