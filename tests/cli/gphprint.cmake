@@ -93,24 +93,22 @@ expect_contains("no lp" "${log}" "lp could not be started")
 
 # printgr outside batch mode (commands read from standard input) prints
 # through lp as Print Graph does, and a refusal is its return code.
-function(run_typed name input rc_var out_var)
-  file(WRITE ${WORK}/${name}.in "${input}")
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${ARGN} ${ORVEX} /q
-    INPUT_FILE ${WORK}/${name}.in WORKING_DIRECTORY ${WORK}
-    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 60)
+function(run_typed input rc_var out_var)
+  set(ORVEX ${CMAKE_COMMAND} -E env ${ARGN} ${ORVEX})
+  orvex_run("${input}" _rc _out /q)
   set(${rc_var} ${_rc} PARENT_SCOPE)
-  set(${out_var} "${_out}${_err}" PARENT_SCOPE)
+  set(${out_var} "${_out}" PARENT_SCOPE)
 endfunction()
 file(REMOVE ${WORK}/lp_args.txt ${WORK}/lp_got.pdf)
-run_typed(printgr_nograph "printgr\nexit, clear\n" rc out ${path})
+run_typed("printgr\nexit, clear\n" rc out ${path})
 expect_eq("printgr without a graph: exit status" "${rc}" "0")
 if(EXISTS ${WORK}/lp_args.txt)
   message(FATAL_ERROR "printgr without a graph reached lp")
 endif()
-run_typed(printgr "do graph.do\nprintgr\nexit, clear\n" rc out ${path})
+run_typed("do graph.do\nprintgr\nexit, clear\n" rc out ${path})
 expect_eq("printgr: exit status" "${rc}" "0")
 expect_pages(${WORK}/lp_got.pdf 1)
-run_typed(printgr_refused "do graph.do\ncapture printgr\ndisplay \"printgr gave \" _rc\nexit, clear\n" rc out ${path} LP_EXIT=3)
+run_typed("do graph.do\ncapture printgr\ndisplay \"printgr gave \" _rc\nexit, clear\n" rc out ${path} LP_EXIT=3)
 expect_contains("printgr refused" "${out}" "printgr gave 693")
 
 # Without the render module beside the program, metafiles still work and
