@@ -16,8 +16,9 @@ enum class EstKindCheck {
 
 // What an estimator tells the driver. The hooks run in this order:
 // options (its own, in the order that settles their abbreviations), then
-// after the option check and the default weight kind either fit or replay,
-// then display at the line's level.
+// after the option check and the default weight kind either fit or the
+// replay hook of the kind's row in the table of kinds, then display at
+// the line's level.
 struct EstDriver {
     int kind = 0;                 // EstKind of the results a replay shows
     int weight_kinds = 0;         // the weight kinds the command accepts
@@ -31,8 +32,6 @@ struct EstDriver {
     // Marks, prepares, fits and posts; a nonzero code ends the command
     // through est_by_rc.
     std::function<int(MlContext& ctx)> fit;
-    // A replay's own step after the check of the results, or empty.
-    std::function<int()> replay;
     std::function<int()> display;
 };
 

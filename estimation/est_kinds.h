@@ -1,4 +1,4 @@
-// The kinds of estimation results and the table of their properties: class, variance scale, prediction hooks, convergence codes.
+// The kinds of estimation results and the table of their properties: class, variance scale, prediction, replay and test hooks, convergence codes.
 #pragma once
 
 // Codes of the current estimation results (g_est_kind).
@@ -61,6 +61,12 @@ struct EstKindInfo {
     // The kind's own checks of the marked sample before the collinearity
     // removal: 0, the Break code, a positive code, or -2 after a message.
     int (*outcome_check)();
+    // What a replay does before the display that is the kind's own (the
+    // notes of the fit's sample); null for nothing. 0 or a code.
+    int (*replay)();
+    // The kind's own test of a hypothesis other than an equation, reading
+    // the rest of the command line itself; null when test's own serves.
+    int (*test)();
 };
 
 // The row of a kind; the row of EST_NONE for a code no row names.
@@ -92,3 +98,7 @@ extern const EstPredictHooks est_anova_predict;
 // The outcome checks of logit and probit: an outcome that varies, and the
 // perfect-prediction rules.
 int est_logit_perfect_check();
+// The replay of logit and probit prints the notes of the fit's sample.
+int est_rules_show();
+// The test of anova results names model terms.
+int est_test_anova();

@@ -7,10 +7,10 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "engine/tokenizer.h"
+#include "estimation/est_kinds.h"
 #include "estimation/est_results.h"
 #include "estimation/est_test.h"
 #include "estimation/estimation_cmds.h"
-#include "stats/anova.h"
 
 namespace {
 
@@ -53,8 +53,9 @@ int cmd_test(int) {
     std::string classified = hyp;
     const int form = est_test_form(classified.data());
     if (form == TEST_INVALID) return err_report(ERR_SYNTAX);
-    // After anova every form but an equation names model terms.
-    if (cls == EST_CLASS_ANOVA && form != TEST_EQUATION) return est_test_anova();
+    // A kind may test hypotheses other than equations its own way (after
+    // anova they name model terms).
+    if (int (*own)() = est_kind_info(g_est_kind).test; own && form != TEST_EQUATION) return own();
     g_tok.cursor = end;
     syn_accept_options_only();
     if (int rc = syn_parse_std()) return rc;

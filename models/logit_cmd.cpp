@@ -264,7 +264,6 @@ int logit_main(int is_logit) {
         if (ro.score_given && ro.score_var > g_committed_vars) g_committed_vars = ro.score_var;
         return 0;
     };
-    d.replay = [] { return est_rules_show(); };
     d.display = [&] { return est_logit_display(o); };
     return est_drive(d);
 }
