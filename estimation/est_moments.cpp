@@ -22,6 +22,7 @@
 #include "estimation/est_model.h"
 #include "estimation/est_sample.h"
 #include "estimation/mat_store.h"
+#include "estimation/num_cross.h"
 #include "estimation/num_finite.h"
 
 
@@ -116,36 +117,41 @@ int each_block(Columns& cols, Body body) {
     return 0;
 }
 
-// c[p] += sum over t of a[p][t] b[p][t] for each of the m products, each
-// added in observation order onto its running total, as adding one
-// observation at a time would. The totals are independent, so four advance
-// side by side.
-void plain_products(const double* const* a, const double* const* b, double* c, size_t m, int n) {
-    size_t p = 0;
-    for (; p + 4 <= m; p += 4) {
-        const double* __restrict a0 = a[p];
-        const double* __restrict a1 = a[p + 1];
-        const double* __restrict a2 = a[p + 2];
-        const double* __restrict a3 = a[p + 3];
-        const double* __restrict b0 = b[p];
-        const double* __restrict b1 = b[p + 1];
-        const double* __restrict b2 = b[p + 2];
-        const double* __restrict b3 = b[p + 3];
-        double s0 = c[p], s1 = c[p + 1], s2 = c[p + 2], s3 = c[p + 3];
-        for (int t = 0; t < n; ++t) {
-            s0 += a0[t] * b0[t];
-            s1 += a1[t] * b1[t];
-            s2 += a2[t] * b2[t];
-            s3 += a3[t] * b3[t];
+// The plain sums' work: a block's values row by row (x) and weighted (wx),
+// and the running totals of w x_i x_j (row i, column j of totals) and of
+// w x_i (first), each added in observation order as adding one
+// observation at a time would.
+struct PlainRows {
+    int k, stride;
+    std::vector<double> x, wx, totals, first;
+    PlainRows(int nvars, int rows)
+        : k(nvars), stride(num_cross_stride(nvars)), x(static_cast<size_t>(rows) * stride, 0.0),
+          wx(x.size(), 0.0), totals(static_cast<size_t>(stride) * stride, 0.0), first(static_cast<size_t>(stride), 0.0) {}
+    // Lays out the block's n values row by row.
+    void load(const Columns& cols, int n) {
+        for (int i = 0; i < k; ++i) {
+            const double* col = cols.x(i);
+            double* out = x.data() + i;
+            for (int t = 0; t < n; ++t) out[static_cast<size_t>(t) * stride] = col[t];
         }
-        c[p] = s0, c[p + 1] = s1, c[p + 2] = s2, c[p + 3] = s3;
     }
-    for (; p < m; ++p) {
-        double s = c[p];
-        for (int t = 0; t < n; ++t) s += a[p][t] * b[p][t];
-        c[p] = s;
+    // Adds w[t] x_i[t] to first[i].
+    void add_first(const double* w, int n) { num_cross_row1(x.data(), stride, w, n, first.data(), true); }
+    // Adds w[t] x_i[t] x_j[t] (the weighted value rounded first) to the
+    // totals of the lower triangle j <= i.
+    void add_products(const double* w, int n) {
+        for (int t = 0; t < n; ++t) {
+            const double wt = w[t];
+            const double* __restrict xt = x.data() + static_cast<size_t>(t) * stride;
+            double* __restrict out = wx.data() + static_cast<size_t>(t) * stride;
+            for (int i = 0; i < stride; ++i) out[i] = wt * xt[i];
+        }
+        for (int i0 = 0; i0 < k; i0 += NUM_CROSS_LANES)
+            num_cross_rows4(x.data(), stride, wx.data() + i0, n, 0, i0 + NUM_CROSS_LANES,
+                            totals.data() + static_cast<size_t>(i0) * stride, true);
     }
-}
+    double product(int i, int j) const { return totals[static_cast<size_t>(i) * stride + j]; }
+};
 
 // Divides the block's weights by the mean weight and writes the rescaled
 // weights back into the sample's weight variable.
@@ -225,20 +231,14 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
     }
 
     // The lower triangle, 1-based in the variables, as compensated sums
-    // (plain_cross when plain; the first moments then in the sum fields).
+    // (the plain rows' totals when plain; the first moments then in the sum
+    // fields).
     std::vector<NumLongSum> cross(static_cast<size_t>(k) * (k + 1) / 2);
     std::vector<NumLongSum> sums(static_cast<size_t>(k) + 1);   // [0] the weights, [i] of x_i
     std::vector<double> lo(static_cast<size_t>(k) + 1, DBL_MAX), hi(static_cast<size_t>(k) + 1, -DBL_MAX);
     std::vector<double> mean(static_cast<size_t>(k) + 1, 0.0);
-    std::vector<double> plain_cross(plain ? cross.size() : 0, 0.0);
-    // The factors of each product of the lower triangle, in its order.
-    std::vector<const double*> pair_wx, pair_x;
-    for (int i = 0; plain && i < k; ++i)
-        for (int j = 0; j <= i; ++j) pair_wx.push_back(cols.wx(i)), pair_x.push_back(cols.x(j));
-    // The same for the sums of the variables: the weight times each.
-    std::vector<const double*> first_w, first_x;
-    for (int i = 0; plain && i < k; ++i) first_w.push_back(cols.weight()), first_x.push_back(cols.x(i));
-    std::vector<double> plain_first(plain ? static_cast<size_t>(k) : 0);
+    std::unique_ptr<PlainRows> rows;
+    if (plain) rows = std::make_unique<PlainRows>(k, cols.rows());
     long used = 0;
 
     // Weighted values of a block; unweighted blocks use the values
@@ -265,9 +265,10 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
             double s = sums[0].sum;
             for (int t = 0; t < n; ++t) s += w[t];
             sums[0].sum = s;
-            for (int i = 0; i < k; ++i) plain_first[static_cast<size_t>(i)] = sums[i + 1].sum;
-            plain_products(first_w.data(), first_x.data(), plain_first.data(), plain_first.size(), n);
-            for (int i = 0; i < k; ++i) sums[i + 1].sum = plain_first[static_cast<size_t>(i)];
+            rows->load(cols, n);
+            for (int i = 0; i < k; ++i) rows->first[static_cast<size_t>(i)] = sums[i + 1].sum;
+            rows->add_first(w, n);
+            for (int i = 0; i < k; ++i) sums[i + 1].sum = rows->first[static_cast<size_t>(i)];
             return;
         }
         sums[0].add(aweights || unit ? n : total(cols.weight(), n));
@@ -275,13 +276,8 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
     };
     auto second_moments = [&](int n) {
         if (plain) {
-            const double* w = cols.weight();
-            for (int i = 0; i < k; ++i) {
-                const double* x = cols.x(i);
-                double* wx = cols.wx(i);
-                for (int t = 0; t < n; ++t) wx[t] = w[t] * x[t];
-            }
-            plain_products(pair_wx.data(), pair_x.data(), plain_cross.data(), plain_cross.size(), n);
+            rows->load(cols, n);
+            rows->add_products(cols.weight(), n);
             return;
         }
         for (int i = 0; i < k; ++i)
@@ -345,7 +341,7 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
     for (int i = 1; i <= k; ++i)
         for (int j = 1; j <= i; ++j) {
             const size_t p = static_cast<size_t>(i - 1) * i / 2 + (j - 1);
-            at(i, j) = plain ? plain_cross[p] : cross[p].total();
+            at(i, j) = plain ? rows->product(i - 1, j - 1) : cross[p].total();
         }
     for (int i = 0; i <= k; ++i)
         for (int j = 0; j < i; ++j) at(j, i) = at(i, j);

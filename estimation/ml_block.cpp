@@ -2,7 +2,6 @@
 #include "estimation/ml_block.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "data/columns.h"
 #include "data/dataset.h"
@@ -10,6 +9,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_model.h"
 #include "estimation/est_sample.h"
+#include "estimation/num_cross.h"
 
 namespace {
 
@@ -26,88 +26,15 @@ void gather(const DatRun& run, int v, const std::vector<int>& keep, int n, doubl
     for (int t = 0; t < n; ++t) out[t] = raw[keep[static_cast<size_t>(t)]];
 }
 
-// The cross-product sums run over the block observation by observation:
-// each sum is a lane of a vector of four adjacent columns, so four sums
-// (and, with the wider tiles, eight) advance with each instruction, while
-// every sum still adds its products one at a time in observation order
-// from zero, as a loop over its one column would.
-typedef double Lanes __attribute__((vector_size(32)));
-constexpr int LANES = 4;
-
-inline void load_lanes(Lanes* v, const double* p) { std::memcpy(v, p, sizeof *v); }
-
-// out[r * out_stride + j + c] = sum over t of w[t * w_stride + r] *
-// rows[t * stride + j + c], for the R weight rows and the 4 * CV columns
-// from j.
-template <int R, int CV>
-[[gnu::always_inline]] inline void tile(const double* rows, int stride, const double* w, int w_stride,
-                                        int n, int j, double* out, int out_stride) {
-    // The loops over r and c are unrolled so that the running vectors stay
-    // in registers.
-    Lanes acc[R][CV];
-#pragma GCC unroll 8
-    for (int r = 0; r < R; ++r)
-#pragma GCC unroll 8
-        for (int c = 0; c < CV; ++c) acc[r][c] = Lanes{0, 0, 0, 0};
-    const double* x = rows + j;
-    for (int t = 0; t < n; ++t, x += stride, w += w_stride) {
-        Lanes xv[CV];
-#pragma GCC unroll 8
-        for (int c = 0; c < CV; ++c) load_lanes(&xv[c], x + LANES * c);
-#pragma GCC unroll 8
-        for (int r = 0; r < R; ++r) {
-            const double wr = w[r];
-#pragma GCC unroll 8
-            for (int c = 0; c < CV; ++c) acc[r][c] += wr * xv[c];
-        }
-    }
-#pragma GCC unroll 8
-    for (int r = 0; r < R; ++r)
-#pragma GCC unroll 8
-        for (int c = 0; c < CV; ++c) std::memcpy(out + r * out_stride + j + LANES * c, &acc[r][c], sizeof(Lanes));
-}
-
-// The tiles of R weight rows over the columns from j0 to stride: Wide
-// vectors at a time, then one.
-template <int R, int Wide>
-[[gnu::always_inline]] inline void tiles(const double* rows, int stride, const double* w, int w_stride,
-                                         int n, int j0, double* out) {
-    int j = j0;
-    for (; j + LANES * Wide <= stride; j += LANES * Wide) tile<R, Wide>(rows, stride, w, w_stride, n, j, out, stride);
-    for (; j < stride; j += LANES) tile<R, 1>(rows, stride, w, w_stride, n, j, out, stride);
-}
-
-// Four rows of weights (the scaled rows' columns i0 .. i0+3) against the
-// columns from j0, and one row of weights v against every column. With
-// 16 vector registers eight running vectors fit beside their operands;
-// without, the vectors are pairs of halves and four fit.
-[[gnu::target("avx2")]] void rows4_wide(const double* rows, int stride, const double* w, int n, int j0, double* out) {
-    tiles<4, 2>(rows, stride, w, stride, n, j0, out);
-}
-void rows4_narrow(const double* rows, int stride, const double* w, int n, int j0, double* out) {
-    tiles<4, 1>(rows, stride, w, stride, n, j0, out);
-}
-[[gnu::target("avx2")]] void row1_wide(const double* rows, int stride, const double* v, int n, double* out) {
-    tiles<1, 4>(rows, stride, v, 1, n, 0, out);
-}
-void row1_narrow(const double* rows, int stride, const double* v, int n, double* out) {
-    tiles<1, 2>(rows, stride, v, 1, n, 0, out);
-}
-
-bool wide_vectors() {
-    static const bool wide = __builtin_cpu_supports("avx2");
-    return wide;
-}
-
 // Makes the block's rows from its columns, once per block.
 void make_rows(const MlBlock& b) {
     if (b.rows_ready) return;
-    const int stride = (b.ncols + LANES - 1) / LANES * LANES;
+    const int stride = num_cross_stride(b.ncols);
     const size_t size = static_cast<size_t>(stride) * ML_BLOCK_OBS;
     if (b.rows.size() != size) {
         b.rows.assign(size, 0.0);
         b.scaled.assign(size, 0.0);
-        b.sums.assign(static_cast<size_t>(stride) * LANES, 0.0);
+        b.sums.assign(static_cast<size_t>(stride) * NUM_CROSS_LANES, 0.0);
     }
     b.stride = stride;
     for (int j = 0; j < b.ncols; ++j) {
@@ -190,8 +117,7 @@ void ml_block_xb(const MlBlock& b, const double* beta, double* xb) {
 void ml_block_xv(const MlBlock& b, const double* v, double* g) {
     make_rows(b);
     double* sums = b.sums.data();
-    if (wide_vectors()) row1_wide(b.rows.data(), b.stride, v, b.n, sums);
-    else row1_narrow(b.rows.data(), b.stride, v, b.n, sums);
+    num_cross_row1(b.rows.data(), b.stride, v, b.n, sums, false);
     for (int j = 0; j < b.ncols; ++j) g[j] += sums[j];
 }
 
@@ -203,21 +129,15 @@ void ml_block_xdx(const MlBlock& b, const double* d, double* H, int stride, int 
     const double* rows = b.rows.data();
     double* w = b.scaled.data();
     for (int t = 0; t < n; ++t) {
-        const Lanes dt = Lanes{d[t], d[t], d[t], d[t]};
-        for (int i = 0; i < s; i += LANES) {
-            Lanes p;
-            load_lanes(&p, rows + static_cast<size_t>(t) * s + i);
-            p *= dt;
-            std::memcpy(w + static_cast<size_t>(t) * s + i, &p, sizeof p);
-        }
+        const double dt = d[t];
+        const double* __restrict x = rows + static_cast<size_t>(t) * s;
+        double* __restrict wt = w + static_cast<size_t>(t) * s;
+        for (int i = 0; i < s; ++i) wt[i] = dt * x[i];
     }
     double* sums = b.sums.data();
-    const bool wide = wide_vectors();
-    for (int i0 = 0; i0 < b.ncols; i0 += LANES) {
-        const int j0 = diagonal ? i0 : 0;
-        if (wide) rows4_wide(rows, s, w + i0, n, j0, sums);
-        else rows4_narrow(rows, s, w + i0, n, j0, sums);
-        for (int r = 0; r < LANES && i0 + r < b.ncols; ++r) {
+    for (int i0 = 0; i0 < b.ncols; i0 += NUM_CROSS_LANES) {
+        num_cross_rows4(rows, s, w + i0, n, diagonal ? i0 : 0, s, sums, false);
+        for (int r = 0; r < NUM_CROSS_LANES && i0 + r < b.ncols; ++r) {
             const int i = i0 + r;
             double* h = H + static_cast<size_t>(r0 + i) * stride + c0;
             for (int j = diagonal ? i : 0; j < b.ncols; ++j) h[j] += sums[r * s + j];
