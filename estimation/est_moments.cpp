@@ -129,11 +129,7 @@ struct PlainRows {
           wx(x.size(), 0.0), totals(static_cast<size_t>(stride) * stride, 0.0), first(static_cast<size_t>(stride), 0.0) {}
     // Lays out the block's n values row by row.
     void load(const Columns& cols, int n) {
-        for (int i = 0; i < k; ++i) {
-            const double* col = cols.x(i);
-            double* out = x.data() + i;
-            for (int t = 0; t < n; ++t) out[static_cast<size_t>(t) * stride] = col[t];
-        }
+        if (k > 0) num_cross_transpose(cols.x(0), cols.rows(), k, n, x.data(), stride);
     }
     // Adds w[t] x_i[t] to first[i].
     void add_first(const double* w, int n) { num_cross_row1(x.data(), stride, w, n, first.data(), true); }

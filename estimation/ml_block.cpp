@@ -37,11 +37,7 @@ void make_rows(const MlBlock& b) {
         b.sums.assign(static_cast<size_t>(stride) * NUM_CROSS_LANES, 0.0);
     }
     b.stride = stride;
-    for (int j = 0; j < b.ncols; ++j) {
-        const double* x = b.col(j);
-        double* out = b.rows.data() + j;
-        for (int t = 0; t < b.n; ++t) out[static_cast<size_t>(t) * stride] = x[t];
-    }
+    num_cross_transpose(b.x.data(), ML_BLOCK_OBS, b.ncols, b.n, b.rows.data(), stride);
     b.rows_ready = true;
 }
 

@@ -45,12 +45,18 @@ template <int R, int CV>
 }
 
 // The tiles of R weight rows over the columns j0 .. j1-1: Wide vectors at
-// a time, then one.
+// a time, then the vectors left over in one tile, so that every pass over
+// the observations keeps as many sums running as it can.
 template <int R, int Wide>
 [[gnu::always_inline]] inline void tiles(const double* rows, int stride, const double* w, int w_stride, int n,
                                          int j0, int j1, double* out, bool accumulate) {
     int j = j0;
     for (; j + LANES * Wide <= j1; j += LANES * Wide) tile<R, Wide>(rows, stride, w, w_stride, n, j, out, accumulate);
+    const int left = (j1 - j) / LANES;
+    if constexpr (Wide > 3)
+        if (left == 3) return tile<R, 3>(rows, stride, w, w_stride, n, j, out, accumulate);
+    if constexpr (Wide > 2)
+        if (left == 2) return tile<R, 2>(rows, stride, w, w_stride, n, j, out, accumulate);
     for (; j < j1; j += LANES) tile<R, 1>(rows, stride, w, w_stride, n, j, out, accumulate);
 }
 
@@ -89,4 +95,54 @@ void num_cross_rows4(const double* rows, int stride, const double* w, int n, int
 void num_cross_row1(const double* rows, int stride, const double* v, int n, double* sums, bool accumulate) {
     if (wide_vectors()) row1_wide(rows, stride, v, n, sums, accumulate);
     else row1_narrow(rows, stride, v, n, sums, accumulate);
+}
+
+namespace {
+
+// Four columns by four observations at a time through registers: four
+// loads and four stores in place of sixteen scattered stores.
+[[gnu::target("avx2")]] void transpose_wide(const double* cols, long col_stride, int ncols, int n, double* rows,
+                                            int stride, int* done) {
+    int j = 0;
+    for (; j + LANES <= ncols; j += LANES) {
+        const double* c0 = cols + j * col_stride;
+        const double* c1 = c0 + col_stride;
+        const double* c2 = c1 + col_stride;
+        const double* c3 = c2 + col_stride;
+        for (int t = 0; t + LANES <= n; t += LANES) {
+            Lanes a, b, c, d;
+            load_lanes(&a, c0 + t), load_lanes(&b, c1 + t), load_lanes(&c, c2 + t), load_lanes(&d, c3 + t);
+            const Lanes ab_even = __builtin_shufflevector(a, b, 0, 4, 2, 6);
+            const Lanes ab_odd = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+            const Lanes cd_even = __builtin_shufflevector(c, d, 0, 4, 2, 6);
+            const Lanes cd_odd = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+            const Lanes r0 = __builtin_shufflevector(ab_even, cd_even, 0, 1, 4, 5);
+            const Lanes r1 = __builtin_shufflevector(ab_odd, cd_odd, 0, 1, 4, 5);
+            const Lanes r2 = __builtin_shufflevector(ab_even, cd_even, 2, 3, 6, 7);
+            const Lanes r3 = __builtin_shufflevector(ab_odd, cd_odd, 2, 3, 6, 7);
+            double* out = rows + static_cast<long>(t) * stride + j;
+            std::memcpy(out, &r0, sizeof r0);
+            std::memcpy(out + stride, &r1, sizeof r1);
+            std::memcpy(out + 2 * stride, &r2, sizeof r2);
+            std::memcpy(out + 3 * stride, &r3, sizeof r3);
+        }
+    }
+    *done = j;
+}
+
+}  // namespace
+
+void num_cross_transpose(const double* cols, long col_stride, int ncols, int n, double* rows, int stride) {
+    // The vector form does whole groups of four columns and observations;
+    // the rest one value at a time.
+    int j = 0;
+    if (wide_vectors() && n >= LANES) {
+        transpose_wide(cols, col_stride, ncols, n, rows, stride, &j);
+        for (int jj = 0; jj < j; ++jj)
+            for (int t = n / LANES * LANES; t < n; ++t) rows[static_cast<long>(t) * stride + jj] = cols[jj * col_stride + t];
+    }
+    for (; j < ncols; ++j) {
+        const double* c = cols + j * col_stride;
+        for (int t = 0; t < n; ++t) rows[static_cast<long>(t) * stride + j] = c[t];
+    }
 }

@@ -21,3 +21,7 @@ void num_cross_rows4(const double* rows, int stride, const double* w, int n, int
 // For 0 <= j < stride: sums[j] = start + the sum over t < n of
 // v[t] * rows[t * stride + j], start as above.
 void num_cross_row1(const double* rows, int stride, const double* v, int n, double* sums, bool accumulate);
+
+// Lays out n observations of ncols columns (column j at cols[j * col_stride])
+// row by row: rows[t * stride + j]. The padding columns are left as they are.
+void num_cross_transpose(const double* cols, long col_stride, int ncols, int n, double* rows, int stride);
