@@ -278,12 +278,21 @@ std::string logv_get_row(int r, int* sel_from, int* sel_to) {
 }
 
 void logv_fill_rows() {
+    // Each row's start from the one above it: what painting finds row by
+    // row, in one pass.
     LogView& v = g_logv;
     v.rows = v.line_height > 0 ? v.client_height / v.line_height : 0;
-    int from, to;
-    for (int r = 0; r <= v.rows + 1; ++r) logv_get_row(r, &from, &to);
-    // The last fetched row for display is the partial one.
-    logv_get_row(v.rows, &from, &to);
+    v.row_start.assign(static_cast<size_t>(v.rows) + 2, v.file_size);
+    if (v.fd == 0 || v.top >= v.max_top) {
+        v.past_end = true;
+        return;
+    }
+    long long p = v.top;
+    for (int r = 0; r <= v.rows + 1; ++r) {
+        v.row_start[static_cast<size_t>(r)] = p;
+        if (p < v.file_size) p = next_line_from(p, v.file_size);
+    }
+    v.past_end = v.row_start[static_cast<size_t>(v.rows)] >= v.file_size;
 }
 
 void logv_paint(Canvas& c, int width, const LogvColours& colours) {

@@ -30,7 +30,9 @@
 #include "ui/window/graph_prefs_sheet.h"
 #include "ui/window/graph_window.h"
 #include "ui/window/prefs_sheet.h"
+#include "ui/window/log_window.h"
 #include "ui/window/results_window.h"
+#include "ui/window/var_list_window.h"
 #include "ui/window/text_windows.h"
 #include "ui/window/user_dialog_window.h"
 #include "ui/window/viewer_window.h"
@@ -65,8 +67,15 @@ bool graph_active() {
     return active && active->widget() == g_graph_view;
 }
 
+bool log_selection() {
+    if (!g_ovframe || !g_log_window) return false;
+    QMdiSubWindow* active = win_active_child();
+    return active && active->widget() == g_log_window && g_log_window->has_selection();
+}
+
 void copy() {
     if (graph_active()) win_gph_copy();
+    else if (log_selection()) g_log_window->copy();
     else if (results_selection()) g_results_window->copy(false);
     else if (g_input_owner == INPUT_NONE && g_command_line && g_command_line->hasSelectedText()) g_command_line->copy();
 }
@@ -146,6 +155,13 @@ void win_frame_command(int id) {
         if (results_selection()) g_results_window->copy(true);
         break;
     case 133: win_tabcopy_dialog(); break;
+    case 9:
+        if (g_chan[CHAN_LOG].fd > 0) win_log_print();
+        break;
+    case 13:
+    case 80: win_log_raise(); break;
+    case 79: win_log_menu(); break;
+    case 16: win_varwin_show(true); break;
     case 7: paste(); break;
     case 11:
     case 82: raise_results(); break;

@@ -23,6 +23,7 @@
 #include "ui/window.h"
 #include "ui/window/frame.h"
 #include "ui/window/graph_window.h"
+#include "ui/window/log_window.h"
 #include "ui/window/results_window.h"
 #include "ui/window/text_windows.h"
 
@@ -38,7 +39,7 @@ QPointer<OvFrame> g_bar_frame;   // the frame whose bar is shown
 // until their windows come.
 constexpr int READY_IDS[] = {1,  2,  4,  6,  7,  8,  11, 12, 14, 17, 18, 19, 20, 21, 40, 46, 47, 49, 50, 51,
                              52, 53, 54, 55, 56, 57, 58, 61, 62, 63, 64, 65, 66, 67, 68, 72, 82, 85, 88, 89, 130,
-                             23, 48, 59, 120, 121, 122, 123, 124, 125, 126, 127, 128, 132, 131, 133};
+                             23, 48, 59, 120, 121, 122, 123, 124, 125, 126, 127, 128, 132, 131, 133, 9, 13, 16};
 
 MenuContext current_context() {
     MenuContext c;
@@ -53,6 +54,10 @@ MenuContext current_context() {
         if (active && active->widget() == g_results_window) {
             c.active_child = CHILD_RESULTS;
             c.child_selection = g_results_window->has_selection();
+        }
+        if (g_log_window && active && active->widget() == g_log_window) {
+            c.active_child = CHILD_LOG;
+            c.child_selection = g_log_window->has_selection();
         }
     }
     c.cmdwin_selection = g_command_line && g_command_line->hasSelectedText();

@@ -1,5 +1,6 @@
 // The Results window: the scroll-back ring painted on a character grid, with mouse selection, Copy and Copy Table.
 #include "ui/window/results_window.h"
+#include "ui/window/text_window_entry.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,7 +25,9 @@
 #include "ui/common/results_view.h"
 #include "ui/common/table_copy.h"
 #include "ui/common/text_cells.h"
+#include "ui/window/entry.h"
 #include "ui/window/frame.h"
+#include "ui/window/graph_window_entry.h"
 #include "ui/window/qt_canvas.h"
 #include "ui/window/text_windows.h"
 #include "ui/window/window_layout.h"
@@ -224,3 +227,16 @@ int win_tabcopy_dialog() {
     g_tabcopy_bar_mode = saved;
     return -1;
 }
+
+void win_text_windows_offscreen(int width, int height) {
+    win_gph_offscreen_frame(width, height);
+    win_pump_install();
+    win_text_windows_create();
+    if (auto* sub = g_results_window ? qobject_cast<QMdiSubWindow*>(g_results_window->parentWidget()) : nullptr) {
+        sub->setGeometry(0, 0, width * 3 / 4, height * 3 / 4);
+        sub->show();
+    }
+    QApplication::processEvents();
+}
+
+void win_text_windows_process_events() { QApplication::processEvents(); }

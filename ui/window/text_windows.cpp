@@ -17,6 +17,7 @@
 #include "ui/window/frame.h"
 #include "ui/window/qt_canvas.h"
 #include "ui/window/results_window.h"
+#include "ui/window/var_list_window.h"
 #include "ui/window/window_layout.h"
 
 QPointer<CommandLine> g_command_line;
@@ -169,6 +170,7 @@ void win_text_windows_create() {
         if (g_review_filled_once) g_review_list->rebuild();
         g_review_filled_once = true;
     }
+    win_varwin_show(false);
 }
 
 void win_text_windows_font(int which) {

@@ -67,7 +67,8 @@ public:
 
 // The buttons whose windows this program serves.
 bool served(int id) {
-    return id == 20 || id == 46 || id == 10 || id == 81 || id == 82 || id == 83 || id == 85 || id == 88 || id == 89;
+    return id == 20 || id == 46 || id == 10 || id == 79 || id == 80 || id == 81 || id == 82 || id == 83 || id == 85 ||
+           id == 88 || id == 89;
 }
 
 }  // namespace

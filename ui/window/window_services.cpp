@@ -68,11 +68,6 @@ void win_beep() {
 
 int win_alert_wait(const char* message) { return pump_alert_wait(message); }
 
-void win_log_opened(int) { win_toolbar_print_update(); }
-// Called while the log is being closed: only a graph keeps Print.
-void win_log_closed() { win_toolbar_enable(TOOL_PRINT, win_gph_shown()); }
-void win_log_refresh() {}
-void win_varwin_redraw() {}
 void win_cmdwin_show() {
     win_text_windows_create();
     if (g_command_line) g_command_line->reset_recall();

@@ -1,0 +1,491 @@
+// The Log window: the open log file viewed through its sliding 12 KB view, with selection, Copy, the log menu and printing.
+#include "ui/window/log_window.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QFontMetrics>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <fcntl.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/file_layer.h"
+#include "engine/input.h"
+#include "engine/output.h"
+#include "engine/startup.h"
+#include "ui/common/file_actions.h"
+#include "ui/common/layout.h"
+#include "ui/common/log_print.h"
+#include "ui/common/log_view.h"
+#include "ui/common/prompt.h"
+#include "ui/common/pump.h"
+#include "ui/common/text_cells.h"
+#include "ui/common/type_ahead_ring.h"
+#include "ui/window.h"
+#include "ui/window/frame.h"
+#include "ui/window/qt_canvas.h"
+#include "ui/window/results_window.h"
+#include "ui/window/text_windows.h"
+#include "ui/window/window_layout.h"
+
+QPointer<LogWindow> g_log_window;
+
+namespace {
+
+constexpr int TOOL_PRINT = 2;
+constexpr int TOOL_LOG_FRONT = 4;
+
+uint32_t rgb_of(const QColor& c) { return static_cast<uint32_t>(c.rgb()) & 0xFFFFFFu; }
+
+QMdiSubWindow* log_sub() {
+    return g_log_window ? qobject_cast<QMdiSubWindow*>(g_log_window->parentWidget()) : nullptr;
+}
+
+void install_ops() {
+    LogvOps ops;
+    ops.update_rows = [](int, int) {
+        if (g_log_window) g_log_window->viewport()->update();
+    };
+    ops.update_all = [] {
+        if (g_log_window) g_log_window->viewport()->update();
+    };
+    ops.set_scrollbar = [](int position) {
+        if (!g_log_window) return;
+        QScrollBar* bar = g_log_window->verticalScrollBar();
+        const QSignalBlocker block(bar);
+        bar->setSliderPosition(position);
+        bar->setValue(position);
+    };
+    ops.timer = [](bool run) {
+        if (!g_log_window) return;
+        if (run) g_log_window->autoscroll_timer()->start();
+        else g_log_window->autoscroll_timer()->stop();
+    };
+    ops.log_buttons = [](bool open) {
+        win_toolbar_enable(TOOL_LOG_FRONT, open);
+        win_toolbar_enable(TOOL_PRINT, open || win_gph_exists());
+    };
+    ops.window_exists = [] { return !g_log_window.isNull(); };
+    ops.close_window = [] {
+        if (QMdiSubWindow* sub = log_sub()) {
+            // Deleted at the next turn of the loop: a command may be
+            // running inside one of its handlers.
+            sub->hide();
+            sub->deleteLater();
+        }
+        g_log_window = nullptr;
+    };
+    logv_set_ops(ops);
+}
+
+struct Choice {
+    int id;
+    int weight;
+    const char* text;
+};
+// A dialog of choices with OK and Cancel: the sum of the checked choices'
+// weights on OK, -1 on Cancel.
+int choice_dialog(const char* name, const QString& text, const std::vector<Choice>& choices, int checked,
+                  bool exclusive, bool ok_default) {
+    QDialog dialog(g_ovframe);
+    dialog.setObjectName(name);
+    dialog.setWindowTitle("Orvex Log Options");
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(text, &dialog));
+    auto* group = new QButtonGroup(&dialog);
+    group->setExclusive(exclusive);
+    for (const Choice& c : choices) {
+        QAbstractButton* b = exclusive ? static_cast<QAbstractButton*>(new QRadioButton(c.text, &dialog))
+                                       : static_cast<QAbstractButton*>(new QCheckBox(c.text, &dialog));
+        b->setObjectName(QString::number(c.id));
+        b->setChecked(c.id == checked);
+        group->addButton(b, c.id);
+        layout->addWidget(b);
+    }
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+    QPushButton* cancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
+    (ok_default ? ok : cancel)->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return -1;
+    int sum = 0;
+    for (const Choice& c : choices)
+        if (group->button(c.id)->isChecked()) sum += c.weight;
+    return sum;
+}
+
+}  // namespace
+
+LogWindow::LogWindow(QWidget* parent) : QAbstractScrollArea(parent) {
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setRange(0, 512);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setFont(win_qfont(g_window_fonts[FONT_LOG]));
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, [this] { autoscroll_tick(); });
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
+        QScrollBar* bar = verticalScrollBar();
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: logv_vscroll(LOGV_LINE_UP); break;
+        case QAbstractSlider::SliderSingleStepAdd: logv_vscroll(LOGV_LINE_DOWN); break;
+        case QAbstractSlider::SliderPageStepSub: logv_vscroll(LOGV_PAGE_UP); break;
+        case QAbstractSlider::SliderPageStepAdd: logv_vscroll(LOGV_PAGE_DOWN); break;
+        case QAbstractSlider::SliderMove: logv_vscroll(LOGV_THUMB, bar->sliderPosition()); break;
+        case QAbstractSlider::SliderToMinimum: logv_vscroll(LOGV_TOP); break;
+        case QAbstractSlider::SliderToMaximum: logv_vscroll(LOGV_BOTTOM); break;
+        default: break;
+        }
+        bar->setSliderPosition(logv_scroll_position());
+    });
+    install_ops();
+}
+
+bool LogWindow::has_selection() const { return g_logv.has_selection; }
+
+void LogWindow::copy() { win_clipboard_text(logv_copy()); }
+
+void LogWindow::autoscroll_tick() { logv_mouse_move(pointer_.x(), pointer_.y(), true); }
+
+void LogWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    QtCanvas canvas(&painter);
+    canvas.set_font(g_window_fonts[FONT_LOG]);
+    g_logv.client_height = viewport()->height();
+    const QPalette& p = palette();
+    LogvColours colours;
+    colours.window = rgb_of(p.color(QPalette::Base));
+    colours.text = rgb_of(p.color(QPalette::Text));
+    colours.highlight = rgb_of(p.color(QPalette::Highlight));
+    colours.highlight_text = rgb_of(p.color(QPalette::HighlightedText));
+    logv_paint(canvas, viewport()->width(), colours);
+}
+
+void LogWindow::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    g_logv.client_height = viewport()->height();
+}
+
+void LogWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_PageUp: logv_key(LOGV_KEY_PGUP); return;
+    case Qt::Key_PageDown: logv_key(LOGV_KEY_PGDN); return;
+    case Qt::Key_Home: logv_key(LOGV_KEY_HOME); return;
+    case Qt::Key_End: logv_key(LOGV_KEY_END); return;
+    case Qt::Key_Up: logv_key(LOGV_KEY_UP); return;
+    case Qt::Key_Down: logv_key(LOGV_KEY_DOWN); return;
+    default: break;
+    }
+    // Typed characters go to the command line (space and Enter do not).
+    for (const QChar ch : event->text())
+        if (ch.unicode() > ' ' && ch.unicode() < 256) win_type_char(ch.unicode());
+}
+
+void LogWindow::mousePressEvent(QMouseEvent* event) {
+    win_log_raise();
+    if (event->button() != Qt::LeftButton) return;
+    pointer_ = event->position().toPoint();
+    logv_button_down(pointer_.x(), pointer_.y());
+}
+
+void LogWindow::mouseMoveEvent(QMouseEvent* event) {
+    pointer_ = event->position().toPoint();
+    logv_mouse_move(pointer_.x(), pointer_.y(), (event->buttons() & Qt::LeftButton) != 0);
+}
+
+void LogWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) logv_button_up();
+}
+
+// ---------------------------------------------------------------- engine hooks
+
+void win_log_opened(int fd) {
+    install_ops();
+    logv_opened(fd);
+}
+
+void win_log_closed() { logv_closed(); }
+
+void win_log_refresh() { logv_refresh(); }
+
+// ---------------------------------------------------------------- frame
+
+void win_log_raise() {
+    if (g_logv.state == 0 || !g_ovframe) return;
+    if (!g_log_window) {
+        const LayoutSlot slot = win_layout_get(SLOT_LOG);
+        win_layout_set(SLOT_LOG, 1, slot.x, slot.y, slot.width, slot.height);
+        g_log_window = new LogWindow;
+        g_logv.fd = g_chan[CHAN_LOG].fd;
+        QObject::connect(g_log_window, &QObject::destroyed, [] {
+            const LayoutSlot s = win_layout_get(SLOT_LOG);
+            win_layout_set(SLOT_LOG, 0, s.x, s.y, s.width, s.height);
+        });
+        QMdiSubWindow* sub = g_ovframe->add_child(g_log_window, "OvLog", "Orvex Log", SLOT_LOG, FONT_LOG);
+        if (sub) sub->setAttribute(Qt::WA_DeleteOnClose);
+        logv_window_made();
+        if (sub) sub->show();
+    }
+    if (QMdiSubWindow* sub = log_sub()) {
+        sub->show();
+        sub->raise();
+        g_ovframe->desk()->setActiveSubWindow(sub);
+    }
+    g_log_window->verticalScrollBar()->setValue(logv_scroll_position());
+}
+
+int win_log_open_dialog() {
+    PromptRequest req;
+    req.kind = PromptKind::OPEN_FILE;
+    req.caption = "Open Orvex Log";
+    req.file_name = "*.log";
+    req.filters = {"Orvex Logs (*.log)", "Text Files (*.txt)", "All Files (*)"};
+    req.directory = QDir::currentPath().toStdString();
+    const PromptAnswer answer = ui_ask(req);
+    if (!answer.accepted() || answer.path.empty()) return 0;
+    std::string name = answer.path;
+    if (name.find('.', name.rfind('/') + 1) == std::string::npos) name += ".log";
+    char path[PATH_BUF];
+    std::snprintf(path, sizeof path, "%s", name.c_str());
+    file_abs_path(path);
+    // The batch log is the record of the whole run: never opened again.
+    if (g_batch && file_is_open_on(path, g_batch_fd)) return 0;
+    int flags = FOPEN_WRITE | FOPEN_QUIET;
+    if (file_exists(path)) {
+        const int how = choice_dialog("Logapnd", QString("Log file already exists:\n") + win_qstring(path),
+                                      {{1104, 1, "&Append to existing file"}, {1105, 2, "&Overwrite existing file"}},
+                                      1104, true, false);
+        if (how <= 0) return 0;
+        flags = how == 1 ? FOPEN_APPEND | FOPEN_QUIET : FOPEN_WRITE | FOPEN_REPLACE | FOPEN_QUIET;
+    }
+    const int fd = file_open(path, flags);
+    if (fd <= 0) {
+        win_message_box(WIN_BOX_STOP, "Could not open log file:", path, "Check permissions on that file and directory.");
+        return 0;
+    }
+    // The log channel, set up as the log command leaves it; no header.
+    OutputChannel& log = g_chan[CHAN_LOG];
+    log.fd = fd;
+    log.on = 1;
+    log.column = 0;
+    log.lines = 0;
+    std::snprintf(g_log_name, sizeof g_log_name, "%s", path);
+    win_log_opened(fd);
+    return 1;
+}
+
+void win_log_menu() {
+    OutputChannel& log = g_chan[CHAN_LOG];
+    if (log.fd == 0) {
+        if (win_log_open_dialog()) win_log_raise();
+        return;
+    }
+    const bool on = log.on != 0;
+    const int choice =
+        on ? choice_dialog("Logup1", "Select action for current log:",
+                           {{1103, 1, "&Bring log window to top"}, {1105, 4, "&Suspend log file"}, {1106, 8, "&Close log file"}},
+                           1103, false, true)
+           : choice_dialog("Logup2", "Select action for current log:",
+                           {{1103, 1, "&Bring log window to top"}, {1104, 2, "&Resume suspended log file"},
+                            {1106, 8, "&Close log file"}},
+                           1103, false, false);
+    if (choice <= 0) return;
+    if (choice & 2) log.on = 1;
+    if (choice & 4) {
+        out_flush();
+        log.on = 0;
+    }
+    if (choice & 8) {
+        // Closed from the menu: nothing is written to the file.
+        out_flush();
+        log.on = 0;
+        if (log.fd > 0) file_close(log.fd);
+        log.fd = 0;
+        logv_closed();
+        return;
+    }
+    if (choice & 1) win_log_raise();
+}
+
+// ---------------------------------------------------------------- printing
+
+namespace {
+
+bool s_print_abort = false;
+
+class LogAbortBox : public QDialog {
+public:
+    explicit LogAbortBox(QWidget* owner) : QDialog(owner) {
+        setObjectName("PrintDlgBox");
+        setWindowTitle("Print Orvex log");
+        setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
+        auto* layout = new QVBoxLayout(this);
+        hint_ = new QLabel("Press Cancel to Abort", this);
+        status_ = new QLabel(this);
+        status_->setObjectName("1040");
+        cancel_ = new QPushButton("Cancel", this);
+        layout->addWidget(hint_);
+        layout->addWidget(status_);
+        layout->addWidget(cancel_);
+        connect(cancel_, &QPushButton::clicked, this, [] { s_print_abort = true; });
+    }
+    void printing() { status_->setText("Printing in progress."); }
+    void sending() {
+        cancel_->setEnabled(false);
+        hint_->clear();
+        status_->setText("Sending to Printer.");
+    }
+
+private:
+    QLabel* hint_;
+    QLabel* status_;
+    QPushButton* cancel_;
+};
+
+bool print_poll() {
+    if (!s_print_abort) QApplication::processEvents();
+    return s_print_abort;
+}
+
+QString shown(const std::string& text) {
+    const std::u32string chars = text_shown(text);
+    return QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
+}
+
+}  // namespace
+
+namespace {
+
+// The printer font: Courier New about 60 lines to the page, or its bold.
+QFont print_font(QPrinter* printer, bool bold) {
+    WinFont face;
+    std::snprintf(face.face, sizeof face.face, "%s", "Courier New");
+    QFont font = win_qfont(face);
+    const int page_px = printer->pageLayout().paintRectPixels(printer->resolution()).height();
+    font.setPixelSize(std::max(4, page_px / 60 - 2));
+    font.setWeight(bold ? QFont::Bold : QFont::Light);
+    return font;
+}
+
+}  // namespace
+
+LogPrintPage win_log_print_page(QPrinter* printer) {
+    const QFontMetrics metrics(print_font(printer, false), printer);
+    LogPrintPage page;
+    page.height = printer->pageLayout().paintRectPixels(printer->resolution()).height();
+    page.line_height = metrics.lineSpacing();
+    page.banner_x = 45 * metrics.averageCharWidth();
+    page.stamp = g_logv.stamp;
+    return page;
+}
+
+int win_log_settings_dialog() {
+    LogPrintSettings s = logprint_settings_load();
+    QDialog dialog(g_log_window ? static_cast<QWidget*>(g_log_window) : g_ovframe);
+    dialog.setObjectName("Settings");
+    dialog.setWindowTitle("Output Settings");
+    auto* form = new QFormLayout(&dialog);
+    QLineEdit* edits[3];
+    const char* labels[3] = {"Header:", "Name:", "Project:"};
+    const std::string* values[3] = {&s.header, &s.name, &s.project};
+    for (int i = 0; i < 3; ++i) {
+        edits[i] = new QLineEdit(win_qstring(*values[i]), &dialog);
+        edits[i]->setObjectName(QString::number(1001 + i));
+        edits[i]->setMaxLength(LOGPRINT_TEXT_MAX);
+        form->addRow(labels[i], edits[i]);
+    }
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton("OK", QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    edits[0]->setFocus();
+    if (dialog.exec() != QDialog::Accepted) return -1;
+    s.header = edits[0]->text().toStdString();
+    s.name = edits[1]->text().toStdString();
+    s.project = edits[2]->text().toStdString();
+    logprint_settings_save(s);
+    return 0;
+}
+
+int win_log_print_on(QPrinter* printer) {
+    if (g_logv.fd <= 0) return 1;
+    printer->setDocName("Orvex log");
+    printer->setFullPage(false);
+    s_print_abort = false;
+    QPainter painter;
+    if (!painter.begin(printer)) return 1;
+    const QFont normal = print_font(printer, false);
+    const QFont bold = print_font(printer, true);
+    painter.setFont(normal);
+    const LogPrintPage page = win_log_print_page(printer);
+    LogAbortBox box(g_log_window ? static_cast<QWidget*>(g_log_window) : g_ovframe);
+    box.show();
+    if (g_ovframe) g_ovframe->setEnabled(false);
+    box.setEnabled(true);
+    box.printing();
+    bool aborted = false;
+    const std::vector<LogPrintItem> items =
+        logprint_layout(g_logv.fd, page, logprint_settings_load(), print_poll, &aborted);
+    int current = 1;
+    for (const LogPrintItem& it : items) {
+        if (aborted) break;
+        if (it.page != current) {
+            if (!printer->newPage()) {
+                aborted = true;
+                break;
+            }
+            current = it.page;
+        }
+        painter.setFont(it.bold ? bold : normal);
+        painter.drawText(it.x, it.y + QFontMetrics(painter.font()).ascent(), shown(it.text));
+    }
+    if (aborted) {
+        printer->abort();
+    } else {
+        box.sending();
+        painter.end();
+    }
+    if (g_ovframe) g_ovframe->setEnabled(true);
+    return aborted ? 1 : 0;
+}
+
+int win_log_print() {
+    if (g_logv.fd <= 0) return 1;
+    static QString last;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!last.isEmpty()) printer.setPrinterName(last);
+    QPrintDialog dialog(&printer, g_log_window ? static_cast<QWidget*>(g_log_window) : g_ovframe);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    // Every page is printed: no page range is offered.
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+    if (dialog.exec() != QDialog::Accepted) return 1;
+    last = printer.printerName();
+    if (win_log_settings_dialog() != 0) return 1;
+    return win_log_print_on(&printer);
+}

@@ -1,0 +1,162 @@
+// The Log window and log menu (open with append or overwrite, close, the failure message), printing the log to a PDF, and the Variables window's click.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QTest>
+
+#include <string>
+
+#include "data/dataset.h"
+#include "data/variables.h"
+#include "engine/file_layer.h"
+#include "engine/output.h"
+#include "tests/unit/test_support.h"
+#include "ui/common/log_print.h"
+#include "ui/common/log_view.h"
+#include "ui/common/var_window.h"
+#include "ui/window.h"
+#include "ui/window/frame.h"
+#include "ui/window/log_window.h"
+#include "ui/window/tests/harness.h"
+#include "ui/window/text_windows.h"
+#include "ui/window/var_list_window.h"
+#include "ui/window/window_layout.h"
+
+namespace {
+
+class LogWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        dir_ = make_temp_dir("logwin");
+        saved_ = g_chan[CHAN_LOG];
+        frame()->resize(800, 600);
+        win_text_windows_create();
+    }
+    void TearDown() override {
+        if (g_chan[CHAN_LOG].fd > 0) file_close_log();
+        g_chan[CHAN_LOG] = saved_;
+        WindowTest::TearDown();
+        remove_tree(dir_);
+    }
+    static void file_close_log() {
+        file_close(g_chan[CHAN_LOG].fd);
+        g_chan[CHAN_LOG].fd = 0;
+        win_log_closed();
+    }
+    void choose_file(const std::string& path) {
+        PromptAnswer a;
+        a.result = PromptResult::OK;
+        a.path = path;
+        prompter().answer(a);
+    }
+    std::string dir_;
+    OutputChannel saved_{};
+};
+
+TEST_F(LogWindowTest, MenuOpensAppendsOverwritesAndCloses) {
+    const std::string path = dir_ + "/session.log";
+    write_file(path, "kept\r\n");
+    // Append keeps what the file holds.
+    choose_file(path);
+    post_to_modal([](QWidget* w) {
+        EXPECT_EQ(w->objectName(), "Logapnd");
+        EXPECT_TRUE(w->findChild<QRadioButton*>("1104")->isChecked());
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == "OK") b->click();
+    });
+    win_frame_command(79);
+    ASSERT_GT(g_chan[CHAN_LOG].fd, 0);
+    EXPECT_TRUE(g_log_window);
+    EXPECT_EQ(win_layout_window(SLOT_LOG)->objectName(), "OvLog");
+    out_display("added\n", DEST_LOG, 0);
+    win_log_refresh();
+    int from, to;
+    EXPECT_EQ(logv_get_row(0, &from, &to), "kept");
+    EXPECT_EQ(logv_get_row(1, &from, &to), "added");
+    EXPECT_EQ(logv_get_row(2, &from, &to), "~");
+    // Close from the menu: nothing more written, the window gone.
+    post_to_modal([](QWidget* w) {
+        EXPECT_EQ(w->objectName(), "Logup1");
+        w->findChild<QCheckBox*>("1106")->setChecked(true);
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == "OK") b->click();
+    });
+    win_frame_command(79);
+    EXPECT_EQ(g_chan[CHAN_LOG].fd, 0);
+    process_events();
+    EXPECT_FALSE(g_log_window);
+    EXPECT_EQ(read_file(path), "kept\r\nadded\r\n");
+    // Overwrite empties it.
+    choose_file(path);
+    post_to_modal([](QWidget* w) {
+        w->findChild<QRadioButton*>("1105")->click();
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == "OK") b->click();
+    });
+    win_frame_command(79);
+    ASSERT_GT(g_chan[CHAN_LOG].fd, 0);
+    EXPECT_EQ(read_file(path), "");
+}
+
+TEST_F(LogWindowTest, AFileThatCannotBeOpenedIsReported) {
+    choose_file(dir_ + "/no/such/dir/x.log");
+    EXPECT_EQ(win_log_open_dialog(), 0);
+    EXPECT_EQ(g_chan[CHAN_LOG].fd, 0);
+    ASSERT_EQ(prompter().log().size(), 2u);
+    EXPECT_NE(prompter().log()[1].find("Could not open log file:"), std::string::npos) << prompter().log()[1];
+}
+
+TEST_F(LogWindowTest, PrintsEveryPageToAPdf) {
+    const std::string path = dir_ + "/long.log";
+    std::string text;
+    for (int i = 1; i <= 150; ++i) text += ". display " + std::to_string(i) + "\r\n" + std::to_string(i) + "\r\n";
+    write_file(path, text);
+    choose_file(path);
+    post_to_modal([](QWidget* w) {
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == "OK") b->click();
+    });
+    ASSERT_EQ(win_log_open_dialog(), 1);
+    win_log_raise();
+    const QString pdf = QString::fromStdString(dir_ + "/log.pdf");
+    int pages = 0, laid_out = 0;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        laid_out = logprint_pages(logprint_layout(g_logv.fd, win_log_print_page(&printer), logprint_settings_load()));
+        ASSERT_EQ(win_log_print_on(&printer), 0);
+    }
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line == "/Type /Page") ++pages;
+    // About 60 lines a page: 300 lines of log take several pages, each of
+    // them printed.
+    EXPECT_GT(laid_out, 4);
+    EXPECT_EQ(pages, laid_out);
+}
+
+TEST_F(LogWindowTest, VariablesClickTypesTheName) {
+    fresh_data();
+    frame()->show();
+    for (const char* v : {"x", "y"}) ASSERT_EQ(var_add(v, ST_FLOAT), 0);
+    win_varwin_show(true);
+    ASSERT_TRUE(g_var_window);
+    process_events();
+    g_var_window->viewport()->repaint();
+    const QPoint second(5, g_varv.row_height + 2);
+    QTest::mouseClick(g_var_window->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    QTest::mouseClick(g_var_window->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    EXPECT_EQ(g_command_line->text().toStdString(), " y y");
+    fresh_data();
+}
+
+}  // namespace
