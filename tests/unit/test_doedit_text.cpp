@@ -360,7 +360,7 @@ TEST_F(DoeditFiles, DoPlansAndTemporaryFiles) {
     EXPECT_TRUE(doed_do_plan(buf("a^b"), DOED_RANGE_SELECTION).beep);
     EXPECT_FALSE(doed_do_plan(buf("a\nb^\nc"), DOED_RANGE_BOTTOM).selection.selection_set);
 
-    ASSERT_TRUE(file_temp_init() || g_temp_dir[0]);
+    ASSERT_TRUE(g_temp_dir[0]);   // the test environment took an instance
     ASSERT_TRUE(doed_do_type(u"display 1", false));
     ASSERT_TRUE(doed_do_type(u"display 2", true));
     const std::string line = typed();

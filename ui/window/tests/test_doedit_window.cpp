@@ -33,12 +33,20 @@
 
 namespace {
 
+// The temporary do-files need the process's temporary instance, taken once
+// and given back at the end.
+class TempInstance : public testing::Environment {
+public:
+    void SetUp() override { file_temp_init(); }
+    void TearDown() override { file_temp_erase_marker(); }
+};
+const testing::Environment* const g_temp_env = testing::AddGlobalTestEnvironment(new TempInstance);
+
 class DoeditWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
         dir_ = make_temp_dir("doeditw");
-        if (!g_temp_dir[0]) file_temp_init();
         g_doed_prefs = DoedPrefs{};
         g_doedit_font = win_doedit_font_default();
         win_layout_defaults();
