@@ -357,6 +357,9 @@ bool OvDoedit::open_file(const std::string& path, int kind) {
     if (doed_load_file(path, kind, false, 0, &text) != 0) return false;
     text_->setPlainText(qtext(text));
     text_->document()->setModified(false);
+    // The tab stops belong to the document's default layout: set again
+    // whenever the document is refilled.
+    apply_font();
     set_title(path);
     kind_ = kind;
     return true;
@@ -396,6 +399,7 @@ void OvDoedit::new_file() {
                      "You have not saved changes you have made.\r\nAre you sure you want to start with a blank file?"))
         return;
     text_->clear();
+    apply_font();
     setWindowTitle(TITLE);
     path_.clear();
     kind_ = DOED_UNTITLED;
