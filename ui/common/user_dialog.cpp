@@ -23,18 +23,14 @@ void set_global(const char* name, const std::string& text) {
     mac_set(name, text.substr(0, UDLG_VALUE_MAX).c_str());
 }
 
-bool is_combo(int kind) { return kind >= DLG_SCOMBO && kind <= DLG_MCOMBO; }
-bool is_radio(int kind) { return kind >= DLG_RADBEGIN && kind <= DLG_RADEND; }
-bool is_text_entry(int kind) { return kind == DLG_EDIT || kind == DLG_PASSWORD || is_combo(kind); }
-
 bool valid(int ctl) { return ctl >= 0 && ctl < g_udlg.count && ctl < static_cast<int>(g_udlg.views.size()); }
 
 // The radio group around a control: its first and last control.
 void radio_group(int ctl, int* first, int* last) {
     int a = ctl;
-    while (a > 0 && g_udlg_controls[a].kind != DLG_RADBEGIN && is_radio(g_udlg_controls[a - 1].kind)) --a;
+    while (a > 0 && g_udlg_controls[a].kind != DLG_RADBEGIN && udlg_is_radio(g_udlg_controls[a - 1].kind)) --a;
     int b = ctl;
-    while (b + 1 < g_udlg.count && g_udlg_controls[b].kind != DLG_RADEND && is_radio(g_udlg_controls[b + 1].kind)) ++b;
+    while (b + 1 < g_udlg.count && g_udlg_controls[b].kind != DLG_RADEND && udlg_is_radio(g_udlg_controls[b + 1].kind)) ++b;
     *first = a;
     *last = b;
 }
@@ -65,8 +61,8 @@ void refresh(bool opening) {
             break;
         }
         default:
-            if (is_text_entry(c.kind)) v.text = global_text(c.global);
-            if (opening && is_combo(c.kind))
+            if (udlg_is_text_entry(c.kind)) v.text = global_text(c.global);
+            if (opening && udlg_is_combo(c.kind))
                 v.items = udlg_split_items(global_text(c.text), c.extra ? static_cast<char>(c.extra) : ' ');
             break;
         }
@@ -140,7 +136,7 @@ bool udlg_click(int ctl) {
         bool checked = !udlg_check_value(global_text(c.global));
         g_udlg.views[static_cast<size_t>(ctl)].checked = checked;
         set_global(c.global, checked ? "1" : "0");
-    } else if (is_radio(c.kind)) {
+    } else if (udlg_is_radio(c.kind)) {
         int first, last;
         radio_group(ctl, &first, &last);
         for (int k = first; k <= last; ++k) g_udlg.views[static_cast<size_t>(k)].checked = (k == ctl);
@@ -193,13 +189,13 @@ void udlg_release_type_ahead() {
 }
 
 void udlg_text_changed(int ctl, const std::string& text) {
-    if (!valid(ctl) || !is_text_entry(g_udlg_controls[ctl].kind)) return;
+    if (!valid(ctl) || !udlg_is_text_entry(g_udlg_controls[ctl].kind)) return;
     g_udlg.views[static_cast<size_t>(ctl)].text = text;
     set_global(g_udlg_controls[ctl].global, text);
 }
 
 void udlg_combo_choose(int ctl, const std::string& item) {
-    if (!valid(ctl) || !is_combo(g_udlg_controls[ctl].kind)) return;
+    if (!valid(ctl) || !udlg_is_combo(g_udlg_controls[ctl].kind)) return;
     int kind = g_udlg_controls[ctl].kind;
     std::string text = item;
     const std::string& old = g_udlg.views[static_cast<size_t>(ctl)].text;
@@ -217,7 +213,7 @@ DialogKeyAction udlg_key(int ctl, DialogKey key) {
     case DialogKey::F1: a.press = g_udlg.help_ctl; break;
     case DialogKey::ENTER:
         if (kind == DLG_BUTTON) a.press = ctl;
-        else if (is_text_entry(kind)) {
+        else if (udlg_is_text_entry(kind)) {
             if (g_udlg.default_ctl >= 0) a.press = g_udlg.default_ctl;
             else a.next = true;
         }

@@ -23,6 +23,12 @@ constexpr int DLG_STYLE_DEFAULT = 0x1;
 enum { DLG_STATIC_LEFT = 0, DLG_STATIC_CENTER = 1, DLG_STATIC_RIGHT = 2, DLG_STATIC_FILL = 5,
        DLG_STATIC_BLACKFRAME = 7, DLG_STATIC_GRAYFRAME = 8, DLG_STATIC_WHITEFRAME = 9 };
 
+// The kinds by what they show: a combo box (drop-down or simple), a radio
+// button, a text the user types (edit boxes and combo boxes).
+inline bool udlg_is_combo(int kind) { return kind >= DLG_SCOMBO && kind <= DLG_MCOMBO; }
+inline bool udlg_is_radio(int kind) { return kind >= DLG_RADBEGIN && kind <= DLG_RADEND; }
+inline bool udlg_is_text_entry(int kind) { return kind == DLG_EDIT || kind == DLG_PASSWORD || udlg_is_combo(kind); }
+
 struct DialogControl {
     int extra = 0;     // by kind: styles, an edit's maximum length, a combo's separator
     int kind = 0;

@@ -30,9 +30,8 @@ namespace {
 // The property that ties a widget to its control's number.
 constexpr const char* CONTROL_PROPERTY = "udlg_control";
 
-bool is_combo(int kind) { return kind >= DLG_SCOMBO && kind <= DLG_MCOMBO; }
 bool is_simple(int kind) { return kind == DLG_SSIMPLE || kind == DLG_MSIMPLE; }
-bool is_choice(int kind) { return kind == DLG_CHECK || (kind >= DLG_RADBEGIN && kind <= DLG_RADEND); }
+bool is_choice(int kind) { return kind == DLG_CHECK || udlg_is_radio(kind); }
 bool is_frame(int style) { return style >= DLG_STATIC_BLACKFRAME && style <= DLG_STATIC_WHITEFRAME; }
 
 // A caption as the toolkit shows it: "&" stands for itself, not for a
@@ -156,7 +155,7 @@ void OvDialog::create_control(int ctl) {
         break;
     }
     default:
-        if (is_combo(c.kind)) {
+        if (udlg_is_combo(c.kind)) {
             create_combo(ctl, c);
             return;
         }
