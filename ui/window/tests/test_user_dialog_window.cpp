@@ -106,7 +106,7 @@ protected:
     void TearDown() override {
         g_udlg_front = UserDialogFrontEnd{};
         g_udlg = UserDialogState{};
-        for (const char* m : {"a", "r", "lst", "mlst", "cmb", "mc", "ed", "esc", "hb", "err", "g", "ok", "dep", "h"})
+        for (const char* m : {"a", "r", "lst", "mlst", "cmb", "mc", "ed", "esc", "hb", "err", "g", "ok", "dep", "h", "ms"})
             mac_drop(m);
         g_batch = saved_batch_;
         g_shutdown = saved_shutdown_;
@@ -204,8 +204,9 @@ TEST_F(UserDialogWindowTest, ControlsShowAndWriteTheirGlobals) {
             "button \"Close\" 50 60 30 14 esc escape",                   // 8
             "button \"Help\" 90 60 30 14 hb help",                       // 9
             "button \"Err\" 90 80 30 14 err",                            // 10
-            "static g 1 80 40 10"});                                     // 11
-    const int rc = show("\"Values\" 5 5 140 100", {
+            "static g 1 80 40 10",                                       // 11
+            "msimple mlst 1 100 60 40 ms"});                             // 12
+    const int rc = show("\"Values\" 5 5 140 150", {
         [] {
             EXPECT_TRUE(button(0)->isChecked());
             EXPECT_EQ(global("a"), "1");
@@ -222,6 +223,14 @@ TEST_F(UserDialogWindowTest, ControlsShowAndWriteTheirGlobals) {
             Q_EMIT m->activated(1);
             EXPECT_EQ(global("mc"), "a b");
             EXPECT_EQ(m->currentText(), "a b");
+            // The simple kind: an edit line over its list.
+            auto* simple = win_user_dialog_control(12)->parentWidget()->findChild<QListWidget*>();
+            ASSERT_NE(simple, nullptr);
+            ASSERT_EQ(simple->count(), 2);
+            Q_EMIT simple->itemClicked(simple->item(1));
+            Q_EMIT simple->itemClicked(simple->item(0));
+            EXPECT_EQ(global("ms"), "b a");
+            EXPECT_EQ(edit(12)->text(), "b a");
             // Each keystroke is stored; an emptied edit box drops its global.
             QTest::keyClick(edit(7), Qt::Key_H);
             EXPECT_EQ(global("ed"), "h");
