@@ -9,10 +9,6 @@
 // the dialog once it has painted. Prints the median, fastest and slowest.
 #include <unistd.h>
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,29 +33,16 @@ Clock::time_point g_start;
 bool g_armed = false;
 std::vector<double> g_ms;
 
-// Catches the dialog's first paint, then closes the dialog.
-class PaintWatch : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        QWidget* dialog = win_user_dialog();
-        if (g_armed && event->type() == QEvent::Paint && dialog && watched->isWidgetType() &&
-            (watched == dialog || dialog->isAncestorOf(static_cast<QWidget*>(watched)))) {
-            g_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - g_start).count());
-            g_armed = false;
-            QTimer::singleShot(0, [] {
-                if (QWidget* d = win_user_dialog()) d->close();
-            });
-        }
-        return false;
-    }
-};
+void shown() {
+    if (!g_armed) return;
+    g_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - g_start).count());
+    g_armed = false;
+}
 
 void line_hook(bool done) {
     static bool ready = false;
     if (!ready) {
         ready = true;
-        qApp->installEventFilter(new PaintWatch(qApp));
         // The user has opened the frame.
         win_frame_show(1);
     }
@@ -112,6 +95,7 @@ int main(int argc, char** argv) {
     std::ofstream(std::string(dir) + "/dialog.do") << dofile(rounds);
 
     g_line_hook = line_hook;
+    win_user_dialog_on_shown(shown);
     const int rc = win_main({"orvexw", "/q", "do", "dialog.do"});
     const std::string cleanup = std::string("rm -rf '") + dir + "'";
     if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", dir);

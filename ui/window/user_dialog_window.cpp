@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -88,6 +89,25 @@ private:
 QPointer<OvDialog> g_dialog;
 QPointer<QWidget> g_window;
 QPointer<QWidget> g_focus_return;
+
+// Called once a dialog has painted, which then closes (the benchmarks).
+void (*g_on_shown)() = nullptr;
+
+class FirstPaint : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        watched->removeEventFilter(this);
+        // After the whole paint pass, the controls' included.
+        QTimer::singleShot(0, [] {
+            if (g_on_shown) g_on_shown();
+            if (g_window) g_window->close();
+        });
+        deleteLater();
+        return false;
+    }
+};
 
 QMdiSubWindow* dialog_child() { return qobject_cast<QMdiSubWindow*>(g_window.data()); }
 
@@ -394,6 +414,7 @@ void create(const char* title, int x, int y, int width, int height) {
     g_window = window;
     window->installEventFilter(dialog);
     window->move(x, y);
+    if (g_on_shown) window->installEventFilter(new FirstPaint(window));
     window->show();
     win_ovdialog_raise();
 }
@@ -441,3 +462,5 @@ void win_ovdialog_raise() {
     g_window->raise();
     g_dialog->focus_current();
 }
+
+void win_user_dialog_on_shown(void (*shown)()) { g_on_shown = shown; }

@@ -12,3 +12,7 @@ QWidget* win_user_dialog_control(int ctl);
 // Raises the dialog and gives its current control the focus (the toolbar's
 // Dialog-to-front button, window manage forward dialog, a click on it).
 void win_ovdialog_raise();
+// For programs that time the dialog (the benchmarks): from now on, once
+// each dialog has painted for the first time, shown is called and the
+// dialog closed. Null stops it.
+void win_user_dialog_on_shown(void (*shown)());
