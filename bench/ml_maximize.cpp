@@ -29,9 +29,9 @@ int g_evaluations = 0;
 struct LogitBench {
     MlBlockReader reader;
     MlBlock block;
-    std::vector<double> xb, v, d, work;
+    std::vector<double> xb, v, d;
     explicit LogitBench(const MlContext* ctx)
-        : reader(ctx, false), xb(ML_BLOCK_OBS), v(ML_BLOCK_OBS), d(ML_BLOCK_OBS), work(ML_BLOCK_OBS) {}
+        : reader(ctx, false), xb(ML_BLOCK_OBS), v(ML_BLOCK_OBS), d(ML_BLOCK_OBS) {}
 };
 
 // A logit evaluator in one pass over the sample that forms the gradient
@@ -59,7 +59,7 @@ int logit_eval(MlContext* ctx, const double* b, double* f, double* g, double* H,
         }
         if (!want) continue;
         ml_block_xv(blk, v, g);
-        ml_block_xdx(blk, d, H, mat_matsize(), 0, 0, lb->work.data());
+        ml_block_xdx(blk, d, H, mat_matsize(), 0, 0);
     }
     if (rc) return rc;
     *f = -ll;

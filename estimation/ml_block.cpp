@@ -117,7 +117,7 @@ void ml_block_xv(const MlBlock& b, const double* v, double* g) {
     for (int j = 0; j < b.ncols; ++j) g[j] += sums[j];
 }
 
-void ml_block_xdx(const MlBlock& b, const double* d, double* H, int stride, int r0, int c0, double*) {
+void ml_block_xdx(const MlBlock& b, const double* d, double* H, int stride, int r0, int c0) {
     make_rows(b);
     const int n = b.n, s = b.stride;
     const bool diagonal = r0 == c0;

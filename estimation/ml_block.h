@@ -66,5 +66,4 @@ void ml_block_xv(const MlBlock& b, const double* v, double* g);
 // the upper triangle (j >= i) when the block is diagonal (r0 == c0), every
 // element otherwise. Each sum over the block is taken from zero in
 // observation order and then added to H (and to g above).
-void ml_block_xdx(const MlBlock& b, const double* d, double* H, int stride, int r0, int c0,
-                  double* work);
+void ml_block_xdx(const MlBlock& b, const double* d, double* H, int stride, int r0, int c0);

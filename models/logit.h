@@ -12,7 +12,7 @@ struct LogitWork {
     explicit LogitWork(const MlContext* ctx);
     MlBlockReader reader;
     MlBlock block;
-    std::vector<double> xb, v, d, work;
+    std::vector<double> xb, v, d;
 };
 
 int est_logit_eval(MlContext* ctx, const double* b, double* f, double* g, double* H, int want);

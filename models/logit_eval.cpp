@@ -79,7 +79,7 @@ int eval_kind(MlContext* ctx, const double* b, double* f, double* g, double* H, 
         total += ll;
         if (want) {
             ml_block_xv(blk, v, g);
-            ml_block_xdx(blk, d, H, ms, 0, 0, lw->work.data());
+            ml_block_xdx(blk, d, H, ms, 0, 0);
         }
     }
     if (rc) return rc;
@@ -90,7 +90,7 @@ int eval_kind(MlContext* ctx, const double* b, double* f, double* g, double* H, 
 }  // namespace
 
 LogitWork::LogitWork(const MlContext* ctx)
-    : reader(ctx, false), xb(ML_BLOCK_OBS), v(ML_BLOCK_OBS), d(ML_BLOCK_OBS), work(ML_BLOCK_OBS) {}
+    : reader(ctx, false), xb(ML_BLOCK_OBS), v(ML_BLOCK_OBS), d(ML_BLOCK_OBS) {}
 
 int est_logit_eval(MlContext* ctx, const double* b, double* f, double* g, double* H, int want) {
     return eval_kind<true>(ctx, b, f, g, H, want);

@@ -46,7 +46,7 @@ struct MlogitWork {
     int k;                     // coefficients per equation
     MlBlockReader reader;
     MlBlock block;
-    std::vector<double> eta, p, v, d, work;
+    std::vector<double> eta, p, v, d;
     std::vector<int> block_eq;  // the equation of each observation of the block
     // Full-size coefficients, gradient and Hessian (stride matsize) when
     // the maximizer works on the free parameters of constraints.

@@ -45,7 +45,7 @@ int est_mlogit_equation(const MlogitOutcomes& o, double y) {
 MlogitWork::MlogitWork(const MlContext* ctx, const MlogitOutcomes* o, int kk)
     : out(o), k(kk), reader(ctx, true),
       eta(static_cast<size_t>(o->n_out) * ML_BLOCK_OBS), p(static_cast<size_t>(o->n_out) * ML_BLOCK_OBS),
-      v(ML_BLOCK_OBS), d(ML_BLOCK_OBS), work(ML_BLOCK_OBS), block_eq(ML_BLOCK_OBS) {
+      v(ML_BLOCK_OBS), d(ML_BLOCK_OBS), block_eq(ML_BLOCK_OBS) {
     if (o->constrained) {
         const size_t ms = static_cast<size_t>(mat_matsize());
         b.assign(ms, 0.0);
@@ -93,7 +93,7 @@ int est_mlogit_eval(MlContext* ctx, const double* z, double* f, double* g_out, d
             for (int l = e; l < m; ++l) {
                 const double* pl = mw->p.data() + l * ML_BLOCK_OBS;
                 for (int t = 0; t < blk.n; ++t) mw->d[t] = blk.w[t] * pe[t] * ((e == l ? 1.0 : 0.0) - pl[t]);
-                ml_block_xdx(blk, mw->d.data(), H, ms, e * k, l * k, mw->work.data());
+                ml_block_xdx(blk, mw->d.data(), H, ms, e * k, l * k);
             }
         }
     }

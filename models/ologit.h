@@ -35,7 +35,7 @@ struct OlogitWork {
     bool logistic;
     MlBlockReader reader;
     MlBlock block;
-    std::vector<double> xb, v, d, work, cross;
+    std::vector<double> xb, v, d, cross;
 };
 
 // The category of outcome y: its position among the values, -1 when none.

@@ -69,7 +69,7 @@ void est_ologit_obs(bool logistic, int j, int n, const double* cut, double xb, O
 
 OlogitWork::OlogitWork(const MlContext* ctx, const OrderedCats* c, bool lg)
     : cats(c), logistic(lg), reader(ctx, true), xb(ML_BLOCK_OBS), v(ML_BLOCK_OBS), d(ML_BLOCK_OBS),
-      work(ML_BLOCK_OBS), cross(static_cast<size_t>(OLOGIT_MAX_CATS) * mat_matsize()) {}
+      cross(static_cast<size_t>(OLOGIT_MAX_CATS) * mat_matsize()) {}
 
 int est_ologit_eval(MlContext* ctx, const double* b, double* f, double* g, double* H, int want) {
     OlogitWork* ow = static_cast<OlogitWork*>(ctx->extension);
@@ -126,7 +126,7 @@ int est_ologit_eval(MlContext* ctx, const double* b, double* f, double* g, doubl
         total += ll;
         if (want) {
             ml_block_xv(blk, ow->v.data(), g);
-            ml_block_xdx(blk, ow->d.data(), H, ms, 0, 0, ow->work.data());
+            ml_block_xdx(blk, ow->d.data(), H, ms, 0, 0);
         }
     }
     if (rc) return rc;

@@ -27,7 +27,7 @@ struct TobitWork {
     bool analytic;         // analytic weights scale sigma instead of the sums
     MlBlockReader reader;
     MlBlock block;
-    std::vector<double> xb, v, vs, d, work, hcol;
+    std::vector<double> xb, v, vs, d, hcol;
 };
 
 int est_tobit_eval(MlContext* ctx, const double* b, double* f, double* g, double* H, int want);

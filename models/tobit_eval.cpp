@@ -54,7 +54,7 @@ bool est_tobit_obs(int cls, double z, double* ll, double* lambda, double* mu) {
 
 TobitWork::TobitWork(const MlContext* ctx, const TobitLimits* lim, bool aw)
     : limits(lim), analytic(aw), reader(ctx, true, lim->censor_var), xb(ML_BLOCK_OBS),
-      v(ML_BLOCK_OBS), vs(ML_BLOCK_OBS), d(ML_BLOCK_OBS), work(ML_BLOCK_OBS),
+      v(ML_BLOCK_OBS), vs(ML_BLOCK_OBS), d(ML_BLOCK_OBS),
       hcol(static_cast<size_t>(mat_matsize())) {}
 
 int est_tobit_eval(MlContext* ctx, const double* b, double* f, double* g, double* H, int want) {
@@ -105,7 +105,7 @@ int est_tobit_eval(MlContext* ctx, const double* b, double* f, double* g, double
         total += ll_sum;
         if (want) {
             ml_block_xv(blk, tw->v.data(), g);
-            ml_block_xdx(blk, tw->d.data(), H, ms, 0, 0, tw->work.data());
+            ml_block_xdx(blk, tw->d.data(), H, ms, 0, 0);
             ml_block_xv(blk, tw->vs.data(), hcol.data());
         }
     }

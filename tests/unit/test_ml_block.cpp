@@ -55,13 +55,12 @@ TEST(MlBlock, SumsAreThoseOfOneColumnAtATime) {
             for (size_t e = 0; e < H.size(); ++e) H[e] = 0.25 * static_cast<double>(e % 7);
             for (int j = 0; j < STRIDE; ++j) g[j] = 0.5 * j;
             const std::vector<double> H0 = H, g0 = g;
-            std::vector<double> work(ML_BLOCK_OBS);
             ml_block_xv(b, v.data(), g.data());
-            ml_block_xdx(b, d.data(), H.data(), STRIDE, 0, 0, work.data());
+            ml_block_xdx(b, d.data(), H.data(), STRIDE, 0, 0);
             // An off-diagonal block (as the equations of a multinomial
             // model place them) takes every element.
             const int c0 = ncols + 1;
-            ml_block_xdx(b, d.data(), H.data(), STRIDE, 0, c0, work.data());
+            ml_block_xdx(b, d.data(), H.data(), STRIDE, 0, c0);
             for (int j = 0; j < ncols; ++j)
                 EXPECT_TRUE(same_bits(g[j], g0[j] + vector_sum(b, v.data(), j))) << ncols << " " << n << " g " << j;
             for (int j = ncols; j < STRIDE; ++j) EXPECT_EQ(g[j], g0[j]);
