@@ -13,6 +13,7 @@
 #include "engine/results.h"
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
@@ -402,6 +403,9 @@ int cmd_anova(int) {
     bool replay = false;
     if (int rc = est_anova_parse(ctx.get(), &opt, &replay)) return rc;
     if (!replay) {
+        // anova marks its own sample; the posting reads the weights of the
+        // line from the model record.
+        est_model_from_command();
         int rc = est_anova_fit(ctx.get(), opt);
         if (rc == 2000 || rc == 2001) err_report(rc);
         if (!rc) rc = reg_post_anova(ctx->y_center);

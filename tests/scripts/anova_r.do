@@ -175,3 +175,24 @@ matrix S = e(Srep)
 near S[1,1] 1
 near S[3,1] 1
 near S[4,4] 1.66666666667
+
+* The weights anova posts are those of its own line, whatever the command
+* before it fitted.
+drop _all
+quietly input y a b
+3 1 0
+5 1 1
+4 2 0
+8 2 1
+7 3 0
+9 3 1
+6 1 0
+2 2 1
+end
+generate w = 1 + mod(_n, 3)
+quietly regress y a [fweight=w]
+quietly anova y a
+assert "`e(wtype)'" == ""
+quietly logit b a
+quietly anova y a [aweight=w]
+assert "`e(wtype)'" == "aweight"
