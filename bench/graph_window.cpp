@@ -4,8 +4,8 @@
 // into a new 1800 x 1200 image), the graph copied to the clipboard (SVG and
 // PNG of the metafile settings), and, for comparison, the graph exported
 // as the PNG that gphprint, saving(g.png) makes: the whole graph on the
-// metafile settings' 1800 x 1200, as large as the window's. Best of 3, in
-// milliseconds.
+// metafile settings' 1800 x 1200, as large as the window's. Best of 3 (the
+// replay and the export best of 5, taking turns), in milliseconds.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -74,13 +74,14 @@ int main(int argc, char** argv) {
     if (!win_gph_resize(w, h)) return 1;
     std::printf("gph vpoint of %d observations drawn live into the Graph window: %.1f ms\n", n, draw);
 
-    const double resize = bench_best_ms(3, [&] {
+    // The replay and the export take turns, so that both meet the same load
+    // on a shared machine; the best of 5 of each, on the wall clock and in
+    // processor time.
+    auto resize = [&] {
         win_gph_resize(w - 1, h - 1);
         win_gph_resize(w, h);
-    }) / 2;
-    std::printf("Graph window resized to %d x %d (replay into a new image): %.1f ms\n", w, h, resize);
-
-    const double png = bench_best_ms(3, [&] {
+    };
+    auto png = [&] {
         GphRenderRequest req;
         req.format = GPH_RENDER_PNG;
         req.width = w;
@@ -89,8 +90,22 @@ int main(int argc, char** argv) {
         req.draw = draw_picture;
         req.sink = discard;
         gph_qt_render(&req);
-    });
-    std::printf("PNG export of %d x %d: %.1f ms (resize / export %.2f)\n", w, h, png, resize / png);
+    };
+    double resize_ms = -1, resize_cpu = -1, png_ms = -1, png_cpu = -1;
+    auto keep = [](double* best, double v) {
+        if (*best < 0 || v < *best) *best = v;
+    };
+    for (int r = 0; r < 5; ++r) {
+        double cpu = 0;
+        keep(&resize_ms, bench_seconds([&] { cpu = bench_cpu_seconds(resize); }) * 1000 / 2);
+        keep(&resize_cpu, cpu * 1000 / 2);
+        keep(&png_ms, bench_seconds([&] { cpu = bench_cpu_seconds(png); }) * 1000);
+        keep(&png_cpu, cpu * 1000);
+    }
+    std::printf("Graph window resized to %d x %d (replay into a new image): %.1f ms (processor %.1f ms)\n", w, h,
+                resize_ms, resize_cpu);
+    std::printf("PNG export of %d x %d: %.1f ms (processor %.1f ms); resize / export %.2f (processor %.2f)\n", w, h,
+                png_ms, png_cpu, resize_ms / png_ms, resize_cpu / png_cpu);
     const double copy = bench_best_ms(3, [] { win_gph_copy(); });
     std::printf("Copy (SVG and PNG of 1800 x 1200): %.1f ms\n", copy);
 
