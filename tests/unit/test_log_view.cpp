@@ -149,7 +149,7 @@ TEST_F(LogViewTest, ShortLogShowsTildesAndFollowsTheEnd) {
 TEST_F(LogViewTest, CopyGivesTheFilesBytes) {
     open_log("first\r\nsecond\r\nthird\r\n", 5);
     RecordCanvas canvas(8, 12);
-    logv_paint(canvas, 200, LogvColours{});
+    logv_paint(canvas, 200, TextColours{});
     EXPECT_EQ(canvas.ops[0], "fill 0 0 200 65 #ffffff");
     // From column 2 of the first row to column 3 of the second: the
     // character under the pointer is left out.

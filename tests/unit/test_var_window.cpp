@@ -38,7 +38,7 @@ TEST_F(VarWindowTest, RowsSkipTheMarkerAndClicksTypeThePaintedName) {
     std::strcpy(g_ds.name[1], "(e)");
     g_varv.client_height = 10 * 14;
     RecordCanvas c(8, 12);
-    EXPECT_EQ(varv_paint(c, VarvColours{}), -1);
+    EXPECT_EQ(varv_paint(c, TextColours{}), -1);
     const std::vector<std::string> want = {"text 0 1 x       ", "text 0 15 y       ", "text 96 15 the y variable",
                                            "text 0 29 z       "};
     EXPECT_EQ(texts(c), want);
@@ -50,13 +50,13 @@ TEST_F(VarWindowTest, RowsSkipTheMarkerAndClicksTypeThePaintedName) {
     g_varv.client_height = 3 * 14;   // capacity 2
     g_varv.top_index = 2;
     RecordCanvas scrolled(8, 12);
-    EXPECT_EQ(varv_paint(scrolled, VarvColours{}), 2 * 4096 / 2);
+    EXPECT_EQ(varv_paint(scrolled, TextColours{}), 2 * 4096 / 2);
     EXPECT_EQ(texts(scrolled)[0], "text 0 1 y       ");
     EXPECT_EQ(varv_click_text(0), " y");
     // After a drop the top is pulled back so the last variable stays in view.
     ASSERT_EQ(run("drop y z"), 0);
     RecordCanvas dropped(8, 12);
-    varv_paint(dropped, VarvColours{});
+    varv_paint(dropped, TextColours{});
     EXPECT_EQ(g_varv.top_index, 0);
     EXPECT_EQ(texts(dropped)[0], "text 0 1 x       ");
     varv_vscroll(VARV_BOTTOM);
@@ -66,7 +66,7 @@ TEST_F(VarWindowTest, RowsSkipTheMarkerAndClicksTypeThePaintedName) {
 TEST_F(VarWindowTest, NoVariablesPaintNothingAndClicksTypeNothing) {
     g_varv.client_height = 100;
     RecordCanvas c(8, 12);
-    varv_paint(c, VarvColours{});
+    varv_paint(c, TextColours{});
     EXPECT_TRUE(texts(c).empty());
     EXPECT_EQ(varv_click_text(0), "");
 }

@@ -29,6 +29,12 @@ public:
     virtual int text_width(std::string_view utf8) const = 0;
 };
 
+// The colours of a text window: its background and text, and those of a
+// selection (0xRRGGBB).
+struct TextColours {
+    uint32_t window = 0xFFFFFF, text = 0x000000, highlight = 0x000080, highlight_text = 0xFFFFFF;
+};
+
 // A canvas that keeps every operation as a line of text, for tests: fixed
 // metrics (every character char_w wide, lines line_h high) so that what a
 // window draws compares exactly.

@@ -295,7 +295,7 @@ void logv_fill_rows() {
     v.past_end = v.row_start[static_cast<size_t>(v.rows)] >= v.file_size;
 }
 
-void logv_paint(Canvas& c, int width, const LogvColours& colours) {
+void logv_paint(Canvas& c, int width, const TextColours& colours) {
     LogView& v = g_logv;
     if (v.fd == 0 || v.fd != g_chan[CHAN_LOG].fd) return;
     v.line_height = std::max(1, c.line_height());

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-class Canvas;
+#include "ui/common/canvas.h"
 
 constexpr int LOGV_WINDOW = 12288;   // bytes of the file held
 constexpr int LOGV_STEP = 4096;      // how far the view slides
@@ -67,10 +67,7 @@ std::string logv_get_row(int r, int* sel_from, int* sel_to);
 // Paints rows 0 to rows (the partial row too) with the canvas's font:
 // text in text colour on the window colour, selected columns in the
 // highlight colours.
-struct LogvColours {
-    uint32_t window = 0xFFFFFF, text = 0x000000, highlight = 0x000080, highlight_text = 0xFFFFFF;
-};
-void logv_paint(Canvas& canvas, int width, const LogvColours& colours);
+void logv_paint(Canvas& canvas, int width, const TextColours& colours);
 // Row starts as painting finds them (for the mouse).
 void logv_fill_rows();
 

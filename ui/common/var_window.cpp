@@ -36,7 +36,7 @@ int varv_row_var(int row) {
     return 0;
 }
 
-int varv_paint(Canvas& c, const VarvColours& colours) {
+int varv_paint(Canvas& c, const TextColours& colours) {
     VarView& w = g_varv;
     w.line_height = std::max(1, c.line_height());
     w.char_width = std::max(1, c.char_width());

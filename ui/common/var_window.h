@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-class Canvas;
+#include "ui/common/canvas.h"
 
 struct VarView {
     int line_height = 12;   // character height plus external leading
@@ -18,12 +18,9 @@ struct VarView {
 };
 extern VarView g_varv;
 
-struct VarvColours {
-    uint32_t window = 0xFFFFFF, text = 0x000000, highlight = 0x000080, highlight_text = 0xFFFFFF;
-};
 // Paints the rows with the canvas's font; gives the scroll bar's position
 // (0 to 4096), -1 when every variable fits.
-int varv_paint(Canvas& canvas, const VarvColours& colours);
+int varv_paint(Canvas& canvas, const TextColours& colours);
 // The variable painted on a row (from 1), 0 when none: the estimation
 // sample marker "(e)" is never shown.
 int varv_row_var(int row);

@@ -21,6 +21,7 @@
 #include "graphics/gph_print.h"
 #include "ui/window.h"
 #include "ui/window/frame.h"
+#include "ui/window/print_abort_box.h"
 #include "ui/window/text_windows.h"
 
 namespace {
@@ -29,36 +30,6 @@ constexpr int RC_PRINT = 693;
 
 // Set by Cancel in the abort box; read by the replay before every record.
 bool s_abort = false;
-
-// The modeless box shown while a page is drawn.
-class AbortBox : public QDialog {
-public:
-    explicit AbortBox(QWidget* owner) : QDialog(owner) {
-        setObjectName("PRINTDLGBOX");
-        setWindowTitle("Print Orvex graph");
-        setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
-        auto* layout = new QVBoxLayout(this);
-        hint_ = new QLabel("Press Cancel to Abort", this);
-        status_ = new QLabel(this);
-        status_->setObjectName("status");
-        cancel_ = new QPushButton("Cancel", this);
-        layout->addWidget(hint_);
-        layout->addWidget(status_);
-        layout->addWidget(cancel_);
-        connect(cancel_, &QPushButton::clicked, this, [] { s_abort = true; });
-    }
-    void printing() { status_->setText("Printing in progress."); }
-    void sending() {
-        cancel_->setEnabled(false);
-        hint_->clear();
-        status_->setText("Sending to Printer.");
-    }
-
-private:
-    QLabel* hint_;
-    QLabel* status_;
-    QPushButton* cancel_;
-};
 
 // A file: the PDF made by the Qt device and written whole.
 int print_to_file(const WinGphPrint* s) {
@@ -84,7 +55,7 @@ int win_gph_print_on(QPrinter* printer, int copies, int left_margin, int top_mar
     printer->setDocName("Orvex graph");
     printer->setFullPage(true);
     s_abort = false;
-    AbortBox box(g_ovframe);
+    PrintAbortBox box(g_ovframe, "PRINTDLGBOX", "Print Orvex graph", &s_abort);
     box.show();
     box.raise();
     if (g_ovframe) g_ovframe->setEnabled(false);

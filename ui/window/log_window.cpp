@@ -42,6 +42,7 @@
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window.h"
 #include "ui/window/frame.h"
+#include "ui/window/print_abort_box.h"
 #include "ui/window/qt_canvas.h"
 #include "ui/window/results_window.h"
 #include "ui/window/text_windows.h"
@@ -53,8 +54,6 @@ namespace {
 
 constexpr int TOOL_PRINT = 2;
 constexpr int TOOL_LOG_FRONT = 4;
-
-uint32_t rgb_of(const QColor& c) { return static_cast<uint32_t>(c.rgb()) & 0xFFFFFFu; }
 
 QMdiSubWindow* log_sub() {
     return g_log_window ? qobject_cast<QMdiSubWindow*>(g_log_window->parentWidget()) : nullptr;
@@ -175,13 +174,7 @@ void LogWindow::paintEvent(QPaintEvent*) {
     QtCanvas canvas(&painter);
     canvas.set_font(g_window_fonts[FONT_LOG]);
     g_logv.client_height = viewport()->height();
-    const QPalette& p = palette();
-    LogvColours colours;
-    colours.window = rgb_of(p.color(QPalette::Base));
-    colours.text = rgb_of(p.color(QPalette::Text));
-    colours.highlight = rgb_of(p.color(QPalette::Highlight));
-    colours.highlight_text = rgb_of(p.color(QPalette::HighlightedText));
-    logv_paint(canvas, viewport()->width(), colours);
+    logv_paint(canvas, viewport()->width(), win_text_colours(palette()));
 }
 
 void LogWindow::resizeEvent(QResizeEvent* event) {
@@ -336,35 +329,6 @@ namespace {
 
 bool s_print_abort = false;
 
-class LogAbortBox : public QDialog {
-public:
-    explicit LogAbortBox(QWidget* owner) : QDialog(owner) {
-        setObjectName("PrintDlgBox");
-        setWindowTitle("Print Orvex log");
-        setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
-        auto* layout = new QVBoxLayout(this);
-        hint_ = new QLabel("Press Cancel to Abort", this);
-        status_ = new QLabel(this);
-        status_->setObjectName("1040");
-        cancel_ = new QPushButton("Cancel", this);
-        layout->addWidget(hint_);
-        layout->addWidget(status_);
-        layout->addWidget(cancel_);
-        connect(cancel_, &QPushButton::clicked, this, [] { s_print_abort = true; });
-    }
-    void printing() { status_->setText("Printing in progress."); }
-    void sending() {
-        cancel_->setEnabled(false);
-        hint_->clear();
-        status_->setText("Sending to Printer.");
-    }
-
-private:
-    QLabel* hint_;
-    QLabel* status_;
-    QPushButton* cancel_;
-};
-
 bool print_poll() {
     if (!s_print_abort) QApplication::processEvents();
     return s_print_abort;
@@ -443,7 +407,8 @@ int win_log_print_on(QPrinter* printer) {
     const QFont bold = print_font(printer, true);
     painter.setFont(normal);
     const LogPrintPage page = win_log_print_page(printer);
-    LogAbortBox box(g_log_window ? static_cast<QWidget*>(g_log_window) : g_ovframe);
+    PrintAbortBox box(g_log_window ? static_cast<QWidget*>(g_log_window) : g_ovframe, "PrintDlgBox", "Print Orvex log",
+                      &s_print_abort);
     box.show();
     if (g_ovframe) g_ovframe->setEnabled(false);
     box.setEnabled(true);

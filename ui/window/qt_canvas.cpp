@@ -13,6 +13,16 @@ QString win_qstring(std::string_view utf8) {
     return QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
 }
 
+TextColours win_text_colours(const QPalette& p) {
+    const auto rgb_of = [](const QColor& c) { return static_cast<uint32_t>(c.rgb()) & 0xFFFFFFu; };
+    TextColours colours;
+    colours.window = rgb_of(p.color(QPalette::Base));
+    colours.text = rgb_of(p.color(QPalette::Text));
+    colours.highlight = rgb_of(p.color(QPalette::Highlight));
+    colours.highlight_text = rgb_of(p.color(QPalette::HighlightedText));
+    return colours;
+}
+
 QtCanvas::QtCanvas(QPainter* painter) : painter_(painter), metrics_(painter->font()) {}
 
 void QtCanvas::fill_rect(int x, int y, int width, int height, uint32_t colour) {

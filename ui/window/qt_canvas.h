@@ -3,12 +3,16 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPalette>
 #include <QString>
 
 #include "ui/common/canvas.h"
 
 // Text across the toolkit's boundary: UTF-8, invalid bytes as Latin-1.
 QString win_qstring(std::string_view utf8);
+
+// The text colours of a window's palette: base, text and highlight.
+TextColours win_text_colours(const QPalette& palette);
 
 class QtCanvas : public Canvas {
 public:

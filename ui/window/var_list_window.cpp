@@ -21,8 +21,6 @@ QPointer<VarListWindow> g_var_window;
 
 namespace {
 
-uint32_t rgb_of(const QColor& c) { return static_cast<uint32_t>(c.rgb()) & 0xFFFFFFu; }
-
 int row_at(int y) { return g_varv.row_height > 0 ? y / g_varv.row_height : 0; }
 
 }  // namespace
@@ -61,13 +59,7 @@ void VarListWindow::paintEvent(QPaintEvent*) {
     canvas.set_font(g_window_fonts[FONT_VARIABLES]);
     g_varv.client_width = viewport()->width();
     g_varv.client_height = viewport()->height();
-    const QPalette& p = palette();
-    VarvColours colours;
-    colours.window = rgb_of(p.color(QPalette::Base));
-    colours.text = rgb_of(p.color(QPalette::Text));
-    colours.highlight = rgb_of(p.color(QPalette::Highlight));
-    colours.highlight_text = rgb_of(p.color(QPalette::HighlightedText));
-    const int position = varv_paint(canvas, colours);
+    const int position = varv_paint(canvas, win_text_colours(palette()));
     if (position >= 0) {
         const QSignalBlocker block(verticalScrollBar());
         verticalScrollBar()->setValue(position);
