@@ -432,6 +432,23 @@ TEST_F(ViewerTest, WhelpOpensTheViewerOnOneWord) {
     g_viewer.busy = true;
     EXPECT_EQ(run_windowed("whelp regress", &out), 0);
     EXPECT_EQ(out, "help system busy -- cannot complete request\n");
+    // A program without a Viewer shows the topic in the Results window.
+    g_viewer.busy = false;
+    g_viewer.hooks = ViewerWindowHooks();
+    EXPECT_EQ(run_windowed("whelp regress", &out), 0);
+    EXPECT_NE(out.find("\nthe topic regress\n"), std::string::npos) << out;
+}
+
+// Help being written to the Results window holds the output layer: a
+// Viewer request then keeps no page and ends as a topic not found.
+TEST_F(ViewerTest, RequestWhileHelpIsWrittenKeepsNoPage) {
+    out_hyper_begin(HYPER_HELP);
+    EXPECT_FALSE(hlp_follow("regress", false));
+    EXPECT_EQ(out_hyper_end(0), 0);
+    ASSERT_EQ(prompter_.requests.size(), 1u);
+    EXPECT_EQ(prompter_.requests[0].caption, "Search?");
+    EXPECT_EQ(g_viewer.history.current, -1);
+    EXPECT_TRUE(hlp_follow("regress", false));
 }
 
 TEST_F(ViewerTest, DialogsRememberTheirTextsAndTheSiteIsShared) {
