@@ -526,17 +526,24 @@ TEST_F(ViewerTest, BackOntoAnAdoListingShowsItFresh) {
 
 // ---------------------------------------------------------------- view
 
+// A window of the given button height, line height, character width,
+// client width and number of text rows.
+ViewerGeometry geometry(int h, int line_h, int char_w, int client_w, int rows) {
+    ViewerGeometry g;
+    g.h = h;
+    g.line_h = line_h;
+    g.char_w = char_w;
+    g.client_w = client_w;
+    g.client_h = 2 * h + 5 + rows * line_h;
+    return g;
+}
+
 TEST_F(ViewerTest, ScrollingStopsWithTheLastLineInTheMiddle) {
     std::string many;
     for (int i = 0; i < 30; ++i) many += "line " + std::to_string(i) + "\n";
     write_file(path("page"), many);
     ASSERT_TRUE(hlp_load_page(path("page").c_str()));
-    ViewerGeometry g;
-    g.h = 20;
-    g.line_h = 10;
-    g.char_w = 6;
-    g.client_w = 600;
-    g.client_h = 2 * 20 + 5 + 10 * 10;   // 10 rows
+    ViewerGeometry g = geometry(20, 10, 6, 600, 10);
     ASSERT_EQ(g.rows(), 10);
     for (int i = 0; i < 40; ++i) viewer_line_down(g);
     EXPECT_EQ(g_viewer.top, 25);
@@ -573,12 +580,7 @@ TEST_F(ViewerTest, ScrollingStopsWithTheLastLineInTheMiddle) {
 TEST_F(ViewerTest, PaintAndClickOnALink) {
     write_file(path("page"), "^see^ @regress!linear regression@\nplain\n");
     ASSERT_TRUE(hlp_load_page(path("page").c_str()));
-    ViewerGeometry g;
-    g.h = 12;
-    g.line_h = 12;
-    g.char_w = 8;
-    g.client_w = 700;
-    g.client_h = 2 * 12 + 5 + 3 * 12;
+    const ViewerGeometry g = geometry(12, 12, 8, 700, 3);
     g_window_fonts[FONT_VIEWER] = win_font_default(FONT_VIEWER);
     RecordCanvas c(8, 12, 10);
     hlp_paint(c, g, 0, g.client_h);
