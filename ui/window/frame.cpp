@@ -43,6 +43,12 @@ OvFrame::OvFrame() {
     show_status("Ready");
 }
 
+OvFrame::~OvFrame() {
+    // The child windows go after this: what they tell the frame on their
+    // way out (the toolbar's buttons) finds no frame.
+    if (g_ovframe == this) g_ovframe = nullptr;
+}
+
 void OvFrame::show_status(const QString& text) { statusBar()->showMessage(text); }
 
 QString OvFrame::status_text() const { return statusBar()->currentMessage(); }

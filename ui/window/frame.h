@@ -11,6 +11,7 @@ class OvFrame : public QMainWindow {
     Q_OBJECT
 public:
     OvFrame();
+    ~OvFrame() override;
     // The desktop: the parent of every child window.
     QMdiArea* desk() const { return desk_; }
     // The toolbar, 32 pixels high, filled at start-up.
