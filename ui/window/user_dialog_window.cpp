@@ -99,7 +99,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Paint) return false;
         watched->removeEventFilter(this);
-        // After the whole paint pass, the controls' included.
+        // Once the whole paint pass, the controls included, is done.
         QTimer::singleShot(0, [] {
             if (g_on_shown) g_on_shown();
             if (g_window) g_window->close();
