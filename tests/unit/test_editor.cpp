@@ -297,6 +297,36 @@ TEST_F(EditorTest, TheCommandAndItsSubsetView) {
     EXPECT_EQ(run_windowed("edit, nolab foo"), 198);
 }
 
+// A window that preserves, changes a cell and closes.
+void preserve_change_close() {
+    ed_preserve();
+    g_ed->preserved = true;
+    g_ed->changedSincePreserve = false;
+    ed_refresh_flags(ed_store_cell(1, 1, ed_cell_text(1, 1), "5"));
+}
+
+// Closing after a change since the editor's Preserve asks; Cancel restores.
+// A copy that a program preserved before is still there afterwards.
+TEST_F(EditorTest, ClosingAsksAndRestoresTheEditorsCopy) {
+    ASSERT_EQ(run("set obs 3"), 0);
+    ASSERT_EQ(run("gen x = _n"), 0);
+    ASSERT_EQ(run("preserve"), 0);
+    ASSERT_EQ(run("replace x = 7 in 3"), 0);
+    take();
+    g_ed_front.create = [] {};
+    g_ed_front.run = preserve_change_close;
+    std::string text;
+    const std::string shown = box([&] { EXPECT_EQ(run_windowed("edit", &text), 0); });
+    g_ed_front = EditorFrontEnd{};
+    EXPECT_EQ(text, "- preserve\n- replace x = 5 in 1\n- restore\n");
+    EXPECT_EQ(shown, "Exit editor:\nOK to accept changes.\nCancel to Restore last Preserve.\n");
+    EXPECT_EQ(dat_get_num(1, 1), 1);
+    EXPECT_EQ(dat_get_num(1, 3), 7);
+    ASSERT_TRUE(dat_preserved());
+    ASSERT_EQ(run("restore"), 0);
+    EXPECT_EQ(dat_get_num(1, 3), 3);
+}
+
 TEST_F(EditorTest, SubsetRowsMapToTheirObservations) {
     ASSERT_EQ(run("set obs 6"), 0);
     ASSERT_EQ(run("gen x = _n"), 0);

@@ -340,8 +340,11 @@ void ed_drag(int x, int y) {
     EdSelection& sel = s.sel;
     const bool hold = sel.mode == ED_SEL_COLS || sel.mode == ED_SEL_ROWS || sel.inTick;
     if (hold) {
-        x = std::clamp(x, s.colRight[0] + 1, std::max(s.colRight[0] + 1, s.colRight[s.visibleCols] - 1));
-        y = std::clamp(y, s.dataTop + 1, std::max(s.dataTop + 1, s.headerTop + (s.visibleRows + 1) * s.rowPitch - 1));
+        // Held to the visible cells: the last slot may reach past the window.
+        const int right = std::min(s.colRight[s.visibleCols], s.clientWidth) - 1;
+        const int bottom = std::min(s.headerTop + (s.visibleRows + 1) * s.rowPitch, s.clientHeight) - 1;
+        x = std::clamp(x, s.colRight[0] + 1, std::max(s.colRight[0] + 1, right));
+        y = std::clamp(y, s.dataTop + 1, std::max(s.dataTop + 1, bottom));
     }
     EdHit h = ed_hit(x, y);
     if (!h.slot || !h.row || h.slot > s.visibleCols) return;

@@ -9,6 +9,7 @@
 #include "data/changed.h"
 #include "data/dataset.h"
 #include "data/drop_keep.h"
+#include "data/dta.h"
 #include "data/expr.h"
 #include "data/sort.h"
 #include "engine/format.h"
@@ -66,17 +67,7 @@ void log_add(int kind, int var, int value) {
     if (static_cast<int>(g_op.log.size()) < ED_LOG_MAX) g_op.log.push_back({kind, var, value});
 }
 
-std::string type_name(int v) {
-    const StorageType t = g_ds.type[v - 1];
-    if (var_type_is_string(t)) return "str" + std::to_string(var_type_str_len(t));
-    switch (t) {
-    case ST_BYTE: return "byte";
-    case ST_INT: return "int";
-    case ST_LONG: return "long";
-    case ST_FLOAT: return "float";
-    default: return "double";
-    }
-}
+std::string type_name(int v) { return var_type_name(g_ds.type[v - 1]); }
 
 // Echoed texts come from the user or the clipboard: control characters are
 // shown as "?" so that they cannot act on the Results window or a log.

@@ -23,6 +23,7 @@
 #include "ui/common/table_copy.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/dispatch.h"
+#include "ui/window/editor_window.h"
 #include "ui/window/frame.h"
 #include "ui/window/viewer_window.h"
 #include "ui/window/qt_prompter.h"
@@ -136,6 +137,7 @@ int win_run(const std::vector<std::string>& words) {
 
     win_pump_install();
     win_user_dialog_install();
+    win_editor_install();
 
     // The screen decides the default layout; the stored frame rectangle
     // goes over it.

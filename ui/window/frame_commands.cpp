@@ -26,6 +26,7 @@
 #include "ui/common/viewer_cmd.h"
 #include "ui/window/about_box.h"
 #include "ui/window/doedit_window.h"
+#include "ui/window/editor_window.h"
 #include "ui/window/frame.h"
 #include "ui/window/graph_prefs_sheet.h"
 #include "ui/window/graph_window.h"
@@ -74,14 +75,16 @@ bool log_selection() {
 }
 
 void copy() {
-    if (graph_active()) win_gph_copy();
+    if (g_input_owner == INPUT_EDITOR && g_editor_grid) g_editor_grid->copy();
+    else if (graph_active()) win_gph_copy();
     else if (log_selection()) g_log_window->copy();
     else if (results_selection()) g_results_window->copy(false);
     else if (g_input_owner == INPUT_NONE && g_command_line && g_command_line->hasSelectedText()) g_command_line->copy();
 }
 
 void paste() {
-    if (g_input_owner == INPUT_NONE && g_command_line && !QApplication::clipboard()->text().isEmpty())
+    if (g_input_owner == INPUT_EDITOR && g_editor_grid) g_editor_grid->paste();
+    else if (g_input_owner == INPUT_NONE && g_command_line && !QApplication::clipboard()->text().isEmpty())
         g_command_line->paste_first_line();
 }
 
@@ -201,6 +204,13 @@ void win_frame_command(int id) {
     case 85:
         if (g_doedit) doed_raise();
         else doed_open("", 1);
+        break;
+    // The Data Editor and Data Browser buttons open the editor as its
+    // commands do, or bring the open one to the front.
+    case 86:
+    case 87:
+        if (g_editor_grid) win_editor_raise();
+        else win_type_menu_command(id == 86 ? "edit" : "browse");
         break;
     case 23: hlp_open_viewer(true); break;
     case 48:

@@ -21,6 +21,7 @@
 #include "ui/common/menu_model.h"
 #include "ui/common/pump.h"
 #include "ui/window.h"
+#include "ui/common/editor.h"
 #include "ui/window/frame.h"
 #include "ui/window/graph_window.h"
 #include "ui/window/log_window.h"
@@ -38,12 +39,14 @@ QPointer<OvFrame> g_bar_frame;   // the frame whose bar is shown
 // The frame commands this program serves; other built-in items stay grey
 // until their windows come.
 constexpr int READY_IDS[] = {1,  2,  4,  6,  7,  8,  11, 12, 14, 17, 18, 19, 20, 21, 40, 46, 47, 49, 50, 51,
-                             52, 53, 54, 55, 56, 57, 58, 61, 62, 63, 64, 65, 66, 67, 68, 72, 82, 85, 88, 89, 130,
+                             52, 53, 54, 55, 56, 57, 58, 61, 62, 63, 64, 65, 66, 67, 68, 72, 82, 85, 86, 87, 88, 89, 130,
                              23, 48, 59, 120, 121, 122, 123, 124, 125, 126, 127, 128, 132, 131, 133, 9, 13, 16};
 
 MenuContext current_context() {
     MenuContext c;
     c.input_owner = g_input_owner;
+    c.editor_open = g_ed != nullptr;
+    c.editor_subset = g_ed && g_ed->subset;
     c.log_open = g_chan[CHAN_LOG].fd > 0;
     char fn[MACRO_BUF];
     c.fn_empty = !*mac_get_bounded("S_FN", fn, sizeof fn);

@@ -14,6 +14,7 @@
 #include "engine/macros.h"
 #include "ui/common/file_actions.h"
 #include "ui/common/type_ahead_ring.h"
+#include "ui/window/editor_window.h"
 #include "ui/window/frame.h"
 #include "ui/window/qt_canvas.h"
 #include "ui/window/results_window.h"
@@ -177,4 +178,5 @@ void win_text_windows_font(int which) {
     if (which == FONT_REVIEW && g_review_list) g_review_list->setFont(win_qfont(g_window_fonts[which]));
     if (which == FONT_RESULTS && g_results_window) g_results_window->font_metrics();
     if (which == FONT_COMMAND && g_command_line) g_command_line->setFont(win_qfont(g_window_fonts[which]));
+    if (which == FONT_EDITOR) win_editor_font_changed();
 }
