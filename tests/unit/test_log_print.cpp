@@ -1,9 +1,10 @@
-// The pages of a printed log as a list of items: header, banner, user and project, numbered commands in bold, the closing block, page breaks and abort.
+// The pages of a printed log as a list of items: header, banner, user and project, numbered commands in bold, the closing block, page breaks and abort; the printer font and its units.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,66 @@ TEST_F(LogPrintTest, AbortStopsBeforeTheNextLine) {
     // The header, the banner (slot 1) and line "a" (slot 5).
     ASSERT_EQ(items.size(), 6u);
     EXPECT_EQ(items.back().text, "a");
+}
+
+}  // namespace
+
+namespace {
+
+// The printer font: about 60 lines to the page by default, kept in screen
+// units and scaled to the printer's resolution for each print.
+TEST(LogPrintFont, DefaultAndPrinterUnits) {
+    // 6600 printable pixels at 600 dpi: 6600 / 60 - 2 = 108 printer pixels,
+    // 108 * 96 / 600 = 17.28, so 17 screen pixels.
+    const WinFont d = logprint_default_font(6600, 600, 96);
+    EXPECT_STREQ(d.face, "Courier New");
+    EXPECT_EQ(d.height, 17);
+    EXPECT_EQ(d.width, 0);
+    EXPECT_EQ(d.weight, 300);
+    EXPECT_EQ(d.charset, 1);
+    EXPECT_EQ(d.pitch_family, 53);
+
+    const struct {
+        int height, width, pdx, pdy, sdx, sdy, out_height, out_width;
+    } cases[] = {
+        {17, 0, 600, 600, 96, 96, 106, 0},      // 106.25
+        {-11, 5, 300, 600, 96, 96, -69, 16},    // -68.75 (halves away from 0); 15.625
+        {-12, 8, 1200, 1200, 120, 96, -150, 80},   // each axis by its own resolutions
+        {10, 10, 600, 600, 0, 0, 0, 0},         // no screen resolution: no size
+    };
+    for (const auto& c : cases) {
+        WinFont f = d;
+        f.height = c.height;
+        f.width = c.width;
+        const WinFont p = logprint_font_for_printer(f, c.pdx, c.pdy, c.sdx, c.sdy);
+        EXPECT_EQ(p.height, c.out_height) << c.height << " at " << c.pdy;
+        EXPECT_EQ(p.width, c.out_width) << c.width << " at " << c.pdx;
+        EXPECT_STREQ(p.face, "Courier New");
+    }
+}
+
+TEST(LogPrintFont, StoredUnderItsOwnSection) {
+    const std::string dir = make_temp_dir("logprnt");
+    {
+        ScopedHome home(dir);
+        WinFont f = logprint_default_font(6600, 600, 96);
+        EXPECT_EQ(logprint_font_load(&f), 1);
+        EXPECT_STREQ(f.face, "Courier New");
+        std::snprintf(f.face, sizeof f.face, "%s", "DejaVu Sans Mono");
+        f.height = -15;
+        f.weight = 700;
+        logprint_font_save(f);
+        WinFont back;
+        ASSERT_EQ(logprint_font_load(&back), 0);
+        EXPECT_STREQ(back.face, "DejaVu Sans Mono");
+        EXPECT_EQ(back.height, -15);
+        EXPECT_EQ(back.weight, 700);
+        EXPECT_EQ(back.pitch_family, 53);
+        // The window fonts are not touched.
+        WinFont log;
+        EXPECT_EQ(win_font_load("Logwind", &log), 1);
+    }
+    remove_tree(dir);
 }
 
 }  // namespace

@@ -69,6 +69,17 @@ private:
     char block_[65536];
 };
 
+constexpr const char* FONT_SECTION = "Logprnt";
+
+// a × b ÷ c rounded to the nearest, halves away from zero; 0 when c is 0.
+int32_t mul_div(int32_t a, int32_t b, int32_t c) {
+    if (c == 0) return 0;
+    const long long n = static_cast<long long>(a) * b;
+    const long long d = c < 0 ? -static_cast<long long>(c) : c;
+    const long long q = (n < 0 ? n - d / 2 : n + d / 2) / d;
+    return static_cast<int32_t>(c < 0 ? -q : q);
+}
+
 std::string bounded(std::string s) {
     if (s.size() > LOGPRINT_TEXT_MAX) s.resize(LOGPRINT_TEXT_MAX);
     return s;
@@ -92,6 +103,28 @@ void logprint_settings_save(const LogPrintSettings& s) {
     win_pref_write("Log", "header", bounded(s.header).c_str());
     win_pref_write("Log", "name", bounded(s.name).c_str());
     win_pref_write("Log", "project", bounded(s.project).c_str());
+}
+
+WinFont logprint_default_font(int page_height, int printer_dpi_y, int screen_dpi_y) {
+    WinFont f;
+    std::snprintf(f.face, sizeof f.face, "%s", "Courier New");
+    f.height = mul_div(page_height / 60 - 2, screen_dpi_y, printer_dpi_y);
+    f.weight = 300;
+    f.charset = 1;
+    f.pitch_family = 53;
+    return f;
+}
+
+int logprint_font_load(WinFont* font) { return win_font_load(FONT_SECTION, font); }
+
+void logprint_font_save(const WinFont& font) { win_font_save(FONT_SECTION, font); }
+
+WinFont logprint_font_for_printer(const WinFont& font, int printer_dpi_x, int printer_dpi_y, int screen_dpi_x,
+                                  int screen_dpi_y) {
+    WinFont f = font;
+    f.height = mul_div(font.height, printer_dpi_y, screen_dpi_y);
+    f.width = mul_div(font.width, printer_dpi_x, screen_dpi_x);
+    return f;
 }
 
 std::vector<LogPrintItem> logprint_layout(int fd, const LogPrintPage& page, const LogPrintSettings& settings,

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/common/layout.h"
+
 // One piece of text on a page, at printer pixels.
 struct LogPrintItem {
     int page = 0;   // from 1
@@ -35,3 +37,17 @@ std::vector<LogPrintItem> logprint_layout(int fd, const LogPrintPage& page, cons
                                           bool (*poll)() = nullptr, bool* aborted = nullptr);
 // The number of pages of a layout.
 int logprint_pages(const std::vector<LogPrintItem>& items);
+
+// The printer font of log printing, kept with the preferences (section
+// "Logprnt") in screen units and turned into printer units for each print.
+// The default: Courier New about 60 lines to the printable height of the
+// page (page_height printer pixels), in screen units.
+WinFont logprint_default_font(int page_height, int printer_dpi_y, int screen_dpi_y);
+// 0 when a stored description was read into font; 1 (font unchanged) when
+// none is stored.
+int logprint_font_load(WinFont* font);
+void logprint_font_save(const WinFont& font);
+// The description in printer units: height scaled by the vertical, width by
+// the horizontal resolutions, rounded to the nearest pixel.
+WinFont logprint_font_for_printer(const WinFont& font, int printer_dpi_x, int printer_dpi_y, int screen_dpi_x,
+                                  int screen_dpi_y);

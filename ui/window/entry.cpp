@@ -92,7 +92,7 @@ void win_pump_install() {
     hooks.to_bottom = rview_to_bottom;
     hooks.line_stored = rview_line_stored;
     hooks.lines_changed = rview_scrollbar;
-    hooks.cmdwin_pending = [] { return g_command_line && !g_command_line->text().isEmpty(); };
+    hooks.cmdwin_pending = [] { return g_command_line && g_command_line->pending() > 0; };
     hooks.last_row_changed = [] { rview_line_stored(false); };
     rbuf_set_hooks(hooks);
     g_font_changed = win_text_windows_font;

@@ -164,6 +164,7 @@ void win_frame_command(int id) {
     case 13:
     case 80: win_log_raise(); break;
     case 79: win_log_menu(); break;
+    case 15: win_review_raise(); break;
     case 16: win_varwin_show(true); break;
     case 7: paste(); break;
     case 11:

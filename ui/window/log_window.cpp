@@ -19,10 +19,14 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <fcntl.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <cstring>
 #include <string>
@@ -250,6 +254,17 @@ void win_log_raise() {
     g_log_window->verticalScrollBar()->setValue(logv_scroll_position());
 }
 
+void win_log_font_changed() {
+    if (!g_log_window) return;
+    const QFont font = win_qfont(g_window_fonts[FONT_LOG]);
+    g_log_window->setFont(font);
+    const QFontMetrics metrics(font);
+    g_logv.line_height = std::max(1, metrics.height());
+    g_logv.char_width = std::max(1, metrics.averageCharWidth());
+    if (g_logv.fd > 0) logv_fill_rows();
+    g_log_window->viewport()->update();
+}
+
 int win_log_open_dialog() {
     PromptRequest req;
     req.kind = PromptKind::OPEN_FILE;
@@ -343,31 +358,55 @@ QString shown(const std::string& text) {
 
 namespace {
 
-// The printer font: Courier New about 60 lines to the page, or its bold.
-QFont print_font(QPrinter* printer, bool bold) {
-    WinFont face;
-    std::snprintf(face.face, sizeof face.face, "%s", "Courier New");
-    QFont font = win_qfont(face);
-    const int page_px = printer->pageLayout().paintRectPixels(printer->resolution()).height();
-    font.setPixelSize(std::max(4, page_px / 60 - 2));
-    font.setWeight(bold ? QFont::Bold : QFont::Light);
+// The screen's resolution, which the printer font's description is kept in.
+int screen_dpi(bool vertical) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return 96;
+    const int dpi = qRound(vertical ? screen->logicalDotsPerInchY() : screen->logicalDotsPerInchX());
+    return dpi > 0 ? dpi : 96;
+}
+
+int printable_height(QPrinter* printer) {
+    return printer->pageLayout().paintRectPixels(printer->resolution()).height();
+}
+
+// The printer font of a description in screen units, or its bold.
+QFont print_font(QPrinter* printer, const WinFont& description, bool bold) {
+    WinFont f = logprint_font_for_printer(description, printer->resolution(), printer->resolution(),
+                                          screen_dpi(false), screen_dpi(true));
+    if (bold) f.weight = 700;
+    QFont font = win_qfont(f);
+    // A positive height is the whole cell, ascent and descent: the face is
+    // sized so that its cell comes out at that height.
+    if (f.height > 0 && font.pixelSize() > 0) {
+        const int cell = QFontMetrics(font, printer).height();
+        if (cell > 0) font.setPixelSize(std::max(1, qRound(double(font.pixelSize()) * f.height / cell)));
+    }
     return font;
 }
 
 }  // namespace
 
-LogPrintPage win_log_print_page(QPrinter* printer) {
-    const QFontMetrics metrics(print_font(printer, false), printer);
+WinFont win_log_print_font(QPrinter* printer) {
+    WinFont f;
+    if (logprint_font_load(&f) != 0)
+        f = logprint_default_font(printable_height(printer), printer->resolution(), screen_dpi(true));
+    return f;
+}
+
+LogPrintPage win_log_print_page(QPrinter* printer, const WinFont& font) {
+    const QFontMetrics metrics(print_font(printer, font, false), printer);
     LogPrintPage page;
-    page.height = printer->pageLayout().paintRectPixels(printer->resolution()).height();
+    page.height = printable_height(printer);
     page.line_height = metrics.lineSpacing();
     page.banner_x = 45 * metrics.averageCharWidth();
     page.stamp = g_logv.stamp;
     return page;
 }
 
-int win_log_settings_dialog() {
+int win_log_settings_dialog(WinFont* font) {
     LogPrintSettings s = logprint_settings_load();
+    WinFont chosen = *font;
     QDialog dialog(g_log_window ? static_cast<QWidget*>(g_log_window) : g_ovframe);
     dialog.setObjectName("Settings");
     dialog.setWindowTitle("Output Settings");
@@ -384,6 +423,28 @@ int win_log_settings_dialog() {
     auto* buttons = new QDialogButtonBox(&dialog);
     buttons->addButton("OK", QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
+    QPushButton* fonts = buttons->addButton("Fonts...", QDialogButtonBox::ActionRole);
+    fonts->setObjectName("1103");
+    QObject::connect(fonts, &QPushButton::clicked, &dialog, [&dialog, &chosen] {
+        // Fixed-pitch faces only: the layout counts columns.
+        PromptRequest r;
+        r.kind = PromptKind::FONT;
+        r.caption = "Font";
+        r.font.face = chosen.face;
+        r.font.height = chosen.height;
+        r.font.weight = chosen.weight;
+        r.font.italic = chosen.italic != 0;
+        r.font.fixed_pitch_only = true;
+        dialog.setEnabled(false);
+        const PromptAnswer a = ui_ask(r);
+        dialog.setEnabled(true);
+        if (!a.accepted()) return;
+        std::snprintf(chosen.face, sizeof chosen.face, "%s", a.font.face.c_str());
+        chosen.height = a.font.height;
+        chosen.width = 0;
+        chosen.weight = a.font.weight;
+        chosen.italic = a.font.italic ? 1 : 0;
+    });
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
@@ -393,20 +454,22 @@ int win_log_settings_dialog() {
     s.name = edits[1]->text().toStdString();
     s.project = edits[2]->text().toStdString();
     logprint_settings_save(s);
+    *font = chosen;
+    logprint_font_save(chosen);
     return 0;
 }
 
-int win_log_print_on(QPrinter* printer) {
+int win_log_print_on(QPrinter* printer, const WinFont& font) {
     if (g_logv.fd <= 0) return 1;
     printer->setDocName("Orvex log");
     printer->setFullPage(false);
     s_print_abort = false;
     QPainter painter;
     if (!painter.begin(printer)) return 1;
-    const QFont normal = print_font(printer, false);
-    const QFont bold = print_font(printer, true);
+    const QFont normal = print_font(printer, font, false);
+    const QFont bold = print_font(printer, font, true);
     painter.setFont(normal);
-    const LogPrintPage page = win_log_print_page(printer);
+    const LogPrintPage page = win_log_print_page(printer, font);
     PrintAbortBox box(g_log_window ? static_cast<QWidget*>(g_log_window) : g_ovframe, "PrintDlgBox", "Print Orvex log",
                       &s_print_abort);
     box.show();
@@ -451,6 +514,7 @@ int win_log_print() {
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
     if (dialog.exec() != QDialog::Accepted) return 1;
     last = printer.printerName();
-    if (win_log_settings_dialog() != 0) return 1;
-    return win_log_print_on(&printer);
+    WinFont font = win_log_print_font(&printer);
+    if (win_log_settings_dialog(&font) != 0) return 1;
+    return win_log_print_on(&printer, font);
 }

@@ -32,6 +32,9 @@ extern QPointer<LogWindow> g_log_window;
 // Makes the Log window when a log is open (else nothing), brings it to the
 // top and makes it the active child.
 void win_log_raise();
+// The "Logwind" font record changed: the window takes the font, measures
+// it, lays its rows out again and repaints.
+void win_log_font_changed();
 // The frame's Log command: with no log open, the open dialog; with one,
 // the choice to raise, suspend, resume or close it.
 void win_log_menu();
@@ -40,11 +43,16 @@ int win_log_open_dialog();
 // Prints the open log (the Log window's Print): the print dialog, Output
 // Settings, then the pages; 0 when printed, 1 when cancelled or aborted.
 int win_log_print();
-// Output Settings: 0 on OK (the texts stored), -1 on Cancel.
-int win_log_settings_dialog();
+struct WinFont;
+// Output Settings on the printer font's description (screen units): 0 on
+// OK (the texts and the description, changed by "Fonts...", stored), -1 on
+// Cancel (nothing stored, font unchanged).
+int win_log_settings_dialog(WinFont* font);
 class QPrinter;
 struct LogPrintPage;
+// The stored printer font's description, or the default for the printer.
+WinFont win_log_print_font(QPrinter* printer);
 // The page and font measures of the printer, for the layout.
-LogPrintPage win_log_print_page(QPrinter* printer);
+LogPrintPage win_log_print_page(QPrinter* printer, const WinFont& font);
 // The pages on a printer made ready by the caller.
-int win_log_print_on(QPrinter* printer);
+int win_log_print_on(QPrinter* printer, const WinFont& font);

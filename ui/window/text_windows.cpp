@@ -4,18 +4,25 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
+#include <QTextBlock>
 
+#include <cstring>
 #include <string>
 
 #include "engine/input.h"
+#include "engine/interp_state.h"
 #include "engine/macros.h"
+#include "ui/common/command_text.h"
 #include "ui/common/file_actions.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/editor_window.h"
 #include "ui/window/frame.h"
+#include "ui/window/log_window.h"
 #include "ui/window/qt_canvas.h"
 #include "ui/window/results_window.h"
 #include "ui/window/var_list_window.h"
@@ -58,9 +65,11 @@ void ReviewList::rebuild() {
     clear();
     static char entry[HISTORY_SIZE];
     int n = g_review_limit < 50 ? g_review_limit : 50;
+    // The history starts as one blank entry, which is no command: it is
+    // skipped with the empty ones before the oldest command.
     for (; n >= 0; --n) {
         inp_history_get(n, entry, HISTORY_SIZE - 1);
-        if (*entry) break;
+        if (entry[std::strspn(entry, " ")]) break;
     }
     for (; n >= 0; --n) {
         inp_history_get(n, entry, HISTORY_SIZE - 1);
@@ -71,13 +80,27 @@ void ReviewList::rebuild() {
     g_review_count = count();
 }
 
-CommandLine::CommandLine(QWidget* parent) : QLineEdit(parent) {}
+CommandLine::CommandLine(QWidget* parent) : QPlainTextEdit(parent) {
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setTabChangesFocus(false);
+}
+
+void CommandLine::setText(const QString& text) {
+    setPlainText(text);
+    moveCursor(QTextCursor::End);
+}
+
+int CommandLine::pending() const {
+    const QTextBlock first = document()->firstBlock();
+    return first.isValid() ? first.length() - 1 : 0;
+}
 
 void CommandLine::submit(const QString& text) {
-    setText(text);
-    const QByteArray line = text.toUtf8() + "\r";
+    const std::string line = cmdwin_clip(text.toUtf8().toStdString()) + "\r";
     clear();
-    win_type_string(line.constData());
+    win_type_string(line.c_str());
 }
 
 void CommandLine::recall(int index) {
@@ -87,18 +110,21 @@ void CommandLine::recall(int index) {
         return;
     }
     static char entry[HISTORY_SIZE];
-    inp_history_get(index, entry, HISTORY_SIZE - 1);
+    inp_history_get(index, entry, static_cast<int>(CMDWIN_TEXT_MAX) + 1);
     setText(win_qstring(entry));
 }
 
 void CommandLine::paste_first_line() {
-    // One command at a time: the first line of the clipboard, without the
-    // line ends before it.
-    const std::string clip = QGuiApplication::clipboard()->text().toStdString();
-    const size_t start = clip.find_first_not_of("\r\n");
-    if (start == std::string::npos) return;
-    const size_t end = clip.find_first_of(std::string("\r\n\0", 3), start);
-    insert(win_qstring(clip.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+    const QString clip = QGuiApplication::clipboard()->text();
+    if (clip.isEmpty()) return;
+    insert(win_qstring(cmdwin_first_line(clip.toUtf8().toStdString())));
+}
+
+void CommandLine::insertFromMimeData(const QMimeData* source) {
+    // A paste from any source (keys, this edit's own menu, a drop) inserts
+    // one line only.
+    if (!source || !source->hasText()) return;
+    insert(win_qstring(cmdwin_first_line(source->text().toUtf8().toStdString())));
 }
 
 void CommandLine::keyPressEvent(QKeyEvent* event) {
@@ -107,6 +133,11 @@ void CommandLine::keyPressEvent(QKeyEvent* event) {
     if (g_ring.key_wait && !event->text().isEmpty()) {
         for (const QChar ch : event->text())
             if (ch.unicode() < 256) win_type_char(ch.unicode());
+        return;
+    }
+    if ((key == Qt::Key_Pause || key == Qt::Key_Cancel) && (event->modifiers() & Qt::ControlModifier)) {
+        // Ctrl+Break asks for Break where Break is allowed, silently.
+        g_interp.break_flag = g_interp.break_enabled;
         return;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -135,11 +166,7 @@ void CommandLine::keyPressEvent(QKeyEvent* event) {
         if (run) submit(text());
         return;
     }
-    if (event->matches(QKeySequence::Paste)) {
-        paste_first_line();
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void win_text_windows_create() {
@@ -155,28 +182,73 @@ void win_text_windows_create() {
     if (!g_command_line) {
         g_command_line = new CommandLine;
         g_command_line->setFont(win_qfont(g_window_fonts[FONT_COMMAND]));
-        g_ovframe->add_child(g_command_line, "OvCommand", "Command", SLOT_COMMAND, FONT_COMMAND);
+        QMdiSubWindow* sub =
+            g_ovframe->add_child(g_command_line, "OvCommand", "Orvex Command", SLOT_COMMAND, FONT_COMMAND);
+        // Nor the Command window: only the layout hides it.
+        if (sub) sub->setWindowFlag(Qt::WindowCloseButtonHint, false);
     }
-    if (!g_review_list) {
-        g_review_list = new ReviewList;
-        g_review_list->setFont(win_qfont(g_window_fonts[FONT_REVIEW]));
-        QMdiSubWindow* sub = g_ovframe->add_child(g_review_list, "OvReview", "Review", SLOT_REVIEW, FONT_REVIEW);
-        if (sub && sub->systemMenu()) {
+    win_review_show(false);
+    win_varwin_show(false);
+}
+
+void win_review_show(bool asked) {
+    if (!g_ovframe) return;
+    const LayoutSlot slot = win_layout_get(SLOT_REVIEW);
+    if (g_review_list) {
+        // Hidden by the layout: the list goes, and a later one is rebuilt.
+        if (!slot.shown && !asked) {
+            // The slot already says hidden; the list goes at once for this
+            // code, even though the toolkit deletes it a little later.
+            ReviewList* list = g_review_list;
+            g_review_list = nullptr;
+            QObject::disconnect(list, &QObject::destroyed, nullptr, nullptr);
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget())) sub->close();
+            else list->deleteLater();
+        }
+        return;
+    }
+    if (!slot.shown && !asked) return;
+    win_layout_set(SLOT_REVIEW, 1, slot.x, slot.y, slot.width, slot.height);
+    g_review_list = new ReviewList;
+    g_review_list->setFont(win_qfont(g_window_fonts[FONT_REVIEW]));
+    QObject::connect(g_review_list, &QObject::destroyed, [] {
+        // Closed by the user or hidden by the layout; not when the frame
+        // goes at the end of the run, whose layout was saved before.
+        if (!g_ovframe) return;
+        const LayoutSlot s = win_layout_get(SLOT_REVIEW);
+        win_layout_set(SLOT_REVIEW, 0, s.x, s.y, s.width, s.height);
+    });
+    QMdiSubWindow* sub = g_ovframe->add_child(g_review_list, "OvReview", "Review", SLOT_REVIEW, FONT_REVIEW);
+    if (sub) {
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        if (sub->systemMenu()) {
             sub->systemMenu()->addSeparator();
             sub->systemMenu()->addAction("S&ave Review Contents", [] {
                 if (g_review_list) win_review_save(g_review_list->commands());
             });
         }
-        // The history is empty at start-up; a list made again is refilled.
-        if (g_review_filled_once) g_review_list->rebuild();
-        g_review_filled_once = true;
+        sub->show();
     }
-    win_varwin_show(false);
+    // The history is empty at start-up; a list made again is refilled.
+    if (g_review_filled_once) g_review_list->rebuild();
+    g_review_filled_once = true;
+}
+
+void win_review_raise() {
+    win_review_show(true);
+    if (!g_review_list) return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(g_review_list->parentWidget())) {
+        sub->show();
+        sub->raise();
+        g_ovframe->desk()->setActiveSubWindow(sub);
+    }
 }
 
 void win_text_windows_font(int which) {
     if (which == FONT_REVIEW && g_review_list) g_review_list->setFont(win_qfont(g_window_fonts[which]));
     if (which == FONT_RESULTS && g_results_window) g_results_window->font_metrics();
     if (which == FONT_COMMAND && g_command_line) g_command_line->setFont(win_qfont(g_window_fonts[which]));
+    if (which == FONT_VARIABLES) win_varwin_font_changed();
+    if (which == FONT_LOG) win_log_font_changed();
     if (which == FONT_EDITOR) win_editor_font_changed();
 }

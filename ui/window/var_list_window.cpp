@@ -1,11 +1,14 @@
 // The Variables window: the dataset's names and labels, one per row; a click types the name into the Command window.
 #include "ui/window/var_list_window.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScrollBar>
+
+#include <algorithm>
 
 #include "ui/common/layout.h"
 #include "ui/common/pump.h"
@@ -145,4 +148,17 @@ void win_varwin_show(bool asked) {
 
 void win_varwin_redraw() {
     if (g_var_window) g_var_window->viewport()->update();
+}
+
+void win_varwin_font_changed() {
+    if (!g_var_window) return;
+    // Made and measured at once, so that a click before the next paint
+    // finds its row with the new row height.
+    const QFont font = win_qfont(g_window_fonts[FONT_VARIABLES]);
+    g_var_window->setFont(font);
+    const QFontMetrics metrics(font);
+    g_varv.line_height = std::max(1, metrics.height());
+    g_varv.char_width = std::max(1, metrics.averageCharWidth());
+    g_varv.row_height = g_varv.line_height + 2;
+    g_var_window->viewport()->update();
 }

@@ -21,3 +21,6 @@ protected:
 extern QPointer<VarListWindow> g_var_window;
 // Shows the window when its layout slot is shown or it is asked for.
 void win_varwin_show(bool asked);
+// The "Varwind" font record changed: the window takes the font, measures
+// it and repaints.
+void win_varwin_font_changed();

@@ -98,7 +98,8 @@ bool win_font_choose(int which) {
     r.font.height = rec.height;
     r.font.weight = rec.weight;
     r.font.italic = rec.italic != 0;
-    r.font.fixed_pitch_only = which == FONT_RESULTS;
+    // The character-cell windows offer fixed-pitch faces only.
+    r.font.fixed_pitch_only = which == FONT_RESULTS || which == FONT_LOG;
     const PromptAnswer a = ui_ask(r);
     if (!a.accepted()) return false;
     std::snprintf(rec.face, sizeof rec.face, "%s", a.font.face.c_str());

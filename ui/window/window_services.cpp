@@ -128,5 +128,5 @@ void win_status_bar_show(const char* text) {
 
 bool win_input_waiting() {
     return win_ring_has_input() || g_input_owner != INPUT_NONE ||
-           (g_command_line && !g_command_line->text().isEmpty());
+           (g_command_line && g_command_line->pending() > 0);
 }

@@ -1,12 +1,24 @@
-// The Command window's keys: Enter, recall with Page Up and Page Down, the F-key macros, Esc, paste, and keys at --more--.
+// The Command window: a wrapping multi-line edit; Enter, recall with Page Up and Page Down, the F-key macros, Esc, Ctrl+Break, every kind of paste, and keys at --more--.
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <memory>
 
 #include <string>
 
 #include "engine/input.h"
+#include "engine/interp_state.h"
 #include "engine/macros.h"
+#include "ui/common/command_text.h"
+#include "tests/unit/test_support.h"
+#include "ui/window/frame.h"
 #include "ui/window/tests/harness.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window.h"
@@ -18,6 +30,7 @@ class CommandWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
+        fresh_data();   // the macros live in the data area
         frame();
         win_text_windows_create();
         line_ = g_command_line;
@@ -90,16 +103,79 @@ TEST_F(CommandWindowTest, FunctionKeysInsertTheirMacro) {
     EXPECT_EQ(typed(), "");
 }
 
-TEST_F(CommandWindowTest, PasteInsertsTheFirstLine) {
+// Every way of pasting inserts the clipboard's first line only: the keys,
+// the edit's own menu, the frame's Edit menu and a drop.
+TEST_F(CommandWindowTest, EveryPasteInsertsTheFirstLine) {
     QGuiApplication::clipboard()->setText("\r\n\nsummarize x\r\nlist\ndescribe\n");
     QTest::keyClicks(line_, "quietly ");
     QTest::keySequence(line_, QKeySequence::Paste);
     EXPECT_EQ(line_->text().toStdString(), "quietly summarize x");
-    // The Edit menu's Paste does the same.
+
+    line_->clear();
+    std::unique_ptr<QMenu> menu(line_->createStandardContextMenu());
+    QAction* paste = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text().contains("Paste")) paste = a;
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+    EXPECT_EQ(line_->text().toStdString(), "summarize x");
+
     line_->clear();
     win_frame_command(7);
     EXPECT_EQ(line_->text().toStdString(), "summarize x");
+
+    line_->clear();
+    QMimeData dropped;
+    dropped.setText("regress y x\nlist");
+    line_->insertFromMimeData(&dropped);
+    EXPECT_EQ(line_->text().toStdString(), "regress y x");
+
+    // A selection is replaced; nothing is typed into the ring.
+    line_->selectAll();
+    QTest::keySequence(line_, QKeySequence::Paste);
+    EXPECT_EQ(line_->text().toStdString(), "summarize x");
     EXPECT_EQ(typed(), "");
+}
+
+// A long command wraps over several rows of the edit and is handed over as
+// one line, cut at the command-line limit.
+TEST_F(CommandWindowTest, ALongCommandWrapsAndIsTypedAsOneLine) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(line_->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->windowTitle(), "Orvex Command");
+    EXPECT_FALSE(sub->windowFlags() & Qt::WindowCloseButtonHint);
+    frame()->resize(800, 600);
+    frame()->show();
+    sub->resize(200, 120);
+    sub->show();
+    process_events();
+    std::string command = "display";
+    for (int i = 0; i < 30; ++i) command += " " + std::to_string(i);
+    line_->setText(QString::fromStdString(command));
+    process_events();
+    EXPECT_EQ(line_->document()->blockCount(), 1);
+    EXPECT_GT(line_->document()->firstBlock().layout()->lineCount(), 1);
+    key(Qt::Key_Return);
+    EXPECT_EQ(typed(), command + "\r");
+
+    const std::string huge(CMDWIN_TEXT_MAX + 100, 'x');
+    line_->setText(QString::fromStdString(huge));
+    key(Qt::Key_Return);
+    EXPECT_EQ(typed(), std::string(CMDWIN_TEXT_MAX, 'x') + "\r");
+}
+
+// Ctrl+Break sets the break flag where Break is allowed and says nothing
+// where it is not.
+TEST_F(CommandWindowTest, CtrlBreakAsksForBreak) {
+    QTest::keyClick(line_, Qt::Key_Pause, Qt::ControlModifier);
+    EXPECT_EQ(g_interp.break_flag, 1);
+    g_interp.break_flag = 0;
+    g_interp.break_enabled = 0;
+    QTest::keyClick(line_, Qt::Key_Pause, Qt::ControlModifier);
+    EXPECT_EQ(g_interp.break_flag, 0);
+    EXPECT_TRUE(prompter().log().empty());
+    g_interp.break_enabled = 1;
+    EXPECT_TRUE(line_->text().isEmpty());
 }
 
 TEST_F(CommandWindowTest, AKeyAtMoreAnswersTheWait) {

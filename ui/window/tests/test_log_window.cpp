@@ -1,10 +1,12 @@
-// The Log window and log menu (open with append or overwrite, close, the failure message), printing the log to a PDF, and the Variables window's click.
+// The Log window and log menu (open with append or overwrite, close, the failure message), printing the log to a PDF and its font, the Log and Variables windows' own fonts, and the Variables window's click.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QPushButton>
@@ -131,8 +133,10 @@ TEST_F(LogWindowTest, PrintsEveryPageToAPdf) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
-        laid_out = logprint_pages(logprint_layout(g_logv.fd, win_log_print_page(&printer), logprint_settings_load()));
-        ASSERT_EQ(win_log_print_on(&printer), 0);
+        const WinFont font = win_log_print_font(&printer);
+        laid_out =
+            logprint_pages(logprint_layout(g_logv.fd, win_log_print_page(&printer, font), logprint_settings_load()));
+        ASSERT_EQ(win_log_print_on(&printer, font), 0);
     }
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -142,6 +146,116 @@ TEST_F(LogWindowTest, PrintsEveryPageToAPdf) {
     // them printed.
     EXPECT_GT(laid_out, 4);
     EXPECT_EQ(pages, laid_out);
+}
+
+// "Fonts..." in Output Settings picks the printer font: Cancel keeps the
+// old one, OK stores it, and the pages are laid out in it.
+TEST_F(LogWindowTest, OutputSettingsFontIsThePrintFont) {
+    ScopedHome home(dir_);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir_ + "/font.pdf"));
+    const WinFont initial = win_log_print_font(&printer);
+    EXPECT_STREQ(initial.face, "Courier New");
+    const int initial_line = win_log_print_page(&printer, initial).line_height;
+    // About 60 lines to the printable height.
+    const int lines = printer.pageLayout().paintRectPixels(printer.resolution()).height() / initial_line;
+    EXPECT_GE(lines, 55);
+    EXPECT_LE(lines, 66);
+
+    PromptAnswer big;
+    big.result = PromptResult::OK;
+    big.font.face = "DejaVu Sans Mono";
+    big.font.height = -2 * initial.height;
+    big.font.weight = 400;
+    for (const char* last : {"Cancel", "OK"}) {
+        prompter().answer(big);
+        bool enabled_after = false;
+        post_to_modal([last, &enabled_after](QWidget* w) {
+            auto* fonts = w->findChild<QPushButton*>("1103");
+            ASSERT_NE(fonts, nullptr);
+            EXPECT_EQ(fonts->text(), "Fonts...");
+            fonts->click();
+            enabled_after = w->isEnabled();
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->text() == last) b->click();
+        });
+        WinFont font = initial;
+        const bool ok = std::string(last) == "OK";
+        EXPECT_EQ(win_log_settings_dialog(&font), ok ? 0 : -1);
+        EXPECT_TRUE(enabled_after) << "the settings usable again once the font dialog is gone";
+        // The font dialog offers fixed-pitch faces, starting from the font.
+        ASSERT_FALSE(prompter().requests.empty());
+        const PromptRequest& asked = prompter().requests.back();
+        EXPECT_EQ(asked.kind, PromptKind::FONT);
+        EXPECT_TRUE(asked.font.fixed_pitch_only);
+        EXPECT_EQ(asked.font.face, "Courier New");
+        WinFont stored;
+        EXPECT_EQ(logprint_font_load(&stored), ok ? 0 : 1) << last;
+        if (!ok) {
+            EXPECT_STREQ(font.face, "Courier New");
+            continue;
+        }
+        EXPECT_STREQ(font.face, "DejaVu Sans Mono");
+        EXPECT_EQ(font.height, -2 * initial.height);
+        EXPECT_STREQ(stored.face, "DejaVu Sans Mono");
+        EXPECT_EQ(stored.height, font.height);
+        // The next print starts from the stored font, twice the size.
+        const WinFont next = win_log_print_font(&printer);
+        EXPECT_STREQ(next.face, "DejaVu Sans Mono");
+        EXPECT_GT(win_log_print_page(&printer, next).line_height, initial_line * 3 / 2);
+    }
+}
+
+// The "&Fonts" item of the Log and Variables windows' system menus: the
+// window takes the font at once, measured before any repaint.
+TEST_F(LogWindowTest, EachWindowsFontsItemAppliesToItself) {
+    const auto choose = [this](QWidget* window, int pixels) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        QAction* fonts = nullptr;
+        for (QAction* a : sub->systemMenu()->actions())
+            if (a->text() == "&Fonts") fonts = a;
+        ASSERT_NE(fonts, nullptr);
+        PromptAnswer a;
+        a.result = PromptResult::OK;
+        a.font.face = "DejaVu Sans Mono";
+        a.font.height = -pixels;
+        a.font.weight = 400;
+        prompter().answer(a);
+        fonts->trigger();
+    };
+    frame()->show();
+    const WinFont log_font = g_window_fonts[FONT_LOG], var_font = g_window_fonts[FONT_VARIABLES];
+    const std::string path = dir_ + "/fonts.log";
+    write_file(path, "one\r\ntwo\r\nthree\r\n");
+    choose_file(path);
+    post_to_modal([](QWidget* w) {
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == "OK") b->click();
+    });
+    ASSERT_EQ(win_log_open_dialog(), 1);
+    win_log_raise();
+    ASSERT_TRUE(g_log_window);
+    g_log_window->viewport()->repaint();
+    const int log_line = g_logv.line_height;
+    choose(g_log_window, 40);
+    EXPECT_TRUE(prompter().requests.back().font.fixed_pitch_only);
+    EXPECT_EQ(g_log_window->font().pixelSize(), 40);
+    EXPECT_GT(g_logv.line_height, log_line);
+    EXPECT_EQ(g_logv.rows, g_logv.client_height / g_logv.line_height);
+
+    win_varwin_show(true);
+    ASSERT_TRUE(g_var_window);
+    g_var_window->viewport()->repaint();
+    const int var_row = g_varv.row_height;
+    choose(g_var_window, 36);
+    EXPECT_FALSE(prompter().requests.back().font.fixed_pitch_only);
+    EXPECT_EQ(g_var_window->font().pixelSize(), 36);
+    EXPECT_GT(g_varv.row_height, var_row);
+    EXPECT_EQ(g_varv.row_height, g_varv.line_height + 2);
+    g_window_fonts[FONT_LOG] = log_font;
+    g_window_fonts[FONT_VARIABLES] = var_font;
 }
 
 TEST_F(LogWindowTest, VariablesClickTypesTheName) {

@@ -1,4 +1,6 @@
-// The Review window: a click or double click on a command, saving the list as a do-file, and the list rebuilt from the history.
+// The Review window: a click or double click on a command, saving the list as a do-file, the list rebuilt from the history, and its layout slot's shown flag.
+#include <QCoreApplication>
+#include <QMdiSubWindow>
 
 #include <sys/stat.h>
 
@@ -6,11 +8,13 @@
 
 #include "engine/input.h"
 #include "tests/unit/test_support.h"
+#include "ui/window/frame.h"
 #include "ui/window/tests/harness.h"
 #include "ui/common/file_actions.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window.h"
 #include "ui/window/text_windows.h"
+#include "ui/window/window_layout.h"
 
 namespace {
 
@@ -19,7 +23,9 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         frame();
+        win_layout_set(SLOT_REVIEW, 1, 0, 0, 300, 200);
         win_text_windows_create();
+        ASSERT_TRUE(g_review_list);
         g_review_list->clear();
         g_command_line->clear();
         for (const char* c : {"use auto", "describe", "summarize price"}) win_review_add(c);
@@ -43,6 +49,12 @@ TEST_F(ReviewWindowTest, ClickPicksADoubleClickRuns) {
     EXPECT_EQ(typed(), "");
     click(2, true);
     EXPECT_EQ(typed(), "summarize price\r");
+    // Without a Command window the line the reader holds is cleared (Ctrl+X)
+    // and the command typed and run.
+    delete g_command_line->parentWidget();
+    ASSERT_FALSE(g_command_line);
+    click(0, true);
+    EXPECT_EQ(typed(), "\x18use auto\r");
 }
 
 TEST_F(ReviewWindowTest, SavesOldestFirstWithCrLfAndRefusesAReadOnlyFile) {
@@ -74,6 +86,38 @@ TEST_F(ReviewWindowTest, RebuiltFromTheHistory) {
     ASSERT_EQ(items.size(), 51u);
     EXPECT_EQ(items.front(), "display 10");
     EXPECT_EQ(items.back(), "display 60");
+}
+
+// Closed by the user, the window stays closed at the next prompt until it
+// is asked for; hidden and shown again by the layout, it comes back rebuilt.
+TEST_F(ReviewWindowTest, FollowsItsSlotsShownFlag) {
+    inp_history_init();
+    for (const char* c : {"use auto", "describe", "summarize price"}) inp_history_add(c);
+    g_review_list->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(g_review_list);
+    EXPECT_EQ(win_layout_get(SLOT_REVIEW).shown, 0);
+    win_cmdwin_show();   // as before every prompt
+    EXPECT_FALSE(g_review_list);
+
+    win_frame_command(15);   // Window > Review
+    ASSERT_TRUE(g_review_list);
+    EXPECT_EQ(win_layout_get(SLOT_REVIEW).shown, 1);
+    EXPECT_EQ(g_review_list->commands(), (std::vector<std::string>{"use auto", "describe", "summarize price"}));
+    EXPECT_TRUE(g_review_list->parentWidget()->isVisibleTo(frame()));
+
+    win_layout_set(SLOT_REVIEW, 0, 10, 20, 300, 200);
+    win_layout_follow();
+    win_cmdwin_show();
+    EXPECT_FALSE(g_review_list);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(win_layout_get(SLOT_REVIEW).shown, 0);
+    inp_history_add("list in 1");
+    win_layout_set(SLOT_REVIEW, 1, 10, 20, 300, 200);
+    win_cmdwin_show();
+    ASSERT_TRUE(g_review_list);
+    EXPECT_EQ(g_review_list->commands().back(), "list in 1");
+    EXPECT_EQ(g_review_list->parentWidget()->geometry(), QRect(10, 20, 300, 200));
 }
 
 }  // namespace
