@@ -35,6 +35,9 @@ public:
     // The length of the first line of the text: nonzero when the user has
     // something typed.
     int pending() const;
+    // Set once a line was entered from here; the window is then shown
+    // again before every prompt.
+    bool used() const { return used_; }
     // Where the toolkit's pastes and drops arrive: the first line only.
     void insertFromMimeData(const QMimeData* source) override;
 
@@ -44,6 +47,7 @@ protected:
 private:
     void recall(int index);
     int recall_index_ = -1;   // history entry shown by the last recall
+    bool used_ = false;
 };
 
 // The Review window: the commands run, oldest at the top. A click puts a

@@ -2,6 +2,7 @@
 #include "ui/window.h"
 
 #include <QApplication>
+#include <QMdiSubWindow>
 #include <QTextCursor>
 
 #include <cstdio>
@@ -70,7 +71,17 @@ int win_alert_wait(const char* message) { return pump_alert_wait(message); }
 
 void win_cmdwin_show() {
     win_text_windows_create();
-    if (g_command_line) g_command_line->reset_recall();
+    if (!g_command_line) return;
+    g_command_line->reset_recall();
+    // Once used, the Command window comes back before every prompt, even
+    // where the layout hid it; not while the data editor or a user dialog
+    // owns input, which hide it themselves.
+    QMdiSubWindow* sub = win_layout_window(SLOT_COMMAND);
+    if (g_command_line->used() && g_input_owner == INPUT_NONE && sub && !sub->isVisibleTo(sub->parentWidget())) {
+        const LayoutSlot slot = win_layout_get(SLOT_COMMAND);
+        win_layout_set(SLOT_COMMAND, 1, slot.x, slot.y, slot.width, slot.height);
+        sub->show();
+    }
 }
 
 void win_install_break_signals() { pump_install_break_signal(); }

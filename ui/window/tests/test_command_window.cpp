@@ -17,12 +17,15 @@
 #include "engine/interp_state.h"
 #include "engine/macros.h"
 #include "ui/common/command_text.h"
+#include "ui/common/layout.h"
+#include "ui/common/pump.h"
 #include "tests/unit/test_support.h"
 #include "ui/window/frame.h"
 #include "ui/window/tests/harness.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window.h"
 #include "ui/window/text_windows.h"
+#include "ui/window/window_layout.h"
 
 namespace {
 
@@ -176,6 +179,27 @@ TEST_F(CommandWindowTest, CtrlBreakAsksForBreak) {
     EXPECT_TRUE(prompter().log().empty());
     g_interp.break_enabled = 1;
     EXPECT_TRUE(line_->text().isEmpty());
+}
+
+// Hidden by the layout, the window stays hidden until a line was entered
+// from it; from then on every prompt shows it again, except while another
+// window owns input.
+TEST_F(CommandWindowTest, OnceUsedItIsShownAgainAtEachPrompt) {
+    QMdiSubWindow* sub = win_layout_window(SLOT_COMMAND);
+    ASSERT_NE(sub, nullptr);
+    win_layout_set(SLOT_COMMAND, 0, 0, 300, 400, 80);
+    win_layout_follow();
+    win_cmdwin_show();
+    EXPECT_FALSE(sub->isVisibleTo(frame()));
+    line_->submit("describe");
+    EXPECT_EQ(typed(), "describe\r");
+    g_input_owner = INPUT_EDITOR;
+    win_cmdwin_show();
+    EXPECT_FALSE(sub->isVisibleTo(frame()));
+    g_input_owner = INPUT_NONE;
+    win_cmdwin_show();
+    EXPECT_TRUE(sub->isVisibleTo(frame()));
+    EXPECT_EQ(win_layout_get(SLOT_COMMAND).shown, 1);
 }
 
 TEST_F(CommandWindowTest, AKeyAtMoreAnswersTheWait) {
