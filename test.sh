@@ -16,6 +16,7 @@ missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 command -v pkg-config >/dev/null || missing+=(pkg-config)
+command -v clang++ >/dev/null || missing+=(clang)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 [ -f /usr/include/histedit.h ] || missing+=(libedit-dev)
 if command -v dpkg-query >/dev/null; then
@@ -64,7 +65,23 @@ run() {
 
 phase layers tools/layers/check.sh
 run normal build-test
-# The sanitizer build leaves out the benchmarks: no test runs them.
+# The sanitizer build leaves out the benchmarks: no test runs them. With
+# clang it is also instrumented for libFuzzer and holds the fuzz targets, so
+# tests/fuzz/run.sh fuzzes out of this tree instead of building its own
+# (FUZZ_BUILD_DIR=build-asan); clang also takes the precompiled GoogleTest
+# header, which makes the test files several times cheaper to compile. A
+# folder configured before with the other compiler is started afresh.
+asan=(-DORVEX_SANITIZE=ON -DORVEX_BENCH=OFF)
+asan_cxx=g++
+if command -v clang++ >/dev/null; then
+  asan_cxx=clang++
+  asan+=(-DCMAKE_CXX_COMPILER=clang++ -DORVEX_FUZZ=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link)
+fi
+if [ -f build-asan/CMakeCache.txt ]; then
+  had=g++
+  grep -q '^CMAKE_CXX_COMPILER:.*clang' build-asan/CMakeCache.txt && had=clang++
+  [ "$had" = "$asan_cxx" ] || rm -rf build-asan
+fi
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  run asan build-asan -DORVEX_SANITIZE=ON -DORVEX_BENCH=OFF
+  run asan build-asan "${asan[@]}"
 echo "all tests passed"

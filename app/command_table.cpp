@@ -12,10 +12,6 @@
 #include "stats/stats_cmds.h"
 #include "ui/ui_cmds.h"
 
-namespace {
-constexpr CmdHandler NA = nullptr;
-}
-
 // Prefixes and control words (group 1) come first: they run even while the
 // lines of an untaken block are read. Group 2 exists from version 6.0 on,
 // group 3 only below it.

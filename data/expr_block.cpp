@@ -103,25 +103,25 @@ void combine3(Operand& lo, Operand& mid, Operand& hi, int n, F f) {
 struct Add {
     double operator()(double a, double b) const {
         const double r = a + b;
-        return is_missing(a) | is_missing(b) ? MISSING : r;
+        return (int(is_missing(a)) | int(is_missing(b))) ? MISSING : r;
     }
 };
 struct Sub {
     double operator()(double a, double b) const {
         const double r = a - b;
-        return is_missing(a) | is_missing(b) ? MISSING : r;
+        return (int(is_missing(a)) | int(is_missing(b))) ? MISSING : r;
     }
 };
 struct Mul {
     double operator()(double a, double b) const {
         const double r = a * b;
-        return is_missing(a) | is_missing(b) ? MISSING : r;
+        return (int(is_missing(a)) | int(is_missing(b))) ? MISSING : r;
     }
 };
 struct Div {
     double operator()(double a, double b) const {
         const double r = a / b;
-        return is_missing(a) | is_missing(b) | (b == 0) ? MISSING : r;
+        return (int(is_missing(a)) | int(is_missing(b)) | int(b == 0)) ? MISSING : r;
     }
 };
 struct Pow {
@@ -196,11 +196,11 @@ const Operand& run_block(const CompiledExpr* obj, int first, int count) {
         case OP_GT: --nt; combine(ops[nt - 1], ops[nt], n, Compare<Gt>{}); break;
         case OP_OR:
             --nt;
-            combine(ops[nt - 1], ops[nt], n, [](double a, double b) { return (a != 0) | (b != 0) ? 1.0 : 0.0; });
+            combine(ops[nt - 1], ops[nt], n, [](double a, double b) { return ((a != 0) | (b != 0)) ? 1.0 : 0.0; });
             break;
         case OP_AND:
             --nt;
-            combine(ops[nt - 1], ops[nt], n, [](double a, double b) { return (a != 0) & (b != 0) ? 1.0 : 0.0; });
+            combine(ops[nt - 1], ops[nt], n, [](double a, double b) { return ((a != 0) & (b != 0)) ? 1.0 : 0.0; });
             break;
         case OP_NOT: map1(ops[nt - 1], n, [](double x) { return x == 0 ? 1.0 : 0.0; }); break;
         case OP_ABS: map1(ops[nt - 1], n, [](double x) { return x < 0 ? -x : x; }); break;
@@ -215,7 +215,7 @@ const Operand& run_block(const CompiledExpr* obj, int first, int count) {
             // library function gives.
             map1(ops[nt - 1], n, [](double x) {
                 const double r = std::sqrt(x);
-                return miss(x) | (x < 0) ? MISSING : r;
+                return (miss(x) | (x < 0)) ? MISSING : r;
             });
             break;
         case OP_LN: map1(ops[nt - 1], n, [](double x) { return miss(x) ? MISSING : num_ln_m(x); }); break;

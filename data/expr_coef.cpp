@@ -24,8 +24,8 @@
 
 namespace {
 
+// `which` of the lookups: 1 the coefficient, 2 its standard error.
 constexpr int WHICH_COEF = 1;
-constexpr int WHICH_SE = 2;
 // A model term names at most this many variables.
 constexpr int TERM_MAX_NAMES = 8;
 

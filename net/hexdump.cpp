@@ -203,7 +203,7 @@ void analyze_block(Analysis& a, const unsigned char* p, long long n) {
     }
 
     const unsigned char* end = p + n;
-    if (!a.after_cr && block_counts['\r'] == 0) {
+    if (!a.after_cr && block_counts[static_cast<unsigned char>('\r')] == 0) {
         // No CR in the block: lines end at LF alone.
         const unsigned char* s = p;
         while (const void* lf = std::memchr(s, '\n', static_cast<size_t>(end - s))) {

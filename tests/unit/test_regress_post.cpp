@@ -90,6 +90,9 @@ TEST_F(RegressPostTest, AnovaPostingMatchesR) {
     EXPECT_EQ(r.n_kept, 3);
     EXPECT_EQ(r.n_less_cons, 5);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(mat_elem("_b", 0, i), kB[i], 1e-12) << i;
+    // "VCE" keeps the inverse cross products; times the residual mean
+    // square its diagonal gives R's standard errors.
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(std::sqrt(mat_elem("VCE", i, i) * kRss / 3), kSe[i], 1e-10) << i;
     EXPECT_NEAR(res_get_e_scalar("ll"), kLl, 1e-10);
     EXPECT_NEAR(res_get_e_scalar("ll_0"), kLl0, 1e-10);
     // rss comes from the cross products here, so it keeps fewer digits.

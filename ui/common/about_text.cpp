@@ -9,7 +9,7 @@ namespace {
 const char* const LINES[ABOUT_LINES] = {
     "Pseudo-Velarion Orvex 6.0",
     "Statistics and data analysis",
-    "Built " __DATE__,
+    ("Built " __DATE__),
 };
 }
 
