@@ -39,7 +39,80 @@ void write_cells(const DatRun& run, int off, const unsigned char* store, Put put
         if (store == nullptr || store[t]) put(base + run.slot[t] * width, t);
 }
 
+// The record of the run's observation at position t.
+inline const unsigned char* run_record(const DatRun& run, int t, int64_t width) {
+    return run.records != nullptr ? run.records + t * width : g_mem.data_base + run.slot[t] * width;
+}
+
+// dat_read_columns over the positions at[m] (or m itself when at is null)
+// for variables given by offset and type. The doubles (the first nd) are
+// copied as they are; the others go through the type's conversion.
+void read_records(const DatRun& run, int nd, int n, const int* off, const StorageType* type,
+                  double* const* out, const int* at, int count) {
+    const int64_t width = g_mem.width;
+    for (int m = 0; m < count; ++m) {
+        const unsigned char* rec = run_record(run, at != nullptr ? at[m] : m, width);
+        for (int j = 0; j < nd; ++j) std::memcpy(&out[j][m], rec + off[j], sizeof(double));
+        for (int j = nd; j < n; ++j) out[j][m] = dat_read_num(rec + off[j], type[j]);
+    }
+}
+
+// The variables' offsets and types with the doubles first, for up to
+// RECORD_CHUNK variables from vars; the number of doubles.
+constexpr int RECORD_CHUNK = 64;
+int record_layout(const int* vars, int m, int* off, StorageType* type, double* const* out, double** to) {
+    int placed = 0, nd = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int j = 0; j < m; ++j) {
+            const int v = vars[j];
+            if ((g_ds.type[v - 1] == ST_DOUBLE) != (pass == 0)) continue;
+            off[placed] = g_ds.offset[v - 1];
+            type[placed] = g_ds.type[v - 1];
+            if (out != nullptr) to[placed] = out[j];
+            ++placed;
+        }
+        if (pass == 0) nd = placed;
+    }
+    return nd;
+}
+
 }  // namespace
+
+void dat_keep_nonmissing(const DatRun& run, const int* vars, int n, unsigned char* keep) {
+    const int64_t width = g_mem.width;
+    int off[RECORD_CHUNK];
+    StorageType type[RECORD_CHUNK];
+    for (int j0 = 0; j0 < n; j0 += RECORD_CHUNK) {
+        const int m = n - j0 < RECORD_CHUNK ? n - j0 : RECORD_CHUNK;
+        const int nd = record_layout(vars + j0, m, off, type, nullptr, nullptr);
+        for (int t = 0; t < run.count; ++t) {
+            const unsigned char* rec = run_record(run, t, width);
+            bool missing = false;
+            for (int j = 0; j < nd; ++j) {
+                double x;
+                std::memcpy(&x, rec + off[j], sizeof x);
+                missing |= is_missing(x);
+            }
+            for (int j = nd; j < m; ++j) missing |= is_missing(dat_read_num(rec + off[j], type[j]));
+            keep[t] &= static_cast<unsigned char>(!missing);
+        }
+    }
+}
+
+void dat_read_columns(const DatRun& run, const int* vars, int n, double* const* out, const int* at,
+                      int count) {
+    if (at == nullptr) count = run.count;
+    if (n <= 0 || count <= 0) return;
+    // A chunk of variables at a time, so that their tables stay on the stack.
+    int off[RECORD_CHUNK];
+    StorageType type[RECORD_CHUNK];
+    double* to[RECORD_CHUNK];
+    for (int j0 = 0; j0 < n; j0 += RECORD_CHUNK) {
+        const int m = n - j0 < RECORD_CHUNK ? n - j0 : RECORD_CHUNK;
+        const int nd = record_layout(vars + j0, m, off, type, out + j0, to);
+        read_records(run, nd, m, off, type, to, at, count);
+    }
+}
 
 DatRun dat_run(int first, int count) {
     DatRun run;

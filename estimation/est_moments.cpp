@@ -58,24 +58,34 @@ public:
     // Reads the run and packs the sample's observations to the front; their
     // positions in the run are flagged in keep. The number kept.
     int load(const DatRun& run, unsigned char* keep) {
-        // A caller that marked its own sample without a sample code has
-        // its marker read instead (mode 1 needs nothing more of it).
-        dat_read_column(run, g_est_sample.code ? g_est_sample.code : g_est_sample.marker, code());
+        // The sample code, the weight and the variables are read together,
+        // a record at a time. A caller that marked its own sample without a
+        // sample code has its marker read instead (mode 1 needs nothing
+        // more of it).
+        const bool w = weighted();
+        vars_.clear();
+        outs_.clear();
+        vars_.push_back(g_est_sample.code ? g_est_sample.code : g_est_sample.marker);
+        outs_.push_back(code());
+        if (w) {
+            vars_.push_back(g_est_sample.weight);
+            outs_.push_back(weight());
+        }
+        for (int i = mode_ == 2 ? 1 : 0; i < k_; ++i) {
+            vars_.push_back(g_est_model.vars[i]);
+            outs_.push_back(x(i));
+        }
+        dat_read_columns(run, vars_.data(), static_cast<int>(vars_.size()), outs_.data());
         int n = 0;
         for (int t = 0; t < run.count; ++t) {
             keep[t] = code()[t] != 0;
             n += keep[t];
         }
         if (n == 0) return 0;
-        const bool w = weighted();
-        if (w) dat_read_column(run, g_est_sample.weight, weight());
         for (int i = 0; i < k_; ++i) {
             double* col = x(i);
-            if (mode_ == 2 && i == 0) {
+            if (mode_ == 2 && i == 0)
                 for (int t = 0; t < run.count; ++t) col[t] = code()[t] - 1;
-            } else {
-                dat_read_column(run, g_est_model.vars[i], col);
-            }
             if (n < run.count) pack(col, keep, run.count);
         }
         // The weight column keeps its unpacked copy in the code column's
@@ -99,6 +109,8 @@ private:
     int mode_;
     int rows_;
     double* b_;
+    std::vector<int> vars_;
+    std::vector<double*> outs_;
 };
 
 // Walks the command's in-range observations a block at a time, calling

@@ -54,7 +54,6 @@ struct MarkBlock {
     unsigned char keep[MARK_BLOCK];
     double w[MARK_BLOCK];       // the evaluated weights
     double first[MARK_BLOCK];   // the first varlist variable, for the sample code
-    double col[MARK_BLOCK];     // any other column being read
     double marker[MARK_BLOCK];
     double code[MARK_BLOCK];
 };
@@ -65,7 +64,8 @@ struct MarkPlan {
     bool weighted = false;
     int wkind = 0;
     int code_var = 0;             // the first varlist variable when numeric, else 0
-    std::vector<int> excluding;   // variables whose missing values exclude
+    std::vector<int> numbers;     // numeric variables whose missing values exclude
+    std::vector<int> strings;     // string variables whose empty values exclude
 };
 
 MarkPlan mark_plan(int marker, int code, int weight, int extra1, int extra2, int extra3) {
@@ -74,10 +74,11 @@ MarkPlan mark_plan(int marker, int code, int weight, int extra1, int extra2, int
     const EstModel& m = g_est_model;
     p.weighted = m.weight_given;
     p.wkind = m.wkind;
-    for (int k = 0; k < m.nvars; ++k)
-        if (m.vars[k] > 0) p.excluding.push_back(m.vars[k]);
-    for (int x : {extra1, extra2, extra3})
-        if (x > 0) p.excluding.push_back(x);
+    const auto exclude = [&p](int v) {
+        if (v > 0) (var_type_is_string(g_ds.type[v - 1]) ? p.strings : p.numbers).push_back(v);
+    };
+    for (int k = 0; k < m.nvars; ++k) exclude(m.vars[k]);
+    for (int x : {extra1, extra2, extra3}) exclude(x);
     const int first = m.depvar();
     if (first > 0 && !var_type_is_string(g_ds.type[first - 1])) p.code_var = first;
     return p;
@@ -109,19 +110,15 @@ int mark_conditions(const MarkPlan& p, ExpWalk& walk, int obs, MarkBlock& b) {
 }
 
 // Drops the observations with a missing value (an empty string) in one of
-// the excluding variables, reading the numeric ones a column at a time.
+// the excluding variables, and reads the sample code's variable into
+// b.first. The numeric ones are checked together, a record at a time.
 void mark_missing(const MarkPlan& p, const DatRun& run, MarkBlock& b) {
-    for (int v : p.excluding) {
-        if (std::find(b.keep, b.keep + run.count, 1) == b.keep + run.count) return;
-        if (var_type_is_string(g_ds.type[v - 1])) {
-            for (int t = 0; t < run.count; ++t)
-                if (b.keep[t] && cell_missing(v, run.first + t)) b.keep[t] = 0;
-            continue;
-        }
-        double* col = v == p.code_var ? b.first : b.col;
-        dat_read_column(run, v, col);
-        for (int t = 0; t < run.count; ++t) b.keep[t] &= static_cast<unsigned char>(!is_missing(col[t]));
-    }
+    if (std::find(b.keep, b.keep + run.count, 1) == b.keep + run.count) return;
+    for (int v : p.strings)
+        for (int t = 0; t < run.count; ++t)
+            if (b.keep[t] && cell_missing(v, run.first + t)) b.keep[t] = 0;
+    if (!p.numbers.empty()) dat_keep_nonmissing(run, p.numbers.data(), static_cast<int>(p.numbers.size()), b.keep);
+    if (p.code_var) dat_read_column(run, p.code_var, b.first);
 }
 
 // Applies the weights' own exclusions and forms the cells to write: a

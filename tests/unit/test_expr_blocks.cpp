@@ -202,6 +202,54 @@ TEST_F(ExprBlocks, ColumnsMatchTheCellFunctions) {
     }
 }
 
+// Reading several variables a record at a time gives what reading each a
+// column at a time gives, bit for bit, in order and scattered, at every
+// observation or at chosen ones; the missing-value check clears exactly the
+// observations where one of the variables reads as missing.
+TEST_F(ExprBlocks, RecordReadsMatchColumnReads) {
+    ASSERT_EQ(var_add("s", st_str(3)), 0);
+    g_committed_vars = g_ds.nvar;
+    // Doubles among the others, a string (read as missing) and one variable twice.
+    const int vars[] = {4, 5, 1, 8, 6, 2, 3, 5, 7};
+    constexpr int NVARS = sizeof vars / sizeof vars[0];
+    for (int k = 0; k < g_mem.slots; ++k) g_mem.slot[k] = k;
+    for (int scattered = 0; scattered < 2; ++scattered) {
+        if (scattered)
+            for (int i = 1; i + 5 <= OBS; i += 7) dat_swap_obs(i, i + 5);
+        for (int first = 1; first <= OBS; first += EXP_BLOCK) {
+            const int count = OBS - first + 1 < EXP_BLOCK ? OBS - first + 1 : EXP_BLOCK;
+            const DatRun run = dat_run(first, count);
+            static double cells[NVARS][EXP_BLOCK], one[EXP_BLOCK];
+            double* out[NVARS];
+            for (int j = 0; j < NVARS; ++j) out[j] = cells[j];
+            int at[EXP_BLOCK], nat = 0;
+            for (int t = 0; t < count; t += 1 + t % 3) at[nat++] = t;
+            for (int chosen = 0; chosen < 2; ++chosen) {
+                dat_read_columns(run, vars, NVARS, out, chosen ? at : nullptr, nat);
+                const int n = chosen ? nat : count;
+                for (int j = 0; j < NVARS; ++j) {
+                    dat_read_column(run, vars[j], one);
+                    for (int m = 0; m < n; ++m) {
+                        const int t = chosen ? at[m] : m;
+                        EXPECT_EQ(std::memcmp(&cells[j][m], &one[t], sizeof(double)), 0)
+                            << "variable " << vars[j] << " at " << first + t << (scattered ? " scattered" : "");
+                    }
+                }
+            }
+            unsigned char keep[EXP_BLOCK];
+            for (int t = 0; t < count; ++t) keep[t] = (first + t) % 5 != 0;
+            const int numeric[] = {4, 1, 5, 3, 2};
+            dat_keep_nonmissing(run, numeric, 5, keep);
+            for (int t = 0; t < count; ++t) {
+                const int i = first + t;
+                bool want = i % 5 != 0;
+                for (int v : numeric) want = want && !is_missing(dat_get_num(v, i));
+                EXPECT_EQ(keep[t], want ? 1 : 0) << "at " << i;
+            }
+        }
+    }
+}
+
 // Code that depends on other observations, on state kept between them, on
 // strings or on the random generator runs one observation at a time.
 TEST_F(ExprBlocks, OtherCodeIsNotBlockCode) {
