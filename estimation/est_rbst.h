@@ -10,9 +10,24 @@
 // Matrix types of the engine's input matrix D.
 enum RobustInputType : int { RBST_IN_RESULTS = 5, RBST_IN_USER = 9, RBST_IN_TEMP = 20 };
 
+// What the score variables hold.
+enum RobustScoreForm : unsigned char {
+    // Unweighted scores: the engine applies the weights, the design's
+    // passes scale the meat by their small-sample factors, and the request
+    // ends with D M D stored (est_rbst_engine).
+    RBST_SCORES_UNWEIGHTED = 0,
+    // The one-equation form of the linear and binary models: the scores
+    // carry their weights already, an observation adds (u^2 / f) x x' with
+    // f its frequency weight (1 for other kinds), a cluster adds s s' with
+    // s the sum of its u x, the clusters (psu_var) are sorted by that one
+    // variable, and the engine stops at the unscaled meat: the caller
+    // applies its own factor and the sandwich (est_robust_vce). Strata,
+    // fpc, subpop and vsrs are not read.
+    RBST_SCORES_WEIGHTED = 1,
+};
+
 // A robust variance request for one or more equations, optionally under a
-// survey design. The score variables hold unweighted scores: the engine
-// applies the weights.
+// survey design.
 struct RobustMultiRequest {
     int32_t n_eq = 1;               // one score variable per equation
     int32_t k = 0;                  // coefficients
@@ -30,9 +45,16 @@ struct RobustMultiRequest {
     int32_t subpop_var = 0;
     int32_t n_sub = 0;              // output: observations in the subpopulation
     int32_t n_strata = 0;           // output
-    std::vector<int32_t> score_vars;
+    std::vector<int32_t> score_vars;                     // 0: a score of 1
     std::vector<std::pair<int32_t, int32_t>> eq_ranges;  // first and last position
     std::vector<int32_t> covariates;                     // per position, 0 the constant
+    // Projected covariates (instrumental variables): with instruments
+    // given, a position j other than the constant holds
+    // x_j = sum_l P(j, l) t_l, t the instruments' values followed by a 1
+    // when proj_cols counts one more; P row-major, proj_cols columns.
+    std::vector<int32_t> instruments;
+    std::vector<double> projection;
+    int32_t proj_cols = 0;
     double n = 0;                   // observations, or the rounded sum of fweights
     double n_clust = 0;             // output: PSUs
     double sum_w = 0;
@@ -43,6 +65,7 @@ struct RobustMultiRequest {
     unsigned char psu_word = 1;     // messages say "PSU" (else "cluster")
     unsigned char vsrs = 0;
     unsigned char zeroweight = 0;   // keep zero weights (not fweights)
+    unsigned char score_form = RBST_SCORES_UNWEIGHTED;
     std::string in_name;            // name of D
     std::string vsrs_name;          // user matrix that receives the SRS variance
 };
@@ -61,9 +84,13 @@ void est_robust_multi_init(RobustMultiRequest* r);
 int est_robust_vce_multi(RobustMultiRequest* r, double* V);
 // The engine proper: computes D M D into V and stores it by the input
 // type (results: "VCE" with the e() entries; user: the matrix named).
+// With weighted scores it computes only the meat, unscaled, into V's lower
+// triangle (row stride matsize), leaves the sample as an observation list
+// when it sorted clusters, and sets n_clust to the clusters: 0, 2000 after
+// "no observations", 416, 1 on Break.
 int est_rbst_engine(RobustMultiRequest* r, double* V);
 
-// ---- kernels shared by the single-equation sandwich and the survey means ----
+// ---- kernels of the engine, shared with the survey means ----
 
 // An allocation of n doubles (at least one, not initialised); null when the
 // memory is not there.
@@ -85,6 +112,11 @@ bool est_rbst_nomiss(int v, int i);
 void est_rbst_scale_lower(double* V, int k, double factor);
 // V's lower triangle += f d d'.
 void est_rbst_accum_dev(double* V, const double* d, int k, double f);
+// out (row stride out_stride) = D S D: D k x k row-major, S symmetric
+// given by its lower triangle (row stride s_stride); work holds k x k
+// doubles. The products are summed in index order.
+void est_rbst_sandwich(const double* D, const double* S, int k, int s_stride, double* work, double* out,
+                       int out_stride);
 // The SRS sums: diag[a] += w c_a^2 and V's upper triangle (a < b) += w c_a c_b.
 void est_rbst_accum_outer(double* V, double* diag, const double* c, int k, double w);
 // True when observations a and b hold the same value of v (texts compared

@@ -53,7 +53,8 @@ int one_unit(bool stratum, const char* unit) {
 
 class Engine {
 public:
-    Engine(RobustMultiRequest& r, double* V) : r_(r), V_(V), k_(r.k), stride_(mat_matsize()) {
+    Engine(RobustMultiRequest& r, double* V)
+        : r_(r), V_(V), k_(r.k), stride_(mat_matsize()), weighted_(r.score_form == RBST_SCORES_WEIGHTED) {
         wkind_ = g_est_model.weight_kind();
         fweights_ = wkind_ == WGT_FWEIGHT;
     }
@@ -62,13 +63,19 @@ public:
 
 private:
     // ---- observations
-    double weight(int i) const { return r_.weight_var ? dat_get_num(r_.weight_var, i) : 1.0; }
+    // The weight the engine applies to observation i's scores (1 when they
+    // carry it already).
+    double weight(int i) const { return r_.weight_var && !weighted_ ? dat_get_num(r_.weight_var, i) : 1.0; }
     bool in_subpop(int i) const { return !r_.subpop_var || dat_get_num(r_.subpop_var, i) != 0; }
     int listed(int row) const { return dat_get_long(r_.list_var, row); }
+    // Equation e's score *s and the covariates x of its positions at
+    // observation i (1 for the constant); false when one is missing.
+    bool equation(int i, int e, double* s, double* x);
     // z of observation i; false when a score or covariate is missing.
-    bool scores(int i, double* z) const;
-    // The observation-level meat and, with vsrs, the SRS sums.
-    void add_observation(double* z, double w);
+    bool scores(int i, double* z);
+    // Reads observation i and adds its meat and, with vsrs, its SRS sums;
+    // false when a score or covariate is missing.
+    bool add_observation(int i, double w);
     int check_fpc(int i, bool first) {
         return r_.fpc_var ? est_svy_check_fpc(&fpc_, dat_get_num(r_.fpc_var, i), first) : 0;
     }
@@ -100,6 +107,7 @@ private:
     double* V_;
     const int k_;
     const int stride_;
+    const bool weighted_;      // the scores carry their weights; the caller scales
     int wkind_ = WGT_NONE;
     bool fweights_ = false;
     FpcState fpc_;
@@ -108,34 +116,67 @@ private:
     double* t_ = nullptr;      // a PSU's or a stratum's totals
     double* d_ = nullptr;      // deviations
     double* srs_ = nullptr;    // the SRS diagonal
+    double* inst_ = nullptr;   // the instruments' values of projected covariates
 };
 
-bool Engine::scores(int i, double* z) const {
-    for (int e = 0; e < r_.n_eq; ++e) {
-        const double s = dat_get_num(r_.score_vars[e], i);
-        if (is_missing(s)) return false;
-        for (int j = r_.eq_ranges[e].first; j <= r_.eq_ranges[e].second; ++j) {
-            const int v = r_.covariates[j];
-            if (!v) {
-                z[j] = s;
-                continue;
-            }
-            const double x = dat_get_num(v, i);
-            if (is_missing(x)) return false;
-            z[j] = s * x;
+bool Engine::equation(int i, int e, double* s, double* x) {
+    const int sv = r_.score_vars[e];
+    *s = sv ? dat_get_num(sv, i) : 1.0;
+    if (is_missing(*s)) return false;
+    const bool projected = !r_.instruments.empty();
+    if (projected) {
+        int l = 0;
+        for (int v : r_.instruments) {
+            inst_[l] = dat_get_num(v, i);
+            if (is_missing(inst_[l++])) return false;
+        }
+        if (l < r_.proj_cols) inst_[l] = 1.0;
+    }
+    for (int j = r_.eq_ranges[e].first; j <= r_.eq_ranges[e].second; ++j) {
+        const int v = r_.covariates[j];
+        if (!v) {
+            x[j] = 1.0;
+        } else if (projected) {
+            const double* row = r_.projection.data() + static_cast<size_t>(j) * r_.proj_cols;
+            double sum = 0;
+            for (int l = 0; l < r_.proj_cols; ++l) sum += row[l] * inst_[l];
+            x[j] = sum;
+        } else {
+            x[j] = dat_get_num(v, i);
+            if (is_missing(x[j])) return false;
         }
     }
     return true;
 }
 
-void Engine::add_observation(double* z, double w) {
-    if (r_.vsrs) est_rbst_accum_outer(V_, srs_, z, k_, w);
-    if (fweights_) {
-        est_rbst_accum_dev(V_, z, k_, w);
-        return;
+bool Engine::scores(int i, double* z) {
+    for (int e = 0; e < r_.n_eq; ++e) {
+        double s = 0;
+        if (!equation(i, e, &s, z)) return false;
+        for (int j = r_.eq_ranges[e].first; j <= r_.eq_ranges[e].second; ++j) z[j] = s * z[j];
     }
-    for (int j = 0; j < k_; ++j) z[j] *= w;
-    est_rbst_accum_dev(V_, z, k_, 1.0);
+    return true;
+}
+
+bool Engine::add_observation(int i, double w) {
+    if (weighted_) {
+        // (u^2 / f) x x': the weight is in u once per copy of a frequency-
+        // weighted observation.
+        double u = 0;
+        if (!equation(i, 0, &u, z_)) return false;
+        const double f = fweights_ && r_.weight_var ? dat_get_num(r_.weight_var, i) : 1.0;
+        est_rbst_accum_dev(V_, z_, k_, u * u / f);
+        return true;
+    }
+    if (!scores(i, z_)) return false;
+    if (r_.vsrs) est_rbst_accum_outer(V_, srs_, z_, k_, w);
+    if (fweights_) {
+        est_rbst_accum_dev(V_, z_, k_, w);
+        return true;
+    }
+    for (int j = 0; j < k_; ++j) z_[j] *= w;
+    est_rbst_accum_dev(V_, z_, k_, 1.0);
+    return true;
 }
 
 // ---- sample -------------------------------------------------------------------
@@ -197,6 +238,7 @@ int Engine::marker_to_list() {
 }
 
 int Engine::sort_list() {
+    if (weighted_) return dat_sort_index_by_var(r_.psu_var, r_.list_var, 1, r_.obs_count);
     int keys[3] = {0, 0, 0}, n = 0;
     if (r_.strata_var) keys[n++] = r_.strata_var;
     if (r_.psu_var) keys[n++] = r_.psu_var;
@@ -219,14 +261,17 @@ int Engine::marker_pass() {
         if (int rc = check_fpc(i, first)) return rc;
         if (first) fpc_obs = i;
         first = false;
-        if (!scores(i, z_)) return est_rbst_missing_in_sample();
-        if (!in_subpop(i)) continue;
+        if (!in_subpop(i)) {
+            if (!scores(i, z_)) return est_rbst_missing_in_sample();
+            continue;
+        }
         ++n_sub;
         w_sub += w;
-        add_observation(z_, w);
+        if (!add_observation(i, w)) return est_rbst_missing_in_sample();
     }
     const double n = fweights_ ? W : count;
     if (n == 0) return no_observations();
+    if (weighted_) return 0;
     double factor = 0;
     if (n <= r_.minus) {
         if (r_.fatal) return too_few_obs(r_.minus);
@@ -249,7 +294,7 @@ int Engine::list_pass() {
     const double n = r_.n;
     double factor = 0;
     if (n <= r_.minus) {
-        if (r_.fatal) return too_few_obs(r_.minus);
+        if (r_.fatal && !weighted_) return too_few_obs(r_.minus);
     } else {
         factor = n / (n - r_.minus);
     }
@@ -258,9 +303,9 @@ int Engine::list_pass() {
         const int i = listed(row);
         if (int rc = check_fpc(i, row == 1)) return rc;
         if (!in_subpop(i)) continue;
-        if (!scores(i, z_)) return est_rbst_missing_in_sample();
-        add_observation(z_, weight(i));
+        if (!add_observation(i, weight(i))) return est_rbst_missing_in_sample();
     }
+    if (weighted_) return 0;
     if (int rc = fpc_factor(listed(1), n, &factor)) return rc;
     est_rbst_scale_lower(V_, k_, factor);
     r_.n_strata = 1;
@@ -287,6 +332,8 @@ int Engine::psu_pass() {
             ++groups;
         }
     }
+    r_.n_clust = groups;
+    if (weighted_) return 0;
     const double n = r_.n, G = groups;
     const int m = r_.minus;
     double factor = 0;
@@ -445,26 +492,6 @@ bool load_input(const RobustMultiRequest& r, double* D) {
     return ok;
 }
 
-// out (stride matsize) = D S D, S symmetric from the lower triangle of the
-// matsize-strided array S; work holds k x k doubles.
-void sandwich(const double* D, const double* S, int k, int stride, double* work, double* out) {
-    auto s = [&](int a, int b) {
-        return a >= b ? S[static_cast<size_t>(a) * stride + b] : S[static_cast<size_t>(b) * stride + a];
-    };
-    for (int a = 0; a < k; ++a)
-        for (int b = 0; b < k; ++b) {
-            double sum = 0;
-            for (int l = 0; l < k; ++l) sum += D[static_cast<size_t>(a) * k + l] * s(l, b);
-            work[static_cast<size_t>(a) * k + b] = sum;
-        }
-    for (int a = 0; a < k; ++a)
-        for (int b = 0; b < k; ++b) {
-            double sum = 0;
-            for (int l = 0; l < k; ++l) sum += work[static_cast<size_t>(a) * k + l] * D[static_cast<size_t>(l) * k + b];
-            out[static_cast<size_t>(a) * stride + b] = sum;
-        }
-}
-
 // Stores the SRS variance (stride matsize) as the user matrix of the vsrs
 // name, named like e(b) after results and like D after a user matrix.
 int store_vsrs(const RobustMultiRequest& r, double* v) {
@@ -514,7 +541,7 @@ int Engine::srs_variance(const double* D) {
         for (int b = 0; b < a; ++b)
             srs[static_cast<size_t>(a) * stride_ + b] = q * V_[static_cast<size_t>(b) * stride_ + a];
     }
-    sandwich(D, srs.get(), k_, stride_, work.get(), out.get());
+    est_rbst_sandwich(D, srs.get(), k_, stride_, work.get(), out.get(), stride_);
     return store_vsrs(r_, out.get());
 }
 
@@ -526,7 +553,7 @@ int Engine::store_result(const double* D) {
     if (!meat) return 9801;
     for (int a = 0; a < k_; ++a)
         for (int b = 0; b <= a; ++b) meat[static_cast<size_t>(a) * stride_ + b] = V_[static_cast<size_t>(a) * stride_ + b];
-    sandwich(D, meat.get(), k_, stride_, work.get(), V_);
+    est_rbst_sandwich(D, meat.get(), k_, stride_, work.get(), V_, stride_);
     if (r_.in_type == RBST_IN_TEMP) return 0;
     MatTypeGuard input_type(r_.in_type);
     HeapObject* obj = mat_store_sym(r_.in_name.c_str(), V_, 0, k_ - 1);
@@ -544,6 +571,7 @@ int Engine::store_result(const double* D) {
 }
 
 int Engine::finish() {
+    if (weighted_) return 0;
     if (wkind_ == WGT_AWEIGHT) {
         if (r_.sum_w == 0) return err_report(RC_SUM_W_ZERO);
         est_rbst_scale_lower(V_, k_, r_.n * r_.n / (r_.sum_w * r_.sum_w));
@@ -559,12 +587,13 @@ int Engine::finish() {
 
 int Engine::run() {
     const size_t k = static_cast<size_t>(k_);
-    buf_ = est_rbst_alloc(4 * k);
+    buf_ = est_rbst_alloc(4 * k + static_cast<size_t>(r_.proj_cols));
     if (!buf_) return 9801;
     z_ = buf_.get();
     t_ = z_ + k;
     d_ = t_ + k;
     srs_ = d_ + k;
+    inst_ = srs_ + k;
     for (int a = 0; a < k_; ++a) {
         std::fill(V_ + static_cast<size_t>(a) * stride_, V_ + static_cast<size_t>(a) * stride_ + k_, 0.0);
         srs_[a] = 0;

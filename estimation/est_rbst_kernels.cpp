@@ -1,4 +1,4 @@
-// Kernels of the robust and survey variance passes: the sample list, group changes, fpc checks and factors, and the meat sums.
+// Kernels of the robust and survey variance passes: the sample list, group changes, fpc checks and factors, the meat sums and the sandwich.
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -72,6 +72,25 @@ void est_rbst_accum_dev(double* V, const double* d, int k, double f) {
         const double fa = f * d[a];
         for (int b = 0; b <= a; ++b) r[b] += fa * d[b];
     }
+}
+
+void est_rbst_sandwich(const double* D, const double* S, int k, int s_stride, double* work, double* out,
+                       int out_stride) {
+    auto s = [&](int a, int b) {
+        return a >= b ? S[static_cast<size_t>(a) * s_stride + b] : S[static_cast<size_t>(b) * s_stride + a];
+    };
+    for (int a = 0; a < k; ++a)
+        for (int b = 0; b < k; ++b) {
+            double sum = 0;
+            for (int l = 0; l < k; ++l) sum += D[static_cast<size_t>(a) * k + l] * s(l, b);
+            work[static_cast<size_t>(a) * k + b] = sum;
+        }
+    for (int a = 0; a < k; ++a)
+        for (int b = 0; b < k; ++b) {
+            double sum = 0;
+            for (int l = 0; l < k; ++l) sum += work[static_cast<size_t>(a) * k + l] * D[static_cast<size_t>(l) * k + b];
+            out[static_cast<size_t>(a) * out_stride + b] = sum;
+        }
 }
 
 void est_rbst_accum_outer(double* V, double* diag, const double* c, int k, double w) {

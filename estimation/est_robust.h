@@ -64,8 +64,9 @@ void est_robust_init(RobustRequest* r);
 // Turns the caller's k' x k' matrix V (row stride matsize; k' = k +
 // constant) into the sandwich V M V in place, scaled by the small-sample
 // factor; posts e(vcetype) "Robust" and, with clusters, e(clustvar) and
-// e(N_clust). x is a work vector of matsize doubles. The bread is stored as
-// "VCE" first. 0, or a code: 2000 after "no observations" for an empty
+// e(N_clust). The meat M comes from the robust engine's one-equation form
+// (est_rbst.h); x, a work vector of matsize doubles, is not needed by it
+// any more. The bread is stored as "VCE" first. 0, or a code: 2000 after "no observations" for an empty
 // sample, 416 for a missing score or covariate in the sample, 503 when the
 // matrix of matrix mode does not fit, 950, 9801, 1 on Break. With a single
 // cluster the variance is all missing, after a note.
