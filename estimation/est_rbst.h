@@ -112,6 +112,15 @@ bool est_rbst_nomiss(int v, int i);
 void est_rbst_scale_lower(double* V, int k, double factor);
 // V's lower triangle += f d d'.
 void est_rbst_accum_dev(double* V, const double* d, int k, double f);
+// The same for a V of the given row stride, inline for the engine's
+// per-observation loops.
+inline void est_rbst_accum_dev(double* V, size_t stride, const double* d, int k, double f) {
+    for (int a = 0; a < k; ++a) {
+        double* r = V + static_cast<size_t>(a) * stride;
+        const double fa = f * d[a];
+        for (int b = 0; b <= a; ++b) r[b] += fa * d[b];
+    }
+}
 // out (row stride out_stride) = D S D: D k x k row-major, S symmetric
 // given by its lower triangle (row stride s_stride); work holds k x k
 // doubles. The products are summed in index order.

@@ -123,28 +123,35 @@ bool Engine::equation(int i, int e, double* s, double* x) {
     const int sv = r_.score_vars[e];
     *s = sv ? dat_get_num(sv, i) : 1.0;
     if (is_missing(*s)) return false;
-    const bool projected = !r_.instruments.empty();
-    if (projected) {
-        int l = 0;
-        for (int v : r_.instruments) {
-            inst_[l] = dat_get_num(v, i);
-            if (is_missing(inst_[l++])) return false;
+    const int first = r_.eq_ranges[e].first, last = r_.eq_ranges[e].second;
+    const int32_t* cov = r_.covariates.data();
+    if (r_.instruments.empty()) {
+        for (int j = first; j <= last; ++j) {
+            if (!cov[j]) {
+                x[j] = 1.0;
+                continue;
+            }
+            const double value = dat_get_num(cov[j], i);
+            if (is_missing(value)) return false;
+            x[j] = value;
         }
-        if (l < r_.proj_cols) inst_[l] = 1.0;
+        return true;
     }
-    for (int j = r_.eq_ranges[e].first; j <= r_.eq_ranges[e].second; ++j) {
-        const int v = r_.covariates[j];
-        if (!v) {
+    int l = 0;
+    for (int v : r_.instruments) {
+        inst_[l] = dat_get_num(v, i);
+        if (is_missing(inst_[l++])) return false;
+    }
+    if (l < r_.proj_cols) inst_[l] = 1.0;
+    for (int j = first; j <= last; ++j) {
+        if (!cov[j]) {
             x[j] = 1.0;
-        } else if (projected) {
-            const double* row = r_.projection.data() + static_cast<size_t>(j) * r_.proj_cols;
-            double sum = 0;
-            for (int l = 0; l < r_.proj_cols; ++l) sum += row[l] * inst_[l];
-            x[j] = sum;
-        } else {
-            x[j] = dat_get_num(v, i);
-            if (is_missing(x[j])) return false;
+            continue;
         }
+        const double* row = r_.projection.data() + static_cast<size_t>(j) * r_.proj_cols;
+        double sum = 0;
+        for (int c = 0; c < r_.proj_cols; ++c) sum += row[c] * inst_[c];
+        x[j] = sum;
     }
     return true;
 }
@@ -165,17 +172,17 @@ bool Engine::add_observation(int i, double w) {
         double u = 0;
         if (!equation(i, 0, &u, z_)) return false;
         const double f = fweights_ && r_.weight_var ? dat_get_num(r_.weight_var, i) : 1.0;
-        est_rbst_accum_dev(V_, z_, k_, u * u / f);
+        est_rbst_accum_dev(V_, stride_, z_, k_, u * u / f);
         return true;
     }
     if (!scores(i, z_)) return false;
     if (r_.vsrs) est_rbst_accum_outer(V_, srs_, z_, k_, w);
     if (fweights_) {
-        est_rbst_accum_dev(V_, z_, k_, w);
+        est_rbst_accum_dev(V_, stride_, z_, k_, w);
         return true;
     }
     for (int j = 0; j < k_; ++j) z_[j] *= w;
-    est_rbst_accum_dev(V_, z_, k_, 1.0);
+    est_rbst_accum_dev(V_, stride_, z_, k_, 1.0);
     return true;
 }
 
@@ -328,7 +335,7 @@ int Engine::psu_pass() {
             for (int j = 0; j < k_; ++j) t_[j] += w * z_[j];
         }
         if (row == r_.obs_count || !est_svy_same_group(p, i, listed(row + 1))) {
-            est_rbst_accum_dev(V_, t_, k_, 1.0);
+            est_rbst_accum_dev(V_, stride_, t_, k_, 1.0);
             ++groups;
         }
     }
@@ -409,7 +416,7 @@ int Engine::strata_psu_pass() {
             }
             if (row == b || !est_svy_same_group(p, i, listed(row + 1))) {
                 for (int j = 0; j < k_; ++j) z_[j] = n_h * t_[j] - d_[j];
-                est_rbst_accum_dev(V_, z_, k_, f);
+                est_rbst_accum_dev(V_, stride_, z_, k_, f);
             }
         }
         a = b + 1;
@@ -462,14 +469,14 @@ int Engine::strata_pass() {
             const double w = weight(i);
             const double c = fweights_ ? f * w : f;
             if (!in_subpop(i)) {
-                est_rbst_accum_dev(V_, d_, k_, c);
+                est_rbst_accum_dev(V_, stride_, d_, k_, c);
                 continue;
             }
             scores(i, z_);
             if (r_.vsrs) est_rbst_accum_outer(V_, srs_, z_, k_, w);
             const double scale = fweights_ ? n_h : n_h * w;
             for (int j = 0; j < k_; ++j) t_[j] = scale * z_[j] - d_[j];
-            est_rbst_accum_dev(V_, t_, k_, c);
+            est_rbst_accum_dev(V_, stride_, t_, k_, c);
         }
         a = b + 1;
     }

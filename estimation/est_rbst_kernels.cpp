@@ -25,7 +25,8 @@ int fpc_error(const char* text) {
     return RC_FPC;
 }
 
-inline double* row(double* V, int a) { return V + static_cast<size_t>(a) * mat_matsize(); }
+// Row a of a matsize-strided array.
+inline double* row(double* V, int a, size_t stride) { return V + static_cast<size_t>(a) * stride; }
 
 }  // namespace
 
@@ -60,18 +61,15 @@ bool est_rbst_nomiss(int v, int i) {
 }
 
 void est_rbst_scale_lower(double* V, int k, double factor) {
+    const size_t stride = static_cast<size_t>(mat_matsize());
     for (int a = 0; a < k; ++a) {
-        double* r = row(V, a);
+        double* r = row(V, a, stride);
         for (int b = 0; b <= a; ++b) r[b] *= factor;
     }
 }
 
 void est_rbst_accum_dev(double* V, const double* d, int k, double f) {
-    for (int a = 0; a < k; ++a) {
-        double* r = row(V, a);
-        const double fa = f * d[a];
-        for (int b = 0; b <= a; ++b) r[b] += fa * d[b];
-    }
+    est_rbst_accum_dev(V, static_cast<size_t>(mat_matsize()), d, k, f);
 }
 
 void est_rbst_sandwich(const double* D, const double* S, int k, int s_stride, double* work, double* out,
@@ -94,10 +92,11 @@ void est_rbst_sandwich(const double* D, const double* S, int k, int s_stride, do
 }
 
 void est_rbst_accum_outer(double* V, double* diag, const double* c, int k, double w) {
+    const size_t stride = static_cast<size_t>(mat_matsize());
     for (int a = 0; a < k; ++a) {
         const double wa = w * c[a];
         diag[a] += wa * c[a];
-        double* r = row(V, a);
+        double* r = row(V, a, stride);
         for (int b = a + 1; b < k; ++b) r[b] += wa * c[b];
     }
 }
