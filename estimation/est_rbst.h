@@ -22,7 +22,7 @@ enum RobustScoreForm : unsigned char {
     // s the sum of its u x, the clusters (psu_var) are sorted by that one
     // variable, and the engine stops at the unscaled meat: the caller
     // applies its own factor and the sandwich (est_robust_vce). Strata,
-    // fpc, subpop and vsrs are not read.
+    // fpc, subpop and vsrs stay unset in this form.
     RBST_SCORES_WEIGHTED = 1,
 };
 
