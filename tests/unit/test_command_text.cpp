@@ -1,4 +1,4 @@
-// The Command window's text rules: the first line a paste inserts, and the cut of a long line at a character's start.
+// The Command window's text rules: the first line a paste inserts, the cut of a long line at a character's start, and the one line Enter hands over.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,6 +30,12 @@ TEST(CommandText, ALongLineIsCutAtACharactersStart) {
     EXPECT_EQ(cmdwin_clip("ab\xE2\x82\xAC" "c", 4), "ab");
     const std::string longest(CMDWIN_TEXT_MAX + 10, 'x');
     EXPECT_EQ(cmdwin_clip(longest).size(), CMDWIN_TEXT_MAX);
+}
+
+TEST(CommandText, EnterHandsOverOneLine) {
+    EXPECT_EQ(cmdwin_line("describe"), "describe");
+    EXPECT_EQ(cmdwin_line("list\nin 1\r\nif x"), "list in 1  if x");
+    EXPECT_EQ(cmdwin_line(std::string(CMDWIN_TEXT_MAX, 'x') + "\nerase"), std::string(CMDWIN_TEXT_MAX, 'x'));
 }
 
 }  // namespace

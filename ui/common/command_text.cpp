@@ -15,3 +15,10 @@ std::string cmdwin_clip(std::string_view text, size_t max) {
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     return std::string(text.substr(0, end));
 }
+
+std::string cmdwin_line(std::string_view text) {
+    std::string line = cmdwin_clip(text);
+    for (char& c : line)
+        if (c == '\r' || c == '\n') c = ' ';
+    return line;
+}

@@ -14,3 +14,8 @@ std::string cmdwin_first_line(std::string_view text);
 
 // The text cut to at most max bytes, never inside a UTF-8 character.
 std::string cmdwin_clip(std::string_view text, size_t max = CMDWIN_TEXT_MAX);
+
+// What Enter hands over: the edit's text as one line, each CR or LF a
+// blank (a carriage return in the text would end the command early and
+// run the rest as a second one), cut to the limit.
+std::string cmdwin_line(std::string_view text);

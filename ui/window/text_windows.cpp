@@ -98,7 +98,7 @@ int CommandLine::pending() const {
 }
 
 void CommandLine::submit(const QString& text) {
-    const std::string line = cmdwin_clip(text.toUtf8().toStdString()) + "\r";
+    const std::string line = cmdwin_line(text.toUtf8().toStdString()) + "\r";
     clear();
     used_ = true;
     win_type_string(line.c_str());
