@@ -123,15 +123,27 @@ bool exp_block_ready(const CompiledExpr* obj);
 // them in g_exp_result: inf and NaN are not yet made missing. Only for code
 // that exp_block_ready accepts.
 void exp_eval_block(const CompiledExpr* obj, int first, int count, double* out);
+// The number of random-number calls (uniform(), uniform0()) in obj's code.
+int exp_random_calls(const CompiledExpr* obj);
+// True when obj would be block code but for exactly one random-number call.
+// Such code draws one number per evaluation, so a block of observations
+// takes the numbers that evaluating them one by one, in order, would take.
+bool exp_block_ready_drawing(const CompiledExpr* obj);
 
 // The current command's if-condition and, with_eq, its =exp evaluated at
 // observations first, first + 1, ..., last in turn: a block at a time where
 // both are block code, else one observation at a time. Either next() is
 // called for every observation of the range, in order, or, when by_blocks(),
 // load() for each block in turn.
+// With draws, one of the two may hold one random-number call (the other
+// none) and still go a block at a time: the if-condition's draws are taken
+// at every observation and the =exp's at the observations the condition
+// keeps, in observation order, as one observation at a time takes them. A
+// caller asks for it only when it visits every observation of the range
+// with nothing else drawing numbers in between.
 class ExpWalk {
 public:
-    ExpWalk(int first, int last, bool with_eq);
+    ExpWalk(int first, int last, bool with_eq, bool draws = false);
     // Whether the if-condition holds at obs (true when none is given); when
     // it does and with_eq, *x receives exp_eval_num(&g_exp_eq, obs).
     bool next(int obs, double* x) {

@@ -16,6 +16,7 @@
 #include "data/expr_internal.h"
 #include "data/missing.h"
 #include "data/numeric.h"
+#include "data/random.h"
 #include "engine/invariant.h"
 
 namespace {
@@ -144,8 +145,9 @@ struct Le { bool operator()(double a, double b) const { return a <= b; } };
 struct Lt { bool operator()(double a, double b) const { return a < b; } };
 struct Gt { bool operator()(double a, double b) const { return a > b; } };
 
-// The result of the code over the block: operand 0 of the stack.
-const Operand& run_block(const CompiledExpr* obj, int first, int count) {
+// The result of the code over the block: operand 0 of the stack. A
+// random-number call draws at the positions draw_at selects (all when null).
+const Operand& run_block(const CompiledExpr* obj, int first, int count, const unsigned char* draw_at = nullptr) {
     static Operand ops[BLOCK_DEPTH];
     for (int k = 0; k < BLOCK_DEPTH; ++k) ops[k].col = s_buffers[k];
     int gfirst = 1, glast = g_ds.nobs;
@@ -174,6 +176,11 @@ const Operand& run_block(const CompiledExpr* obj, int first, int count) {
                 run_known = true;
             }
             dat_read_column(run, *pc++, ops[nt].col);
+            ops[nt++].konst = false;
+            break;
+        case OP_UNIFORM:
+        case OP_UNIFORM0:
+            exp_uniform_draws(ops[nt].col, n, draw_at, op == OP_UNIFORM0);
             ops[nt++].konst = false;
             break;
         case OP_N: {
@@ -251,18 +258,43 @@ const Operand& run_block(const CompiledExpr* obj, int first, int count) {
 
 }  // namespace
 
-bool exp_block_ready(const CompiledExpr* obj) {
+namespace {
+
+bool is_draw(int op) { return op == OP_UNIFORM || op == OP_UNIFORM0; }
+
+// Block code, with at most `draws` random-number calls taken as block
+// operations.
+bool block_code(const CompiledExpr* obj, int draws) {
     if (obj == nullptr || obj->kind != EXP_RES_NUMERIC || obj->last < 0) return false;
     int depth = 0;
     for (int pc = 0; pc <= obj->last;) {
-        const ExpOpInfo& info = exp_op_info(obj->code[pc++]);
-        if (!(info.flags & EXP_OP_BLOCK) || depth < info.arity) return false;
+        const int op = obj->code[pc++];
+        const ExpOpInfo& info = exp_op_info(op);
+        const bool draw = is_draw(op) && draws-- > 0;
+        if ((!(info.flags & EXP_OP_BLOCK) && !draw) || depth < info.arity) return false;
         depth += 1 - info.arity;
         if (depth > BLOCK_DEPTH) return false;
         pc += info.operands;
     }
     return depth == 1;
 }
+
+}  // namespace
+
+bool exp_block_ready(const CompiledExpr* obj) { return block_code(obj, 0); }
+
+int exp_random_calls(const CompiledExpr* obj) {
+    if (obj == nullptr || obj->last < 0) return 0;
+    int calls = 0;
+    for (int pc = 0; pc <= obj->last;) {
+        const int op = obj->code[pc++];
+        calls += is_draw(op);
+        pc += exp_op_info(op).operands;
+    }
+    return calls;
+}
+
+bool exp_block_ready_drawing(const CompiledExpr* obj) { return exp_random_calls(obj) == 1 && block_code(obj, 1); }
 
 void exp_eval_block(const CompiledExpr* obj, int first, int count, double* out) {
     if (count <= 0) return;
@@ -275,9 +307,14 @@ void exp_eval_block(const CompiledExpr* obj, int first, int count, double* out) 
     g_exp_result = out[count - 1];
 }
 
-ExpWalk::ExpWalk(int first, int last, bool with_eq) : last_(last), with_eq_(with_eq) {
-    block_ = first >= 1 && last <= g_ds.nobs && (!g_exp_if_given || exp_block_ready(&g_exp_if)) &&
-             (!with_eq || exp_block_ready(&g_exp_eq));
+ExpWalk::ExpWalk(int first, int last, bool with_eq, bool draws) : last_(last), with_eq_(with_eq) {
+    const bool if_plain = !g_exp_if_given || exp_block_ready(&g_exp_if);
+    const bool eq_plain = !with_eq || exp_block_ready(&g_exp_eq);
+    // One of the two may draw when the other is plain block code: drawing
+    // both would interleave their draws observation by observation.
+    const bool if_draws = draws && g_exp_if_given && eq_plain && exp_block_ready_drawing(&g_exp_if);
+    const bool eq_draws = draws && with_eq && if_plain && exp_block_ready_drawing(&g_exp_eq);
+    block_ = first >= 1 && last <= g_ds.nobs && ((if_plain && eq_plain) || if_draws || eq_draws);
 }
 
 void ExpWalk::fill(int obs) {
@@ -307,7 +344,9 @@ void ExpWalk::fill(int obs) {
         kept_ = n;
     }
     if (!with_eq_) return;
-    const Operand& r = run_block(&g_exp_eq, obs, n);
+    // The =exp is evaluated where the condition fails too, but draws only
+    // where it holds.
+    const Operand& r = run_block(&g_exp_eq, obs, n, keep_);
     if (r.konst) {
         const double x = std::isfinite(r.k) ? r.k : MISSING;
         for (int t = 0; t < n; ++t) vals_[t] = x;

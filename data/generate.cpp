@@ -129,7 +129,10 @@ int generate_values(int v, int first, int last) {
         }
         return missing;
     }
-    ExpWalk walk(first, last, true);
+    // Every observation of the range is visited in order and nothing else
+    // draws random numbers meanwhile, so a random-number call may go in
+    // blocks.
+    ExpWalk walk(first, last, true, true);
     if (walk.by_blocks()) return generate_blocks(v, first, last, walk);
     for (int i = first; i <= last; ++i) {
         sys_poll_step();
@@ -218,7 +221,8 @@ void replace_numbers(int v, int first, int last, int* promote, int* result, Repl
     const StorageType t0 = g_ds.type[v - 1];
     StorageType t = t0;
     bool integer = var_type_is_integer(t);
-    ExpWalk walk(first, last, true);
+    // As generate's walk: every observation in order, nothing else drawing.
+    ExpWalk walk(first, last, true, true);
     if (!integer && walk.by_blocks()) {
         replace_blocks(v, first, last, walk, c);
         return;

@@ -52,6 +52,17 @@ double exp_uniform0()
     return std::ldexp(static_cast<double>(s), -31);
 }
 
+void exp_uniform_draws(double* out, int n, const unsigned char* keep, bool older)
+{
+    for (int t = 0; t < n; ++t) {
+        if (keep != nullptr && !keep[t]) {
+            out[t] = 0;
+            continue;
+        }
+        out[t] = older ? exp_uniform0() : exp_uniform();
+    }
+}
+
 void exp_uniform_seed(int32_t n)
 {
     // The magnitude is taken in unsigned arithmetic so that the most negative

@@ -15,6 +15,12 @@ double exp_uniform();
 // multiplicative generator, in (0, 1) whenever its state is odd.
 double exp_uniform0();
 
+// The next values of the current generator (older: of the older one) for
+// the positions t of out[0] .. out[n-1] where keep is null or keep[t] is
+// nonzero, in order of t, as that many calls of exp_uniform (exp_uniform0)
+// give them; the other positions get 0 and take no value of the sequence.
+void exp_uniform_draws(double* out, int n, const unsigned char* keep, bool older);
+
 // set seed n (version 3.20 and later): restarts the current generator from n.
 void exp_uniform_seed(int32_t n);
 // set seed0 n: the older generator's state becomes n made valid
