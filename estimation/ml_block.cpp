@@ -15,17 +15,6 @@ namespace {
 
 constexpr size_t B = ML_BLOCK_OBS;
 
-// Reads variable v over the run and keeps the entries of the sample; a run
-// wholly in the sample is read straight into out.
-void gather(const DatRun& run, int v, const std::vector<int>& keep, int n, double* raw, double* out) {
-    if (n == run.count) {
-        dat_read_column(run, v, out);
-        return;
-    }
-    dat_read_column(run, v, raw);
-    for (int t = 0; t < n; ++t) out[t] = raw[keep[static_cast<size_t>(t)]];
-}
-
 // Makes the block's rows from its columns, once per block.
 void make_rows(const MlBlock& b) {
     if (b.rows_ready) return;
@@ -72,7 +61,21 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
         const DatRun run = dat_run(next_obs_, count);
         next_obs_ += count;
         if ((*rc = sys_poll_steps(count)) != 0) return false;
-        dat_read_column(run, g_est_sample.code, raw_.data());
+        // The sample code and the block's variables are read together, a
+        // record at a time, and then packed down to the sample.
+        vars_.clear();
+        outs_.clear();
+        const auto want = [&](int v, double* to) {
+            vars_.push_back(v);
+            outs_.push_back(to);
+        };
+        want(g_est_sample.code, raw_.data());
+        if (weighted_) want(g_est_sample.weight, b->w.data());
+        if (offset_var_ > 0) want(offset_var_, b->off.data());
+        if (want_y_) want(g_est_model.vars[0], b->y.data());
+        if (extra_var_ > 0) want(extra_var_, b->extra.data());
+        for (int j = 0; j < nreg_; ++j) want(g_est_model.vars[j + 1], b->x.data() + j * B);
+        dat_read_columns(run, vars_.data(), static_cast<int>(vars_.size()), outs_.data());
         int n = 0;
         for (int t = 0; t < count; ++t) {
             const double c = raw_[static_cast<size_t>(t)];
@@ -85,14 +88,11 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
         if (n == 0) continue;
         b->n = n;
         b->rows_ready = false;
-        if (weighted_) gather(run, g_est_sample.weight, keep_, n, raw_.data(), b->w.data());
-        else std::fill_n(b->w.begin(), n, 1.0);
-        if (offset_var_ > 0) gather(run, offset_var_, keep_, n, raw_.data(), b->off.data());
-        else std::fill_n(b->off.begin(), n, 0.0);
-        if (want_y_) gather(run, g_est_model.vars[0], keep_, n, raw_.data(), b->y.data());
-        if (extra_var_ > 0) gather(run, extra_var_, keep_, n, raw_.data(), b->extra.data());
-        for (int j = 0; j < nreg_; ++j)
-            gather(run, g_est_model.vars[j + 1], keep_, n, raw_.data(), b->x.data() + j * B);
+        if (n < count)
+            for (size_t j = 1; j < outs_.size(); ++j)
+                for (int m = 0; m < n; ++m) outs_[j][m] = outs_[j][keep_[static_cast<size_t>(m)]];
+        if (!weighted_) std::fill_n(b->w.begin(), n, 1.0);
+        if (offset_var_ <= 0) std::fill_n(b->off.begin(), n, 0.0);
         if (constant_) std::fill_n(b->x.begin() + static_cast<long>(nreg_ * B), n, 1.0);
         return true;
     }

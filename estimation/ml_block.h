@@ -56,6 +56,8 @@ private:
     int extra_var_;
     std::vector<double> raw_;
     std::vector<int> keep_;
+    std::vector<int> vars_;        // the variables read per block, and
+    std::vector<double*> outs_;    // where each goes
 };
 
 // xb[t] = sum over the columns of beta[j] x[j][t], plus the offset.
