@@ -35,8 +35,9 @@ struct SampleBlock {
 
 // Reads the marker and sample code of the run and lists its sample.
 void sample_block(const DatRun& run, SampleBlock& b) {
-    dat_read_column(run, g_est_sample.marker, b.marker);
-    dat_read_column(run, g_est_sample.code, b.code);
+    const int vars[2] = {g_est_sample.marker, g_est_sample.code};
+    double* const out[2] = {b.marker, b.code};
+    dat_read_columns(run, vars, 2, out);
     b.n = 0;
     for (int t = 0; t < run.count; ++t) {
         if (b.marker[t] != 1) continue;
@@ -87,18 +88,29 @@ int perfect_check_run() {
     std::vector<float> lo(static_cast<size_t>(2 * nreg), RANGE_START);
     std::vector<float> hi(static_cast<size_t>(2 * nreg), -RANGE_START);
     int count[2] = {0, 0};
+    // The regressors of a block, read together at the sample's observations.
+    std::vector<double> cells(static_cast<size_t>(nreg) * PERFECT_BLOCK);
+    std::vector<double*> cols(static_cast<size_t>(nreg));
+    for (int r = 0; r < nreg; ++r) cols[static_cast<size_t>(r)] = cells.data() + static_cast<size_t>(r) * PERFECT_BLOCK;
     const int brk = each_sample_block([&](const DatRun& run, SampleBlock& b) {
         for (int i = 0; i < b.n; ++i) ++count[b.y[i]];
+        dat_read_columns(run, g_est_model.vars.data() + 1, nreg, cols.data(), b.pos, b.n);
         for (int r = 0; r < nreg; ++r) {
-            dat_read_column(run, g_est_model.vars[r + 1], b.x);
+            const double* xr = cols[static_cast<size_t>(r)];
             float* l = &lo[static_cast<size_t>(2 * r)];
             float* h = &hi[static_cast<size_t>(2 * r)];
+            // The extremes of failures (0) and successes (1) in registers,
+            // each taken in observation order and without a branch.
+            float l0 = l[0], h0 = h[0], l1 = l[1], h1 = h[1];
             for (int i = 0; i < b.n; ++i) {
-                const float x = static_cast<float>(b.x[b.pos[i]]);
-                const int y = b.y[i];
-                if (x < l[y]) l[y] = x;
-                if (x > h[y]) h[y] = x;
+                const float x = static_cast<float>(xr[i]);
+                const bool success = b.y[i] != 0;
+                l0 = !success && x < l0 ? x : l0;
+                h0 = !success && x > h0 ? x : h0;
+                l1 = success && x < l1 ? x : l1;
+                h1 = success && x > h1 ? x : h1;
             }
+            l[0] = l0, h[0] = h0, l[1] = l1, h[1] = h1;
         }
     });
     if (brk) return brk;
