@@ -19,6 +19,7 @@
 #include "engine/macros.h"
 #include "ui/common/command_text.h"
 #include "ui/common/file_actions.h"
+#include "ui/common/text_cells.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/editor_window.h"
 #include "ui/window/frame.h"
@@ -46,18 +47,30 @@ void cmdwin_settext(const QString& text) {
 }
 }  // namespace
 
+namespace {
+// The command a Review row holds, as typed.
+QString review_command(const QListWidgetItem* item) { return item->data(Qt::UserRole).toString(); }
+}  // namespace
+
 ReviewList::ReviewList(QWidget* parent) : QListWidget(parent) {
-    connect(this, &QListWidget::itemClicked, this, [](QListWidgetItem* item) { cmdwin_settext(item->text()); });
+    connect(this, &QListWidget::itemClicked, this,
+            [](QListWidgetItem* item) { cmdwin_settext(review_command(item)); });
     connect(this, &QListWidget::itemDoubleClicked, this, [](QListWidgetItem* item) {
-        cmdwin_settext(item->text());
+        cmdwin_settext(review_command(item));
         if (g_command_line) g_command_line->submit(g_command_line->text());
         else win_type_char('\r');
     });
 }
 
+void ReviewList::add_command(std::string_view command) {
+    auto* row = new QListWidgetItem(QString::fromStdU32String(text_shown(command)));
+    row->setData(Qt::UserRole, win_qstring(command));
+    addItem(row);
+}
+
 std::vector<std::string> ReviewList::commands() const {
     std::vector<std::string> out;
-    for (int i = 0; i < count(); ++i) out.push_back(item(i)->text().toStdString());
+    for (int i = 0; i < count(); ++i) out.push_back(review_command(item(i)).toStdString());
     return out;
 }
 
@@ -74,7 +87,7 @@ void ReviewList::rebuild() {
     for (; n >= 0; --n) {
         inp_history_get(n, entry, HISTORY_SIZE - 1);
         if (!*entry) break;
-        addItem(win_qstring(entry));
+        add_command(entry);
     }
     scrollToBottom();
     g_review_count = count();

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QMimeData;
@@ -56,7 +57,11 @@ class ReviewList : public QListWidget {
     Q_OBJECT
 public:
     explicit ReviewList(QWidget* parent = nullptr);
-    // The items, oldest first.
+    // Appends a command. The row shows it with its control characters made
+    // inert; the command itself, as typed, is what a click, a double click
+    // and saving take.
+    void add_command(std::string_view command);
+    // The commands as typed, oldest first.
     std::vector<std::string> commands() const;
     // Refills the list from the history: at most the 51 most recent
     // commands, oldest first.

@@ -119,7 +119,7 @@ int win_sleep_ms(int ms) { return pump_sleep_ms(ms); }
 
 void win_review_add(const char* line) {
     if (!g_review_list) return;
-    g_review_list->addItem(win_qstring(line));
+    g_review_list->add_command(line);
     g_review_list->scrollToBottom();
 }
 void win_review_delete_first() {

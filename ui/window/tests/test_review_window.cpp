@@ -77,6 +77,18 @@ TEST_F(ReviewWindowTest, SavesOldestFirstWithCrLfAndRefusesAReadOnlyFile) {
     EXPECT_EQ(win_review_save_to(dir, {"list"}), 1);
 }
 
+// A command holding control characters shows them inert in its row; a
+// click and saving take the command as it was typed.
+TEST_F(ReviewWindowTest, ControlCharactersShowInertButTheCommandIsKept) {
+    const std::string cmd = "display \"a\x1b[2J\xe2\x80\xae" "b\"";
+    win_review_add(cmd.c_str());
+    const int row = g_review_list->count() - 1;
+    EXPECT_EQ(g_review_list->item(row)->text(), QString::fromUtf8("display \"a\u241b[2J\ufffdb\""));
+    click(row, false);
+    EXPECT_EQ(g_command_line->text().toStdString(), cmd);
+    EXPECT_EQ(g_review_list->commands().back(), cmd);
+}
+
 // A Review window made again holds the most recent commands, at most 51.
 TEST_F(ReviewWindowTest, RebuiltFromTheHistory) {
     inp_history_init();
