@@ -25,11 +25,9 @@ constexpr uint32_t MASK31 = 0x7fffffffu;
 
 UniformState g_uniform = {UNIFORM_X0, UNIFORM_Y0, UNIFORM_Z0, UNIFORM_W0};
 
-}  // namespace
-
-double exp_uniform()
+// One step of the current generator on the state s: the next value.
+inline double uniform_step(UniformState& s)
 {
-    UniformState& s = g_uniform;
     s.x = 69069u * s.x + 1234567u;
     s.y ^= s.y << 13;
     s.y ^= s.y >> 17;
@@ -40,27 +38,44 @@ double exp_uniform()
     return static_cast<double>(r) / 4294967296.0;
 }
 
-// The state lives in the settings record (the set command and query share
-// it); it is a 31-bit word, advanced as s * 69069 modulo 2^31 where
-// 69069 = 65536 + 3533.
-double exp_uniform0()
+// One step of the older generator on its 31-bit word s, advanced as
+// s * 69069 modulo 2^31 where 69069 = 65536 + 3533: the next value.
+inline double uniform0_step(uint32_t& s)
 {
-    uint32_t s = static_cast<uint32_t>(g_set.old_seed) & MASK31;
+    s &= MASK31;
     s = ((s * 3533u) & MASK31) + ((s << 16) & MASK31);
     s &= MASK31;
-    g_set.old_seed = static_cast<int32_t>(s);
     return std::ldexp(static_cast<double>(s), -31);
+}
+
+}  // namespace
+
+double exp_uniform() { return uniform_step(g_uniform); }
+
+// The older generator's state lives in the settings record (the set command
+// and query share it).
+double exp_uniform0()
+{
+    uint32_t s = static_cast<uint32_t>(g_set.old_seed);
+    const double u = uniform0_step(s);
+    g_set.old_seed = static_cast<int32_t>(s);
+    return u;
 }
 
 void exp_uniform_draws(double* out, int n, const unsigned char* keep, bool older)
 {
+    // The state stays in registers for the run and is stored once.
+    UniformState s = g_uniform;
+    uint32_t s0 = static_cast<uint32_t>(g_set.old_seed);
     for (int t = 0; t < n; ++t) {
         if (keep != nullptr && !keep[t]) {
             out[t] = 0;
             continue;
         }
-        out[t] = older ? exp_uniform0() : exp_uniform();
+        out[t] = older ? uniform0_step(s0) : uniform_step(s);
     }
+    if (older) g_set.old_seed = static_cast<int32_t>(s0);
+    else g_uniform = s;
 }
 
 void exp_uniform_seed(int32_t n)
