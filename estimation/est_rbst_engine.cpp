@@ -262,8 +262,13 @@ int Engine::marker_pass() {
     for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
         if (int b = sys_poll_step()) return b;
         if (dat_get_num(r_.list_var, i) == 0) continue;
-        const double w = weight(i);
         ++count;
+        if (weighted_) {
+            // no design and no weight to count: the meat alone
+            if (!add_observation(i, 1.0)) return est_rbst_missing_in_sample();
+            continue;
+        }
+        const double w = weight(i);
         W += w;
         if (int rc = check_fpc(i, first)) return rc;
         if (first) fpc_obs = i;
@@ -276,9 +281,9 @@ int Engine::marker_pass() {
         w_sub += w;
         if (!add_observation(i, w)) return est_rbst_missing_in_sample();
     }
+    if (weighted_) return count == 0 ? no_observations() : 0;
     const double n = fweights_ ? W : count;
     if (n == 0) return no_observations();
-    if (weighted_) return 0;
     double factor = 0;
     if (n <= r_.minus) {
         if (r_.fatal) return too_few_obs(r_.minus);
