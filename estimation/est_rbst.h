@@ -48,8 +48,8 @@ struct RobustMultiRequest {
     std::vector<int32_t> score_vars;                     // 0: a score of 1
     std::vector<std::pair<int32_t, int32_t>> eq_ranges;  // first and last position
     std::vector<int32_t> covariates;                     // per position, 0 the constant
-    // Projected covariates (instrumental variables): with instruments
-    // given, a position j other than the constant holds
+    // Projected covariates (instrumental variables; weighted scores only):
+    // with instruments given, a position j other than the constant holds
     // x_j = sum_l P(j, l) t_l, t the instruments' values followed by a 1
     // when proj_cols counts one more; P row-major, proj_cols columns.
     std::vector<int32_t> instruments;

@@ -68,11 +68,29 @@ private:
     double weight(int i) const { return r_.weight_var && !weighted_ ? dat_get_num(r_.weight_var, i) : 1.0; }
     bool in_subpop(int i) const { return !r_.subpop_var || dat_get_num(r_.subpop_var, i) != 0; }
     int listed(int row) const { return dat_get_long(r_.list_var, row); }
-    // Equation e's score *s and the covariates x of its positions at
-    // observation i (1 for the constant); false when one is missing.
-    bool equation(int i, int e, double* s, double* x);
-    // z of observation i; false when a score or covariate is missing.
-    bool scores(int i, double* z);
+    // Equation e's score at observation i (1 without a score variable);
+    // false when missing.
+    bool score(int e, int i, double* s) const {
+        const int v = r_.score_vars[e];
+        *s = v ? dat_get_num(v, i) : 1.0;
+        return !is_missing(*s);
+    }
+    // The value of covariate v at observation i (1 for the constant, v 0).
+    static double covariate(int v, int i) { return v ? dat_get_num(v, i) : 1.0; }
+    // z of observation i, the scores times the covariates (unweighted
+    // form); false when a score or covariate is missing.
+    bool scores(int i, double* z) const;
+    // The weighted form's score *u and covariates x of observation i (1 for
+    // the constant, projected ones through P); false when one is missing.
+    bool weighted_scores(int i, double* u, double* x);
+    // z of observation i in either form: its scores times its covariates.
+    bool products(int i, double* z) {
+        if (!weighted_) return scores(i, z);
+        double u = 0;
+        if (!weighted_scores(i, &u, z)) return false;
+        for (int j = 0; j < k_; ++j) z[j] = u * z[j];
+        return true;
+    }
     // Reads observation i and adds its meat and, with vsrs, its SRS sums;
     // false when a score or covariate is missing.
     bool add_observation(int i, double w);
@@ -119,19 +137,24 @@ private:
     double* inst_ = nullptr;   // the instruments' values of projected covariates
 };
 
-bool Engine::equation(int i, int e, double* s, double* x) {
-    const int sv = r_.score_vars[e];
-    *s = sv ? dat_get_num(sv, i) : 1.0;
-    if (is_missing(*s)) return false;
-    const int first = r_.eq_ranges[e].first, last = r_.eq_ranges[e].second;
-    const int32_t* cov = r_.covariates.data();
+bool Engine::scores(int i, double* z) const {
+    for (int e = 0; e < r_.n_eq; ++e) {
+        double s = 0;
+        if (!score(e, i, &s)) return false;
+        for (int j = r_.eq_ranges[e].first; j <= r_.eq_ranges[e].second; ++j) {
+            const double x = covariate(r_.covariates[j], i);
+            if (is_missing(x)) return false;
+            z[j] = s * x;
+        }
+    }
+    return true;
+}
+
+bool Engine::weighted_scores(int i, double* u, double* x) {
+    if (!score(0, i, u)) return false;
     if (r_.instruments.empty()) {
-        for (int j = first; j <= last; ++j) {
-            if (!cov[j]) {
-                x[j] = 1.0;
-                continue;
-            }
-            const double value = dat_get_num(cov[j], i);
+        for (int j = 0; j < k_; ++j) {
+            const double value = covariate(r_.covariates[j], i);
             if (is_missing(value)) return false;
             x[j] = value;
         }
@@ -143,8 +166,8 @@ bool Engine::equation(int i, int e, double* s, double* x) {
         if (is_missing(inst_[l++])) return false;
     }
     if (l < r_.proj_cols) inst_[l] = 1.0;
-    for (int j = first; j <= last; ++j) {
-        if (!cov[j]) {
+    for (int j = 0; j < k_; ++j) {
+        if (!r_.covariates[j]) {
             x[j] = 1.0;
             continue;
         }
@@ -156,21 +179,12 @@ bool Engine::equation(int i, int e, double* s, double* x) {
     return true;
 }
 
-bool Engine::scores(int i, double* z) {
-    for (int e = 0; e < r_.n_eq; ++e) {
-        double s = 0;
-        if (!equation(i, e, &s, z)) return false;
-        for (int j = r_.eq_ranges[e].first; j <= r_.eq_ranges[e].second; ++j) z[j] = s * z[j];
-    }
-    return true;
-}
-
 bool Engine::add_observation(int i, double w) {
     if (weighted_) {
         // (u^2 / f) x x': the weight is in u once per copy of a frequency-
         // weighted observation.
         double u = 0;
-        if (!equation(i, 0, &u, z_)) return false;
+        if (!weighted_scores(i, &u, z_)) return false;
         const double f = fweights_ && r_.weight_var ? dat_get_num(r_.weight_var, i) : 1.0;
         est_rbst_accum_dev(V_, stride_, z_, k_, u * u / f);
         return true;
@@ -334,7 +348,7 @@ int Engine::psu_pass() {
         if (row == 1 || !est_svy_same_group(p, listed(row - 1), i)) std::fill(t_, t_ + k_, 0.0);
         if (int rc = check_fpc(i, row == 1)) return rc;
         if (in_subpop(i)) {
-            if (!scores(i, z_)) return est_rbst_missing_in_sample();
+            if (!products(i, z_)) return est_rbst_missing_in_sample();
             const double w = weight(i);
             if (r_.vsrs) est_rbst_accum_outer(V_, srs_, z_, k_, w);
             for (int j = 0; j < k_; ++j) t_[j] += w * z_[j];
