@@ -88,6 +88,15 @@ void in_range(int* first, int* last) {
     *last = g_parsed.last > g_ds.nobs ? g_ds.nobs : g_parsed.last;
 }
 
+// The if-condition of a string generate or replace, which evaluates its
+// string =exp itself at the observations kept: the condition may go a
+// block at a time, drawing its random numbers there too, when the =exp
+// draws none, since the condition's draws then come one per observation in
+// order whichever way it goes.
+ExpWalk string_condition(int first, int last) {
+    return ExpWalk(first, last, false, exp_random_calls(&g_exp_eq) == 0);
+}
+
 // generate of a numeric variable a block of observations at a time.
 int generate_blocks(int v, int first, int last, ExpWalk& walk) {
     int missing = 0;
@@ -116,9 +125,10 @@ int generate_values(int v, int first, int last) {
     int missing = 0;
     if (var_type_is_string(g_ds.type[v - 1])) {
         char text[EXP_STR_BUF];
+        ExpWalk cond = string_condition(first, last);
         for (int i = first; i <= last; ++i) {
             sys_poll_step();
-            if (!exp_eval_if(i)) {
+            if (!cond.next(i, nullptr)) {
                 dat_put_str(v, i, "");
                 ++missing;
                 continue;
@@ -155,9 +165,10 @@ void replace_strings(int v, int first, int last, int* promote, int* result, Repl
     const int width0 = var_type_str_len(g_ds.type[v - 1]);
     int width = width0;
     char cur[STR_MAX + 1], back[STR_MAX + 1], text[EXP_STR_BUF];
+    ExpWalk cond = string_condition(first, last);
     for (int i = first; i <= last; ++i) {
         sys_poll_step();
-        if (!exp_eval_if(i)) continue;
+        if (!cond.next(i, nullptr)) continue;
         dat_get_str(v, i, cur);
         exp_eval_str(&g_exp_eq, i, text);
         if (std::strcmp(cur, text) == 0) continue;

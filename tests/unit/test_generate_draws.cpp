@@ -29,13 +29,21 @@ protected:
         ASSERT_EQ(run("generate long k = -_n"), 0);
     }
 
-    // The cells of the variable as bytes (an empty text when there is none).
+    // The cells of the variable: a number's bytes, a string's text and its
+    // NUL (an empty text when there is no such variable).
     static std::string cells(const char* name) {
         const int v = var_find_exact(name);
         if (v <= 0) return {};
         std::string bytes;
-        for (int i = 1; i <= g_ds.nobs; ++i) bytes.append(reinterpret_cast<const char*>(dat_cell_addr(v, i)),
-                                                          static_cast<size_t>(var_type_size(g_ds.type[v - 1])));
+        for (int i = 1; i <= g_ds.nobs; ++i) {
+            if (var_type_is_string(g_ds.type[v - 1])) {
+                char text[STR_MAX + 1];
+                bytes.append(dat_get_str(v, i, text)).push_back('\0');
+                continue;
+            }
+            bytes.append(reinterpret_cast<const char*>(dat_cell_addr(v, i)),
+                         static_cast<size_t>(var_type_size(g_ds.type[v - 1])));
+        }
         return bytes;
     }
 
@@ -110,10 +118,44 @@ TEST_F(GenerateDraws, BlocksDrawAsOneObservationAtATime) {
                 state0[pass] = exp_uniform0_state_get();
                 ASSERT_EQ(run("drop r"), 0);
             }
-            EXPECT_EQ(got[0], got[1]) << label;
+            EXPECT_TRUE(got[0] == got[1]) << label;
             EXPECT_EQ(std::memcmp(&state[0], &state[1], sizeof state[0]), 0) << label;
             EXPECT_EQ(state0[0], state0[1]) << label;
         }
+    }
+}
+
+// A string variable's condition goes a block at a time when its =exp draws
+// nothing. Each line runs as it is and with the condition made to go one
+// observation at a time (@ becomes "& x[_n] == x", which holds everywhere):
+// the cells and the generator's state after must be equal.
+TEST_F(GenerateDraws, StringConditionsDrawAsOneObservationAtATime) {
+    const char* const lines[] = {
+        "generate str3 r = \"ab\" if uniform() < 0.4 @",
+        "generate str3 r = \"ab\" if x > 0.3 @ in 20/800",
+        // The =exp draws too: the condition goes one observation at a time.
+        "generate str3 r = string(int(uniform() * 10)) if uniform() < 0.5 @",
+        // replace, of a str1 that the new values promote.
+        "replace r = \"xyz\" if uniform() < 0.3 @",
+        "replace r = string(uniform()) if uniform() < 0.3 @",
+    };
+    for (const char* text : lines) {
+        std::string got[2];
+        UniformState state[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            std::string line = text;
+            line.replace(line.find('@'), 1, pass == 0 ? "" : "& x[_n] == x");
+            if (line.rfind("replace", 0) == 0) {
+                ASSERT_EQ(run("generate str1 r = \"q\""), 0);
+            }
+            ASSERT_EQ(run("set seed 97531"), 0);
+            ASSERT_EQ(run(line), 0) << line;
+            got[pass] = cells("r");
+            state[pass] = exp_uniform_state_get();
+            ASSERT_EQ(run("drop r"), 0);
+        }
+        EXPECT_TRUE(got[0] == got[1]) << text;
+        EXPECT_EQ(std::memcmp(&state[0], &state[1], sizeof state[0]), 0) << text;
     }
 }
 
