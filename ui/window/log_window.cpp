@@ -427,23 +427,9 @@ int win_log_settings_dialog(WinFont* font) {
     fonts->setObjectName("1103");
     QObject::connect(fonts, &QPushButton::clicked, &dialog, [&dialog, &chosen] {
         // Fixed-pitch faces only: the layout counts columns.
-        PromptRequest r;
-        r.kind = PromptKind::FONT;
-        r.caption = "Font";
-        r.font.face = chosen.face;
-        r.font.height = chosen.height;
-        r.font.weight = chosen.weight;
-        r.font.italic = chosen.italic != 0;
-        r.font.fixed_pitch_only = true;
         dialog.setEnabled(false);
-        const PromptAnswer a = ui_ask(r);
+        win_font_ask(&chosen, true);
         dialog.setEnabled(true);
-        if (!a.accepted()) return;
-        std::snprintf(chosen.face, sizeof chosen.face, "%s", a.font.face.c_str());
-        chosen.height = a.font.height;
-        chosen.width = 0;
-        chosen.weight = a.font.weight;
-        chosen.italic = a.font.italic ? 1 : 0;
     });
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

@@ -88,25 +88,29 @@ QFont win_qfont(const WinFont& font) {
     return f;
 }
 
-bool win_font_choose(int which) {
-    if (which < 0 || which >= WINDOW_FONTS) return false;
-    WinFont& rec = g_window_fonts[which];
+bool win_font_ask(WinFont* font, bool fixed_pitch_only) {
     PromptRequest r;
     r.kind = PromptKind::FONT;
     r.caption = "Font";
-    r.font.face = rec.face;
-    r.font.height = rec.height;
-    r.font.weight = rec.weight;
-    r.font.italic = rec.italic != 0;
-    // The character-cell windows offer fixed-pitch faces only.
-    r.font.fixed_pitch_only = which == FONT_RESULTS || which == FONT_LOG;
+    r.font.face = font->face;
+    r.font.height = font->height;
+    r.font.weight = font->weight;
+    r.font.italic = font->italic != 0;
+    r.font.fixed_pitch_only = fixed_pitch_only;
     const PromptAnswer a = ui_ask(r);
     if (!a.accepted()) return false;
-    std::snprintf(rec.face, sizeof rec.face, "%s", a.font.face.c_str());
-    rec.height = a.font.height;
-    rec.weight = a.font.weight;
-    rec.italic = a.font.italic ? 1 : 0;
-    rec.width = 0;
+    std::snprintf(font->face, sizeof font->face, "%s", a.font.face.c_str());
+    font->height = a.font.height;
+    font->weight = a.font.weight;
+    font->italic = a.font.italic ? 1 : 0;
+    font->width = 0;
+    return true;
+}
+
+bool win_font_choose(int which) {
+    if (which < 0 || which >= WINDOW_FONTS) return false;
+    // The character-cell windows offer fixed-pitch faces only.
+    if (!win_font_ask(&g_window_fonts[which], which == FONT_RESULTS || which == FONT_LOG)) return false;
     if (g_font_changed) g_font_changed(which);
     return true;
 }

@@ -23,6 +23,10 @@ void win_layout_reload();
 void win_layout_apply_defaults();
 // The toolkit's font for a font record, with the faces of this system.
 QFont win_qfont(const WinFont& font);
+// Asks the user for a font through the font dialog, starting from *font;
+// on OK the choice is written into *font (its width left to the face) and
+// true returned.
+bool win_font_ask(WinFont* font, bool fixed_pitch_only);
 // Lets the user pick the font of a window (its "&Fonts" item); true when
 // a font was chosen and applied.
 bool win_font_choose(int which);
