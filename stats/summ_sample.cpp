@@ -49,6 +49,16 @@ int summ_walk(int v, bool with_obs, const std::function<void(const SummChunk&)>&
         if (blocks) walk.load(start);
         const unsigned char* keep = walk.keep();
         const double* wv = walk.values();
+        if (blocks && !weighted) {
+            // Every cell is stored and the count moves past the used ones:
+            // the same values in the same order, without a branch.
+            for (int t = 0; t < n; ++t) {
+                x[m] = col[t];
+                if (with_obs) o[m] = start + t;
+                m += keep[t] & static_cast<int>(!is_missing(col[t]));
+            }
+            continue;
+        }
         for (int t = 0; t < n; ++t) {
             double wt = 1;
             if (blocks) {
