@@ -1,4 +1,5 @@
 // The robust and survey variance engine: the sample, the design passes and the finished D M D.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -54,7 +55,10 @@ int one_unit(bool stratum, const char* unit) {
 class Engine {
 public:
     Engine(RobustMultiRequest& r, double* V)
-        : r_(r), V_(V), k_(r.k), stride_(mat_matsize()), weighted_(r.score_form == RBST_SCORES_WEIGHTED) {
+        : r_(r), V_(V), caller_V_(V), k_(r.k), weighted_(r.score_form == RBST_SCORES_WEIGHTED) {
+        // The weighted form's meat is summed in a compact k x k array that
+        // stays in the first cache level, and copied out at the end.
+        stride_ = weighted_ ? k_ : mat_matsize();
         wkind_ = g_est_model.weight_kind();
         fweights_ = wkind_ == WGT_FWEIGHT;
     }
@@ -122,14 +126,16 @@ private:
     int store_result(const double* D);
 
     RobustMultiRequest& r_;
-    double* V_;
+    double* V_;                // the meat, row stride stride_
+    double* caller_V_;         // the caller's V, row stride matsize
     const int k_;
-    const int stride_;
+    int stride_ = 0;
     const bool weighted_;      // the scores carry their weights; the caller scales
     int wkind_ = WGT_NONE;
     bool fweights_ = false;
     FpcState fpc_;
     std::unique_ptr<double[]> buf_;
+    std::unique_ptr<double[]> compact_;
     double* z_ = nullptr;      // an observation's scores
     double* t_ = nullptr;      // a PSU's or a stratum's totals
     double* d_ = nullptr;      // deviations
@@ -597,7 +603,13 @@ int Engine::store_result(const double* D) {
 }
 
 int Engine::finish() {
-    if (weighted_) return 0;
+    if (weighted_) {
+        const size_t out_stride = static_cast<size_t>(mat_matsize());
+        for (int a = 0; a < k_; ++a)
+            std::copy(V_ + static_cast<size_t>(a) * stride_, V_ + static_cast<size_t>(a) * stride_ + a + 1,
+                      caller_V_ + static_cast<size_t>(a) * out_stride);
+        return 0;
+    }
     if (wkind_ == WGT_AWEIGHT) {
         if (r_.sum_w == 0) return err_report(RC_SUM_W_ZERO);
         est_rbst_scale_lower(V_, k_, r_.n * r_.n / (r_.sum_w * r_.sum_w));
@@ -620,6 +632,11 @@ int Engine::run() {
     d_ = t_ + k;
     srs_ = d_ + k;
     inst_ = srs_ + k;
+    if (weighted_) {
+        compact_ = est_rbst_alloc(k * k);
+        if (!compact_) return 9801;
+        V_ = compact_.get();
+    }
     for (int a = 0; a < k_; ++a) {
         std::fill(V_ + static_cast<size_t>(a) * stride_, V_ + static_cast<size_t>(a) * stride_ + k_, 0.0);
         srs_[a] = 0;
