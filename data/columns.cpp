@@ -2,6 +2,7 @@
 #include "data/columns.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -44,9 +45,30 @@ inline const unsigned char* run_record(const DatRun& run, int t, int64_t width) 
     return run.records != nullptr ? run.records + t * width : g_mem.data_base + run.slot[t] * width;
 }
 
+// Records up to this wide are read one after another, every cell wanted
+// from each in turn: the records of a block then stream through the cache
+// once. Wider records lie far enough apart that the cells are read a
+// variable at a time, a constant stride the processor fetches ahead by
+// itself (cell by cell in record order, the wide records' lines come one
+// miss at a time; measured: 1,000,000 records, 10 doubles each, record
+// order 17 ms at 200 bytes against 33 ms variable by variable, and 11 ms
+// against 6 ms on 227,000 records of 880 bytes).
+constexpr int64_t RECORD_ORDER_WIDTH = 256;
+
+// The part of the run from position k, count long.
+DatRun sub_run(const DatRun& run, int k, int count) {
+    DatRun sub = run;
+    sub.first += k;
+    sub.count = count;
+    sub.slot += k;
+    if (sub.records != nullptr) sub.records += static_cast<int64_t>(k) * g_mem.width;
+    return sub;
+}
+
 // dat_read_columns over the positions at[m] (or m itself when at is null)
-// for variables given by offset and type. The doubles (the first nd) are
-// copied as they are; the others go through the type's conversion.
+// for variables given by offset and type, in record order. The doubles
+// (the first nd) are copied as they are; the others go through the type's
+// conversion.
 void read_records(const DatRun& run, int nd, int n, const int* off, const StorageType* type,
                   double* const* out, const int* at, int count) {
     const int64_t width = g_mem.width;
@@ -80,6 +102,19 @@ int record_layout(const int* vars, int m, int* off, StorageType* type, double* c
 
 void dat_keep_nonmissing(const DatRun& run, const int* vars, int n, unsigned char* keep) {
     const int64_t width = g_mem.width;
+    if (width > RECORD_ORDER_WIDTH) {
+        // Wide records: a variable at a time, a part of the run at a time.
+        constexpr int PART = 256;
+        double cells[PART];
+        for (int k = 0; k < run.count; k += PART) {
+            const DatRun part = sub_run(run, k, run.count - k < PART ? run.count - k : PART);
+            for (int j = 0; j < n; ++j) {
+                dat_read_column(part, vars[j], cells);
+                for (int t = 0; t < part.count; ++t) keep[k + t] &= static_cast<unsigned char>(!is_missing(cells[t]));
+            }
+        }
+        return;
+    }
     int off[RECORD_CHUNK];
     StorageType type[RECORD_CHUNK];
     for (int j0 = 0; j0 < n; j0 += RECORD_CHUNK) {
@@ -103,6 +138,21 @@ void dat_read_columns(const DatRun& run, const int* vars, int n, double* const* 
                       int count) {
     if (at == nullptr) count = run.count;
     if (n <= 0 || count <= 0) return;
+    if (g_mem.width > RECORD_ORDER_WIDTH) {
+        // Wide records: a variable at a time; at chosen positions, the
+        // whole run's cells are read and the chosen ones kept.
+        if (at == nullptr) {
+            for (int j = 0; j < n; ++j) dat_read_column(run, vars[j], out[j]);
+            return;
+        }
+        thread_local std::vector<double> cells;
+        cells.resize(static_cast<size_t>(run.count));
+        for (int j = 0; j < n; ++j) {
+            dat_read_column(run, vars[j], cells.data());
+            for (int m = 0; m < count; ++m) out[j][m] = cells[static_cast<size_t>(at[m])];
+        }
+        return;
+    }
     // A chunk of variables at a time, so that their tables stay on the stack.
     int off[RECORD_CHUNK];
     StorageType type[RECORD_CHUNK];
@@ -146,10 +196,13 @@ void dat_write_column(const DatRun& run, int v, const double* x, const unsigned 
     const StorageType type = g_ds.type[v - 1];
     if (var_type_is_string(type)) return;
     const int off = g_ds.offset[v - 1];
-    if (type == ST_DOUBLE) {
-        // A double is stored as it is: no conversion, only the copy.
-        write_cells(run, off, store, [x](unsigned char* p, int t) { std::memcpy(p, &x[t], sizeof(double)); });
-        return;
+    // Each type's loop has its conversion inline; a double is only copied.
+    switch (type) {
+    case ST_DOUBLE: write_cells(run, off, store, [x](unsigned char* p, int t) { dat_write_num_as<ST_DOUBLE>(p, x[t]); }); break;
+    case ST_FLOAT: write_cells(run, off, store, [x](unsigned char* p, int t) { dat_write_num_as<ST_FLOAT>(p, x[t]); }); break;
+    case ST_LONG: write_cells(run, off, store, [x](unsigned char* p, int t) { dat_write_num_as<ST_LONG>(p, x[t]); }); break;
+    case ST_INT: write_cells(run, off, store, [x](unsigned char* p, int t) { dat_write_num_as<ST_INT>(p, x[t]); }); break;
+    case ST_BYTE: write_cells(run, off, store, [x](unsigned char* p, int t) { dat_write_num_as<ST_BYTE>(p, x[t]); }); break;
+    default: break;
     }
-    write_cells(run, off, store, [x, type](unsigned char* p, int t) { dat_write_num(p, type, x[t]); });
 }

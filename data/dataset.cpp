@@ -29,64 +29,15 @@ void num_int_to_double(double* dest, int32_t n) { *dest = static_cast<double>(n)
 
 // ---------------------------------------------------------------- cells
 
-namespace {
-
-// Range limits by binary exponent: a value whose exponent reaches the limit
-// is out of range for the integer type; float keeps exponents -120 to 124.
-constexpr int EXP_LIMIT_BYTE = 7;
-constexpr int EXP_LIMIT_INT = 15;
-constexpr int EXP_LIMIT_LONG = 31;
-constexpr int EXP_FLOAT_TINY = -120;
-constexpr int EXP_FLOAT_HUGE = 124;
-
-// x rounded to single precision with ties away from zero. x lies in the
-// normal float range here, so adding half a float unit to the magnitude
-// and dropping the 29 bits a float does not keep gives the result exactly.
-float round_to_float(double x) {
-    constexpr int DROPPED_BITS = 52 - 23;
-    uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const uint64_t sign = bits & 0x8000000000000000ull;
-    uint64_t mag = bits & ~0x8000000000000000ull;
-    mag += 1ull << (DROPPED_BITS - 1);
-    mag &= ~((1ull << DROPPED_BITS) - 1);
-    bits = sign | mag;
-    double r;
-    std::memcpy(&r, &bits, sizeof r);
-    return static_cast<float>(r);
-}
-
-}  // namespace
 
 int dat_write_num(unsigned char* p, StorageType t, double x) {
-    if (t == ST_DOUBLE) {
-        std::memcpy(p, &x, sizeof x);
-        return 8;
-    }
-    const int e = num_exponent(&x);
     switch (t) {
-    case ST_FLOAT: {
-        float f = e < EXP_FLOAT_TINY ? 0.0f : e > EXP_FLOAT_HUGE ? MISSING_FLOAT : round_to_float(x);
-        std::memcpy(p, &f, sizeof f);
-        return 4;
-    }
-    case ST_LONG: {
-        int32_t l = e >= EXP_LIMIT_LONG ? MISSING_LONG : static_cast<int32_t>(x);
-        std::memcpy(p, &l, sizeof l);
-        return 4;
-    }
-    case ST_INT: {
-        int16_t s = e >= EXP_LIMIT_INT ? MISSING_INT : static_cast<int16_t>(x);
-        std::memcpy(p, &s, sizeof s);
-        return 2;
-    }
-    case ST_BYTE: {
-        int8_t b = e >= EXP_LIMIT_BYTE ? MISSING_BYTE : static_cast<int8_t>(x);
-        *p = static_cast<unsigned char>(b);
-        return 1;
-    }
-    default:
-        return 0;
+    case ST_DOUBLE: return dat_write_num_as<ST_DOUBLE>(p, x);
+    case ST_FLOAT: return dat_write_num_as<ST_FLOAT>(p, x);
+    case ST_LONG: return dat_write_num_as<ST_LONG>(p, x);
+    case ST_INT: return dat_write_num_as<ST_INT>(p, x);
+    case ST_BYTE: return dat_write_num_as<ST_BYTE>(p, x);
+    default: return 0;
     }
 }
 

@@ -126,6 +126,64 @@ inline double dat_get_num(int v, int i) { return dat_read_num(dat_cell_addr(v, i
 // with ties away from zero. Nothing for a string variable. Returns the
 // number of bytes stored.
 int dat_put_num(int v, int i, double x);
+
+namespace dat_detail {
+// Range limits by binary exponent: a value whose exponent reaches the limit
+// is out of range for the integer type; float keeps exponents -120 to 124.
+constexpr int EXP_LIMIT_BYTE = 7;
+constexpr int EXP_LIMIT_INT = 15;
+constexpr int EXP_LIMIT_LONG = 31;
+constexpr int EXP_FLOAT_TINY = -120;
+constexpr int EXP_FLOAT_HUGE = 124;
+
+// x rounded to single precision with ties away from zero. x lies in the
+// normal float range here, so adding half a float unit to the magnitude
+// and dropping the 29 bits a float does not keep gives the result exactly.
+inline float round_to_float(double x) {
+    constexpr int DROPPED_BITS = 52 - 23;
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const uint64_t sign = bits & 0x8000000000000000ull;
+    uint64_t mag = bits & ~0x8000000000000000ull;
+    mag += 1ull << (DROPPED_BITS - 1);
+    mag &= ~((1ull << DROPPED_BITS) - 1);
+    bits = sign | mag;
+    double r;
+    std::memcpy(&r, &bits, sizeof r);
+    return static_cast<float>(r);
+}
+}  // namespace dat_detail
+
+// dat_write_num for a numeric type known where it is called, so that a
+// loop over many cells of one type has the conversion inline.
+template <StorageType T>
+inline int dat_write_num_as(unsigned char* p, double x) {
+    using namespace dat_detail;
+    if constexpr (T == ST_DOUBLE) {
+        std::memcpy(p, &x, sizeof x);
+        return 8;
+    } else {
+        const int e = num_exponent(&x);
+        if constexpr (T == ST_FLOAT) {
+            float f = e < EXP_FLOAT_TINY ? 0.0f : e > EXP_FLOAT_HUGE ? MISSING_FLOAT : round_to_float(x);
+            std::memcpy(p, &f, sizeof f);
+            return 4;
+        } else if constexpr (T == ST_LONG) {
+            int32_t l = e >= EXP_LIMIT_LONG ? MISSING_LONG : static_cast<int32_t>(x);
+            std::memcpy(p, &l, sizeof l);
+            return 4;
+        } else if constexpr (T == ST_INT) {
+            int16_t s = e >= EXP_LIMIT_INT ? MISSING_INT : static_cast<int16_t>(x);
+            std::memcpy(p, &s, sizeof s);
+            return 2;
+        } else {
+            static_assert(T == ST_BYTE);
+            int8_t b = e >= EXP_LIMIT_BYTE ? MISSING_BYTE : static_cast<int8_t>(x);
+            *p = static_cast<unsigned char>(b);
+            return 1;
+        }
+    }
+}
 // Writes x converted to the type at p; the bytes stored (0 for strings).
 int dat_write_num(unsigned char* p, StorageType t, double x);
 

@@ -11,6 +11,7 @@
 #include "data/expr.h"
 #include "data/missing.h"
 #include "engine/interp.h"
+#include "engine/memory.h"
 #include "engine/settings.h"
 #include "engine/tokenizer.h"
 #include "tests/unit/test_support.h"
@@ -213,7 +214,18 @@ TEST_F(ExprBlocks, RecordReadsMatchColumnReads) {
     const int vars[] = {4, 5, 1, 8, 6, 2, 3, 5, 7};
     constexpr int NVARS = sizeof vars / sizeof vars[0];
     for (int k = 0; k < g_mem.slots; ++k) g_mem.slot[k] = k;
-    for (int scattered = 0; scattered < 2; ++scattered) {
+    // Narrow records (read a record at a time), then wide ones (a variable
+    // at a time), each in order and scattered.
+    for (int pass = 0; pass < 4; ++pass) {
+        const bool scattered = pass % 2 == 1;
+        if (pass == 0) {
+            ASSERT_LE(g_mem.width, 200);
+        }
+        if (pass == 2) {
+            ASSERT_EQ(mem_make_room_width(1024), 0);
+            ASSERT_GT(g_mem.width, 1000);
+            for (int k = 0; k < g_mem.slots; ++k) g_mem.slot[k] = k;
+        }
         if (scattered)
             for (int i = 1; i + 5 <= OBS; i += 7) dat_swap_obs(i, i + 5);
         for (int first = 1; first <= OBS; first += EXP_BLOCK) {
@@ -232,7 +244,8 @@ TEST_F(ExprBlocks, RecordReadsMatchColumnReads) {
                     for (int m = 0; m < n; ++m) {
                         const int t = chosen ? at[m] : m;
                         EXPECT_EQ(std::memcmp(&cells[j][m], &one[t], sizeof(double)), 0)
-                            << "variable " << vars[j] << " at " << first + t << (scattered ? " scattered" : "");
+                            << "variable " << vars[j] << " at " << first + t << " width " << g_mem.width
+                            << (scattered ? " scattered" : "");
                     }
                 }
             }
@@ -244,7 +257,7 @@ TEST_F(ExprBlocks, RecordReadsMatchColumnReads) {
                 const int i = first + t;
                 bool want = i % 5 != 0;
                 for (int v : numeric) want = want && !is_missing(dat_get_num(v, i));
-                EXPECT_EQ(keep[t], want ? 1 : 0) << "at " << i;
+                EXPECT_EQ(keep[t], want ? 1 : 0) << "at " << i << " width " << g_mem.width;
             }
         }
     }
