@@ -58,6 +58,17 @@ protected:
         a.path = path;
         prompter().answer(a);
     }
+    // Opens a log through the menu's dialogs, taking the defaults (OK in
+    // the append-or-overwrite box), and shows the Log window.
+    void open_log(const std::string& path) {
+        choose_file(path);
+        post_to_modal([](QWidget* w) {
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->text() == "OK") b->click();
+        });
+        ASSERT_EQ(win_log_open_dialog(), 1);
+        win_log_raise();
+    }
     std::string dir_;
     OutputChannel saved_{};
 };
@@ -120,13 +131,7 @@ TEST_F(LogWindowTest, PrintsEveryPageToAPdf) {
     std::string text;
     for (int i = 1; i <= 150; ++i) text += ". display " + std::to_string(i) + "\r\n" + std::to_string(i) + "\r\n";
     write_file(path, text);
-    choose_file(path);
-    post_to_modal([](QWidget* w) {
-        for (QPushButton* b : w->findChildren<QPushButton*>())
-            if (b->text() == "OK") b->click();
-    });
-    ASSERT_EQ(win_log_open_dialog(), 1);
-    win_log_raise();
+    ASSERT_NO_FATAL_FAILURE(open_log(path));
     const QString pdf = QString::fromStdString(dir_ + "/log.pdf");
     int pages = 0, laid_out = 0;
     {
@@ -229,13 +234,7 @@ TEST_F(LogWindowTest, EachWindowsFontsItemAppliesToItself) {
     const WinFont log_font = g_window_fonts[FONT_LOG], var_font = g_window_fonts[FONT_VARIABLES];
     const std::string path = dir_ + "/fonts.log";
     write_file(path, "one\r\ntwo\r\nthree\r\n");
-    choose_file(path);
-    post_to_modal([](QWidget* w) {
-        for (QPushButton* b : w->findChildren<QPushButton*>())
-            if (b->text() == "OK") b->click();
-    });
-    ASSERT_EQ(win_log_open_dialog(), 1);
-    win_log_raise();
+    ASSERT_NO_FATAL_FAILURE(open_log(path));
     ASSERT_TRUE(g_log_window);
     g_log_window->viewport()->repaint();
     const int log_line = g_logv.line_height;
