@@ -1,6 +1,7 @@
 // Columns: a numeric variable's cells over a run of observations, read and written a block at a time.
 #include "data/columns.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -8,12 +9,22 @@ namespace {
 
 // Reads the cells of type T at byte offset off of the run's records. The
 // type is a template argument so that each loop is straight conversion code.
+//
+// Records in order are read with the same cell of the next run's records
+// asked for ahead: the caller's work on this run's values then overlaps the
+// fetch of the next run's, which lie a cache line or more apart each and
+// would otherwise come only once the next run is read. (A prefetch past the
+// data area is harmless: it never faults.)
 template <StorageType T>
 void read_cells(const DatRun& run, int off, double* out) {
     const int64_t width = g_mem.width;
     if (run.records != nullptr) {
         const unsigned char* p = run.records + off;
-        for (int t = 0; t < run.count; ++t) out[t] = dat_read_num(p + t * width, T);
+        const uintptr_t ahead = reinterpret_cast<uintptr_t>(p) + static_cast<uintptr_t>(run.count * width);
+        for (int t = 0; t < run.count; ++t) {
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead + static_cast<uintptr_t>(t * width)));
+            out[t] = dat_read_num(p + t * width, T);
+        }
         return;
     }
     const unsigned char* base = g_mem.data_base + off;
@@ -28,7 +39,13 @@ void write_cells(const DatRun& run, int off, const unsigned char* store, Put put
     if (run.records != nullptr) {
         unsigned char* p = run.records + off;
         if (store == nullptr) {
-            for (int t = 0; t < run.count; ++t) put(p + t * width, t);
+            // The next run's cells are asked for ahead, for writing, as
+            // read_cells does for reading.
+            const uintptr_t ahead = reinterpret_cast<uintptr_t>(p) + static_cast<uintptr_t>(run.count * width);
+            for (int t = 0; t < run.count; ++t) {
+                __builtin_prefetch(reinterpret_cast<const void*>(ahead + static_cast<uintptr_t>(t * width)), 1);
+                put(p + t * width, t);
+            }
         } else {
             for (int t = 0; t < run.count; ++t)
                 if (store[t]) put(p + t * width, t);
