@@ -8,6 +8,7 @@
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/missing.h"
+#include "data/num_extremes.h"
 #include "data/num_sums.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
@@ -105,10 +106,7 @@ int summ_moments(int v, SummMoments* out) {
             const double mean = p.sum / p.sum_w;
             p.m2 = num_block_sum(c.n, [=](long t) { const double d = x[t] - mean; return d * d; });
         }
-        for (int t = 0; t < c.n; ++t) {
-            lo = std::min(lo, x[t]);
-            hi = std::max(hi, x[t]);
-        }
+        num_min_max(x, c.n, &lo, &hi);
         count += c.n;
         parts.push_back(p);
     });
@@ -197,10 +195,7 @@ int summ_gather(int v, bool with_obs, SummSample* s) {
     const double* x = s->x.data();
     const long m = s->count();
     double lo = MISSING, hi = -MISSING;
-    for (long t = 0; t < m; ++t) {
-        lo = std::min(lo, x[t]);
-        hi = std::max(hi, x[t]);
-    }
+    num_min_max(x, m, &lo, &hi);
     s->min = lo, s->max = hi;
     if (weighted) {
         const double* w = s->w.data();

@@ -1,9 +1,14 @@
 // Tests of the numeric primitives: missing-aware functions, rounding, compensated sums.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "data/missing.h"
+#include "data/num_extremes.h"
 #include "data/numeric.h"
 
 TEST(NumPrimitives, DomainsGiveMissing)
@@ -134,4 +139,42 @@ TEST(NumPrimitives, CompensatedSumRecoversLostAddends)
     compensated(c, 10, &sum, &comp);
     EXPECT_NE(sum, 1.0);
     EXPECT_EQ(sum + comp, 1.0);
+}
+
+// The four-lane extremes keep what an in-order scan keeps, the sign of a
+// zero extreme and a value passed over as NaN included, whatever the lane
+// and the tail the values fall in.
+TEST(NumPrimitives, MinMaxKeepsWhatAScanInOrderKeeps)
+{
+    const double nan = std::nan("");
+    const std::vector<std::vector<double>> cases = {
+        {},
+        {3},
+        {0.0, -0.0, 1, 2},            // +0 first, in lane 0; -0 in lane 1
+        {1, -0.0, 2, 3, 0.0},         // -0 first; +0 in the tail
+        {5, 4, 3, 0.0, 9, 9, 9, -0.0, 9},
+        {-0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0, 0.0},
+        {0.0, 0.0, 0.0, -0.0, 0.0, 0.0, -0.0},  // max found as +0 in lanes 0-2, -0 never first
+        {-1, -0.0, -2, 0.0, -2, -1},
+        {nan, 2, nan, -7, 8, nan, 8, -7},
+        {1e308, -1e308, 7, 7, 7, 7, 7, 7, 7, 7, 7},
+    };
+    auto bits = [](double x) {
+        uint64_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    for (double start_lo : {MISSING, 0.0, -0.0}) {
+        for (const auto& x : cases) {
+            double want_lo = start_lo, want_hi = -start_lo;
+            for (double v : x) {
+                want_lo = std::min(want_lo, v);
+                want_hi = std::max(want_hi, v);
+            }
+            double lo = start_lo, hi = -start_lo;
+            num_min_max(x.data(), static_cast<long>(x.size()), &lo, &hi);
+            EXPECT_EQ(bits(lo), bits(want_lo)) << x.size() << " values from " << start_lo;
+            EXPECT_EQ(bits(hi), bits(want_hi)) << x.size() << " values from " << start_lo;
+        }
+    }
 }
