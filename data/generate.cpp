@@ -107,8 +107,8 @@ int generate_blocks(int v, int first, int last, ExpWalk& walk) {
         const unsigned char* keep = walk.keep();
         const double* vals = walk.values();
         for (int t = 0; t < m; ++t) {
-            const double y = keep[t] ? vals[t] : MISSING;
-            const bool gone = y >= MISSING;
+            const double y = vals[t];
+            const bool gone = (keep[t] == 0) | (y >= MISSING);
             x[t] = gone ? MISSING : y;
             missing += gone;
         }
