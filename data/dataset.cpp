@@ -72,6 +72,16 @@ int dat_put_str(int v, int i, const char* source) {
     return n;
 }
 
+bool dat_str_equals(int v, int i, const char* text, size_t len) {
+    StorageType t = g_ds.type[v - 1];
+    if (!var_type_is_string(t)) return false;
+    const size_t n = static_cast<size_t>(var_type_str_len(t));
+    if (len > n) return false;
+    // The cell's text ends at its first NUL or at its width.
+    const unsigned char* p = dat_cell_addr(v, i);
+    return std::memcmp(p, text, len) == 0 && (len == n || p[len] == 0);
+}
+
 int dat_read_record(void* dest, int i, int n) {
     std::memcpy(dest, mem_record(i - 1), static_cast<size_t>(n));
     return n;

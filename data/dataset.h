@@ -193,6 +193,9 @@ char* dat_get_str(int v, int i, char* buffer);
 // Stores the text in a strn cell, cut to n bytes; returns n, or 0 for a
 // numeric variable (nothing stored).
 int dat_put_str(int v, int i, const char* source);
+// Whether string variable v holds text at observation i, as dat_get_str
+// would read it (len is strlen(text)); false for a numeric variable.
+bool dat_str_equals(int v, int i, const char* text, size_t len);
 
 inline int32_t dat_get_long(int v, int i) {
     int32_t l;

@@ -125,6 +125,9 @@ bool exp_block_ready(const CompiledExpr* obj);
 void exp_eval_block(const CompiledExpr* obj, int first, int count, double* out);
 // The number of random-number calls (uniform(), uniform0()) in obj's code.
 int exp_random_calls(const CompiledExpr* obj);
+// Whether the code is one text literal: the same text at every
+// observation, whatever it reads.
+bool exp_constant_text(const CompiledExpr* obj);
 // True when obj would be block code but for exactly one random-number call.
 // Such code draws one number per evaluation, so a block of observations
 // takes the numbers that evaluating them one by one, in order, would take.

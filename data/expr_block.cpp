@@ -294,6 +294,10 @@ int exp_random_calls(const CompiledExpr* obj) {
     return calls;
 }
 
+bool exp_constant_text(const CompiledExpr* obj) {
+    return obj != nullptr && obj->kind == EXP_RES_STRING && obj->last == 1 && obj->code[0] == OP_TEXT;
+}
+
 bool exp_block_ready_drawing(const CompiledExpr* obj) { return exp_random_calls(obj) == 1 && block_code(obj, 1); }
 
 void exp_eval_block(const CompiledExpr* obj, int first, int count, double* out) {

@@ -125,6 +125,9 @@ int generate_values(int v, int first, int last) {
     int missing = 0;
     if (var_type_is_string(g_ds.type[v - 1])) {
         char text[EXP_STR_BUF];
+        // A literal is evaluated once.
+        const bool fixed = exp_constant_text(&g_exp_eq);
+        if (fixed) exp_eval_str(&g_exp_eq, first, text);
         ExpWalk cond = string_condition(first, last);
         for (int i = first; i <= last; ++i) {
             sys_poll_step();
@@ -133,7 +136,7 @@ int generate_values(int v, int first, int last) {
                 ++missing;
                 continue;
             }
-            exp_eval_str(&g_exp_eq, i, text);
+            if (!fixed) exp_eval_str(&g_exp_eq, i, text);
             dat_put_str(v, i, text);
             if (text[0] == 0) ++missing;
         }
@@ -164,15 +167,20 @@ void move_back(int v) { syn_move_var(g_ds.nvar, v); }
 void replace_strings(int v, int first, int last, int* promote, int* result, ReplaceCounts* c) {
     const int width0 = var_type_str_len(g_ds.type[v - 1]);
     int width = width0;
-    char cur[STR_MAX + 1], back[STR_MAX + 1], text[EXP_STR_BUF];
+    char back[STR_MAX + 1], text[EXP_STR_BUF];
+    // A literal is evaluated once.
+    const bool fixed = exp_constant_text(&g_exp_eq);
+    if (fixed) exp_eval_str(&g_exp_eq, first, text);
+    int n = fixed ? static_cast<int>(std::strlen(text)) : 0;
     ExpWalk cond = string_condition(first, last);
     for (int i = first; i <= last; ++i) {
         sys_poll_step();
         if (!cond.next(i, nullptr)) continue;
-        dat_get_str(v, i, cur);
-        exp_eval_str(&g_exp_eq, i, text);
-        if (std::strcmp(cur, text) == 0) continue;
-        const int n = static_cast<int>(std::strlen(text));
+        if (!fixed) {
+            exp_eval_str(&g_exp_eq, i, text);
+            n = static_cast<int>(std::strlen(text));
+        }
+        if (dat_str_equals(v, i, text, static_cast<size_t>(n))) continue;
         if (*promote && n > width) {
             if (width >= STR_MAX) {
                 *promote = 0;

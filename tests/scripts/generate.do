@@ -24,6 +24,16 @@ display s[1]
 replace s = "x" in 1
 replace s = "0123456789abc", nopromote
 display s[2]
+* a text is compared with each cell's whole text: equal, a prefix, longer
+replace s = "01234567"
+replace s = "0123456" in 1
+replace s = "01234567"
+replace s = "012345678", nopromote
+replace s = "" in 2
+replace s = "" in 2
+display s[1] + "|" + s[2]
+gen str2 g = "xy" if _n == 2
+display g[1] + "|" + g[2]
 * without promotion the storage type decides
 gen byte c = 1
 replace c = 200 in 1, nopromote
