@@ -129,38 +129,6 @@ int each_block(Columns& cols, Body body) {
     return 0;
 }
 
-// The plain sums' work: a block's values row by row (x) and weighted (wx),
-// and the running totals of w x_i x_j (row i, column j of totals) and of
-// w x_i (first), each added in observation order as adding one
-// observation at a time would.
-struct PlainRows {
-    int k, stride;
-    std::vector<double> x, wx, totals, first;
-    PlainRows(int nvars, int rows)
-        : k(nvars), stride(num_cross_stride(nvars)), x(static_cast<size_t>(rows) * stride, 0.0),
-          wx(x.size(), 0.0), totals(static_cast<size_t>(stride) * stride, 0.0), first(static_cast<size_t>(stride), 0.0) {}
-    // Lays out the block's n values row by row.
-    void load(const Columns& cols, int n) {
-        if (k > 0) num_cross_transpose(cols.x(0), cols.rows(), k, n, x.data(), stride);
-    }
-    // Adds w[t] x_i[t] to first[i].
-    void add_first(const double* w, int n) { num_cross_row1(x.data(), stride, w, n, first.data(), true); }
-    // Adds w[t] x_i[t] x_j[t] (the weighted value rounded first) to the
-    // totals of the lower triangle j <= i.
-    void add_products(const double* w, int n) {
-        for (int t = 0; t < n; ++t) {
-            const double wt = w[t];
-            const double* __restrict xt = x.data() + static_cast<size_t>(t) * stride;
-            double* __restrict out = wx.data() + static_cast<size_t>(t) * stride;
-            for (int i = 0; i < stride; ++i) out[i] = wt * xt[i];
-        }
-        for (int i0 = 0; i0 < k; i0 += NUM_CROSS_LANES)
-            num_cross_rows4(x.data(), stride, wx.data() + i0, n, 0, i0 + NUM_CROSS_LANES,
-                            totals.data() + static_cast<size_t>(i0) * stride, true);
-    }
-    double product(int i, int j) const { return totals[static_cast<size_t>(i) * stride + j]; }
-};
-
 // Divides the block's weights by the mean weight and writes the rescaled
 // weights back into the sample's weight variable.
 void rescale_weights(const DatRun& run, const unsigned char* keep, int n, Columns& cols,
@@ -174,6 +142,85 @@ void rescale_weights(const DatRun& run, const unsigned char* keep, int n, Column
 }
 
 }  // namespace
+
+MatPlainRows::MatPlainRows(int nvars, int rows)
+    : k(nvars), stride(num_cross_stride(nvars)), x(static_cast<size_t>(rows) * stride, 0.0), wx(x.size(), 0.0),
+      totals(static_cast<size_t>(stride) * stride, 0.0), first(static_cast<size_t>(stride), 0.0) {}
+
+void MatPlainRows::load(const double* x0, long col_stride, int n) {
+    if (k > 0) num_cross_transpose(x0, col_stride, k, n, x.data(), stride);
+}
+
+void MatPlainRows::add_first(const double* w, int n) { num_cross_row1(x.data(), stride, w, n, first.data(), true); }
+
+void MatPlainRows::add_products(const double* w, int n) {
+    for (int t = 0; t < n; ++t) {
+        const double wt = w[t];
+        const double* __restrict xt = x.data() + static_cast<size_t>(t) * stride;
+        double* __restrict out = wx.data() + static_cast<size_t>(t) * stride;
+        for (int i = 0; i < stride; ++i) out[i] = wt * xt[i];
+    }
+    for (int i0 = 0; i0 < k; i0 += NUM_CROSS_LANES)
+        num_cross_rows4(x.data(), stride, wx.data() + i0, n, 0, i0 + NUM_CROSS_LANES,
+                        totals.data() + static_cast<size_t>(i0) * stride, true);
+}
+
+void MatPlainRows::add_block(const double* x0, long col_stride, const double* w, int n) {
+    double s = weights;
+    for (int t = 0; t < n; ++t) s += w[t];
+    weights = s;
+    load(x0, col_stride, n);
+    add_first(w, n);
+    add_products(w, n);
+}
+
+void MatPlainRows::store(double* W, int ms) const {
+    auto at = [&](int i, int j) -> double& { return W[static_cast<long>(i) * ms + j]; };
+    // Totals as mat_accum_cross reads its running sums (compensation 0).
+    at(0, 0) = NumLongSum{weights, 0.0}.total();
+    for (int i = 1; i <= k; ++i) at(i, 0) = NumLongSum{first[static_cast<size_t>(i - 1)], 0.0}.total();
+    for (int i = 1; i <= k; ++i)
+        for (int j = 1; j <= i; ++j) at(i, j) = product(i - 1, j - 1);
+    for (int i = 0; i <= k; ++i)
+        for (int j = 0; j < i; ++j) at(j, i) = at(i, j);
+}
+
+namespace {
+
+// The W kept by mat_prepared_put, (k + 1) x (k + 1); k is -1 when none.
+std::vector<double> g_prepared;
+int g_prepared_k = -1;
+
+}  // namespace
+
+bool mat_prepared_put(const MatPlainRows& rows) {
+    const size_t n = static_cast<size_t>(rows.k) + 1;
+    try {
+        g_prepared.assign(n * n, 0.0);
+    } catch (const std::bad_alloc&) {
+        mat_prepared_clear();
+        return false;
+    }
+    rows.store(g_prepared.data(), static_cast<int>(n));
+    g_prepared_k = rows.k;
+    return true;
+}
+
+bool mat_prepared_take(double* W, int ms, int k) {
+    const bool have = k >= 0 && g_prepared_k == k;
+    if (have) {
+        const size_t n = static_cast<size_t>(k) + 1;
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < n; ++j) W[i * static_cast<size_t>(ms) + j] = g_prepared[i * n + j];
+    }
+    mat_prepared_clear();
+    return have;
+}
+
+void mat_prepared_clear() {
+    g_prepared_k = -1;
+    g_prepared.clear();
+}
 
 long mat_accum_block_doubles(int k) { return static_cast<long>(2 * k + 2) * block_rows(k); }
 
@@ -245,8 +292,8 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
     std::vector<NumLongSum> sums(static_cast<size_t>(k) + 1);   // [0] the weights, [i] of x_i
     std::vector<double> lo(static_cast<size_t>(k) + 1, DBL_MAX), hi(static_cast<size_t>(k) + 1, -DBL_MAX);
     std::vector<double> mean(static_cast<size_t>(k) + 1, 0.0);
-    std::unique_ptr<PlainRows> rows;
-    if (plain) rows = std::make_unique<PlainRows>(k, cols.rows());
+    std::unique_ptr<MatPlainRows> rows;
+    if (plain) rows = std::make_unique<MatPlainRows>(k, cols.rows());
     long used = 0;
 
     // Weighted values of a block; unweighted blocks use the values
@@ -273,7 +320,7 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
             double s = sums[0].sum;
             for (int t = 0; t < n; ++t) s += w[t];
             sums[0].sum = s;
-            rows->load(cols, n);
+            rows->load(cols.x(0), cols.rows(), n);
             for (int i = 0; i < k; ++i) rows->first[static_cast<size_t>(i)] = sums[i + 1].sum;
             rows->add_first(w, n);
             for (int i = 0; i < k; ++i) sums[i + 1].sum = rows->first[static_cast<size_t>(i)];
@@ -284,7 +331,7 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
     };
     auto second_moments = [&](int n) {
         if (plain) {
-            rows->load(cols, n);
+            rows->load(cols.x(0), cols.rows(), n);
             rows->add_products(cols.weight(), n);
             return;
         }

@@ -1,5 +1,7 @@
 // Moment matrices: the weighted cross products of the command's varlist over the estimation sample.
 #pragma once
+#include <cstddef>
+#include <vector>
 
 // Work arrays are matsize-strided: W(i, j) is W[i * matsize + j]. Index 0
 // stands for the constant and index i (1 to k) for the i-th variable of the
@@ -60,6 +62,40 @@ long mat_accum_block_doubles(int k);
 // mat_accum_cross with the caller's block buffer.
 int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minmax, int mode,
                          int deviation, double* block, MatAccumScale scale = MAT_SCALE_AWEIGHTS);
+
+// The running sums of the sample preparation's W (MAT_SCALE_TO_COUNT, no
+// deviation form) over k variables, blocks of up to rows observations at a
+// time: a block's values row by row (x) and weighted (wx), and the running
+// totals of w x_i x_j (row i, column j of totals), of w x_i (first) and of
+// w, each added in observation order as adding one observation at a time
+// would, so the totals do not depend on how the sample is blocked.
+struct MatPlainRows {
+    int k, stride;
+    std::vector<double> x, wx, totals, first;
+    double weights = 0;
+    MatPlainRows(int nvars, int rows);
+    // Lays out the block's n values row by row: variable i of observation t
+    // at x0[i * col_stride + t].
+    void load(const double* x0, long col_stride, int n);
+    // Adds w[t] x_i[t] to first[i].
+    void add_first(const double* w, int n);
+    // Adds w[t] x_i[t] x_j[t] (the weighted value rounded first) to the
+    // totals of the lower triangle j <= i.
+    void add_products(const double* w, int n);
+    double product(int i, int j) const { return totals[static_cast<size_t>(i) * stride + j]; }
+    // A whole block: the weights, load, add_first and add_products.
+    void add_block(const double* x0, long col_stride, const double* w, int n);
+    // W (matsize ms) as mat_accum_cross leaves it from the same sums.
+    void store(double* W, int ms) const;
+};
+
+// The preparation's W formed by an earlier pass over the same sample (the
+// binary outcome check's), for a model of k variables: put keeps it; take
+// hands it to the next accumulation of the same k variables, once, and
+// false when there is none; clear drops it.
+bool mat_prepared_put(const MatPlainRows& rows);
+bool mat_prepared_take(double* W, int ms, int k);
+void mat_prepared_clear();
 
 // One observation as a row of the moment matrix: false when the observation
 // is outside the sample; otherwise row[0] is its weight and row[1..k] the

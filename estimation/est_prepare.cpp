@@ -36,9 +36,12 @@ int est_drop_collinear(MlContext* ctx) {
     const bool outcome_mode = est_kind_info(ctx->kind).binary_outcome;
     // Analytic and probability weights are taken as scaled to sum to the
     // number of observations, without changing the weight variable.
-    if (int rc = mat_accum_cross(nullptr, w.data(), nullptr, nullptr, 0, outcome_mode ? 2 : 1, 0,
-                                 MAT_SCALE_TO_COUNT))
-        return rc;
+    // The outcome check may have formed the sums in its own pass over the
+    // same sample.
+    if (!(outcome_mode && mat_prepared_take(w.data(), ms, k)))
+        if (int rc = mat_accum_cross(nullptr, w.data(), nullptr, nullptr, 0, outcome_mode ? 2 : 1, 0,
+                                     MAT_SCALE_TO_COUNT))
+            return rc;
     auto W = [&](int i, int j) -> double& { return w[static_cast<size_t>(i) * ms + j]; };
     // No fit can start from sums that overflowed.
     if (int rc = num_require_finite(w.data(), k + 1, k + 1, ms)) return rc;
@@ -117,6 +120,7 @@ int est_prepare_sample(MlContext* ctx, int newline) {
     g_out.style = STYLE_INPUT;
     est_clear(false);
     int rc = 0;
+    mat_prepared_clear();
     if (outcome_check) rc = outcome_check();
     if (rc == 0) {
         if (g_est_model.nvars <= 1 && !ctx->has_constant) {
@@ -127,6 +131,7 @@ int est_prepare_sample(MlContext* ctx, int newline) {
             if (rc == 0 && ctx->k == 0) rc = err_report(102);
         }
     }
+    mat_prepared_clear();
     ctx->n_ancillary = 0;
     ctx->zero_ll_converges = 1;
     ctx->weighted = g_est_model.weight_given ? 1 : 0;

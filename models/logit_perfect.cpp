@@ -1,6 +1,7 @@
 // The outcome checks of logit and probit: an outcome that varies, and regressors that predict it perfectly.
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/output.h"
 #include "estimation/est_context.h"
 #include "estimation/est_model.h"
+#include "estimation/est_moments.h"
 #include "estimation/est_rules.h"
 #include "estimation/est_sample.h"
 
@@ -81,30 +83,93 @@ int drop_other_values(int v, float c) {
     return rc ? -rc : dropped;
 }
 
+// The preparation's sums (est_moments.h) are formed in the search's pass
+// when the weights need no scaling before they are added: without weights
+// and with frequency or importance weights.
+bool sums_in_pass() {
+    const int kind = g_est_model.weight_kind();
+    return kind != WGT_AWEIGHT && kind != WGT_PWEIGHT;
+}
+
 // One pass of the perfect-prediction search: 0 when no rule applied, 1
 // when one did (the search starts again), -2 after a message, or a code.
+// A pass that applies no rule leaves the preparation's sums of its sample
+// for the collinearity check, which then need not read the data again.
 int perfect_check_run() {
     const int nreg = g_est_model.nvars - 1;
+    const int k = g_est_model.nvars;
     std::vector<float> lo(static_cast<size_t>(2 * nreg), RANGE_START);
     std::vector<float> hi(static_cast<size_t>(2 * nreg), -RANGE_START);
     int count[2] = {0, 0};
-    // The regressors of a block, read together at the sample's observations.
-    std::vector<double> cells(static_cast<size_t>(nreg) * PERFECT_BLOCK);
-    std::vector<double*> cols(static_cast<size_t>(nreg));
-    for (int r = 0; r < nreg; ++r) cols[static_cast<size_t>(r)] = cells.data() + static_cast<size_t>(r) * PERFECT_BLOCK;
-    const int brk = each_sample_block([&](const DatRun& run, SampleBlock& b) {
-        for (int i = 0; i < b.n; ++i) ++count[b.y[i]];
-        dat_read_columns(run, g_est_model.vars.data() + 1, nreg, cols.data(), b.pos, b.n);
+    // A block's cells, PERFECT_BLOCK apart: the sample code (then the
+    // outcome, the code less 1, as the sums take it), the regressors, the
+    // marker and the weight.
+    constexpr size_t B = PERFECT_BLOCK;
+    const bool weighted = g_est_model.weight_given;
+    std::vector<double> cells(static_cast<size_t>(k + 2) * B);
+    const auto col = [&](int j) { return cells.data() + static_cast<size_t>(j) * B; };
+    std::vector<int> vars;
+    std::vector<double*> outs;
+    const auto want = [&](int v, double* to) {
+        vars.push_back(v);
+        outs.push_back(to);
+    };
+    want(g_est_sample.marker, col(k));
+    want(g_est_sample.code, col(0));
+    if (weighted) want(g_est_sample.weight, col(k + 1));
+    for (int r = 0; r < nreg; ++r) want(g_est_model.vars[static_cast<size_t>(r) + 1], col(r + 1));
+    const int nvars = static_cast<int>(vars.size());
+    const int head = weighted ? 3 : 2;   // marker, code and weight come first
+    std::vector<double> ones(B, 1.0);
+    std::vector<int> pos(B), y(B);
+    std::unique_ptr<MatPlainRows> sums;
+    if (sums_in_pass()) sums = std::unique_ptr<MatPlainRows>(new (std::nothrow) MatPlainRows(k, PERFECT_BLOCK));
+    bool summing = sums != nullptr;
+    const int first = std::max(g_est_model.first, 1), last = std::min(g_est_model.last, g_ds.nobs);
+    for (int start = 1; start <= g_ds.nobs; start += PERFECT_BLOCK) {
+        const DatRun run = dat_run(start, std::min(PERFECT_BLOCK, g_ds.nobs - start + 1));
+        if (int brk = sys_poll_steps(run.count)) return brk;
+        const int end = start + run.count - 1;
+        // Outside the in-range the sample is normally empty: the marker and
+        // code first, the rest only when the marker holds an observation.
+        const bool in_range = end >= first && start <= last;
+        dat_read_columns(run, vars.data(), in_range ? nvars : head, outs.data());
+        const double* marker = col(k);
+        const double* code = col(0);
+        int n = 0;
+        for (int t = 0; t < run.count; ++t) {
+            if (marker[t] != 1) continue;
+            pos[static_cast<size_t>(n)] = t;
+            y[static_cast<size_t>(n)] = code[t] != 1 ? 1 : 0;   // the code less 1, as 0 or 1
+            ++n;
+        }
+        // The sums hold only when this sample is the one the preparation
+        // sums over: the observations of the in-range with a sample code.
+        for (int t = 0; t < run.count && summing; ++t) {
+            const int obs = start + t;
+            const bool counted = obs >= first && obs <= last && code[t] != 0;
+            if (counted != (marker[t] == 1)) summing = false;
+        }
+        if (n == 0) continue;
+        if (!in_range)
+            dat_read_columns(run, vars.data() + head, nvars - head, outs.data() + head);
+        for (int i = 0; i < n; ++i) ++count[y[static_cast<size_t>(i)]];
+        // The sample's observations packed to the front.
+        if (n < run.count)
+            for (int j = 0; j < k + 2; ++j) {
+                double* c = col(j);
+                for (int i = 0; i < n; ++i) c[i] = c[pos[static_cast<size_t>(i)]];
+            }
         for (int r = 0; r < nreg; ++r) {
-            const double* xr = cols[static_cast<size_t>(r)];
+            const double* xr = col(r + 1);
             float* l = &lo[static_cast<size_t>(2 * r)];
             float* h = &hi[static_cast<size_t>(2 * r)];
             // The extremes of failures (0) and successes (1) in registers,
             // each taken in observation order and without a branch.
             float l0 = l[0], h0 = h[0], l1 = l[1], h1 = h[1];
-            for (int i = 0; i < b.n; ++i) {
+            for (int i = 0; i < n; ++i) {
                 const float x = static_cast<float>(xr[i]);
-                const bool success = b.y[i] != 0;
+                const bool success = y[static_cast<size_t>(i)] != 0;
                 l0 = !success && x < l0 ? x : l0;
                 h0 = !success && x > h0 ? x : h0;
                 l1 = success && x < l1 ? x : l1;
@@ -112,8 +177,12 @@ int perfect_check_run() {
             }
             l[0] = l0, h[0] = h0, l[1] = l1, h[1] = h1;
         }
-    });
-    if (brk) return brk;
+        if (summing) {
+            double* outcome = col(0);
+            for (int i = 0; i < n; ++i) outcome[i] -= 1;
+            sums->add_block(outcome, static_cast<long>(B), weighted ? col(k + 1) : ones.data(), n);
+        }
+    }
     if (count[0] + count[1] == 0) {
         err_report(ERR_NO_OBS_NOTE);
         return -2;
@@ -156,6 +225,7 @@ int perfect_check_run() {
         est_rule_print(rule);
         return 1;
     }
+    if (summing) mat_prepared_put(*sums);
     return 0;
 }
 
