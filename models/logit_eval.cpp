@@ -2,6 +2,8 @@
 #include "models/logit.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "data/dataset.h"
 #include "data/missing.h"
@@ -47,6 +49,40 @@ inline Terms probit_terms(int y, double xb) {
     return {std::log(Phi), lambda, lambda * (lambda + xb)};
 }
 
+// The counts and weighted totals of the classification (ml_xb_classify)
+// while a block is walked.
+struct Classes {
+    int32_t n[2][2], det_n[2];
+    double w[2][2], det_w[2];
+    explicit Classes(const MlContext& ctx) {
+        std::memcpy(n, ctx.class_n, sizeof n);
+        std::memcpy(det_n, ctx.determined_n, sizeof det_n);
+        std::memcpy(w, ctx.class_w, sizeof w);
+        std::memcpy(det_w, ctx.determined_w, sizeof det_w);
+    }
+    void store(MlContext* ctx) const {
+        std::memcpy(ctx->class_n, n, sizeof n);
+        std::memcpy(ctx->determined_n, det_n, sizeof det_n);
+        std::memcpy(ctx->class_w, w, sizeof w);
+        std::memcpy(ctx->determined_w, det_w, sizeof det_w);
+    }
+    bool classify(int y, double weight, double* xb, double limit, bool weighted) {
+        const double s = *xb;
+        const int sign = s >= 0 ? 1 : 0;
+        ++n[y][sign];
+        if (weighted) w[y][sign] += weight;
+        if (std::fabs(s) > limit) {
+            if (sign == y) {
+                ++det_n[y];
+                if (weighted) det_w[y] += weight;
+                return false;
+            }
+            *xb = s < 0 ? -limit : limit;
+        }
+        return true;
+    }
+};
+
 template <bool IsLogit>
 int eval_kind(MlContext* ctx, const double* b, double* f, double* g, double* H, int want) {
     LogitWork* lw = static_cast<LogitWork*>(ctx->extension);
@@ -59,15 +95,20 @@ int eval_kind(MlContext* ctx, const double* b, double* f, double* g, double* H, 
     double total = 0;
     lw->reader.rewind();
     int rc = 0;
+    const bool weighted = ctx->weighted != 0;
     while (lw->reader.next(&lw->block, &rc)) {
         const MlBlock& blk = lw->block;
         ml_block_xb(blk, b, xb);
+        // The classification of ml_xb_classify, its counts and weighted
+        // totals kept in locals over the block (each total still added in
+        // observation order).
+        Classes cl(*ctx);
         double ll = 0;
         for (int t = 0; t < blk.n; ++t) {
             const int y = blk.outcome[t] ? 1 : 0;
             const double w = blk.w[t];
             double index = xb[t];
-            if (!ml_xb_classify(ctx, y, w, &index, cap)) {
+            if (!cl.classify(y, w, &index, cap, weighted)) {
                 v[t] = d[t] = 0;
                 continue;
             }
@@ -76,6 +117,7 @@ int eval_kind(MlContext* ctx, const double* b, double* f, double* g, double* H, 
             v[t] = -w * tm.r;
             d[t] = w * tm.h;
         }
+        cl.store(ctx);
         total += ll;
         if (want) {
             ml_block_xv(blk, v, g);
