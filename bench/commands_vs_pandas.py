@@ -7,7 +7,8 @@ The do-file runs through bench_commands (the program as `orvex /e do` runs
 it, every line timed) in a scratch directory, `runs` times (default 1), and
 each line's best time is kept. Then this script walks the same lines and
 does each one's work in pandas and numpy in one process, timed the same way
-(statsmodels for logit and probit when it is installed). It prints, for
+and as many times, keeping each line's best (statsmodels for logit and
+probit when it is installed). It prints, for
 each line, our seconds, pandas' seconds and their ratio, under the do-file's
 comments that name the sections. Run it on a quiet core:
 `taskset -c 3 bench/commands_vs_pandas.py build/bench/bench_commands 3`.
@@ -210,7 +211,11 @@ def main():
         mine = ours(runner, dofile, runs, scratch)
         if mine is None:
             return 1
+        # The same work in pandas as many times, the best of each line kept.
         pandas = theirs(dofile, scratch)
+        for r in range(1, runs):
+            again = theirs(dofile, scratch)
+            pandas = [p if q is None else min(p, q) for p, q in zip(pandas, again)]
     print("load average: %.2f %.2f %.2f; pandas %s, statsmodels %s" % (
         os.getloadavg() + (pd.__version__, sm.__version__ if sm else "not installed")))
     print("%-58s %10s %10s %7s" % ("line", "ours s", "pandas s", "ratio"))
