@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -62,92 +61,93 @@ inline const unsigned char* run_record(const DatRun& run, int t, int64_t width) 
     return run.records != nullptr ? run.records + t * width : g_mem.data_base + run.slot[t] * width;
 }
 
-// Records up to this wide are read one after another, every cell wanted
-// from each in turn: the records of a block then stream through the cache
-// once. Wider records lie far enough apart that the cells are read a
-// variable at a time, a constant stride the processor fetches ahead by
-// itself (cell by cell in record order, the wide records' lines come one
-// miss at a time; measured: 1,000,000 records, 10 doubles each, record
-// order 17 ms at 200 bytes against 33 ms variable by variable, and 11 ms
-// against 6 ms on 227,000 records of 880 bytes).
-constexpr int64_t RECORD_ORDER_WIDTH = 256;
+// Several variables are read a chunk of records at a time: the chunk's
+// record addresses are found once, the next chunk's lines holding the
+// wanted cells are asked for ahead, and then each variable's cells are
+// taken from the chunk's records, which are in the cache by then, in a loop
+// of its own. (Measured on 1,000,000 records with 11 doubles each: 8 ms at
+// 88 bytes a record, against 21 ms for every cell of a record in turn and 10
+// ms for each variable over the whole run without asking ahead; at 200 and
+// 880 bytes, 23-26 ms against 23-24 and 26-47 ms.)
+constexpr int CHUNK = 64;
+constexpr int VAR_CHUNK = 64;
 
-// The part of the run from position k, count long.
-DatRun sub_run(const DatRun& run, int k, int count) {
-    DatRun sub = run;
-    sub.first += k;
-    sub.count = count;
-    sub.slot += k;
-    if (sub.records != nullptr) sub.records += static_cast<int64_t>(k) * g_mem.width;
-    return sub;
-}
-
-// dat_read_columns over the positions at[m] (or m itself when at is null)
-// for variables given by offset and type, in record order. The doubles
-// (the first nd) are copied as they are; the others go through the type's
-// conversion.
-void read_records(const DatRun& run, int nd, int n, const int* off, const StorageType* type,
-                  double* const* out, const int* at, int count) {
-    const int64_t width = g_mem.width;
-    for (int m = 0; m < count; ++m) {
-        const unsigned char* rec = run_record(run, at != nullptr ? at[m] : m, width);
-        for (int j = 0; j < nd; ++j) std::memcpy(&out[j][m], rec + off[j], sizeof(double));
-        for (int j = nd; j < n; ++j) out[j][m] = dat_read_num(rec + off[j], type[j]);
-    }
-}
-
-// The variables' offsets and types with the doubles first, for up to
-// RECORD_CHUNK variables from vars; the number of doubles.
-constexpr int RECORD_CHUNK = 64;
-int record_layout(const int* vars, int m, int* off, StorageType* type, double* const* out, double** to) {
-    int placed = 0, nd = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int j = 0; j < m; ++j) {
-            const int v = vars[j];
-            if ((g_ds.type[v - 1] == ST_DOUBLE) != (pass == 0)) continue;
-            off[placed] = g_ds.offset[v - 1];
-            type[placed] = g_ds.type[v - 1];
-            if (out != nullptr) to[placed] = out[j];
-            ++placed;
+// The offsets and types of up to VAR_CHUNK variables, and the first and
+// last byte of a record they occupy.
+struct CellLayout {
+    int off[VAR_CHUNK];
+    StorageType type[VAR_CHUNK];
+    int lo = 0, hi = 0;
+    CellLayout(const int* vars, int n) {
+        for (int j = 0; j < n; ++j) {
+            off[j] = g_ds.offset[vars[j] - 1];
+            type[j] = g_ds.type[vars[j] - 1];
+            lo = j == 0 || off[j] < lo ? off[j] : lo;
+            hi = j == 0 || off[j] > hi ? off[j] : hi;
         }
-        if (pass == 0) nd = placed;
+        hi += static_cast<int>(sizeof(double)) - 1;
     }
-    return nd;
+};
+
+// Walks the positions 0 .. count-1 of the run (at[m] when at is given) a
+// chunk at a time: body(rec, k, m0) with the records of positions m0 ..
+// m0+k-1.
+template <class Body>
+void walk_chunks(const DatRun& run, const int* at, int count, const CellLayout& cells, Body body) {
+    const int64_t width = g_mem.width;
+    // Past the run's end only records in order are asked for: the next run
+    // usually follows them, and a prefetch never faults.
+    const int ahead_end = run.records != nullptr && at == nullptr ? count + CHUNK : count;
+    const unsigned char* rec[CHUNK];
+    for (int m0 = 0; m0 < count; m0 += CHUNK) {
+        const int k = count - m0 < CHUNK ? count - m0 : CHUNK;
+        for (int t = 0; t < k; ++t) rec[t] = run_record(run, at != nullptr ? at[m0 + t] : m0 + t, width);
+        const int next_end = m0 + 2 * CHUNK < ahead_end ? m0 + 2 * CHUNK : ahead_end;
+        for (int m = m0 + CHUNK; m < next_end; ++m) {
+            const uintptr_t r = m < count
+                ? reinterpret_cast<uintptr_t>(run_record(run, at != nullptr ? at[m] : m, width))
+                : reinterpret_cast<uintptr_t>(run.records) + static_cast<uintptr_t>(m) * static_cast<uintptr_t>(width);
+            for (int b = cells.lo; b < cells.hi + 64; b += 64) {
+                const int at_byte = b < cells.hi ? b : cells.hi;
+                __builtin_prefetch(reinterpret_cast<const void*>(r + static_cast<uintptr_t>(at_byte)));
+            }
+        }
+        body(rec, k, m0);
+    }
+}
+
+// out[t] = the cell of type T at byte off of rec[t], for t < k.
+template <StorageType T>
+void take_cells(const unsigned char* const* rec, int k, int off, double* __restrict out) {
+    for (int t = 0; t < k; ++t) out[t] = dat_read_num(rec[t] + off, T);
+}
+
+void take_cells(const unsigned char* const* rec, int k, int off, StorageType type, double* out) {
+    switch (type) {
+    case ST_BYTE: take_cells<ST_BYTE>(rec, k, off, out); break;
+    case ST_INT: take_cells<ST_INT>(rec, k, off, out); break;
+    case ST_LONG: take_cells<ST_LONG>(rec, k, off, out); break;
+    case ST_FLOAT: take_cells<ST_FLOAT>(rec, k, off, out); break;
+    case ST_DOUBLE: take_cells<ST_DOUBLE>(rec, k, off, out); break;
+    default:
+        for (int t = 0; t < k; ++t) out[t] = MISSING;
+        break;
+    }
 }
 
 }  // namespace
 
 void dat_keep_nonmissing(const DatRun& run, const int* vars, int n, unsigned char* keep) {
-    const int64_t width = g_mem.width;
-    if (width > RECORD_ORDER_WIDTH) {
-        // Wide records: a variable at a time, a part of the run at a time.
-        constexpr int PART = 256;
-        double cells[PART];
-        for (int k = 0; k < run.count; k += PART) {
-            const DatRun part = sub_run(run, k, run.count - k < PART ? run.count - k : PART);
-            for (int j = 0; j < n; ++j) {
-                dat_read_column(part, vars[j], cells);
-                for (int t = 0; t < part.count; ++t) keep[k + t] &= static_cast<unsigned char>(!is_missing(cells[t]));
+    double cells[CHUNK];
+    for (int j0 = 0; j0 < n; j0 += VAR_CHUNK) {
+        const int m = n - j0 < VAR_CHUNK ? n - j0 : VAR_CHUNK;
+        const CellLayout layout(vars + j0, m);
+        walk_chunks(run, nullptr, run.count, layout, [&](const unsigned char* const* rec, int k, int m0) {
+            for (int j = 0; j < m; ++j) {
+                take_cells(rec, k, layout.off[j], layout.type[j], cells);
+                for (int t = 0; t < k; ++t) keep[m0 + t] &= static_cast<unsigned char>(!is_missing(cells[t]));
             }
-        }
-        return;
-    }
-    int off[RECORD_CHUNK];
-    StorageType type[RECORD_CHUNK];
-    for (int j0 = 0; j0 < n; j0 += RECORD_CHUNK) {
-        const int m = n - j0 < RECORD_CHUNK ? n - j0 : RECORD_CHUNK;
-        const int nd = record_layout(vars + j0, m, off, type, nullptr, nullptr);
-        for (int t = 0; t < run.count; ++t) {
-            const unsigned char* rec = run_record(run, t, width);
-            bool missing = false;
-            for (int j = 0; j < nd; ++j) {
-                double x;
-                std::memcpy(&x, rec + off[j], sizeof x);
-                missing |= is_missing(x);
-            }
-            for (int j = nd; j < m; ++j) missing |= is_missing(dat_read_num(rec + off[j], type[j]));
-            keep[t] &= static_cast<unsigned char>(!missing);
-        }
+        });
     }
 }
 
@@ -155,29 +155,12 @@ void dat_read_columns(const DatRun& run, const int* vars, int n, double* const* 
                       int count) {
     if (at == nullptr) count = run.count;
     if (n <= 0 || count <= 0) return;
-    if (g_mem.width > RECORD_ORDER_WIDTH) {
-        // Wide records: a variable at a time; at chosen positions, the
-        // whole run's cells are read and the chosen ones kept.
-        if (at == nullptr) {
-            for (int j = 0; j < n; ++j) dat_read_column(run, vars[j], out[j]);
-            return;
-        }
-        thread_local std::vector<double> cells;
-        cells.resize(static_cast<size_t>(run.count));
-        for (int j = 0; j < n; ++j) {
-            dat_read_column(run, vars[j], cells.data());
-            for (int m = 0; m < count; ++m) out[j][m] = cells[static_cast<size_t>(at[m])];
-        }
-        return;
-    }
-    // A chunk of variables at a time, so that their tables stay on the stack.
-    int off[RECORD_CHUNK];
-    StorageType type[RECORD_CHUNK];
-    double* to[RECORD_CHUNK];
-    for (int j0 = 0; j0 < n; j0 += RECORD_CHUNK) {
-        const int m = n - j0 < RECORD_CHUNK ? n - j0 : RECORD_CHUNK;
-        const int nd = record_layout(vars + j0, m, off, type, out + j0, to);
-        read_records(run, nd, m, off, type, to, at, count);
+    for (int j0 = 0; j0 < n; j0 += VAR_CHUNK) {
+        const int m = n - j0 < VAR_CHUNK ? n - j0 : VAR_CHUNK;
+        const CellLayout layout(vars + j0, m);
+        walk_chunks(run, at, count, layout, [&](const unsigned char* const* rec, int k, int m0) {
+            for (int j = 0; j < m; ++j) take_cells(rec, k, layout.off[j], layout.type[j], out[j0 + j] + m0);
+        });
     }
 }
 

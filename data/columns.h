@@ -24,15 +24,14 @@ void dat_read_column(const DatRun& run, int v, double* out);
 // reads each, out[j][m] for vars[j]: at every observation of the run when at
 // is null (m = t), else at the run's observations at[0] .. at[count-1]
 // (positions within the run, ascending; m counts them). The cells are read a
-// record at a time, so that each record is fetched from memory once however
-// many of its variables are read: reading the same variables a column at a
-// time goes through the block's records once per variable.
+// chunk of records at a time, each record's lines fetched from memory once
+// however many of its variables are read.
 void dat_read_columns(const DatRun& run, const int* vars, int n, double* const* out,
                       const int* at = nullptr, int count = 0);
 // Clears keep[t] where a cell of one of the numeric variables vars[0] ..
 // vars[n-1] at observation first + t reads as missing (as dat_read_column
-// reads it), for every t of the run; a record at a time, like
-// dat_read_columns, and without writing the cells anywhere.
+// reads it), for every t of the run; a chunk of records at a time, like
+// dat_read_columns.
 void dat_keep_nonmissing(const DatRun& run, const int* vars, int n, unsigned char* keep);
 // Stores x[t] in v's cell of observation first + t, converted as
 // dat_put_num converts, for each t where store is null or store[t] is

@@ -214,8 +214,7 @@ TEST_F(ExprBlocks, RecordReadsMatchColumnReads) {
     const int vars[] = {4, 5, 1, 8, 6, 2, 3, 5, 7};
     constexpr int NVARS = sizeof vars / sizeof vars[0];
     for (int k = 0; k < g_mem.slots; ++k) g_mem.slot[k] = k;
-    // Narrow records (read a record at a time), then wide ones (a variable
-    // at a time), each in order and scattered.
+    // Narrow records, then wide ones, each in order and scattered.
     for (int pass = 0; pass < 4; ++pass) {
         const bool scattered = pass % 2 == 1;
         if (pass == 0) {
