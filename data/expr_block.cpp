@@ -225,6 +225,19 @@ const Operand& run_block(const CompiledExpr* obj, int first, int count, const un
                 return (miss(x) | (x < 0)) ? MISSING : r;
             });
             break;
+        case OP_INT:
+            // Truncation toward zero as num_trunc gives it, signs of zero
+            // included (a negative fraction gives +0, -0 stays -0), by a
+            // conversion to a whole number: exact below 2^52, and above it
+            // every double is whole already.
+            map1(ops[nt - 1], n, [](double x) {
+                constexpr double WHOLE = 4503599627370496.0;
+                const bool small = std::fabs(x) < WHOLE;
+                const double t = static_cast<double>(static_cast<int64_t>(small ? x : 0.0));
+                const double r = (int(small) & int(x != 0)) ? t : x;
+                return miss(x) ? MISSING : r;
+            });
+            break;
         case OP_LN: map1(ops[nt - 1], n, [](double x) { return miss(x) ? MISSING : num_ln_m(x); }); break;
         case OP_DOFD: break;
         case OP_DOW: case OP_DAY: case OP_MONTH: case OP_YEAR:

@@ -109,7 +109,8 @@ TEST_F(ExprBlocks, EveryBlockOperationMatchesOneObservationAtATime) {
         "ln(d)", "log(f)", "exp(f)", "sqrt(d)", "normprob(f)", "invnorm(p)", "invnorm(f)",
         "atan(d)", "sin(d)", "cos(f)", "tan(f)", "asin(p)", "acos(p - 0.5)", "float(d)",
         "sign(d)", "lngamma(p * 20)", "lngamma(f)", "log10(d)", "normd(f)", "digamma(f)",
-        "trigamma(f)", "int(d)", "lnfact(k)",
+        "trigamma(f)", "int(d)", "int(-d)", "int(d * 1e15)", "int(-d * 1e300)", "int(f)",
+        "int(p - 1)", "lnfact(k)",
         // dates
         "dow(d)", "day(l)", "month(d * 1000)", "year(l)", "yofd(d)", "dofd(d)", "dofy(n)",
         "dofh(n)", "dofq(n)", "dofm(n)", "dofw(n)", "hofd(l)", "qofd(l)", "mofd(d)",
