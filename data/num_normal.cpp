@@ -62,20 +62,80 @@ static double normprob_cf(double az, double q, double f, bool lower)
     }
 }
 
-double num_normprob(double z)
+namespace {
+
+// num_normprob up to its power series: true with the value in *done, or
+// false with the series' first term, its ratio argument q and side.
+struct NormSeries {
+    double t, q;
+    bool lower;
+};
+inline bool normprob_direct(double z, double* done, NormSeries* series)
 {
-    if (is_missing(z) || z != z) return MISSING;   // a NaN would never end the series
-    if (z == 0) return 0.5;
+    if (is_missing(z) || z != z) return *done = MISSING, true;   // a NaN would never end the series
+    if (z == 0) return *done = 0.5, true;
     bool lower = z < 0;
     double az = std::fabs(z);
     double q = z * z;
     double f = num_exp_m(-0.5 * q) / SQRT_2PI;
     double r = f / az;
-    if (!lower && 1 - r == 1) return 1.0;
-    if (lower && r == 0) return 0.0;
+    if (!lower && 1 - r == 1) return *done = 1.0, true;
+    if (lower && r == 0) return *done = 0.0, true;
     if (az > (lower ? NORM_SPLIT_LOWER : NORM_SPLIT_UPPER))
-        return normprob_cf(az, q, f, lower);
-    double t = az * f;
+        return *done = normprob_cf(az, q, f, lower), true;
+    *series = {az * f, q, lower};
+    return false;
+}
+
+inline double normprob_end(const NormSeries& series, double s)
+{
+    return series.lower ? 0.5 - s : 0.5 + s;
+}
+
+// Series values run side by side, each lane with the steps of the scalar
+// loop (every product, quotient and sum rounded as there, nothing
+// contracted), a lane left as it is once its sum stops changing.
+typedef double Lanes4 __attribute__((vector_size(32)));
+typedef long long Mask4 __attribute__((vector_size(32)));
+constexpr int SERIES_LANES = 4;
+
+template <int Dummy>
+[[gnu::always_inline]] inline void series4(const NormSeries* in, double* sums)
+{
+    Lanes4 t, q;
+    for (int l = 0; l < SERIES_LANES; ++l) t[l] = in[l].t, q[l] = in[l].q;
+    Lanes4 s = t;
+    Mask4 active = {-1, -1, -1, -1};
+    double n = 3;
+    do {
+        t = t * (q / n);
+        const Lanes4 next = s + t;
+        const Mask4 moved = next != s;
+        s = active ? next : s;
+        active &= moved;
+        n += 2;
+    } while (active[0] | active[1] | active[2] | active[3]);
+    for (int l = 0; l < SERIES_LANES; ++l) sums[l] = s[l];
+}
+
+[[gnu::target("avx2")]] void series4_wide(const NormSeries* in, double* sums) { series4<0>(in, sums); }
+void series4_narrow(const NormSeries* in, double* sums) { series4<1>(in, sums); }
+
+bool wide_lanes()
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+
+}  // namespace
+
+double num_normprob(double z)
+{
+    double done;
+    NormSeries series;
+    if (normprob_direct(z, &done, &series)) return done;
+    double t = series.t;
+    double q = series.q;
     double s = t;
     double old;
     double n = 3;
@@ -85,7 +145,37 @@ double num_normprob(double z)
         s = s + t;
         n += 2;
     } while (s != old);
-    return lower ? 0.5 - s : 0.5 + s;
+    return normprob_end(series, s);
+}
+
+void num_normprob_n(const double* z, double* out, int n)
+{
+    // The values that need the series wait in groups of four.
+    NormSeries group[SERIES_LANES];
+    int at[SERIES_LANES];
+    int waiting = 0;
+    const bool wide = wide_lanes();
+    const auto run = [&](int lanes) {
+        // Unused lanes end at once: a zero term leaves the sum unchanged.
+        for (int l = lanes; l < SERIES_LANES; ++l) group[l] = {0.0, 0.0, false};
+        double sums[SERIES_LANES];
+        if (wide) series4_wide(group, sums);
+        else series4_narrow(group, sums);
+        for (int l = 0; l < lanes; ++l) out[at[l]] = normprob_end(group[l], sums[l]);
+    };
+    for (int i = 0; i < n; ++i) {
+        double done;
+        if (normprob_direct(z[i], &done, &group[waiting])) {
+            out[i] = done;
+            continue;
+        }
+        at[waiting] = i;
+        if (++waiting == SERIES_LANES) {
+            run(SERIES_LANES);
+            waiting = 0;
+        }
+    }
+    if (waiting > 0) run(waiting);
 }
 
 // Algorithm AS 241 (PPND16): rational functions of degree 7 for the centre

@@ -13,6 +13,10 @@ struct LogitWork {
     MlBlockReader reader;
     MlBlock block;
     std::vector<double> xb, v, d;
+    // probit's indexes on the side of each outcome, their probabilities and
+    // the observations they belong to
+    std::vector<double> side, Phi;
+    std::vector<int> kept;
 };
 
 int est_logit_eval(MlContext* ctx, const double* b, double* f, double* g, double* H, int want);

@@ -83,6 +83,42 @@ struct Classes {
     }
 };
 
+// The probit likelihood of a block (as probit_terms gives it), the
+// probabilities of its observations computed together; the block's log
+// likelihood, its terms added in observation order.
+double probit_block(const MlBlock& blk, Classes& cl, double* xb, double* v, double* d, bool weighted,
+                    LogitWork* lw) {
+    double* side = lw->side.data();
+    double* Phi = lw->Phi.data();
+    int* kept = lw->kept.data();
+    int m = 0;
+    for (int t = 0; t < blk.n; ++t) {
+        const int y = blk.outcome[t] ? 1 : 0;
+        double index = xb[t];
+        if (!cl.classify(y, blk.w[t], &index, PROBIT_CAP, weighted)) {
+            v[t] = d[t] = 0;
+            continue;
+        }
+        xb[t] = index;
+        side[m] = y ? index : -index;
+        kept[m++] = t;
+    }
+    num_normprob_n(side, Phi, m);
+    double ll = 0;
+    for (int i = 0; i < m; ++i) {
+        const int t = kept[i];
+        const int y = blk.outcome[t] ? 1 : 0;
+        const double w = blk.w[t];
+        const double index = xb[t];
+        const double lambda = (y ? 1 : -1) * num_normden(index) / Phi[i];
+        const Terms tm{std::log(Phi[i]), lambda, lambda * (lambda + index)};
+        ll += w * tm.ll;
+        v[t] = -w * tm.r;
+        d[t] = w * tm.h;
+    }
+    return ll;
+}
+
 template <bool IsLogit>
 int eval_kind(MlContext* ctx, const double* b, double* f, double* g, double* H, int want) {
     LogitWork* lw = static_cast<LogitWork*>(ctx->extension);
@@ -104,7 +140,9 @@ int eval_kind(MlContext* ctx, const double* b, double* f, double* g, double* H, 
         // observation order).
         Classes cl(*ctx);
         double ll = 0;
-        for (int t = 0; t < blk.n; ++t) {
+        if constexpr (!IsLogit) {
+            ll = probit_block(blk, cl, xb, v, d, weighted, lw);
+        } else for (int t = 0; t < blk.n; ++t) {
             const int y = blk.outcome[t] ? 1 : 0;
             const double w = blk.w[t];
             double index = xb[t];
@@ -132,7 +170,8 @@ int eval_kind(MlContext* ctx, const double* b, double* f, double* g, double* H, 
 }  // namespace
 
 LogitWork::LogitWork(const MlContext* ctx)
-    : reader(ctx, false), xb(ML_BLOCK_OBS), v(ML_BLOCK_OBS), d(ML_BLOCK_OBS) {}
+    : reader(ctx, false), xb(ML_BLOCK_OBS), v(ML_BLOCK_OBS), d(ML_BLOCK_OBS), side(ML_BLOCK_OBS),
+      Phi(ML_BLOCK_OBS), kept(ML_BLOCK_OBS) {}
 
 int est_logit_eval(MlContext* ctx, const double* b, double* f, double* g, double* H, int want) {
     return eval_kind<true>(ctx, b, f, g, H, want);

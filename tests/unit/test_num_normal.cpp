@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
 
 #include "data/missing.h"
 #include "data/numeric.h"
@@ -54,6 +57,27 @@ TEST(NumNormal, ProbabilityLimits)
     EXPECT_EQ(num_normprob(MISSING), MISSING);
     for (double z : {0.1, 0.7, 1.9, 2.6, 3.2, 4.4})
         EXPECT_NEAR(num_normprob(z) + num_normprob(-z), 1.0, 4e-16) << z;
+}
+
+// The probabilities of many values computed together are those of one value
+// at a time to the bit: the series of four values run side by side, each
+// for as many terms as its own, among values that take the direct answers,
+// the continued fraction, missing and NaN, in groups of every size.
+TEST(NumNormal, ProbabilitiesTogetherAreThoseOfOneValueAtATime)
+{
+    std::vector<double> z = {0.0,    -0.0,      1e-300, -1e-300, 0.5,     -0.5,      2.32,
+                             -2.32,  2.3200001, -2.3200001, 3.5,  -3.5,    3.5000001, -3.5000001,
+                             8.3,    -8.3,      40,      -40,    MISSING, std::nan(""), 1.0,
+                             -1.0,   0.05,      -3.2,    3.2,    1e-8,    -37.5};
+    std::mt19937_64 gen(11);
+    std::normal_distribution<double> normal(0, 1.5);
+    for (int i = 0; i < 400; ++i) z.push_back(normal(gen));
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (size_t n : {z.size(), size_t{1}, size_t{3}, size_t{5}, size_t{9}}) {
+        std::vector<double> out(n, -1.0);
+        num_normprob_n(z.data(), out.data(), static_cast<int>(n));
+        for (size_t i = 0; i < n; ++i) EXPECT_TRUE(same(out[i], num_normprob(z[i]))) << n << " " << z[i];
+    }
 }
 
 TEST(NumNormal, InverseFollowsAs241)
