@@ -174,6 +174,10 @@ DatRun dat_run(int first, int count) {
     const int32_t s0 = run.slot[0];
     int stray = 0;
     for (int t = 1; t < count; ++t) stray |= run.slot[t] ^ (s0 + t);
+    // The next run's slot entries are asked for ahead, as its records are.
+    const uintptr_t next = reinterpret_cast<uintptr_t>(run.slot + count);
+    for (int t = 0; t < count; t += 16)
+        __builtin_prefetch(reinterpret_cast<const void*>(next + static_cast<uintptr_t>(t) * sizeof(int32_t)));
     if (count > 0 && stray == 0) run.records = g_mem.data_base + static_cast<int64_t>(s0) * g_mem.width;
     return run;
 }
