@@ -70,14 +70,20 @@ struct NormSeries {
     double t, q;
     bool lower;
 };
-inline bool normprob_direct(double z, double* done, NormSeries* series)
+inline bool normprob_direct(double z, double* done, NormSeries* series, double* den = nullptr)
 {
-    if (is_missing(z) || z != z) return *done = MISSING, true;   // a NaN would never end the series
-    if (z == 0) return *done = 0.5, true;
+    if (is_missing(z) || z != z || z == 0) {
+        if (den) *den = num_normden(z);
+        *done = z == 0 ? 0.5 : MISSING;   // a NaN would never end the series
+        return true;
+    }
     bool lower = z < 0;
     double az = std::fabs(z);
     double q = z * z;
     double f = num_exp_m(-0.5 * q) / SQRT_2PI;
+    // The density is f where num_normden's argument of the exponential is
+    // the same number (it always is outside the subnormal range).
+    if (den) *den = -0.5 * z * z == -0.5 * q ? f : num_normden(z);
     double r = f / az;
     if (!lower && 1 - r == 1) return *done = 1.0, true;
     if (lower && r == 0) return *done = 0.0, true;
@@ -148,7 +154,7 @@ double num_normprob(double z)
     return normprob_end(series, s);
 }
 
-void num_normprob_n(const double* z, double* out, int n)
+void num_normprob_n(const double* z, double* out, int n, double* den)
 {
     // The values that need the series wait in groups of four.
     NormSeries group[SERIES_LANES];
@@ -165,7 +171,7 @@ void num_normprob_n(const double* z, double* out, int n)
     };
     for (int i = 0; i < n; ++i) {
         double done;
-        if (normprob_direct(z[i], &done, &group[waiting])) {
+        if (normprob_direct(z[i], &done, &group[waiting], den ? den + i : nullptr)) {
             out[i] = done;
             continue;
         }

@@ -28,8 +28,8 @@ void num_sum_compensate(double* comp, double newsum, double oldsum, double a);
 double num_normden(double z);             // normd(z); normd(z, s) divides by s
 double num_normprob(double z);            // normprob(z)
 // num_normprob of z[0] .. z[n-1] into out, each to the bit, several values'
-// series computed side by side.
-void num_normprob_n(const double* z, double* out, int n);
+// series computed side by side; with den, num_normden of each into den.
+void num_normprob_n(const double* z, double* out, int n, double* den = nullptr);
 double num_invnorm(double p);             // invnorm(p)
 double num_binorm(double h, double k, double r);   // binorm(h, k, r)
 double num_nicholson_v(double h, double k);        // (internal) V(h, k), any signs

@@ -14,8 +14,8 @@ struct LogitWork {
     MlBlock block;
     std::vector<double> xb, v, d;
     // probit's indexes on the side of each outcome, their probabilities and
-    // the observations they belong to
-    std::vector<double> side, Phi;
+    // densities, and the observations they belong to
+    std::vector<double> side, Phi, den;
     std::vector<int> kept;
 };
 

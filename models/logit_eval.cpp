@@ -103,14 +103,17 @@ double probit_block(const MlBlock& blk, Classes& cl, double* xb, double* v, doub
         side[m] = y ? index : -index;
         kept[m++] = t;
     }
-    num_normprob_n(side, Phi, m);
+    // The densities come with the probabilities (the density is even, so
+    // that of the index on the outcome's side is that of the index).
+    double* den = lw->den.data();
+    num_normprob_n(side, Phi, m, den);
     double ll = 0;
     for (int i = 0; i < m; ++i) {
         const int t = kept[i];
         const int y = blk.outcome[t] ? 1 : 0;
         const double w = blk.w[t];
         const double index = xb[t];
-        const double lambda = (y ? 1 : -1) * num_normden(index) / Phi[i];
+        const double lambda = (y ? 1 : -1) * den[i] / Phi[i];
         const Terms tm{std::log(Phi[i]), lambda, lambda * (lambda + index)};
         ll += w * tm.ll;
         v[t] = -w * tm.r;
@@ -171,7 +174,7 @@ int eval_kind(MlContext* ctx, const double* b, double* f, double* g, double* H, 
 
 LogitWork::LogitWork(const MlContext* ctx)
     : reader(ctx, false), xb(ML_BLOCK_OBS), v(ML_BLOCK_OBS), d(ML_BLOCK_OBS), side(ML_BLOCK_OBS),
-      Phi(ML_BLOCK_OBS), kept(ML_BLOCK_OBS) {}
+      Phi(ML_BLOCK_OBS), den(ML_BLOCK_OBS), kept(ML_BLOCK_OBS) {}
 
 int est_logit_eval(MlContext* ctx, const double* b, double* f, double* g, double* H, int want) {
     return eval_kind<true>(ctx, b, f, g, H, want);

@@ -74,9 +74,12 @@ TEST(NumNormal, ProbabilitiesTogetherAreThoseOfOneValueAtATime)
     for (int i = 0; i < 400; ++i) z.push_back(normal(gen));
     const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     for (size_t n : {z.size(), size_t{1}, size_t{3}, size_t{5}, size_t{9}}) {
-        std::vector<double> out(n, -1.0);
-        num_normprob_n(z.data(), out.data(), static_cast<int>(n));
-        for (size_t i = 0; i < n; ++i) EXPECT_TRUE(same(out[i], num_normprob(z[i]))) << n << " " << z[i];
+        std::vector<double> out(n, -1.0), den(n, -1.0);
+        num_normprob_n(z.data(), out.data(), static_cast<int>(n), den.data());
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_TRUE(same(out[i], num_normprob(z[i]))) << n << " " << z[i];
+            EXPECT_TRUE(same(den[i], num_normden(z[i]))) << n << " " << z[i];
+        }
     }
 }
 
