@@ -163,11 +163,14 @@ int generate_values(int v, int first, int last) {
 // Moves the replacement (the last variable) back to v's position.
 void move_back(int v) { syn_move_var(g_ds.nvar, v); }
 
+// Observations ahead whose string cell replace asks for.
+constexpr int STR_AHEAD = 16;
+
 // replace over a string variable. *promote and *result may change.
 void replace_strings(int v, int first, int last, int* promote, int* result, ReplaceCounts* c) {
     const int width0 = var_type_str_len(g_ds.type[v - 1]);
     int width = width0;
-    char back[STR_MAX + 1], text[EXP_STR_BUF];
+    char text[EXP_STR_BUF];
     // A literal is evaluated once.
     const bool fixed = exp_constant_text(&g_exp_eq);
     if (fixed) exp_eval_str(&g_exp_eq, first, text);
@@ -175,6 +178,10 @@ void replace_strings(int v, int first, int last, int* promote, int* result, Repl
     ExpWalk cond = string_condition(first, last);
     for (int i = first; i <= last; ++i) {
         sys_poll_step();
+        // The cells are read in observation order but only where the
+        // condition holds, which the processor does not fetch ahead by
+        // itself.
+        if (i + STR_AHEAD <= last) __builtin_prefetch(dat_cell_addr(v, i + STR_AHEAD));
         if (!cond.next(i, nullptr)) continue;
         if (!fixed) {
             exp_eval_str(&g_exp_eq, i, text);
@@ -198,8 +205,9 @@ void replace_strings(int v, int first, int last, int* promote, int* result, Repl
                 }
             }
         }
+        // The cell keeps the first width bytes of the text.
         dat_put_str(v, i, text);
-        if (std::strcmp(dat_get_str(v, i, back), text) != 0) ++c->truncated;
+        if (n > width) ++c->truncated;
         ++c->changes;
     }
     if (width != width0) out_type_change_note(g_ds.name[v - 1], st_str(width0), st_str(width));
