@@ -384,6 +384,14 @@ int mem_compact_slots(int k) {
     int32_t* slot = g_mem.slot;
     int nobs = g_ds.nobs;
     int used = nobs > 0 ? (g_ds.nvar > 0 ? var_used_width() : 0) : 0;
+    // The slots hold each record once. When the first k already hold
+    // records below k, they hold all of them and no later slot does: the
+    // search below would find nothing in the whole array (the usual case,
+    // records in order; the array runs to the capacity, often ten times
+    // the observations).
+    int displaced = 0;
+    for (int i = 0; i < k && i < g_mem.capacity; ++i) displaced |= static_cast<int>(slot[i] >= k);
+    if (!displaced) return 0;
     int j = 0;
     for (int i = k; i < g_mem.capacity; ++i) {
         int r = slot[i];

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/dataset.h"
+#include "data/variables.h"
 #include "engine/file_layer.h"
 #include "engine/engine_cmds.h"
 #include "engine/interp.h"
@@ -681,3 +682,36 @@ TEST_F(MemoryTest, RepartCommand) {
 }
 
 }  // namespace
+
+// Widening the records moves each observation's record with it, whether
+// the first slots hold records in order, a permutation of their own, or
+// records from beyond the observations (which compacting brings back).
+TEST_F(MemoryTest, RepartitionKeepsObservationsWhereverTheirRecordsLie) {
+    constexpr int N = 40;
+    for (int layout = 0; layout < 3; ++layout) {
+        dat_clear();
+        fresh(MEM_DEFAULT_SIZE);
+        ASSERT_EQ(var_add("v", ST_DOUBLE), 0);
+        ASSERT_EQ(dat_set_obs(N), 0);
+        for (int i = 1; i <= N; ++i) dat_put_num(1, i, i * 1.5);
+        if (layout == 1) {
+            for (int i = 1; i + 7 <= N; i += 3) dat_swap_obs(i, i + 7);
+        } else if (layout == 2) {
+            // Observations 4 and 17 keep their values in records past the
+            // observations.
+            for (int i : {3, 16}) {
+                const int far = N + 5 + i;
+                std::memcpy(g_mem.data_base + static_cast<int64_t>(g_mem.slot[far]) * g_mem.width,
+                            g_mem.data_base + static_cast<int64_t>(g_mem.slot[i]) * g_mem.width, 8);
+                std::swap(g_mem.slot[i], g_mem.slot[far]);
+            }
+        }
+        std::vector<double> before;
+        for (int i = 1; i <= N; ++i) before.push_back(dat_get_num(1, i));
+        ASSERT_EQ(mem_repartition(40, 0), 0) << "layout " << layout;
+        for (int i = 1; i <= N; ++i) EXPECT_EQ(dat_get_num(1, i), before[static_cast<size_t>(i - 1)]) << "layout " << layout << " obs " << i;
+        for (int i = 0; i < N; ++i) EXPECT_LT(g_mem.slot[i], N) << "layout " << layout;
+        EXPECT_TRUE(slots_consistent());
+    }
+    dat_clear();
+}
