@@ -123,7 +123,15 @@ int perfect_check_run() {
     std::vector<double> ones(B, 1.0);
     std::vector<int> pos(B), y(B);
     std::unique_ptr<MatPlainRows> sums;
-    if (sums_in_pass()) sums = std::unique_ptr<MatPlainRows>(new (std::nothrow) MatPlainRows(k, PERFECT_BLOCK));
+    // Without the memory for the sums the collinearity check forms them
+    // itself.
+    if (sums_in_pass()) {
+        try {
+            sums = std::make_unique<MatPlainRows>(k, PERFECT_BLOCK);
+        } catch (const std::bad_alloc&) {
+            sums.reset();
+        }
+    }
     bool summing = sums != nullptr;
     const int first = std::max(g_est_model.first, 1), last = std::min(g_est_model.last, g_ds.nobs);
     for (int start = 1; start <= g_ds.nobs; start += PERFECT_BLOCK) {
