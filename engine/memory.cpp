@@ -389,8 +389,9 @@ int mem_compact_slots(int k) {
     // search below would find nothing in the whole array (the usual case,
     // records in order; the array runs to the capacity, often ten times
     // the observations).
+    const int first_part = k < g_mem.capacity ? k : g_mem.capacity;
     int displaced = 0;
-    for (int i = 0; i < k && i < g_mem.capacity; ++i) displaced |= static_cast<int>(slot[i] >= k);
+    for (int i = 0; i < first_part; ++i) displaced |= static_cast<int>(slot[i] >= k);
     if (!displaced) return 0;
     int j = 0;
     for (int i = k; i < g_mem.capacity; ++i) {

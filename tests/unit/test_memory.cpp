@@ -610,10 +610,13 @@ TEST(MemoryCopyRecords, EveryDirectionOfMove) {
         {16, 0, 12, 8},     // both down
         {0, 4, 10, 10},     // a small shift of every record onto itself
         {64, 0, 10, 10},
+        {0, 4, 44, 44},     // records of several words, each overlapping itself
+        {12, 0, 44, 46},
+        {0, 20, 41, 43},
     };
     const int n = 30;
     for (const Case& c : cases) {
-        std::vector<unsigned char> buf(1024, 0);
+        std::vector<unsigned char> buf(4096, 0);
         const int len = std::min(c.old_width, c.new_width);
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < c.old_width; ++j)
