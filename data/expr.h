@@ -111,8 +111,13 @@ bool exp_eval_true(CompiledExpr* obj, int obs);
 // operators count for code evaluated at obs: the by-group, else all.
 void exp_group_range(int obs, int* first, int* last);
 
-// Observations evaluated together by exp_eval_block.
-constexpr int EXP_BLOCK = 256;
+// Observations evaluated together by exp_eval_block. Small enough that a
+// block's operand columns stay in the first-level cache and that asking
+// for the next block's records ahead overlaps this block's work rather than
+// waiting on a long burst of fetches (measured on 10,000,000 observations
+// of 88-byte records: count if with two comparisons 48 ms at 256 a block,
+// 36 ms at 64).
+constexpr int EXP_BLOCK = 64;
 // True when obj is numeric code whose value at an observation depends only
 // on that observation's cells, _n, _N and constants: no subscripts, running
 // sums, random numbers, strings or matrices. Evaluating such code for many

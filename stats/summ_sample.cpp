@@ -41,43 +41,50 @@ int summ_walk(int v, bool with_obs, const std::function<void(const SummChunk&)>&
     };
     ExpWalk walk(first, last, weighted);
     double col[EXP_BLOCK];
-    for (int start = first; start <= last; start += EXP_BLOCK) {
-        const int n = std::min(EXP_BLOCK, last - start + 1);
-        if (int b = sys_poll_steps(n)) return b;
-        if (m + n > SUMM_CHUNK) flush();
-        dat_read_column(dat_run(start, n), v, col);
-        const bool blocks = walk.by_blocks();
-        if (blocks) walk.load(start);
-        const unsigned char* keep = walk.keep();
-        const double* wv = walk.values();
-        if (blocks && !weighted) {
-            // Every cell is stored and the count moves past the used ones:
-            // the same values in the same order, without a branch.
-            for (int t = 0; t < n; ++t) {
-                x[m] = col[t];
-                if (with_obs) o[m] = start + t;
-                m += keep[t] & static_cast<int>(!is_missing(col[t]));
-            }
-            continue;
-        }
-        for (int t = 0; t < n; ++t) {
-            double wt = 1;
-            if (blocks) {
-                if (!keep[t]) continue;
-                if (weighted) wt = wv[t];
-            } else if (!walk.next(start + t, &wt)) {
+    // A chunk ends before a group of SUMM_GROUP observations that could
+    // overflow it; each group is read a block of the evaluator at a time.
+    // The chunks' bounds, and so the partial sums formed over them, do not
+    // depend on the evaluator's block.
+    for (int group = first; group <= last; group += SUMM_GROUP) {
+        const int group_end = std::min(last, group + SUMM_GROUP - 1);
+        if (m + (group_end - group + 1) > SUMM_CHUNK) flush();
+        for (int start = group; start <= group_end; start += EXP_BLOCK) {
+            const int n = std::min(EXP_BLOCK, group_end - start + 1);
+            if (int b = sys_poll_steps(n)) return b;
+            dat_read_column(dat_run(start, n), v, col);
+            const bool blocks = walk.by_blocks();
+            if (blocks) walk.load(start);
+            const unsigned char* keep = walk.keep();
+            const double* wv = walk.values();
+            if (blocks && !weighted) {
+                // Every cell is stored and the count moves past the used
+                // ones: the same values in the same order, without a branch.
+                for (int t = 0; t < n; ++t) {
+                    x[m] = col[t];
+                    if (with_obs) o[m] = start + t;
+                    m += keep[t] & static_cast<int>(!is_missing(col[t]));
+                }
                 continue;
             }
-            if (weighted) {
-                const int32_t rc = summ_weight_check(wt);
-                if (rc > 0) return rc;
-                if (rc < 0) continue;
+            for (int t = 0; t < n; ++t) {
+                double wt = 1;
+                if (blocks) {
+                    if (!keep[t]) continue;
+                    if (weighted) wt = wv[t];
+                } else if (!walk.next(start + t, &wt)) {
+                    continue;
+                }
+                if (weighted) {
+                    const int32_t rc = summ_weight_check(wt);
+                    if (rc > 0) return rc;
+                    if (rc < 0) continue;
+                }
+                if (is_missing(col[t])) continue;
+                x[m] = col[t];
+                if (weighted) w[m] = wt;
+                if (with_obs) o[m] = start + t;
+                ++m;
             }
-            if (is_missing(col[t])) continue;
-            x[m] = col[t];
-            if (weighted) w[m] = wt;
-            if (with_obs) o[m] = start + t;
-            ++m;
         }
     }
     flush();

@@ -29,6 +29,8 @@ struct SummSample {
 // observation order: values, weights (null without weights) and, when
 // asked for, observation numbers.
 constexpr int SUMM_CHUNK = 4096;
+// Observations taken into a chunk together (a chunk never splits them).
+constexpr int SUMM_GROUP = 256;
 struct SummChunk {
     const double* x;
     const double* w;

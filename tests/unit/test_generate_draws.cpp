@@ -16,9 +16,9 @@
 
 namespace {
 
-// Three blocks and a partial one, so that block boundaries fall inside the
-// data and inside the in-ranges below.
-constexpr int OBS = 3 * EXP_BLOCK + 57;
+// Several blocks and a partial one, so that block boundaries fall inside
+// the data and inside the in-ranges below (which end by observation 800).
+constexpr int OBS = 800 / EXP_BLOCK * EXP_BLOCK + 3 * EXP_BLOCK + 57;
 
 class GenerateDraws : public DataTest {
 protected:
