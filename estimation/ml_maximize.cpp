@@ -228,19 +228,21 @@ bool ml_xb_obs(MlContext* ctx, const double* b, int obs, double limit, int* outc
     return ml_xb_classify(ctx, y, *w, xb, limit);
 }
 
+MlClasses::MlClasses(const MlContext& ctx) {
+    std::memcpy(n, ctx.class_n, sizeof n);
+    std::memcpy(det_n, ctx.determined_n, sizeof det_n);
+    std::memcpy(w, ctx.class_w, sizeof w);
+    std::memcpy(det_w, ctx.determined_w, sizeof det_w);
+}
+
+void MlClasses::store(MlContext* ctx) const {
+    std::memcpy(ctx->class_n, n, sizeof n);
+    std::memcpy(ctx->determined_n, det_n, sizeof det_n);
+    std::memcpy(ctx->class_w, w, sizeof w);
+    std::memcpy(ctx->determined_w, det_w, sizeof det_w);
+}
+
 bool ml_xb_classify(MlContext* ctx, int y, double w, double* xb, double limit) {
-    const double s = *xb;
-    const int sign = s >= 0 ? 1 : 0;
-    const int yc = y ? 1 : 0;
-    ++ctx->class_n[yc][sign];
-    if (ctx->weighted) ctx->class_w[yc][sign] += w;
-    if (std::fabs(s) > limit) {
-        if (sign == yc) {
-            ++ctx->determined_n[yc];
-            if (ctx->weighted) ctx->determined_w[yc] += w;
-            return false;
-        }
-        *xb = s < 0 ? -limit : limit;
-    }
-    return true;
+    return ml_classify(ctx->class_n, ctx->determined_n, ctx->class_w, ctx->determined_w, ctx->weighted != 0, y,
+                       w, xb, limit);
 }

@@ -1,5 +1,7 @@
 // The Newton-Raphson maximizer of the likelihood estimators and the helpers their evaluators call.
 #pragma once
+#include <cmath>
+#include <cstdint>
 
 struct MlContext;
 
@@ -56,3 +58,38 @@ bool ml_xb_obs(MlContext* ctx, const double* b, int obs, double limit, int* outc
 // when |xb| > limit on the side of its outcome (counted as determined);
 // otherwise true, with an index beyond the limit on the wrong side clipped.
 bool ml_xb_classify(MlContext* ctx, int y, double w, double* xb, double limit);
+
+// The rule of ml_xb_classify on counts and weighted totals held anywhere
+// (the totals only when weighted): MlContext's, or an evaluator's copy in
+// locals over a block.
+inline bool ml_classify(int32_t (&n)[2][2], int32_t (&det_n)[2], double (&w)[2][2], double (&det_w)[2],
+                        bool weighted, int y, double weight, double* xb, double limit) {
+    const double s = *xb;
+    const int sign = s >= 0 ? 1 : 0;
+    const int yc = y ? 1 : 0;
+    ++n[yc][sign];
+    if (weighted) w[yc][sign] += weight;
+    if (std::fabs(s) > limit) {
+        if (sign == yc) {
+            ++det_n[yc];
+            if (weighted) det_w[yc] += weight;
+            return false;
+        }
+        *xb = s < 0 ? -limit : limit;
+    }
+    return true;
+}
+
+// A copy of MlContext's counts and totals, kept in locals over a block and
+// stored back.
+struct MlClasses {
+    int32_t n[2][2];
+    int32_t det_n[2];
+    double w[2][2];
+    double det_w[2];
+    explicit MlClasses(const MlContext& ctx);
+    void store(MlContext* ctx) const;
+    bool classify(int y, double weight, double* xb, double limit, bool weighted) {
+        return ml_classify(n, det_n, w, det_w, weighted, y, weight, xb, limit);
+    }
+};

@@ -49,44 +49,10 @@ inline Terms probit_terms(int y, double xb) {
     return {std::log(Phi), lambda, lambda * (lambda + xb)};
 }
 
-// The counts and weighted totals of the classification (ml_xb_classify)
-// while a block is walked.
-struct Classes {
-    int32_t n[2][2], det_n[2];
-    double w[2][2], det_w[2];
-    explicit Classes(const MlContext& ctx) {
-        std::memcpy(n, ctx.class_n, sizeof n);
-        std::memcpy(det_n, ctx.determined_n, sizeof det_n);
-        std::memcpy(w, ctx.class_w, sizeof w);
-        std::memcpy(det_w, ctx.determined_w, sizeof det_w);
-    }
-    void store(MlContext* ctx) const {
-        std::memcpy(ctx->class_n, n, sizeof n);
-        std::memcpy(ctx->determined_n, det_n, sizeof det_n);
-        std::memcpy(ctx->class_w, w, sizeof w);
-        std::memcpy(ctx->determined_w, det_w, sizeof det_w);
-    }
-    bool classify(int y, double weight, double* xb, double limit, bool weighted) {
-        const double s = *xb;
-        const int sign = s >= 0 ? 1 : 0;
-        ++n[y][sign];
-        if (weighted) w[y][sign] += weight;
-        if (std::fabs(s) > limit) {
-            if (sign == y) {
-                ++det_n[y];
-                if (weighted) det_w[y] += weight;
-                return false;
-            }
-            *xb = s < 0 ? -limit : limit;
-        }
-        return true;
-    }
-};
-
 // The probit likelihood of a block (as probit_terms gives it), the
 // probabilities of its observations computed together; the block's log
 // likelihood, its terms added in observation order.
-double probit_block(const MlBlock& blk, Classes& cl, double* xb, double* v, double* d, bool weighted,
+double probit_block(const MlBlock& blk, MlClasses& cl, double* xb, double* v, double* d, bool weighted,
                     LogitWork* lw) {
     double* side = lw->side.data();
     double* Phi = lw->Phi.data();
@@ -141,7 +107,7 @@ int eval_kind(MlContext* ctx, const double* b, double* f, double* g, double* H, 
         // The classification of ml_xb_classify, its counts and weighted
         // totals kept in locals over the block (each total still added in
         // observation order).
-        Classes cl(*ctx);
+        MlClasses cl(*ctx);
         double ll = 0;
         if constexpr (!IsLogit) {
             ll = probit_block(blk, cl, xb, v, d, weighted, lw);
