@@ -4,14 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <utility>
 #include <vector>
 
-#include <sys/mman.h>
-
 #include "data/dataset.h"
 #include "engine/interp_state.h"
+#include "platform/large_pages.h"
 #include "ui/window.h"
 
 // ---------------------------------------------------------------- shuffle generator
@@ -479,34 +477,6 @@ bool build_keys(const Records<Indirect>& r, int first, int count, const std::vec
     return true;
 }
 
-// The array of keys of a sort: one 8-byte key per position, mapped at once
-// in large pages where the system offers them (a key array of millions of
-// entries otherwise spends much of the sort on page faults).
-class KeyArray {
-public:
-    explicit KeyArray(int n) : bytes_(sizeof(uint64_t) * static_cast<size_t>(n)) {
-        void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) return;
-        keys_ = static_cast<uint64_t*>(p);
-#ifdef MADV_HUGEPAGE
-        madvise(p, bytes_, MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-        madvise(p, bytes_, MADV_POPULATE_WRITE);
-#endif
-    }
-    ~KeyArray() {
-        if (keys_) munmap(keys_, bytes_);
-    }
-    KeyArray(const KeyArray&) = delete;
-    KeyArray& operator=(const KeyArray&) = delete;
-    uint64_t* get() const { return keys_; }
-
-private:
-    size_t bytes_;
-    uint64_t* keys_ = nullptr;
-};
-
 // Sorts positions 0 .. n-1 by the variables: through keys when they can be
 // made, else through the records. 0 or 1.
 template <bool Indirect>
@@ -514,13 +484,15 @@ int sort_positions(int32_t* pos, int n, const std::vector<KeyVar>& kv) {
     Records<Indirect> r(pos);
     const int nv = static_cast<int>(kv.size());
     const KeyPlan plan = plan_key(kv);
-    KeyArray keys(n);
-    if (keys.get() && build_keys(r, 0, n, kv, plan, keys.get())) {
+    // One 8-byte key per position, in large pages (a key array of millions
+    // of entries otherwise spends much of the sort on page faults).
+    LargeArray<uint64_t> keys(static_cast<size_t>(n));
+    if (keys && build_keys(r, 0, n, kv, plan, keys.data())) {
         if (plan.complete) {
-            KeyOps<Indirect, true> o{r, keys.get(), kv.data(), nv, plan.from};
+            KeyOps<Indirect, true> o{r, keys.data(), kv.data(), nv, plan.from};
             return quicksort(o, 0, n - 1);
         }
-        KeyOps<Indirect, false> o{r, keys.get(), kv.data(), nv, plan.from};
+        KeyOps<Indirect, false> o{r, keys.data(), kv.data(), nv, plan.from};
         return quicksort(o, 0, n - 1);
     }
     CellOps<Indirect> o{r, kv.data(), nv};
@@ -703,8 +675,12 @@ void dat_records_in_order() {
     // Places count from the run's first record. where[o]: the place now
     // holding the contents that place o held at the start; holder[q]: whose
     // contents place q now holds.
-    const auto where = std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(n));
-    const auto holder = std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(n));
+    // The maps are large work arrays (4 bytes an observation each), in
+    // large pages: with small ones, their first writes cost more faults
+    // than the moves. Without memory for them the records stay where they
+    // are, which the slots describe as well.
+    LargeArray<int32_t> where(static_cast<size_t>(n)), holder(static_cast<size_t>(n));
+    if (!where || !holder) return;
     for (int q = 0; q < n; ++q) where[static_cast<size_t>(q)] = holder[static_cast<size_t>(q)] = q;
     std::vector<unsigned char> spare(used);
     constexpr int MAP_AHEAD = 16, RECORD_AHEAD = 8;

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-#include <sys/mman.h>
 
 #include "data/dataset.h"   // up a layer: the data area is sized by the dataset it holds
 #include "engine/file_layer.h"
@@ -17,6 +16,7 @@
 #include "engine/output.h"
 #include "engine/run_facts.h"
 #include "engine/tempfiles.h"
+#include "platform/large_pages.h"
 #include "platform/platform.h"
 #include "ui/window.h"
 
@@ -143,15 +143,7 @@ bool matsize_probe() {
 // the first costs a fault every 4 KB and the second misses the address
 // cache on most reads.
 void advise_large_pages(unsigned char* block, int64_t size) {
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t LARGE = uintptr_t{1} << 21;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + LARGE - 1) & ~(LARGE - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + static_cast<uintptr_t>(size)) & ~(LARGE - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)size;
-#endif
+    plat_advise_large_pages(block, static_cast<size_t>(size));
 }
 
 // Lays out a block of the given size with the slots and width: the slot array
