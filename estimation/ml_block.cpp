@@ -2,13 +2,10 @@
 #include "estimation/ml_block.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "data/columns.h"
 #include "data/dataset.h"
 #include "engine/interp.h"
-#include "engine/invariant.h"
-#include "engine/memory.h"
 #include "estimation/est_context.h"
 #include "estimation/est_model.h"
 #include "estimation/est_sample.h"
@@ -41,108 +38,28 @@ MlBlockReader::MlBlockReader(const MlContext* ctx, bool want_y, int extra_var)
       nreg_(g_est_model.nvars - 1), constant_(ctx->has_constant != 0),
       weighted_(ctx->weighted != 0), want_y_(want_y), offset_var_(ctx->offset_var),
       extra_var_(extra_var),
-      raw_(B), keep_(B), cols_(static_cast<size_t>(std::max(nreg_, 0)) + 4) {
+      raw_(B), keep_(B) {
     if (last_ > g_ds.nobs) last_ = g_ds.nobs;
     if (first_ < 1) first_ = next_obs_ = 1;
 }
 
-void MlBlockReader::size_block(MlBlock* b) const {
-    const int ncols = nreg_ + (constant_ ? 1 : 0);
-    if (b->ncols == ncols && !b->x.empty()) return;
-    b->ncols = ncols;
-    b->x.assign(static_cast<size_t>(ncols > 0 ? ncols : 1) * B, 0.0);
-    b->obs.assign(B, 0);
-    b->outcome.assign(B, 0);
-    b->w.assign(B, 1.0);
-    b->off.assign(B, 0.0);
-    b->y.assign(B, 0.0);
-    b->extra.assign(B, 0.0);
-}
-
-int MlBlockReader::double_columns(MlBlock* b) {
-    double** cols = cols_.data();
-    int m = 0;
-    if (weighted_) cols[m++] = b->w.data();
-    if (offset_var_ > 0) cols[m++] = b->off.data();
-    if (want_y_) cols[m++] = b->y.data();
-    if (extra_var_ > 0) cols[m++] = b->extra.data();
-    for (int j = 0; j < nreg_; ++j) cols[m++] = b->x.data() + j * B;
-    return m;
-}
-
-void MlBlockReader::finish_block(MlBlock* b, int n) const {
-    b->n = n;
-    b->rows_ready = false;
-    if (!weighted_) std::fill_n(b->w.begin(), n, 1.0);
-    if (offset_var_ <= 0) std::fill_n(b->off.begin(), n, 0.0);
-    if (constant_) std::fill_n(b->x.begin() + static_cast<long>(nreg_ * B), n, 1.0);
-}
-
-void MlBlockReader::keep_blocks() {
-    if (store_ || last_ < first_) return;
-    const int doubles = (weighted_ ? 1 : 0) + (offset_var_ > 0 ? 1 : 0) + (want_y_ ? 1 : 0) +
-                        (extra_var_ > 0 ? 1 : 0) + nreg_;
-    const size_t per_obs = 2 * sizeof(int) + sizeof(double) * static_cast<size_t>(doubles);
-    if (2 * per_obs > static_cast<size_t>(g_mem.width)) return;
-    // Room for every in-range observation; the pages the sample does not
-    // use are never touched.
-    if (!store_.allocate(per_obs * static_cast<size_t>(last_ - first_ + 1))) store_.release();
-}
-
-void MlBlockReader::rewind() {
-    next_obs_ = first_;
-    served_ = 0;
-    steps_ = 0;
-    if (store_ && !complete_) {
-        recording_ = true;
-        used_ = 0;
-        kept_.clear();
-    }
-}
-
-void MlBlockReader::keep(MlBlock* b, int steps) {
-    const size_t n = static_cast<size_t>(b->n);
-    const int m = double_columns(b);
-    const size_t bytes = 2 * n * sizeof(int) + static_cast<size_t>(m) * n * sizeof(double);
-    ORVEX_INVARIANT(used_ + bytes <= store_.size());
-    unsigned char* at = store_.data() + used_;
-    std::memcpy(at, b->obs.data(), n * sizeof(int));
-    std::memcpy(at + n * sizeof(int), b->outcome.data(), n * sizeof(int));
-    unsigned char* d = at + 2 * n * sizeof(int);
-    for (int j = 0; j < m; ++j) std::memcpy(d + j * n * sizeof(double), cols_[static_cast<size_t>(j)], n * sizeof(double));
-    kept_.push_back(Kept{used_, b->n, steps});
-    used_ += bytes;
-}
-
-bool MlBlockReader::serve(MlBlock* b, int* rc) {
-    if (served_ >= kept_.size()) {
-        // The runs after the last block with sample observations.
-        *rc = sys_poll_steps(last_ - first_ + 1 - steps_);
-        return false;
-    }
-    const Kept& k = kept_[served_++];
-    steps_ += k.steps;
-    if ((*rc = sys_poll_steps(k.steps)) != 0) return false;
-    const size_t n = static_cast<size_t>(k.n);
-    const unsigned char* at = store_.data() + k.at;
-    std::memcpy(b->obs.data(), at, n * sizeof(int));
-    std::memcpy(b->outcome.data(), at + n * sizeof(int), n * sizeof(int));
-    const int m = double_columns(b);
-    const unsigned char* d = at + 2 * n * sizeof(int);
-    for (int j = 0; j < m; ++j) std::memcpy(cols_[static_cast<size_t>(j)], d + j * n * sizeof(double), n * sizeof(double));
-    finish_block(b, k.n);
-    return true;
-}
-
 bool MlBlockReader::next(MlBlock* b, int* rc) {
     *rc = 0;
-    size_block(b);
-    if (complete_) return serve(b, rc);
+    const int ncols = nreg_ + (constant_ ? 1 : 0);
+    if (b->ncols != ncols || b->x.empty()) {
+        b->ncols = ncols;
+        b->x.assign(static_cast<size_t>(ncols > 0 ? ncols : 1) * B, 0.0);
+        b->obs.assign(B, 0);
+        b->outcome.assign(B, 0);
+        b->w.assign(B, 1.0);
+        b->off.assign(B, 0.0);
+        b->y.assign(B, 0.0);
+        b->extra.assign(B, 0.0);
+    }
     while (next_obs_ <= last_) {
         const int count = std::min<int>(static_cast<int>(B), last_ - next_obs_ + 1);
         const DatRun run = dat_run(next_obs_, count);
         next_obs_ += count;
-        steps_ += count;
         if ((*rc = sys_poll_steps(count)) != 0) return false;
         // The sample code and the block's variables are read together, a
         // record at a time, and then packed down to the sample.
@@ -169,20 +86,15 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
             ++n;
         }
         if (n == 0) continue;
+        b->n = n;
+        b->rows_ready = false;
         if (n < count)
             for (size_t j = 1; j < outs_.size(); ++j)
                 for (int m = 0; m < n; ++m) outs_[j][m] = outs_[j][keep_[static_cast<size_t>(m)]];
-        finish_block(b, n);
-        if (recording_) {
-            keep(b, steps_);
-            steps_ = 0;
-        }
+        if (!weighted_) std::fill_n(b->w.begin(), n, 1.0);
+        if (offset_var_ <= 0) std::fill_n(b->off.begin(), n, 0.0);
+        if (constant_) std::fill_n(b->x.begin() + static_cast<long>(nreg_ * B), n, 1.0);
         return true;
-    }
-    // A whole pass has been read: the later ones are served from the kept blocks.
-    if (recording_) {
-        recording_ = false;
-        complete_ = true;
     }
     return false;
 }

@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/large_pages.h"
-
 struct MlContext;
 
 // Observations read per block: large enough that the per-block work is
@@ -48,27 +46,9 @@ public:
     // Fills the next block that holds sample observations; false at the
     // end, or with *rc set to the Break code when Break is pending.
     bool next(MlBlock* b, int* rc);
-    // Starts a pass over the sample from its first block.
-    void rewind();
-    // Keeps the blocks of the first whole pass and serves the later passes
-    // from them, when the records are at least twice as wide as what is
-    // kept of an observation (reading the records then costs more than
-    // reading the kept blocks) and the memory can be had. For a fit whose
-    // data do not change between passes.
-    void keep_blocks();
-    bool keeping() const { return static_cast<bool>(store_); }
+    void rewind() { next_obs_ = first_; }
 
 private:
-    // The columns of doubles a block holds: the weight, offset, dependent
-    // and extra variable as asked for, then the regressors read.
-    int double_columns(MlBlock* b);
-    void size_block(MlBlock* b) const;
-    // Sets the block's count and fills the columns not read: weights of 1,
-    // offsets of 0, the constant's ones.
-    void finish_block(MlBlock* b, int n) const;
-    void keep(MlBlock* b, int steps);
-    bool serve(MlBlock* b, int* rc);
-
     int first_, last_, next_obs_;
     int nreg_;
     bool constant_, weighted_, want_y_;
@@ -78,22 +58,6 @@ private:
     std::vector<int> keep_;
     std::vector<int> vars_;        // the variables read per block, and
     std::vector<double*> outs_;    // where each goes
-    std::vector<double*> cols_;    // double_columns' result
-
-    // Kept blocks, one after another in store_: the observation numbers and
-    // outcomes (ints), then the double columns, n values each.
-    struct Kept {
-        size_t at;
-        int n;
-        int steps;   // observations walked since the block before
-    };
-    LargeArray<unsigned char> store_;
-    std::vector<Kept> kept_;
-    size_t used_ = 0;
-    size_t served_ = 0;
-    int steps_ = 0;        // observations walked since the last block kept
-    bool complete_ = false;   // kept_ holds a whole pass
-    bool recording_ = false;
 };
 
 // xb[t] = sum over the columns of beta[j] x[j][t], plus the offset.

@@ -88,9 +88,6 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     std::fill(w->b.begin(), w->b.end(), 0.0);
     if (ctx->has_constant) w->b[static_cast<size_t>(k - 1)] = start_constant(logit, p) - m;
     LogitWork lw(ctx);
-    // The data do not change while the likelihood is maximized: its later
-    // passes read the sample from the blocks the first one kept.
-    lw.reader.keep_blocks();
     ctx->extension = &lw;
     int rc = ml_maximize(1, ctx, logit ? est_logit_eval : est_probit_eval, w->b.data(), w->g.data(),
                          w->H.data());

@@ -179,7 +179,6 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
         est_mlogit_map_start(map, start.data(), w->b.data());
     }
     MlogitWork mw(ctx, o, k);
-    mw.reader.keep_blocks();
     ctx->extension = &mw;
     double f0 = MISSING;
     int rc = est_mlogit_eval(ctx, w->b.data(), &f0, w->g.data(), w->H.data(), 1);

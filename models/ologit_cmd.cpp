@@ -143,7 +143,6 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
         b[static_cast<size_t>(r + j)] = cut;
     }
     OlogitWork ow(ctx, cats, logistic);
-    ow.reader.keep_blocks();
     ctx->extension = &ow;
     double f0 = MISSING;
     int rc = est_ologit_eval(ctx, b.data(), &f0, w->g.data(), w->H.data(), 0);

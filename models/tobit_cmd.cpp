@@ -155,7 +155,6 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
         int rc = 0;
         {
             TobitWork tw(ctx, lim, aw);
-            tw.reader.keep_blocks();
             ctx->extension = &tw;
             est_tobit_start(run, b.data());
             rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
@@ -179,7 +178,6 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
     const int k = ctx->k;
     {
         TobitWork tw(ctx, lim, aw);
-        tw.reader.keep_blocks();
         ctx->extension = &tw;
         const int rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
         ctx->extension = nullptr;

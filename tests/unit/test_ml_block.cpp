@@ -6,13 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "data/dataset.h"
-#include "data/variables.h"
-#include "estimation/est_context.h"
-#include "estimation/est_model.h"
-#include "estimation/est_sample.h"
 #include "estimation/ml_block.h"
-#include "test_support.h"
 
 namespace {
 
@@ -81,93 +75,6 @@ TEST(MlBlock, SumsAreThoseOfOneColumnAtATime) {
                 }
         }
     }
-}
-
-// A pass of a reader: every block's contents in the order served.
-struct Pass {
-    std::vector<int> n, obs, outcome;
-    std::vector<double> values;   // weight, offset, dependent, extra and regressor columns
-};
-
-Pass read_pass(MlBlockReader& r, int stop_after = -1) {
-    Pass p;
-    MlBlock b;
-    int rc = 0;
-    r.rewind();
-    while ((stop_after < 0 || static_cast<int>(p.n.size()) < stop_after) && r.next(&b, &rc)) {
-        p.n.push_back(b.n);
-        for (int t = 0; t < b.n; ++t) {
-            p.obs.push_back(b.obs[t]);
-            p.outcome.push_back(b.outcome[t]);
-            for (const std::vector<double>* col : {&b.w, &b.off, &b.y, &b.extra}) p.values.push_back((*col)[t]);
-            for (int j = 0; j < b.ncols; ++j) p.values.push_back(b.col(j)[t]);
-        }
-    }
-    EXPECT_EQ(rc, 0);
-    return p;
-}
-
-void expect_same(const Pass& a, const Pass& b, const char* what) {
-    EXPECT_EQ(a.n, b.n) << what;
-    EXPECT_EQ(a.obs, b.obs) << what;
-    EXPECT_EQ(a.outcome, b.outcome) << what;
-    ASSERT_EQ(a.values.size(), b.values.size()) << what;
-    for (size_t i = 0; i < a.values.size(); ++i) ASSERT_TRUE(same_bits(a.values[i], b.values[i])) << what << " " << i;
-}
-
-using MlBlockReaderTest = DataTest;
-
-// Later passes served from the blocks the first pass kept are the passes
-// read from the records: with observations out of the sample, a whole
-// block and the last blocks without any, weights, an offset, the dependent
-// and an extra variable, and a first pass stopped part way.
-TEST_F(MlBlockReaderTest, KeptBlocksServeThePassesTheRecordsGive) {
-    const int nobs = 5 * ML_BLOCK_OBS + 37;
-    fresh_data();
-    ASSERT_EQ(run("set obs " + std::to_string(nobs)), 0);
-    ASSERT_EQ(run("gen double y = mod(_n, 7)"), 0);
-    ASSERT_EQ(run("gen double x1 = _n / 3"), 0);
-    ASSERT_EQ(run("gen float x2 = -_n * 1.1"), 0);
-    ASSERT_EQ(run("gen double w = 1 + mod(_n, 5) / 4"), 0);
-    ASSERT_EQ(run("gen double off = _n / 1e4"), 0);
-    ASSERT_EQ(run("gen double ex = _n * _n"), 0);
-    // 0 out of the sample, 1 and 2 the outcomes: none in the second block
-    // or after observation 4 * ML_BLOCK_OBS + 100.
-    ASSERT_EQ(run("gen long code = 1 + mod(_n, 2)"), 0);
-    ASSERT_EQ(run("replace code = 0 if mod(_n, 3) == 0 | (_n > " + std::to_string(ML_BLOCK_OBS) + " & _n <= " +
-                  std::to_string(2 * ML_BLOCK_OBS) + ") | _n > " + std::to_string(4 * ML_BLOCK_OBS + 100)),
-              0);
-    g_est_sample.code = var_find_exact("code");
-    g_est_sample.weight = var_find_exact("w");
-    g_est_model = EstModel{};
-    g_est_model.nvars = 3;
-    g_est_model.vars = {var_find_exact("y"), var_find_exact("x1"), var_find_exact("x2")};
-    g_est_model.ops = {VarElemOps{0, 0}, VarElemOps{0, 0}, VarElemOps{0, 0}};
-    g_est_model.first = 1;
-    g_est_model.last = nobs;
-    MlContext ctx{};
-    ctx.has_constant = 1;
-    ctx.weighted = 1;
-    ctx.offset_var = var_find_exact("off");
-    const int extra = var_find_exact("ex");
-
-    MlBlockReader plain(&ctx, true, extra);
-    const Pass want = read_pass(plain);
-    ASSERT_EQ(want.n.size(), 4u);
-    EXPECT_FALSE(plain.keeping());
-
-    MlBlockReader kept(&ctx, true, extra);
-    kept.keep_blocks();
-    ASSERT_TRUE(kept.keeping());   // the records of a small dataset are wide
-    read_pass(kept, 2);            // stopped part way: nothing is served from it
-    expect_same(read_pass(kept), want, "first whole pass");
-    // The records change under the reader, so that a pass that read them
-    // again would differ: the later passes come from the kept blocks.
-    ASSERT_EQ(run("replace x1 = -1"), 0);
-    expect_same(read_pass(kept), want, "second pass");
-    expect_same(read_pass(kept), want, "third pass");
-    const Pass now = read_pass(plain);
-    EXPECT_NE(now.values, want.values);
 }
 
 }  // namespace
