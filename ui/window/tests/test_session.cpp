@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/prefs.h"
+#include "engine/tempfiles.h"
 #include "tests/unit/test_support.h"
 #include "ui/window/tests/harness.h"
 #include "ui/common/layout.h"
@@ -47,7 +48,15 @@ TEST_F(WindowTest, SessionRunsTypedLinesAndEndsWhenTheFrameCloses) {
         });
     });
     const QString start_dir = QDir::currentPath();
+    // Start-up takes a temporary-file instance and the end of the session
+    // gives it back. The process's own is given back first, and taken again
+    // after: the tests that follow then name their files under a marker
+    // this process holds, and no marker is left behind (a left marker keeps
+    // its number taken for good, and files named under a number another
+    // copy took are that copy's to erase).
+    file_temp_erase_marker();
     const int rc = win_run({"orvexw", "/q"});
+    EXPECT_TRUE(file_temp_init());
     QDir::setCurrent(start_dir);
 
     EXPECT_EQ(rc, 0);
