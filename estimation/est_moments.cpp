@@ -357,8 +357,13 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
         rc = each_block(cols, [&](const DatRun& run, const unsigned char* keep, int n) {
             if (aweights) rescale_weights(run, keep, n, cols, mean_w);
             weigh(n);
-            first_moments(n);
-            second_moments(n);
+            if (plain) {
+                // Both moments from one row-by-row layout of the block.
+                rows->add_block(cols.x(0), cols.rows(), cols.weight(), n);
+            } else {
+                first_moments(n);
+                second_moments(n);
+            }
             bounds(n);
             used += n;
         });
@@ -391,15 +396,19 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
     }
     if (rc) return rc;
 
-    at(0, 0) = sums[0].total();
-    for (int i = 1; i <= k; ++i) at(i, 0) = sums[i].total();
-    for (int i = 1; i <= k; ++i)
-        for (int j = 1; j <= i; ++j) {
-            const size_t p = static_cast<size_t>(i - 1) * i / 2 + (j - 1);
-            at(i, j) = plain ? rows->product(i - 1, j - 1) : cross[p].total();
-        }
-    for (int i = 0; i <= k; ++i)
-        for (int j = 0; j < i; ++j) at(j, i) = at(i, j);
+    if (plain && !deviation) {
+        rows->store(W, ms);
+    } else {
+        at(0, 0) = sums[0].total();
+        for (int i = 1; i <= k; ++i) at(i, 0) = sums[i].total();
+        for (int i = 1; i <= k; ++i)
+            for (int j = 1; j <= i; ++j) {
+                const size_t p = static_cast<size_t>(i - 1) * i / 2 + (j - 1);
+                at(i, j) = plain ? rows->product(i - 1, j - 1) : cross[p].total();
+            }
+        for (int i = 0; i <= k; ++i)
+            for (int j = 0; j < i; ++j) at(j, i) = at(i, j);
+    }
     if (count) *count = static_cast<int>(used);
     if (minmax) {
         // Floats hold the bounds; values beyond the float range are clamped.

@@ -35,18 +35,25 @@ struct SampleBlock {
     double x[PERFECT_BLOCK];
 };
 
+// Lists the sample's observations among count read from a run: their
+// positions and outcomes (the code less 1, as 0 or 1); their number.
+int list_sample(const double* marker, const double* code, int count, int* pos, int* y) {
+    int n = 0;
+    for (int t = 0; t < count; ++t) {
+        if (marker[t] != 1) continue;
+        pos[n] = t;
+        y[n] = code[t] != 1 ? 1 : 0;
+        ++n;
+    }
+    return n;
+}
+
 // Reads the marker and sample code of the run and lists its sample.
 void sample_block(const DatRun& run, SampleBlock& b) {
     const int vars[2] = {g_est_sample.marker, g_est_sample.code};
     double* const out[2] = {b.marker, b.code};
     dat_read_columns(run, vars, 2, out);
-    b.n = 0;
-    for (int t = 0; t < run.count; ++t) {
-        if (b.marker[t] != 1) continue;
-        b.pos[b.n] = t;
-        b.y[b.n] = b.code[t] != 1 ? 1 : 0;   // the code less 1, as 0 or 1
-        ++b.n;
-    }
+    b.n = list_sample(b.marker, b.code, run.count, b.pos, b.y);
 }
 
 // Calls body(run, block) for each block of the data; 0 or the Break code.
@@ -144,13 +151,7 @@ int perfect_check_run() {
         dat_read_columns(run, vars.data(), in_range ? nvars : head, outs.data());
         const double* marker = col(k);
         const double* code = col(0);
-        int n = 0;
-        for (int t = 0; t < run.count; ++t) {
-            if (marker[t] != 1) continue;
-            pos[static_cast<size_t>(n)] = t;
-            y[static_cast<size_t>(n)] = code[t] != 1 ? 1 : 0;   // the code less 1, as 0 or 1
-            ++n;
-        }
+        const int n = list_sample(marker, code, run.count, pos.data(), y.data());
         // The sums hold only when this sample is the one the preparation
         // sums over: the observations of the in-range with a sample code.
         for (int t = 0; t < run.count && summing; ++t) {
