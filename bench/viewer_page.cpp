@@ -44,6 +44,7 @@ public:
     void set_text_colour(uint32_t) override {}
     void set_background(uint32_t, bool) override {}
     void text(int, int, std::string_view) override {}
+    void cells(int, int, std::string_view, int) override {}
     int char_width() const override { return 7; }
     int line_height() const override { return 14; }
     int ascent() const override { return 11; }

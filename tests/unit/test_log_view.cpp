@@ -124,6 +124,35 @@ TEST_F(LogViewTest, ThumbHomeAndEnd) {
     EXPECT_EQ(logv_scroll_position(), 0);
 }
 
+// End puts the last line at the top, also a last line that begins within
+// the file's last three bytes; Up then shows the line before it.
+TEST_F(LogViewTest, EndShowsTheLastLineAtTheTop) {
+    const struct {
+        const char* text;
+        const char* last;
+        const char* before;
+    } cases[] = {
+        {"one\r\ntwo\r\n1\r\n", "1", "two"},
+        {"one\ntwo\n.\n", ".", "two"},
+        {"one\r\ntwo\r\n", "two", "one"},
+        {"one\r\ntwo", "two", "one"},
+        {"one\r\n\r\n", "", "one"},
+        {"x\r\n", "x", "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (fd_ > 0) close(fd_);
+        open_log(c.text, 4);
+        logv_key(LOGV_KEY_END);
+        EXPECT_EQ(row(0), c.last);
+        EXPECT_EQ(row(1), "~");
+        EXPECT_TRUE(g_logv.past_end);
+        EXPECT_LE(logv_scroll_position(), 512);
+        logv_key(LOGV_KEY_UP);
+        EXPECT_EQ(row(0), c.before);
+    }
+}
+
 TEST_F(LogViewTest, ShortLogShowsTildesAndFollowsTheEnd) {
     open_log("one\r\ntwo\r\n", 4);
     EXPECT_EQ(row(0), "one");

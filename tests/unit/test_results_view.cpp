@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/output.h"
 #include "ui/common/canvas.h"
 #include "ui/common/results_buffer.h"
 #include "ui/common/results_view.h"
@@ -204,6 +205,35 @@ TEST_F(ResultsViewTest, LinegapMakesRowsTallerAndRestartsTheCount) {
     EXPECT_EQ(g_rview.line_height, 22);
     EXPECT_EQ(g_rview.rows, 3);
     EXPECT_EQ(g_rbuf.more_count, 1);
+}
+
+// The Results channel pages by the window: rows - 2 lines, none in a
+// window too small to page.
+TEST_F(ResultsViewTest, PageSizeFollowsTheRows) {
+    const int saved = g_chan[CHAN_RESULTS].pagesize;
+    const struct {
+        int height, pagesize;
+    } cases[] = {{30 * 12 + 5, 28}, {3 * 12, 1}, {2 * 12 + 11, 0}, {5, 0}};
+    for (const auto& c : cases) {
+        rview_set_rows(c.height);
+        EXPECT_EQ(g_chan[CHAN_RESULTS].pagesize, c.pagesize) << c.height;
+    }
+    g_chan[CHAN_RESULTS].pagesize = saved;
+}
+
+// Runs are drawn on the view's grid: a canvas whose own characters are of
+// another width still gets each run at its column, cell by cell.
+TEST_F(ResultsViewTest, RunsAreDrawnOnTheViewsGrid) {
+    out("ab", 0);
+    out("=1", 2);
+    out("\n");
+    RecordCanvas c(7, 12);
+    rview_paint(c, 100, 36, 48, colours_);
+    const std::vector<std::string> want = {
+        "back #ffffff transparent", "fill 0 35 100 14 #ffffff",
+        "colour #000000", "cells 0 36 8 ab", "colour #008000", "cells 16 36 8 =1",
+    };
+    EXPECT_EQ(c.ops, want);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/prefs.h"
+#include "graphics/gph_prefs.h"
 #include "tests/unit/test_support.h"
 #include "ui/common/font_faces.h"
 #include "ui/common/layout.h"
@@ -140,6 +141,28 @@ TEST_F(LayoutTest, FontSectionsRoundTripAndAbsentOnesGiveTheDefault) {
     EXPECT_EQ(g_doedit_font.tabs, 6);
 }
 
+// The graph font is the graph preferences' record: what the Graph
+// window's "&Fonts" chose is what the "GphDot" keys keep across a restart,
+// and Default Windowing puts it back to Arial.
+TEST_F(LayoutTest, GraphFontIsKeptFromTheGraphPreferences) {
+    const GphFontDesc saved = g_gph_prefs.font;
+    std::snprintf(g_gph_prefs.font.face, sizeof g_gph_prefs.font.face, "%s", "Liberation Serif");
+    g_gph_prefs.font.weight = 700;
+    g_gph_prefs.font.italic = 1;
+    win_fonts_save_all();
+    EXPECT_EQ(pref("GphDot", "Facename"), "Liberation Serif");
+    EXPECT_EQ(pref("GphDot", "Weight"), "700");
+    g_gph_prefs.font = GphFontDesc{};
+    win_fonts_load_all();
+    EXPECT_STREQ(g_gph_prefs.font.face, "Liberation Serif");
+    EXPECT_EQ(g_gph_prefs.font.weight, 700);
+    EXPECT_EQ(g_gph_prefs.font.italic, 1);
+    win_fonts_default_all();
+    EXPECT_STREQ(g_gph_prefs.font.face, "Arial");
+    EXPECT_EQ(g_gph_prefs.font.weight, 400);
+    g_gph_prefs.font = saved;
+}
+
 TEST_F(LayoutTest, DoeditFontRoundTrips) {
     DoeditFont f = win_doedit_font_default();
     f.size = 12;
@@ -157,24 +180,28 @@ TEST_F(LayoutTest, DoeditFontRoundTrips) {
 TEST(FontFaces, NamesMapToTheInstalledFaces) {
     struct Case {
         const char* name;
-        int height;
+        int height, width;
         const char* family;   // null: the GUI font
         int pixels;
+        int cell;   // a bitmap face's width, which sizes its stand-in
     };
     const Case cases[] = {
-        {"Arial", -12, "Liberation Sans", 12},
-        {"courier new", 16, "Liberation Mono", 16},
-        {"MS Sans Serif", -11, nullptr, 0},
-        {"System", -13, nullptr, 0},
-        {"Orvex 6x8", -8, "DejaVu Sans Mono", 12},
-        {"Orvex 5x12", -12, "DejaVu Sans Mono", 12},
-        {"Orvex 8x12", -20, "DejaVu Sans Mono", 20},
-        {"Terminal", -12, "DejaVu Sans Mono", 12},
-        {"Liberation Serif", -14, "Liberation Serif", 14},
+        {"Arial", -12, 8, "Liberation Sans", 12, 0},
+        {"courier new", 16, 0, "Liberation Mono", 16, 0},
+        {"MS Sans Serif", -11, 4, nullptr, 0, 0},
+        {"System", -13, 0, nullptr, 0, 0},
+        // The bitmap faces: the width in the name, whatever the record says.
+        {"Orvex 6x8", -8, 6, "DejaVu Sans Mono", 0, 6},
+        {"Orvex 5x12", -12, 9, "DejaVu Sans Mono", 0, 5},
+        {"Orvex 8x12", -20, 0, "DejaVu Sans Mono", 0, 8},
+        {"Terminal", -12, 10, "DejaVu Sans Mono", 0, 10},
+        {"Terminal", -12, 0, "DejaVu Sans Mono", 0, 8},
+        {"Liberation Serif", -14, 7, "Liberation Serif", 14, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FaceChoice f = font_face_for(c.name, c.height);
+        const FaceChoice f = font_face_for(c.name, c.height, c.width);
+        EXPECT_EQ(f.cell_width, c.cell);
         if (c.family) {
             ASSERT_NE(f.family, nullptr);
             EXPECT_STREQ(f.family, c.family);

@@ -43,4 +43,13 @@ void RecordCanvas::text(int x, int y, std::string_view utf8) {
     ops.push_back("text " + std::to_string(x) + " " + std::to_string(y) + " " + std::string(utf8));
 }
 
+void RecordCanvas::cells(int x, int y, std::string_view utf8, int cell_width) {
+    if (cell_width == char_w_) {
+        text(x, y, utf8);
+        return;
+    }
+    ops.push_back("cells " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(cell_width) + " " +
+                  std::string(utf8));
+}
+
 int RecordCanvas::text_width(std::string_view utf8) const { return text_columns(utf8) * char_w_; }

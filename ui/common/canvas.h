@@ -22,6 +22,11 @@ public:
     virtual void set_text_colour(uint32_t colour) = 0;
     virtual void set_background(uint32_t colour, bool opaque) = 0;
     virtual void text(int x, int y, std::string_view utf8) = 0;
+    // Text on a character grid: character k in its own cell, at x + k x
+    // cell_width, whatever the face's own advance is, so that a run never
+    // reaches into the cells of the next one. An opaque background fills
+    // exactly the cells.
+    virtual void cells(int x, int y, std::string_view utf8, int cell_width) = 0;
     // Metrics of the current font, in pixels.
     virtual int char_width() const = 0;
     virtual int line_height() const = 0;
@@ -49,6 +54,9 @@ public:
     void set_text_colour(uint32_t colour) override;
     void set_background(uint32_t colour, bool opaque) override;
     void text(int x, int y, std::string_view utf8) override;
+    // Recorded as "text" when the cells are the canvas's own characters
+    // (the same picture), else as "cells x y width text".
+    void cells(int x, int y, std::string_view utf8, int cell_width) override;
     int char_width() const override { return char_w_; }
     int line_height() const override { return line_h_; }
     int ascent() const override { return ascent_; }

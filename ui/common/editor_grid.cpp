@@ -7,6 +7,7 @@
 #include "data/dataset.h"
 #include "ui/common/canvas.h"
 #include "ui/common/editor.h"
+#include "ui/common/text_cells.h"
 #include "ui/window.h"
 
 EditorFrontEnd g_ed_front;
@@ -501,8 +502,8 @@ void paint_cell(Canvas& c, int slot, int row, bool hilite) {
     const std::string text = ed_display_text(v, obs, s.showLabels);
     c.set_text_colour(hilite ? COL_HILITE_TEXT : COL_TEXT);
     c.set_background(hilite ? COL_HILITE : COL_WINDOW, false);
-    const int len = static_cast<int>(text.size());
-    c.text(s.colRight[slot] - (len + 1) * s.cellCharWidth - 1, row * s.rowPitch + s.headerTextY, text);
+    const int len = text_columns(text);
+    c.cells(s.colRight[slot] - (len + 1) * s.cellCharWidth - 1, row * s.rowPitch + s.headerTextY, text, s.cellCharWidth);
 }
 
 void paint_frame(Canvas& c) {
@@ -538,7 +539,7 @@ void ed_paint(Canvas& c) {
             char num[16];
             std::snprintf(num, sizeof num, " %d", obs);
             const int len = static_cast<int>(std::strlen(num));
-            c.text(s.cellCharWidth * (10 - len - 1), r * s.rowPitch + s.headerTextY, num);
+            c.cells(s.cellCharWidth * (10 - len - 1), r * s.rowPitch + s.headerTextY, num, s.cellCharWidth);
         }
         c.line(3, r * s.rowPitch + s.dataTop, s.clientWidth, r * s.rowPitch + s.dataTop, COL_SHADOW);
     }
@@ -546,8 +547,8 @@ void ed_paint(Canvas& c) {
         const int v = ed_list_var(abs_col(i));
         if (v > 0 && i <= s.visibleCols) {
             const std::string name = var_name(v);
-            const int len = static_cast<int>(name.size());
-            c.text((s.colRight[i - 1] + s.colRight[i] - s.cellCharWidth * len) / 2, s.headerTextY, name);
+            const int len = text_columns(name);
+            c.cells((s.colRight[i - 1] + s.colRight[i] - s.cellCharWidth * len) / 2, s.headerTextY, name, s.cellCharWidth);
         }
         c.line(s.colRight[i], s.headerTop + 2, s.colRight[i], s.clientHeight, COL_SHADOW);
     }

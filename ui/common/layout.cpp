@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/prefs.h"
+#include "graphics/gph_prefs_store.h"
 
 WindowLayout g_layout;
 WinFont g_window_fonts[WINDOW_FONTS];
@@ -292,6 +293,10 @@ void win_fonts_load_all() {
     for (int i = 0; i < WINDOW_FONTS; ++i) {
         if (win_font_load(FONT_SECTIONS[i], &g_window_fonts[i]) != 0)
             g_window_fonts[i] = win_font_default(i);
+        // The graph font is the graph preferences' own record, which the
+        // Graph window's "&Fonts" changes.
+        if (i == FONT_GRAPH && gph_font_load(&g_gph_prefs.font, GPH_PREFS_SECTION) != 0)
+            g_gph_prefs.font = GphFontDesc{};
         font_changed(i);
     }
     if (win_doedit_font_load("DoEdwind", &g_doedit_font) != 0) g_doedit_font = win_doedit_font_default();
@@ -300,6 +305,7 @@ void win_fonts_load_all() {
 void win_fonts_default_all() {
     for (int i = 0; i < WINDOW_FONTS; ++i) {
         g_window_fonts[i] = win_font_default(i);
+        if (i == FONT_GRAPH) g_gph_prefs.font = GphFontDesc{};
         font_changed(i);
     }
     g_doedit_font = win_doedit_font_default();
@@ -311,7 +317,7 @@ void win_fonts_save_all() {
     const int order[] = {FONT_RESULTS, FONT_VARIABLES, FONT_REVIEW, FONT_EDITOR};
     for (int which : order) win_font_save(FONT_SECTIONS[which], g_window_fonts[which]);
     win_doedit_font_save("DoEdwind", g_doedit_font);
-    win_font_save(FONT_SECTIONS[FONT_GRAPH], g_window_fonts[FONT_GRAPH]);
+    gph_font_save(g_gph_prefs.font, GPH_PREFS_SECTION);
     win_font_save(FONT_SECTIONS[FONT_VIEWER], g_window_fonts[FONT_VIEWER]);
     win_font_save(FONT_SECTIONS[FONT_COMMAND], g_window_fonts[FONT_COMMAND]);
     win_font_save(FONT_SECTIONS[FONT_LOG], g_window_fonts[FONT_LOG]);

@@ -14,12 +14,14 @@ constexpr int LEFT = 80;
 constexpr int HEADER_Y = 15;
 constexpr int TOP = 40;
 
-// The first page's banner: the name drawn in characters and a subtitle.
+// The first page's banner: the name drawn in characters over a subtitle.
+// It starts 45 characters in, so it keeps within 30 columns: an A4 page
+// holds about 78 columns of the default printer font.
 const char* const k_banner[4] = {
-    "  ___                        ",
-    " / _ \\ _ ____   _______  __ ",
-    "| (_) | '__\\ \\ / / -_) \\/ / ",
-    " \\___/|_|   \\_/\\___/_/\\_\\    Statistics and Data Analysis",
+    " _",
+    "/ \\ ._     _  \\/",
+    "\\_/ |  \\/ (/_ /\\",
+    "Statistics and Data Analysis",
 };
 // Printed after the last line of the log.
 const char* const k_closing[4] = {

@@ -94,6 +94,29 @@ long long line_start(long long p) {
     return p;
 }
 
+// Nothing to show from the top: no log, or the top stands at the end of
+// the file or inside its last three bytes. The start of the file's last
+// line shows that line even there (a last line of one character, or an
+// empty one, begins within the last three bytes).
+bool nothing_from_top() {
+    const LogView& v = g_logv;
+    if (v.fd == 0) return true;
+    if (v.top < v.max_top) return false;
+    return v.top >= v.file_size || (v.top > 0 && !is_eol(byte_at(v.top - 1)));
+}
+
+// The end of the file's last line: the line before the final line end
+// when the file ends in one.
+long long last_line_end() {
+    const LogView& v = g_logv;
+    long long p = v.file_size;
+    if (p > 0 && is_eol(byte_at(p - 1))) {
+        const int c = byte_at(--p);
+        if (p > 0 && is_eol(byte_at(p - 1)) && byte_at(p - 1) != c) --p;
+    }
+    return p;
+}
+
 void scroll_position() {
     if (s_ops.set_scrollbar) s_ops.set_scrollbar(logv_scroll_position());
 }
@@ -120,7 +143,7 @@ void logv_set_ops(const LogvOps& ops) { s_ops = ops; }
 
 int logv_scroll_position() {
     const LogView& v = g_logv;
-    return v.max_top > 0 ? static_cast<int>(v.top * SCROLL_RANGE / v.max_top) : 0;
+    return v.max_top > 0 ? static_cast<int>(std::min(v.top, v.max_top) * SCROLL_RANGE / v.max_top) : 0;
 }
 
 void logv_opened(int fd) {
@@ -246,7 +269,7 @@ std::string logv_get_row(int r, int* sel_from, int* sel_to) {
     LogView& v = g_logv;
     *sel_from = *sel_to = 0;
     if (v.row_start.size() < static_cast<size_t>(r) + 2) v.row_start.resize(static_cast<size_t>(r) + 2, -1);
-    if (v.fd == 0 || v.top >= v.max_top) {
+    if (nothing_from_top()) {
         v.past_end = true;
         v.row_start[static_cast<size_t>(r)] = v.file_size;
         return "~";
@@ -283,7 +306,7 @@ void logv_fill_rows() {
     LogView& v = g_logv;
     v.rows = v.line_height > 0 ? v.client_height / v.line_height : 0;
     v.row_start.assign(static_cast<size_t>(v.rows) + 2, v.file_size);
-    if (v.fd == 0 || v.top >= v.max_top) {
+    if (nothing_from_top()) {
         v.past_end = true;
         return;
     }
@@ -309,13 +332,14 @@ void logv_paint(Canvas& c, int width, const TextColours& colours) {
         const int y = r * v.line_height;
         c.set_background(colours.window, true);
         c.set_text_colour(colours.text);
-        c.text(0, y, text);
+        c.cells(0, y, text, v.char_width);
         if (to > from) {
             any_selected = true;
             c.set_background(colours.highlight, true);
             c.set_text_colour(colours.highlight_text);
-            c.text(from * v.char_width, y, std::string_view(text).substr(static_cast<size_t>(from),
-                                                                          static_cast<size_t>(to - from)));
+            c.cells(from * v.char_width, y,
+                    std::string_view(text).substr(static_cast<size_t>(from), static_cast<size_t>(to - from)),
+                    v.char_width);
         }
     }
     if (!any_selected) v.has_selection = false;
@@ -346,7 +370,15 @@ void logv_vscroll(int code, int position) {
     }
     case LOGV_THUMB: place(static_cast<long long>(position) * std::max(0LL, v.max_top) / SCROLL_RANGE); break;
     case LOGV_TOP: place(0); break;
-    case LOGV_BOTTOM: place(v.max_top); break;
+    case LOGV_BOTTOM:
+        // The last line at the top, also when it begins within the last
+        // three bytes (the file ends in a line end).
+        v.top = std::max(0LL, last_line_end());
+        logv_seek_window();
+        scroll_position();
+        logv_fill_rows();
+        update_all();
+        break;
     default: break;
     }
 }

@@ -78,7 +78,7 @@ void page_draw_line(Canvas& canvas, std::string_view line, int x0, int y, int ch
     page_pieces(line, pieces);
     for (const PagePiece& p : pieces) {
         canvas.set_text_colour(p.colour);
-        canvas.text(x0 + p.column * char_width, y, p.text);
+        canvas.cells(x0 + p.column * char_width, y, p.text, char_width);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/output.h"
 #include "ui/common/canvas.h"
 #include "ui/common/results_buffer.h"
 #include "ui/common/table_copy.h"
@@ -76,7 +77,7 @@ void paint_line(Canvas& c, int row, int line, LineCells& cells, const uint32_t c
                 c.set_background(colours[0], false);
                 c.set_text_colour(style_colour(colours, style_of(k)));
             }
-            c.text(k * g_rview.char_width, y, piece(k, k + 1));
+            c.cells(k * g_rview.char_width, y, piece(k, k + 1), g_rview.char_width);
         }
         c.set_background(colours[0], false);
         return;
@@ -85,7 +86,7 @@ void paint_line(Canvas& c, int row, int line, LineCells& cells, const uint32_t c
         int e = k + 1;
         while (e < n && style_of(e) == style_of(k)) ++e;
         c.set_text_colour(style_colour(colours, style_of(k)));
-        c.text(k * g_rview.char_width, y, piece(k, e));
+        c.cells(k * g_rview.char_width, y, piece(k, e), g_rview.char_width);
         k = e;
     }
 }
@@ -109,6 +110,9 @@ void rview_set_linegap(int pixels) {
 
 void rview_set_rows(int client_height) {
     g_rview.rows = std::max(0, client_height) / g_rview.line_height;
+    // Output pages by the window: two rows stay for the prompt and
+    // --more--. A window of two rows or fewer does not page.
+    g_chan[CHAN_RESULTS].pagesize = std::max(0, g_rview.rows - 2);
     win_more_reset_count();
     rview_scrollbar();
 }

@@ -39,7 +39,8 @@ int rview_line_at_row(int row);
 // New font metrics (or, with no window, 10 by 10); rows follow.
 void rview_set_metrics(int text_height, int char_width);
 void rview_set_linegap(int pixels);
-// Rows from the client height; the --more-- count restarts.
+// Rows from the client height; the Results channel's page size becomes
+// rows - 2 and the --more-- count restarts.
 void rview_set_rows(int client_height);
 void rview_scrollbar();
 // Paints the rows that cross the pixel rows top to bottom (excluded) in

@@ -115,7 +115,7 @@ EditorGrid::EditorGrid(QWidget* parent) : QAbstractScrollArea(parent) {
 void EditorGrid::measure() {
     const QFontMetrics cell(cell_font());
     const QFontMetrics button(buttons_[0]->font());
-    ed_set_metrics(cell.height(), cell.averageCharWidth(), (button.height() + button.leading()) * 3 / 2,
+    ed_set_metrics(cell.height(), win_cell_width(cell_font()), (button.height() + button.leading()) * 3 / 2,
                    10 * button.averageCharWidth());
     edit_->setFont(cell_font());
 }
@@ -214,7 +214,7 @@ void EditorGrid::paintEvent(QPaintEvent*) {
     canvas.set_background(0xF0F0F0, false);
     char label[40];
     std::snprintf(label, sizeof label, "%-30s", ed_edit_label().c_str());
-    canvas.text(g_ed->cellCharWidth, g_ed->cellMargin + g_ed->buttonHeight, label);
+    canvas.cells(g_ed->cellCharWidth, g_ed->cellMargin + g_ed->buttonHeight, label, g_ed->cellCharWidth);
 }
 
 void EditorGrid::resizeEvent(QResizeEvent* event) {

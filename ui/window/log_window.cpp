@@ -260,7 +260,7 @@ void win_log_font_changed() {
     g_log_window->setFont(font);
     const QFontMetrics metrics(font);
     g_logv.line_height = std::max(1, metrics.height());
-    g_logv.char_width = std::max(1, metrics.averageCharWidth());
+    g_logv.char_width = win_cell_width(font);
     if (g_logv.fd > 0) logv_fill_rows();
     g_log_window->viewport()->update();
 }
@@ -490,6 +490,9 @@ int win_log_print_on(QPrinter* printer, const WinFont& font) {
 
 int win_log_print() {
     if (g_logv.fd <= 0) return 1;
+    // The Log window is opened first: the header's date and time are those
+    // of its making.
+    if (!g_log_window) win_log_raise();
     static QString last;
     QPrinter printer(QPrinter::HighResolution);
     if (!last.isEmpty()) printer.setPrinterName(last);

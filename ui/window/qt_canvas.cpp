@@ -1,6 +1,12 @@
 // The canvas of the windows painted by the program, on a QPainter.
 #include "ui/window/qt_canvas.h"
 
+#include <QFontInfo>
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
+
 #include "ui/common/text_cells.h"
 #include "ui/window/window_layout.h"
 
@@ -13,6 +19,13 @@ QString win_qstring(std::string_view utf8) {
     return QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
 }
 
+int win_cell_width(const QFont& font) {
+    const QFontMetricsF m(font);
+    const qreal advance = QFontInfo(font).fixedPitch() ? m.horizontalAdvance(QLatin1Char('0')) : m.averageCharWidth();
+    // An eighth of a pixel is rounding in the face's metrics, not ink.
+    return std::max(1, static_cast<int>(std::ceil(advance - 0.125)));
+}
+
 TextColours win_text_colours(const QPalette& p) {
     const auto rgb_of = [](const QColor& c) { return static_cast<uint32_t>(c.rgb()) & 0xFFFFFFu; };
     TextColours colours;
@@ -23,7 +36,8 @@ TextColours win_text_colours(const QPalette& p) {
     return colours;
 }
 
-QtCanvas::QtCanvas(QPainter* painter) : painter_(painter), metrics_(painter->font()) {}
+QtCanvas::QtCanvas(QPainter* painter)
+    : painter_(painter), metrics_(painter->font()), cell_width_(win_cell_width(painter->font())) {}
 
 void QtCanvas::fill_rect(int x, int y, int width, int height, uint32_t colour) {
     painter_->fillRect(x, y, width, height, rgb(colour));
@@ -46,6 +60,7 @@ void QtCanvas::line(int x1, int y1, int x2, int y2, uint32_t colour) {
 void QtCanvas::set_font(const WinFont& font) {
     painter_->setFont(win_qfont(font));
     metrics_ = QFontMetrics(painter_->font());
+    cell_width_ = win_cell_width(painter_->font());
 }
 
 void QtCanvas::set_text_colour(uint32_t colour) { text_colour_ = rgb(colour); }
@@ -63,7 +78,19 @@ void QtCanvas::text(int x, int y, std::string_view utf8) {
     painter_->drawText(x, y + metrics_.ascent(), s);
 }
 
-int QtCanvas::char_width() const { return metrics_.averageCharWidth(); }
+void QtCanvas::cells(int x, int y, std::string_view utf8, int cell_width) {
+    const std::u32string chars = text_shown(utf8);
+    const int n = static_cast<int>(chars.size());
+    if (opaque_) painter_->fillRect(x, y, n * cell_width, metrics_.height(), back_);
+    painter_->setPen(text_colour_);
+    const int baseline = y + metrics_.ascent();
+    for (int k = 0; k < n; ++k) {
+        if (chars[static_cast<size_t>(k)] == U' ') continue;
+        painter_->drawText(x + k * cell_width, baseline, QString::fromUcs4(&chars[static_cast<size_t>(k)], 1));
+    }
+}
+
+int QtCanvas::char_width() const { return cell_width_; }
 int QtCanvas::line_height() const { return metrics_.height(); }
 int QtCanvas::ascent() const { return metrics_.ascent(); }
 int QtCanvas::text_width(std::string_view utf8) const { return metrics_.horizontalAdvance(win_qstring(utf8)); }

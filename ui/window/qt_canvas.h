@@ -11,6 +11,12 @@
 // Text across the toolkit's boundary: UTF-8, invalid bytes as Latin-1.
 QString win_qstring(std::string_view utf8);
 
+// The width of a character cell of a font on the grid of the windows we
+// paint: the face's real advance (a digit's, or the average of a face
+// that is not fixed-pitch) rounded up, so that a glyph never passes its
+// cell; at least 1.
+int win_cell_width(const QFont& font);
+
 // The text colours of a window's palette: base, text and highlight.
 TextColours win_text_colours(const QPalette& palette);
 
@@ -24,6 +30,8 @@ public:
     void set_text_colour(uint32_t colour) override;
     void set_background(uint32_t colour, bool opaque) override;
     void text(int x, int y, std::string_view utf8) override;
+    void cells(int x, int y, std::string_view utf8, int cell_width) override;
+    // The width of a cell of the current font (win_cell_width).
     int char_width() const override;
     int line_height() const override;
     int ascent() const override;
@@ -32,6 +40,7 @@ public:
 private:
     QPainter* painter_;
     QFontMetrics metrics_;
+    int cell_width_;
     QColor text_colour_ = Qt::black;
     QColor back_ = Qt::white;
     bool opaque_ = false;

@@ -5,6 +5,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -111,20 +113,52 @@ PromptAnswer colour(const PromptRequest& r) {
     return a;
 }
 
+// The screen's dots per inch, by which the dialog's points and the
+// records' pixels convert.
+qreal screen_dpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96;
+    return dpi > 0 ? dpi : 96;
+}
+
+// The parts of a font the dialog lets the user change.
+bool same_choice(const QFont& a, const QFont& b) {
+    return a.family() == b.family() && a.styleName() == b.styleName() && a.pointSizeF() == b.pointSizeF() &&
+           a.weight() == b.weight() && a.italic() == b.italic() && a.underline() == b.underline() &&
+           a.strikeOut() == b.strikeOut();
+}
+
 PromptAnswer font(const PromptRequest& r) {
     QFont initial(QString::fromUtf8(r.font.face.c_str()));
-    if (r.font.height != 0) initial.setPixelSize(r.font.height < 0 ? -r.font.height : r.font.height);
+    // The dialog lists sizes in points: the pixel height is handed over as
+    // points, and an answer turned back to the nearest pixel.
+    if (r.font.height != 0)
+        initial.setPointSizeF((r.font.height < 0 ? -r.font.height : r.font.height) * 72.0 / screen_dpi());
     initial.setWeight(static_cast<QFont::Weight>(r.font.weight <= 0 ? 400 : r.font.weight));
     initial.setItalic(r.font.italic);
+    // The style the face really has at that weight (a face without a light
+    // style is shown in its regular one), so the dialog starts on it.
+    const QString style = QFontInfo(initial).styleName();
+    if (!style.isEmpty()) initial.setStyleName(style);
+    QFontDialog dialog(owner());
+    dialog.setWindowTitle(shown(r.caption));
     QFontDialog::FontDialogOptions options = QFontDialog::DontUseNativeDialog;
     if (r.font.fixed_pitch_only) options |= QFontDialog::MonospacedFonts;
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, initial, owner(), shown(r.caption), options);
+    dialog.setOptions(options);
+    dialog.setCurrentFont(initial);
+    // The dialog shows sizes in its own steps: what it made of the start.
+    const QFont started = dialog.currentFont();
     PromptAnswer a;
-    if (!ok) return a;
+    if (dialog.exec() != QDialog::Accepted) return a;
     a.result = PromptResult::OK;
+    const QFont chosen = dialog.selectedFont();
+    // OK without a change gives back the font it started from, to the pixel.
+    if (same_choice(chosen, started)) {
+        a.font = r.font;
+        return a;
+    }
     a.font.face = chosen.family().toStdString();
-    a.font.height = chosen.pixelSize() > 0 ? -chosen.pixelSize() : -chosen.pointSize();
+    a.font.height = chosen.pixelSize() > 0 ? -chosen.pixelSize() : -qRound(chosen.pointSizeF() * screen_dpi() / 72.0);
     a.font.weight = chosen.weight();
     a.font.italic = chosen.italic();
     return a;

@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 
 #include <string>
@@ -37,6 +38,15 @@ QPointer<ResultsWindow> g_results_window;
 namespace {
 
 QPointer<QMdiSubWindow> s_active_child;
+
+// The toolkit's style with scroll bars one pixel narrower.
+class NarrowBarStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_ScrollBarExtent && value > 8 ? value - 1 : value;
+    }
+};
 bool s_focus_return = false;   // the focus goes back to the Command window
 
 // A screen value (red in the low byte) as 0xRRGGBB.
@@ -78,6 +88,13 @@ void install_ops() {
 }  // namespace
 
 ResultsWindow::ResultsWindow(QWidget* parent) : QAbstractScrollArea(parent) {
+    // No edge inside the window's border and a scroll bar a pixel
+    // narrower than the style's: the text starts at the client area's
+    // corner, and 80 columns of the default font fit the default place.
+    setFrameShape(QFrame::NoFrame);
+    auto* bar_style = new NarrowBarStyle;
+    bar_style->setParent(verticalScrollBar());
+    verticalScrollBar()->setStyle(bar_style);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -110,7 +127,7 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QAbstractScrollArea(parent) {
 void ResultsWindow::font_metrics() {
     setFont(win_qfont(g_window_fonts[FONT_RESULTS]));
     const QFontMetrics m(font());
-    rview_set_metrics(m.height(), m.averageCharWidth());
+    rview_set_metrics(m.height(), win_cell_width(font()));
     rview_set_rows(viewport()->height());
     viewport()->update();
 }

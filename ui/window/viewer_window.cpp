@@ -144,7 +144,7 @@ ViewerGeometry ViewerWindow::viewer_geometry() const {
     g.label_w = b.horizontalAdvance("Command:");
     const QFontMetrics t(text_font_);
     g.line_h = t.height() + t.leading() + 1;
-    g.char_w = t.averageCharWidth();
+    g.char_w = win_cell_width(text_font_);
     g.client_w = viewport()->width();
     g.client_h = viewport()->height();
     return g;

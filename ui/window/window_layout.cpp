@@ -5,7 +5,13 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
+#include <QFontInfo>
+#include <QFontMetricsF>
+
 #include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "ui/common/font_faces.h"
 #include "ui/common/prompt.h"
@@ -75,10 +81,34 @@ void win_layout_apply_defaults() {
     win_results_set_linegap(1);
 }
 
+namespace {
+
+// The largest pixel size at which the family's advance does not pass the
+// width (at least 1), measured once for each family and width.
+int pixel_size_for_advance(const char* family, int width) {
+    static std::map<std::pair<std::string, int>, int> known;
+    const auto key = std::make_pair(std::string(family), width);
+    const auto found = known.find(key);
+    if (found != known.end()) return found->second;
+    QFont f{QString::fromUtf8(family)};
+    int best = 1;
+    for (int size = 2; size <= 4 * width + 8; ++size) {
+        f.setPixelSize(size);
+        // A sixty-fourth of a pixel is the face's rounding, not a wider glyph.
+        if (QFontMetricsF(f).horizontalAdvance(QLatin1Char('0')) > width + 1.0 / 64) break;
+        best = size;
+    }
+    known.emplace(key, best);
+    return best;
+}
+
+}  // namespace
+
 QFont win_qfont(const WinFont& font) {
-    const FaceChoice face = font_face_for(font.face, font.height);
+    const FaceChoice face = font_face_for(font.face, font.height, font.width);
     QFont f = face.family ? QFont(QString::fromUtf8(face.family)) : QApplication::font();
     if (face.pixel_size > 0) f.setPixelSize(face.pixel_size);
+    else if (face.cell_width > 0) f.setPixelSize(pixel_size_for_advance(face.family, face.cell_width));
     if (font.weight > 0) f.setWeight(static_cast<QFont::Weight>(font.weight > 1000 ? 1000 : font.weight));
     f.setItalic(font.italic != 0);
     f.setUnderline(font.underline != 0);
@@ -89,16 +119,23 @@ QFont win_qfont(const WinFont& font) {
 }
 
 bool win_font_ask(WinFont* font, bool fixed_pitch_only) {
+    // The dialog starts from the face, size and weight that painting uses,
+    // not from the record's names, which stand for other faces here.
+    const QFontInfo shown(win_qfont(*font));
     PromptRequest r;
     r.kind = PromptKind::FONT;
     r.caption = "Font";
-    r.font.face = font->face;
-    r.font.height = font->height;
-    r.font.weight = font->weight;
-    r.font.italic = font->italic != 0;
+    r.font.face = shown.family().toStdString();
+    r.font.height = -shown.pixelSize();
+    r.font.weight = shown.weight();
+    r.font.italic = shown.italic();
     r.font.fixed_pitch_only = fixed_pitch_only;
     const PromptAnswer a = ui_ask(r);
     if (!a.accepted()) return false;
+    // OK without a change keeps the record, so the text stays as it was.
+    if (a.font.face == r.font.face && a.font.height == r.font.height && a.font.weight == r.font.weight &&
+        a.font.italic == r.font.italic)
+        return true;
     std::snprintf(font->face, sizeof font->face, "%s", a.font.face.c_str());
     font->height = a.font.height;
     font->weight = a.font.weight;
@@ -110,7 +147,8 @@ bool win_font_ask(WinFont* font, bool fixed_pitch_only) {
 bool win_font_choose(int which) {
     if (which < 0 || which >= WINDOW_FONTS) return false;
     // The character-cell windows offer fixed-pitch faces only.
-    if (!win_font_ask(&g_window_fonts[which], which == FONT_RESULTS || which == FONT_LOG)) return false;
+    const bool grid = which == FONT_RESULTS || which == FONT_LOG || which == FONT_VIEWER || which == FONT_EDITOR;
+    if (!win_font_ask(&g_window_fonts[which], grid)) return false;
     if (g_font_changed) g_font_changed(which);
     return true;
 }

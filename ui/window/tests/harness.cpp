@@ -96,3 +96,15 @@ QWidget* find_widget(QWidget* root, const char* name) {
     if (root->objectName() == name) return root;
     return root->findChild<QWidget*>(name);
 }
+
+std::vector<std::set<int>> inks_by_cell(const QImage& image, int x0, int top, int height, int cell_width,
+                                        int columns, const std::function<int(QRgb)>& classify) {
+    std::vector<std::set<int>> cells(static_cast<size_t>(columns));
+    for (int y = std::max(0, top); y < std::min(image.height(), top + height); ++y) {
+        for (int x = std::max(0, x0); x < std::min(image.width(), x0 + columns * cell_width); ++x) {
+            const int ink = classify(image.pixel(x, y));
+            if (ink >= 0) cells[static_cast<size_t>((x - x0) / cell_width)].insert(ink);
+        }
+    }
+    return cells;
+}

@@ -2,12 +2,15 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "ui/common/prompt.h"
 
@@ -49,3 +52,9 @@ void post_key_to_modal(int key);
 
 // The widget of the given object name below root (null when none).
 QWidget* find_widget(QWidget* root, const char* name);
+
+// The inks in each cell of a painted character grid: the columns start at
+// x0, cell_width apart, on the pixel rows top to top + height. classify
+// names the ink of a pixel, or gives -1 for the background.
+std::vector<std::set<int>> inks_by_cell(const QImage& image, int x0, int top, int height, int cell_width,
+                                        int columns, const std::function<int(QRgb)>& classify);

@@ -1,6 +1,7 @@
 // Window fonts as the toolkit makes them, and the canvas that our painted windows draw through.
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -48,9 +49,17 @@ TEST(WindowFonts, NamesResolveToThePinnedFaces) {
         EXPECT_EQ(info.family(), expected);
         EXPECT_EQ(info.fixedPitch(), c.fixed);
     }
-    // The bitmap faces are drawn no smaller than reads well.
-    WinFont small = win_font_default(FONT_RESULTS);
-    EXPECT_EQ(QFontInfo(win_qfont(small)).pixelSize(), 12);
+    // The bitmap faces are drawn at the largest size whose advance does
+    // not pass the bitmap face's width, which their cells then have.
+    for (int which : {FONT_RESULTS, FONT_LOG, FONT_EDITOR}) {
+        SCOPED_TRACE(which);
+        const WinFont rec = win_font_default(which);
+        QFont f = win_qfont(rec);
+        EXPECT_EQ(win_cell_width(f), rec.width);
+        EXPECT_LE(QFontMetricsF(f).horizontalAdvance(QLatin1Char('0')), rec.width + 1.0 / 64);
+        f.setPixelSize(f.pixelSize() + 1);
+        EXPECT_GT(QFontMetricsF(f).horizontalAdvance(QLatin1Char('0')), rec.width + 1.0 / 64);
+    }
 }
 
 TEST(WindowText, InvalidBytesShowAsLatin1) {
@@ -79,7 +88,10 @@ TEST(WindowCanvas, TextInksItsBoxAndInvertFlipsItsRectangle) {
         canvas.text(10, 5, "HELLO");
         box_w = canvas.text_width("HELLO");
         box_h = canvas.line_height();
-        EXPECT_EQ(box_w, 5 * canvas.char_width());   // a fixed-pitch face
+        // A fixed-pitch face: the text fits the cells of its characters,
+        // which are its advance rounded up.
+        EXPECT_LE(box_w, 5 * canvas.char_width());
+        EXPECT_GT(box_w, 4 * canvas.char_width());
         canvas.invert_rect(150, 10, 20, 10);
     }
     int inside = 0, outside = 0;

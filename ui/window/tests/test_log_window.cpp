@@ -2,6 +2,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QPageSize>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -12,7 +14,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "data/dataset.h"
 #include "data/variables.h"
@@ -21,6 +25,7 @@
 #include "tests/unit/test_support.h"
 #include "ui/common/log_print.h"
 #include "ui/common/log_view.h"
+#include "ui/common/text_cells.h"
 #include "ui/common/var_window.h"
 #include "ui/window.h"
 #include "ui/window/frame.h"
@@ -153,6 +158,48 @@ TEST_F(LogWindowTest, PrintsEveryPageToAPdf) {
     EXPECT_EQ(pages, laid_out);
 }
 
+// File > Print Log opens the Log window first, so that the header carries
+// the date and time of its making; the banner keeps on an A4 page.
+TEST_F(LogWindowTest, PrintLogOpensTheWindowAndTheBannerFitsA4) {
+    ScopedHome home(dir_);
+    frame()->show();
+    const std::string path = dir_ + "/print.log";
+    write_file(path, ". display 1\r\n1\r\n");
+    choose_file(path);
+    post_to_modal([](QWidget* w) {
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == "OK") b->click();
+    });
+    ASSERT_EQ(win_log_open_dialog(), 1);
+    ASSERT_FALSE(g_log_window);
+    g_logv.stamp[0] = '\0';
+    bool asked = false;
+    post_to_modal([&asked](QWidget* w) {
+        asked = true;
+        qobject_cast<QDialog*>(w)->reject();   // the print dialog, cancelled
+    });
+    win_frame_command(9);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(g_log_window);
+    EXPECT_EQ(std::strlen(g_logv.stamp), 24u) << g_logv.stamp;
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    const WinFont font = win_log_print_font(&printer);
+    const LogPrintPage page = win_log_print_page(&printer, font);
+    const int width = printer.pageLayout().paintRectPixels(printer.resolution()).width();
+    const double char_width = page.banner_x / 45.0;
+    const std::vector<LogPrintItem> items = logprint_layout(g_logv.fd, page, LogPrintSettings{});
+    ASSERT_GT(items.size(), 5u);
+    // The header, then the four lines of the banner.
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(items[i].text);
+        EXPECT_LE(items[i].x + text_columns(items[i].text) * char_width, width);
+    }
+    EXPECT_NE(items[0].text.find(g_logv.stamp), std::string::npos);
+}
+
 // "Fonts..." in Output Settings picks the printer font: Cancel keeps the
 // old one, OK stores it, and the pages are laid out in it.
 TEST_F(LogWindowTest, OutputSettingsFontIsThePrintFont) {
@@ -194,7 +241,8 @@ TEST_F(LogWindowTest, OutputSettingsFontIsThePrintFont) {
         const PromptRequest& asked = prompter().requests.back();
         EXPECT_EQ(asked.kind, PromptKind::FONT);
         EXPECT_TRUE(asked.font.fixed_pitch_only);
-        EXPECT_EQ(asked.font.face, "Courier New");
+        // The face that stands for Courier New here.
+        EXPECT_EQ(asked.font.face, "Liberation Mono");
         WinFont stored;
         EXPECT_EQ(logprint_font_load(&stored), ok ? 0 : 1) << last;
         if (!ok) {

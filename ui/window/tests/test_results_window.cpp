@@ -4,17 +4,28 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRadioButton>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QTest>
 
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+
 #include "engine/settings.h"
+#include "ui/common/general_prefs.h"
+#include "ui/common/layout.h"
 #include "ui/common/results_buffer.h"
 #include "ui/common/results_view.h"
 #include "ui/common/table_copy.h"
 #include "ui/window.h"
 #include "ui/window/frame.h"
+#include "ui/window/qt_prompter.h"
 #include "ui/window/results_window.h"
 #include "ui/window/tests/harness.h"
 #include "ui/window/text_windows.h"
+#include "ui/window/window_layout.h"
 
 namespace {
 
@@ -115,6 +126,140 @@ TEST_F(ResultsWindowTest, PaintsTheRingAndFollowsTheLineGap) {
     EXPECT_LT(g_rview.rows, rows);
     EXPECT_EQ(g_rbuf.more_count, g_rview.rows - 2);
     win_results_set_linegap(1);
+}
+
+// The ink of a pixel on a black background: 0 red, 1 green, 2 both (two
+// runs painted the same pixel); -1 the background.
+int red_green_ink(QRgb p) {
+    const bool red = qRed(p) >= 48, green = qGreen(p) >= 48;
+    return red && green ? 2 : red ? 0 : green ? 1 : -1;
+}
+
+// Every character stands in its own cell: runs of two styles side by side
+// never paint the same cell, also in faces whose advance is not a whole
+// pixel, and the last run ends where its columns do.
+TEST_F(ResultsWindowTest, NoTwoRunsPaintTheSameCell) {
+    const ResultsColours saved_colours = g_rescolor;
+    const WinFont saved_font = g_window_fonts[FONT_RESULTS];
+    g_rescolor.table[0] = 0x000000;   // background
+    g_rescolor.table[1] = 0x0000FF;   // plain text: red (red in the low byte)
+    g_rescolor.table[3] = 0x00FF00;   // results: green
+    const std::string text = "F(  1,   198) =", result = "1759.47";
+    qobject_cast<QMdiSubWindow*>(g_results_window->parentWidget())->resize(760, 300);
+    g_rview.has_selection = false;
+    const struct {
+        const char* face;
+        int height, width;
+    } fonts[] = {{"Orvex 6x8", -8, 6}, {"DejaVu Sans Mono", -12, 0}, {"Liberation Mono", -13, 0}, {"Arial", -12, 0}};
+    for (const auto& f : fonts) {
+        SCOPED_TRACE(f.face);
+        std::snprintf(g_window_fonts[FONT_RESULTS].face, sizeof g_window_fonts[FONT_RESULTS].face, "%s", f.face);
+        g_window_fonts[FONT_RESULTS].height = f.height;
+        g_window_fonts[FONT_RESULTS].width = f.width;
+        g_results_window->font_metrics();
+        win_rbuf_init();
+        std::string kinds;
+        for (int i = 0; i < 3; ++i) {
+            win_rbuf_append(text.c_str(), 0);
+            win_rbuf_append(result.c_str(), 2);
+            kinds += std::string(text.size(), 'r') + std::string(result.size(), 'g');
+        }
+        win_rbuf_append("\n", 0);
+        g_results_window->viewport()->repaint();
+        const int columns = static_cast<int>(kinds.size());
+        ASSERT_GE(g_results_window->viewport()->width(), columns * g_rview.char_width);
+        const QImage image = g_results_window->viewport()->grab().toImage();
+        const int row = g_rview.rows - 2;   // the line above the current one
+        const auto cells = inks_by_cell(image, 0, row * g_rview.line_height, g_rview.text_height, g_rview.char_width,
+                                        columns, red_green_ink);
+        int inked = 0;
+        for (int c = 0; c < columns; ++c) {
+            const std::set<int> own{kinds[static_cast<size_t>(c)] == 'r' ? 0 : 1};
+            if (!cells[static_cast<size_t>(c)].empty()) ++inked;
+            EXPECT_TRUE(cells[static_cast<size_t>(c)].empty() || cells[static_cast<size_t>(c)] == own)
+                << "column " << c;
+        }
+        EXPECT_GT(inked, columns / 2);
+        // Nothing right of the last column.
+        const auto beyond = inks_by_cell(image, columns * g_rview.char_width, row * g_rview.line_height,
+                                         g_rview.text_height, g_rview.char_width, 4, red_green_ink);
+        for (const auto& cell : beyond) EXPECT_TRUE(cell.empty());
+    }
+    g_rescolor = saved_colours;
+    g_window_fonts[FONT_RESULTS] = saved_font;
+    g_results_window->font_metrics();
+}
+
+// The default Results window holds 80 columns of its default font in the
+// default slot, and an 80-character line shows its last character.
+TEST_F(ResultsWindowTest, DefaultSlotHoldsEightyColumns) {
+    layout_set_screen(1024, 768);
+    win_layout_defaults();
+    win_layout_follow();
+    g_window_fonts[FONT_RESULTS] = win_font_default(FONT_RESULTS);
+    g_results_window->font_metrics();
+    process_events();
+    EXPECT_EQ(g_rview.char_width, 6);
+    EXPECT_GE(g_results_window->viewport()->width(), 80 * g_rview.char_width);
+    EXPECT_GE(g_rview.rows, 20);
+    win_rbuf_init();
+    win_results_write((std::string(79, '-') + "X\n").c_str());
+    g_results_window->viewport()->repaint();
+    const QImage image = g_results_window->viewport()->grab().toImage();
+    const QRgb back = image.pixel(image.width() - 1, 0);
+    const auto cells = inks_by_cell(image, 79 * g_rview.char_width, (g_rview.rows - 2) * g_rview.line_height,
+                                    g_rview.text_height, g_rview.char_width, 1, [back](QRgb p) {
+                                        return std::abs(qGray(p) - qGray(back)) > 64 ? 0 : -1;
+                                    });
+    EXPECT_FALSE(cells[0].empty());
+}
+
+// The "&Fonts" dialogs of the character-cell windows offer fixed-pitch
+// faces and start from the face, size and weight that painting uses.
+TEST_F(ResultsWindowTest, FontsDialogsStartFromThePaintedFace) {
+    for (int which : {FONT_RESULTS, FONT_LOG, FONT_VIEWER, FONT_EDITOR}) {
+        SCOPED_TRACE(which);
+        g_window_fonts[which] = win_font_default(which);
+        const QFontInfo painted(win_qfont(g_window_fonts[which]));
+        prompter().clear();
+        EXPECT_FALSE(win_font_choose(which));   // cancelled: nothing changes
+        ASSERT_EQ(prompter().requests.size(), 1u);
+        const PromptFont& asked = prompter().requests[0].font;
+        EXPECT_TRUE(asked.fixed_pitch_only);
+        EXPECT_EQ(asked.face, painted.family().toStdString());
+        EXPECT_EQ(asked.height, -painted.pixelSize());
+        EXPECT_EQ(asked.weight, painted.weight());
+        EXPECT_EQ(g_window_fonts[which].face, std::string(win_font_default(which).face));
+    }
+}
+
+// OK in the toolkit's font dialog without a change keeps the Results text
+// as it was: its face record, its size and its grid.
+TEST_F(ResultsWindowTest, FontsDialogOkWithoutAChangeKeepsTheText) {
+    g_window_fonts[FONT_RESULTS] = win_font_default(FONT_RESULTS);
+    g_results_window->font_metrics();
+    const int width = g_rview.char_width, height = g_rview.text_height;
+    const int pixels = g_results_window->font().pixelSize();
+    QtPrompter toolkit;
+    ui_set_prompter(&toolkit);
+    QString started;
+    bool fixed = false;
+    post_to_modal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFontDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        started = dialog->currentFont().family();
+        fixed = dialog->testOption(QFontDialog::MonospacedFonts);
+        dialog->accept();
+    });
+    const bool chosen = win_font_choose(FONT_RESULTS);
+    ui_set_prompter(&prompter());
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(started, "DejaVu Sans Mono");
+    EXPECT_TRUE(fixed);
+    EXPECT_STREQ(g_window_fonts[FONT_RESULTS].face, "Orvex 6x8");
+    EXPECT_EQ(g_results_window->font().pixelSize(), pixels);
+    EXPECT_EQ(g_rview.char_width, width);
+    EXPECT_EQ(g_rview.text_height, height);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "engine/file_layer.h"
@@ -93,6 +96,64 @@ TEST_F(ViewerWindowTest, WhelpOpensTheViewerAndAClickFollowsALink) {
     QTest::keyClick(g_viewer_window, Qt::Key_B);
     EXPECT_EQ(title(), "Orvex Help [regress]");
     EXPECT_FALSE(g_viewer_window->button(VIEW_BUTTON_BACK)->isEnabled());
+}
+
+// The ink of a pixel on the Viewer's white: 0 black text, 1 the green of
+// links, 2 the blue of emphasis, 3 a mix of them; -1 the background. The
+// hue of a blend with white does not depend on how much ink there is.
+int viewer_ink(QRgb p) {
+    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+    const int dark = 255 - std::min({r, g, b});
+    if (dark < 24) return -1;
+    const double green = double(g - std::max(r, b)) / dark, blue = double(b - std::max(r, g)) / dark;
+    if (green < 0.12 && blue < 0.12) return 0;
+    if (green > 0.35 && blue < 0.1) return 1;
+    if (blue > 0.7) return 2;
+    return 3;
+}
+
+// The page stands on its character grid far along a line: each column
+// holds only the ink of its kind, the blank before a link stays blank, and
+// a doubled mark shows one character in its own column.
+TEST_F(ViewerWindowTest, PageTextStandsOnItsColumns) {
+    const std::string pad(36, 'x');
+    write_file(dir_ + "/grid.hlp",
+               pad + " Go to @myhelp@, see ^this^ user@@example 2^^3 @regress!linear regression@ end\n");
+    // What shows, and the ink of each column: T text, L link, E emphasis,
+    // blank none.
+    const std::string shown = pad + " Go to myhelp, see this user@example 2^3 linear regression end";
+    const std::string kinds = std::string(36, 'T') + " TT TT LLLLLLT TTT EEEE TTTTTTTTTTTT TTT LLLLLL LLLLLLLLLL TTT";
+    ASSERT_EQ(shown.size(), kinds.size());
+    const struct {
+        const char* face;
+        int height, width;
+    } fonts[] = {{"Orvex 5x12", -12, 5}, {"DejaVu Sans Mono", -12, 0}, {"Liberation Mono", -13, 0}};
+    for (const auto& f : fonts) {
+        SCOPED_TRACE(f.face);
+        std::snprintf(g_window_fonts[FONT_VIEWER].face, sizeof g_window_fonts[FONT_VIEWER].face, "%s", f.face);
+        g_window_fonts[FONT_VIEWER].height = f.height;
+        g_window_fonts[FONT_VIEWER].width = f.width;
+        if (g_viewer_window) g_viewer_window->font_changed();
+        ASSERT_EQ(whelp("grid"), 0);
+        ASSERT_TRUE(g_viewer_window);
+        sub()->resize(900, 300);
+        process_events();
+        const ViewerGeometry g = g_viewer_window->viewer_geometry();
+        ASSERT_GE(g.client_w, 10 + static_cast<int>(shown.size()) * g.char_w);
+        const QImage image = g_viewer_window->viewport()->grab().toImage();
+        const auto cells = inks_by_cell(image, 10, g.text_top() + g.line_h, g.line_h, g.char_w,
+                                        static_cast<int>(shown.size()), viewer_ink);
+        for (size_t c = 0; c < shown.size(); ++c) {
+            const int want = kinds[c] == 'T' ? 0 : kinds[c] == 'L' ? 1 : kinds[c] == 'E' ? 2 : -1;
+            const std::set<int> expected = want < 0 ? std::set<int>{} : std::set<int>{want};
+            EXPECT_EQ(cells[c], expected) << "column " << c << " '" << shown[c] << "'";
+        }
+        // A click on the link's shown text far along the line follows it.
+        click_cell(1, static_cast<int>(shown.find("linear")) + 2);
+        EXPECT_EQ(title(), "Orvex Help [regress]");
+        QTest::keyClick(g_viewer_window, Qt::Key_B);
+    }
+    g_window_fonts[FONT_VIEWER] = win_font_default(FONT_VIEWER);
 }
 
 TEST_F(ViewerWindowTest, CommandBoxKeysAndScrolling) {
