@@ -157,10 +157,11 @@ TEST_F(ChartTest, RaysRunClockwiseFromTheTopInCaptionedCells) {
 TEST_F(ChartTest, StarCaptionsFromANumericLabelVariable) {
     data({"set obs 3", "gen a = _n", "gen b = _n", "gen f = _n", "gen k = _n",
           "label define fl 1 \"first\" 2 \"second\"", "label values f fl"});
-    // A value-labelled variable gives its value labels (the value itself
-    // where a value has none); a variable without them its name and value.
-    EXPECT_EQ(texts(graph("a b, star label(f)")), (Ops{"first", "second", "3", " a", " b"}));
-    EXPECT_EQ(texts(graph("a b, star label(k)")), (Ops{"k==1", "k==2", "k==3", " a", " b"}));
+    // The legend's names come first. A value-labelled variable gives its
+    // value labels (the value itself where a value has none); a variable
+    // without them its name and value.
+    EXPECT_EQ(texts(graph("a b, star label(f)")), (Ops{" a", " b", "first", "second", "3"}));
+    EXPECT_EQ(texts(graph("a b, star label(k)")), (Ops{" a", " b", "k==1", "k==2", "k==3"}));
 }
 
 TEST_F(ChartTest, StarLimits) {

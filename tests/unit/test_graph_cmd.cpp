@@ -111,20 +111,19 @@ using GraphSavingTest = GraphFamilyTest;
 
 TEST_F(GraphSavingTest, AGraphOfNoObservationsEndsWithZeroAndLeavesNoFile) {
     data({"set obs 10", "gen x = _n", "gen y = _n", "gen z = _n - 1", "gen m = ."});
-    // The histogram says nothing; the other families say "no observations".
+    // The histogram says nothing; the families that draw nothing without
+    // observations say "no observations".
     const struct {
         const char* args;
         const char* message;
     } cases[] = {
-        {"x if x > 20", ""},
-        {"m", ""},
-        {"x [fweight=z] if x == 1", ""},
-        {"y x if x > 20", "no observations"},
+        {"x if x > 20,", ""},
+        {"m,", ""},
+        {"x [fweight=z] if x == 1,", ""},
         {"x if x > 20, box", "no observations"},
         {"x y if x > 20, bar", "no observations"},
         {"x y if x > 20, pie", "no observations"},
         {"x y if x > 20, star", "no observations"},
-        {"x if x > 20, oneway", "no observations"},
         {"x y if x > 20, matrix", "no observations"},
     };
     for (const auto& c : cases) {
@@ -142,7 +141,7 @@ TEST_F(GraphSavingTest, AGraphOfNoObservationsEndsWithZeroAndLeavesNoFile) {
     ASSERT_EQ(run("graph y x, saving(\"" + file + "\")"), 0);
     const std::string before = read_file(file);
     ASSERT_GT(before.size(), 10u);
-    EXPECT_EQ(run("graph y x if x > 20, saving(\"" + file + "\", replace)"), 0);
+    EXPECT_EQ(run("graph y x if x > 20, pie saving(\"" + file + "\", replace)"), 0);
     EXPECT_EQ(read_file(file), before);
 }
 
