@@ -37,7 +37,10 @@ void gph_put_word(int value, int to_file) {
 void gph_open(int rows, int columns) {
     gph_file_free(s_writer);
     s_writer = nullptr;
-    if (g_graph.out_fd > 0) s_writer = gph_file_new(g_graph.out_fd);
+    if (g_graph.out_fd > 0) {
+        s_writer = gph_file_new(g_graph.out_fd);
+        g_graph.out_written = 1;
+    }
     if (live()) win_gph_draw_begin();
     gph_dev_begin(rows, columns);
     if (live()) gph_rec_begin();

@@ -7,6 +7,7 @@ struct GraphSession {
     unsigned char open = 0;   // 1 while a graph is being drawn
     unsigned char ready = 0;  // the Graph window holds a complete graph
     int out_fd = 0;           // the .gph file the next graph is written to, 0 none
+    int out_written = 0;      // a graph was begun on out_fd since it was set
     int open_mode = 0;        // saving() of gph open: 0 none, 1 a file, 2 replacing
     char name[PATH_BUF] = {}; // that file's name, to erase it when closing fails
 };

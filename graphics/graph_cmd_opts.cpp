@@ -51,13 +51,17 @@ int gph_saving_open(FileOutput* out) {
     if (int rc = file_output_open(out, name, FOPEN_WRITE | (saving == 2 ? FOPEN_REPLACE : 0)))
         return rc;
     g_graph.out_fd = out->fd;
+    g_graph.out_written = 0;
     return 0;
 }
 
 int gph_saving_close(FileOutput* out, int rc) {
     if (out->fd < 0) return rc;
     g_graph.out_fd = 0;
-    if (rc) {
+    // A command that drew no graph (a family that found no observations
+    // ends with 0) leaves no file: an empty one is no graph file, and an
+    // old file being replaced stays as it was.
+    if (rc || !g_graph.out_written) {
         file_output_abandon(out);
         return rc;
     }

@@ -16,6 +16,7 @@ int gph_title_options(GraphTitles* titles);
 // program's gph open holds a graph; 0 or a return code. out->fd stays -1
 // when there is no file.
 int gph_saving_open(FileOutput* out);
-// After the graph: the file is put in place when rc is 0, else dropped and
-// any old file kept. rc, or the code of a failed commit.
+// After the graph: the file is put in place when rc is 0 and a graph was
+// written to it, else dropped and any old file kept. rc, or the code of a
+// failed commit.
 int gph_saving_close(FileOutput* out, int rc);

@@ -282,12 +282,13 @@ int gph_graph_histogram() {
     GraphGroups groups;
     const int n = gph_groups_with_total(s.byvar, GPH_MAX_GROUPS, &s.totals, &groups);
     if (n < 0) return -n;
-    if (n == 0) return err_report(ERR_NO_OBS_NOTE);
+    // With no qualifying observation the histogram ends quietly, drawing
+    // nothing.
+    if (n == 0) return 0;
     if (n == 1) s.byvar = 0;
     if (!s.byvar) s.rescale = 0;
     s.ngroups = n;
-    if (int rc = mark_sample(&s, g_parsed.first, g_parsed.last))
-        return rc < 0 ? err_report(ERR_NO_OBS_NOTE) : rc;
+    if (int rc = mark_sample(&s, g_parsed.first, g_parsed.last)) return rc < 0 ? 0 : rc;
 
     // The x axis is set up before the graph begins: on a log scale a given
     // value of 0 or below is refused before anything is drawn.

@@ -5,6 +5,7 @@
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/missing.h"
+#include "data/value_labels.h"
 #include "data/variables.h"
 #include "engine/interp_state.h"
 #include "engine/messages.h"
@@ -32,6 +33,7 @@ constexpr int LEGEND_STAR = 900;
 
 struct StarSpec {
     int label = 0;
+    HeapObject* label_values = nullptr;   // the label variable's value labels
     int pen = 2;
     int first = 0, last = 0;
     int caption_size = 90;
@@ -68,6 +70,8 @@ int star_options(StarSpec* s) {
     if (*syn_opt_text("label", 2, name, sizeof name, 1)) {
         s->label = var_lookup(name, VAR_LOOKUP_FIND);
         if (s->label < 0) return -s->label;
+        const char* lname = g_ds.vlabel[s->label - 1];
+        s->label_values = *lname ? lab_find_set(lname) : nullptr;
     }
     if (int rc = select_option(s)) return rc;
     return gph_size_option(&s->caption_size, 'b', 1, 90);
@@ -183,7 +187,7 @@ int draw_stars(StarSpec* s) {
         if (s->first != s->last) {
             win_gph_tick();
             char caption[GPH_CAPTION_SIZE];
-            if (s->label) gph_by_caption(caption, s->label, i, 0);
+            if (s->label) gph_by_caption(caption, s->label, i, s->label_values != nullptr);
             else std::snprintf(caption, sizeof caption, "%d", i);
             gph_chart_cell(++k, s->count, 0, &s->area, s->caption_size, caption, &box);
         }

@@ -173,9 +173,12 @@ void gph_dev_pie(int row, int col, int radius, int angle1, int angle2, int shade
         *x = cx + static_cast<int>(std::cos(theta) * rh);
         *y = cy - static_cast<int>(std::sin(theta) * rv);
     };
+    // The sector runs counterclockwise from the radial at angle1 to the one
+    // at angle2, as the angles of the stream count: slice i of a pie from
+    // its start to its start plus its share of the turn.
     int x1, y1, x2, y2;
-    at(angle2, &x1, &y1);
-    at(angle1, &x2, &y2);
+    at(angle1, &x1, &y1);
+    at(angle2, &x2, &y2);
     gph_dev_brush(R.pen, shade + 1);
     dev().pie(cx - rh, cy - rv, cx + rh, cy + rv, x1, y1, x2, y2);
 }

@@ -2,6 +2,17 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
+# An assert run with no observations tests nothing and says "(null
+# assertion)": every run of the program below fails on it, as the script
+# runner does, so that a check meant as one always checks.
+function(expect_every_assert_tested what text)
+  string(FIND "${text}" "(null assertion)" _at)
+  if(NOT _at EQUAL -1)
+    message(FATAL_ERROR "${what}: an assert ran with no observations and tested nothing "
+                        "(\"(null assertion)\" in the output)\n${text}")
+  endif()
+endfunction()
+
 # orvex_run(<stdin text> <result var> <output var> args...)
 function(orvex_run input rc_var out_var)
   file(WRITE ${WORK}/stdin.txt "${input}")
@@ -9,8 +20,27 @@ function(orvex_run input rc_var out_var)
     WORKING_DIRECTORY ${WORK}
     INPUT_FILE ${WORK}/stdin.txt
     RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 60)
+  expect_every_assert_tested("orvex ${ARGN}" "${_out}${_err}")
   set(${rc_var} ${_rc} PARENT_SCOPE)
   set(${out_var} "${_out}${_err}" PARENT_SCOPE)
+endfunction()
+
+# orvex_do(<name> <do-file text> <result var> <log var> NAME=value...):
+# writes <name>.do and runs it in batch mode with the environment given; the
+# log is the batch log followed by what the program printed.
+function(orvex_do name body rc_var log_var)
+  file(WRITE ${WORK}/${name}.do "${body}")
+  file(REMOVE ${WORK}/${name}.log)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${ARGN} ${ORVEX} /q /e do ${name}.do
+    WORKING_DIRECTORY ${WORK}
+    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 60)
+  set(_log "")
+  if(EXISTS ${WORK}/${name}.log)
+    file(READ ${WORK}/${name}.log _log)
+  endif()
+  expect_every_assert_tested(${name} "${_log}${_out}${_err}")
+  set(${rc_var} ${_rc} PARENT_SCOPE)
+  set(${log_var} "${_log}${_out}${_err}" PARENT_SCOPE)
 endfunction()
 
 function(expect_eq what got want)

@@ -16,20 +16,6 @@ end
 drawit
 ]=])
 
-# Runs a do-file with the environment given (NAME=value words).
-function(run_do name body rc_var log_var)
-  file(WRITE ${WORK}/${name}.do "${body}")
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${ARGN} ${ORVEX} /q /e do ${name}.do
-    WORKING_DIRECTORY ${WORK}
-    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 60)
-  set(_log "")
-  if(EXISTS ${WORK}/${name}.log)
-    file(READ ${WORK}/${name}.log _log)
-  endif()
-  set(${rc_var} ${_rc} PARENT_SCOPE)
-  set(${log_var} "${_log}${_out}${_err}" PARENT_SCOPE)
-endfunction()
-
 function(expect_metafile file)
   file(READ ${file} _key LIMIT 4 HEX)
   expect_eq("placeable key of ${file}" "${_key}" "d7cdc69a")
@@ -55,7 +41,7 @@ set(path PATH=${WORK}/bin:$ENV{PATH})
 
 # Files: one PDF page a copy; a name ending in .wmf (any case) a metafile,
 # and nothing printed; the SVG and PNG pictures of the copy settings.
-run_do(files "do graph.do\ngphprint, saving(g.pdf) copies(3)\ngphprint, saving(x.WMF)\ngphprint, saving(g.svg)\ngphprint, saving(g.png)\n" rc log ${path})
+orvex_do(files "do graph.do\ngphprint, saving(g.pdf) copies(3)\ngphprint, saving(x.WMF)\ngphprint, saving(g.svg)\ngphprint, saving(g.png)\n" rc log ${path})
 expect_eq("files: exit status" "${rc}" "0")
 expect_pages(${WORK}/g.pdf 3)
 expect_metafile(${WORK}/x.WMF)
@@ -70,7 +56,7 @@ endif()
 
 # The printer: lp gets the title and the PDF as separate words, the PDF has
 # one page a copy, and the temporary file is gone afterwards.
-run_do(printer "do graph.do\ngphprint, copies(2)\n" rc log ${path})
+orvex_do(printer "do graph.do\ngphprint, copies(2)\n" rc log ${path})
 expect_eq("printer: exit status" "${rc}" "0")
 file(STRINGS ${WORK}/lp_args.txt args LENGTH_MINIMUM 1)
 list(LENGTH args n)
@@ -83,11 +69,12 @@ if(EXISTS ${printed})
   message(FATAL_ERROR "the temporary PDF ${printed} was left behind")
 endif()
 
-# lp's refusal and a missing lp are failures, not 0.
-run_do(refused "do graph.do\ncapture noisily gphprint\nassert _rc == 693\n" rc log ${path} LP_EXIT=3)
+# lp's refusal and a missing lp are failures, not 0. (One observation, so
+# that assert evaluates its condition.)
+orvex_do(refused "set obs 1\ndo graph.do\ncapture noisily gphprint\nassert _rc == 693\n" rc log ${path} LP_EXIT=3)
 expect_eq("refused: exit status" "${rc}" "0")
 expect_contains("refused" "${log}" "lp refused it (exit status 3)")
-run_do(nolp "do graph.do\ncapture noisily gphprint\nassert _rc == 693\n" rc log PATH=${WORK}/nowhere)
+orvex_do(nolp "set obs 1\ndo graph.do\ncapture noisily gphprint\nassert _rc == 693\n" rc log PATH=${WORK}/nowhere)
 expect_eq("no lp: exit status" "${rc}" "0")
 expect_contains("no lp" "${log}" "lp could not be started")
 
@@ -117,7 +104,7 @@ get_filename_component(prog_dir ${ORVEX} DIRECTORY)
 file(MAKE_DIRECTORY ${WORK}/nomodule)
 file(COPY ${ORVEX} ${prog_dir}/isorvex.60 DESTINATION ${WORK}/nomodule)
 set(ORVEX ${WORK}/nomodule/orvex)
-run_do(nomodule "do graph.do\ngphprint, saving(m.wmf)\ncapture noisily gphprint, saving(m.pdf)\nassert _rc == 693\n" rc log)
+orvex_do(nomodule "set obs 1\ndo graph.do\ngphprint, saving(m.wmf)\ncapture noisily gphprint, saving(m.pdf)\nassert _rc == 693\n" rc log)
 expect_eq("no module: exit status" "${rc}" "0")
 expect_metafile(${WORK}/m.wmf)
 expect_contains("no module" "${log}" "orvex_render_qt.so is missing")

@@ -124,7 +124,7 @@ TEST_F(QtRender, PieAndSymbolsStayInTheirBoxes) {
     // From the radial at three quarters of a turn (down) counterclockwise to
     // the one at 0 (right): the lower right quarter. Centre x 160, y 115,
     // both radii 50.
-    const Ink k = ink(render([] { gph_dev_pie(11000, 16000, 5000, 0, 24575, 0); }), WHITE);
+    const Ink k = ink(render([] { gph_dev_pie(11000, 16000, 5000, 24575, 0, 0); }), WHITE);
     ASSERT_GT(k.n, 1500);
     EXPECT_GE(k.left, 159);
     EXPECT_LE(k.right, 211);
@@ -138,6 +138,70 @@ TEST_F(QtRender, PieAndSymbolsStayInTheirBoxes) {
     EXPECT_EQ(p.right, 160 + 7);
     EXPECT_EQ(p.top, 115 - 7);
     EXPECT_EQ(p.bottom, 115 + 7);
+}
+
+// The number of pixels of exactly one colour, within an area.
+int count(const GphPixels& img, GphRgb c, Area within = {}) {
+    if (within.right < within.left) within = {0, 0, img.width - 1, img.height - 1};
+    int n = 0;
+    for (int y = within.top; y <= within.bottom; ++y)
+        for (int x = within.left; x <= within.right; ++x) n += img.at(x, y) == c;
+    return n;
+}
+
+TEST_F(QtRender, PieSectorsRunCounterclockwiseFromTheFirstAngle) {
+    // A quarter turn from 0 (right) to 8192 (up): the upper right quarter of
+    // the disc around x 160, y 115 with radii 50, about pi 50^2 / 4 = 1963
+    // pixels.
+    const Ink q = ink(render([] { gph_dev_pie(11000, 16000, 5000, 0, 8192, 0); }), WHITE);
+    EXPECT_NEAR(q.n, 1963, 150);
+    EXPECT_GE(q.left, 159);
+    EXPECT_LE(q.right, 211);
+    EXPECT_GE(q.top, 64);
+    EXPECT_LE(q.bottom, 116);
+
+    // Shares of 50, 30 and 20 percent as a pie lays them end to end, each
+    // slice in a pen of its own: every colour covers its share of the disc.
+    const GphPixels img = render([] {
+        const int ends[] = {0, 16383, 16383 + 9830, 32767};
+        for (int k = 0; k < 3; ++k) {
+            gph_dev_pen_select(k + 2);
+            gph_dev_pie(11000, 16000, 5000, ends[k], ends[k + 1], 0);
+        }
+    });
+    const GphRgb colours[] = {{255, 255, 0}, {255, 0, 0}, {0, 128, 0}};
+    const double shares[] = {0.5, 0.3, 0.2};
+    int n[3], total = 0;
+    for (int k = 0; k < 3; ++k) total += n[k] = count(img, colours[k]);
+    ASSERT_GT(total, 7000);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(double(n[k]) / total, shares[k], 0.03) << k;
+    // The first slice is the upper half: nothing of it lies below the
+    // centre row 115, and above it nothing else is drawn.
+    const Area above{0, 0, 320, 113}, below{0, 117, 320, 231};
+    EXPECT_EQ(count(img, colours[0], below), 0);
+    EXPECT_EQ(count(img, colours[0], above), ink(img, WHITE, above).n);
+}
+
+TEST_F(QtRender, WindowsFontCellIsTheFontHeight) {
+    // The font's height is its cell, ascent plus descent. Liberation Sans
+    // (the face of "Arial") has ascent 1854, descent 434 and capitals 1409
+    // high in 2048 units to the em: a capital is 1409 / 2288 of the cell.
+    // Text size 10000 x 5000 on the 321 x 232 image: a cell of
+    // 12000 * 231 / 23063 + 4 = 124 pixels for horizontal text and
+    // 6000 * 231 / 23063 + 4 = 64 for vertical text (the width is its
+    // height). The em would make capitals 1409 / 2048 of it, 9 pixels more.
+    // Smoothed edges may add a pixel at either end.
+    g_gph_prefs.win_fonts = 1;
+    gph_dev_text_size(10000, 5000);
+    struct Case {
+        int vertical, cell;
+    };
+    for (const Case c : {Case{0, 124}, Case{1, 64}}) {
+        const Ink k = ink(render([&] { gph_dev_text_win("H", 18000, 10000, c.vertical, -1); }), WHITE);
+        ASSERT_GT(k.n, 50) << c.vertical;
+        const int capital = c.vertical ? k.right - k.left + 1 : k.bottom - k.top + 1;
+        EXPECT_NEAR(capital, c.cell * 1409.0 / 2288, 2.5) << c.vertical;
+    }
 }
 
 TEST_F(QtRender, RightAlignedTextEndsAtItsColumn) {

@@ -98,9 +98,13 @@ TEST_F(RenderTest, ShortStreamsReplayToTheirExactOperations) {
           "pen 0,255,255 1", "textcolour 0,255,255"}},
         // θ = a·2π/32767 with π as 3.14159265357828; offsets truncated:
         // python: int(math.cos(5461*2*PI/32767)*1000), int(math.sin(...)*1000) = 500, 866
-        {"pie from the radial at angle2 to the one at angle1",
+        {"pie from the radial at angle1 counterclockwise to the one at angle2",
          cat(cat({0x68}, w({1000, 2000, 1000, 0, 5461})), {0}), 0, 0,
-         {"brush 0,255,255", "pie 1000 5 3000 2005 2500,139 3000,1005"}},
+         {"brush 0,255,255", "pie 1000 5 3000 2005 3000,1005 2500,139"}},
+        // python: int(math.sin(8192*2*PI/32767)*1000) = 999, cos 0.00024 gives 0
+        {"a quarter from the right up is the upper right quarter",
+         cat(cat({0x68}, w({1000, 2000, 1000, 0, 8192})), {0}), 0, 0,
+         {"brush 0,255,255", "pie 1000 5 3000 2005 3000,1005 2000,6"}},
         // python: math.sin(8192*2*PI/32767)*1000 = 999.99999885: truncated to 999
         {"a quarter turn falls one unit short",
          cat(cat({0x68}, w({1000, 2000, 1000, 8192, 8192})), {1}), 0, 0,

@@ -154,6 +154,16 @@ TEST_F(ChartTest, RaysRunClockwiseFromTheTopInCaptionedCells) {
     EXPECT_LT(last[6][3], ccol);                            // ray 3 left
 }
 
+TEST_F(ChartTest, StarCaptionsFromANumericLabelVariable) {
+    data({"set obs 3", "gen a = _n", "gen b = _n", "gen f = _n", "gen k = _n",
+          "label define fl 1 \"first\" 2 \"second\"", "label values f fl"});
+    // The legend's names come first. A value-labelled variable gives its
+    // value labels (the value itself where a value has none); a variable
+    // without them its name and value.
+    EXPECT_EQ(texts(graph("a b, star label(f)")), (Ops{" a", " b", "first", "second", "3"}));
+    EXPECT_EQ(texts(graph("a b, star label(k)")), (Ops{" a", " b", "k==1", "k==2", "k==3"}));
+}
+
 TEST_F(ChartTest, StarLimits) {
     data({"set obs 82", "gen a = _n", "gen b = 1"});
     expect_refusals({

@@ -13,6 +13,7 @@
 #include "engine/tokenizer.h"
 #include "graphics/graph_cmd_opts.h"
 #include "graphics/graph_helpers.h"
+#include "tests/unit/graph_family_test.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -104,6 +105,44 @@ TEST_F(GraphHelperTest, ByCaptions) {
     EXPECT_STREQ(gph_by_caption(b, 1, 2, 1), "second");
     EXPECT_STREQ(gph_by_caption(b, 2, 1, 0), "padded");
     EXPECT_EQ(std::string(gph_by_caption(b, 2, 2, 0)).size(), 32u);
+}
+
+using GraphSavingTest = GraphFamilyTest;
+
+TEST_F(GraphSavingTest, AGraphOfNoObservationsEndsWithZeroAndLeavesNoFile) {
+    data({"set obs 10", "gen x = _n", "gen y = _n", "gen z = _n - 1", "gen m = ."});
+    // The histogram says nothing; the families that draw nothing without
+    // observations say "no observations".
+    const struct {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"x if x > 20,", ""},
+        {"m,", ""},
+        {"x [fweight=z] if x == 1,", ""},
+        {"x if x > 20, box", "no observations"},
+        {"x y if x > 20, bar", "no observations"},
+        {"x y if x > 20, pie", "no observations"},
+        {"x y if x > 20, star", "no observations"},
+        {"x y if x > 20, matrix", "no observations"},
+    };
+    for (const auto& c : cases) {
+        int rc = -1;
+        EXPECT_TRUE(graph(c.args, &rc).empty()) << c.args;
+        EXPECT_EQ(rc, 0) << c.args;
+        const std::string out = take();
+        if (*c.message) EXPECT_NE(out.find(c.message), std::string::npos) << c.args;
+        else EXPECT_EQ(out, "") << c.args;
+        EXPECT_FALSE(file_exists(path("g.gph").c_str())) << c.args;
+        EXPECT_FALSE(g_graph.open) << c.args;
+    }
+    // A graph file being replaced stays as it was.
+    const std::string file = path("old.gph");
+    ASSERT_EQ(run("graph y x, saving(\"" + file + "\")"), 0);
+    const std::string before = read_file(file);
+    ASSERT_GT(before.size(), 10u);
+    EXPECT_EQ(run("graph y x if x > 20, pie saving(\"" + file + "\", replace)"), 0);
+    EXPECT_EQ(read_file(file), before);
 }
 
 TEST(GraphHelperMath, AxisMapAndPagePositions) {

@@ -30,6 +30,21 @@ int angle16(double cx, double cy, int x, int y) {
     return static_cast<int>(std::lround(a * 16));
 }
 
+// The pixel size of the face whose character cell (ascent plus descent) is
+// height pixels: a font height is the cell, while a pixel size is the em,
+// which the cell of most faces exceeds by a tenth or more. The face's
+// proportion is read at a large size, where rounding does not blur it.
+int cell_pixel_size(QFont f, int height) {
+    if (height < 1) return 1;
+    constexpr int REFERENCE = 1000;
+    f.setPixelSize(REFERENCE);
+    const QFontMetricsF m(f);
+    const double cell = m.ascent() + m.descent();
+    if (!(cell > 0)) return height;
+    const long px = std::lround(height * REFERENCE / cell);
+    return px < 1 ? 1 : static_cast<int>(px);
+}
+
 }  // namespace
 
 struct QPainterDevice::State {
@@ -133,9 +148,9 @@ void QPainterDevice::pie(int left, int top, int right, int bottom, int x1, int y
 void QPainterDevice::font(const char* face, int height, int width, int weight, int italic,
                           int vertical) {
     QFont f(QString::fromUtf8(face_of(face)));
-    f.setPixelSize(height < 1 ? 1 : height);
     f.setWeight(weight >= 600 ? QFont::Bold : QFont::Normal);
     f.setItalic(italic != 0);
+    f.setPixelSize(cell_pixel_size(f, height));
     // The cell's average width sets the stretch.
     const int average = QFontMetrics(f).averageCharWidth();
     if (average > 0 && width > 0) {
