@@ -11,6 +11,8 @@
 #include "data/variables.h"
 #include "engine/parser.h"
 #include "estimation/est_context.h"
+#include "estimation/est_iter_options.h"
+#include "estimation/est_model.h"
 #include "estimation/est_sample.h"
 #include "estimation/mat_store.h"
 #include "estimation/ml_block.h"
@@ -74,8 +76,10 @@ MlContext g_ctx{};
 int bench_fit(int) {
     g_accept.varlist = ACCEPT_REQUIRED;
     if (int rc = syn_parse_std()) return rc;
-    if (int rc = est_mark_sample(0, 0, 0, 0)) return rc;
+    const EstModel model = est_model_from_command();
     g_ctx = MlContext{};
+    g_ctx.model = &model;
+    if (int rc = est_mark_sample(model, &g_ctx.sample, 0, 0, 0, 0)) return rc;
     g_ctx.k = NREG + 1;
     g_ctx.has_constant = 1;
     g_ctx.tolerance = EST_TOLERANCE_DEFAULT;
@@ -89,6 +93,7 @@ int bench_fit(int) {
     int rc = 0;
     g_seconds = bench_seconds([&] { rc = ml_maximize(0, &g_ctx, logit_eval, b.data(), g.data(), H.data()); });
     g_ctx.extension = nullptr;
+    g_ctx.model = nullptr;
     return rc;
 }
 

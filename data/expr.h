@@ -152,12 +152,18 @@ bool exp_block_ready_drawing(const CompiledExpr* obj);
 class ExpWalk {
 public:
     ExpWalk(int first, int last, bool with_eq, bool draws = false);
+    // The same over the given condition (null for none) and =exp (null
+    // without one): a fit passes the expressions of its model record.
+    ExpWalk(CompiledExpr* cond, CompiledExpr* eq, int first, int last, bool draws = false);
     // Whether the if-condition holds at obs (true when none is given); when
-    // it does and with_eq, *x receives exp_eval_num(&g_exp_eq, obs).
+    // it does and with an =exp, *x receives its exp_eval_num at obs.
     bool next(int obs, double* x) {
         if (!block_) {
-            if (!exp_eval_if(obs)) return false;
-            if (with_eq_) *x = exp_eval_num(&g_exp_eq, obs);
+            if (cond_) {
+                exp_eval_code(cond_, obs, nullptr);
+                if (g_exp_result == 0) return false;
+            }
+            if (with_eq_) *x = exp_eval_num(eq_, obs);
             return true;
         }
         int t = obs - block_first_;
@@ -187,6 +193,8 @@ public:
 
 private:
     void fill(int obs);
+    CompiledExpr* cond_;
+    CompiledExpr* eq_;
     int last_;
     bool with_eq_;
     bool block_;

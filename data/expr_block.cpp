@@ -324,13 +324,17 @@ void exp_eval_block(const CompiledExpr* obj, int first, int count, double* out) 
     g_exp_result = out[count - 1];
 }
 
-ExpWalk::ExpWalk(int first, int last, bool with_eq, bool draws) : last_(last), with_eq_(with_eq) {
-    const bool if_plain = !g_exp_if_given || exp_block_ready(&g_exp_if);
-    const bool eq_plain = !with_eq || exp_block_ready(&g_exp_eq);
+ExpWalk::ExpWalk(int first, int last, bool with_eq, bool draws)
+    : ExpWalk(g_exp_if_given ? &g_exp_if : nullptr, with_eq ? &g_exp_eq : nullptr, first, last, draws) {}
+
+ExpWalk::ExpWalk(CompiledExpr* cond, CompiledExpr* eq, int first, int last, bool draws)
+    : cond_(cond), eq_(eq), last_(last), with_eq_(eq != nullptr) {
+    const bool if_plain = !cond || exp_block_ready(cond);
+    const bool eq_plain = !eq || exp_block_ready(eq);
     // One of the two may draw when the other is plain block code: drawing
     // both would interleave their draws observation by observation.
-    const bool if_draws = draws && g_exp_if_given && eq_plain && exp_block_ready_drawing(&g_exp_if);
-    const bool eq_draws = draws && with_eq && if_plain && exp_block_ready_drawing(&g_exp_eq);
+    const bool if_draws = draws && cond && eq_plain && exp_block_ready_drawing(cond);
+    const bool eq_draws = draws && eq && if_plain && exp_block_ready_drawing(eq);
     block_ = first >= 1 && last <= g_ds.nobs && ((if_plain && eq_plain) || if_draws || eq_draws);
 }
 
@@ -342,8 +346,8 @@ void ExpWalk::fill(int obs) {
         kept_ = 0;
         return;
     }
-    if (g_exp_if_given) {
-        const Operand& r = run_block(&g_exp_if, obs, n);
+    if (cond_) {
+        const Operand& r = run_block(cond_, obs, n);
         int kept = 0;
         if (r.konst) {
             std::memset(keep_, r.k != 0, static_cast<size_t>(n));
@@ -363,7 +367,7 @@ void ExpWalk::fill(int obs) {
     if (!with_eq_) return;
     // The =exp is evaluated where the condition fails too, but draws only
     // where it holds.
-    const Operand& r = run_block(&g_exp_eq, obs, n, keep_);
+    const Operand& r = run_block(eq_, obs, n, keep_);
     if (r.konst) {
         const double x = std::isfinite(r.k) ? r.k : MISSING;
         for (int t = 0; t < n; ++t) vals_[t] = x;

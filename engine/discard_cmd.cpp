@@ -6,7 +6,7 @@
 #include "engine/parser.h"
 #include "engine/programs.h"
 #include "engine/results.h"
-#include "estimation/est_context.h"
+#include "estimation/est_post.h"
 #include "estimation/est_hold.h"
 
 int cmd_discard(int) {

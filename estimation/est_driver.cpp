@@ -6,6 +6,8 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_kinds.h"
+#include "estimation/est_model.h"
+#include "estimation/est_post.h"
 #include "estimation/est_replay.h"
 
 namespace {
@@ -36,8 +38,12 @@ int est_drive(const EstDriver& d) {
     if (int rc = d.options(fit, ctx)) return rc;
     if (int rc = syn_opts_check()) return rc;
     syn_weight_default(d.default_weight);
+    EstModel model;
     if (fit) {
-        if (int rc = d.fit(ctx)) return est_by_rc(rc);
+        // The command's parse becomes the record the fit passes on.
+        model = est_model_from_command();
+        ctx.model = &model;
+        if (int rc = d.fit(ctx, model)) return est_by_rc(rc);
     }
     const bool check = d.check == EstKindCheck::always || (d.check == EstKindCheck::replay && !fit);
     if (check && g_est_kind != d.kind) return err_report(ERR_NO_ESTIMATES);

@@ -4,6 +4,7 @@
 
 #include "estimation/est_context.h"
 
+struct EstModel;
 struct EstUnconverged;
 
 // When the driver checks that the current results are the estimator's own
@@ -29,9 +30,10 @@ struct EstDriver {
     EstUnconverged* unconverged = nullptr;
     // Reads the options; fit is true for a new fit (a varlist was given).
     std::function<int(bool fit, MlContext& ctx)> options;
-    // Marks, prepares, fits and posts; a nonzero code ends the command
-    // through est_by_rc.
-    std::function<int(MlContext& ctx)> fit;
+    // Marks, prepares, fits and posts the model, the record the driver
+    // makes of the command (ctx.model points to it); a nonzero code ends
+    // the command through est_by_rc.
+    std::function<int(MlContext& ctx, EstModel& model)> fit;
     std::function<int()> display;
 };
 

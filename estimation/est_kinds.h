@@ -1,6 +1,13 @@
 // The kinds of estimation results and the table of their properties: class, variance scale, prediction, replay and test hooks, convergence codes.
 #pragma once
 
+struct EstModel;
+struct EstSampleVars;
+
+// The kind's own checks of a fit's marked sample; they may drop a
+// regressor from the model.
+using EstOutcomeCheck = int (*)(EstModel* model, const EstSampleVars& sample);
+
 // Codes of the current estimation results (g_est_kind).
 enum EstKind : int {
     EST_NONE = 0, EST_REGRESS = 1, EST_ANOVA = 2, EST_PROBIT = 3, EST_LOGIT = 4, EST_COX = 5,
@@ -60,7 +67,7 @@ struct EstKindInfo {
     bool binary_outcome;
     // The kind's own checks of the marked sample before the collinearity
     // removal: 0, the Break code, a positive code, or -2 after a message.
-    int (*outcome_check)();
+    EstOutcomeCheck outcome_check;
     // What a replay does before the display that is the kind's own (the
     // notes of the fit's sample); null for nothing. 0 or a code.
     int (*replay)();
@@ -97,7 +104,7 @@ extern const EstPredictHooks est_anova_predict;
 
 // The outcome checks of logit and probit: an outcome that varies, and the
 // perfect-prediction rules.
-int est_logit_perfect_check();
+int est_logit_perfect_check(EstModel* model, const EstSampleVars& sample);
 // The replay of logit and probit prints the notes of the fit's sample.
 int est_rules_show();
 // The test of anova results names model terms.

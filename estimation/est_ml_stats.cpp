@@ -56,11 +56,11 @@ int est_post_chi2(bool wald, int df, double chi2) {
     return rc;
 }
 
-int est_post_weight() {
-    if (!g_est_model.weight_given) return 0;
-    const char* word = weight_word(g_est_model.wkind_parsed ? g_est_model.wkind_parsed : g_est_model.wkind);
+int est_post_weight(const EstModel& m) {
+    if (!m.weight_given) return 0;
+    const char* word = weight_word(m.wkind_parsed ? m.wkind_parsed : m.wkind);
     if (!word) return 0;
     if (int rc = res_post_e_macro("wtype", word)) return rc;
-    const std::string wexp = std::string("= ") + g_est_model.weight_exp;
+    const std::string wexp = std::string("= ") + m.weight_exp;
     return res_post_e_macro("wexp", wexp.c_str());
 }

@@ -9,5 +9,6 @@ int est_post_ml_stats(bool wald, int n, double ll_0, double ll, int df_m, int df
                       int offset_var);
 // Replaces e(df_m), e(chi2) and e(chi2type).
 int est_post_chi2(bool wald, int df, double chi2);
-// e(wtype) and e(wexp) of the command's weights, when it has any.
-int est_post_weight();
+struct EstModel;
+// e(wtype) and e(wexp) of the model's weights, when it has any.
+int est_post_weight(const EstModel& model);

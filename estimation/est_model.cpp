@@ -5,8 +5,6 @@
 #include "data/ts_values.h"
 #include "engine/varlist.h"
 
-EstModel g_est_model;
-
 EstModel est_model_of(const ParsedCommand& cmd) {
     EstModel m;
     m.nvars = cmd.nvars;

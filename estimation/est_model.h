@@ -4,13 +4,17 @@
 #include <vector>
 
 #include "engine/parser.h"
+#include "estimation/est_sample.h"
+
+struct CompiledExpr;
 
 // What a fit is of: the varlist (the dependent variable first, then the
 // regressors, each with its time-series operator record), the observations
-// the command covers, and its weights. Built once from the command before
-// the sample is marked; the sample marking, the preparation, the
+// the command covers, and its weights. Built once from the command by the
+// handler before the sample is marked, and passed by it (in the likelihood
+// context, or as an argument) to the sample marking, the preparation, the
 // maximizer, the block reader, the robust variance, the rules and the
-// table read it. Dropping a collinear or perfectly predicting regressor
+// table. Dropping a collinear or perfectly predicting regressor
 // edits the record, so that everything after the drop (the handlers'
 // posting and display too) sees the model actually fitted.
 struct EstModel {
@@ -26,6 +30,10 @@ struct EstModel {
     int wkind_parsed = WGT_NONE;  // the kind as the command wrote it
     std::string weight_exp;       // the weight expression as written
     int level = 0;                // the command's level(), 0 for the default
+    // The command's compiled if-condition (null without one) and weight
+    // expression (null without weights), as the sample marking evaluates them.
+    CompiledExpr* cond = nullptr;
+    CompiledExpr* weight_code = nullptr;
 
     int depvar() const { return nvars > 0 ? vars[0] : 0; }
     // The weight kind, WGT_NONE without weights.
@@ -39,13 +47,17 @@ struct EstModel {
     void drop(int k);
 };
 
-// The model of the fit in progress, as g_est_sample holds its sample.
-extern EstModel g_est_model;
+// A fit's record where no likelihood context carries it (the linear fits):
+// the model and the sample marked for it.
+struct EstFit {
+    EstModel model;
+    EstSampleVars sample;
+};
 
-// The record of a parsed command.
+// The record of a parsed command; cond and weight_code are left null.
 EstModel est_model_of(const ParsedCommand& cmd);
-// Makes g_est_model the record of the current command. Defined with the
-// command handlers, the one place the fitting core learns of the parser;
-// the sample marking calls it, and so does an estimator that marks its own
-// sample.
-void est_model_from_command();
+// The record of the command being run, with its compiled expressions.
+// Defined with the command handlers, the one place where a command's parse
+// becomes the model record: a handler builds it and passes it to the
+// fitting core, which never reads the parser.
+EstModel est_model_from_command();

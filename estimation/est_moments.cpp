@@ -40,15 +40,13 @@ double total(const double* a, int n) {
     return num_block_sum(n, [=](long t) { return a[t]; });
 }
 
-bool weighted() { return g_est_model.weight_given; }
-int weight_kind() { return g_est_model.weight_kind(); }
-
 // The block buffer: the columns of one block of observations, packed down to
 // the observations of the sample. Layout (rows = block_rows(k)): the sample
 // code, the weight, the k variables, and k columns of weighted values.
 class Columns {
 public:
-    Columns(double* block, int k, int mode) : k_(k), mode_(mode), rows_(block_rows(k)), b_(block) {}
+    Columns(const EstModel& m, const EstSampleVars& s, double* block, int k, int mode)
+        : m_(m), s_(s), k_(k), mode_(mode), rows_(block_rows(k)), b_(block) {}
     int rows() const { return rows_; }
     double* code() const { return b_; }
     double* weight() const { return b_ + rows_; }
@@ -62,17 +60,17 @@ public:
         // a record at a time. A caller that marked its own sample without a
         // sample code has its marker read instead (mode 1 needs nothing
         // more of it).
-        const bool w = weighted();
+        const bool w = m_.weight_given;
         vars_.clear();
         outs_.clear();
-        vars_.push_back(g_est_sample.code ? g_est_sample.code : g_est_sample.marker);
+        vars_.push_back(s_.code ? s_.code : s_.marker);
         outs_.push_back(code());
         if (w) {
-            vars_.push_back(g_est_sample.weight);
+            vars_.push_back(s_.weight);
             outs_.push_back(weight());
         }
         for (int i = mode_ == 2 ? 1 : 0; i < k_; ++i) {
-            vars_.push_back(g_est_model.vars[i]);
+            vars_.push_back(m_.vars[i]);
             outs_.push_back(x(i));
         }
         dat_read_columns(run, vars_.data(), static_cast<int>(vars_.size()), outs_.data());
@@ -105,6 +103,8 @@ private:
         for (int t = 0; t < count; ++t)
             if (keep[t]) col[m++] = col[t];
     }
+    const EstModel& m_;
+    const EstSampleVars& s_;
     int k_;
     int mode_;
     int rows_;
@@ -113,12 +113,12 @@ private:
     std::vector<double*> outs_;
 };
 
-// Walks the command's in-range observations a block at a time, calling
+// Walks the model's in-range observations a block at a time, calling
 // body(run, keep, n) with the packed columns loaded. 0 or the Break code.
 template <class Body>
-int each_block(Columns& cols, Body body) {
+int each_block(const EstModel& m, Columns& cols, Body body) {
     std::vector<unsigned char> keep(static_cast<size_t>(cols.rows()));
-    const int first = std::max(g_est_model.first, 1), last = std::min(g_est_model.last, g_ds.nobs);
+    const int first = std::max(m.first, 1), last = std::min(m.last, g_ds.nobs);
     for (int start = first; start <= last; start += cols.rows()) {
         const int count = std::min(cols.rows(), last - start + 1);
         const DatRun run = dat_run(start, count);
@@ -131,14 +131,14 @@ int each_block(Columns& cols, Body body) {
 
 // Divides the block's weights by the mean weight and writes the rescaled
 // weights back into the sample's weight variable.
-void rescale_weights(const DatRun& run, const unsigned char* keep, int n, Columns& cols,
+void rescale_weights(int weight_var, const DatRun& run, const unsigned char* keep, int n, Columns& cols,
                      double mean_w) {
     double* w = cols.weight();
     for (int t = 0; t < n; ++t) w[t] /= mean_w;
     double* full = cols.code();   // the unpacked weights (Columns::load)
     for (int t = 0, m = 0; t < run.count; ++t)
         if (keep[t]) full[t] = w[m++];
-    dat_write_column(run, g_est_sample.weight, full, keep);
+    dat_write_column(run, weight_var, full, keep);
 }
 
 }  // namespace
@@ -224,19 +224,18 @@ void mat_prepared_clear() {
 
 long mat_accum_block_doubles(int k) { return static_cast<long>(2 * k + 2) * block_rows(k); }
 
-bool mat_sample_row(int obs, double* row, int mode) {
-    const double code = dat_get_num(g_est_sample.code, obs);
+bool mat_sample_row(const EstModel& m, const EstSampleVars& s, int obs, double* row, int mode) {
+    const double code = dat_get_num(s.code, obs);
     if (code == 0) return false;
-    row[0] = dat_get_num(g_est_sample.weight, obs);
-    const EstModel& m = g_est_model;
+    row[0] = dat_get_num(s.weight, obs);
     for (int i = 0; i < m.nvars; ++i)
         row[i + 1] = mode == 2 && i == 0 ? code - 1 : dat_get_num(m.vars[i], obs);
     return true;
 }
 
-int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minmax, int mode,
-                         int deviation, double* block, MatAccumScale scale) {
-    const int k = g_est_model.nvars;
+int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int* count, double* W, float* min,
+                         float* max, int minmax, int mode, int deviation, double* block, MatAccumScale scale) {
+    const int k = model.nvars;
     const int ms = mat_matsize();
     auto at = [&](int i, int j) -> double& { return W[static_cast<long>(i) * ms + j]; };
     for (int i = 0; i <= k; ++i)
@@ -245,8 +244,8 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
         for (int i = 0; i <= k; ++i) min[i] = MISSING_FLOAT, max[i] = -MISSING_FLOAT;
     }
     if (count) *count = 0;
-    Columns cols(block, k, mode);
-    const int kind = weight_kind();
+    Columns cols(model, sample, block, k, mode);
+    const int kind = model.weight_kind();
     const bool unit = kind == WGT_NONE;
     // Sums for the sample preparation: analytic and probability weights
     // scaled to the count, not written back, and plain running totals in
@@ -263,7 +262,7 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
     if (aweights || to_count) {
         NumLongSum sum;
         long n = 0;
-        int rc = each_block(cols, [&](const DatRun&, const unsigned char*, int m) {
+        int rc = each_block(model, cols, [&](const DatRun&, const unsigned char*, int m) {
             const double* w = cols.weight();
             if (plain) {
                 for (int t = 0; t < m; ++t) sum.sum += w[t];
@@ -354,8 +353,8 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
 
     int rc = 0;
     if (!deviation) {
-        rc = each_block(cols, [&](const DatRun& run, const unsigned char* keep, int n) {
-            if (aweights) rescale_weights(run, keep, n, cols, mean_w);
+        rc = each_block(model, cols, [&](const DatRun& run, const unsigned char* keep, int n) {
+            if (aweights) rescale_weights(sample.weight, run, keep, n, cols, mean_w);
             weigh(n);
             if (plain) {
                 // Both moments from one row-by-row layout of the block.
@@ -368,7 +367,7 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
             used += n;
         });
     } else {
-        rc = each_block(cols, [&](const DatRun&, const unsigned char*, int n) {
+        rc = each_block(model, cols, [&](const DatRun&, const unsigned char*, int n) {
             if (aweights) {
                 double* w = cols.weight();
                 for (int t = 0; t < n; ++t) w[t] /= mean_w;
@@ -382,8 +381,8 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
         for (int i = 1; i <= k; ++i) at(i, 0) = sums[i].total();
         if (!(at(0, 0) > 0)) return 0;
         for (int i = 1; i <= k; ++i) mean[i] = at(i, 0) / at(0, 0);
-        rc = each_block(cols, [&](const DatRun& run, const unsigned char* keep, int n) {
-            if (aweights) rescale_weights(run, keep, n, cols, mean_w);
+        rc = each_block(model, cols, [&](const DatRun& run, const unsigned char* keep, int n) {
+            if (aweights) rescale_weights(sample.weight, run, keep, n, cols, mean_w);
             bounds(n);
             for (int i = 0; i < k; ++i) {
                 double* x = cols.x(i);
@@ -424,20 +423,21 @@ int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minm
     return 0;
 }
 
-int mat_accum_cross(int* count, double* W, float* min, float* max, int minmax, int mode,
-                    int deviation, MatAccumScale scale) {
-    const long n = mat_accum_block_doubles(g_est_model.nvars);
+int mat_accum_cross(const EstModel& m, const EstSampleVars& s, int* count, double* W, float* min, float* max,
+                    int minmax, int mode, int deviation, MatAccumScale scale) {
+    const long n = mat_accum_block_doubles(m.nvars);
     std::unique_ptr<double[]> block(new (std::nothrow) double[static_cast<size_t>(n)]);
     if (!block) return 9801;
-    return mat_accum_cross_work(count, W, min, max, minmax, mode, deviation, block.get(), scale);
+    return mat_accum_cross_work(m, s, count, W, min, max, minmax, mode, deviation, block.get(), scale);
 }
 
 namespace {
 
 // Prints the table of means, standard deviations, minima and maxima; 0 or
 // the Break code (1 when a newline reports a Break).
-int means_table(const double* W, const float* min, const float* max, int use_formats, bool dev) {
-    const int k = g_est_model.nvars;
+int means_table(const EstModel& m, const double* W, const float* min, const float* max, int use_formats,
+                bool dev) {
+    const int k = m.nvars;
     const int ms = mat_matsize();
     auto at = [&](int i, int j) { return W[static_cast<long>(i) * ms + j]; };
     const double n = at(0, 0);
@@ -449,7 +449,7 @@ int means_table(const double* W, const float* min, const float* max, int use_for
     if (out_newline()) return 1;
     auto root = [](double v) { return is_missing(v) || v < 0 ? MISSING : std::sqrt(v); };
     for (int i = 1; i <= k; ++i) {
-        const int v = g_est_model.vars[i - 1];
+        const int v = m.vars[i - 1];
         const double mean = at(0, i) / n;
         const double sd = dev ? root(at(i, i) / (n - 1))
                               : root(at(i, i) / (n - 1) - mean * mean * n / (n - 1));
@@ -473,18 +473,17 @@ int means_table(const double* W, const float* min, const float* max, int use_for
 
 }  // namespace
 
-int mat_accum_moments_run(int use_e, double* W, int show_obs, int means, int use_formats,
-                          const unsigned char* deviation, int extra_var, float* min, float* max,
+int mat_accum_moments_run(const EstModel& m, EstSampleVars* sample, int use_e, double* W, int show_obs, int means,
+                          int use_formats, const unsigned char* deviation, int extra_var, float* min, float* max,
                           bool iweights_any_sum) {
-    est_model_from_command();
-    const int k = g_est_model.nvars;
+    const int k = m.nvars;
     if (k > mat_matsize() - 1) return err_report(908);
     const bool dev = deviation != nullptr && *deviation != 0;
-    const int kind = weight_kind();
+    const int kind = m.weight_kind();
     const bool any_sum = iweights_any_sum && kind == WGT_IWEIGHT && !dev;
     W[0] = 0;
-    if (int rc = est_mark_sample(use_e, 0, extra_var, 0, any_sum)) return rc;
-    if (int rc = mat_accum_cross(nullptr, W, min, max, means, 1, dev ? 1 : 0)) return rc;
+    if (int rc = est_mark_sample(m, sample, use_e, 0, extra_var, 0, any_sum)) return rc;
+    if (int rc = mat_accum_cross(m, *sample, nullptr, W, min, max, means, 1, dev ? 1 : 0)) return rc;
     const double n = W[0];
     if (!any_sum) {
         const bool enough = kind == WGT_IWEIGHT ? n > 0 : n > 1;
@@ -508,18 +507,18 @@ int mat_accum_moments_run(int use_e, double* W, int show_obs, int means, int use
     }
     if (int b = sys_poll_step()) return b;
     if (means && kind != WGT_IWEIGHT && !any_sum)
-        if (int rc = means_table(W, min, max, use_formats, dev)) return rc;
+        if (int rc = means_table(m, W, min, max, use_formats, dev)) return rc;
     return mat_break_code();
 }
 
-int mat_accum_moments(int use_e, double* W, int show_obs, int means, int use_formats,
-                      const unsigned char* deviation, int extra_var, bool iweights_any_sum) {
+int mat_accum_moments(const EstModel& m, EstSampleVars* sample, int use_e, double* W, int show_obs, int means,
+                      int use_formats, const unsigned char* deviation, int extra_var, bool iweights_any_sum) {
     const size_t ms = static_cast<size_t>(mat_matsize());
     std::unique_ptr<float[]> min(new (std::nothrow) float[ms]);
     std::unique_ptr<float[]> max(new (std::nothrow) float[ms]);
     if (!min || !max) return 9801;
-    return mat_accum_moments_run(use_e, W, show_obs, means, use_formats, deviation, extra_var,
-                                 min.get(), max.get(), iweights_any_sum);
+    return mat_accum_moments_run(m, sample, use_e, W, show_obs, means, use_formats, deviation, extra_var, min.get(),
+                                 max.get(), iweights_any_sum);
 }
 
 int mat_store_s2_work(const double* W, int k, int centred, double* v) {

@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <vector>
 
+struct EstModel;
+struct EstSampleVars;
+
 // Work arrays are matsize-strided: W(i, j) is W[i * matsize + j]. Index 0
 // stands for the constant and index i (1 to k) for the i-th variable of the
-// parsed varlist. On return W(0, 0) is the number of observations (the sum of
+// model's varlist. On return W(0, 0) is the number of observations (the sum of
 // the weights for frequency, importance and probability weights; the count
 // for analytic weights and without weights), W(0, i) = W(i, 0) the weighted
 // sum of variable i, and W(i, j) the weighted sum of x_i x_j, or of
@@ -15,8 +18,8 @@
 // variable of the sample.
 
 
-// Marks the sample (into "(e)" prepared by est_esample_reset when use_e is
-// 1, else into a temporary marker; extra_var, when not 0, is a further
+// Marks the model's sample into *sample (into "(e)" prepared by
+// est_esample_reset when use_e is 1, else into a temporary marker; extra_var, when not 0, is a further
 // variable whose missing value or empty string excludes an observation) and
 // accumulates W. show_obs prints "(obs=N)"; means prints it and the table of
 // means, standard deviations, minima and maxima (in the variables' display
@@ -27,13 +30,17 @@
 // iweights_any_sum (matrix accum), importance weights without the deviation
 // form may sum to a non-positive number, and the checks on the number of
 // observations and the means table are skipped.
+int mat_accum_moments(const EstModel& model, EstSampleVars* sample, int use_e, double* W, int show_obs, int means,
+                      int use_formats, const unsigned char* deviation, int extra_var, bool iweights_any_sum = false);
+// The matrix commands' form: the model of the command being run, marked
+// with use_e 0 into g_est_sample (est_sample.h). Defined with the handlers.
 int mat_accum_moments(int use_e, double* W, int show_obs, int means, int use_formats,
                       const unsigned char* deviation, int extra_var, bool iweights_any_sum = false);
 // The same with the caller's minimum and maximum arrays (matsize floats each,
 // indexed like W; entry 0 is not used).
-int mat_accum_moments_run(int use_e, double* W, int show_obs, int means, int use_formats,
-                          const unsigned char* deviation, int extra_var, float* min, float* max,
-                          bool iweights_any_sum = false);
+int mat_accum_moments_run(const EstModel& model, EstSampleVars* sample, int use_e, double* W, int show_obs,
+                          int means, int use_formats, const unsigned char* deviation, int extra_var, float* min,
+                          float* max, bool iweights_any_sum = false);
 
 // How the accumulation treats analytic and probability weights.
 enum MatAccumScale {
@@ -47,21 +54,22 @@ enum MatAccumScale {
     MAT_SCALE_TO_COUNT = 1,
 };
 
-// Accumulates W over the sample that est_mark_sample marked in mode 3 (in
+// Accumulates W over the model's sample that est_mark_sample marked (in
 // mode 1 over the marker's sample when there is no sample code).
 // count (may be null) receives the number of observations in the sample.
 // minmax also fills min and max (as floats; min starts at the float missing
 // value and max at its negation). mode 1 reads the varlist in its order;
 // mode 2 replaces the first variable by its 0/1 outcome indicator (the sample
 // code minus 1). Returns 0, the Break code or 9801.
-int mat_accum_cross(int* count, double* W, float* min, float* max, int minmax, int mode,
-                    int deviation, MatAccumScale scale = MAT_SCALE_AWEIGHTS);
+int mat_accum_cross(const EstModel& model, const EstSampleVars& sample, int* count, double* W, float* min,
+                    float* max, int minmax, int mode, int deviation, MatAccumScale scale = MAT_SCALE_AWEIGHTS);
 // The number of doubles of the block buffer that mat_accum_cross_work needs
 // for k variables.
 long mat_accum_block_doubles(int k);
 // mat_accum_cross with the caller's block buffer.
-int mat_accum_cross_work(int* count, double* W, float* min, float* max, int minmax, int mode,
-                         int deviation, double* block, MatAccumScale scale = MAT_SCALE_AWEIGHTS);
+int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int* count, double* W, float* min,
+                         float* max, int minmax, int mode, int deviation, double* block,
+                         MatAccumScale scale = MAT_SCALE_AWEIGHTS);
 
 // The running sums of the sample preparation's W (MAT_SCALE_TO_COUNT, no
 // deviation form) over k variables, blocks of up to rows observations at a
@@ -101,6 +109,9 @@ void mat_prepared_clear();
 // is outside the sample; otherwise row[0] is its weight and row[1..k] the
 // varlist's values (mode 2: row[1] is the outcome indicator, then the
 // varlist from its second variable).
+bool mat_sample_row(const EstModel& model, const EstSampleVars& sample, int obs, double* row, int mode);
+// The matrix commands' form, over the sample of their last marking.
+// Defined with the handlers.
 bool mat_sample_row(int obs, double* row, int mode);
 
 // Stores the 1 x k matrix "s2" of the second moments about the means,

@@ -1,4 +1,4 @@
-// Posting and reposting a program's coefficient vector and variance matrix as estimation results.
+// Posting estimation results: a program's coefficient vector and variance matrix, the command's names, and clearing them.
 #include "estimation/est_post.h"
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include "data/variables.h"
 #include "engine/interp.h"
 #include "engine/level_state.h"
+#include "engine/macros.h"
 #include "engine/messages.h"
 #include "engine/parser.h"
 #include "engine/results.h"
@@ -249,8 +250,9 @@ int est_esample_adopt(int v) {
         return 0;
     }
     if (e <= 0) {
-        if (int rc = est_esample_reset()) return rc;
-        e = var_find_exact(EST_ESAMPLE_NAME);
+        EstSampleVars made;
+        if (int rc = est_esample_reset(&made)) return rc;
+        e = made.marker;
     }
     const bool byte = g_ds.type[v - 1] == ST_BYTE;
     for (int i = 1; i <= g_ds.nobs; ++i) {
@@ -406,4 +408,35 @@ int est_repost() {
         mat_obj_move(nv, OBJ_MATRIX, "VCE", OBJ_EST);
     }
     return 0;
+}
+
+int est_by_rc(int rc) {
+    if (rc < 0) rc = 2000;
+    if (g_flags.by_state != 0 && (rc == 2000 || rc == 2001)) return 0;
+    return rc;
+}
+
+int est_clear(bool drop_esample) {
+    res_clear_e();
+    if (drop_esample) {
+        const int v = var_find_exact(EST_ESAMPLE_NAME);
+        if (v > 0 && v <= g_committed_vars) est_drop_var(v);
+    }
+    return g_interp.break_flag ? 1 : 950;
+}
+
+int est_drop_temp_matrices() {
+    mem_obj_drop_type(OBJ_TEMP_MATRIX);
+    return g_interp.break_flag ? 1 : 950;
+}
+
+int est_set_cmd_depvar_text(const char* command, const char* depvar) {
+    if (int rc = mac_put("S_E_cmd", command)) return rc;
+    if (int rc = mac_put("S_E_depv", depvar)) return rc;
+    if (int rc = res_post_e_macro("cmd", command)) return rc;
+    return res_post_e_macro("depvar", depvar);
+}
+
+int est_set_cmd_depvar(const char* command, int depvar) {
+    return est_set_cmd_depvar_text(command, var_name(depvar));
 }

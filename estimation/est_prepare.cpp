@@ -20,6 +20,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_model.h"
 #include "estimation/est_moments.h"
+#include "estimation/est_post.h"
 #include "estimation/est_results.h"
 #include "estimation/est_rules.h"
 #include "estimation/est_sample.h"
@@ -29,9 +30,9 @@
 
 namespace {
 
-int est_drop_collinear(MlContext* ctx) {
+int est_drop_collinear(MlContext* ctx, EstModel* model) {
     const int ms = mat_matsize();
-    const int k = g_est_model.nvars;   // W indices 0 .. k: constant, dependent, regressors
+    const int k = model->nvars;   // W indices 0 .. k: constant, dependent, regressors
     std::vector<double> w(static_cast<size_t>(ms) * ms, 0.0);
     const bool outcome_mode = est_kind_info(ctx->kind).binary_outcome;
     // Analytic and probability weights are taken as scaled to sum to the
@@ -39,7 +40,7 @@ int est_drop_collinear(MlContext* ctx) {
     // The outcome check may have formed the sums in its own pass over the
     // same sample.
     if (!(outcome_mode && mat_prepared_take(w.data(), ms, k)))
-        if (int rc = mat_accum_cross(nullptr, w.data(), nullptr, nullptr, 0, outcome_mode ? 2 : 1, 0,
+        if (int rc = mat_accum_cross(*model, ctx->sample, nullptr, w.data(), nullptr, nullptr, 0, outcome_mode ? 2 : 1, 0,
                                      MAT_SCALE_TO_COUNT))
             return rc;
     auto W = [&](int i, int j) -> double& { return w[static_cast<size_t>(i) * ms + j]; };
@@ -75,8 +76,8 @@ int est_drop_collinear(MlContext* ctx) {
                 std::strcpy(rule.name, "_cons");
                 ctx->has_constant = 0;
             } else {
-                rule = est_rule_for_element(element);
-                g_est_model.drop(element);
+                rule = est_rule_for_element(*model, element);
+                model->drop(element);
                 ++removed;
             }
             rule.type = RULE_COLLINEAR;
@@ -88,7 +89,7 @@ int est_drop_collinear(MlContext* ctx) {
         for (int i = 2; i <= last; ++i) c += W(j, i) * W(i, 1);
         coef.push_back(c);
         mean.push_back(is_cons ? 1.0 : W(0, j) / w00);
-        names.push_back(is_cons ? std::string("_cons") : est_rule_for_element(element).name);
+        names.push_back(is_cons ? std::string("_cons") : est_rule_for_element(*model, element).name);
     }
     ctx->k = static_cast<int32_t>(coef.size());
     ctx->n_regressors = ctx->k - ctx->has_constant;
@@ -104,29 +105,29 @@ int est_drop_collinear(MlContext* ctx) {
                     (coef.empty() || (mat_store_row("_b", coef.data(), 0, ctx->k - 1) &&
                                       mat_store_row("mns", mean.data(), 0, ctx->k - 1)));
     if (!ok) return 950;
-    tok_copy_bounded(ctx->depvar, var_name(g_est_model.vars[0]), sizeof ctx->depvar);
+    tok_copy_bounded(ctx->depvar, var_name(model->vars[0]), sizeof ctx->depvar);
     return 0;
 }
 
 }  // namespace
 
-int est_prepare_sample(MlContext* ctx, int newline) {
+int est_prepare_sample(MlContext* ctx, EstModel* model, int newline) {
     // The kind's own checks of the outcome; none for the "as is" kinds.
-    int (*outcome_check)() = est_kind_info(ctx->kind).outcome_check;
+    const EstOutcomeCheck outcome_check = est_kind_info(ctx->kind).outcome_check;
     if (ctx->kind == EST_PROBIT_ASIS) ctx->kind = EST_PROBIT;
     if (ctx->kind == EST_LOGIT_ASIS) ctx->kind = EST_LOGIT;
-    if (g_est_model.nvars > mat_matsize() - 2) return err_report(908);
+    if (model->nvars > mat_matsize() - 2) return err_report(908);
     if (newline && (g_flags.by_state != 0 || ctx->log)) out_newline();
     g_out.style = STYLE_INPUT;
     est_clear(false);
     int rc = 0;
     mat_prepared_clear();
-    if (outcome_check) rc = outcome_check();
+    if (outcome_check) rc = outcome_check(model, ctx->sample);
     if (rc == 0) {
-        if (g_est_model.nvars <= 1 && !ctx->has_constant) {
+        if (model->nvars <= 1 && !ctx->has_constant) {
             rc = err_report(102);
         } else {
-            rc = est_drop_collinear(ctx);
+            rc = est_drop_collinear(ctx, model);
             // Nothing left to fit: refused before anything is printed.
             if (rc == 0 && ctx->k == 0) rc = err_report(102);
         }
@@ -134,7 +135,7 @@ int est_prepare_sample(MlContext* ctx, int newline) {
     mat_prepared_clear();
     ctx->n_ancillary = 0;
     ctx->zero_ll_converges = 1;
-    ctx->weighted = g_est_model.weight_given ? 1 : 0;
+    ctx->weighted = model->weight_given ? 1 : 0;
     g_out.style = STYLE_TEXT;
     if (rc != 0 || g_interp.break_flag) {
         est_clear(false);

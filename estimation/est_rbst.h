@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+struct EstModel;
+
 // Matrix types of the engine's input matrix D.
 enum RobustInputType : int { RBST_IN_RESULTS = 5, RBST_IN_USER = 9, RBST_IN_TEMP = 20 };
 
@@ -29,6 +31,9 @@ enum RobustScoreForm : unsigned char {
 // A robust variance request for one or more equations, optionally under a
 // survey design.
 struct RobustMultiRequest {
+    // The fit's model record: its in-range, weights and, when the engine
+    // marks the sample itself, its if-condition and weight expression.
+    const EstModel* model = nullptr;
     int32_t n_eq = 1;               // one score variable per equation
     int32_t k = 0;                  // coefficients
     int32_t in_type = RBST_IN_TEMP; // where D is found
@@ -70,10 +75,10 @@ struct RobustMultiRequest {
     std::string vsrs_name;          // user matrix that receives the SRS variance
 };
 
-// One equation; k and the covariates from the parsed varlist (k = its
-// elements, covariates its elements after the first), minus 1, nothing
+// One equation of the model; k and the covariates from its varlist (k =
+// its elements, covariates its elements after the first), minus 1, nothing
 // else.
-void est_robust_multi_init(RobustMultiRequest* r);
+void est_robust_multi_init(RobustMultiRequest* r, const EstModel& model);
 // The estimators' entry: V (row stride matsize) holds D on entry and the
 // robust variance D M D on return; the caller's list_var marks the sample
 // (and n, sum_w, the weight variable, covariates and ranges are set). Posts

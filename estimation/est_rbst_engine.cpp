@@ -19,6 +19,7 @@
 #include "engine/results.h"
 #include "estimation/est_context.h"
 #include "estimation/est_model.h"
+#include "estimation/est_post.h"
 #include "estimation/est_rbst.h"
 #include "estimation/est_results.h"
 #include "estimation/mat_family.h"
@@ -59,7 +60,7 @@ public:
         // The weighted form's meat is summed in a compact k x k array that
         // stays in the first cache level, and copied out at the end.
         stride_ = weighted_ ? k_ : mat_matsize();
-        wkind_ = g_est_model.weight_kind();
+        wkind_ = r.model->weight_kind();
         fweights_ = wkind_ == WGT_FWEIGHT;
     }
 
@@ -212,7 +213,8 @@ int Engine::mark_sample() {
     const int list = var_add_scratch(ST_LONG, 1);
     if (list < 0) return -list;
     r_.list_var = list;
-    const bool weighted = g_est_model.weight_given;
+    const EstModel& m = *r_.model;
+    const bool weighted = m.weight_given;
     if (weighted) {
         const int w = var_add_scratch(ST_DOUBLE, 1);
         if (w < 0) return -w;
@@ -221,16 +223,16 @@ int Engine::mark_sample() {
     int count = 0;
     double sum_w = 0, sum_wsub = 0;
     r_.n_sub = 0;
-    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
+    for (int i = m.first; i <= m.last; ++i) {
         if (int b = sys_poll_step()) return b;
-        if (!exp_eval_if(i) || !scores(i, z_)) continue;
+        if (!exp_eval_true(m.cond, i) || !scores(i, z_)) continue;
         bool keep = true;
         for (int v : {r_.strata_var, r_.psu_var, r_.fpc_var, r_.subpop_var})
             if (v && !est_rbst_nomiss(v, i)) keep = false;
         if (!keep) continue;
         double w = 1;
         if (weighted) {
-            w = exp_eval_num(&g_exp_eq, i);
+            w = exp_eval_num(m.weight_code, i);
             if (is_missing(w)) continue;
             if (w < 0 && wkind_ != WGT_IWEIGHT) return err_report(402);
             if (fweights_ && w != std::floor(w)) return err_report(401);
@@ -259,7 +261,7 @@ int Engine::mark_sample() {
 
 // The marker becomes the list of the sample, in observation order.
 int Engine::marker_to_list() {
-    if (int rc = est_rbst_marker_to_list(&r_.list_var, &r_.obs_count, g_est_model.first, g_est_model.last)) return rc;
+    if (int rc = est_rbst_marker_to_list(&r_.list_var, &r_.obs_count, r_.model->first, r_.model->last)) return rc;
     r_.list_in_order = 1;
     return 0;
 }
@@ -279,7 +281,7 @@ int Engine::marker_pass() {
     double W = 0, w_sub = 0;
     bool first = true;
     int fpc_obs = 0;
-    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
+    for (int i = r_.model->first; i <= r_.model->last; ++i) {
         if (int b = sys_poll_step()) return b;
         if (dat_get_num(r_.list_var, i) == 0) continue;
         ++count;
@@ -665,9 +667,9 @@ int Engine::run() {
 
 }  // namespace
 
-void est_robust_multi_init(RobustMultiRequest* r) {
+void est_robust_multi_init(RobustMultiRequest* r, const EstModel& m) {
     *r = RobustMultiRequest{};
-    const EstModel& m = g_est_model;
+    r->model = &m;
     r->k = m.nvars;
     if (m.nvars > 1) r->covariates.assign(m.vars.begin() + 1, m.vars.begin() + m.nvars);
 }

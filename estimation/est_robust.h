@@ -17,8 +17,12 @@ struct RobustOptions {
 // inst_first and inst_end its "instrument rows" and "instrument count",
 // m its "kept count", zero_scale its "leverage one" flag and unit_scale its
 // "HC" flag.
+struct EstModel;
+struct EstSampleVars;
+
 struct RobustRequest {
     RobustOptions options;
+    const EstModel* model = nullptr;  // the fit's model record
     // 0: the covariates are the parsed varlist's elements 1..k; otherwise
     // the k consecutive variables starting here.
     int32_t first_cov = 0;
@@ -58,9 +62,9 @@ int est_robust_options(RobustOptions* o, int cluster_min, int robust_min, int sc
 // variable for the scores. Its error code, else the break flag.
 int est_robust_score_var(RobustOptions* o, int force);
 
-// Defaults: the sample and weight variables of the current estimation
-// sample, k = parsed varlist elements - 1, m = 1, constant on.
-void est_robust_init(RobustRequest* r);
+// Defaults: the model, the sample and weight variables of the fit's
+// sample, k = the model's elements - 1, m = 1, constant on.
+void est_robust_init(RobustRequest* r, const EstModel& model, const EstSampleVars& sample);
 // Turns the caller's k' x k' matrix V (row stride matsize; k' = k +
 // constant) into the sandwich V M V in place, scaled by the small-sample
 // factor; posts e(vcetype) "Robust" and, with clusters, e(clustvar) and
@@ -80,9 +84,10 @@ int est_score_unweight(const RobustRequest* r);
 // doubles; with a text, n new double variables named by it (a stub "sc*"
 // gives sc<start>, sc<start+1>, ...). The scratch weight and sample
 // variables move behind them, and the new variables hold missing outside
-// the in-range and outside e(sample). 0, 198 for a malformed text, a
-// creation code, or 1 on Break.
-int est_score_vars_new(int* first, bool robust, const char* text, int n, int start);
+// the model's in-range and outside e(sample). 0, 198 for a malformed text,
+// a creation code, or 1 on Break.
+int est_score_vars_new(const EstModel& model, EstSampleVars* sample, int* first, bool robust, const char* text,
+                       int n, int start);
 // Keeps the n named score variables after the command (not in an earlier
 // group of by).
 void est_score_vars_reserve(int n, const char* text);

@@ -97,7 +97,7 @@ int est_robust_score_var(RobustOptions* o, int force) {
 }
 
 int est_score_unweight(const RobustRequest* r) {
-    if (!r->options.score_given || !g_est_model.weight_given || !r->weight_var) return g_interp.break_flag;
+    if (!r->options.score_given || !r->model->weight_given || !r->weight_var) return g_interp.break_flag;
     const int s = r->options.score_var, w = r->weight_var;
     auto unweight = [&](int i) {
         const double a = dat_get_num(s, i), b = dat_get_num(w, i);
@@ -109,7 +109,7 @@ int est_score_unweight(const RobustRequest* r) {
             unweight(dat_get_long(r->sample_var, row));
         }
     } else {
-        for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
+        for (int i = r->model->first; i <= r->model->last; ++i) {
             if (int b = sys_poll_step()) return b;
             if (dat_get_num(r->sample_var, i) != 0) unweight(i);
         }
@@ -148,7 +148,8 @@ std::vector<std::string> score_words(const char* text, int n) {
 
 }  // namespace
 
-int est_score_vars_new(int* first, bool robust, const char* text, int n, int start) {
+int est_score_vars_new(const EstModel& model, EstSampleVars* sample, int* first, bool robust, const char* text,
+                       int n, int start) {
     const bool named = text && *text;
     if (!named && !robust) {
         *first = 0;
@@ -182,16 +183,16 @@ int est_score_vars_new(int* first, bool robust, const char* text, int n, int sta
     // The new variables must follow the committed ones directly, so that
     // reserving them keeps them and drops the scratch variables after them.
     int new_first = g_ds.nvar - n + 1;
-    std::vector<int*> refs{&g_est_sample.weight, &g_est_sample.code, &g_est_sample.marker, &new_first};
-    for (int* r : {&g_est_sample.weight, &g_est_sample.code, &g_est_sample.marker}) {
+    std::vector<int*> refs{&sample->weight, &sample->code, &sample->marker, &new_first};
+    for (int* r : {&sample->weight, &sample->code, &sample->marker}) {
         if (*r > g_committed_vars && *r < new_first)
             if (int rc = move_to_end(*r, refs)) return rc;
     }
     *first = new_first;
     for (int i = 1; i <= g_ds.nobs; ++i) {
         if (int b = sys_poll_step()) return b;
-        const int marker = g_est_sample.marker;
-        const bool inside = i >= g_est_model.first && i <= g_est_model.last && marker &&
+        const int marker = sample->marker;
+        const bool inside = i >= model.first && i <= model.last && marker &&
                             dat_get_num(marker, i) != 0;
         if (inside) continue;
         for (int j = 0; j < n; ++j) dat_put_num(*first + j, i, MISSING);

@@ -12,6 +12,7 @@
 #include "engine/results.h"
 #include "estimation/est_context.h"
 #include "estimation/est_model.h"
+#include "estimation/est_post.h"
 #include "estimation/est_rbst.h"
 #include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
@@ -48,11 +49,12 @@ int post_results(const RobustRequest* r, int groups) {
 int engine_request(const RobustRequest& r, RobustMultiRequest* m) {
     const int kp = r.k + r.has_constant;
     m->score_form = RBST_SCORES_WEIGHTED;
+    m->model = r.model;
     m->k = kp;
     m->eq_ranges.assign(1, {0, kp - 1});
     m->score_vars.assign(1, r.options.score_var);
     m->covariates.resize(static_cast<size_t>(kp));
-    for (int j = 0; j < r.k; ++j) m->covariates[j] = r.first_cov ? r.first_cov + j : g_est_model.vars[1 + j];
+    for (int j = 0; j < r.k; ++j) m->covariates[j] = r.first_cov ? r.first_cov + j : r.model->vars[1 + j];
     if (r.has_constant) m->covariates[r.k] = 0;
     m->list_var = r.sample_var;
     m->obs_count = r.obs_count;
@@ -67,19 +69,20 @@ int engine_request(const RobustRequest& r, RobustMultiRequest* m) {
     m->projection.resize(static_cast<size_t>(h.rows) * h.cols);
     mat_read_all(&h, m->projection.data());
     m->proj_cols = h.cols;
-    m->instruments.assign(g_est_model.vars.begin() + r.inst_first, g_est_model.vars.begin() + r.inst_end);
+    m->instruments.assign(r.model->vars.begin() + r.inst_first, r.model->vars.begin() + r.inst_end);
     return 0;
 }
 
 }  // namespace
 
-void est_robust_init(RobustRequest* r) {
+void est_robust_init(RobustRequest* r, const EstModel& model, const EstSampleVars& sample) {
     const RobustOptions options = r->options;
     *r = RobustRequest{};
     r->options = options;
-    r->sample_var = g_est_sample.code ? g_est_sample.code : g_est_sample.marker;
-    r->weight_var = g_est_sample.weight;
-    r->k = g_est_model.nvars - 1;
+    r->model = &model;
+    r->sample_var = sample.code ? sample.code : sample.marker;
+    r->weight_var = sample.weight;
+    r->k = model.nvars - 1;
 }
 
 int est_robust_vce(RobustRequest* r, double* V, double* /*x*/) {

@@ -91,10 +91,10 @@ int est_rule_store(const EstRule& r) {
 }
 
 // The name and operator text of element k of the model.
-EstRule est_rule_for_element(int k) {
+EstRule est_rule_for_element(const EstModel& model, int k) {
     EstRule r;
-    const VarElemOps& e = g_est_model.ops[k];
-    tok_copy_bounded(r.name, var_name(g_est_model.base_var(k)), EST_RULE_NAME);
+    const VarElemOps& e = model.ops[k];
+    tok_copy_bounded(r.name, var_name(model.base_var(k)), EST_RULE_NAME);
     if (e.ops > 0) tok_copy_bounded(r.ops, ts_format_ops(&g_ts_ops[e.ops - 1], false), EST_RULE_OPS);
     return r;
 }

@@ -15,6 +15,8 @@ enum EstRuleType : unsigned char { RULE_OTHER = 1, RULE_ABOVE = 2, RULE_BELOW = 
 // Operator codes of the condition writer.
 enum EstCondOp { COND_LE = 0, COND_NE = 1, COND_GT = 2, COND_LT = 3, COND_EQ = 5, COND_LE2 = 6 };
 
+struct EstModel;
+
 struct EstRule {
     double value = 0;
     int32_t dropped = 0;
@@ -32,5 +34,5 @@ std::string est_rule_condition(const EstRule& r, int op);
 int est_rule_print(const EstRule& r);
 // Appends a note to "rules" (room for matsize records); 950 when full.
 int est_rule_store(const EstRule& r);
-// The name and operator text of element k of the model (g_est_model).
-EstRule est_rule_for_element(int k);
+// The name and operator text of element k of the model.
+EstRule est_rule_for_element(const EstModel& model, int k);

@@ -20,8 +20,6 @@
 #include "estimation/est_model.h"
 #include "estimation/est_moments.h"
 
-EstSampleVars g_est_sample;
-
 namespace {
 
 // Adds a scratch variable of the type; its number, or minus a code.
@@ -63,15 +61,18 @@ struct MarkPlan {
     int marker = 0, code = 0, weight = 0;
     bool weighted = false;
     int wkind = 0;
+    CompiledExpr* cond = nullptr;         // the model's if-condition, null for none
+    CompiledExpr* weight_code = nullptr;  // its weight expression
     int code_var = 0;             // the first varlist variable when numeric, else 0
     std::vector<int> numbers;     // numeric variables whose missing values exclude
     std::vector<int> strings;     // string variables whose empty values exclude
 };
 
-MarkPlan mark_plan(int marker, int code, int weight, int extra1, int extra2, int extra3) {
+MarkPlan mark_plan(const EstModel& m, int marker, int code, int weight, int extra1, int extra2, int extra3) {
     MarkPlan p;
     p.marker = marker, p.code = code, p.weight = weight;
-    const EstModel& m = g_est_model;
+    p.cond = m.cond;
+    p.weight_code = m.weight_code;
     p.weighted = m.weight_given;
     p.wkind = m.wkind;
     const auto exclude = [&p](int v) {
@@ -97,9 +98,9 @@ int mark_conditions(const MarkPlan& p, ExpWalk& walk, int obs, MarkBlock& b) {
         if (p.weighted) std::copy_n(walk.values(), count, b.w);
     } else {
         for (int t = 0; t < count; ++t) {
-            b.keep[t] = exp_eval_if(obs + t) ? 1 : 0;
+            b.keep[t] = exp_eval_true(p.cond, obs + t) ? 1 : 0;
             if (!p.weighted) continue;
-            b.w[t] = exp_eval_num(&g_exp_eq, obs + t);
+            b.w[t] = exp_eval_num(p.weight_code, obs + t);
             if (p.wkind == WGT_FWEIGHT && !is_missing(b.w[t]) && b.w[t] != std::floor(b.w[t])) return t;
         }
     }
@@ -160,7 +161,6 @@ void est_drop_var(int v) {
     syn_move_var(v, last);
     dat_set_nvar(last - 1);
     if (v <= g_committed_vars) --g_committed_vars;
-    if (g_est_sample.marker == v) g_est_sample.marker = 0;
 }
 
 void est_set_var_name(int v, const char* name) {
@@ -169,7 +169,7 @@ void est_set_var_name(int v, const char* name) {
     dat_mark_changed(v);
 }
 
-int est_esample_reset() {
+int est_esample_reset(EstSampleVars* sample) {
     int v = var_find_exact(EST_ESAMPLE_NAME);
     if (v <= 0) {
         g_var_internal_add = 1;
@@ -183,34 +183,33 @@ int est_esample_reset() {
         v = ++g_committed_vars;
     }
     fill_cells(v, 1, g_ds.nobs, 0);
-    g_est_sample.marker = v;
+    sample->marker = v;
     return 0;
 }
 
-int est_marker_select(int use_e) {
+int est_marker_select(EstSampleVars* sample, int use_e) {
     if (use_e) return 0;
     const int v = scratch(ST_BYTE);
     if (v < 0) return -v;
-    g_est_sample.marker = v;
+    sample->marker = v;
     return 0;
 }
 
-int est_mark_sample(int use_e, int extra1, int extra2, int extra3, bool iweights_any_sum) {
-    est_model_from_command();
-    const EstModel& m = g_est_model;
+int est_mark_sample(const EstModel& m, EstSampleVars* sample, int use_e, int extra1, int extra2, int extra3,
+                    bool iweights_any_sum) {
     // The varlist's variables enter sums: a string one is refused, as a
     // string weight is.
     for (int k = 0; k < m.nvars; ++k)
         if (m.vars[k] > 0 && var_type_is_string(g_ds.type[m.vars[k] - 1])) return err_report(109);
-    if (int rc = est_marker_select(use_e)) return rc;
-    const int marker = g_est_sample.marker;
+    if (int rc = est_marker_select(sample, use_e)) return rc;
+    const int marker = sample->marker;
     const int code = scratch(ST_LONG);
     if (code < 0) return -code;
     const int weight = scratch(ST_DOUBLE);
     if (weight < 0) return -weight;
-    g_est_sample.code = code;
-    g_est_sample.weight = weight;
-    const MarkPlan plan = mark_plan(marker, code, weight, extra1, extra2, extra3);
+    sample->code = code;
+    sample->weight = weight;
+    const MarkPlan plan = mark_plan(m, marker, code, weight, extra1, extra2, extra3);
     const int first = std::max(m.first, 1), last = std::min(m.last, g_ds.nobs);
     for (int v : {marker, code, weight}) {
         if (v == 0) continue;
@@ -219,7 +218,7 @@ int est_mark_sample(int use_e, int extra1, int extra2, int extra3, bool iweights
     }
     int in = 0;
     double iweight_sum = 0;
-    ExpWalk walk(first, last, plan.weighted);
+    ExpWalk walk(plan.cond, plan.weighted ? plan.weight_code : nullptr, first, last);
     auto b = std::make_unique<MarkBlock>();
     for (int start = first; start <= last; start += MARK_BLOCK) {
         b->count = std::min(MARK_BLOCK, last - start + 1);

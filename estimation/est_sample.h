@@ -1,6 +1,7 @@
 // The estimation sample: the e(sample) marker, marking the sample, and preparing it for a fit.
 #pragma once
 
+struct EstModel;
 struct MlContext;
 
 // The e(sample) marker: a byte variable whose name no user variable can take.
@@ -12,12 +13,6 @@ void est_drop_var(int v);
 // Gives variable v a name, bypassing the name rules (used for "(e)").
 void est_set_var_name(int v, const char* name);
 
-// Finds or adds the committed byte variable "(e)", set to 0 everywhere; it
-// becomes the marker. 0 or the code of adding the variable.
-int est_esample_reset();
-// With use_e 0 a temporary byte variable becomes the marker; with 1 the
-// one est_esample_reset prepared is kept.
-int est_marker_select(int use_e);
 // The variables est_mark_sample made: marker, sample code (long: 0 out,
 // 1 where the first varlist variable is 0, 2 elsewhere) and weight (double).
 struct EstSampleVars {
@@ -25,18 +20,34 @@ struct EstSampleVars {
     int code = 0;
     int weight = 0;
 };
+
+// Finds or adds the committed byte variable "(e)", set to 0 everywhere; it
+// becomes the marker of *sample. 0 or the code of adding the variable.
+int est_esample_reset(EstSampleVars* sample);
+// With use_e 0 a temporary byte variable becomes the marker; with 1 the
+// one est_esample_reset prepared is kept.
+int est_marker_select(EstSampleVars* sample, int use_e);
+// Marks the estimation sample of the model (its varlist, in-range,
+// if-condition and weights) with up to three further variables whose
+// missing values exclude (extra2 may be a string variable), and returns the
+// variables made in *sample (its marker already set by est_esample_reset
+// with use_e 1). 0, the Break code, 109 (a string variable in the varlist),
+// 401, 2000 (after its message) or a code of making a variable. With
+// iweights_any_sum (matrix accum), importance weights may sum to anything
+// as long as some observation is in.
+int est_mark_sample(const EstModel& model, EstSampleVars* sample, int use_e, int extra1, int extra2,
+                    int extra3, bool iweights_any_sum = false);
+
+// The matrix commands' marking of the command being run (use_e 0): the
+// sample it marks is kept in g_est_sample (and the model with it) until
+// their next marking. Defined with the command handlers.
 extern EstSampleVars g_est_sample;
-// Marks the estimation sample of the current command (parsed varlist, if,
-// in and weights) with up to three further variables whose missing values
-// exclude (extra2 may be a string variable). 0, the Break code, 109 (a
-// string variable in the varlist), 401, 2000 (after its message) or a code
-// of making a variable. With iweights_any_sum (matrix accum), importance
-// weights may sum to anything as long as some observation is in.
 int est_mark_sample(int use_e, int extra1, int extra2, int extra3, bool iweights_any_sum = false);
 // The preparation of the likelihood estimators after marking: the outcome
 // checks the kind's row of the table of kinds names, collinearity removal
-// with starting values. 0, the Break code, a positive code, or -2
-// when the problem has been reported.
-int est_prepare_sample(MlContext* ctx, int newline);
+// with starting values, over ctx's sample. model is the record ctx
+// carries: a collinear regressor is dropped from it. 0, the Break code, a
+// positive code, or -2 when the problem has been reported.
+int est_prepare_sample(MlContext* ctx, EstModel* model, int newline);
 // Prints the perfect-prediction notes kept in "rules"; the Break code.
 int est_rules_show();

@@ -19,6 +19,7 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
+#include "estimation/est_post.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
 #include "estimation/est_table.h"

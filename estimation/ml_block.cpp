@@ -34,8 +34,9 @@ void make_rows(const MlBlock& b) {
 
 
 MlBlockReader::MlBlockReader(const MlContext* ctx, bool want_y, int extra_var)
-    : first_(g_est_model.first), last_(g_est_model.last), next_obs_(g_est_model.first),
-      nreg_(g_est_model.nvars - 1), constant_(ctx->has_constant != 0),
+    : model_(*ctx->model), sample_(ctx->sample),
+      first_(model_.first), last_(model_.last), next_obs_(model_.first),
+      nreg_(model_.nvars - 1), constant_(ctx->has_constant != 0),
       weighted_(ctx->weighted != 0), want_y_(want_y), offset_var_(ctx->offset_var),
       extra_var_(extra_var),
       raw_(B), keep_(B) {
@@ -69,12 +70,12 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
             vars_.push_back(v);
             outs_.push_back(to);
         };
-        want(g_est_sample.code, raw_.data());
-        if (weighted_) want(g_est_sample.weight, b->w.data());
+        want(sample_.code, raw_.data());
+        if (weighted_) want(sample_.weight, b->w.data());
         if (offset_var_ > 0) want(offset_var_, b->off.data());
-        if (want_y_) want(g_est_model.vars[0], b->y.data());
+        if (want_y_) want(model_.vars[0], b->y.data());
         if (extra_var_ > 0) want(extra_var_, b->extra.data());
-        for (int j = 0; j < nreg_; ++j) want(g_est_model.vars[j + 1], b->x.data() + j * B);
+        for (int j = 0; j < nreg_; ++j) want(model_.vars[j + 1], b->x.data() + j * B);
         dat_read_columns(run, vars_.data(), static_cast<int>(vars_.size()), outs_.data());
         int n = 0;
         for (int t = 0; t < count; ++t) {

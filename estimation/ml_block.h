@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+struct EstModel;
+struct EstSampleVars;
 struct MlContext;
 
 // Observations read per block: large enough that the per-block work is
@@ -49,6 +51,8 @@ public:
     void rewind() { next_obs_ = first_; }
 
 private:
+    const EstModel& model_;          // the context's record, read as it stands
+    const EstSampleVars& sample_;
     int first_, last_, next_obs_;
     int nreg_;
     bool constant_, weighted_, want_y_;

@@ -11,6 +11,8 @@
 #include "data/missing.h"
 #include "engine/format.h"
 #include "engine/interp.h"
+#include "engine/memory.h"
+#include "engine/messages.h"
 #include "engine/output.h"
 #include "estimation/est_context.h"
 #include "estimation/est_model.h"
@@ -180,12 +182,6 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
 }
 
 void ml_accum_clear(MlContext* ctx, double* objective, double* g, double* H, int mode) {
-    std::memset(ctx->class_n, 0, sizeof ctx->class_n);
-    std::memset(ctx->determined_n, 0, sizeof ctx->determined_n);
-    if (ctx->weighted) {
-        std::memset(ctx->class_w, 0, sizeof ctx->class_w);
-        std::memset(ctx->determined_w, 0, sizeof ctx->determined_w);
-    }
     *objective = 0;
     if (mode == 0) return;
     const int k = ctx->k;
@@ -205,13 +201,13 @@ int ml_hessian_symmetrize(const MlContext* ctx, double* H, int flag) {
     return g_interp.break_flag ? 1 : 0;
 }
 
-bool ml_xb_obs(MlContext* ctx, const double* b, int obs, double limit, int* outcome, double* x,
+bool ml_xb_obs(MlContext* ctx, MlClasses* cl, const double* b, int obs, double limit, int* outcome, double* x,
                double* xb, double* w) {
-    const int32_t code = dat_get_long(g_est_sample.code, obs);
+    const int32_t code = dat_get_long(ctx->sample.code, obs);
     if (code == 0) return false;
     const int y = code - 1;
     *outcome = y;
-    const EstModel& m = g_est_model;
+    const EstModel& m = *ctx->model;
     const int nreg = m.nvars - 1;
     double s = 0;
     for (int j = 0; j < nreg; ++j) {
@@ -224,25 +220,58 @@ bool ml_xb_obs(MlContext* ctx, const double* b, int obs, double limit, int* outc
     }
     if (ctx->offset_var) s += dat_get_num(ctx->offset_var, obs);
     *xb = s;
-    *w = ctx->weighted ? dat_get_num(g_est_sample.weight, obs) : 1;
-    return ml_xb_classify(ctx, y, *w, xb, limit);
+    *w = ctx->weighted ? dat_get_num(ctx->sample.weight, obs) : 1;
+    return cl->classify(y, *w, xb, limit, ctx->weighted != 0);
 }
 
-MlClasses::MlClasses(const MlContext& ctx) {
-    std::memcpy(n, ctx.class_n, sizeof n);
-    std::memcpy(det_n, ctx.determined_n, sizeof det_n);
-    std::memcpy(w, ctx.class_w, sizeof w);
-    std::memcpy(det_w, ctx.determined_w, sizeof det_w);
+void MlClasses::clear(bool weighted) {
+    std::memset(n, 0, sizeof n);
+    std::memset(det_n, 0, sizeof det_n);
+    if (weighted) {
+        std::memset(w, 0, sizeof w);
+        std::memset(det_w, 0, sizeof det_w);
+    }
 }
 
-void MlClasses::store(MlContext* ctx) const {
-    std::memcpy(ctx->class_n, n, sizeof n);
-    std::memcpy(ctx->determined_n, det_n, sizeof det_n);
-    std::memcpy(ctx->class_w, w, sizeof w);
-    std::memcpy(ctx->determined_w, det_w, sizeof det_w);
-}
+bool ml_hessian_loaded = false;
 
-bool ml_xb_classify(MlContext* ctx, int y, double w, double* xb, double limit) {
-    return ml_classify(ctx->class_n, ctx->determined_n, ctx->class_w, ctx->determined_w, ctx->weighted != 0, y,
-                       w, xb, limit);
+int ml_hessian_invert_loaded(double* h, int first, int last, int last_swept) {
+    ml_hessian_loaded = false;
+    const int ms = mat_matsize();
+    MatTypeGuard type;
+    if (!mat_store_sym("matrin3", h, first, last)) return 950;
+    const int n = last - first + 1;
+    std::vector<double> diag(static_cast<size_t>(n > 0 ? n : 0));
+    for (int i = 0; i < n; ++i) diag[i] = h[(first + i) * ms + first + i];
+    double f = 1;
+    int rc = 0;
+    for (;;) {
+        if ((rc = num_sweep_inv(h, first, last, last_swept)) != 0) break;
+        bool lost = false;
+        for (int i = 0; i < n && !lost; ++i)
+            lost = h[(first + i) * ms + first + i] == 0 && diag[i] != 0;
+        if (int b = sys_poll_step()) {
+            rc = b;
+            break;
+        }
+        if (!lost) break;
+        // A factor that is no longer finite can never keep the pivots: the
+        // retries would go on for ever.
+        if (!std::isfinite(f)) {
+            rc = 1400;
+            break;
+        }
+        type.restore();
+        mat_load_strided("matrin3", h + first * ms + first, ms);
+        for (int i = 0; i < n; ++i) {
+            double& hii = h[(first + i) * ms + first + i];
+            hii += f * std::fabs(hii);
+        }
+        f *= 2;
+        ml_hessian_loaded = true;
+    }
+    type.restore();
+    mem_obj_free_named("matrin3", mat_current_type);
+    if (rc == 1400) return err_report(1400);
+    return rc;
 }

@@ -39,29 +39,20 @@ bool ml_coef_converged(const MlContext* ctx, const double* d, const double* b, d
 int ml_converged(const MlContext* ctx, const MlProgress& p, double f_old, double f_new,
                  const double* d, const double* b);
 
-// Zeroes the running counts (and weighted totals when weighted) and the
-// objective; mode 1 also g and the upper triangle of H, mode 2 all of H.
+// Zeroes the objective; mode 1 also g and the upper triangle of H, mode 2
+// all of H.
 void ml_accum_clear(MlContext* ctx, double* objective, double* g, double* H, int mode);
 // With flag set, mirrors the upper triangle of the k x k block into the
 // lower one. Returns the Break code.
 int ml_hessian_symmetrize(const MlContext* ctx, double* H, int flag);
 
-// The linear predictor of observation obs for the logit and probit
-// evaluators: false when the observation is outside the sample or decided
-// beyond limit on the side of its outcome (then counted); otherwise x holds
-// the regressors (and a last 1 with a constant), xb the clipped index and w
-// the weight. Regressors are the model's elements after the dependent variable.
-bool ml_xb_obs(MlContext* ctx, const double* b, int obs, double limit, int* outcome, double* x,
-               double* xb, double* w);
-// The counting and capping of ml_xb_obs for an observation of outcome y
-// and weight w whose index is *xb: counted in the classification; false
-// when |xb| > limit on the side of its outcome (counted as determined);
+// The counting and capping of an observation of a binary outcome y and
+// weight w whose index is *xb: counted in the classification; false when
+// |xb| > limit on the side of its outcome (counted as determined);
 // otherwise true, with an index beyond the limit on the wrong side clipped.
-bool ml_xb_classify(MlContext* ctx, int y, double w, double* xb, double limit);
-
-// The rule of ml_xb_classify on counts and weighted totals held anywhere
-// (the totals only when weighted): MlContext's, or an evaluator's copy in
-// locals over a block.
+// The rule on counts and weighted totals held anywhere (the totals only
+// when weighted): a fit's record, or an evaluator's copy in locals over a
+// block.
 inline bool ml_classify(int32_t (&n)[2][2], int32_t (&det_n)[2], double (&w)[2][2], double (&det_w)[2],
                         bool weighted, int y, double weight, double* xb, double limit) {
     const double s = *xb;
@@ -80,16 +71,35 @@ inline bool ml_classify(int32_t (&n)[2][2], int32_t (&det_n)[2], double (&w)[2][
     return true;
 }
 
-// A copy of MlContext's counts and totals, kept in locals over a block and
-// stored back.
+// The classification of a binary outcome's fit: counts by outcome (0, 1)
+// and sign of xb (negative, not), the completely determined failures and
+// successes, and the same as weighted totals. Held by the logit and probit
+// estimators' own work record, and saved with their results.
 struct MlClasses {
-    int32_t n[2][2];
-    int32_t det_n[2];
-    double w[2][2];
-    double det_w[2];
-    explicit MlClasses(const MlContext& ctx);
-    void store(MlContext* ctx) const;
+    int32_t n[2][2] = {};
+    int32_t det_n[2] = {};
+    double w[2][2] = {};
+    double det_w[2] = {};
+    // Zeroes the counts and, when weighted, the weighted totals.
+    void clear(bool weighted);
     bool classify(int y, double weight, double* xb, double limit, bool weighted) {
         return ml_classify(n, det_n, w, det_w, weighted, y, weight, xb, limit);
     }
 };
+
+// The linear predictor of observation obs for the logit and probit
+// evaluators: false when the observation is outside ctx's sample or decided
+// beyond limit on the side of its outcome (then counted in *cl); otherwise
+// x holds the regressors (and a last 1 with a constant), xb the clipped
+// index and w the weight. Regressors are the model's elements after the
+// dependent variable.
+bool ml_xb_obs(MlContext* ctx, MlClasses* cl, const double* b, int obs, double limit, int* outcome, double* x,
+               double* xb, double* w);
+
+// Set when the last ml_hessian_invert_loaded needed diagonal loading.
+extern bool ml_hessian_loaded;
+// Inverts the symmetric block first..last of the matsize-strided array in
+// place, loading the diagonal while the sweep drops a pivot. 0, the Break
+// code, 950 when the copy cannot be stored, or 1400 when the loading factor
+// overflows.
+int ml_hessian_invert_loaded(double* h, int first, int last, int last_swept);

@@ -13,6 +13,7 @@
 #include "engine/varlist.h"
 #include "estimation/est_context.h"
 #include "estimation/est_model.h"
+#include "estimation/est_post.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
 #include "estimation/estimation_cmds.h"
@@ -61,20 +62,22 @@ int cmd__rmcoll(int) {
     // variable of each so that the survivors can be found again.
     std::vector<int> vars(g_parsed.vars + 1, g_parsed.vars + g_parsed.nvars);
 
-    if (int rc = est_mark_sample(0, 0, 0, 0)) return rc;
+    EstModel model = est_model_from_command();
     MlContext ctx{};
+    ctx.model = &model;
+    if (int rc = est_mark_sample(model, &ctx.sample, 0, 0, 0, 0)) return rc;
     ctx.kind = EST_REGRESS;
     ctx.has_constant = constant ? 1 : 0;
     ctx.log = 1;
-    int rc = est_prepare_sample(&ctx, 0);
+    int rc = est_prepare_sample(&ctx, &model, 0);
     est_clear(false);
     if (rc > 0) return rc;
     if (rc < 0) return 0;
 
     std::string list;
     size_t next = 0;
-    for (int k = 1; k < g_est_model.nvars; ++k) {
-        while (next < vars.size() && vars[next] != g_est_model.vars[k]) ++next;
+    for (int k = 1; k < model.nvars; ++k) {
+        while (next < vars.size() && vars[next] != model.vars[k]) ++next;
         if (next >= vars.size()) break;
         if (!list.empty()) list += ' ';
         list += shown[next++];

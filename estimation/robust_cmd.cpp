@@ -171,7 +171,8 @@ int cmd__robust(int) {
     std::unique_ptr<double[]> V(new (std::nothrow) double[static_cast<size_t>(ms) * ms]);
     if (!V) return 9801;
     // The engine marks the sample of the command's in-range and weights.
-    est_model_from_command();
+    const EstModel model = est_model_from_command();
+    r.model = &model;
     const int rc = est_rbst_engine(&r, V.get());
     if (rc == 2000) {
         res_post_r_scalar("N", 0);

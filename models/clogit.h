@@ -4,6 +4,8 @@
 
 #include "models/cox_exact.h"
 
+struct EstModel;
+struct EstSampleVars;
 struct MlContext;
 
 // The kept groups of one fit, gathered once from the sorted sample list so
@@ -45,8 +47,8 @@ struct ClogitSampleResult {
 // those regressors from the varlist (and the offset from *offset_var). The
 // kept observations land in *kept in group order, each group's last one
 // negated. 0, 407, -2000 when no group varies, or the Break code.
-int est_clogit_sample(int list_var, int group_var, int y_var, int n, double weighted_total,
-                      int* offset_var, std::vector<int>* kept, ClogitSampleResult* out);
+int est_clogit_sample(EstModel* model, const EstSampleVars& sample, int list_var, int group_var, int y_var, int n,
+                      double weighted_total, int* offset_var, std::vector<int>* kept, ClogitSampleResult* out);
 
 // With obs < 0 remembers the group of observation -obs; with obs > 0
 // tells whether its group differs from the remembered one, then remembers
@@ -60,8 +62,8 @@ double est_clogit_ln_choose(int n, int d);
 void est_clogit_group_means(ClogitData* d, int q);
 // Fills d from the kept list (observation numbers, each group's last one
 // negated), the weight variable (0 unweighted), the outcome variable, the
-// regressors of the parsed varlist and the offset (0 for none). 0 or 9801.
-int est_clogit_gather(const std::vector<int>& kept, int weight_var, int y_var, int offset_var,
+// regressors of the model and the offset (0 for none). 0 or 9801.
+int est_clogit_gather(const EstModel& model, const std::vector<int>& kept, int weight_var, int y_var, int offset_var,
                       ClogitData* d);
 
 // The evaluators handed to the maximizer (the context's extension is the

@@ -18,8 +18,10 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
+#include "estimation/est_iter_options.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
+#include "estimation/est_post.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
@@ -40,8 +42,8 @@ struct ClogitOptions {
 
 // The name of regressor element j as the results carry it: the variable
 // behind a time-series operator, else the variable itself.
-const char* element_name(int j) {
-    return var_name(g_est_model.base_var(j));
+const char* element_name(const EstModel& model, int j) {
+    return var_name(model.base_var(j));
 }
 
 // The objective at b without derivatives; missing when it cannot be had.
@@ -73,33 +75,34 @@ int est_clogit_start(MlContext* ctx, double* ll_0, MlEvaluator eval, MlWork* w) 
         char name[EST_NAME_SIZE] = {};
         mem_obj_read(mem_obj_find("varname", OBJ_EST), i * EST_NAME_SIZE, name, EST_NAME_SIZE);
         name[EST_NAME_SIZE - 1] = '\0';
-        if (std::strcmp(name, element_name(next + 1)) == 0) b[next++] = prelim[static_cast<size_t>(i)];
+        if (std::strcmp(name, element_name(*ctx->model, next + 1)) == 0) b[next++] = prelim[static_cast<size_t>(i)];
     }
     const double f = objective(ctx, eval, b, w);
     if (!(f < -*ll_0)) std::fill(w->b.begin(), w->b.end(), 0.0);
     return g_interp.break_flag;
 }
 
-int store_names(int k) {
+int store_names(const EstModel& model, int k) {
     std::vector<char> names(static_cast<size_t>(k) * EST_NAME_SIZE, '\0');
     for (int j = 0; j < k; ++j)
-        tok_copy_bounded(names.data() + static_cast<size_t>(j) * EST_NAME_SIZE, element_name(j + 1), EST_NAME_SIZE);
+        tok_copy_bounded(names.data() + static_cast<size_t>(j) * EST_NAME_SIZE, element_name(model, j + 1),
+                         EST_NAME_SIZE);
     mem_obj_free_named("varname", OBJ_EST);
     return mem_obj_create("varname", OBJ_EST, k, names.data(), static_cast<int>(names.size())) ? 0 : 950;
 }
 
 int post_results(MlContext* ctx, MlWork* w, int group_var) {
     const int k = ctx->k;
-    if (int rc = store_names(k)) return rc;
+    if (int rc = store_names(*ctx->model, k)) return rc;
     if (k > 0 && (!mat_store_row("_b", w->b.data(), 0, k - 1) || !mat_store_sym("VCE", w->H.data(), 0, k - 1)))
         return 950;
     if (int rc = ml_fit_save(ctx, nullptr, 0)) return rc;
     if (int rc = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, k, -1, MISSING, ctx->offset_var))
         return rc;
-    if (int rc = est_post_weight()) return rc;
+    if (int rc = est_post_weight(*ctx->model)) return rc;
     if (int rc = res_post_e_macro("group", var_name(group_var))) return rc;
     if (int rc = res_post_e_macro("predict", "clogit_p")) return rc;
-    if (int rc = est_set_cmd_depvar("clogit", g_est_model.vars[0])) return rc;
+    if (int rc = est_set_cmd_depvar("clogit", ctx->model->vars[0])) return rc;
     g_est_kind = EST_CLOGIT;
     g_est_ts_names = 0;
     return 0;
@@ -108,50 +111,54 @@ int post_results(MlContext* ctx, MlWork* w, int group_var) {
 // Lists the sample's observation numbers at positions 1 .. *n of the
 // sample code variable and the 0/1 outcome in y_var; *total receives the
 // summed frequency weights.
-int list_sample(int y_var, int* n, double* total) {
-    const int list = g_est_sample.code, dep = g_est_model.vars[0];
-    const bool fweights = g_est_model.weight_given && g_est_model.wkind == WGT_FWEIGHT;
+int list_sample(const EstModel& model, const EstSampleVars& sample, int y_var, int* n, double* total) {
+    const int list = sample.code, dep = model.vars[0];
+    const bool fweights = model.weight_given && model.wkind == WGT_FWEIGHT;
     int pos = 0;
     double sum = 0;
-    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
+    for (int i = model.first; i <= model.last; ++i) {
         if (int b = sys_poll_step()) return b;
-        if (dat_get_byte(g_est_sample.marker, i) != 1) continue;
+        if (dat_get_byte(sample.marker, i) != 1) continue;
         dat_set_long(list, ++pos, i);
         dat_put_num(y_var, i, dat_get_num(dep, i) == 0 ? 0.0 : 1.0);
-        if (fweights) sum += dat_get_num(g_est_sample.weight, i);
+        if (fweights) sum += dat_get_num(sample.weight, i);
     }
     *n = pos;
     *total = sum;
     return 0;
 }
 
-int est_clogit_fit(MlContext* ctx, MlWork* w, int group_var) {
+// model is the record ctx carries: regressors without variation inside a
+// group are dropped from it.
+int est_clogit_fit(MlContext* ctx, EstModel* model, MlWork* w, int group_var) {
     const int y_var = var_add_scratch(ST_DOUBLE, 1);
     if (y_var < 0) return -y_var;
     int n = 0;
     double total = 0;
-    if (int rc = list_sample(y_var, &n, &total)) return rc;
+    if (int rc = list_sample(*model, ctx->sample, y_var, &n, &total)) return rc;
     if (n < 2) {
         err_report(2001);
         return 2000;
     }
     // Group, then outcome; equal keys come in random order.
     const int keys[3] = {group_var, y_var, 0};
-    if (int b = dat_sort_index_by_varlist(keys, g_est_sample.code, 1, n, 0)) return b;
+    if (int b = dat_sort_index_by_varlist(keys, ctx->sample.code, 1, n, 0)) return b;
     std::vector<int> kept;
     ClogitSampleResult sr;
     int offset_var = ctx->offset_var;
     g_out.style = STYLE_TEXT;
-    if (int rc = est_clogit_sample(g_est_sample.code, group_var, y_var, n, total, &offset_var, &kept, &sr))
+    if (int rc = est_clogit_sample(model, ctx->sample, ctx->sample.code, group_var, y_var, n, total, &offset_var,
+                                   &kept, &sr))
         return rc;
     ctx->offset_var = offset_var;
     ctx->has_constant = 0;
-    ctx->k = g_est_model.nvars - 1;
+    ctx->k = model->nvars - 1;
     ctx->n_regressors = ctx->k;
     ctx->n_obs = sr.kept;
     ClogitData data;
-    const bool weighted = g_est_model.weight_given != 0;
-    if (int rc = est_clogit_gather(kept, weighted ? g_est_sample.weight : 0, y_var, offset_var, &data)) return rc;
+    const bool weighted = model->weight_given != 0;
+    if (int rc = est_clogit_gather(*model, kept, weighted ? ctx->sample.weight : 0, y_var, offset_var, &data))
+        return rc;
     const MlEvaluator eval = sr.multiple ? est_clogit_eval_multi : est_clogit_eval;
     ctx->extension = &data;
     double ll_0 = sr.ll_0;
@@ -162,15 +169,15 @@ int est_clogit_fit(MlContext* ctx, MlWork* w, int group_var) {
     }
     ctx->extension = nullptr;
     if (rc) return rc;
-    if (weighted && g_est_model.wkind == WGT_FWEIGHT) ctx->n_obs = static_cast<int32_t>(std::lround(sr.kept_total));
+    if (weighted && model->wkind == WGT_FWEIGHT) ctx->n_obs = static_cast<int32_t>(std::lround(sr.kept_total));
     ctx->ll_0 = ll_0;
     return post_results(ctx, w, group_var);
 }
 
-int est_clogit_run(MlContext* ctx, int group_var) {
+int est_clogit_run(MlContext* ctx, EstModel* model, int group_var) {
     MlWork w;
     int rc = w.alloc();
-    if (!rc) rc = est_clogit_fit(ctx, &w, group_var);
+    if (!rc) rc = est_clogit_fit(ctx, model, &w, group_var);
     if (rc) est_clear(false);
     return rc;
 }
@@ -213,15 +220,15 @@ int clogit_main() {
         o.display = syn_opt_present("display", 7, 1) == 1;
         return 0;
     };
-    d.fit = [&](MlContext& ctx) {
+    d.fit = [&](MlContext& ctx, EstModel& model) {
         if (!o.group_var) return err_required("group");
         // The marker of the current results is reset only for a new fit: a
         // replay keeps e(sample).
-        if (int rc = est_esample_reset()) return rc;
-        if (int rc = est_mark_sample(1, ctx.offset_var, o.group_var, 0)) return rc;
+        if (int rc = est_esample_reset(&ctx.sample)) return rc;
+        if (int rc = est_mark_sample(model, &ctx.sample, 1, ctx.offset_var, o.group_var, 0)) return rc;
         ctx.has_constant = 1;
-        if (int rc = est_prepare_sample(&ctx, 1)) return rc;
-        return est_clogit_run(&ctx, o.group_var);
+        if (int rc = est_prepare_sample(&ctx, &model, 1)) return rc;
+        return est_clogit_run(&ctx, &model, o.group_var);
     };
     d.display = [&] { return est_clogit_header(o.display, o.odds_ratio); };
     return est_drive(d);

@@ -17,8 +17,8 @@
 namespace {
 
 // The value of regressor element j (1-based in the model) at obs.
-double regressor(int j, int obs) {
-    return g_est_model.ops[j].ops ? g_est_model.value(j, obs) : dat_get_num(g_est_model.vars[j], obs);
+double regressor(const EstModel& m, int j, int obs) {
+    return m.ops[j].ops ? m.value(j, obs) : dat_get_num(m.vars[j], obs);
 }
 
 }  // namespace
@@ -61,10 +61,10 @@ void est_clogit_group_means(ClogitData* d, int q) {
     for (int p = a; p < z; ++p) d->off[static_cast<size_t>(p)] -= m;
 }
 
-int est_clogit_gather(const std::vector<int>& kept, int weight_var, int y_var, int offset_var,
+int est_clogit_gather(const EstModel& model, const std::vector<int>& kept, int weight_var, int y_var, int offset_var,
                       ClogitData* d) {
     const int n = static_cast<int>(kept.size());
-    const int k = g_est_model.nvars - 1;
+    const int k = model.nvars - 1;
     d->k = k;
     d->has_offset = offset_var > 0;
     try {
@@ -81,7 +81,7 @@ int est_clogit_gather(const std::vector<int>& kept, int weight_var, int y_var, i
             const unsigned char y = dat_get_num(y_var, obs) != 0 ? 1 : 0;
             d->y[static_cast<size_t>(p)] = y;
             pos += y;
-            for (int j = 0; j < k; ++j) d->u[static_cast<size_t>(p) * k + j] = regressor(j + 1, obs);
+            for (int j = 0; j < k; ++j) d->u[static_cast<size_t>(p) * k + j] = regressor(model, j + 1, obs);
             if (d->has_offset) d->off[static_cast<size_t>(p)] = dat_get_num(offset_var, obs);
             if (kept[static_cast<size_t>(p)] < 0) {
                 d->start.push_back(p + 1);

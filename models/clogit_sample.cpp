@@ -22,8 +22,8 @@ namespace {
 // The observation whose group est_clogit_group_change remembers.
 int s_group_obs = 0;
 
-double regressor(int j, int obs) {
-    return g_est_model.ops[j].ops ? g_est_model.value(j, obs) : dat_get_num(g_est_model.vars[j], obs);
+double regressor(const EstModel& m, int j, int obs) {
+    return m.ops[j].ops ? m.value(j, obs) : dat_get_num(m.vars[j], obs);
 }
 
 // Where the walk over the sorted list stands.
@@ -39,8 +39,8 @@ struct ClogitGroupState {
 
 // The name of element j as the results carry it: the variable behind an
 // operator, else the variable itself.
-const char* element_name(int j) {
-    return var_name(g_est_model.base_var(j));
+const char* element_name(const EstModel& m, int j) {
+    return var_name(m.base_var(j));
 }
 
 int note(const std::string& text) {
@@ -50,7 +50,7 @@ int note(const std::string& text) {
 
 // The notes of the walk, in their order; regressors and an offset that
 // never varied inside a kept group leave the fit.
-int print_notes(const ClogitSampleResult& r, const ClogitGroupState& st, bool fweights,
+int print_notes(EstModel* model, const ClogitSampleResult& r, const ClogitGroupState& st, bool fweights,
                 double dropped_obs, const std::vector<int>& flags, int* offset_var, int offset_flag) {
     if (r.multiple) note("multiple positive outcomes within groups encountered.");
     if (st.dropped_groups > 0) {
@@ -68,8 +68,8 @@ int print_notes(const ClogitSampleResult& r, const ClogitGroupState& st, bool fw
     }
     for (int j = static_cast<int>(flags.size()) - 1; j >= 0; --j) {
         if (flags[static_cast<size_t>(j)]) continue;
-        note(std::string(element_name(j + 1)) + " omitted due to no within-group variance.");
-        g_est_model.drop(j + 1);
+        note(std::string(element_name(*model, j + 1)) + " omitted due to no within-group variance.");
+        model->drop(j + 1);
     }
     if (*offset_var && !offset_flag) {
         note(std::string("offset ") + var_name(*offset_var) + " omitted due to no within-group variance.");
@@ -97,12 +97,13 @@ double est_clogit_ln_choose(int n, int d) {
     return s;
 }
 
-int est_clogit_sample(int list_var, int group_var, int y_var, int n, double weighted_total,
-                      int* offset_var, std::vector<int>* kept, ClogitSampleResult* out) {
-    const int nreg = g_est_model.nvars - 1;
-    const bool weighted = g_est_model.weight_given != 0;
-    const bool fweights = weighted && g_est_model.wkind == WGT_FWEIGHT;
-    const int wvar = g_est_sample.weight;
+int est_clogit_sample(EstModel* model, const EstSampleVars& sample, int list_var, int group_var, int y_var, int n,
+                      double weighted_total, int* offset_var, std::vector<int>* kept, ClogitSampleResult* out) {
+    const EstModel& mdl = *model;
+    const int nreg = mdl.nvars - 1;
+    const bool weighted = mdl.weight_given != 0;
+    const bool fweights = weighted && mdl.wkind == WGT_FWEIGHT;
+    const int wvar = sample.weight;
     // Per regressor (and offset): 0 while it has not varied inside a group,
     // else the list position where the group it first varied in starts.
     std::vector<int> flags(static_cast<size_t>(nreg), 0);
@@ -120,7 +121,7 @@ int est_clogit_sample(int list_var, int group_var, int y_var, int n, double weig
         if (p == 1 || est_clogit_group_change(group_var, obs)) {
             st.start = p;
             for (int j = 0; j < nreg; ++j)
-                if (!flags[static_cast<size_t>(j)]) st.first[static_cast<size_t>(j)] = regressor(j + 1, obs);
+                if (!flags[static_cast<size_t>(j)]) st.first[static_cast<size_t>(j)] = regressor(mdl, j + 1, obs);
             if (*offset_var && !offset_flag) st.first_offset = dat_get_num(*offset_var, obs);
             if (weighted) st.weight = dat_get_num(wvar, obs);
             st.positives = 0;
@@ -130,7 +131,7 @@ int est_clogit_sample(int list_var, int group_var, int y_var, int n, double weig
                 break;
             }
             for (int j = 0; j < nreg; ++j)
-                if (!flags[static_cast<size_t>(j)] && regressor(j + 1, obs) != st.first[static_cast<size_t>(j)])
+                if (!flags[static_cast<size_t>(j)] && regressor(mdl, j + 1, obs) != st.first[static_cast<size_t>(j)])
                     flags[static_cast<size_t>(j)] = st.start;
             if (*offset_var && !offset_flag && dat_get_num(*offset_var, obs) != st.first_offset)
                 offset_flag = st.start;
@@ -149,7 +150,7 @@ int est_clogit_sample(int list_var, int group_var, int y_var, int n, double weig
             kept->back() = -kept->back();
             r.kept += ng;
         } else {
-            for (int m = st.start; m <= p; ++m) dat_set_byte(g_est_sample.marker, dat_get_long(list_var, m), 0);
+            for (int m = st.start; m <= p; ++m) dat_set_byte(sample.marker, dat_get_long(list_var, m), 0);
             st.dropped_groups += fweights ? w : 1;
             // A variation seen only inside this group no longer counts.
             for (int& f : flags)
@@ -166,5 +167,5 @@ int est_clogit_sample(int list_var, int group_var, int y_var, int n, double weig
     const double dropped_obs = fweights ? weighted_total - r.kept_total : n - r.kept;
     if (!fweights) r.kept_total = weighted ? r.kept_total : r.kept;
     *out = r;
-    return print_notes(r, st, fweights, dropped_obs, flags, offset_var, offset_flag);
+    return print_notes(model, r, st, fweights, dropped_obs, flags, offset_var, offset_flag);
 }

@@ -94,11 +94,11 @@ int cox_fail_group_start(const CoxContext& c, int e);
 // Marks the sample (e(sample), the weight variable of the shared
 // estimation sample) and checks t0 against the time. 0, 498, 401, 402,
 // 2000 (after its message) or the Break code.
-int est_cox_mark_sample(CoxContext* c);
+int est_cox_mark_sample(CoxContext* c, const EstModel& model, const EstSampleVars& sample);
 // Copies the sample into the arrays (after the preparation dropped
 // collinear covariates), builds the implied entry times of id() and sorts
 // the records. 0, 498 or the Break code.
-int est_cox_records(CoxContext* c);
+int est_cox_records(CoxContext* c, const EstModel& model, const EstSampleVars& sample);
 
 // The likelihood evaluator handed to the maximizer.
 int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, double* H,

@@ -17,7 +17,9 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
+#include "estimation/est_iter_options.h"
 #include "estimation/est_model.h"
+#include "estimation/est_post.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_robust.h"
@@ -236,16 +238,16 @@ int post_macros(const CoxContext& c) {
 // Scratch variables: the weight and sample code of the shared sample (the
 // preparation reads both), and the score residuals of a robust variance
 // when esr() was not given.
-int scratch_vars(CoxContext* c) {
+int scratch_vars(CoxContext* c, const EstModel& model, EstSampleVars* sample) {
     const int wv = var_add_scratch(ST_DOUBLE, 1);
     if (wv < 0) return -wv;
     const int code = var_add_scratch(ST_LONG, 1);
     if (code < 0) return -code;
-    g_est_sample.weight = wv;
-    g_est_sample.code = code;
-    g_est_sample.marker = var_find_exact(EST_ESAMPLE_NAME);
+    sample->weight = wv;
+    sample->code = code;
+    sample->marker = var_find_exact(EST_ESAMPLE_NAME);
     if (c->ro.robust && !c->esr_first) {
-        const int k = g_est_model.nvars - 1;
+        const int k = model.nvars - 1;
         for (int j = 0; j < k; ++j) {
             const int v = var_add_scratch(ST_DOUBLE, 1);
             if (v < 0) return -v;
@@ -255,37 +257,36 @@ int scratch_vars(CoxContext* c) {
     return 0;
 }
 
-int est_cox_fit(CoxContext* c, MlContext* ctx) {
-    // The fit marks its own sample, so it takes the command's model itself.
-    est_model_from_command();
-    c->time_var = g_est_model.vars[0];
-    c->weighted = g_est_model.weight_given != 0;
-    if (int rc = scratch_vars(c)) return rc;
-    if (int rc = est_cox_mark_sample(c)) return rc;
+// model is the record ctx carries; the fit marks its sample itself.
+int est_cox_fit(CoxContext* c, MlContext* ctx, EstModel* model) {
+    c->time_var = model->vars[0];
+    c->weighted = model->weight_given != 0;
+    if (int rc = scratch_vars(c, *model, &ctx->sample)) return rc;
+    if (int rc = est_cox_mark_sample(c, *model, ctx->sample)) return rc;
     est_clear(false);
     ctx->kind = EST_COX;
     ctx->has_constant = 1;
     // The residual variables follow the covariates as typed; the preparation
     // may drop collinear ones, so each kept covariate's position is found.
-    const std::vector<int> typed(g_est_model.vars.data() + 1, g_est_model.vars.data() + g_est_model.nvars);
+    const std::vector<int> typed(model->vars.data() + 1, model->vars.data() + model->nvars);
     c->k_typed = static_cast<int>(typed.size());
-    if (int rc = est_prepare_sample(ctx, 1)) return rc < 0 ? 2000 : rc;
+    if (int rc = est_prepare_sample(ctx, model, 1)) return rc < 0 ? 2000 : rc;
     c->slot.clear();
     size_t at = 0;
-    for (int j = 1; j < g_est_model.nvars; ++j) {
-        while (at < typed.size() && typed[at] != g_est_model.vars[j]) ++at;
+    for (int j = 1; j < model->nvars; ++j) {
+        while (at < typed.size() && typed[at] != model->vars[j]) ++at;
         c->slot.push_back(static_cast<int>(at++));
     }
     ctx->weighted = c->weighted ? 1 : 0;
-    ctx->nonfreq_weights = c->weighted && g_est_model.wkind != WGT_FWEIGHT ? 1 : 0;
+    ctx->nonfreq_weights = c->weighted && model->wkind != WGT_FWEIGHT ? 1 : 0;
     ctx->n_obs = c->n_obs;
-    const bool counted = c->weighted && (g_est_model.wkind == WGT_FWEIGHT || g_est_model.wkind == WGT_IWEIGHT);
+    const bool counted = c->weighted && (model->wkind == WGT_FWEIGHT || model->wkind == WGT_IWEIGHT);
     if (counted) {
         const double r = std::floor(c->sum_w + 0.5);
         if (r > 0 && r < 2147483647.0) ctx->n_obs = static_cast<int32_t>(r);
     }
     c->n_obs = ctx->n_obs;
-    if (int rc = est_cox_records(c)) return rc;
+    if (int rc = est_cox_records(c, *model, ctx->sample)) return rc;
     if (int rc = est_cox_estimate(*c, ctx)) {
         est_clear(false);   // nothing of a failed fit stays posted
         return rc;
@@ -355,14 +356,14 @@ int cox_main() {
         if (!fit) return 0;
         for (int j = 1; j < g_parsed.nvars; ++j)
             if (g_parsed.ops[j].ops) return err_report(ERR_NO_TSOPS);
-        if (int rc = est_esample_reset()) return rc;
+        if (int rc = est_esample_reset(&ctx.sample)) return rc;
         if (int rc = fit_options(&c, &ctx)) return rc;
         named_end = g_ds.nvar;
         return 0;
     };
-    d.fit = [&](MlContext& ctx) {
+    d.fit = [&](MlContext& ctx, EstModel& model) {
         if (int rc = refused(c)) return rc;
-        if (int rc = est_cox_fit(&c, &ctx)) {
+        if (int rc = est_cox_fit(&c, &ctx, &model)) {
             est_clear(false);
             return rc;
         }

@@ -18,6 +18,7 @@
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
+#include "estimation/est_post.h"
 #include "estimation/est_rbst.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
@@ -29,11 +30,11 @@
 namespace {
 
 // The names of the k covariates as the object "varname" (9 bytes each).
-int store_names(const CoxContext& c) {
+int store_names(const EstModel& model, const CoxContext& c) {
     std::string list;
     for (int j = 0; j < c.k; ++j) {
         char slot[EST_NAME_SIZE] = {};
-        tok_copy_bounded(slot, var_name(g_est_model.vars[j + 1]), EST_NAME_SIZE);
+        tok_copy_bounded(slot, var_name(model.vars[j + 1]), EST_NAME_SIZE);
         list.append(slot, EST_NAME_SIZE);
     }
     mem_obj_free_named("varname", mat_current_type);
@@ -47,9 +48,9 @@ int store_names(const CoxContext& c) {
 // The robust variance from the score residuals: one equation per
 // coefficient, each a constant with its score variable. V holds the
 // inverse Hessian and becomes the robust variance.
-int cox_robust(const CoxContext& c, int esr_first, double* V) {
+int cox_robust(const MlContext& ctx, const CoxContext& c, int esr_first, double* V) {
     RobustMultiRequest rq;
-    est_robust_multi_init(&rq);
+    est_robust_multi_init(&rq, *ctx.model);
     rq.k = c.k;
     rq.covariates.assign(static_cast<size_t>(c.k), 0);
     rq.eq_ranges.clear();
@@ -59,8 +60,8 @@ int cox_robust(const CoxContext& c, int esr_first, double* V) {
         rq.score_vars.push_back(esr_first + c.slot[static_cast<size_t>(j)]);
     }
     rq.n_eq = c.k;
-    rq.list_var = g_est_sample.marker;
-    rq.weight_var = c.weighted ? g_est_sample.weight : 0;
+    rq.list_var = ctx.sample.marker;
+    rq.weight_var = c.weighted ? ctx.sample.weight : 0;
     rq.n = c.n_obs;
     rq.sum_w = c.sum_w;
     rq.psu_var = c.ro.cluster_var;
@@ -70,7 +71,7 @@ int cox_robust(const CoxContext& c, int esr_first, double* V) {
     // observations, as the estimators that rescale them have them; cox
     // keeps them as given, so the engine's rescaling of the meat is undone
     // and the variance stays free of the weights' scale.
-    if (c.weighted && g_est_model.wkind == WGT_AWEIGHT && c.n > 0) {
+    if (c.weighted && ctx.model->wkind == WGT_AWEIGHT && c.n > 0) {
         const double f = (c.sum_w / c.n) * (c.sum_w / c.n);
         const int ms = mat_matsize();
         for (int a = 0; a < c.k; ++a)
@@ -147,7 +148,7 @@ void dropped_missing(const CoxContext& c) {
 
 int post_results(CoxContext& c, MlContext* ctx, double* V, int ms) {
     const int k = c.k;
-    if (int rc = store_names(c)) return rc;
+    if (int rc = store_names(*ctx->model, c)) return rc;
     if (k > 0) {
         if (!mat_store_row("_b", c.b.data(), 0, k - 1) || !mat_store_sym("VCE", V, 0, k - 1)) return 950;
     }
@@ -161,7 +162,7 @@ int post_results(CoxContext& c, MlContext* ctx, double* V, int ms) {
     }
     if (int rc = est_post_ml_stats(wald, ctx->n_obs, ctx->ll_0, ctx->ll, df, -1, chi2, ctx->offset_var))
         return rc;
-    if (int rc = est_post_weight()) return rc;
+    if (int rc = est_post_weight(*ctx->model)) return rc;
     if (int rc = ml_fit_save(ctx, nullptr, 0)) return rc;
     g_est_kind = EST_COX;
     g_est_ts_names = 0;
@@ -209,7 +210,7 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
         if (int rc = est_cox_resid_pass(c, c.mgale_var, c.esr_first, sch_target)) return rc;
     if (c.ro.robust && k > 0) {
         if (c.weighted) unweight(c, c.esr_first);
-        if (int rc = cox_robust(c, c.esr_first, V)) return rc;
+        if (int rc = cox_robust(*ctx, c, c.esr_first, V)) return rc;
     } else if (c.esr_given && c.weighted) {
         unweight(c, c.esr_first);
     }

@@ -146,22 +146,22 @@ int cox_fail_group_start(const CoxContext& c, int e) {
     return p;
 }
 
-int est_cox_mark_sample(CoxContext* c) {
-    const int marker = g_est_sample.marker;
-    const int wv = g_est_sample.weight;
-    const bool weighted = g_est_model.weight_given != 0;
-    const int k_typed = g_est_model.nvars - 1;
+int est_cox_mark_sample(CoxContext* c, const EstModel& model, const EstSampleVars& sample) {
+    const int marker = sample.marker;
+    const int wv = sample.weight;
+    const bool weighted = model.weight_given != 0;
+    const int k_typed = model.nvars - 1;
     // Times, covariates, the failure indicator and the offset are numbers;
     // only strata and clusters may be strings.
-    for (int j = 0; j < g_est_model.nvars; ++j)
-        if (var_type_is_string(g_ds.type[g_est_model.vars[j] - 1])) return err_report(109);
+    for (int j = 0; j < model.nvars; ++j)
+        if (var_type_is_string(g_ds.type[model.vars[j] - 1])) return err_report(109);
     for (int v : {c->offset_var, c->dead_var, c->t0_var})
         if (v && var_type_is_string(g_ds.type[v - 1])) return err_report(109);
     c->n_obs = 0;
     c->sum_w = 0;
     if (c->mgale_var)
         for (int i = 1; i <= g_ds.nobs; ++i) dat_put_num(c->mgale_var, i, MISSING);
-    const int code = g_est_sample.code;
+    const int code = sample.code;
     for (int i = 1; i <= g_ds.nobs; ++i) {
         dat_put_num(wv, i, 0);
         dat_set_long(code, i, 0);
@@ -170,13 +170,13 @@ int est_cox_mark_sample(CoxContext* c) {
     for (int j = 0; j < c->n_strata; ++j) extras[n_extra++] = c->strata[j];
     for (int v : {c->offset_var, c->ro.cluster_var, c->dead_var, c->id_var, c->t0_var})
         if (v) extras[n_extra++] = v;
-    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
+    for (int i = model.first; i <= model.last; ++i) {
         if (int b = sys_poll_step()) return b;
-        if (!exp_eval_if(i)) continue;
+        if (!exp_eval_true(model.cond, i)) continue;
         dat_set_byte(marker, i, 0);
         bool keep = true;
-        for (int j = 0; j < g_est_model.nvars && keep; ++j)
-            if (cell_missing(g_est_model.vars[j], i)) keep = false;
+        for (int j = 0; j < model.nvars && keep; ++j)
+            if (cell_missing(model.vars[j], i)) keep = false;
         for (int j = 0; j < n_extra && keep; ++j)
             if (cell_missing(extras[j], i)) keep = false;
         if (!keep) continue;
@@ -188,10 +188,10 @@ int est_cox_mark_sample(CoxContext* c) {
         }
         double w = 1;
         if (weighted) {
-            w = exp_eval_num(&g_exp_eq, i);
+            w = exp_eval_num(model.weight_code, i);
             if (is_missing(w) || w == 0) continue;
-            if (w < 0 && g_est_model.wkind != WGT_IWEIGHT) return err_report(402);
-            if (g_est_model.wkind == WGT_FWEIGHT && w != std::floor(w)) return err_report(401);
+            if (w < 0 && model.wkind != WGT_IWEIGHT) return err_report(402);
+            if (model.wkind == WGT_FWEIGHT && w != std::floor(w)) return err_report(401);
             dat_put_num(wv, i, w);
             c->sum_w += w;
         }
@@ -211,12 +211,12 @@ int est_cox_mark_sample(CoxContext* c) {
     return 2000;
 }
 
-int est_cox_records(CoxContext* c) {
-    const int marker = g_est_sample.marker;
-    const int k = g_est_model.nvars - 1;
+int est_cox_records(CoxContext* c, const EstModel& model, const EstSampleVars& sample) {
+    const int marker = sample.marker;
+    const int k = model.nvars - 1;
     c->k = k;
     c->obs.clear();
-    for (int i = g_est_model.first; i <= g_est_model.last; ++i)
+    for (int i = model.first; i <= model.last; ++i)
         if (dat_get_byte(marker, i) == 1) c->obs.push_back(i);
     const int n = static_cast<int>(c->obs.size());
     c->n = n;
@@ -231,10 +231,10 @@ int est_cox_records(CoxContext* c) {
         if (int b = sys_poll_step()) return b;
         const int i = c->obs[static_cast<size_t>(s)];
         double* xs = c->x.data() + static_cast<size_t>(s) * k;
-        for (int j = 0; j < k; ++j) xs[j] = dat_get_num(g_est_model.vars[j + 1], i);
+        for (int j = 0; j < k; ++j) xs[j] = dat_get_num(model.vars[j + 1], i);
         c->time[s] = dat_get_num(c->time_var, i);
         if (c->t0_var) c->entry[s] = dat_get_num(c->t0_var, i);
-        if (c->weighted) c->w[s] = dat_get_num(g_est_sample.weight, i);
+        if (c->weighted) c->w[s] = dat_get_num(sample.weight, i);
         if (c->offset_var) c->off[s] = dat_get_num(c->offset_var, i);
         if (c->dead_var) c->dead[s] = dat_get_num(c->dead_var, i) != 0 ? 1 : 0;
     }

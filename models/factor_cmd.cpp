@@ -9,6 +9,9 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
+#include "estimation/est_iter_options.h"
+#include "estimation/est_model.h"
+#include "estimation/est_post.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
 #include "estimation/est_moments.h"
@@ -94,9 +97,9 @@ int read_options(FactorResults* r, MlContext* ctx, int* requested) {
 // The moments of the varlist and the analysed matrix. The moments are
 // taken about the means when the data are centred, which keeps the
 // precision of variables whose mean is large beside their spread.
-int factor_input(FactorResults* r, FactorWork* w, int* n) {
+int factor_input(const EstModel& model, EstSampleVars* sample, FactorResults* r, FactorWork* w, int* n) {
     const unsigned char deviation = r->constant;
-    const int rc = mat_accum_moments(1, w->a.get(), 1, r->means, r->format, &deviation, 0);
+    const int rc = mat_accum_moments(model, sample, 1, w->a.get(), 1, r->means, r->format, &deviation, 0);
     est_clear(false);
     if (rc && rc != 2000) return rc;
     const double N = w->row(0)[0];
@@ -109,11 +112,13 @@ int factor_input(FactorResults* r, FactorWork* w, int* n) {
 }
 
 int fit(FactorResults* r, MlContext* ctx, int requested) {
-    if (int rc = est_esample_reset()) return rc;
+    EstSampleVars sample;
+    if (int rc = est_esample_reset(&sample)) return rc;
     FactorWork w;
     if (w.allocate(mat_matsize())) return 9801;
     int n = 0;
-    if (int rc = factor_input(r, &w, &n)) return rc;
+    const EstModel model = est_model_from_command();
+    if (int rc = factor_input(model, &sample, r, &w, &n)) return rc;
     return est_factor_fit(r, ctx, &w, requested);
 }
 

@@ -74,9 +74,10 @@ int eigen_passes(FactorResults* r, FactorWork* w, int n, int requested, int* m_o
     }
 }
 
-// The saved context of an ML fit, without its pointer to this command's record.
+// The saved context of an ML fit, without its pointers to this command's records.
 int save_ml_context(const MlContext& ctx, int n) {
     MlContext saved = ctx;
+    saved.model = nullptr;
     saved.extension = nullptr;
     mem_obj_free_named(FACTOR_ML_CONTEXT, OBJ_EST);
     return mem_obj_create(FACTOR_ML_CONTEXT, OBJ_EST, n, &saved, sizeof saved) ? 0 : 950;

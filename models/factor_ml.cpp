@@ -12,6 +12,7 @@
 #include "engine/output.h"
 #include "engine/parser.h"
 #include "estimation/est_context.h"
+#include "estimation/est_post.h"
 #include "estimation/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "estimation/num_decomp.h"

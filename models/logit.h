@@ -3,13 +3,16 @@
 #include <vector>
 
 #include "estimation/ml_block.h"
+#include "estimation/ml_maximize.h"
 
 struct MlContext;
 
 // What the evaluators of one fit keep between evaluations (the context's
-// extension during the fit): the block reader and the block's work rows.
+// extension during the fit): the classification of the sample at the last
+// evaluation, the block reader and the block's work rows.
 struct LogitWork {
     explicit LogitWork(const MlContext* ctx);
+    MlClasses classes;
     MlBlockReader reader;
     MlBlock block;
     std::vector<double> xb, v, d;

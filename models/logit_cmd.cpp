@@ -16,9 +16,11 @@
 #include "engine/settings.h"
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
+#include "estimation/est_iter_options.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
+#include "estimation/est_post.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_robust.h"
@@ -51,8 +53,8 @@ double start_constant(bool logit, double p) {
 double offset_mean(const MlContext& ctx) {
     if (!ctx.offset_var || ctx.n_obs <= 0) return 0;
     double s = 0;
-    for (int i = g_est_model.first; i <= g_est_model.last; ++i)
-        if (dat_get_long(g_est_sample.code, i) != 0) s += dat_get_num(ctx.offset_var, i);
+    for (int i = ctx.model->first; i <= ctx.model->last; ++i)
+        if (dat_get_long(ctx.sample.code, i) != 0) s += dat_get_num(ctx.offset_var, i);
     return s / ctx.n_obs;
 }
 
@@ -68,7 +70,7 @@ int logit_robust(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     }
     RobustRequest rr;
     rr.options = ro;
-    est_robust_init(&rr);
+    est_robust_init(&rr, *ctx->model, ctx->sample);
     rr.n = ctx->n_obs;
     rr.has_constant = ctx->has_constant;
     rr.k = ctx->n_regressors;
@@ -97,8 +99,9 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
         return 950;
     if (ro.robust || ro.score_var)
         if (int rc2 = logit_robust(ctx, w, ro)) return rc2;
+    MlClasses& classes = lw.classes;
     if (ctx->weighted && !ctx->nonfreq_weights)
-        for (int y = 0; y < 2; ++y) ctx->determined_n[y] = static_cast<int32_t>(ctx->determined_w[y]);
+        for (int y = 0; y < 2; ++y) classes.det_n[y] = static_cast<int32_t>(classes.det_w[y]);
     ctx->ll_0 = ctx->has_constant && m == 0
                     ? ctx->y_sum * std::log(p) + ctx->y_sum0 * std::log(1 - p)
                     : MISSING;
@@ -114,12 +117,13 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     }
     if (int rc2 = est_post_ml_stats(wald, ctx->n_obs, ctx->ll_0, ctx->ll, df, -1, chi2, ctx->offset_var))
         return rc2;
-    if (int rc2 = est_post_weight()) return rc2;
-    if (int rc2 = ml_fit_save(ctx, nullptr, 0)) return rc2;
+    if (int rc2 = est_post_weight(*ctx->model)) return rc2;
+    // The classification is saved as the fit's extension, for the replay.
+    if (int rc2 = ml_fit_save(ctx, &classes, sizeof classes)) return rc2;
     g_est_kind = ctx->kind;
     g_est_ts_names = 0;
     if (int rc2 = res_post_e_macro("predict", logit ? "logit_p" : "probit_p")) return rc2;
-    return est_set_cmd_depvar(logit ? "logit" : "probit", g_est_model.vars[0]);
+    return est_set_cmd_depvar(logit ? "logit" : "probit", ctx->model->vars[0]);
 }
 
 int est_logit_run(MlContext* ctx, const RobustOptions& ro) {
@@ -134,8 +138,8 @@ std::string plural(long n, const char* word, const char* many) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : many);
 }
 
-int determined_note(const MlContext& ctx) {
-    const long f = ctx.determined_n[0], s = ctx.determined_n[1];
+int determined_note(const MlClasses& cl) {
+    const long f = cl.det_n[0], s = cl.det_n[1];
     if (f + s == 0) return 0;
     OutStyleGuard style(STYLE_INPUT);
     out_newline();
@@ -185,23 +189,23 @@ int class_rule() {
     return g_interp.break_flag;
 }
 
-int class_table(const MlContext& ctx) {
+int class_table(const MlContext& ctx, const MlClasses& cl) {
     const bool freq = ctx.weighted && !ctx.nonfreq_weights;
     const bool wgt_lines = ctx.weighted && ctx.nonfreq_weights;
     long n[2][2];
     for (int y = 0; y < 2; ++y)
         for (int s = 0; s < 2; ++s)
-            n[y][s] = freq ? static_cast<long>(ctx.class_w[y][s]) : ctx.class_n[y][s];
+            n[y][s] = freq ? static_cast<long>(cl.w[y][s]) : cl.n[y][s];
     out_newline();
     text("    Comparison of Outcomes and Probabilities\n");
     text(" Outcome |    Pr < .5    Pr >= .5 |      Total\n");
     class_rule();
-    class_row("Failure", n[0][0], n[0][1], ctx.class_w[0][0], ctx.class_w[0][1], wgt_lines);
+    class_row("Failure", n[0][0], n[0][1], cl.w[0][0], cl.w[0][1], wgt_lines);
     if (wgt_lines) text("         |                        |\n");
-    class_row("Success", n[1][0], n[1][1], ctx.class_w[1][0], ctx.class_w[1][1], wgt_lines);
+    class_row("Success", n[1][0], n[1][1], cl.w[1][0], cl.w[1][1], wgt_lines);
     class_rule();
-    class_row("Total", n[0][0] + n[1][0], n[0][1] + n[1][1], ctx.class_w[0][0] + ctx.class_w[1][0],
-              ctx.class_w[0][1] + ctx.class_w[1][1], wgt_lines);
+    class_row("Total", n[0][0] + n[1][0], n[0][1] + n[1][1], cl.w[0][0] + cl.w[1][0], cl.w[0][1] + cl.w[1][1],
+              wgt_lines);
     return out_newline();
 }
 
@@ -209,7 +213,8 @@ int est_logit_display(const LogitOptions& o) {
     if (g_out.level > STYLE_RESULT) return g_interp.break_flag;
     if (g_est_kind != EST_LOGIT && g_est_kind != EST_PROBIT) return err_report(ERR_NO_ESTIMATES);
     MlContext ctx{};
-    if (!ml_fit_read(&ctx, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
+    MlClasses classes;
+    if (!ml_fit_read(&ctx, &classes, sizeof classes)) return err_report(ERR_NO_ESTIMATES);
     if (ctx.k > mat_matsize()) return err_report(908);
     if (o.coef) {
         est_header_fetch();
@@ -223,8 +228,8 @@ int est_logit_display(const LogitOptions& o) {
         if (int rc = est_table_body(o.odds_ratio, 0, 0)) return rc;
         est_table_end_rule();
     }
-    determined_note(ctx);
-    if (o.tabulate) class_table(ctx);
+    determined_note(classes);
+    if (o.tabulate) class_table(ctx, classes);
     return g_interp.break_flag;
 }
 
@@ -243,7 +248,7 @@ int logit_main(int is_logit) {
         if (!fit) return 0;
         // The marker of the current results is reset only for a new fit (a
         // replay keeps e(sample)), before the score variable is made.
-        if (int rc = est_esample_reset()) return rc;
+        if (int rc = est_esample_reset(&ctx.sample)) return rc;
         if (int rc = est_robust_options(&ro, 2, 1, 2, "score")) return rc;
         ctx.has_constant = syn_opt_present("constant", 3, 1) == 1 ? 1 : 0;
         ctx.log = 1;
@@ -252,13 +257,13 @@ int logit_main(int is_logit) {
         ctx.kind = is_logit ? (asis ? EST_LOGIT_ASIS : EST_LOGIT) : (asis ? EST_PROBIT_ASIS : EST_PROBIT);
         return 0;
     };
-    d.fit = [&](MlContext& ctx) {
+    d.fit = [&](MlContext& ctx, EstModel& model) {
         if (ro.robust && g_parsed.weight_given && g_parsed.wkind == WGT_IWEIGHT) return err_report(ERR_IWEIGHT_ROBUST);
-        if (int rc = est_mark_sample(1, ro.cluster_var, ctx.offset_var, 0)) return rc;
+        if (int rc = est_mark_sample(model, &ctx.sample, 1, ro.cluster_var, ctx.offset_var, 0)) return rc;
         if (int rc = est_robust_score_var(&ro, 0)) return rc;
-        if (int rc = est_prepare_sample(&ctx, 1)) return rc;
-        ctx.nonfreq_weights = g_est_model.weight_given && g_est_model.wkind != WGT_FWEIGHT ? 1 : 0;
-        ml_weights_normalize();
+        if (int rc = est_prepare_sample(&ctx, &model, 1)) return rc;
+        ctx.nonfreq_weights = model.weight_given && model.wkind != WGT_FWEIGHT ? 1 : 0;
+        ml_weights_normalize(model, ctx.sample);
         if (int rc = est_logit_run(&ctx, ro)) return rc;
         // A score variable named by score() stays after the command.
         if (ro.score_given && ro.score_var > g_committed_vars) g_committed_vars = ro.score_var;

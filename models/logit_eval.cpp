@@ -93,6 +93,7 @@ int eval_kind(MlContext* ctx, const double* b, double* f, double* g, double* H, 
     LogitWork* lw = static_cast<LogitWork*>(ctx->extension);
     const int ms = mat_matsize();
     ml_accum_clear(ctx, f, g, H, want ? 1 : 0);
+    lw->classes.clear(ctx->weighted != 0);
     const double cap = IsLogit ? LOGIT_CAP : PROBIT_CAP;
     double* xb = lw->xb.data();
     double* v = lw->v.data();
@@ -104,10 +105,9 @@ int eval_kind(MlContext* ctx, const double* b, double* f, double* g, double* H, 
     while (lw->reader.next(&lw->block, &rc)) {
         const MlBlock& blk = lw->block;
         ml_block_xb(blk, b, xb);
-        // The classification of ml_xb_classify, its counts and weighted
-        // totals kept in locals over the block (each total still added in
-        // observation order).
-        MlClasses cl(*ctx);
+        // The classification, its counts and weighted totals kept in locals
+        // over the block (each total still added in observation order).
+        MlClasses cl = lw->classes;
         double ll = 0;
         if constexpr (!IsLogit) {
             ll = probit_block(blk, cl, xb, v, d, weighted, lw);
@@ -124,7 +124,7 @@ int eval_kind(MlContext* ctx, const double* b, double* f, double* g, double* H, 
             v[t] = -w * tm.r;
             d[t] = w * tm.h;
         }
-        cl.store(ctx);
+        lw->classes = cl;
         total += ll;
         if (want) {
             ml_block_xv(blk, v, g);

@@ -49,8 +49,8 @@ int list_sample(const double* marker, const double* code, int count, int* pos, i
 }
 
 // Reads the marker and sample code of the run and lists its sample.
-void sample_block(const DatRun& run, SampleBlock& b) {
-    const int vars[2] = {g_est_sample.marker, g_est_sample.code};
+void sample_block(const EstSampleVars& sample, const DatRun& run, SampleBlock& b) {
+    const int vars[2] = {sample.marker, sample.code};
     double* const out[2] = {b.marker, b.code};
     dat_read_columns(run, vars, 2, out);
     b.n = list_sample(b.marker, b.code, run.count, b.pos, b.y);
@@ -58,12 +58,12 @@ void sample_block(const DatRun& run, SampleBlock& b) {
 
 // Calls body(run, block) for each block of the data; 0 or the Break code.
 template <class Body>
-int each_sample_block(Body body) {
+int each_sample_block(const EstSampleVars& sample, Body body) {
     auto b = std::make_unique<SampleBlock>();
     for (int start = 1; start <= g_ds.nobs; start += PERFECT_BLOCK) {
         const DatRun run = dat_run(start, std::min(PERFECT_BLOCK, g_ds.nobs - start + 1));
         if (int brk = sys_poll_steps(run.count)) return brk;
-        sample_block(run, *b);
+        sample_block(sample, run, *b);
         if (b->n > 0) body(run, *b);
     }
     return 0;
@@ -71,11 +71,11 @@ int each_sample_block(Body body) {
 
 // Takes out of the sample every observation whose x, as a float, is not c;
 // their number, or minus the Break code.
-int drop_other_values(int v, float c) {
+int drop_other_values(const EstSampleVars& sample, int v, float c) {
     int dropped = 0;
     double zero[PERFECT_BLOCK] = {};
     unsigned char drop[PERFECT_BLOCK];
-    const int rc = each_sample_block([&](const DatRun& run, SampleBlock& b) {
+    const int rc = each_sample_block(sample, [&](const DatRun& run, SampleBlock& b) {
         dat_read_column(run, v, b.x);
         std::fill_n(drop, run.count, 0);
         for (int i = 0; i < b.n; ++i) {
@@ -84,8 +84,8 @@ int drop_other_values(int v, float c) {
             drop[t] = 1;
             ++dropped;
         }
-        dat_write_column(run, g_est_sample.marker, zero, drop);
-        dat_write_column(run, g_est_sample.code, zero, drop);
+        dat_write_column(run, sample.marker, zero, drop);
+        dat_write_column(run, sample.code, zero, drop);
     });
     return rc ? -rc : dropped;
 }
@@ -93,8 +93,8 @@ int drop_other_values(int v, float c) {
 // The preparation's sums (est_moments.h) are formed in the search's pass
 // when the weights need no scaling before they are added: without weights
 // and with frequency or importance weights.
-bool sums_in_pass() {
-    const int kind = g_est_model.weight_kind();
+bool sums_in_pass(const EstModel& model) {
+    const int kind = model.weight_kind();
     return kind != WGT_AWEIGHT && kind != WGT_PWEIGHT;
 }
 
@@ -102,9 +102,9 @@ bool sums_in_pass() {
 // when one did (the search starts again), -2 after a message, or a code.
 // A pass that applies no rule leaves the preparation's sums of its sample
 // for the collinearity check, which then need not read the data again.
-int perfect_check_run() {
-    const int nreg = g_est_model.nvars - 1;
-    const int k = g_est_model.nvars;
+int perfect_check_run(EstModel* model, const EstSampleVars& sample) {
+    const int nreg = model->nvars - 1;
+    const int k = model->nvars;
     std::vector<float> lo(static_cast<size_t>(2 * nreg), RANGE_START);
     std::vector<float> hi(static_cast<size_t>(2 * nreg), -RANGE_START);
     int count[2] = {0, 0};
@@ -112,7 +112,7 @@ int perfect_check_run() {
     // outcome, the code less 1, as the sums take it), the regressors, the
     // marker and the weight.
     constexpr size_t B = PERFECT_BLOCK;
-    const bool weighted = g_est_model.weight_given;
+    const bool weighted = model->weight_given;
     std::vector<double> cells(static_cast<size_t>(k + 2) * B);
     const auto col = [&](int j) { return cells.data() + static_cast<size_t>(j) * B; };
     std::vector<int> vars;
@@ -121,10 +121,10 @@ int perfect_check_run() {
         vars.push_back(v);
         outs.push_back(to);
     };
-    want(g_est_sample.marker, col(k));
-    want(g_est_sample.code, col(0));
-    if (weighted) want(g_est_sample.weight, col(k + 1));
-    for (int r = 0; r < nreg; ++r) want(g_est_model.vars[static_cast<size_t>(r) + 1], col(r + 1));
+    want(sample.marker, col(k));
+    want(sample.code, col(0));
+    if (weighted) want(sample.weight, col(k + 1));
+    for (int r = 0; r < nreg; ++r) want(model->vars[static_cast<size_t>(r) + 1], col(r + 1));
     const int nvars = static_cast<int>(vars.size());
     const int head = weighted ? 3 : 2;   // marker, code and weight come first
     std::vector<double> ones(B, 1.0);
@@ -132,7 +132,7 @@ int perfect_check_run() {
     std::unique_ptr<MatPlainRows> sums;
     // Without the memory for the sums the collinearity check forms them
     // itself.
-    if (sums_in_pass()) {
+    if (sums_in_pass(*model)) {
         try {
             sums = std::make_unique<MatPlainRows>(k, PERFECT_BLOCK);
         } catch (const std::bad_alloc&) {
@@ -140,7 +140,7 @@ int perfect_check_run() {
         }
     }
     bool summing = sums != nullptr;
-    const int first = std::max(g_est_model.first, 1), last = std::min(g_est_model.last, g_ds.nobs);
+    const int first = std::max(model->first, 1), last = std::min(model->last, g_ds.nobs);
     for (int start = 1; start <= g_ds.nobs; start += PERFECT_BLOCK) {
         const DatRun run = dat_run(start, std::min(PERFECT_BLOCK, g_ds.nobs - start + 1));
         if (int brk = sys_poll_steps(run.count)) return brk;
@@ -207,7 +207,7 @@ int perfect_check_run() {
     for (int r = 0; r < nreg; ++r) {
         const float lf = lo[2 * r], hf = hi[2 * r], ls = lo[2 * r + 1], hs = hi[2 * r + 1];
         if (lf == hf && hf == ls && ls == hs) continue;
-        EstRule rule = est_rule_for_element(r + 1);
+        EstRule rule = est_rule_for_element(*model, r + 1);
         float c = 0;
         if (lf == hf && (lf == ls || lf == hs)) {
             rule.type = RULE_OTHER, rule.which = 1, c = lf;
@@ -226,10 +226,10 @@ int perfect_check_run() {
             continue;
         }
         rule.value = c;
-        const int dropped = drop_other_values(g_est_model.vars[r + 1], c);
+        const int dropped = drop_other_values(sample, model->vars[r + 1], c);
         if (dropped < 0) return -dropped;
         rule.dropped = dropped;
-        g_est_model.drop(r + 1);
+        model->drop(r + 1);
         if (int rc = est_rule_store(rule)) return rc;
         est_rule_print(rule);
         return 1;
@@ -240,10 +240,10 @@ int perfect_check_run() {
 
 }  // namespace
 
-int est_logit_perfect_check() {
+int est_logit_perfect_check(EstModel* model, const EstSampleVars& sample) {
     for (;;) {
-        if (g_est_model.nvars <= 1) return 0;
-        const int rc = perfect_check_run();
+        if (model->nvars <= 1) return 0;
+        const int rc = perfect_check_run(model, sample);
         if (rc != 1) return rc;
         if (int b = sys_poll_step()) return b;
     }

@@ -26,10 +26,10 @@ int MlWork::alloc() {
     return 0;
 }
 
-void ml_weights_normalize() {
-    if (!g_est_model.weight_given) return;
-    if (g_est_model.wkind != WGT_AWEIGHT && g_est_model.wkind != WGT_PWEIGHT) return;
-    const int mark = g_est_sample.marker, wv = g_est_sample.weight;
+void ml_weights_normalize(const EstModel& model, const EstSampleVars& sample) {
+    if (!model.weight_given) return;
+    if (model.wkind != WGT_AWEIGHT && model.wkind != WGT_PWEIGHT) return;
+    const int mark = sample.marker, wv = sample.weight;
     double sum = 0;
     int n = 0;
     for (int i = 1; i <= g_ds.nobs; ++i) {
@@ -46,6 +46,7 @@ void ml_weights_normalize() {
 int ml_fit_save(const MlContext* ctx, const void* ext, int ext_len) {
     std::vector<unsigned char> payload(sizeof(MlContext) + static_cast<size_t>(ext_len));
     MlContext copy = *ctx;
+    copy.model = nullptr;
     copy.extension = nullptr;
     std::memcpy(payload.data(), &copy, sizeof copy);
     if (ext_len > 0) std::memcpy(payload.data() + sizeof copy, ext, static_cast<size_t>(ext_len));
@@ -61,6 +62,7 @@ bool ml_fit_read(MlContext* ctx, void* ext, int ext_len) {
     const int len = mem_obj_payload_len(obj);
     if (len < static_cast<int>(sizeof(MlContext))) return false;
     mem_obj_read(obj, 0, ctx, sizeof(MlContext));
+    ctx->model = nullptr;
     ctx->extension = nullptr;
     if (ext_len > 0) {
         std::memset(ext, 0, static_cast<size_t>(ext_len));
@@ -71,14 +73,14 @@ bool ml_fit_read(MlContext* ctx, void* ext, int ext_len) {
     return true;
 }
 
-int ml_tally_outcomes(int y_var, double* values, double* weights, int max_values, int room,
+int ml_tally_outcomes(const MlContext& ctx, int y_var, double* values, double* weights, int max_values, int room,
                       int* count, double* total, int* n_obs) {
     int n_values = 0, n = 0;
     double sum = 0;
-    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
-        if (dat_get_long(g_est_sample.code, i) == 0) continue;
+    for (int i = ctx.model->first; i <= ctx.model->last; ++i) {
+        if (dat_get_long(ctx.sample.code, i) == 0) continue;
         const double y = dat_get_num(y_var, i);
-        const double w = dat_get_num(g_est_sample.weight, i);
+        const double w = dat_get_num(ctx.sample.weight, i);
         double* end = values + n_values;
         double* p = std::lower_bound(values, end, y);
         const int at = static_cast<int>(p - values);

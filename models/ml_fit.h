@@ -14,7 +14,7 @@ struct MlWork {
 
 // Analytic (and sampling) weights are scaled in the sample's weight
 // variable so that they sum to the number of sample observations.
-void ml_weights_normalize();
+void ml_weights_normalize(const EstModel& model, const EstSampleVars& sample);
 
 // Saves the context, followed by the estimator's extension, as the object
 // "probit" of the current results (value word k). 0 or 950.
@@ -22,10 +22,10 @@ int ml_fit_save(const MlContext* ctx, const void* ext, int ext_len);
 // Reads "probit" back; false when the current results have none.
 bool ml_fit_read(MlContext* ctx, void* ext, int ext_len);
 
-// Tallies the distinct values of variable y_var over the sample in ascending
+// Tallies the distinct values of variable y_var over ctx's sample in ascending
 // order with their summed weights (values and weights hold max_values
 // entries; *count of them are used). A value beyond max_values gives 149; a
 // value beyond room (when room >= 0) gives 908. *total receives the summed
 // weights and *n_obs the observations read. 0 or the code after its message.
-int ml_tally_outcomes(int y_var, double* values, double* weights, int max_values, int room,
+int ml_tally_outcomes(const MlContext& ctx, int y_var, double* values, double* weights, int max_values, int room,
                       int* count, double* total, int* n_obs);

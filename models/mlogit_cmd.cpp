@@ -17,9 +17,11 @@
 #include "estimation/est_constraints.h"
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
+#include "estimation/est_iter_options.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
+#include "estimation/est_post.h"
 #include "estimation/est_rbst.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
@@ -52,7 +54,7 @@ struct MlogitOptions {
 // robust one, stored as "VCE"; then the Wald test of all but the constants.
 int est_mlogit_robust(const MlContext& ctx, int m, int k, int first, int cluster, double* V) {
     RobustMultiRequest rq;
-    est_robust_multi_init(&rq);
+    est_robust_multi_init(&rq, *ctx.model);
     const int d = m * k;
     rq.k = d;
     rq.n_eq = m;
@@ -60,12 +62,12 @@ int est_mlogit_robust(const MlContext& ctx, int m, int k, int first, int cluster
     rq.eq_ranges.clear();
     rq.score_vars.clear();
     for (int e = 0; e < m; ++e) {
-        for (int i = 0; i < k - ctx.has_constant; ++i) rq.covariates[e * k + i] = g_est_model.vars[i + 1];
+        for (int i = 0; i < k - ctx.has_constant; ++i) rq.covariates[e * k + i] = ctx.model->vars[i + 1];
         rq.eq_ranges.push_back({e * k, e * k + k - 1});
         rq.score_vars.push_back(first + e);
     }
-    rq.list_var = g_est_sample.marker;
-    rq.weight_var = ctx.weighted ? g_est_sample.weight : 0;
+    rq.list_var = ctx.sample.marker;
+    rq.weight_var = ctx.weighted ? ctx.sample.weight : 0;
     rq.n = ctx.n_obs;
     rq.sum_w = ctx.n_obs;
     rq.psu_var = cluster;
@@ -104,10 +106,10 @@ int store_outcome_values(const MlogitOutcomes& o) {
 }
 
 int est_mlogit_outcomes(MlContext* ctx, MlogitOutcomes* o, const MlogitOptions& opt, double* start) {
-    const int y_var = g_est_model.vars[0];
+    const int y_var = ctx->model->vars[0];
     double total = 0;
     int n = 0;
-    if (int rc = ml_tally_outcomes(y_var, o->values, o->weights, MLOGIT_MAX_OUTCOMES, -1, &o->n_out,
+    if (int rc = ml_tally_outcomes(*ctx, y_var, o->values, o->weights, MLOGIT_MAX_OUTCOMES, -1, &o->n_out,
                                    &total, &n))
         return rc;
     o->base_index = -1;
@@ -151,12 +153,12 @@ int est_mlogit_outcomes(MlContext* ctx, MlogitOutcomes* o, const MlogitOptions& 
 
 int post_results(const MlContext& ctx, const MlogitOutcomes& o, const MlogitOptions& opt) {
     int rc = res_post_e_macro("predict", "mlogit_p");
-    if (!rc) rc = est_set_cmd_depvar("mlogit", g_est_model.vars[0]);
+    if (!rc) rc = est_set_cmd_depvar("mlogit", ctx.model->vars[0]);
     if (!rc) rc = res_post_e_scalar("basecat", o.base_value);
     if (!rc) rc = res_post_e_scalar("ibasecat", o.base_index + 1);
     if (!rc) rc = res_post_e_scalar("k_cat", o.n_out);
     if (!rc && !opt.cns.empty()) rc = res_post_e_macro("cnslist", opt.cns.c_str());
-    if (!rc) rc = est_post_weight();
+    if (!rc) rc = est_post_weight(*ctx.model);
     if (rc) return rc;
     char internal[MAT_INTERNAL_BUF];
     mat_internal_name(internal, "cat", 'e');
@@ -216,7 +218,7 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
         rc = post_results(*ctx, *o, opt);
     }
     int first = 0;
-    if (!rc) rc = est_score_vars_new(&first, opt.ro.robust != 0, opt.scores, m, 1);
+    if (!rc) rc = est_score_vars_new(*ctx->model, &ctx->sample, &first, opt.ro.robust != 0, opt.scores, m, 1);
     if (!rc && first) {
         MlogitWork sw(ctx, o, k);
         ctx->extension = &sw;
@@ -276,17 +278,17 @@ int mlogit_main() {
         char text[CNS_TEXT_MAX + 2] = {};
         if (syn_opt_text("constraints", 1, text, sizeof text, 20) && *text) opt.cns = text;
         ctx.has_constant = syn_opt_present("constant", 1, 1) == 1 ? 1 : 0;
-        if (int rc = est_esample_reset()) return rc;
+        if (int rc = est_esample_reset(&ctx.sample)) return rc;
         if (int rc = est_robust_options(&opt.ro, 2, 2, 0, nullptr)) return rc;
         syn_opt_text("score", 2, opt.scores, sizeof opt.scores, 0);
         ctx.log = 1;
         ctx.kind = EST_MLOGIT;
         return est_iter_options(&ctx, 4, 3, 4, 2, 2, 0);
     };
-    d.fit = [&](MlContext& ctx) {
-        if (int rc = est_mark_sample(1, opt.ro.cluster_var, 0, 0)) return rc;
-        if (int rc = est_prepare_sample(&ctx, 1)) return rc;
-        ml_weights_normalize();
+    d.fit = [&](MlContext& ctx, EstModel& model) {
+        if (int rc = est_mark_sample(model, &ctx.sample, 1, opt.ro.cluster_var, 0, 0)) return rc;
+        if (int rc = est_prepare_sample(&ctx, &model, 1)) return rc;
+        ml_weights_normalize(model, ctx.sample);
         MlWork w;
         if (int rc = w.alloc()) return rc;
         MlogitOutcomes o{};

@@ -15,6 +15,7 @@ struct OrderedCats {
     double values[OLOGIT_MAX_CATS];   // the outcome values, ascending
     double share[OLOGIT_MAX_CATS];    // each category's (weighted) share of the sample
     int32_t n_cat;
+    int32_t n_determined;             // observations completely determined at the fit
 };
 
 // The probability of an outcome in category j (0-based) of n at index xb
@@ -33,6 +34,7 @@ struct OlogitWork {
     OlogitWork(const MlContext* ctx, const OrderedCats* cats, bool logistic);
     const OrderedCats* cats;
     bool logistic;
+    int32_t determined = 0;   // observations completely determined at the last evaluation
     MlBlockReader reader;
     MlBlock block;
     std::vector<double> xb, v, d, cross;

@@ -21,9 +21,11 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
+#include "estimation/est_iter_options.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
+#include "estimation/est_post.h"
 #include "estimation/est_rbst.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
@@ -60,13 +62,13 @@ struct OlogitOptions {
 // robust variance, stored as "VCE".
 int est_ologit_robust(const MlContext& ctx, int r, int n_cut, int first, int cluster, double* V) {
     RobustMultiRequest rq;
-    est_robust_multi_init(&rq);
+    est_robust_multi_init(&rq, *ctx.model);
     rq.k = r + n_cut;
     rq.covariates.assign(static_cast<size_t>(rq.k), 0);
     rq.eq_ranges.clear();
     rq.score_vars.clear();
     if (r > 0) {
-        for (int i = 0; i < r; ++i) rq.covariates[i] = g_est_model.vars[i + 1];
+        for (int i = 0; i < r; ++i) rq.covariates[i] = ctx.model->vars[i + 1];
         rq.eq_ranges.push_back({0, r - 1});
         rq.score_vars.push_back(first);
     }
@@ -75,8 +77,8 @@ int est_ologit_robust(const MlContext& ctx, int r, int n_cut, int first, int clu
         rq.score_vars.push_back(first + 1 + c);
     }
     rq.n_eq = static_cast<int32_t>(rq.eq_ranges.size());
-    rq.list_var = g_est_sample.marker;
-    rq.weight_var = ctx.weighted ? g_est_sample.weight : 0;
+    rq.list_var = ctx.sample.marker;
+    rq.weight_var = ctx.weighted ? ctx.sample.weight : 0;
     rq.n = ctx.n_obs;
     rq.sum_w = ctx.n_obs;
     rq.psu_var = cluster;
@@ -85,14 +87,14 @@ int est_ologit_robust(const MlContext& ctx, int r, int n_cut, int first, int clu
 }
 
 // Collects the categories of the sample's outcome with their shares.
-int collect_categories(OrderedCats* c) {
-    const int y_var = g_est_model.vars[0];
+int collect_categories(const MlContext& ctx, OrderedCats* c) {
+    const int y_var = ctx.model->vars[0];
     const int ms = mat_matsize();
     // A category beyond the matsize's room for the regressors and cut points gives 908.
-    const int room = ms - g_est_model.nvars - 1;
+    const int room = ms - ctx.model->nvars - 1;
     double total = 0;
     int n = 0;
-    if (int rc = ml_tally_outcomes(y_var, c->values, c->share, OLOGIT_MAX_CATS, room, &c->n_cat, &total, &n))
+    if (int rc = ml_tally_outcomes(ctx, y_var, c->values, c->share, OLOGIT_MAX_CATS, room, &c->n_cat, &total, &n))
         return rc;
     for (int j = 0; j < c->n_cat; ++j) c->share[j] /= total;
     return 0;
@@ -123,12 +125,12 @@ int post_cat(const OrderedCats& c) {
 
 int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOptions& o) {
     const bool logistic = ctx->kind == EST_OLOGIT;
-    if (int rc = collect_categories(cats)) return rc;
+    if (int rc = collect_categories(*ctx, cats)) return rc;
     const int n = cats->n_cat, r = ctx->k;
     // One category and no regressor leave no parameter to fit.
     if (r + n - 1 == 0) return err_report(148);
     int first = 0;
-    if (int rc = est_score_vars_new(&first, o.ro.robust != 0, o.scores, n, 1)) return rc;
+    if (int rc = est_score_vars_new(*ctx->model, &ctx->sample, &first, o.ro.robust != 0, o.scores, n, 1)) return rc;
     ctx->n_ancillary = n - 1;
     ctx->k = r + n - 1;
     const int k = ctx->k;
@@ -151,6 +153,7 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     if (!rc && first) rc = est_ologit_scores(ctx, b.data(), first);
     ctx->extension = nullptr;
     if (rc) return rc;
+    cats->n_determined = ow.determined;
     std::vector<double> mns(static_cast<size_t>(k), MISSING);
     MatHandle hm;
     mat_find("mns", &hm);
@@ -181,19 +184,19 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
         if (int rc2 = est_model_wald_except(&df, &chi2, k, cuts.data(), bw.data(), w->H.data())) return rc2;
         if (int rc2 = est_post_chi2(true, df, chi2)) return rc2;
     }
-    if (int rc2 = est_post_weight()) return rc2;
+    if (int rc2 = est_post_weight(*ctx->model)) return rc2;
     return post_cat(*cats);
 }
 
-int est_ologit_prepare(MlContext* ctx, OrderedCats* cats, const OlogitOptions& o) {
-    if (int rc = est_mark_sample(1, ctx->offset_var, o.ro.cluster_var, 0)) return rc;
+int est_ologit_prepare(MlContext* ctx, EstModel* model, OrderedCats* cats, const OlogitOptions& o) {
+    if (int rc = est_mark_sample(*model, &ctx->sample, 1, ctx->offset_var, o.ro.cluster_var, 0)) return rc;
     // A constant while the sample is prepared, so that regressors
     // collinear with one are dropped; the cut points take its place.
     ctx->has_constant = 1;
-    if (int rc = est_prepare_sample(ctx, 1)) return rc < 0 ? 2000 : rc;
+    if (int rc = est_prepare_sample(ctx, model, 1)) return rc < 0 ? 2000 : rc;
     ctx->has_constant = 0;
     ctx->k = ctx->n_regressors;
-    ml_weights_normalize();
+    ml_weights_normalize(*model, ctx->sample);
     MlWork w;
     int rc = w.alloc();
     if (!rc) rc = est_ologit_fit(ctx, cats, &w, o);
@@ -206,7 +209,7 @@ int est_ologit_prepare(MlContext* ctx, OrderedCats* cats, const OlogitOptions& o
     g_est_kind = ctx->kind;
     g_est_ts_names = 0;
     if (int rc2 = res_post_e_macro("predict", lg ? "ologit_p" : "oprobi_p")) return rc2;
-    return est_set_cmd_depvar(lg ? "ologit" : "oprobit", g_est_model.vars[0]);
+    return est_set_cmd_depvar(lg ? "ologit" : "oprobit", model->vars[0]);
 }
 
 void text(const std::string& s) {
@@ -279,8 +282,8 @@ int est_ologit_display(const OlogitOptions& o) {
             if (int rc = est_table_body(false, cats.n_cat - 1, 0)) return rc;
             est_table_end_rule();
         }
-        if (ctx.determined_n[1] != 0) {
-            const long nd = ctx.determined_n[1];
+        if (cats.n_determined != 0) {
+            const long nd = cats.n_determined;
             {
                 OutStyleGuard style(STYLE_INPUT);
                 out_text("Note: ");
@@ -312,14 +315,14 @@ int ologit_main(int is_ologit) {
         if (int rc = syn_opt_level(1)) return rc;
         if (!fit) return 0;
         // The marker of the current results is reset only for a new fit.
-        if (int rc = est_esample_reset()) return rc;
+        if (int rc = est_esample_reset(&ctx.sample)) return rc;
         if (int rc = est_robust_options(&o.ro, 2, 1, 0, nullptr)) return rc;
         syn_opt_text("score", 2, o.scores, sizeof o.scores, 0);
         ctx.log = 1;
         ctx.kind = is_ologit ? EST_OLOGIT : EST_OPROBIT;
         return est_iter_options(&ctx, 4, 3, 4, 2, 2, 3);
     };
-    d.fit = [&](MlContext& ctx) { return est_ologit_prepare(&ctx, &cats, o); };
+    d.fit = [&](MlContext& ctx, EstModel& model) { return est_ologit_prepare(&ctx, &model, &cats, o); };
     d.display = [&] { return est_ologit_display(o); };
     return est_drive(d);
 }

@@ -78,7 +78,7 @@ int est_ologit_eval(MlContext* ctx, const double* b, double* f, double* g, doubl
     const int r = ctx->k - (n - 1);
     const double* cut = b + r;
     ml_accum_clear(ctx, f, g, H, want ? 1 : 0);
-    ctx->determined_n[1] = 0;
+    ow->determined = 0;
     for (int j = 0; j + 1 < n - 1; ++j) {
         if (!(cut[j + 1] > cut[j])) {
             *f = MISSING;
@@ -104,7 +104,7 @@ int est_ologit_eval(MlContext* ctx, const double* b, double* f, double* g, doubl
                 *f = MISSING;
                 return g_interp.break_flag;
             }
-            if (o.P > DETERMINED_P) ++ctx->determined_n[1];
+            if (o.P > DETERMINED_P) ++ow->determined;
             ll += w * std::log(o.P);
             ow->v[t] = -w * o.d[0];
             ow->d[t] = -w * o.h[0][0];

@@ -15,7 +15,9 @@
 #include "engine/results.h"
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
+#include "estimation/est_iter_options.h"
 #include "estimation/est_model.h"
+#include "estimation/est_post.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
@@ -44,13 +46,14 @@ void post(const char* name, QregResultSlot slot, double v) {
 QregSample read_sample(const MlContext& ctx) {
     QregSample s;
     s.K = ctx.k;
-    const int nreg = g_est_model.nvars - 1;
-    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
-        if (dat_get_byte(g_est_sample.marker, i) != 1) continue;
+    const EstModel& m = *ctx.model;
+    const int nreg = m.nvars - 1;
+    for (int i = m.first; i <= m.last; ++i) {
+        if (dat_get_byte(ctx.sample.marker, i) != 1) continue;
         s.obs.push_back(i);
-        s.y.push_back(dat_get_num(g_est_model.vars[0], i));
-        s.w.push_back(g_est_model.weight_given ? dat_get_num(g_est_sample.weight, i) : 1.0);
-        for (int k = 0; k < nreg; ++k) s.x.push_back(dat_get_num(g_est_model.vars[k + 1], i));
+        s.y.push_back(dat_get_num(m.vars[0], i));
+        s.w.push_back(m.weight_given ? dat_get_num(ctx.sample.weight, i) : 1.0);
+        for (int k = 0; k < nreg; ++k) s.x.push_back(dat_get_num(m.vars[k + 1], i));
         if (ctx.has_constant) s.x.push_back(1.0);
     }
     return s;
@@ -58,9 +61,9 @@ QregSample read_sample(const MlContext& ctx) {
 
 // The q-th quantile of y: by the running weight share with weights, else
 // the value at position (n + 1) q, truncated and kept within 1..n.
-double quantile_of_y(const QregSample& s, double q, double W, const std::vector<int>& by_y) {
+double quantile_of_y(const QregSample& s, bool weighted, double q, double W, const std::vector<int>& by_y) {
     const int n = s.n();
-    if (!g_est_model.weight_given) {
+    if (!weighted) {
         int p = static_cast<int>((n + 1) * q);
         p = std::clamp(p, 1, n);
         return s.y[static_cast<size_t>(by_y[static_cast<size_t>(p - 1)])];
@@ -129,7 +132,7 @@ std::string coefficient_names(const MlContext& ctx) {
         tok_copy_bounded(slot, name, EST_NAME_SIZE);
         list.append(slot, EST_NAME_SIZE);
     };
-    for (int k = 1; k < g_est_model.nvars; ++k) add(var_name(g_est_model.vars[k]));
+    for (int k = 1; k < ctx.model->nvars; ++k) add(var_name(ctx.model->vars[k]));
     if (ctx.has_constant) add("_cons");
     return list;
 }
@@ -143,7 +146,7 @@ int store_objects(const MlContext& ctx, const QregSample& s, const QregFit& fit,
     rr.sum_w = s.n();
     rr.df_r = s.n() - K;
     rr.n_kept = K;
-    tok_copy_bounded(rr.depname, var_name(g_est_model.vars[0]), sizeof rr.depname);
+    tok_copy_bounded(rr.depname, var_name(ctx.model->vars[0]), sizeof rr.depname);
     rr.has_constant = constant_option ? 1 : 0;
     rr.hascons = 1;
     rr.centred = 0;
@@ -175,7 +178,7 @@ int results(const MlContext& ctx, const QregSample& s, const QregFit& fit, bool 
                      [&](int a, int b) { return s.y[static_cast<size_t>(a)] < s.y[static_cast<size_t>(b)]; });
     if (g_interp.break_flag) return 1;
     const double q = fit.q;
-    const double q_v = quantile_of_y(s, q, W, by_y);
+    const double q_v = quantile_of_y(s, ctx.model->weight_given, q, W, by_y);
     double sum_rdev = 0;
     for (int i = 0; i < n; ++i) {
         const double e = s.y[static_cast<size_t>(i)] - q_v;
@@ -235,9 +238,11 @@ int qreg_main() {
     }
     if (g_parsed.nvars <= 1 && !constant) return err_report(102);
     syn_weight_default(WGT_AWEIGHT);
-    if (int rc = est_esample_reset()) return rc;
-    if (int rc = est_mark_sample(1, 0, 0, 0)) return est_by_rc(rc);
-    if (int rc = est_prepare_sample(&ctx, 0)) return est_by_rc(rc);
+    if (int rc = est_esample_reset(&ctx.sample)) return rc;
+    EstModel model = est_model_from_command();
+    ctx.model = &model;
+    if (int rc = est_mark_sample(model, &ctx.sample, 1, 0, 0, 0)) return est_by_rc(rc);
+    if (int rc = est_prepare_sample(&ctx, &model, 0)) return est_by_rc(rc);
     const int rc = fit_and_post(ctx, fit, constant);
     return rc > 0 ? rc : 0;
 }

@@ -15,8 +15,10 @@
 #include "engine/results.h"
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
+#include "estimation/est_iter_options.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
+#include "estimation/est_post.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
@@ -41,7 +43,7 @@ struct TobitRun {
     MlWork* w;
 };
 
-bool analytic_weights() { return g_est_model.weight_given && g_est_model.wkind == WGT_AWEIGHT; }
+bool analytic_weights(const EstModel& model) { return model.weight_given && model.wkind == WGT_AWEIGHT; }
 
 // The objective at b without derivatives; missing on a failure.
 double objective(const TobitRun& r, const double* b) {
@@ -113,14 +115,16 @@ int store_names(std::vector<char> names, int k) {
     return mem_obj_create("varname", OBJ_EST, k, names.data(), static_cast<int>(names.size())) ? 0 : 950;
 }
 
-int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
-    const bool aw = analytic_weights();
-    const int y_var = g_est_model.vars[0];
+// model is the record ctx carries: the constant-only fit narrows it to
+// the dependent variable for a while.
+int est_tobit_fit(MlContext* ctx, EstModel* model, TobitLimits* lim, MlWork* w) {
+    const bool aw = analytic_weights(*model);
+    const int y_var = model->vars[0];
     int n = 0;
     double s1 = 0, s2 = 0;
-    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
-        if (dat_get_long(g_est_sample.code, i) == 0) continue;
-        const double wi = dat_get_num(g_est_sample.weight, i);
+    for (int i = model->first; i <= model->last; ++i) {
+        if (dat_get_long(ctx->sample.code, i) == 0) continue;
+        const double wi = dat_get_num(ctx->sample.weight, i);
         const double y = dat_get_num(y_var, i);
         const int cls = est_tobit_class(*lim, y, lim->censor_var ? dat_get_num(lim->censor_var, i) : 0);
         ++n;
@@ -145,8 +149,8 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
         double s = std::sqrt(s2 / n_un - m * m);
         if (!(s > 0) || is_missing(s)) s = 1;
         // The constant-only model: the varlist cut to the dependent variable.
-        const int nvars = g_est_model.nvars;
-        g_est_model.nvars = 1;
+        const int nvars = model->nvars;
+        model->nvars = 1;
         ctx->k = 2;
         b[0] = m;
         b[1] = s;
@@ -160,7 +164,7 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
             rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
             ctx->extension = nullptr;
         }
-        g_est_model.nvars = nvars;
+        model->nvars = nvars;
         ctx->log = log;
         if (rc) return rc;
         if (est_conv_failed(ctx->convergence)) return CONS_ONLY_FAILED;
@@ -202,27 +206,27 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
                              ctx->offset_var);
 }
 
-int est_tobit_run(MlContext* ctx, TobitLimits* lim) {
+int est_tobit_run(MlContext* ctx, EstModel* model, TobitLimits* lim) {
     MlWork w;
     if (int rc = w.alloc()) return rc;
-    return est_tobit_fit(ctx, lim, &w);
+    return est_tobit_fit(ctx, model, lim, &w);
 }
 
 // Default limits from the sample's range, and the uncensored count.
-int est_tobit_limits(TobitLimits* lim) {
+int est_tobit_limits(const EstModel& model, const EstSampleVars& sample, TobitLimits* lim) {
     double lo = MISSING, hi = -MISSING;
-    const int y_var = g_est_model.vars[0];
-    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
+    const int y_var = model.vars[0];
+    for (int i = model.first; i <= model.last; ++i) {
         if (int b = sys_poll_step()) return b;
-        if (dat_get_long(g_est_sample.code, i) == 0) continue;
+        if (dat_get_long(sample.code, i) == 0) continue;
         const double y = dat_get_num(y_var, i);
         if (y < lo) lo = y;
         if (y > hi) hi = y;
     }
     if (lim->ll_given && is_missing(lim->ll)) lim->ll = lo;
     if (lim->ul_given && is_missing(lim->ul)) lim->ul = hi;
-    for (int i = g_est_model.first; i <= g_est_model.last; ++i) {
-        if (dat_get_long(g_est_sample.code, i) == 0) continue;
+    for (int i = model.first; i <= model.last; ++i) {
+        if (dat_get_long(sample.code, i) == 0) continue;
         const double c = lim->censor_var ? dat_get_num(lim->censor_var, i) : 0;
         if (est_tobit_class(*lim, dat_get_num(y_var, i), c) == 1) return 0;
     }
@@ -236,26 +240,26 @@ int post_limit(const char* name, unsigned char given, double value) {
     return res_post_e_scalar(name, value);
 }
 
-int est_tobit_prepare(MlContext* ctx, TobitLimits* lim) {
-    if (int rc = est_esample_reset()) return rc;
-    if (int rc = est_mark_sample(1, lim->censor_var, ctx->offset_var, 0)) return rc;
-    if (int rc = est_tobit_limits(lim)) return rc;
-    if (int rc = est_prepare_sample(ctx, 1)) return rc < 0 ? 2000 : rc;
+int est_tobit_prepare(MlContext* ctx, EstModel* model, TobitLimits* lim) {
+    if (int rc = est_esample_reset(&ctx->sample)) return rc;
+    if (int rc = est_mark_sample(*model, &ctx->sample, 1, lim->censor_var, ctx->offset_var, 0)) return rc;
+    if (int rc = est_tobit_limits(*model, ctx->sample, lim)) return rc;
+    if (int rc = est_prepare_sample(ctx, model, 1)) return rc < 0 ? 2000 : rc;
     ctx->zero_ll_converges = 0;
-    ml_weights_normalize();
-    if (int rc = est_tobit_run(ctx, lim)) {
+    ml_weights_normalize(*model, ctx->sample);
+    if (int rc = est_tobit_run(ctx, model, lim)) {
         est_clear(false);
         return rc;
     }
     const bool tobit = ctx->kind == EST_TOBIT;
     g_est_kind = ctx->kind;
     g_est_ts_names = 0;
-    int rc = est_post_weight();
+    int rc = est_post_weight(*model);
     if (!rc && !tobit) rc = res_post_e_macro("censored", var_name(lim->censor_var));
     if (!rc && tobit) rc = post_limit("llopt", lim->ll_given, lim->ll);
     if (!rc && tobit) rc = post_limit("ulopt", lim->ul_given, lim->ul);
     if (!rc) rc = res_post_e_macro("predict", "tobit_p");
-    if (!rc) rc = est_set_cmd_depvar(tobit ? "tobit" : "cnreg", g_est_model.vars[0]);
+    if (!rc) rc = est_set_cmd_depvar(tobit ? "tobit" : "cnreg", model->vars[0]);
     return rc;
 }
 
@@ -352,9 +356,9 @@ int tobit_main(int is_tobit) {
         }
         return 0;
     };
-    d.fit = [&](MlContext& ctx) {
+    d.fit = [&](MlContext& ctx, EstModel& model) {
         if (is_tobit ? !lim.ll_given && !lim.ul_given : lim.censor_var == 0) return err_report(ERR_SYNTAX);
-        return est_tobit_prepare(&ctx, &lim);
+        return est_tobit_prepare(&ctx, &model, &lim);
     };
     d.display = [&] { return est_tobit_display(coef); };
     return est_drive(d);

@@ -20,8 +20,10 @@
 #include "engine/results.h"
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
+#include "estimation/est_iter_options.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model_wald.h"
+#include "estimation/est_post.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
 #include "estimation/mat_store.h"
@@ -192,8 +194,8 @@ int est_xtre_setup(MlContext* ml, XtreContext* c) {
     if (k > mat_matsize()) return err_report(908);
     if (int rc = read_sample(c)) return rc;
     // A robust variance computed after the fit weighs by the panel weight.
-    g_est_sample.weight = c->weight_var;
-    for (int i = 0; i < c->n_obs; ++i) dat_set_byte(g_est_sample.marker, c->first_obs + i, 1);
+    ml->sample.weight = c->weight_var;
+    for (int i = 0; i < c->n_obs; ++i) dat_set_byte(ml->sample.marker, c->first_obs + i, 1);
     if (c->model != XTRE_REGRESS)
         if (int rc = est_xtre_gh_rule(c)) return rc;
     // Per node and coefficient the cross sums, then the gradient and
@@ -270,10 +272,10 @@ int est_xtre_post(MlContext* ml, double* b, double* H) {
 
 int cmd__xtrenorm(int) {
     res_clear_r_result();
-    if (int rc = est_esample_reset()) return rc;
+    MlContext ml{};
+    if (int rc = est_esample_reset(&ml.sample)) return rc;
     XtreContext ctx;
     ContextScope scope(&ctx);
-    MlContext ml{};
     g_accept.options = ACCEPT_OPTIONAL;
     g_accept.ifcond = ACCEPT_NOT;
     if (int rc = syn_parse_std()) return rc;

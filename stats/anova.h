@@ -17,6 +17,7 @@ struct AnovaOptions {
     int grouping = -1;         // variable grouping the units
     bool weighted = false;     // weights were given
     bool fweights = false;     // and they are frequency weights
+    int esample = 0;           // the e(sample) marker the design pass marks
 };
 
 // What the design pass hands the repeated-measures analysis: the used

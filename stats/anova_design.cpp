@@ -169,7 +169,7 @@ int Design::cell_column(PassTerm& t, int i, int* column, double* value) {
 
 int Design::run(AnovaSample* sample) {
     const int first = g_parsed.first, last = g_parsed.last;
-    const int marker = g_est_sample.marker;
+    const int marker = opt_.esample;
     double mean_w = 1;
     if (opt_.weighted && !opt_.fweights) {
         double sum = 0;

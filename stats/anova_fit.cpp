@@ -10,6 +10,7 @@
 #include "engine/results.h"
 #include "engine/settings.h"
 #include "estimation/est_context.h"
+#include "estimation/est_post.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
 #include "estimation/mat_store.h"

@@ -14,6 +14,7 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
 #include "estimation/est_model.h"
+#include "estimation/est_post.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
@@ -397,7 +398,8 @@ int est_anova_parse(AnovaContext* ctx, AnovaOptions* opt, bool* replay) {
 }
 
 int cmd_anova(int) {
-    if (int rc = est_esample_reset()) return rc;
+    EstSampleVars sample;
+    if (int rc = est_esample_reset(&sample)) return rc;
     auto ctx = std::make_unique<AnovaContext>();
     AnovaOptions opt;
     bool replay = false;
@@ -405,10 +407,11 @@ int cmd_anova(int) {
     if (!replay) {
         // anova marks its own sample; the posting reads the weights of the
         // line from the model record.
-        est_model_from_command();
+        const EstModel model = est_model_from_command();
+        opt.esample = sample.marker;
         int rc = est_anova_fit(ctx.get(), opt);
         if (rc == 2000 || rc == 2001) err_report(rc);
-        if (!rc) rc = reg_post_anova(ctx->y_center);
+        if (!rc) rc = reg_post_anova(model, ctx->y_center);
         if (rc) return est_by_rc(rc);
         std::string names;
         for (int s = 0; s < ctx->nvars; ++s) {

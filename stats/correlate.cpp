@@ -20,7 +20,9 @@
 #include "engine/results.h"
 #include "engine/varlist.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model.h"
 #include "estimation/est_moments.h"
+#include "estimation/est_post.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
 #include "estimation/est_table.h"
@@ -171,7 +173,9 @@ int data_mode(CorrTable& t, bool means, bool format, bool wrap) {
     std::vector<VarElemOps> ops(g_parsed.ops, g_parsed.ops + g_parsed.nvars);
     if (int rc = ts_materialize_varlist()) return rc;
     const unsigned char about_means = 1;
-    int rc = mat_accum_moments(0, t.a, 1, means, format, &about_means, 0);
+    EstFit est;
+    est.model = est_model_from_command();
+    int rc = mat_accum_moments(est.model, &est.sample, 0, t.a, 1, means, format, &about_means, 0);
     std::copy(vars.begin(), vars.end(), g_parsed.vars);
     std::copy(ops.begin(), ops.end(), g_parsed.ops);
     if (rc) {

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+struct EstFit;
+struct EstSampleVars;
 struct RobustRequest;
 
 // The options of a regress fit, filled by the command handler.
@@ -19,13 +21,14 @@ struct RegressOptions {
 };
 
 // Ordinary least squares over the parsed varlist (dependent variable
-// first): accumulates, fits and posts. 0 or a code; *fit_failed tells a
-// code of the fit (which the handler passes through est_by_rc) from one of
-// the posting.
-int reg_ols(RegressOptions* o, RobustRequest* robust, bool* fit_failed);
+// first): makes it the model of *est, marks its sample into the one
+// est->sample holds (its marker e(sample)), accumulates, fits and posts. 0
+// or a code; *fit_failed tells a code of the fit (which the handler passes
+// through est_by_rc) from one of the posting.
+int reg_ols(EstFit* est, RegressOptions* o, RobustRequest* robust, bool* fit_failed);
 // Two-stage least squares with the parsed varlist's one parenthesised
 // group as the instruments.
-int reg_iv(RegressOptions* o, RobustRequest* robust, bool* fit_failed);
+int reg_iv(EstFit* est, RegressOptions* o, RobustRequest* robust, bool* fit_failed);
 
 // Cholesky factor in place of the lower triangle of the block a..b of a
 // matsize-strided array; rows and columns with a zero diagonal are
@@ -40,4 +43,4 @@ int reg_solve_chol(double* b, int k, double* m, const double* xty);
 void reg_solve_inverse(double* b, int k, const double* m, const double* xty);
 // The residual sum of squares by a pass over the estimation sample, with
 // the regressors the parsed varlist's elements 1..k - has_constant.
-int reg_rss_data(double* rss, const double* b, int k, bool has_constant);
+int reg_rss_data(const EstSampleVars& sample, double* rss, const double* b, int k, bool has_constant);

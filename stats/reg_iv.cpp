@@ -14,7 +14,9 @@
 #include "engine/parser.h"
 #include "engine/varlist.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model.h"
 #include "estimation/est_moments.h"
+#include "estimation/est_post.h"
 #include "estimation/est_regress.h"
 #include "estimation/mat_family.h"
 #include "estimation/mat_store.h"
@@ -97,13 +99,14 @@ void uncentre_projection(int k, int l, const std::vector<double>& mns, double su
 
 bool robust_wanted(const RobustRequest* robust) { return robust && robust->options.robust; }
 
-int fit(RegressOptions* o, RobustRequest* robust, IvArrays& a, RegressResults* rec) {
+int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, RegressResults* rec) {
     const int cluster_var = reg_cluster_var(robust);
     const IvLayout& L = s_layout;
     const int count = L.count;
     if (count > a.ms - 2) return err_report(908);
     const unsigned char centred = o->has_constant && !o->hascons;
-    int rc = mat_accum_moments(1, a.m.get(), 0, o->means, o->format, &centred, cluster_var);
+    est->model = est_model_from_command();
+    int rc = mat_accum_moments(est->model, &est->sample, 1, a.m.get(), 0, o->means, o->format, &centred, cluster_var);
     est_clear(false);
     if (rc) return rc;
 
@@ -205,7 +208,7 @@ void constant_of_inverse(IvArrays& a, int k, const std::vector<double>& mns, dou
     a.at(c, c) = 1.0 / sum_w - t.total();
 }
 
-int post(RegressOptions* o, RobustRequest* robust, IvArrays& a, RegressResults& r) {
+int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& a, RegressResults& r) {
     const int k = s_layout.k;
     double* b = a.b.get();
     double* xty = a.vec.get();
@@ -229,7 +232,7 @@ int post(RegressOptions* o, RobustRequest* robust, IvArrays& a, RegressResults& 
         constant_of_inverse(a, k, mns, r.sum_w);
         if (!mat_store_sym("VCE", a.m.get(), 0, k - 1)) return est_clear(false);
     }
-    if (int rc = reg_rss_data(&r.rss, b, k, o->has_constant)) {
+    if (int rc = reg_rss_data(est.sample, &r.rss, b, k, o->has_constant)) {
         est_clear(false);
         return rc;
     }
@@ -261,7 +264,7 @@ int post(RegressOptions* o, RobustRequest* robust, IvArrays& a, RegressResults& 
         return 1;
     }
     if (!robust_wanted(robust)) mem_obj_free_named(ZZ, OBJ_EST);
-    return reg_finish_post(robust, a.m.get(), a.vec.get(), b, k, r, true);
+    return reg_finish_post(est, robust, a.m.get(), a.vec.get(), b, k, r, true);
 }
 
 // Whether elements i and j name the same variable with the same operators.
@@ -318,7 +321,7 @@ int reg_iv_prepare(bool has_constant) {
     return 0;
 }
 
-int reg_iv(RegressOptions* o, RobustRequest* robust, bool* fit_failed) {
+int reg_iv(EstFit* est, RegressOptions* o, RobustRequest* robust, bool* fit_failed) {
     *fit_failed = false;
     IvArrays a;
     a.ms = mat_matsize();
@@ -328,9 +331,9 @@ int reg_iv(RegressOptions* o, RobustRequest* robust, bool* fit_failed) {
     a.b.reset(new (std::nothrow) double[n]());
     if (!a.m || !a.vec || !a.b) return 9801;
     RegressResults r{};
-    if (int rc = fit(o, robust, a, &r)) {
+    if (int rc = fit(est, o, robust, a, &r)) {
         *fit_failed = true;
         return rc;
     }
-    return post(o, robust, a, r);
+    return post(*est, o, robust, a, r);
 }

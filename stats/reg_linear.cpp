@@ -11,7 +11,9 @@
 #include "engine/results.h"
 #include "engine/varlist.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
+#include "estimation/est_post.h"
 #include "estimation/est_results.h"
 #include "estimation/est_robust.h"
 #include "estimation/mat_store.h"
@@ -69,11 +71,11 @@ int reg_save_names(int k, bool has_constant, int first) {
     return 0;
 }
 
-int reg_finish_post(RobustRequest* robust, double* v, double* x, const double* b, int k,
+int reg_finish_post(const EstFit& est, RobustRequest* robust, double* v, double* x, const double* b, int k,
                     RegressResults& r, bool iv) {
     const bool is_robust = robust && robust->options.robust;
     if (is_robust) {
-        if (int rc = reg_robust_variance(robust, v, x, b, k, r, iv)) {
+        if (int rc = reg_robust_variance(est, robust, v, x, b, k, r, iv)) {
             est_clear(false);
             return rc;
         }
@@ -91,7 +93,7 @@ int reg_finish_post(RobustRequest* robust, double* v, double* x, const double* b
         r.df_m = df;
         r.f = df == 0 ? MISSING : chi2 / df;
     }
-    if (int rc = reg_post_results(r, b, k, iv ? "iv" : "ols", iv ? "regriv_p" : "regres_p")) {
+    if (int rc = reg_post_results(est.model, r, b, k, iv ? "iv" : "ols", iv ? "regriv_p" : "regres_p")) {
         est_clear(false);
         return rc;
     }

@@ -4,6 +4,7 @@
 
 #include "estimation/est_regress.h"
 
+struct EstFit;
 struct RobustRequest;
 
 // The name and operator prefix of each parsed varlist element, taken
@@ -32,5 +33,5 @@ int reg_cluster_var(const RobustRequest* robust);
 // df_r and "VCE" are the robust ones), "_b", the robust model test, the
 // record and the e() results. v is the matsize-strided array holding
 // "VCE", x a work vector. 0 or a code; the results are cleared on failure.
-int reg_finish_post(RobustRequest* robust, double* v, double* x, const double* b, int k,
+int reg_finish_post(const EstFit& est, RobustRequest* robust, double* v, double* x, const double* b, int k,
                     RegressResults& r, bool iv);

@@ -14,8 +14,10 @@
 #include "engine/parser.h"
 #include "engine/varlist.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
 #include "estimation/est_moments.h"
+#include "estimation/est_post.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
 #include "estimation/mat_store.h"
@@ -64,14 +66,15 @@ void constant_of_inverse(OlsArrays& a, int p, int c) {
     a.at(1, c) = 0.0;
 }
 
-int fit(RegressOptions* o, int cluster_var, OlsArrays& a, RegressResults* rec, int* k_out) {
+int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressResults* rec, int* k_out) {
     const int nv = g_parsed.nvars;
     const int p = nv - 1;
     if (nv > a.ms - 2) return err_report(908);
     const unsigned char centred = o->has_constant && !o->hascons;
     const int c = p + 2;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
-    int rc = mat_accum_moments(1, a.m.get(), 0, o->means, o->format, &centred, cluster_var);
+    est->model = est_model_from_command();
+    int rc = mat_accum_moments(est->model, &est->sample, 1, a.m.get(), 0, o->means, o->format, &centred, cluster_var);
     est_clear(false);
     if (rc) return rc;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
@@ -124,7 +127,7 @@ int fit(RegressOptions* o, int cluster_var, OlsArrays& a, RegressResults* rec, i
     return 0;
 }
 
-int post(RegressOptions* o, RobustRequest* robust, OlsArrays& a, RegressResults& r, int k) {
+int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays& a, RegressResults& r, int k) {
     const int kx = r.centred ? k - 1 : k;
     double* b = a.b.get();
     double* xty = a.vec.get();
@@ -155,7 +158,7 @@ int post(RegressOptions* o, RobustRequest* robust, OlsArrays& a, RegressResults&
     if (!o->rssmat) {
         r.tss = c && !r.centred ? r.syy - r.sum_y * r.sum_y / r.sum_w : r.syy;
         if (r.df_m != 0) {
-            if ((rc = reg_rss_data(&r.rss, b, k, o->has_constant)) != 0) {
+            if ((rc = reg_rss_data(est.sample, &r.rss, b, k, o->has_constant)) != 0) {
                 est_clear(false);
                 return rc;
             }
@@ -176,12 +179,12 @@ int post(RegressOptions* o, RobustRequest* robust, OlsArrays& a, RegressResults&
         est_clear(false);
         return 1;
     }
-    return reg_finish_post(robust, a.m.get(), a.vec.get(), b, k, r, false);
+    return reg_finish_post(est, robust, a.m.get(), a.vec.get(), b, k, r, false);
 }
 
 }  // namespace
 
-int reg_ols(RegressOptions* o, RobustRequest* robust, bool* fit_failed) {
+int reg_ols(EstFit* est, RegressOptions* o, RobustRequest* robust, bool* fit_failed) {
     *fit_failed = false;
     OlsArrays a;
     a.ms = mat_matsize();
@@ -193,9 +196,9 @@ int reg_ols(RegressOptions* o, RobustRequest* robust, bool* fit_failed) {
     RegressResults r{};
     int k = 0;
     const int cluster = reg_cluster_var(robust);
-    if (int rc = fit(o, cluster, a, &r, &k)) {
+    if (int rc = fit(est, o, cluster, a, &r, &k)) {
         *fit_failed = true;
         return rc;
     }
-    return post(o, robust, a, r, k);
+    return post(*est, o, robust, a, r, k);
 }

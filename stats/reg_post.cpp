@@ -13,6 +13,7 @@
 #include "engine/messages.h"
 #include "engine/results.h"
 #include "estimation/est_ml_stats.h"
+#include "estimation/est_model.h"
 #include "estimation/est_results.h"
 #include "estimation/mat_store.h"
 
@@ -125,7 +126,7 @@ void reg_stage_results(const RegressResults& r) {
     g_result[9] = num_sqrt_m(r.mse);
 }
 
-int reg_post_results(const RegressResults& r, const double* b, int k, const char* model,
+int reg_post_results(const EstModel& fitted, const RegressResults& r, const double* b, int k, const char* model,
                      const char* predict) {
     MatTypeGuard est_type(OBJ_EST);
     HeapObject* stored = mat_store_row("_b", b, 0, k - 1);
@@ -136,7 +137,7 @@ int reg_post_results(const RegressResults& r, const double* b, int k, const char
     else mem_obj_write(rec, 0, &r, sizeof r);
     if (!rec) return 950;
     reg_stage_results(r);
-    if (int rc = est_post_weight()) return rc;
+    if (int rc = est_post_weight(fitted)) return rc;
     const double n = num_trunc(r.sum_w);
     const struct {
         const char* name;
@@ -157,7 +158,7 @@ int reg_post_results(const RegressResults& r, const double* b, int k, const char
     return 0;
 }
 
-int reg_post_anova(double y_center) {
+int reg_post_anova(const EstModel& fitted, double y_center) {
     RegressResults r;
     if (!est_regress_read(&r)) return err_report(ERR_NO_ESTIMATES);
     const int ms = mat_matsize();
@@ -188,5 +189,5 @@ int reg_post_anova(double y_center) {
     reg_ss_from_moments(&r, b.get(), xty.get(), kx, r.has_constant != 0, false);
     reg_fit_stats(&r, false);
     if (k > 0) b[0] += y_center;
-    return reg_post_results(r, b.get(), k, "ols", "regres_p");
+    return reg_post_results(fitted, r, b.get(), k, "ols", "regres_p");
 }

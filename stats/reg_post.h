@@ -3,6 +3,8 @@
 
 #include "estimation/est_regress.h"
 
+struct EstModel;
+
 // A compensated running sum (the engine's summation step).
 struct RegSum {
     double sum = 0.0;
@@ -32,7 +34,7 @@ void reg_fit_stats(RegressResults* r, bool mse1);
 // Stores "_b" (1 x k), rewrites "regress", stages the numbered results and
 // posts e(wtype), e(wexp), the e() scalars, e(model), e(predict) and, for
 // fits that have them, e(ll) and e(ll_0). 0 or 950.
-int reg_post_results(const RegressResults& r, const double* b, int k, const char* model,
+int reg_post_results(const EstModel& fitted, const RegressResults& r, const double* b, int k, const char* model,
                      const char* predict);
 
 // Numbered result values 1 to 9 from the record: N, mss, df_m, rss, df_r,
@@ -43,4 +45,4 @@ void reg_stage_results(const RegressResults& r);
 // its fit saved: coefficients, sums of squares, statistics and e()
 // results. y_center, the value the fit centred the dependent variable by,
 // is added to the first coefficient. 0, 950, 9801 or 301 without a record.
-int reg_post_anova(double y_center);
+int reg_post_anova(const EstModel& fitted, double y_center);

@@ -23,13 +23,13 @@ struct RegResidBlock {
 
 // Runs fn(block) over the in-range in blocks, with e = y - sum b[j] x_j
 // (j < k - has_constant, x_j the parsed varlist's element j + 1) less the
-// last coefficient when has_constant. The marker is e(sample), or the
-// marker variable of the sample. Returns the Break code.
+// last coefficient when has_constant. The marker is the sample's: e(sample),
+// or the marker variable of the sample. Returns the Break code.
 template <class Fn>
-int reg_resid_pass(const double* b, int k, bool has_constant, bool keep_x, Fn&& fn) {
+int reg_resid_pass(const EstSampleVars& sample, const double* b, int k, bool has_constant, bool keep_x, Fn&& fn) {
     const int nx = k - (has_constant ? 1 : 0);
-    const int marker = g_est_sample.marker;
-    const bool weighted = g_parsed.weight_given && g_est_sample.weight > 0;
+    const int marker = sample.marker;
+    const bool weighted = g_parsed.weight_given && sample.weight > 0;
     const double cons = has_constant ? b[k - 1] : 0.0;
     RegResidBlock blk;
     blk.in.resize(REG_BLOCK);
@@ -53,7 +53,7 @@ int reg_resid_pass(const double* b, int k, bool has_constant, bool keep_x, Fn&& 
             const double bj = b[j];
             for (int t = 0; t < count; ++t) blk.e[t] -= bj * xc[t];
         }
-        if (weighted) dat_read_column(blk.run, g_est_sample.weight, blk.w.data());
+        if (weighted) dat_read_column(blk.run, sample.weight, blk.w.data());
         else std::fill(blk.w.begin(), blk.w.begin() + count, 1.0);
         fn(blk);
         if (int brk = sys_poll_steps(count)) return brk;

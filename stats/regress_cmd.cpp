@@ -14,6 +14,8 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model.h"
+#include "estimation/est_post.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_robust.h"
@@ -86,7 +88,7 @@ void keep_variable(int v) {
 }
 
 // Fits and posts; e(cmd), e(depvar) and the estimation kind after success.
-int fit_and_post(RegressOptions* o, RobustRequest* robust) {
+int fit_and_post(EstFit* est, RegressOptions* o, RobustRequest* robust) {
     if (robust->options.robust && g_parsed.weight_given && g_parsed.wkind == WGT_IWEIGHT)
         return err_report(ERR_IWEIGHT_ROBUST);
     if (int rc = est_robust_score_var(&robust->options, 1)) return rc;
@@ -97,7 +99,7 @@ int fit_and_post(RegressOptions* o, RobustRequest* robust) {
     if (int rc = ts_materialize_varlist()) return rc;
     bool fit_failed = false;
     RobustRequest* r = robust->options.robust ? robust : nullptr;
-    int rc = iv ? reg_iv(o, r, &fit_failed) : reg_ols(o, r, &fit_failed);
+    int rc = iv ? reg_iv(est, o, r, &fit_failed) : reg_ols(est, o, r, &fit_failed);
     if (rc) return fit_failed ? est_by_rc(rc) : rc;
     if (!o->depname[0]) {
         const RegElement& dep = g_reg_elements[0];
@@ -116,7 +118,8 @@ int fit_and_post(RegressOptions* o, RobustRequest* robust) {
 
 int cmd_regress(int) {
     res_clear_r_result();
-    if (int rc = est_esample_reset()) return rc;
+    EstFit est;
+    if (int rc = est_esample_reset(&est.sample)) return rc;
     var_add_scratch(0, 0);
     g_accept.tsops = 0;
     g_accept.weights = ACCEPT_OPTIONAL;
@@ -138,7 +141,7 @@ int cmd_regress(int) {
 
     if (fitting) {
         // A group of by without (enough) observations ends here with 0.
-        const int rc = fit_and_post(&o, &robust);
+        const int rc = fit_and_post(&est, &o, &robust);
         if (rc || g_est_kind == EST_NONE) return rc;
     }
     if (g_est_kind != EST_REGRESS && g_est_kind != EST_ANOVA && g_est_kind != EST_REGRESS_ROBUST)

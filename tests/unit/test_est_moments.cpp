@@ -9,6 +9,7 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_sample.h"
+#include "estimation/est_model.h"
 #include "estimation/est_moments.h"
 #include "estimation/mat_store.h"
 #include "test_support.h"
@@ -29,7 +30,7 @@ int g_show = 1, g_means = 0, g_formats = 0, g_mode = 1;
 MatAccumScale g_scale = MAT_SCALE_AWEIGHTS;
 bool g_cross_only = false;   // mark, then call mat_accum_cross with g_mode
 
-void keep(const double* w, const float* mn, const float* mx) {
+void keep(int weight_var, const double* w, const float* mn, const float* mx) {
     const int ms = mat_matsize();
     const int k = g_parsed.nvars;
     g_seen.k = k;
@@ -37,8 +38,8 @@ void keep(const double* w, const float* mn, const float* mx) {
     for (int i = 0; i <= k; ++i)
         for (int j = 0; j <= k; ++j) g_seen.W[static_cast<size_t>(i) * (k + 1) + j] = w[i * ms + j];
     g_seen.weights.clear();
-    if (g_est_sample.weight > 0)
-        for (int i = 1; i <= g_ds.nobs; ++i) g_seen.weights.push_back(dat_get_num(g_est_sample.weight, i));
+    if (weight_var > 0)
+        for (int i = 1; i <= g_ds.nobs; ++i) g_seen.weights.push_back(dat_get_num(weight_var, i));
     if (mn) g_seen.min.assign(mn, mn + k + 1), g_seen.max.assign(mx, mx + k + 1);
 }
 
@@ -52,15 +53,18 @@ int fake_moments(int) {
     std::vector<double> w(static_cast<size_t>(ms) * ms, -1.0);
     std::vector<float> mn(static_cast<size_t>(ms)), mx(static_cast<size_t>(ms));
     g_seen = Seen{};
+    EstFit est;
+    est.model = est_model_from_command();
     if (g_cross_only) {
-        if (int rc = est_mark_sample(0, 0, 0, 0)) return rc;
-        const int rc = mat_accum_cross(&g_seen.count, w.data(), mn.data(), mx.data(), 1, g_mode, g_dev, g_scale);
-        keep(w.data(), mn.data(), mx.data());
+        if (int rc = est_mark_sample(est.model, &est.sample, 0, 0, 0, 0)) return rc;
+        const int rc = mat_accum_cross(est.model, est.sample, &g_seen.count, w.data(), mn.data(), mx.data(), 1,
+                                       g_mode, g_dev, g_scale);
+        keep(est.sample.weight, w.data(), mn.data(), mx.data());
         return rc;
     }
-    const int rc = mat_accum_moments_run(0, w.data(), g_show, g_means, g_formats, &g_dev, 0,
+    const int rc = mat_accum_moments_run(est.model, &est.sample, 0, w.data(), g_show, g_means, g_formats, &g_dev, 0,
                                          mn.data(), mx.data());
-    keep(w.data(), g_means ? mn.data() : nullptr, mx.data());
+    keep(est.sample.weight, w.data(), g_means ? mn.data() : nullptr, mx.data());
     return rc;
 }
 

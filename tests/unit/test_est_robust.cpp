@@ -8,6 +8,8 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model.h"
+#include "estimation/est_post.h"
 #include "estimation/est_rbst.h"
 #include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
@@ -26,6 +28,8 @@ struct FitOutcome {
     std::vector<double> V;   // k' x k', row-major
 };
 FitOutcome g_fit;
+// The record of the last stand-in fit: its model and marked sample.
+EstFit g_est;
 
 // A least-squares stand-in for a linear estimator with robust, cluster()
 // and score(): fits y on x and a constant, fills the scores with the
@@ -45,13 +49,15 @@ int fake_ols(int) {
     const bool multi = syn_opt_present("multi", 5, 0);
     if (int rc = syn_opts_check()) return rc;
     est_clear(false);
-    if (int rc = est_esample_reset()) return rc;
-    if (int rc = est_mark_sample(1, 0, 0, 0)) return rc;
+    g_est = EstFit{};
+    if (int rc = est_esample_reset(&g_est.sample)) return rc;
+    g_est.model = est_model_from_command();
+    if (int rc = est_mark_sample(g_est.model, &g_est.sample, 1, 0, 0, 0)) return rc;
     if (int rc = est_robust_score_var(&g_fit.options, 1)) return rc;
 
     const int ms = mat_matsize();
     const int k = g_parsed.nvars - 1, kp = k + 1;
-    const int w = g_est_sample.weight, code = g_est_sample.code;
+    const int w = g_est.sample.weight, code = g_est.sample.code;
     std::vector<double> xtx(static_cast<size_t>(ms) * ms, 0.0), xty(kp, 0.0), x(kp);
     auto row = [&](int i) {
         for (int j = 0; j < k; ++j) x[j] = dat_get_num(g_parsed.vars[1 + j], i);
@@ -88,7 +94,7 @@ int fake_ols(int) {
         // The multi-equation entry of ordered and multinomial models, with
         // one equation: unweighted scores, the sample marker as the list.
         RobustMultiRequest m;
-        est_robust_multi_init(&m);
+        est_robust_multi_init(&m, g_est.model);
         m.k = kp;
         m.covariates = {g_parsed.vars[1], 0};
         m.score_vars = {g_fit.options.score_var};
@@ -105,7 +111,7 @@ int fake_ols(int) {
     }
     RobustRequest& r = g_fit.request;
     r.options = g_fit.options;
-    est_robust_init(&r);
+    est_robust_init(&r, g_est.model, g_est.sample);
     r.n = n;
     r.m = kp;
     r.cluster_adjust = 1;
@@ -322,12 +328,14 @@ int fake_two_eq(int) {
     syn_opt_text("score", 2, text, sizeof text, 0);
     const bool robust = syn_opt_present("robust", 1, 0);
     if (int rc = syn_opts_check()) return rc;
-    if (int rc = est_esample_reset()) return rc;
-    if (int rc = est_mark_sample(1, 0, 0, 0)) return rc;
-    if (int rc = est_score_vars_new(&g_first_score, robust, text, 2, 1)) return rc;
+    g_est = EstFit{};
+    if (int rc = est_esample_reset(&g_est.sample)) return rc;
+    g_est.model = est_model_from_command();
+    if (int rc = est_mark_sample(g_est.model, &g_est.sample, 1, 0, 0, 0)) return rc;
+    if (int rc = est_score_vars_new(g_est.model, &g_est.sample, &g_first_score, robust, text, 2, 1)) return rc;
     if (g_first_score)
         for (int i = 1; i <= g_ds.nobs; ++i)
-            if (dat_get_byte(g_est_sample.marker, i))
+            if (dat_get_byte(g_est.sample.marker, i))
                 for (int j = 0; j < 2; ++j) dat_put_num(g_first_score + j, i, 10 * j + i);
     est_score_vars_reserve(2, text);
     return 0;

@@ -9,14 +9,18 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
+#include "estimation/est_iter_options.h"
+#include "estimation/est_model.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
 #include "estimation/mat_store.h"
+#include "estimation/ml_maximize.h"
 #include "test_support.h"
 
 namespace {
 
 MlContext g_ctx;
+EstModel g_model;   // the model g_ctx carries
 int g_prepare_rc = 0;
 
 // A stand-in for a logit command: marks the sample and prepares it.
@@ -25,12 +29,14 @@ int fake_logit(int) {
     g_accept.weights = ACCEPT_OPTIONAL;
     g_accept.weight_kinds = WGT_FWEIGHT | WGT_AWEIGHT;
     if (int rc = syn_parse_std()) return rc;
-    if (int rc = est_esample_reset()) return rc;
-    if (int rc = est_mark_sample(1, 0, 0, 0)) return rc;
     g_ctx = MlContext{};
+    if (int rc = est_esample_reset(&g_ctx.sample)) return rc;
+    g_model = est_model_from_command();
+    g_ctx.model = &g_model;
+    if (int rc = est_mark_sample(g_model, &g_ctx.sample, 1, 0, 0, 0)) return rc;
     g_ctx.kind = EST_LOGIT;
     g_ctx.has_constant = 1;
-    g_prepare_rc = est_prepare_sample(&g_ctx, 0);
+    g_prepare_rc = est_prepare_sample(&g_ctx, &g_model, 0);
     return g_prepare_rc < 0 ? 2000 : g_prepare_rc;
 }
 
@@ -58,12 +64,14 @@ int fake_mark(int) {
     g_accept.weights = ACCEPT_OPTIONAL;
     g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
     if (int rc = syn_parse_std()) return rc;
-    const int rc = est_mark_sample(0, g_extra1, g_extra2, 0);
+    g_model = est_model_from_command();
+    EstSampleVars sample;
+    const int rc = est_mark_sample(g_model, &sample, 0, g_extra1, g_extra2, 0);
     g_marked = Marked{};
-    for (int i = 1; i <= g_ds.nobs && g_est_sample.weight > 0; ++i) {
-        g_marked.marker.push_back(dat_get_byte(g_est_sample.marker, i));
-        g_marked.code.push_back(dat_get_long(g_est_sample.code, i));
-        g_marked.weight.push_back(dat_get_num(g_est_sample.weight, i));
+    for (int i = 1; i <= g_ds.nobs && sample.weight > 0; ++i) {
+        g_marked.marker.push_back(dat_get_byte(sample.marker, i));
+        g_marked.code.push_back(dat_get_long(sample.code, i));
+        g_marked.weight.push_back(dat_get_num(sample.weight, i));
     }
     return rc;
 }
@@ -73,14 +81,16 @@ int fake_mark(int) {
 int fake_own_marking(int) {
     g_accept.varlist = ACCEPT_REQUIRED;
     if (int rc = syn_parse_std()) return rc;
-    if (int rc = est_mark_sample(0, 0, 0, 0)) return rc;
-    for (int i = 1; i <= g_ds.nobs; ++i) dat_set_long(g_est_sample.code, i, 0);
-    g_est_sample.code = 0;
-    dat_set_byte(g_est_sample.marker, 1, 0);   // its own rule leaves out observation 1
     g_ctx = MlContext{};
+    g_model = est_model_from_command();
+    g_ctx.model = &g_model;
+    if (int rc = est_mark_sample(g_model, &g_ctx.sample, 0, 0, 0, 0)) return rc;
+    for (int i = 1; i <= g_ds.nobs; ++i) dat_set_long(g_ctx.sample.code, i, 0);
+    g_ctx.sample.code = 0;
+    dat_set_byte(g_ctx.sample.marker, 1, 0);   // its own rule leaves out observation 1
     g_ctx.kind = EST_REGRESS;
     g_ctx.has_constant = 1;
-    g_prepare_rc = est_prepare_sample(&g_ctx, 0);
+    g_prepare_rc = est_prepare_sample(&g_ctx, &g_model, 0);
     return g_prepare_rc < 0 ? 2000 : g_prepare_rc;
 }
 

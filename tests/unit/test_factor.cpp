@@ -10,6 +10,7 @@
 #include "engine/memory.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
+#include "estimation/est_post.h"
 #include "estimation/est_results.h"
 #include "estimation/mat_store.h"
 #include "tests/unit/test_support.h"

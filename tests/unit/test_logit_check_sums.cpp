@@ -27,15 +27,19 @@ int fake_check(int) {
     g_accept.weights = ACCEPT_OPTIONAL;
     g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
     if (int rc = syn_parse_std()) return rc;
-    if (int rc = est_esample_reset()) return rc;
-    if (int rc = est_mark_sample(1, 0, 0, 0)) return rc;
+    EstFit est;
+    if (int rc = est_esample_reset(&est.sample)) return rc;
+    est.model = est_model_from_command();
+    if (int rc = est_mark_sample(est.model, &est.sample, 1, 0, 0, 0)) return rc;
     mat_prepared_clear();
-    g_check_rc = est_logit_perfect_check();
+    g_check_rc = est_logit_perfect_check(&est.model, est.sample);
     const int ms = mat_matsize();
-    g_k = g_est_model.nvars;
+    g_k = est.model.nvars;
     std::vector<double> kept(static_cast<size_t>(ms) * ms, -1.0), own(kept.size(), -1.0);
     g_taken = mat_prepared_take(kept.data(), ms, g_k);
-    if (int rc = mat_accum_cross(nullptr, own.data(), nullptr, nullptr, 0, 2, 0, MAT_SCALE_TO_COUNT)) return rc;
+    if (int rc = mat_accum_cross(est.model, est.sample, nullptr, own.data(), nullptr, nullptr, 0, 2, 0,
+                                 MAT_SCALE_TO_COUNT))
+        return rc;
     g_differ = 0;
     for (int i = 0; i <= g_k; ++i)
         for (int j = 0; j <= g_k; ++j) {

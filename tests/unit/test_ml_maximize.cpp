@@ -260,28 +260,31 @@ TEST_F(MlMaximizeTest, LinearPredictorClipsAndSkips) {
         dat_put_num(vx, static_cast<int>(i) + 1, cases[i].x);
         dat_set_long(vc, static_cast<int>(i) + 1, cases[i].y + 1);
     }
-    g_est_sample.code = vc;
-    // The fitting core reads the model record of the fit, not the parser's state.
-    g_est_model = EstModel{};
-    g_est_model.nvars = 2;
-    g_est_model.vars = {vy, vx};
-    g_est_model.ops = {VarElemOps{0, 0}, VarElemOps{0, 0}};
+    // The fitting core reads the model record and the sample the context
+    // carries, not the parser's state.
+    EstModel model;
+    model.nvars = 2;
+    model.vars = {vy, vx};
+    model.ops = {VarElemOps{0, 0}, VarElemOps{0, 0}};
+    ctx_.model = &model;
+    ctx_.sample.code = vc;
     ctx_.k = 1;
     const double b[1] = {1};
     for (size_t i = 0; i < cases.size(); ++i) {
-        ctx_.determined_n[1] = 0;
+        MlClasses cl;
         int outcome = -1;
         double x[2], xb = 0, w = 0;
-        const bool used = ml_xb_obs(&ctx_, b, static_cast<int>(i) + 1, 18, &outcome, x, &xb, &w);
+        const bool used = ml_xb_obs(&ctx_, &cl, b, static_cast<int>(i) + 1, 18, &outcome, x, &xb, &w);
         EXPECT_EQ(used, cases[i].used) << i;
         EXPECT_EQ(xb, cases[i].xb) << i;
         EXPECT_EQ(outcome, cases[i].y) << i;
-        EXPECT_EQ(ctx_.determined_n[1], cases[i].determined1) << i;
+        EXPECT_EQ(cl.det_n[1], cases[i].determined1) << i;
     }
     dat_set_long(vc, 1, 0);
     int outcome = -1;
     double x[2], xb = 0, w = 0;
-    EXPECT_FALSE(ml_xb_obs(&ctx_, b, 1, 18, &outcome, x, &xb, &w));
+    MlClasses cl;
+    EXPECT_FALSE(ml_xb_obs(&ctx_, &cl, b, 1, 18, &outcome, x, &xb, &w));
 }
 
 TEST_F(MlMaximizeTest, PostedStatistics) {

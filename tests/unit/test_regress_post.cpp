@@ -7,6 +7,7 @@
 #include "data/missing.h"
 #include "engine/memory.h"
 #include "engine/results.h"
+#include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
@@ -76,7 +77,7 @@ protected:
 
 TEST_F(RegressPostTest, AnovaPostingMatchesR) {
     save_fit(kXtXinv, kXty);
-    ASSERT_EQ(reg_post_anova(0.0), 0);
+    ASSERT_EQ(reg_post_anova(EstModel{}, 0.0), 0);
     RegressResults r;
     ASSERT_TRUE(est_regress_read(&r));
     EXPECT_NEAR(r.rss, kRss, 1e-12);
@@ -107,13 +108,13 @@ TEST_F(RegressPostTest, AnovaPostingMatchesR) {
     EXPECT_NEAR(g_result[9], std::sqrt(kRss / 3), 1e-11);
     // The centring value of the dependent variable goes to the first coefficient.
     save_fit(kXtXinv, kXty);
-    ASSERT_EQ(reg_post_anova(10.0), 0);
+    ASSERT_EQ(reg_post_anova(EstModel{}, 10.0), 0);
     EXPECT_NEAR(mat_elem("_b", 0, 0), kB[0] + 10.0, 1e-12);
 }
 
 TEST_F(RegressPostTest, DisplayPrintsHeaderAndTable) {
     save_fit(kXtXinv, kXty);
-    ASSERT_EQ(reg_post_anova(0.0), 0);
+    ASSERT_EQ(reg_post_anova(EstModel{}, 0.0), 0);
     g_est_kind = EST_REGRESS;
     take();
     ASSERT_EQ(reg_display(nullptr, false, true, nullptr, nullptr), 0);
@@ -157,7 +158,7 @@ TEST_F(RegressPostTest, DroppedRegressor) {
                                {0, 0, 0},
                                {-0.10937500000000018, 0, 0.93229166666666663}};
     save_fit(vinv, kXty);
-    ASSERT_EQ(reg_post_anova(0.0), 0);
+    ASSERT_EQ(reg_post_anova(EstModel{}, 0.0), 0);
     RegressResults r;
     ASSERT_TRUE(est_regress_read(&r));
     EXPECT_EQ(r.n_kept, 2);
