@@ -299,6 +299,22 @@ int skip_first_line(SheetReader* r) {
     return 0;
 }
 
+// The text cleaned into a name (leading blanks and digits skipped, letters
+// lowered, digits and "_" kept, at most 8 characters); true when that is a
+// valid name no variable has.
+bool clean_free_name(const char* text, char* out) {
+    const char* p = text;
+    while (*p == ' ' || (*p >= '0' && *p <= '9')) ++p;
+    int n = 0;
+    for (; *p && n < VAR_NAME_SIZE - 1; ++p) {
+        char c = *p;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') out[n++] = c;
+    }
+    out[n] = 0;
+    return var_name_valid(out) && !var_name_reserved(out) && !var_find_exact(out);
+}
+
 // Renames the pasted columns after the names line of the clipboard.
 int paste_names(SheetReader* r) {
     restart(r);
@@ -315,8 +331,10 @@ int paste_names(SheetReader* r) {
         char current[VAR_NAME_SIZE];
         std::snprintf(current, sizeof current, "%s", var_name(v));
         if (std::strcmp(current, header) == 0) continue;
+        // The fallback is the variable's own name, which it keeps: a header
+        // that makes no free name never renames the user's variable.
         char name[VAR_NAME_SIZE];
-        if (int rc = sheet_clean_name(header, current, true, name)) return rc;
+        if (!clean_free_name(header, name)) std::snprintf(name, sizeof name, "%s", current);
         if (std::strcmp(name, current) != 0)
             if (int rc = var_rename(v, name)) return rc;
         if (std::strcmp(name, header) != 0)
@@ -480,17 +498,7 @@ int sheet_read(SheetReader* r) {
 // ---------------------------------------------------------------- names and numbers
 
 int sheet_clean_name(const char* text, const char* fallback, bool clipboard, char* out) {
-    const char* p = text;
-    while (*p == ' ' || (*p >= '0' && *p <= '9')) ++p;
-    int n = 0;
-    for (; *p && n < VAR_NAME_SIZE - 1; ++p) {
-        char c = *p;
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') out[n++] = c;
-    }
-    out[n] = 0;
-    if (!var_name_valid(out) || var_name_reserved(out) || var_find_exact(out))
-        std::snprintf(out, VAR_NAME_SIZE, "%.*s", VAR_NAME_SIZE - 1, fallback);
+    if (!clean_free_name(text, out)) std::snprintf(out, VAR_NAME_SIZE, "%.*s", VAR_NAME_SIZE - 1, fallback);
     if (!var_find_exact(out)) return 0;
     for (int k = 1; k <= CLEAN_NAME_TRIES; ++k) {
         std::snprintf(out, VAR_NAME_SIZE, clipboard ? "var%d" : "v%d", k);

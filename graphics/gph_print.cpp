@@ -104,10 +104,12 @@ void gph_print_logo() {
     gph_stroke_text(name, static_cast<int>(R * 1.035), static_cast<int>(K * 0.17), 0, 1);
 }
 
-void gph_draw_picture(GphDevice* dev) {
+void gph_draw_picture(GphDevice* dev) { gph_draw_picture_in(dev, g_gph_prefs.x_res, g_gph_prefs.y_res); }
+
+void gph_draw_picture_in(GphDevice* dev, int width, int height) {
     const GraphPrefs& p = g_gph_prefs;
-    if (p.print_background) dev->fill(-1, -1, p.x_res + 1, p.y_res + 1, {p.red[0], p.green[0], p.blue[0]});
-    gph_replay(dev, 0, 0, p.x_res, p.y_res, 0, 1);
+    if (p.print_background) dev->fill(-1, -1, width + 1, height + 1, {p.red[0], p.green[0], p.blue[0]});
+    gph_replay(dev, 0, 0, width, height, 0, 1);
     gph_dev_surface(nullptr, 0, 0, 1, 1);
 }
 

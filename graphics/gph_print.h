@@ -37,6 +37,9 @@ void gph_print_logo();
 // xRes x yRes units, the background painted first when the preferences
 // print it.
 void gph_draw_picture(GphDevice* dev);
+// The same on a surface of width x height units, which become the drawing
+// rectangle (the bitmap copy of the window's client size).
+void gph_draw_picture_in(GphDevice* dev, int width, int height);
 // Writes a file whole through the whole-file writer (flags of
 // file_output_open), so a failed write leaves no partial file and an old
 // file whole; 0 or the file layer's code after its message (none with

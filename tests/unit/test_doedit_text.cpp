@@ -332,6 +332,33 @@ TEST_F(DoeditFiles, AFailedSaveLeavesTheOldFile) {
     EXPECT_EQ(prompter_.log().back(), "Orvex: Could not open\r\n" + dir_ + "\r\nfor writing.");
 }
 
+// Every saved file ends with a line end, so its last line is complete.
+TEST_F(DoeditFiles, SavedFilesEndWithALineEnd) {
+    const struct {
+        int kind;
+        const char16_t* text;
+        const char* tail;
+    } cases[] = {
+        {DOED_TEXT, u"list", "list\r\n"},
+        {DOED_TEXT, u"list\n", "list\r\n"},
+        {DOED_TEXT, u"", "\r\n"},
+        {DOED_RTF, u"list", "list}\r\n"},
+        {DOED_RTF, u"list\n", "\\par\r\n}\r\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir_ + (c.kind == DOED_RTF ? "/a.rtf" : "/a.do");
+        ASSERT_EQ(doed_write_file(path, c.kind, c.text, "Courier New", 10), 0);
+        const std::string bytes = read_file(path);
+        const std::string tail = c.tail;
+        ASSERT_GE(bytes.size(), tail.size());
+        EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail) << bytes;
+        EXPECT_NE(bytes.size() >= 4 ? bytes.substr(bytes.size() - 4) : "", "\r\n\r\n") << bytes;   // never doubled
+        std::u16string back;
+        ASSERT_EQ(doed_load_file(path, c.kind, false, 0, &back), 0);
+        EXPECT_TRUE(back == c.text || back == std::u16string(c.text) + u"\n") << bytes;
+    }
+}
+
 TEST_F(DoeditFiles, RichTextRoundTrip) {
     const std::u16string text = u"display \"{a}\\b\"\n\tlist \u00e9\u20ac\n";
     const std::string rtf = doed_rtf_write(text, "Courier New", 10);
@@ -361,23 +388,29 @@ TEST_F(DoeditFiles, DoPlansAndTemporaryFiles) {
     EXPECT_FALSE(doed_do_plan(buf("a\nb^\nc"), DOED_RANGE_BOTTOM).selection.selection_set);
 
     ASSERT_TRUE(g_temp_dir[0]);   // the test environment took an instance
+    // Do and Run write one file of the instance, made anew each time.
+    auto name_in = [](const std::string& line, size_t skip) { return line.substr(skip, line.size() - skip - 2); };
     ASSERT_TRUE(doed_do_type(u"display 1", false));
-    ASSERT_TRUE(doed_do_type(u"display 2", true));
-    const std::string line = typed();
-    const size_t second = line.find("\rrun \"");
-    ASSERT_NE(second, std::string::npos) << line;
-    ASSERT_EQ(line.substr(0, 4), "do \"");
-    const std::string first_name = line.substr(4, line.find('"', 4) - 4);
-    const std::string second_name = line.substr(second + 6, line.size() - second - 8);
-    EXPECT_NE(first_name, second_name);
+    std::string line = typed();
+    ASSERT_EQ(line.substr(0, 4), "do \"") << line;
+    const std::string first_name = name_in(line, 4);
     EXPECT_EQ(read_file(first_name), "display 1\r\n");
-    EXPECT_EQ(read_file(second_name), "display 2\r\n");
+    ASSERT_TRUE(doed_do_type(u"display 2", true));
+    line = typed();
+    ASSERT_EQ(line.substr(0, 5), "run \"") << line;
+    EXPECT_EQ(name_in(line, 5), first_name);
+    EXPECT_EQ(read_file(first_name), "display 2\r\n");
+    const size_t slash = first_name.rfind('/');
+    ASSERT_NE(slash, std::string::npos);
+    EXPECT_EQ(first_name.substr(slash + 1, 3), "OVD");
+    EXPECT_EQ(first_name.substr(slash + 6), "0000.tmp");
     struct stat st;
     ASSERT_EQ(stat(first_name.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(doed_temps_count(), 2);
+    EXPECT_EQ(doed_temps_count(), 1);
     doed_temps_erase();
     EXPECT_EQ(read_file(first_name), "<missing>");
+    EXPECT_EQ(doed_temps_count(), 0);
 }
 
 }  // namespace

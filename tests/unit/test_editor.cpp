@@ -547,6 +547,36 @@ TEST_F(EditorTest, PasteWarnsOfStringsInNumericColumns) {
     plat_clip_set_text("");
 }
 
+// A names line renames a pasted column only to a free name made of its
+// header; otherwise the variable keeps its own name and gets the header as
+// its label.
+TEST_F(EditorTest, PastedNamesLineKeepsTheVariablesOwnNames) {
+    ASSERT_EQ(run("set obs 1"), 0);
+    for (const char* v : {"p", "q", "r", "s", "t"}) ASSERT_EQ(run(std::string("gen ") + v + " = 0"), 0);
+    open();
+    plat_clip_set_text("5\tQ\tp\tIncome 1999\tt\r\n1\t2\t3\t4\t5\r\n");
+    EXPECT_EQ(dat_paste_clipboard(1, 1, nullptr), 0);
+    EXPECT_EQ(take(), "(5 vars, 1 obs pasted into editor)\n");
+    const struct {
+        const char* name;
+        const char* label;
+    } want[] = {
+        {"p", "5"},                   // no valid name
+        {"q", "Q"},                   // its own name: not taken by another
+        {"r", "p"},                   // taken by another variable
+        {"income19", "Income 1999"},  // a free name
+        {"t", ""},                    // the header is the name
+    };
+    ASSERT_EQ(g_ds.nvar, 5);
+    for (int v = 1; v <= 5; ++v) {
+        char label[81];
+        EXPECT_STREQ(var_name(v), want[v - 1].name) << v;
+        EXPECT_STREQ(var_label_get(v, label), want[v - 1].label) << v;
+        EXPECT_EQ(dat_get_num(v, 1), v) << v;
+    }
+    plat_clip_set_text("");
+}
+
 TEST_F(EditorTest, DeleteDialogValueText) {
     ASSERT_EQ(run("set obs 2"), 0);
     ASSERT_EQ(run("gen double d = 1"), 0);

@@ -5,9 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
-#include <vector>
 
 #include "engine/file_layer.h"
 #include "engine/limits.h"
@@ -26,14 +24,9 @@ const char* const DOED_FILTERS[6] = {
 
 namespace {
 
-// The temporary do-files of this editor, erased when it closes; each Do
-// and Run writes a new one, so that a do-file still queued or running is
-// never rewritten under it.
-std::vector<std::string> s_temps;
-int s_temp_number = 0;
-// Numbers tried before a Do gives up on finding a free temporary name.
-constexpr int TEMP_TRIES = 100;
-constexpr int TEMP_NUMBERS = 34 * 34 * 34 * 34;
+// The temporary do-file of Do and Run has one name for the program
+// instance; it exists from the first Do or Run until the editor closes.
+bool s_temp_made = false;
 
 void stop(const char* l1, const std::string& name, const char* l3 = nullptr) {
     frame_message_box(WIN_BOX_STOP, l1, name.c_str(), l3, nullptr);
@@ -154,7 +147,9 @@ int doed_load_file(const std::string& path, int kind, bool insert, int kept_size
 
 int doed_write_file(const std::string& path, int kind, std::u16string_view text, std::string_view face,
                     int points) {
-    const std::string bytes = kind == DOED_RTF ? doed_rtf_write(text, face, points) : doed_encode(text);
+    std::string bytes = kind == DOED_RTF ? doed_rtf_write(text, face, points) : doed_encode(text);
+    // Every file written ends with a line end.
+    if (bytes.empty() || bytes.back() != '\n') bytes += "\r\n";
     // A directory or a file the user may not write is refused, never
     // replaced behind the user's back.
     struct stat st;
@@ -209,18 +204,17 @@ std::string doed_do_line(const std::string& path, bool run) {
 bool doed_do_type(std::u16string_view text, bool run) {
     const std::string bytes = doed_encode(text);
     char name[PATH_BUF];
-    int fd = -1;
-    for (int tries = 0; tries < TEMP_TRIES && fd < 0; ++tries) {
-        s_temp_number = s_temp_number % (TEMP_NUMBERS - 1) + 1;
-        file_temp_name(name, 'D', s_temp_number);
-        // Private and created exclusively, never through a link.
-        fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) break;
-    }
+    file_temp_name(name, 'D', 0);
+    // The file of the last Do goes first and the new one is created
+    // exclusively, never through a link: a do-file still running keeps
+    // reading the text it opened.
+    unlink(name);
+    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         stop("Could not open", name, "for writing.");
         return false;
     }
+    s_temp_made = true;
     const long long n = static_cast<long long>(bytes.size());
     const bool written = file_write(fd, bytes.data(), n) == n;
     const bool closed = close(fd) == 0;
@@ -229,15 +223,21 @@ bool doed_do_type(std::u16string_view text, bool run) {
         stop("Could not open", name, "for writing.");
         return false;
     }
-    s_temps.emplace_back(name);
     if (!win_path_typeable(name)) return false;
     win_type_string(doed_do_line(name, run).c_str());
     return true;
 }
 
 void doed_temps_erase() {
-    for (const std::string& t : s_temps) unlink(t.c_str());
-    s_temps.clear();
+    if (!s_temp_made) return;
+    char name[PATH_BUF];
+    file_temp_name(name, 'D', 0);
+    unlink(name);
+    s_temp_made = false;
 }
 
-int doed_temps_count() { return static_cast<int>(s_temps.size()); }
+int doed_temps_count() {
+    char name[PATH_BUF];
+    file_temp_name(name, 'D', 0);
+    return s_temp_made && access(name, F_OK) == 0 ? 1 : 0;
+}

@@ -24,8 +24,9 @@ std::string doed_encode(std::u16string_view text);
 // true, beside kept bytes of text already there). Every refusal shows its
 // stop box naming the file: 0 with the text, else 1 and nothing changed.
 int doed_load_file(const std::string& path, int kind, bool insert, int kept_size, std::u16string* text);
-// Writes the text whole in a kind (a failed write leaves the old file as
-// it was); 0, or 1 after the stop box.
+// Writes the text whole in a kind, CR LF appended when the last byte is
+// no line feed (a failed write leaves the old file as it was); 0, or 1
+// after the stop box.
 int doed_write_file(const std::string& path, int kind, std::u16string_view text, std::string_view face,
                     int points);
 
@@ -38,14 +39,14 @@ struct DoedDoPlan {
     DoedResult selection;     // the selection the editor shows afterwards
 };
 DoedDoPlan doed_do_plan(const DoedBuffer& buffer, int range);
-// Writes the lines into a new private temporary do-file (kind "D", the
-// next number, created exclusively) and types "do" or "run" with its name
-// and a carriage return. False, typing nothing, when it could not be
-// written (after its stop box).
+// Writes the lines into the instance's private temporary do-file (kind
+// "D", number 0, made anew and created exclusively) and types "do" or "run"
+// with its name and a carriage return. False, typing nothing, when it could
+// not be written (after its stop box).
 bool doed_do_type(std::u16string_view text, bool run);
 // The line typed for a temporary file.
 std::string doed_do_line(const std::string& path, bool run);
-// Erases every temporary do-file made (the editor closes).
+// Erases the temporary do-file (the editor closes).
 void doed_temps_erase();
-// How many temporary do-files exist now.
+// How many temporary do-files exist now (0 or 1).
 int doed_temps_count();

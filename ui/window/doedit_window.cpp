@@ -1,6 +1,7 @@
 // The do-file editor's window: a top-level window around the text, with its menus, toolbar, status line, files, printing, Do and Run.
 #include "ui/window/doedit_window.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -17,7 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPrintDialog>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -39,6 +40,7 @@
 #include "ui/common/pump.h"
 #include "ui/window.h"
 #include "ui/window/dispatch.h"
+#include "ui/window/print_choice.h"
 #include "ui/window/doedit_entry.h"
 
 QPointer<OvDoedit> g_doedit;
@@ -431,24 +433,57 @@ bool OvDoedit::save_as() {
 }
 
 void OvDoedit::print_on(QPrinter* printer, bool selection) {
-    QTextDocument doc;
-    doc.setDefaultFont(text_->font());
-    doc.setDefaultTextOption(text_->document()->defaultTextOption());
-    doc.setPlainText(selection ? plain_lines(text_->textCursor().selectedText()) : text_->toPlainText());
     const size_t slash = path_.rfind('/');
     printer->setDocName(path_.empty() ? QString("(untitled.do)")
                                       : QString::fromStdString(path_.substr(slash == std::string::npos ? 0 : slash + 1)));
-    constexpr double MARGIN_INCH = 0.5;
-    printer->setPageMargins(QMarginsF(MARGIN_INCH, MARGIN_INCH, MARGIN_INCH, MARGIN_INCH), QPageLayout::Inch);
-    doc.print(printer);
+    // The device is the printable area; the page's own margins are laid
+    // out below, with nothing added around them.
+    printer->setFullPage(false);
+    printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
+    QPainter painter;
+    if (!painter.begin(printer)) return;
+    paint_pages(&painter, selection, [printer] { return printer->newPage(); });
+    painter.end();
+}
+
+int OvDoedit::paint_pages(QPainter* painter, bool selection, const std::function<bool()>& next_page) {
+    QPaintDevice* device = painter->device();
+    const int dpi_x = device->logicalDpiX();
+    const int dpi_y = device->logicalDpiY();
+    // The page is the device's size in whole inches, with half an inch of
+    // margin on every side.
+    const QRect body(dpi_x / 2, dpi_y / 2, device->width() / dpi_x * dpi_x - dpi_x,
+                     device->height() / dpi_y * dpi_y - dpi_y);
+    if (body.width() < 1 || body.height() < 1) return 0;
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(device);
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(text_->font());
+    // The tab stops were measured on the screen.
+    const qreal scale = static_cast<qreal>(dpi_x) / text_->logicalDpiX();
+    QTextOption option = text_->document()->defaultTextOption();
+    QList<QTextOption::Tab> tabs = option.tabs();
+    for (QTextOption::Tab& t : tabs) t.position *= scale;
+    option.setTabs(tabs);
+    option.setTabStopDistance(option.tabStopDistance() * scale);
+    doc.setDefaultTextOption(option);
+    doc.setPageSize(body.size());
+    doc.setPlainText(selection ? plain_lines(text_->textCursor().selectedText()) : text_->toPlainText());
+    // Each page continues where the last ended; a line never straddles two.
+    const int pages = doc.pageCount();
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0 && !next_page()) return page;
+        painter->save();
+        painter->translate(body.left(), body.top() - page * body.height());
+        doc.drawContents(painter, QRectF(0, page * body.height(), body.width(), body.height()));
+        painter->restore();
+    }
+    return pages;
 }
 
 void OvDoedit::print() {
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, text_->textCursor().hasSelection());
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (!win_print_dialog(&printer, this, text_->textCursor().hasSelection())) return;
     print_on(&printer, printer.printRange() == QPrinter::Selection);
 }
 

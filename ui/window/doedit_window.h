@@ -5,12 +5,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <string>
 
 #include "ui/common/doedit_search.h"
 #include "ui/common/doedit_text.h"
 
+class QPainter;
 class QPrinter;
 class QToolBar;
 
@@ -57,6 +59,11 @@ public:
     void do_range(bool run, int range);
     // Prints the whole text or the selection on a printer.
     void print_on(QPrinter* printer, bool selection);
+    // Paints the whole text or the selection as pages on the painter's
+    // device: each page its size in whole inches less half an inch on
+    // every side, holding nothing but the text; next_page starts each
+    // page after the first (false stops). The number of pages painted.
+    int paint_pages(QPainter* painter, bool selection, const std::function<bool()>& next_page);
     // Applies the font record, its size and the tab width to the whole
     // text; the text stays unmodified and the change cannot be undone.
     void apply_font();

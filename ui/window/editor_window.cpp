@@ -537,6 +537,10 @@ void create_window() {
     g_editor_sub = g_ovframe->add_child(grid, "OrvexEd", g_ed->editMode ? "Orvex Editor" : "Orvex Browser",
                                         SLOT_EDITOR, FONT_EDITOR);
     g_editor_sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The slot is marked shown while the window lives, and follows its moves.
+    g_layout.slots[SLOT_EDITOR].shown = 1;
+    win_layout_track(SLOT_EDITOR);
+    QObject::connect(g_editor_sub.data(), &QObject::destroyed, [] { g_layout.slots[SLOT_EDITOR].shown = 0; });
     if (QMdiSubWindow* cmd = win_layout_window(SLOT_COMMAND)) cmd->hide();
     g_editor_sub->show();
     g_ovframe->desk()->setActiveSubWindow(g_editor_sub);

@@ -71,6 +71,10 @@ GraphPrefsSheet::GraphPrefsSheet(QWidget* owner) : QDialog(owner), pages_(std::m
     setWindowTitle("Graph Preferences");
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName("pages");
+    // The sheet is made wide enough for every tab to show, never scrolled
+    // behind arrows or shortened.
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(Qt::ElideNone);
     pages_->tabs = tabs;
 
     auto* colours = new QWidget;

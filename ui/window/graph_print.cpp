@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,6 +21,7 @@
 #include "ui/window.h"
 #include "ui/window/frame.h"
 #include "ui/window/print_abort_box.h"
+#include "ui/window/print_choice.h"
 #include "ui/window/text_windows.h"
 
 namespace {
@@ -93,14 +93,8 @@ int win_gph_print(const WinGphPrint* settings) {
     QPrinter printer(QPrinter::HighResolution);
     if (!settings) {
         // From the menu: the dialog starts on the last printer chosen.
-        static QString last;
-        if (!last.isEmpty()) printer.setPrinterName(last);
-        QPrintDialog dialog(&printer, g_ovframe);
-        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        // Cancelling the dialog prints nothing and is not an error.
-        if (dialog.exec() != QDialog::Accepted) return 0;
-        last = printer.printerName();
+        // Cancelling it prints nothing and is not an error.
+        if (!win_print_dialog(&printer, g_ovframe, false)) return 0;
         // Each copy is drawn as a page of its own.
         const int copies = printer.copyCount() < 1 ? 1 : printer.copyCount();
         printer.setCopyCount(1);

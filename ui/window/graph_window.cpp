@@ -30,6 +30,7 @@
 #include "ui/window.h"
 #include "ui/window/frame.h"
 #include "ui/window/text_windows.h"
+#include "ui/window/window_layout.h"
 
 QPointer<GraphView> g_graph_view;
 
@@ -80,6 +81,7 @@ void show_window() {
         QMdiSubWindow* sub = g_ovframe->add_child(g_graph_view, "OvGph", "Orvex Graph", SLOT_GRAPH);
         // Closing the window destroys it; the next graph makes it again.
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        win_layout_track(SLOT_GRAPH);
         // Raised or clicked, it becomes what Print prints.
         QObject::connect(sub, &QMdiSubWindow::aboutToActivate, g_graph_view, [] { g_print_target = g_graph_view; });
         win_toolbar_enable(TOOL_GRAPH_FRONT, true);
@@ -109,10 +111,16 @@ void new_surface() {
     gph_dev_surface(s.dev.get(), 0, 0, s.image.width(), s.image.height());
 }
 
-void draw_picture(void*, GphDevice* dev, int) { gph_draw_picture(dev); }
+// Draws the copy on a surface of the request's size: the metafile's extent,
+// or the client size of a bitmap, which is then the drawing rectangle.
+void draw_picture(void* ctx, GphDevice* dev, int) {
+    const QSize* size = static_cast<const QSize*>(ctx);
+    gph_draw_picture_in(dev, size->width(), size->height());
+}
 
 // A picture of the graph by the Qt device; empty when it could not be made.
 QByteArray picture(int format, int width, int height, GphRgb bg, int dpi) {
+    QSize size(width, height);
     GphRenderRequest req;
     req.format = format;
     req.width = width;
@@ -120,6 +128,7 @@ QByteArray picture(int format, int width, int height, GphRgb bg, int dpi) {
     req.dpi = dpi < 1 ? 1 : dpi;
     req.background = bg;
     req.draw = draw_picture;
+    req.draw_ctx = &size;
     QByteArray bytes;
     req.sink = [](void* ctx, const void* data, std::size_t n) {
         static_cast<QByteArray*>(ctx)->append(static_cast<const char*>(data), static_cast<qsizetype>(n));

@@ -75,6 +75,7 @@ void open_viewer(bool create) {
         QMdiSubWindow* sub = g_ovframe->add_child(g_viewer_window, "OrvexLk", "Orvex Help", SLOT_VIEWER, FONT_VIEWER);
         // Closing the window destroys it, and with it the history.
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        win_layout_track(SLOT_VIEWER);
         g_viewer_window->refresh();
     } else {
         win_layout_attach(SLOT_VIEWER, sub_window());

@@ -2,6 +2,7 @@
 #include "ui/window/window_layout.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
 
@@ -31,7 +32,38 @@ void place(int slot) {
     w->setVisible(s.shown != 0);
 }
 
+// Writes a window's place into its slot whenever the window moves or is
+// resized, the shown flag kept; a minimised window keeps the place it had.
+class SlotTracker : public QObject {
+public:
+    SlotTracker(int slot, QMdiSubWindow* window) : QObject(window), slot_(slot), window_(window) {
+        setObjectName(NAME);
+    }
+    static constexpr const char* NAME = "SlotTracker";
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type t = event->type();
+        if (watched == window_ && (t == QEvent::Move || t == QEvent::Resize) && !window_->isMinimized() &&
+            s_windows[slot_] == window_) {
+            const QRect r = window_->geometry();
+            win_layout_set(slot_, g_layout.slots[slot_].shown, r.x(), r.y(), r.width(), r.height());
+        }
+        return false;
+    }
+
+private:
+    int slot_;
+    QMdiSubWindow* window_;
+};
+
 }  // namespace
+
+void win_layout_track(int slot) {
+    QMdiSubWindow* w = win_layout_window(slot);
+    if (!w || w->findChild<QObject*>(SlotTracker::NAME, Qt::FindDirectChildrenOnly)) return;
+    w->installEventFilter(new SlotTracker(slot, w));
+}
 
 void win_layout_attach(int slot, QMdiSubWindow* window) {
     if (slot < 0 || slot >= LAYOUT_SLOTS) return;

@@ -10,6 +10,10 @@ class QMdiSubWindow;
 // and gives its place back when the layout is saved.
 void win_layout_attach(int slot, QMdiSubWindow* window);
 QMdiSubWindow* win_layout_window(int slot);
+// From now on every move and resize of the slot's window writes its place
+// into the slot, so that a window closed and made again in the session
+// comes back where the user put it.
+void win_layout_track(int slot);
 // Moves the frame to its rectangle and every existing child to its slot
 // (shown or hidden as the slot says).
 void win_layout_follow();

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
@@ -18,6 +19,7 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "engine/tempfiles.h"
 #include "tests/unit/test_support.h"
@@ -215,7 +217,7 @@ TEST_F(DoeditWindowTest, SavingAndClosing) {
     EXPECT_EQ(win_layout_get(SLOT_DOEDIT).shown, 0);
 }
 
-TEST_F(DoeditWindowTest, DoAndRunTypeTheirOwnTemporaryFiles) {
+TEST_F(DoeditWindowTest, DoAndRunTypeTheInstancesTemporaryFile) {
     set_text("display 1\ndisplay 2\ndisplay 3", 12, 14);   // inside line 2
     ed_->command(2);
     std::string line = typed();
@@ -230,7 +232,7 @@ TEST_F(DoeditWindowTest, DoAndRunTypeTheirOwnTemporaryFiles) {
     line = typed();
     ASSERT_EQ(line.substr(0, 5), "run \"") << line;
     const std::string second = named_file(line);
-    EXPECT_NE(second, first);
+    EXPECT_EQ(second, first);   // one name for the program instance
     EXPECT_EQ(read_file(second), "display 1\r\ndisplay 2\r\n");
 
     // Do Selection without a selection beeps and types nothing.
@@ -341,8 +343,65 @@ TEST_F(DoeditWindowTest, PrintsTheTextOrTheSelection) {
         if (selection) EXPECT_EQ(pdf_pages(path), 1);
         else EXPECT_GT(pdf_pages(path), 1);
         EXPECT_EQ(printer.docName().toStdString(), "(untitled.do)");
-        EXPECT_NEAR(printer.pageLayout().margins(QPageLayout::Inch).left(), 0.5, 1e-6);
     }
+}
+
+// The ink of an image: its bounding box, and whether any lies outside a
+// rectangle.
+struct Ink {
+    QRect box;
+    int outside = 0;
+};
+Ink ink_of(const QImage& img, const QRect& allowed) {
+    Ink ink;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                ink.box |= QRect(x, y, 1, 1);
+                if (!allowed.contains(x, y)) ++ink.outside;
+            }
+    return ink;
+}
+
+// A page of 8.5 by 11 inches at 100 dots per inch: the text fills 7.5 by
+// 10 inches from half an inch in, and nothing else is printed (no added
+// margin, no page number).
+TEST_F(DoeditWindowTest, PrintedPagesHoldTheTextWithinHalfInchMargins) {
+    QString lines;
+    for (int i = 1; i <= 200; ++i) lines += QString("display %1 %2\n").arg(i).arg(QString(70, 'w'));
+    set_text(lines, 0, 0);
+    QImage page(850, 1100, QImage::Format_RGB32);
+    page.setDotsPerMeterX(3937);
+    page.setDotsPerMeterY(3937);
+    page.fill(Qt::white);
+    std::vector<QImage> pages;
+    QPainter painter(&page);
+    const int n = ed_->paint_pages(&painter, false, [&] {
+        pages.push_back(page.copy());
+        page.fill(Qt::white);
+        return true;
+    });
+    painter.end();
+    pages.push_back(page);
+    ASSERT_GT(n, 1);
+    ASSERT_EQ(static_cast<int>(pages.size()), n);
+    const QFontMetrics fm(ed_->text()->font(), &page);
+    const QRect body(50, 50, 750, 1000);
+    for (int i = 0; i < n; ++i) {
+        const Ink ink = ink_of(pages[i], body);
+        EXPECT_EQ(ink.outside, 0) << "page " << i + 1;
+        // The first line starts at the margin's corner.
+        EXPECT_LE(ink.box.left(), 50 + 2) << "page " << i + 1;
+        EXPECT_LE(ink.box.top(), 50 + fm.ascent()) << "page " << i + 1;
+        // Full pages run down to the bottom margin.
+        if (i + 1 < n) {
+            EXPECT_GT(ink.box.bottom(), 1050 - 2 * fm.lineSpacing()) << "page " << i + 1;
+        }
+    }
+    // Each of the 200 lines is printed once, pages filled one after another.
+    const int per_page = 1000 / fm.lineSpacing();
+    EXPECT_GE(n, (200 + per_page) / (per_page + 1));
+    EXPECT_LE(n, 200 / (per_page - 2) + 1);
 }
 
 TEST_F(DoeditWindowTest, FindReplaceDialogAndGoToLine) {

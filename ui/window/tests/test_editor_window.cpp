@@ -22,6 +22,7 @@
 #include "tests/unit/test_support.h"
 #include "ui/common/editor.h"
 #include "ui/common/general_prefs.h"
+#include "ui/common/layout.h"
 #include "ui/common/results_buffer.h"
 #include "ui/window/editor_window.h"
 #include "ui/window/frame.h"
@@ -249,6 +250,26 @@ TEST_F(EditorWindowTest, TheCommandRunsUntilTheWindowCloses) {
     EXPECT_TRUE(prompter().log().empty());
     EXPECT_FALSE(g_ed);
     EXPECT_FALSE(g_editor_grid);
+}
+
+TEST_F(EditorWindowTest, AClosedEditorComesBackWhereTheUserPutIt) {
+    const WindowLayout saved = g_layout;
+    QWidget* sub = open()->parentWidget();
+    sub->setGeometry(25, 35, 610, 330);
+    process_events();
+    LayoutSlot slot = win_layout_get(SLOT_EDITOR);
+    EXPECT_EQ(QRect(slot.x, slot.y, slot.width, slot.height), QRect(25, 35, 610, 330));
+    EXPECT_EQ(slot.shown, 1);
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(g_editor_grid);
+    EXPECT_EQ(win_layout_get(SLOT_EDITOR).shown, 0);
+    ed_state_close();
+    ed_state_open(&state_, 1, {1, 2});
+    g_ed_front.create();
+    ASSERT_TRUE(g_editor_grid);
+    EXPECT_EQ(g_editor_grid->parentWidget()->geometry(), QRect(25, 35, 610, 330));
+    g_layout = saved;
 }
 
 }  // namespace

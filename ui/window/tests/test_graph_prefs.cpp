@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QCheckBox>
 #include <QTemporaryDir>
 
@@ -87,6 +90,27 @@ TEST_F(GraphPrefsTest, TheSheetStoresWhatIsChangedAndCancelPutsItBack) {
 
     sheet.reject();
     EXPECT_TRUE(same_prefs(g_gph_prefs, GraphPrefs{}));
+}
+
+TEST_F(GraphPrefsTest, AllFourTabsShowWhenTheSheetOpens) {
+    GraphPrefsSheet sheet(frame());
+    sheet.show();
+    process_events();
+    auto* tabs = child<QTabWidget>(&sheet, "pages");
+    ASSERT_NE(tabs, nullptr);
+    const QTabBar* bar = tabs->tabBar();
+    ASSERT_EQ(bar->count(), 4);
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect r = bar->tabRect(i);
+        EXPECT_GE(r.left(), 0) << i;
+        EXPECT_LE(r.right(), bar->width() - 1) << i;
+        EXPECT_LE(bar->mapTo(&sheet, r.topRight()).x(), sheet.width() - 1) << i;
+        // The whole label fits its tab.
+        EXPECT_GE(r.width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i).remove('&'))) << i;
+    }
+    // No scroll arrows.
+    for (const QToolButton* arrow : bar->findChildren<QToolButton*>()) EXPECT_FALSE(arrow->isVisible());
+    sheet.reject();
 }
 
 TEST_F(GraphPrefsTest, CopyOptionsKeepOnlyUsableValuesAndCancelRestores) {

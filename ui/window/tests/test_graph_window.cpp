@@ -5,10 +5,12 @@
 // Preferences sheet; renders judged by pixel statistics.
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPrinter>
@@ -30,12 +32,14 @@
 #include "graphics/gph_prefs.h"
 #include "graphics/gph_stream.h"
 #include "graphics/graph.h"
+#include "ui/common/layout.h"
 #include "ui/window/tests/harness.h"
 #include "ui/window.h"
 #include "ui/window/frame.h"
 #include "ui/window/graph_prefs_sheet.h"
 #include "ui/window/graph_print.h"
 #include "ui/window/graph_window.h"
+#include "ui/window/print_choice.h"
 #include "ui/window/text_windows.h"
 
 namespace {
@@ -131,6 +135,36 @@ TEST_F(GraphWindowTest, AGraphMakesTheWindowAndAResizeReplaysIt) {
     EXPECT_EQ(win_gph_exists(), 1);
 }
 
+TEST_F(GraphWindowTest, AClosedWindowComesBackWhereTheUserPutIt) {
+    const WindowLayout saved = g_layout;
+    begin();
+    box(2000, 2000, 20000, 30000);
+    end();
+    // Moved and enlarged by the user: the slot follows at once.
+    sub()->setGeometry(37, 41, 520, 390);
+    process_events();
+    const LayoutSlot slot = win_layout_get(SLOT_GRAPH);
+    EXPECT_EQ(QRect(slot.x, slot.y, slot.width, slot.height), QRect(37, 41, 520, 390));
+    sub()->move(12, 14);
+    process_events();
+    EXPECT_EQ(win_layout_get(SLOT_GRAPH).x, 12);
+    EXPECT_EQ(win_layout_get(SLOT_GRAPH).width, 520);
+    // Closed and drawn again: the same place and size, the graph replayed
+    // at that size.
+    sub()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(win_gph_exists(), 0);
+    begin();
+    box(2000, 2000, 20000, 30000);
+    end();
+    process_events();
+    ASSERT_TRUE(g_graph_view);
+    EXPECT_EQ(sub()->geometry(), QRect(12, 14, 520, 390));
+    EXPECT_EQ(win_gph_image().size(), g_graph_view->size());
+    EXPECT_GT(count(win_gph_image(), CYAN), 2 * (g_graph_view->width() * 7 / 8) - 40);
+    g_layout = saved;
+}
+
 TEST_F(GraphWindowTest, AResizeWhileRecordingWaitsForTheWholeGraph) {
     begin();
     end();
@@ -176,12 +210,23 @@ TEST_F(GraphWindowTest, CopyPutsTheMetafileSettingsOrTheWindowsSize) {
     EXPECT_GT(count(png, QColor(0, 0, 0)), 2 * (1575 + 936) - 40);
     EXPECT_GT(count(png, QColor(255, 255, 255)), 1800 * 1200 / 2);
 
+    // A bitmap is the window's client size with the graph drawn over all
+    // of it: the whole outline, corners in all four quarters.
     g_gph_prefs.copy_metafile = 0;
     win_gph_copy();
     m = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(m, nullptr);
     EXPECT_FALSE(m->hasFormat("image/svg+xml"));
-    EXPECT_EQ(QImage::fromData(m->data("image/png"), "PNG").size(), QSize(320, 240));
+    png = QImage::fromData(m->data("image/png"), "PNG").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(png.size(), QSize(320, 240));
+    const QColor black(0, 0, 0);
+    const int ink = count(png, black);
+    EXPECT_GT(ink, 2 * (280 + 187) - 40);
+    EXPECT_LT(ink, 2 * (280 + 187) + 40);
+    for (const QRect quarter : {QRect(0, 0, 160, 120), QRect(160, 0, 160, 120), QRect(0, 120, 160, 120),
+                                QRect(160, 120, 160, 120)})
+        EXPECT_GT(count(png, black, quarter), 100) << quarter.x() << "," << quarter.y();
+    EXPECT_EQ(count(png, QColor(255, 255, 255)) + ink, 320 * 240);
 }
 
 TEST_F(GraphWindowTest, FontsTurnsWindowsFontsOnAndKeepsTheFace) {
@@ -232,6 +277,48 @@ TEST_F(GraphWindowTest, PrintingMakesAPageForEachCopyAndCancelStopsIt) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath("cancelled.pdf"));
     EXPECT_EQ(win_gph_print_on(&printer, 25, 125, 100), 1);
+}
+
+// The print dialog opens on the printer and output file of the last print.
+TEST_F(GraphWindowTest, ThePrintDialogKeepsTheLastPrinterAndFile) {
+    begin();
+    box(2000, 2000, 20000, 30000);
+    end();
+    win_printer_forget();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("kept.pdf");
+    QString opened_on_file, opened_on_printer;
+    // The first print: the user picks printing to a file and names it.
+    post_to_modal([&](QWidget* w) {
+        auto* printers = w->findChild<QComboBox*>("printers");
+        auto* file = w->findChild<QLineEdit*>("filename");
+        if (printers && file) {
+            printers->setCurrentIndex(printers->count() - 1);
+            file->setText(pdf);
+            opened_on_printer = printers->currentText();
+        }
+        static_cast<QDialog*>(w)->accept();
+    });
+    EXPECT_EQ(win_gph_print(nullptr), 0);
+    const QString to_file = opened_on_printer;
+    ASSERT_FALSE(to_file.isEmpty()) << "no printer list in the dialog";
+    EXPECT_TRUE(QFile::exists(pdf));
+    QFile::remove(pdf);
+    // The next one opens on the same choice.
+    post_to_modal([&](QWidget* w) {
+        auto* printers = w->findChild<QComboBox*>("printers");
+        auto* file = w->findChild<QLineEdit*>("filename");
+        if (printers && file) {
+            opened_on_file = file->text();
+            opened_on_printer = printers->currentText();
+        }
+        static_cast<QDialog*>(w)->accept();
+    });
+    EXPECT_EQ(win_gph_print(nullptr), 0);
+    EXPECT_EQ(opened_on_file, pdf);
+    EXPECT_EQ(opened_on_printer, to_file);
+    EXPECT_TRUE(QFile::exists(pdf));
+    win_printer_forget();
 }
 
 QAction* tool(int id) {

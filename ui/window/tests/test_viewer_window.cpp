@@ -17,6 +17,7 @@
 #include "engine/tempfiles.h"
 #include "engine/tokenizer.h"
 #include "tests/unit/test_support.h"
+#include "ui/common/layout.h"
 #include "ui/common/viewer_requests.h"
 #include "ui/ui_cmds.h"
 #include "ui/window.h"
@@ -201,6 +202,23 @@ TEST_F(ViewerWindowTest, HelpMenuOpensPagesAndClosingErasesThem) {
     EXPECT_FALSE(g_viewer_window);
     EXPECT_FALSE(file_exists(first.c_str()));
     EXPECT_EQ(g_viewer.history.current, -1);
+}
+
+TEST_F(ViewerWindowTest, AClosedViewerComesBackWhereTheUserPutIt) {
+    const WindowLayout saved = g_layout;
+    ASSERT_EQ(whelp("regress"), 0);
+    ASSERT_TRUE(g_viewer_window);
+    sub()->setGeometry(44, 22, 610, 420);
+    process_events();
+    const LayoutSlot slot = win_layout_get(SLOT_VIEWER);
+    EXPECT_EQ(QRect(slot.x, slot.y, slot.width, slot.height), QRect(44, 22, 610, 420));
+    sub()->close();
+    process_events();
+    ASSERT_FALSE(g_viewer_window);
+    ASSERT_EQ(whelp("contents"), 0);
+    ASSERT_TRUE(g_viewer_window);
+    EXPECT_EQ(sub()->geometry(), QRect(44, 22, 610, 420));
+    g_layout = saved;
 }
 
 }  // namespace
