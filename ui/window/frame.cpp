@@ -2,6 +2,7 @@
 #include "ui/window/frame.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,7 +21,26 @@ QPointer<QWidget> g_print_target;
 
 namespace {
 constexpr int TOOLBAR_HEIGHT = 32;
+
+// The status bars show what the program puts there (the current
+// directory, the do-file editor's line number) and keep it while menus
+// open: the toolkit's status tips, which would replace it, are dropped.
+class StatusTipDropper : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::StatusTip) return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void drop_status_tips() {
+    static QPointer<QObject> dropper;
+    if (dropper || !QCoreApplication::instance()) return;
+    dropper = new StatusTipDropper(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(dropper);
 }
+}  // namespace
 
 OvFrame::OvFrame() {
     setObjectName("OvFrame");
@@ -41,6 +61,7 @@ OvFrame::OvFrame() {
     statusBar()->setObjectName("OvStatus");
     statusBar()->setSizeGripEnabled(true);
     show_status("Ready");
+    drop_status_tips();
 }
 
 OvFrame::~OvFrame() {
