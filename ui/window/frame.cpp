@@ -58,6 +58,16 @@ OvFrame::OvFrame() {
     desk_ = new QMdiArea(this);
     desk_->setObjectName("OvDesk");
     setCentralWidget(desk_);
+    // A maximised child passes its state on to the next one activated only
+    // where that one has a maximise button: the Results and Command windows
+    // keep their places.
+    desk_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    connect(desk_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (sub && last_active_ && last_active_ != sub && last_active_->isMaximized() &&
+            (sub->windowFlags() & Qt::WindowMaximizeButtonHint))
+            sub->showMaximized();
+        if (sub) last_active_ = sub;
+    });
     statusBar()->setObjectName("OvStatus");
     statusBar()->setSizeGripEnabled(true);
     show_status("Ready");

@@ -32,6 +32,7 @@ protected:
 
 private:
     QMdiArea* desk_ = nullptr;
+    QPointer<QMdiSubWindow> last_active_;   // the child activated last
     QToolBar* toolbar_ = nullptr;
 };
 

@@ -3,6 +3,10 @@
 
 #include <QClipboard>
 #include <QAction>
+#include <QApplication>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionTitleBar>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -205,11 +209,47 @@ public:
     }
 };
 
+// The title bar of a window that cannot be closed: the styles draw a close
+// button wherever there is a system menu, so this one leaves it out, and a
+// press where it would stand closes nothing.
+class NoCloseButtonStyle : public QProxyStyle {
+public:
+    explicit NoCloseButtonStyle(QStyle* base) : QProxyStyle(base) {}
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        if (control == CC_TitleBar) {
+            if (const auto* bar = qstyleoption_cast<const QStyleOptionTitleBar*>(option)) {
+                QStyleOptionTitleBar without = *bar;
+                without.subControls &= ~SC_TitleBarCloseButton;
+                without.activeSubControls &= ~SC_TitleBarCloseButton;
+                QProxyStyle::drawComplexControl(control, &without, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+    SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option, const QPoint& pos,
+                                     const QWidget* widget) const override {
+        const SubControl hit = QProxyStyle::hitTestComplexControl(control, option, pos, widget);
+        return control == CC_TitleBar && hit == SC_TitleBarCloseButton ? SC_TitleBarLabel : hit;
+    }
+};
+
+QStyle* no_close_button_style() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new NoCloseButtonStyle(QStyleFactory::create(QApplication::style()->name()));
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
 // The Results and Command windows stay open for the whole run: a caption
 // and a system menu whose Close is greyed, no buttons for closing,
 // minimising or maximising.
 void keep_open(QMdiSubWindow* sub) {
     if (!sub) return;
+    sub->setStyle(no_close_button_style());
     const bool shown = sub->isVisibleTo(sub->parentWidget());
     sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
     if (shown) sub->show();

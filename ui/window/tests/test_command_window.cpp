@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
@@ -225,6 +227,19 @@ TEST_F(CommandWindowTest, ResultsAndCommandCannotBeClosed) {
                 EXPECT_FALSE(a->isEnabled()) << slot;
             }
         }
+        // The styles draw a close button beside a system menu: here a
+        // press where it would stand finds none.
+        QStyleOptionTitleBar bar;
+        bar.initFrom(sub);
+        bar.subControls = QStyle::SC_All;
+        bar.titleBarFlags = flags;
+        bar.rect = QRect(0, 0, sub->width(), QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, sub));
+        const QPoint close =
+            QApplication::style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarCloseButton, sub).center();
+        EXPECT_EQ(QApplication::style()->hitTestComplexControl(QStyle::CC_TitleBar, &bar, close, sub),
+                  QStyle::SC_TitleBarCloseButton);
+        EXPECT_NE(sub->style()->hitTestComplexControl(QStyle::CC_TitleBar, &bar, close, sub),
+                  QStyle::SC_TitleBarCloseButton) << slot;
         EXPECT_FALSE(sub->close()) << slot;
     }
     QMdiSubWindow* command = win_layout_window(SLOT_COMMAND);
@@ -237,6 +252,25 @@ TEST_F(CommandWindowTest, ResultsAndCommandCannotBeClosed) {
     EXPECT_TRUE(command->isVisible());
     EXPECT_EQ(line_->text(), "summarize price");
     EXPECT_TRUE(g_results_window);
+}
+
+// A maximised window with a maximise button does not make the Results or
+// Command window maximised when they come to the front.
+TEST_F(CommandWindowTest, MaximisedNeighbourLeavesThemInPlace) {
+    frame()->show();
+    QApplication::setActiveWindow(frame());
+    win_review_raise();
+    ASSERT_TRUE(g_review_list);
+    auto* review = qobject_cast<QMdiSubWindow*>(g_review_list->parentWidget());
+    ASSERT_NE(review, nullptr);
+    review->showMaximized();
+    frame()->desk()->setActiveSubWindow(review);
+    win_frame_command(11);   // Results to the front, the keyboard to the Command window
+    process_events();
+    EXPECT_EQ(QApplication::focusWidget(), line_.data());
+    EXPECT_FALSE(win_layout_window(SLOT_RESULTS)->isMaximized());
+    EXPECT_FALSE(win_layout_window(SLOT_COMMAND)->isMaximized());
+    review->showNormal();
 }
 
 // Ctrl+5 and Ctrl+6 bring the Review and Variables windows to the top and
