@@ -82,7 +82,9 @@ const char* const k_short[SHORT_LAST + 1] = {
 // Longer texts: notes, headings and fixed phrases used across the system.
 constexpr int LONG_LAST = 104;
 const char* const k_long[LONG_LAST + 1] = {
-    "\n  Orvex 6.0   statistics and data analysis\n\n",   // 0: the banner
+    // 0: the banner, whose non-empty lines are also the program's
+    // identification lines (the about command and the About box).
+    "\nPseudo-Velarion Orvex 6.0\nStatistics and data analysis\nBuilt " __DATE__ "\n\n",
     "     (8087 support included)\r\n",
     "",
     "Expansion Modules Attached:\r\n",

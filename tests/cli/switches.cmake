@@ -30,6 +30,14 @@ expect_contains("banner" "${out}" "Orvex 6.0")
 expect_contains("notes" "${out}" "Notes:\n      1.  (/k### option) 1024K bytes allocated to data\n      2.  Floating-point coprocessor support included\n")
 expect_contains("prompt and output" "${out}" ". version\nversion 6.0\n")
 
+# The banner's lines are the identification lines that about prints.
+orvex_run("about\n" rc out)
+string(REGEX MATCH "^\n([^\n]+\n[^\n]+\n[^\n]+\n)\n" banner "${out}")
+if(NOT CMAKE_MATCH_1)
+  message(FATAL_ERROR "the banner is not three lines: ${out}")
+endif()
+expect_contains("about repeats the banner" "${out}" ". about\n${CMAKE_MATCH_1}Total physical memory")
+
 # Linux spellings: a leading "-" word is a switch, never a command word.
 foreach(help -h --help)
   orvex_run("version\n" rc out ${help})

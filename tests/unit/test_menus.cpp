@@ -146,19 +146,19 @@ TEST_F(MenuTest, CheckItemAndMacsave) {
     EXPECT_TRUE(item.checked);
     char value[MACRO_BUF];
     EXPECT_STREQ(mac_get("S_flag", value), "1");
-    // Chosen from the menu, the mark goes at once and the global follows
-    // through an unechoed line.
+    // Chosen from the menu, the mark and the global change at once and
+    // nothing is typed.
     win_menu_choose(item.id);
     EXPECT_FALSE(last_item(menu_builtin(MENU_FILE)).checked);
-    std::string line = ring();
-    ASSERT_EQ(line.substr(0, 1), "\xff");
-    ASSERT_EQ(line.back(), '\r');
-    ASSERT_EQ(wrun(line.substr(1, line.size() - 2)), 0);
+    EXPECT_EQ(ring(), "");
     EXPECT_STREQ(mac_get("S_flag", value), "0");
+    win_menu_choose(item.id);
+    EXPECT_TRUE(last_item(menu_builtin(MENU_FILE)).checked);
+    EXPECT_STREQ(mac_get("S_flag", value), "1");
 
     struct Case {
         const char* action;
-        const char* want;   // null: nothing typed
+        const char* want;   // null: the global stays unset
     };
     const Case cases[] = {
         {"XEQ macsave S_x \"a $b `c' \\d\"", "a $b `c' \\d"},
@@ -172,14 +172,8 @@ TEST_F(MenuTest, CheckItemAndMacsave) {
         mac_drop("S_x");
         const int index = menu_table_add(menu_builtin(MENU_FILE), 0, c.action, "m");
         win_menu_choose(MENU_USER_ID_BASE + index);
-        line = ring();
-        if (!c.want) {
-            EXPECT_EQ(line, "") << c.action;
-            continue;
-        }
-        ASSERT_GT(line.size(), 2u) << c.action;
-        ASSERT_EQ(wrun(line.substr(1, line.size() - 2)), 0) << line;
-        EXPECT_STREQ(mac_get("S_x", value), c.want) << c.action;
+        EXPECT_EQ(ring(), "") << c.action;
+        EXPECT_STREQ(mac_get("S_x", value), c.want ? c.want : "") << c.action;
     }
 }
 

@@ -2,18 +2,32 @@
 #include "ui/common/about_text.h"
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/memory.h"
+#include "engine/messages.h"
 
 namespace {
-const char* const LINES[ABOUT_LINES] = {
-    "Pseudo-Velarion Orvex 6.0",
-    "Statistics and data analysis",
-    ("Built " __DATE__),
+// The identification lines are the non-empty lines of the start-up banner.
+struct IdentLines {
+    std::string lines[ABOUT_LINES];
+    IdentLines() {
+        std::string_view banner = out_msg_text(0);
+        int n = 0;
+        while (!banner.empty() && n < ABOUT_LINES) {
+            const size_t end = banner.find('\n');
+            const std::string_view line = banner.substr(0, end);
+            if (!line.empty()) lines[n++] = line;
+            banner = end == std::string_view::npos ? std::string_view{} : banner.substr(end + 1);
+        }
+    }
 };
-}
+}  // namespace
 
-const char* about_line(int i) { return i >= 0 && i < ABOUT_LINES ? LINES[i] : ""; }
+const char* about_line(int i) {
+    static const IdentLines ident;
+    return i >= 0 && i < ABOUT_LINES ? ident.lines[i].c_str() : "";
+}
 
 bool about_memory_kb(unsigned long long* total_kb, unsigned long long* available_kb) {
     uint64_t total = 0, available = 0;

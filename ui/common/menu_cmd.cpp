@@ -108,7 +108,7 @@ int append_string() {
     int index = menu_table_add(parent, builtin_action_id(action), action.c_str(),
                           win_menu_normalize(text.c_str(), true));
     menu_append_string(parent, g_menus.entries[index].id, text.c_str());
-    if (action.compare(0, 5, "CHECK") == 0) win_menu_check_toggle(index, true);
+    if (action.compare(0, 5, "CHECK") == 0) win_menu_check_toggle(index);
     return 0;
 }
 

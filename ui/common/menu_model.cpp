@@ -7,6 +7,7 @@
 #include "engine/macros.h"
 #include "engine/name_rules.h"
 #include "ui/common/general_prefs.h"
+#include "ui/common/menu_ids.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window.h"
 
@@ -42,46 +43,46 @@ void item(int menu, int id, const char* text, bool grey = false) {
 
 int build_file() {
     int m = menu_create();
-    item(m, 20, "&Open...\tCtrl+O");
-    item(m, 46, "&Save\tCtrl+S");
-    item(m, 21, "Save &As...\tShift+Ctrl+S");
-    item(m, 2, "&Do...");
-    item(m, 130, "&Filename...");
+    item(m, MENU_CMD_OPEN, "&Open...\tCtrl+O");
+    item(m, MENU_CMD_SAVE, "&Save\tCtrl+S");
+    item(m, MENU_CMD_SAVE_AS, "Save &As...\tShift+Ctrl+S");
+    item(m, MENU_CMD_DO, "&Do...");
+    item(m, MENU_CMD_FILENAME, "&Filename...");
     menu_append_separator(m);
-    item(m, 47, "Save &Graph");
-    item(m, 8, "&Print Graph");
-    item(m, 9, "Print &Log");
+    item(m, MENU_CMD_SAVE_GRAPH, "Save &Graph");
+    item(m, MENU_CMD_PRINT_GRAPH, "&Print Graph");
+    item(m, MENU_CMD_PRINT_LOG, "Print &Log");
     menu_append_separator(m);
-    item(m, 1, "E&xit");
+    item(m, MENU_CMD_EXIT, "E&xit");
     return m;
 }
 
 int build_edit() {
     int m = menu_create();
-    item(m, 6, "&Copy\tCtrl+C", true);
-    item(m, 131, "&Copy Table\tShift+Ctrl+C", true);
-    item(m, 7, "&Paste\tCtrl+V", true);
-    item(m, 49, "Graph Copy &Options...");
-    item(m, 133, "&Table Copy Options...");
+    item(m, MENU_CMD_COPY, "&Copy\tCtrl+C", true);
+    item(m, MENU_CMD_COPY_TABLE, "&Copy Table\tShift+Ctrl+C", true);
+    item(m, MENU_CMD_PASTE, "&Paste\tCtrl+V", true);
+    item(m, MENU_CMD_GRAPH_COPY_OPTIONS, "Graph Copy &Options...");
+    item(m, MENU_CMD_TABLE_COPY_OPTIONS, "&Table Copy Options...");
     return m;
 }
 
 int build_prefs() {
     int m = menu_create();
-    item(m, 72, "G&eneral Preferences");
+    item(m, MENU_CMD_GENERAL_PREFS, "G&eneral Preferences");
     menu_append_separator(m);
-    item(m, 40, "&Graph Preferences");
+    item(m, MENU_CMD_GRAPH_PREFS, "&Graph Preferences");
     int load = menu_create();
-    item(load, 50, "Default");
-    for (int id = 51; id <= 58; ++id) item(load, id, "<Empty>");
+    item(load, MENU_CMD_SCHEME_LOAD, "Default");
+    for (int k = 1; k <= MENU_SCHEMES; ++k) item(load, MENU_CMD_SCHEME_LOAD + k, "<Empty>");
     int save = menu_create();
-    for (int id = 61; id <= 68; ++id) item(save, id, "<Empty>");
+    for (int k = 1; k <= MENU_SCHEMES; ++k) item(save, MENU_CMD_SCHEME_SAVE + k, "<Empty>");
     menu_append_popup(m, load, "Load Graph Preferences");
     menu_append_popup(m, save, "Save Graph Preferences");
     menu_append_separator(m);
-    item(m, 19, "&Default Windowing");
-    item(m, 18, "&Load Windowing Preferences");
-    item(m, 17, "&Save Windowing Preferences");
+    item(m, MENU_CMD_DEFAULT_WINDOWING, "&Default Windowing");
+    item(m, MENU_CMD_LOAD_WINDOWING, "&Load Windowing Preferences");
+    item(m, MENU_CMD_SAVE_WINDOWING, "&Save Windowing Preferences");
     g_menus.scheme_load = load;
     g_menus.scheme_save = save;
     return m;
@@ -89,35 +90,35 @@ int build_prefs() {
 
 int build_window() {
     int m = menu_create();
-    item(m, 11, "&Results\tCtrl+1");
-    item(m, 12, "&Graph\tCtrl+2", true);
-    item(m, 13, "&Log\tCtrl+3", true);
-    item(m, 14, "&Command\tCtrl+4");
-    item(m, 15, "R&eview\tCtrl+5");
-    item(m, 16, "&Variables\tCtrl+6");
-    item(m, 48, "&Help/Search\tCtrl+7");
-    item(m, 86, "Data &Editor\tCtrl+8");
-    item(m, 85, "&Do-file Editor\tCtrl+9");
+    item(m, MENU_CMD_RESULTS, "&Results\tCtrl+1");
+    item(m, MENU_CMD_GRAPH, "&Graph\tCtrl+2", true);
+    item(m, MENU_CMD_LOG, "&Log\tCtrl+3", true);
+    item(m, MENU_CMD_COMMAND, "&Command\tCtrl+4");
+    item(m, MENU_CMD_REVIEW, "R&eview\tCtrl+5");
+    item(m, MENU_CMD_VARIABLES, "&Variables\tCtrl+6");
+    item(m, MENU_CMD_HELP_SEARCH, "&Help/Search\tCtrl+7");
+    item(m, MENU_CMD_DATA_EDITOR, "Data &Editor\tCtrl+8");
+    item(m, MENU_CMD_DOEDIT, "&Do-file Editor\tCtrl+9");
     return m;
 }
 
 int build_help() {
     int m = menu_create();
-    item(m, 120, "&Contents");
-    item(m, 121, "&Search...");
-    item(m, 122, "Orvex C&ommand...");
-    item(m, 123, "What's &New?");
+    item(m, MENU_CMD_HELP_CONTENTS, "&Contents");
+    item(m, MENU_CMD_HELP_SEARCH_DIALOG, "&Search...");
+    item(m, MENU_CMD_HELP_COMMAND, "Orvex C&ommand...");
+    item(m, MENU_CMD_HELP_WHATS_NEW, "What's &New?");
     menu_append_separator(m);
-    item(m, 132, "N&ews");
-    item(m, 124, "Official &Updates");
-    item(m, 125, "KJR and User-written &Programs");
+    item(m, MENU_CMD_HELP_NEWS, "N&ews");
+    item(m, MENU_CMD_HELP_UPDATES, "Official &Updates");
+    item(m, MENU_CMD_HELP_USER_PROGRAMS, "KJR and User-written &Programs");
     int web = menu_create();
-    item(web, 126, "&Main Web Site");
-    item(web, 127, "User &Support");
-    item(web, 128, "&Frequently Asked Questions");
+    item(web, MENU_CMD_WEB_MAIN, "&Main Web Site");
+    item(web, MENU_CMD_WEB_SUPPORT, "User &Support");
+    item(web, MENU_CMD_WEB_FAQ, "&Frequently Asked Questions");
     menu_append_popup(m, web, "Orvex &Web Site");
     menu_append_separator(m);
-    item(m, 4, "&About Orvex");
+    item(m, MENU_CMD_ABOUT, "&About Orvex");
     return m;
 }
 
@@ -139,17 +140,17 @@ void grey_unless(int menu, int id, bool enable) { menu_set_grey(menu, id, !enabl
 void state_file(int m, const MenuContext& c) {
     const bool free = c.input_owner == 0;
     win_menu_enable_items(m, free);
-    grey_unless(m, 47, c.graph_window && c.graph_shown);
-    grey_unless(m, 8, c.graph_window && c.graph_shown);
-    grey_unless(m, 9, c.log_open);
-    for (int id : {20, 130, 2, 1}) grey_unless(m, id, free);
-    grey_unless(m, 46, !c.fn_empty && free);
-    grey_unless(m, 21, c.nobs > 0 && free);
+    grey_unless(m, MENU_CMD_SAVE_GRAPH, c.graph_window && c.graph_shown);
+    grey_unless(m, MENU_CMD_PRINT_GRAPH, c.graph_window && c.graph_shown);
+    grey_unless(m, MENU_CMD_PRINT_LOG, c.log_open);
+    for (int id : {MENU_CMD_OPEN, MENU_CMD_FILENAME, MENU_CMD_DO, MENU_CMD_EXIT}) grey_unless(m, id, free);
+    grey_unless(m, MENU_CMD_SAVE, !c.fn_empty && free);
+    grey_unless(m, MENU_CMD_SAVE_AS, c.nobs > 0 && free);
 }
 
 void state_edit(int m, const MenuContext& c) {
     const bool paste_owner = c.input_owner == 0 || (c.input_owner == 1 && !c.editor_subset);
-    grey_unless(m, 7, c.clipboard_text && paste_owner);
+    grey_unless(m, MENU_CMD_PASTE, c.clipboard_text && paste_owner);
     const char* label = nullptr;
     bool table = false;
     if (c.active_child == CHILD_RESULTS && c.child_selection) {
@@ -164,25 +165,25 @@ void state_edit(int m, const MenuContext& c) {
     } else if (c.input_owner == 0 && c.cmdwin_selection) {
         label = "&Copy Text\tCtrl+C";
     }
-    menu_set_text(m, 6, label ? label : "&Copy\tCtrl+C");
-    grey_unless(m, 6, label != nullptr);
-    grey_unless(m, 131, table);
+    menu_set_text(m, MENU_CMD_COPY, label ? label : "&Copy\tCtrl+C");
+    grey_unless(m, MENU_CMD_COPY, label != nullptr);
+    grey_unless(m, MENU_CMD_COPY_TABLE, table);
 }
 
-void state_prefs(int m, const MenuContext& c) { grey_unless(m, 18, c.prefsave); }
+void state_prefs(int m, const MenuContext& c) { grey_unless(m, MENU_CMD_LOAD_WINDOWING, c.prefsave); }
 
 void state_window(int m, const MenuContext& c) {
-    grey_unless(m, 13, c.log_open);
-    grey_unless(m, 12, c.graph_window);
-    grey_unless(m, 14, c.input_owner == 0);
+    grey_unless(m, MENU_CMD_LOG, c.log_open);
+    grey_unless(m, MENU_CMD_GRAPH, c.graph_window);
+    grey_unless(m, MENU_CMD_COMMAND, c.input_owner == 0);
     const bool editor = c.editor_open && c.input_owner == 1;
-    menu_set_text(m, 86, editor && c.editor_browse ? "Data &Browser\tCtrl+8" : "Data &Editor\tCtrl+8");
-    grey_unless(m, 86, editor);
+    menu_set_text(m, MENU_CMD_DATA_EDITOR, editor && c.editor_browse ? "Data &Browser\tCtrl+8" : "Data &Editor\tCtrl+8");
+    grey_unless(m, MENU_CMD_DATA_EDITOR, editor);
 }
 
 void state_schemes(int m, const MenuContext& c, bool load) {
-    for (int k = 1; k <= 8; ++k) {
-        const int id = (load ? 50 : 60) + k;
+    for (int k = 1; k <= MENU_SCHEMES; ++k) {
+        const int id = (load ? MENU_CMD_SCHEME_LOAD : MENU_CMD_SCHEME_SAVE) + k;
         const std::string& name = c.schemes[k - 1];
         menu_set_text(m, id, name.c_str());
         // Saving goes in order: scheme k + 1 only once scheme k is in use.
@@ -205,6 +206,11 @@ std::string trimmed(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
+// The globals that menu items set: a name a user could give a global.
+bool global_name_ok(const std::string& name) {
+    return !name.empty() && name[0] != '_' && var_name_valid(name.c_str());
+}
+
 // The XEQ actions of user items.
 void menu_xeq(const std::string& action) {
     const std::string what = action.size() > 4 ? action.substr(4) : "";
@@ -219,15 +225,14 @@ void menu_xeq(const std::string& action) {
         }
         constexpr size_t MACSAVE_MAX = 5399;
         if (text.size() > MACSAVE_MAX) text.resize(MACSAVE_MAX);
-        std::string line = win_menu_global_line(name, text);
-        if (!line.empty()) win_type_menu_command(line.c_str());
+        if (global_name_ok(name)) mac_set(name.c_str(), text.c_str());
         return;
     }
-    if (what.compare(0, 3, "use") == 0) win_frame_command(20);
-    else if (what == "saveas") win_frame_command(21);
-    else if (what == "save") win_frame_command(46);
-    else if (what == "about") win_frame_command(4);
-    else if (what == "exit") win_frame_command(1);
+    if (what.compare(0, 3, "use") == 0) win_frame_command(MENU_CMD_OPEN);
+    else if (what == "saveas") win_frame_command(MENU_CMD_SAVE_AS);
+    else if (what == "save") win_frame_command(MENU_CMD_SAVE);
+    else if (what == "about") win_frame_command(MENU_CMD_ABOUT);
+    else if (what == "exit") win_frame_command(MENU_CMD_EXIT);
 }
 
 }  // namespace
@@ -432,40 +437,21 @@ void win_menu_enable_all(bool enable) {
         bool builtin_popup = false;
         for (int k = MENU_FILE; k <= MENU_HELP; ++k)
             if (it.kind == MENU_ITEM_POPUP && it.submenu == menu_builtin(k)) builtin_popup = true;
-        if (builtin_popup || (it.kind == MENU_ITEM_STRING && it.id == 23)) continue;
+        if (builtin_popup || (it.kind == MENU_ITEM_STRING && it.id == MENU_CMD_VIEWER)) continue;
         it.grey = !enable;
     }
     changed();
 }
 
-std::string win_menu_global_line(const std::string& name, const std::string& text) {
-    if (name.empty() || name[0] == '_' || !var_name_valid(name.c_str())) return "";
-    // Macro characters stand for themselves: the line is expanded before it runs.
-    std::string line = "global " + name + " \"";
-    for (char c : text) {
-        if (c == '$' || c == '`' || c == '\\') line += '\\';
-        line += c;
-    }
-    line += "\"";
-    return line;
-}
-
-void win_menu_check_toggle(int index, bool in_command) {
+void win_menu_check_toggle(int index) {
     if (index < 0 || index >= g_menus.count) return;
     UserMenuEntry& e = g_menus.entries[index];
     std::string name = trimmed(e.kind.size() > 5 ? e.kind.substr(5) : "");
     if (name.size() > 8) name.resize(8);
+    if (!global_name_ok(name)) return;
     char value[MACRO_BUF];
     const bool was_set = std::strcmp(mac_get_bounded(name.c_str(), value, sizeof value), "1") == 0;
-    const char* now = was_set ? "0" : "1";
-    if (in_command) {
-        if (name.empty() || name[0] == '_' || !var_name_valid(name.c_str())) return;
-        mac_set(name.c_str(), now);
-    } else {
-        std::string line = win_menu_global_line(name, now);
-        if (line.empty()) return;
-        win_type_menu_command(line.c_str());
-    }
+    mac_set(name.c_str(), was_set ? "0" : "1");
     if (MenuItem* it = menu_find_id(e.menu, e.id)) it->checked = !was_set;
     changed();
 }
@@ -475,6 +461,6 @@ void win_menu_choose(int id) {
     if (index < g_menus.builtin || index >= g_menus.count) return;
     const std::string& action = g_menus.entries[index].kind;
     if (action.compare(0, 3, "XEQ") == 0) menu_xeq(action);
-    else if (action.compare(0, 5, "CHECK") == 0) win_menu_check_toggle(index, false);
+    else if (action.compare(0, 5, "CHECK") == 0) win_menu_check_toggle(index);
     else win_type_menu_command(action.c_str());
 }

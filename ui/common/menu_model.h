@@ -123,11 +123,6 @@ void win_menu_enable_all(bool enable);
 // into the ring behind 255.
 void win_menu_choose(int id);
 // The check mark of the user entry at index and its global macro: checked
-// and "1" when the global is not "1", else unchecked and "0". Inside a
-// command the global is set at once; chosen from the menu, a "global" line
-// is typed instead.
-void win_menu_check_toggle(int index, bool in_command);
-// The line that sets a global macro to a text, as typed into the ring
-// (macro characters escaped); empty when the name fails the rules of global
-// macro names.
-std::string win_menu_global_line(const std::string& name, const std::string& text);
+// and "1" when the global is not "1", else unchecked and "0". The global is
+// set at once, from a command or a menu choice alike.
+void win_menu_check_toggle(int index);

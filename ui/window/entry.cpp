@@ -94,6 +94,8 @@ void win_pump_install() {
     hooks.lines_changed = rview_scrollbar;
     hooks.cmdwin_pending = [] { return g_command_line && g_command_line->pending() > 0; };
     hooks.last_row_changed = [] { rview_line_stored(false); };
+    // Clear --more-- can be pressed while a pause waits for its key.
+    hooks.more_button = [](bool enabled) { win_toolbar_enable(TOOL_CLEAR_MORE, enabled); };
     rbuf_set_hooks(hooks);
     g_font_changed = win_text_windows_font;
     g_frame_hooks.cmdwin_submit = [](const char* text) {

@@ -2,6 +2,7 @@
 #include "ui/window/frame.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,7 +21,26 @@ QPointer<QWidget> g_print_target;
 
 namespace {
 constexpr int TOOLBAR_HEIGHT = 32;
+
+// The status bars show what the program puts there (the current
+// directory, the do-file editor's line number) and keep it while menus
+// open: the toolkit's status tips, which would replace it, are dropped.
+class StatusTipDropper : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::StatusTip) return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void drop_status_tips() {
+    static QPointer<QObject> dropper;
+    if (dropper || !QCoreApplication::instance()) return;
+    dropper = new StatusTipDropper(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(dropper);
 }
+}  // namespace
 
 OvFrame::OvFrame() {
     setObjectName("OvFrame");
@@ -38,9 +58,20 @@ OvFrame::OvFrame() {
     desk_ = new QMdiArea(this);
     desk_->setObjectName("OvDesk");
     setCentralWidget(desk_);
+    // A maximised child passes its state on to the next one activated only
+    // where that one has a maximise button: the Results and Command windows
+    // keep their places.
+    desk_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    connect(desk_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (sub && last_active_ && last_active_ != sub && last_active_->isMaximized() &&
+            (sub->windowFlags() & Qt::WindowMaximizeButtonHint))
+            sub->showMaximized();
+        if (sub) last_active_ = sub;
+    });
     statusBar()->setObjectName("OvStatus");
     statusBar()->setSizeGripEnabled(true);
     show_status("Ready");
+    drop_status_tips();
 }
 
 OvFrame::~OvFrame() {

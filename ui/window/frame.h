@@ -32,6 +32,7 @@ protected:
 
 private:
     QMdiArea* desk_ = nullptr;
+    QPointer<QMdiSubWindow> last_active_;   // the child activated last
     QToolBar* toolbar_ = nullptr;
 };
 
@@ -46,7 +47,14 @@ void win_toolbar_create(OvFrame* frame);
 // Enables or greys one toolbar button by its number (0 Open ... 12 Break).
 void win_toolbar_enable(int button, bool enable);
 // Toolbar buttons by number.
-enum { TOOL_PRINT = 2, TOOL_DIALOG_FRONT = 5, TOOL_GRAPH_FRONT = 7, TOOL_DATA_EDITOR = 9, TOOL_DATA_BROWSER = 10 };
+enum {
+    TOOL_PRINT = 2,
+    TOOL_DIALOG_FRONT = 5,
+    TOOL_GRAPH_FRONT = 7,
+    TOOL_DATA_EDITOR = 9,
+    TOOL_DATA_BROWSER = 10,
+    TOOL_CLEAR_MORE = 11
+};
 // Enables Print while the Graph window shows a graph or a log file is open,
 // else greys it; called as graphs are drawn or go and as logs open or close.
 void win_toolbar_print_update();

@@ -19,6 +19,7 @@
 #include "ui/common/frame_rules.h"
 #include "ui/common/general_prefs.h"
 #include "ui/common/layout.h"
+#include "ui/common/menu_ids.h"
 #include "ui/common/menu_model.h"
 #include "ui/common/table_copy.h"
 #include "ui/common/pump.h"
@@ -47,6 +48,12 @@ void raise_child(QWidget* widget) {
         sub->show();
         g_ovframe->desk()->setActiveSubWindow(sub);
     }
+}
+
+// The keyboard goes to the Command window unless another window owns
+// input; the window just raised stays in view.
+void focus_return() {
+    if (g_input_owner == INPUT_NONE && g_command_line) g_command_line->setFocus();
 }
 
 void focus_command() {
@@ -99,8 +106,8 @@ void raise_results() {
 // open log.
 void print_button() {
     const bool log_open = g_chan[CHAN_LOG].fd > 0;
-    if (win_gph_shown() && (!log_open || win_gph_print_target())) win_frame_command(8);
-    else if (log_open) win_frame_command(9);
+    if (win_gph_shown() && (!log_open || win_gph_print_target())) win_frame_command(MENU_CMD_PRINT_GRAPH);
+    else if (log_open) win_frame_command(MENU_CMD_PRINT_LOG);
 }
 
 // Load Windowing Preferences, offered once preferences were saved.
@@ -135,93 +142,102 @@ void win_frame_command(int id) {
         win_menu_choose(id);
         return;
     }
-    if (id >= 50 && id <= 58) {
+    if (id >= MENU_CMD_SCHEME_LOAD && id <= MENU_CMD_SCHEME_LOAD + MENU_SCHEMES) {
         win_gscheme_load(id);
         return;
     }
-    if (id >= 61 && id <= 68) {
+    if (id > MENU_CMD_SCHEME_SAVE && id <= MENU_CMD_SCHEME_SAVE + MENU_SCHEMES) {
         win_gscheme_save(id);
         return;
     }
     if (hlp_menu_command(id)) return;
     switch (id) {
-    case 1:
+    case MENU_CMD_EXIT:
         if (g_ovframe) g_ovframe->close();
         break;
-    case 2:
+    case MENU_CMD_DO:
         win_file_do();
         focus_command();
         break;
-    case 4: win_about_box(g_ovframe); break;
-    case 6: copy(); break;
-    case 131:
+    case MENU_CMD_ABOUT: win_about_box(g_ovframe); break;
+    case MENU_CMD_COPY: copy(); break;
+    case MENU_CMD_COPY_TABLE:
         if (results_selection()) g_results_window->copy(true);
         break;
-    case 133: win_tabcopy_dialog(); break;
-    case 9:
+    case MENU_CMD_TABLE_COPY_OPTIONS: win_tabcopy_dialog(); break;
+    case MENU_CMD_PRINT_LOG:
         if (g_chan[CHAN_LOG].fd > 0) win_log_print();
         break;
-    case 13:
-    case 80: win_log_raise(); break;
-    case 79: win_log_menu(); break;
-    case 15: win_review_raise(); break;
-    case 16: win_varwin_show(true); break;
-    case 7: paste(); break;
-    case 11:
-    case 82: raise_results(); break;
-    case 14: focus_command(); break;
-    case 17:
+    case MENU_CMD_LOG:
+    case MENU_CMD_LOG_FRONT: win_log_raise(); break;
+    case MENU_CMD_LOG_BUTTON: win_log_menu(); break;
+    // The Review and Variables windows come to the top, and the keyboard
+    // goes back to where commands are typed.
+    case MENU_CMD_REVIEW:
+        win_review_raise();
+        focus_return();
+        break;
+    case MENU_CMD_VARIABLES:
+        win_varwin_show(true);
+        focus_return();
+        break;
+    case MENU_CMD_PASTE: paste(); break;
+    case MENU_CMD_RESULTS:
+    case MENU_CMD_RESULTS_FRONT: raise_results(); break;
+    case MENU_CMD_COMMAND: focus_command(); break;
+    case MENU_CMD_SAVE_WINDOWING:
         if (frame_message_box(WIN_BOX_QUESTION, "Save current Orvex window settings?", nullptr, nullptr, nullptr) == 0)
             win_prefs_save_all();
         break;
-    case 18: windowing_load(); break;
-    case 19: windowing_default(); break;
-    case 20:
+    case MENU_CMD_LOAD_WINDOWING: windowing_load(); break;
+    case MENU_CMD_DEFAULT_WINDOWING: windowing_default(); break;
+    case MENU_CMD_OPEN:
         win_file_open();
         focus_command();
         break;
-    case 21:
+    case MENU_CMD_SAVE_AS:
         win_file_save_as();
         focus_command();
         break;
-    case 46:
+    case MENU_CMD_SAVE:
         win_file_save();
         focus_command();
         break;
-    case 47:
+    case MENU_CMD_SAVE_GRAPH:
         win_file_save_graph(g_graph_view && g_graph.ready);
         focus_command();
         break;
-    case 8:
+    case MENU_CMD_PRINT_GRAPH:
         if (win_gph_exists()) win_gph_print(nullptr);
         break;
-    case 10: print_button(); break;
-    case 12:
-    case 83: raise_child(g_graph_view); break;
-    case 81: win_ovdialog_raise(); break;
-    case 40: win_gph_prefs_sheet(); break;
-    case 49: win_gph_copyopt_dialog(); break;
-    case 72: win_prefs_sheet(); break;
-    case 85:
+    case MENU_CMD_PRINT: print_button(); break;
+    case MENU_CMD_GRAPH:
+    case MENU_CMD_GRAPH_FRONT: raise_child(g_graph_view); break;
+    case MENU_CMD_DIALOG_FRONT: win_ovdialog_raise(); break;
+    case MENU_CMD_GRAPH_PREFS: win_gph_prefs_sheet(); break;
+    case MENU_CMD_GRAPH_COPY_OPTIONS: win_gph_copyopt_dialog(); break;
+    case MENU_CMD_GENERAL_PREFS: win_prefs_sheet(); break;
+    case MENU_CMD_DOEDIT:
         if (g_doedit) doed_raise();
         else doed_open("", 1);
         break;
-    // The Data Editor and Data Browser buttons open the editor as its
-    // commands do, or bring the open one to the front.
-    case 86:
-    case 87:
+    // The Data Editor and Data Browser buttons bring the open editor to the
+    // front, or type its command like a typed line: it is echoed and
+    // recorded.
+    case MENU_CMD_DATA_EDITOR:
+    case MENU_CMD_DATA_BROWSER:
         if (g_editor_grid) win_editor_raise();
-        else win_type_menu_command(id == 86 ? "edit" : "browse");
+        else win_type_string(id == MENU_CMD_DATA_EDITOR ? "edit\r" : "browse\r");
         break;
-    case 23: hlp_open_viewer(true); break;
-    case 48:
+    case MENU_CMD_VIEWER: hlp_open_viewer(true); break;
+    case MENU_CMD_HELP_SEARCH:
         if (g_viewer_window) hlp_open_viewer(true);
         else hlp_command_dialog();
         break;
-    case 59: hlp_menu_advice(); break;
-    case 88: g_ring.end_wait = true; break;
-    case 89: pump_break_request(); break;
-    case 130:
+    case MENU_CMD_HELP_ADVICE: hlp_menu_advice(); break;
+    case MENU_CMD_CLEAR_MORE: g_ring.end_wait = true; break;
+    case MENU_CMD_BREAK: pump_break_request(); break;
+    case MENU_CMD_FILENAME:
         win_file_filename();
         focus_command();
         break;

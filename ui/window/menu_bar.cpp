@@ -40,7 +40,7 @@ QPointer<OvFrame> g_bar_frame;   // the frame whose bar is shown
 // until their windows come.
 constexpr int READY_IDS[] = {1,  2,  4,  6,  7,  8,  11, 12, 14, 17, 18, 19, 20, 21, 40, 46, 47, 49, 50, 51,
                              52, 53, 54, 55, 56, 57, 58, 61, 62, 63, 64, 65, 66, 67, 68, 72, 82, 85, 86, 87, 88, 89, 130,
-                             23, 48, 59, 120, 121, 122, 123, 124, 125, 126, 127, 128, 132, 131, 133, 9, 13, 16};
+                             23, 48, 59, 120, 121, 122, 123, 124, 125, 126, 127, 128, 132, 131, 133, 9, 13, 15, 16};
 
 MenuContext current_context() {
     MenuContext c;
@@ -63,10 +63,15 @@ MenuContext current_context() {
             c.child_selection = g_log_window->has_selection();
         }
     }
+    // While the data editor owns input it is the child that Copy serves.
+    if (g_input_owner == INPUT_EDITOR && g_ed) {
+        c.active_child = CHILD_EDITOR;
+        c.child_selection = g_ed->sel.mode != ED_SEL_NONE;
+    }
     c.cmdwin_selection = g_command_line && g_command_line->hasSelectedText();
     c.graph_window = g_graph_view != nullptr;
     c.graph_shown = c.graph_window && g_graph.ready;
-    if (g_ovframe && g_graph_view && g_ovframe->desk()->activeSubWindow() &&
+    if (c.active_child != CHILD_EDITOR && g_ovframe && g_graph_view && g_ovframe->desk()->activeSubWindow() &&
         g_ovframe->desk()->activeSubWindow()->widget() == g_graph_view)
         c.active_child = CHILD_GRAPH;
     for (int n = 1; n <= GPH_SCHEMES; ++n) c.schemes[n - 1] = g_gph_scheme_names[n];

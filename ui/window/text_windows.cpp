@@ -2,6 +2,11 @@
 #include "ui/window/text_windows.h"
 
 #include <QClipboard>
+#include <QAction>
+#include <QApplication>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionTitleBar>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -149,7 +154,12 @@ void CommandLine::keyPressEvent(QKeyEvent* event) {
             if (ch.unicode() < 256) win_type_char(ch.unicode());
         return;
     }
-    if ((key == Qt::Key_Pause || key == Qt::Key_Cancel) && (event->modifiers() & Qt::ControlModifier)) {
+    // Under X11 Ctrl+Pause arrives as the keysym Break, which the toolkit
+    // knows by no key of its own.
+    constexpr quint32 KEYSYM_BREAK = 0xff6b;
+    const bool ctrl_break = event->nativeVirtualKey() == KEYSYM_BREAK ||
+                            ((key == Qt::Key_Pause || key == Qt::Key_Cancel) && (event->modifiers() & Qt::ControlModifier));
+    if (ctrl_break) {
         // Ctrl+Break asks for Break where Break is allowed, silently.
         g_interp.break_flag = g_interp.break_enabled;
         return;
@@ -183,23 +193,87 @@ void CommandLine::keyPressEvent(QKeyEvent* event) {
     QPlainTextEdit::keyPressEvent(event);
 }
 
+namespace {
+
+// Refuses every close of the window it watches: its system menu's Close,
+// its shortcut and the title bar's button alike.
+class CloseRefuser : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The title bar of a window that cannot be closed: the styles draw a close
+// button wherever there is a system menu, so this one leaves it out, and a
+// press where it would stand closes nothing.
+class NoCloseButtonStyle : public QProxyStyle {
+public:
+    explicit NoCloseButtonStyle(QStyle* base) : QProxyStyle(base) {}
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        if (control == CC_TitleBar) {
+            if (const auto* bar = qstyleoption_cast<const QStyleOptionTitleBar*>(option)) {
+                QStyleOptionTitleBar without = *bar;
+                without.subControls &= ~SC_TitleBarCloseButton;
+                without.activeSubControls &= ~SC_TitleBarCloseButton;
+                QProxyStyle::drawComplexControl(control, &without, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+    SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option, const QPoint& pos,
+                                     const QWidget* widget) const override {
+        const SubControl hit = QProxyStyle::hitTestComplexControl(control, option, pos, widget);
+        return control == CC_TitleBar && hit == SC_TitleBarCloseButton ? SC_TitleBarLabel : hit;
+    }
+};
+
+QStyle* no_close_button_style() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new NoCloseButtonStyle(QStyleFactory::create(QApplication::style()->name()));
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+// The Results and Command windows stay open for the whole run: a caption
+// and a system menu whose Close is greyed, no buttons for closing,
+// minimising or maximising.
+void keep_open(QMdiSubWindow* sub) {
+    if (!sub) return;
+    sub->setStyle(no_close_button_style());
+    const bool shown = sub->isVisibleTo(sub->parentWidget());
+    sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
+    if (shown) sub->show();
+    sub->installEventFilter(new CloseRefuser(sub));
+    if (QMenu* menu = sub->systemMenu())
+        for (QAction* a : menu->actions())
+            if (a->shortcut().matches(QKeySequence::Close) == QKeySequence::ExactMatch ||
+                QString(a->text()).remove('&') == "Close")
+                a->setEnabled(false);
+}
+
+}  // namespace
+
 void win_text_windows_create() {
     if (!g_ovframe) return;
     if (!g_results_window) {
         win_track_active_child();
         g_results_window = new ResultsWindow;
-        QMdiSubWindow* sub =
-            g_ovframe->add_child(g_results_window, "OrvexSText", "Orvex Results", SLOT_RESULTS, FONT_RESULTS);
-        // The user cannot close the Results window.
-        if (sub) sub->setWindowFlag(Qt::WindowCloseButtonHint, false);
+        keep_open(g_ovframe->add_child(g_results_window, "OrvexSText", "Orvex Results", SLOT_RESULTS, FONT_RESULTS));
     }
     if (!g_command_line) {
         g_command_line = new CommandLine;
         g_command_line->setFont(win_qfont(g_window_fonts[FONT_COMMAND]));
-        QMdiSubWindow* sub =
-            g_ovframe->add_child(g_command_line, "OvCommand", "Orvex Command", SLOT_COMMAND, FONT_COMMAND);
-        // Nor the Command window: only the layout hides it.
-        if (sub) sub->setWindowFlag(Qt::WindowCloseButtonHint, false);
+        keep_open(g_ovframe->add_child(g_command_line, "OvCommand", "Orvex Command", SLOT_COMMAND, FONT_COMMAND));
     }
     win_review_show(false);
     win_varwin_show(false);

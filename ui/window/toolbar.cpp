@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QToolTip>
 
 #include "engine/output.h"
@@ -12,6 +13,7 @@
 #include "ui/common/toolbar_model.h"
 #include "ui/window.h"
 #include "ui/window/doedit_window.h"
+#include "ui/window/editor_window.h"
 #include "ui/window/frame.h"
 
 namespace {
@@ -45,19 +47,21 @@ ToolbarContext tip_context() {
     c.log_open = log_open();
     c.log_on = g_chan[CHAN_LOG].on != 0;
     c.doeditor = g_doedit != nullptr;
+    c.data_editor = g_editor_grid != nullptr;
     return c;
 }
 
-// Sets each tooltip from the state just before it shows.
+// Sets each button's tooltip from the state just before it shows: the
+// tooltip events go to the buttons, so the filter sits on each of them.
 class TipFilter : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::ToolTip) {
-            auto* bar = static_cast<QToolBar*>(watched);
+            auto* button = qobject_cast<QToolButton*>(watched);
             auto* help = static_cast<QHelpEvent*>(event);
-            if (QAction* a = bar->actionAt(help->pos())) {
-                QToolTip::showText(help->globalPos(), win_toolbar_tip(a->data().toInt(), tip_context()), bar);
+            if (QAction* a = button ? button->defaultAction() : nullptr) {
+                QToolTip::showText(help->globalPos(), win_toolbar_tip(a->data().toInt(), tip_context()), button);
                 return true;
             }
         }
@@ -68,7 +72,7 @@ public:
 // The buttons whose windows this program serves.
 bool served(int id) {
     return id == 20 || id == 46 || id == 10 || id == 79 || id == 80 || id == 81 || id == 82 || id == 83 || id == 85 ||
-           id == 88 || id == 89;
+           id == 86 || id == 87 || id == 88 || id == 89;
 }
 
 }  // namespace
@@ -89,7 +93,9 @@ void win_toolbar_create(OvFrame* frame) {
         QObject::connect(a, &QAction::triggered, [id] { win_frame_command(id); });
         ++button;
     }
-    bar->installEventFilter(new TipFilter(bar));
+    auto* tips = new TipFilter(bar);
+    for (QAction* a : bar->actions())
+        if (QWidget* w = bar->widgetForAction(a)) w->installEventFilter(tips);
 }
 
 void win_toolbar_enable(int button, bool enable) {

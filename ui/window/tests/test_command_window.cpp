@@ -1,5 +1,11 @@
 // The Command window: a wrapping multi-line edit; Enter, recall with Page Up and Page Down, the F-key macros, Esc, Ctrl+Break, every kind of paste, and keys at --more--.
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
@@ -25,6 +31,9 @@
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window.h"
 #include "ui/window/text_windows.h"
+#include "ui/window/dispatch.h"
+#include "ui/window/results_window.h"
+#include "ui/window/var_list_window.h"
 #include "ui/window/window_layout.h"
 
 namespace {
@@ -52,7 +61,7 @@ protected:
         return s;
     }
     void key(int k) { QTest::keyClick(line_, static_cast<Qt::Key>(k)); }
-    CommandLine* line_ = nullptr;
+    QPointer<CommandLine> line_;
 };
 
 TEST_F(CommandWindowTest, EnterTypesTheLineAndACarriageReturn) {
@@ -168,17 +177,120 @@ TEST_F(CommandWindowTest, ALongCommandWrapsAndIsTypedAsOneLine) {
 }
 
 // Ctrl+Break sets the break flag where Break is allowed and says nothing
-// where it is not.
+// where it is not. Under X11 Ctrl+Pause comes as the keysym Break, which
+// the toolkit reports as no key at all.
 TEST_F(CommandWindowTest, CtrlBreakAsksForBreak) {
-    QTest::keyClick(line_, Qt::Key_Pause, Qt::ControlModifier);
-    EXPECT_EQ(g_interp.break_flag, 1);
+    constexpr quint32 KEYSYM_BREAK = 0xff6b;
+    constexpr quint32 KEYCODE_PAUSE = 127;
+    struct Case {
+        const char* what;
+        int key;
+        quint32 keysym;
+    };
+    const Case cases[] = {
+        {"Ctrl+Pause", Qt::Key_Pause, 0},
+        {"Ctrl+Cancel", Qt::Key_Cancel, 0},
+        {"X11 Break keysym", 0, KEYSYM_BREAK},
+    };
+    for (const Case& c : cases) {
+        for (int enabled : {1, 0}) {
+            g_interp.break_flag = 0;
+            g_interp.break_enabled = enabled;
+            QKeyEvent press(QEvent::KeyPress, c.key, Qt::ControlModifier, KEYCODE_PAUSE, c.keysym, 0x4);
+            QApplication::sendEvent(line_, &press);
+            EXPECT_EQ(g_interp.break_flag, enabled) << c.what;
+        }
+    }
     g_interp.break_flag = 0;
-    g_interp.break_enabled = 0;
-    QTest::keyClick(line_, Qt::Key_Pause, Qt::ControlModifier);
-    EXPECT_EQ(g_interp.break_flag, 0);
-    EXPECT_TRUE(prompter().log().empty());
     g_interp.break_enabled = 1;
+    EXPECT_TRUE(prompter().log().empty());
     EXPECT_TRUE(line_->text().isEmpty());
+}
+
+// The Results and Command windows stay for the whole run: neither their
+// system menu, nor Ctrl+W, nor a close request closes them, and they have
+// no buttons for closing, minimising or maximising.
+TEST_F(CommandWindowTest, ResultsAndCommandCannotBeClosed) {
+    frame()->show();
+    line_->setText("summarize price");
+    for (int slot : {SLOT_RESULTS, SLOT_COMMAND}) {
+        QMdiSubWindow* sub = win_layout_window(slot);
+        ASSERT_NE(sub, nullptr) << slot;
+        sub->show();
+        const Qt::WindowFlags flags = sub->windowFlags();
+        for (Qt::WindowType hint : {Qt::WindowCloseButtonHint, Qt::WindowMaximizeButtonHint, Qt::WindowMinimizeButtonHint})
+            EXPECT_FALSE(flags & hint) << slot << " " << hint;
+        EXPECT_TRUE(flags & Qt::WindowSystemMenuHint) << slot;
+        ASSERT_NE(sub->systemMenu(), nullptr);
+        for (QAction* a : sub->systemMenu()->actions()) {
+            if (a->text().remove('&') == "Close") {
+                EXPECT_FALSE(a->isEnabled()) << slot;
+            }
+        }
+        // The styles draw a close button beside a system menu: here a
+        // press where it would stand finds none.
+        QStyleOptionTitleBar bar;
+        bar.initFrom(sub);
+        bar.subControls = QStyle::SC_All;
+        bar.titleBarFlags = flags;
+        bar.rect = QRect(0, 0, sub->width(), QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, sub));
+        const QPoint close =
+            QApplication::style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarCloseButton, sub).center();
+        EXPECT_EQ(QApplication::style()->hitTestComplexControl(QStyle::CC_TitleBar, &bar, close, sub),
+                  QStyle::SC_TitleBarCloseButton);
+        EXPECT_NE(sub->style()->hitTestComplexControl(QStyle::CC_TitleBar, &bar, close, sub),
+                  QStyle::SC_TitleBarCloseButton) << slot;
+        EXPECT_FALSE(sub->close()) << slot;
+    }
+    QMdiSubWindow* command = win_layout_window(SLOT_COMMAND);
+    frame()->desk()->setActiveSubWindow(command);
+    line_->setFocus();
+    QTest::keyClick(line_, Qt::Key_W, Qt::ControlModifier);
+    QTest::keyClick(command, Qt::Key_W, Qt::ControlModifier);
+    process_events();
+    ASSERT_TRUE(g_command_line);
+    EXPECT_TRUE(command->isVisible());
+    EXPECT_EQ(line_->text(), "summarize price");
+    EXPECT_TRUE(g_results_window);
+}
+
+// A maximised window with a maximise button does not make the Results or
+// Command window maximised when they come to the front.
+TEST_F(CommandWindowTest, MaximisedNeighbourLeavesThemInPlace) {
+    frame()->show();
+    QApplication::setActiveWindow(frame());
+    win_review_raise();
+    ASSERT_TRUE(g_review_list);
+    auto* review = qobject_cast<QMdiSubWindow*>(g_review_list->parentWidget());
+    ASSERT_NE(review, nullptr);
+    review->showMaximized();
+    frame()->desk()->setActiveSubWindow(review);
+    win_frame_command(11);   // Results to the front, the keyboard to the Command window
+    process_events();
+    EXPECT_EQ(QApplication::focusWidget(), line_.data());
+    EXPECT_FALSE(win_layout_window(SLOT_RESULTS)->isMaximized());
+    EXPECT_FALSE(win_layout_window(SLOT_COMMAND)->isMaximized());
+    review->showNormal();
+}
+
+// Ctrl+5 and Ctrl+6 bring the Review and Variables windows to the top and
+// leave the keyboard in the Command window, so the next typed command
+// arrives whole.
+TEST_F(CommandWindowTest, ReviewAndVariablesLeaveTheFocusHere) {
+    frame()->show();
+    frame()->activateWindow();
+    QApplication::setActiveWindow(frame());
+    win_dispatch_install();
+    for (int key : {Qt::Key_5, Qt::Key_6}) {
+        line_->setFocus();
+        QTest::keyClick(line_, static_cast<Qt::Key>(key), Qt::ControlModifier);
+        process_events();
+        EXPECT_EQ(QApplication::focusWidget(), line_.data()) << key;
+        QTest::keyClicks(QApplication::focusWidget(), "list");
+        EXPECT_EQ(line_->text(), "list") << key;
+        line_->clear();
+    }
+    EXPECT_TRUE(g_review_list);
 }
 
 // Hidden by the layout, the window stays hidden until a line was entered

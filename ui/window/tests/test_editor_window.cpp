@@ -3,6 +3,8 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QTest>
@@ -23,6 +25,7 @@
 #include "ui/common/editor.h"
 #include "ui/common/general_prefs.h"
 #include "ui/common/layout.h"
+#include "ui/common/pump.h"
 #include "ui/common/results_buffer.h"
 #include "ui/window/editor_window.h"
 #include "ui/window/frame.h"
@@ -124,6 +127,35 @@ TEST_F(EditorWindowTest, TypingAndTabStoresEscAndArrowsDoNot) {
     QTest::keyClick(g->cell_edit(), Qt::Key_Return);
     EXPECT_STREQ(dat_get_str(2, 2, text), "xyz");
     EXPECT_EQ(state_.curRow, 3);
+}
+
+// With cells selected in the editor, the frame's Edit menu offers to copy
+// them, and its Copy puts them on the clipboard.
+TEST_F(EditorWindowTest, EditMenuCopiesTheSelectedCells) {
+    open();
+    const int saved_owner = g_input_owner;
+    g_input_owner = INPUT_EDITOR;
+    QMenu* edit = nullptr;
+    for (QAction* a : frame()->menuBar()->actions())
+        if (a->text() == "&Edit") edit = a->menu();
+    ASSERT_NE(edit, nullptr);
+    Q_EMIT edit->aboutToShow();
+    EXPECT_EQ(edit->actions()[0]->text(), "&Copy\tCtrl+C");
+    EXPECT_FALSE(edit->actions()[0]->isEnabled());
+
+    state_.sel.mode = ED_SEL_BLOCK;
+    state_.sel.rect = EdRect{4, 1, 1, 5};   // a in rows 4 and 5
+    Q_EMIT edit->aboutToShow();
+    QAction* copy = edit->actions()[0];
+    EXPECT_EQ(copy->text(), "&Copy Editor Data\tCtrl+C");
+    EXPECT_TRUE(copy->isEnabled());
+    QApplication::clipboard()->setText("before");
+    copy->trigger();
+    process_events();
+    QString copied = QApplication::clipboard()->text();
+    g_input_owner = saved_owner;
+    // The variable's name heads its column (the default preference).
+    EXPECT_EQ(copied.remove('\r').trimmed().toStdString(), "a\n4\n5");
 }
 
 TEST_F(EditorWindowTest, BrowseTypesNothing) {

@@ -1,5 +1,8 @@
 // The frame: its parts, the questions on closing, the batch questions, the command line's words.
+#include <QApplication>
 #include <QMdiArea>
+#include <QStatusTipEvent>
+#include <QPlainTextEdit>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -14,8 +17,11 @@
 #include "engine/run_facts.h"
 #include "ui/window/tests/harness.h"
 #include "ui/common/frame_rules.h"
+#include "ui/common/layout.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
+#include "ui/window.h"
+#include "ui/window/doedit_window.h"
 #include "ui/window/frame.h"
 #include "ui/window/qt_prompter.h"
 
@@ -54,6 +60,27 @@ TEST_F(FrameTest, HasItsPartsAndStartsReady) {
     EXPECT_EQ(f->status_text(), "Ready");
     f->show_status("/home/somebody");
     EXPECT_EQ(f->status_text(), "/home/somebody");
+}
+
+// Hovering menu items sends the toolkit's status tips; the frame's
+// current directory and the do-file editor's line number stay.
+TEST_F(FrameTest, MenusLeaveTheStatusText) {
+    OvFrame* f = frame();
+    f->show_status("/home/somebody");
+    g_doedit_font = win_doedit_font_default();
+    doed_open("", 1);
+    ASSERT_TRUE(g_doedit);
+    g_doedit->statusBar()->showMessage("Line number: 4");
+    for (QMainWindow* w : {static_cast<QMainWindow*>(f), static_cast<QMainWindow*>(g_doedit.data())}) {
+        const QString before = w->statusBar()->currentMessage();
+        // A hovered menu item sends its tip to the bar the menu came from.
+        QStatusTipEvent tip(QString{});
+        QApplication::sendEvent(w->menuBar(), &tip);
+        EXPECT_EQ(w->statusBar()->currentMessage(), before) << w->objectName().toStdString();
+    }
+    g_doedit->text()->document()->setModified(false);
+    g_doedit->close();
+    process_events();
 }
 
 // Each way of closing: who owns input, whether the data changed, whether

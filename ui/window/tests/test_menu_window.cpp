@@ -109,6 +109,13 @@ TEST_F(MenuWindowTest, BarShowsTheTableAndGreysAsPopupsOpen) {
     ASSERT_EQ(mac_set("S_FN", "/d/a.dta"), 0);
     Q_EMIT file->aboutToShow();
     EXPECT_TRUE(action(file, "&Save\tCtrl+S")->isEnabled());
+    // Only Graph and Log wait for their windows in the Window menu.
+    QMenu* window = bar_menu(f, "&Window");
+    Q_EMIT window->aboutToShow();
+    for (const char* text : {"&Results\tCtrl+1", "&Command\tCtrl+4", "R&eview\tCtrl+5", "&Variables\tCtrl+6"})
+        EXPECT_TRUE(action(window, text)->isEnabled()) << text;
+    EXPECT_FALSE(action(window, "&Graph\tCtrl+2")->isEnabled());
+    EXPECT_FALSE(action(window, "&Log\tCtrl+3")->isEnabled());
     // The Help menu's entries open the Viewer.
     QMenu* help = bar_menu(f, "&Help");
     EXPECT_TRUE(action(help, "&Contents")->isEnabled());
