@@ -73,6 +73,9 @@ int parse_address(const char* address, HttpRequest* req) {
             if (port < 1 || port > PORT_MAX) return NET_BAD_PORT;
             req->port = static_cast<int>(port);
         }
+        // The port ends where the path begins: anything else in it means
+        // it is not an integer.
+        if (*p && *p != '/') return NET_BAD_PORT;
     }
     if (!*p) p = "/";
     if (*p != '/') return NET_BAD_PATH;
