@@ -346,8 +346,8 @@ int net_install(bool install) {
         f.name = install_name(pkg.file(i));
         if (f.name.empty()) {
             OutStyleGuard style(STYLE_ERROR);
-            out_hyper_plain(net_inert(std::string("package file ") + pkg.file(i) +
-                                      " does not name a plain file; package not installed\n")
+            out_hyper_plain(("package file " + net_inert(pkg.file(i)) +
+                             " does not name a plain file; package not installed\n")
                                 .c_str());
             return 198;
         }

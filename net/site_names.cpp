@@ -27,9 +27,10 @@ const char* below_top(const char* location) {
     return p;
 }
 
+// Prints a refusal, its names inert, and a line end.
 void refuse(const std::string& text) {
     OutStyleGuard style(STYLE_ERROR);
-    out_hyper_plain(net_inert(text).c_str());
+    out_hyper_plain((net_inert(text) + "\n").c_str());
 }
 
 }  // namespace
@@ -69,7 +70,7 @@ int net_location_depth(const char* location) {
 
 int net_join_inside(char* out, const char* site, const char* name, const char* what) {
     if (net_climb_depth(name) < 0) {
-        refuse(std::string(what) + " " + name + " climbs above the folder of " + site + "\n");
+        refuse(std::string(what) + " " + name + " climbs above the folder of " + site);
         return 198;
     }
     file_path_join(out, site, name);
@@ -78,7 +79,7 @@ int net_join_inside(char* out, const char* site, const char* name, const char* w
 
 int net_join_below_top(char* out, const char* site, const char* path) {
     if (net_climb_depth(path) < -net_location_depth(site)) {
-        refuse(std::string(path) + " climbs above the top of " + site + "\n");
+        refuse(std::string(path) + " climbs above the top of " + site);
         return 198;
     }
     file_path_join(out, site, path);
@@ -87,7 +88,7 @@ int net_join_below_top(char* out, const char* site, const char* path) {
 
 int net_check_location(const char* location) {
     if (net_climb_depth(below_top(location)) < 0) {
-        refuse(std::string(location) + " climbs above its top folder\n");
+        refuse(std::string(location) + " climbs above its top folder");
         return 198;
     }
     return 0;
@@ -97,6 +98,6 @@ int net_refuse_link(const char* dir) {
     std::string name(dir);
     while (name.size() > 1 && is_sep(name.back())) name.pop_back();
     if (file_kind(name.c_str()) != 3) return 0;
-    refuse("cannot install through " + name + ": it is a symbolic link\n");
+    refuse("cannot install through " + name + ": it is a symbolic link");
     return 603;
 }

@@ -308,7 +308,7 @@ int ado_log(const std::string& target, bool lettered, int installed, const std::
         // Names are checked before anything is fetched or written.
         if (!plain_name(e.name)) {
             OutStyleGuard style(STYLE_ERROR);
-            out_hyper_plain(net_inert("contents entry " + e.path + " does not name a plain file; nothing installed\n").c_str());
+            out_hyper_plain((net_inert("contents entry " + e.path) + " does not name a plain file; nothing installed\n").c_str());
             return 198;
         }
         if (int rc = net_join_inside(where, ado, e.path.c_str(), "contents entry")) return rc;
