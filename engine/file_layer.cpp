@@ -503,11 +503,8 @@ int file_mkdir(const char* path, int writable) {
     size_t n = std::strlen(native);
     if (n > 0 && native[n - 1] == '/') native[--n] = 0;
     if (n == 0) return 1;
-    // The default mode (0777 less the umask); writable only makes sure the
-    // owner may write, never narrowing what the umask leaves to others.
     if (mkdir(native, 0777) != 0) return 1;
-    struct stat st;
-    if (writable && (stat(native, &st) != 0 || chmod(native, (st.st_mode & 07777) | S_IWUSR) != 0)) return 1;
+    if (writable && chmod(native, 0744) != 0) return 1;
     return 0;
 }
 

@@ -69,8 +69,7 @@ int file_truncate(int fd, long long size);
 // Moves the position of a binary file (origin 0 the start, 1 the current
 // position, 2 the end); the new position, negative on failure.
 long long file_seek(int fd, long long offset, int origin);
-// Creates a directory with the default mode (0777 less the umask; with
-// writable, the owner may always write); 0, or 1 on failure.
+// Creates a directory (with writable, permission 744); 0, or 1 on failure.
 int file_mkdir(const char* path, int writable);
 // Put the prefix directory in front of a relative using-file name, and add
 // a default extension (without its dot) when the last component has none.

@@ -186,12 +186,10 @@ int file_dir_writable(const char* dir, bool report) {
         std::string name = probe_name(dir, i);
         if (file_exists(name.c_str())) continue;
         TextFile t;
-        if (file_text_open(&t, name.c_str(), TEXT_WRITE, false)) {
-            // A probe of another process may have taken the name meanwhile;
-            // then the next name is tried.
-            if (file_kind(name.c_str()) != 0) continue;
-            break;
-        }
+        // A probe of another process may have taken the name meanwhile (and
+        // erased it again): the next name is tried. In a directory that
+        // cannot be written every name fails at once.
+        if (file_text_open(&t, name.c_str(), TEXT_WRITE, false)) continue;
         bool wrote = file_text_write(&t, name.c_str()) == 0;
         ok = !file_text_close(&t) && wrote;
         ok = file_erase(name.c_str()) == 0 && ok;

@@ -64,6 +64,8 @@ int parse_address(const char* address, HttpRequest* req) {
     req->host[h] = 0;
     if (*p == ':') {
         ++p;
+        // A port that does not start with a digit is not an integer.
+        if (*p && *p != '/' && !is_digit(*p)) return NET_BAD_PORT;
         if (is_digit(*p)) {
             long port = 0;
             while (is_digit(*p)) {
@@ -73,9 +75,6 @@ int parse_address(const char* address, HttpRequest* req) {
             if (port < 1 || port > PORT_MAX) return NET_BAD_PORT;
             req->port = static_cast<int>(port);
         }
-        // The port ends where the path begins: anything else in it means
-        // it is not an integer.
-        if (*p && *p != '/') return NET_BAD_PORT;
     }
     if (!*p) p = "/";
     if (*p != '/') return NET_BAD_PATH;

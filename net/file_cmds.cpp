@@ -145,9 +145,9 @@ int cmd_mkdir(int) {
     if (int rc = parse_options_only()) return rc;
     const bool pub = syn_opt_present("public", 3, 0) == 1;
     if (int rc = syn_opts_check()) return rc;
-    // public asks for a directory every user may write in: 0777 whatever
-    // the umask.
-    if (file_mkdir(dir, 1) || (pub && make_public_dir(dir))) {
+    // Made with the default mode; public asks for a directory every user
+    // may write in: 0777 whatever the umask.
+    if (file_mkdir(dir, 0) || (pub && make_public_dir(dir))) {
         OutStyleGuard style(STYLE_ERROR);
         out_text("could not create directory ");
         out_text(dir);

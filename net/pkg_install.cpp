@@ -147,11 +147,12 @@ int conflicts(std::vector<Incoming>& files, bool replace, const char* pkg_name) 
     return 602;
 }
 
-// Creates a directory when it is missing; 0, or the refusal of a folder
-// that is a symbolic link (it would carry the files elsewhere).
+// Creates a directory with the default mode when it is missing; 0, or the
+// refusal of a folder that is a symbolic link (it would carry the files
+// elsewhere).
 int ensure_dir(const char* dir) {
     if (int rc = net_refuse_link(dir)) return rc;
-    if (file_kind(dir) == 0) file_mkdir(dir, 1);
+    if (file_kind(dir) == 0) file_mkdir(dir, 0);
     return 0;
 }
 

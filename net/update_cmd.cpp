@@ -279,7 +279,7 @@ struct AdoFile {
 int ado_log(const std::string& target, bool lettered, int installed, const std::string& available_text) {
     say("\nAdo-file update log\n    1.  verifying " + target + " is writeable\n");
     if (int rc = file_dir_writable(target.c_str(), false)) {
-        file_mkdir(target.c_str(), 1);
+        file_mkdir(target.c_str(), 0);
         if ((rc = file_dir_writable(target.c_str(), true)) != 0) return rc;
     }
     const std::string letters = "_abcdefghijklmnopqrstuvwxyz0123456789";
@@ -288,7 +288,7 @@ int ado_log(const std::string& target, bool lettered, int installed, const std::
             std::string sub = target + c + "/";
             if (int rc = net_refuse_link(sub.c_str())) return rc;
             if (file_dir_writable(sub.c_str(), false)) {
-                file_mkdir(sub.c_str(), 1);
+                file_mkdir(sub.c_str(), 0);
                 if (int rc = file_dir_writable(sub.c_str(), true)) return rc;
             }
         }
@@ -396,6 +396,9 @@ int update_ado(const Options& o, const char* target_dir, bool lettered) {
         if (out_hyper_to_page()) out_hyper_rule();
         return 0;
     }
+    // A missing target is made here with the default mode, before the lock
+    // is put into it.
+    if (file_kind(target.c_str()) == 0) file_mkdir(target.c_str(), 0);
     if (int rc = file_lock_dir(target.c_str(), true)) return rc;
     int rc = ado_log(target, lettered, installed, available_text);
     file_unlock_dir(target.c_str());

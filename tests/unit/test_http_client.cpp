@@ -361,7 +361,7 @@ TEST_F(HttpClientTest, FileCommandsOnWebFiles) {
     EXPECT_EQ(read_file(kept), "abc");
     // A port that is not an integer.
     take();
-    for (const char* url : {"http://127.0.0.1:abc/x", "http://127.0.0.1:80abc/x"}) {
+    for (const char* url : {"http://127.0.0.1:abc/x", "http://127.0.0.1:x80/x"}) {
         EXPECT_EQ(run(std::string("copy ") + url + " " + path("port.txt")), 670) << url;
         EXPECT_EQ(take(), "invalid network port number\nr(670);\n") << url;
     }

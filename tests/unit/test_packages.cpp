@@ -477,14 +477,16 @@ TEST_F(NetTest, TwoSessionsKeepTheRecordWhole) {
                    "d Package " + std::to_string(i) + "\nf p" + std::to_string(i) + ".ado\n");
     for (int i = 1; i <= ROUNDS; ++i) write_file(site_ + "p" + std::to_string(i) + ".ado", "x\n");
     ASSERT_EQ(run("net from " + site_), 0);
+    // The commands that failed otherwise than expected, with their codes.
     auto rounds = [&]() {
-        int unexpected = 0;
+        std::string unexpected;
         for (int i = 1; i <= ROUNDS; ++i) {
             const std::string pkg = "pkg" + std::to_string(i);
             for (const std::string& command : {"net install " + pkg, "ado uninstall " + pkg, "net install " + pkg}) {
                 const int rc = run(command);
                 // 111: the other session had uninstalled the package first.
-                if (rc != 0 && rc != 689 && !(rc == 111 && command[0] == 'a')) ++unexpected;
+                if (rc != 0 && rc != 689 && !(rc == 111 && command[0] == 'a'))
+                    unexpected += command + ": " + std::to_string(rc) + "\n";
             }
         }
         return unexpected;
@@ -496,16 +498,17 @@ TEST_F(NetTest, TwoSessionsKeepTheRecordWhole) {
         // The second session takes temporary names of its own, as a
         // process started apart would.
         file_temp_init();
-        const int unexpected = rounds();
+        const std::string unexpected = rounds();
         file_temp_erase_marker();
-        _exit(std::min(unexpected, 100));
+        write_file(path("child.txt"), unexpected);
+        _exit(0);
     }
-    const int here = rounds();
+    const std::string here = rounds();
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(here, 0) << take();
+    EXPECT_EQ(read_file(path("child.txt")), "");
+    EXPECT_EQ(here, "");
     // Every recorded file is there, every installed file is recorded once.
     std::map<std::string, int> recorded;
     const std::string trk = read_file(kjrplus() + "orvex.trk");
