@@ -474,6 +474,8 @@ const SetEntry k_settings[] = {
     {"httpproxyport", 10, set_proxy_port, nullptr, nullptr, 0, 0, 0},
     {"timeout1", 8, set_int, nullptr, &g_set.timeout1, SET_END, 1, 32000},
     {"timeout2", 8, set_int, nullptr, &g_set.timeout2, SET_END, 1, 32000},
+    {"timeout3", 8, set_int, nullptr, &g_set.timeout3, SET_END, 1, 32000},
+    {"httpheaders", 11, set_int, nullptr, &g_set.httpheaders, SET_END, 10, 32000},
     {"httpproxyhost", 10, set_proxy_host, nullptr, nullptr, 0, 0, 0},
     {"httpproxyuser", 10, set_proxy_user, nullptr, nullptr, 0, 0, 0},
     {"httpproxypw", 11, set_proxy_pw, nullptr, nullptr, 0, 0, 0},

@@ -11,6 +11,8 @@ struct Settings {
     int pivot = 1;
     unsigned char getsockopt = 1, checksum = 1, netdebug = 0;
     int timeout1 = 120, timeout2 = 300;   // connect and receive time-outs, seconds
+    int timeout3 = 3600;                  // a whole web transfer, seconds
+    int httpheaders = 1000;               // header lines a web response may send
     unsigned char type = 'f';             // default storage type of new variables
     unsigned char plot = 1;
     char prefix[256] = {};                // put in front of relative using-file names

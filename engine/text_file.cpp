@@ -181,17 +181,19 @@ int file_copy_text(const char* source, const char* destination, bool report) {
 }
 
 int file_dir_writable(const char* dir, bool report) {
-    std::string name;
-    for (int i = 1; i <= PROBE_NAMES && name.empty(); ++i) {
-        std::string candidate = probe_name(dir, i);
-        if (!file_exists(candidate.c_str())) name = candidate;
-    }
     bool ok = false;
-    TextFile t;
-    if (!name.empty() && !file_text_open(&t, name.c_str(), TEXT_WRITE, false)) {
+    for (int i = 1; i <= PROBE_NAMES; ++i) {
+        std::string name = probe_name(dir, i);
+        if (file_exists(name.c_str())) continue;
+        TextFile t;
+        // A probe of another process may have taken the name meanwhile (and
+        // erased it again): the next name is tried. In a directory that
+        // cannot be written every name fails at once.
+        if (file_text_open(&t, name.c_str(), TEXT_WRITE, false)) continue;
         bool wrote = file_text_write(&t, name.c_str()) == 0;
         ok = !file_text_close(&t) && wrote;
         ok = file_erase(name.c_str()) == 0 && ok;
+        break;
     }
     if (ok) return 0;
     if (report) say(std::string("cannot write in directory ") + dir + "\n");
@@ -209,7 +211,10 @@ int file_lock_dir(const char* dir, bool create) {
     }
     char lock[PATH_BUF];
     file_path_join(lock, dir, "locked");
-    if (file_exists(lock)) {
+    // The lock file is created exclusively: of two processes that look at
+    // once, only one creates it, and the other is told the directory is busy.
+    int fd = file_exists(lock) ? -602 : open_name(lock, FOPEN_WRITE | FOPEN_PUBLIC | FOPEN_QUIET);
+    if (fd == -602) {
         say(std::string("directory ") + dir + " is\n");
         say("being updated by another user or process\n");
         say("\n");
@@ -220,8 +225,7 @@ int file_lock_dir(const char* dir, bool create) {
         say(std::string("past -- erase the file ") + lock + "\n");
         return 689;
     }
-    int fd = open_name(lock, FOPEN_WRITE | FOPEN_PUBLIC);
-    if (fd < 0) return -fd;
+    if (fd < 0) return file_error(-fd, lock);
     bool wrote = file_write(fd, "locked", 6) == 6;
     if (file_close(fd) != 0 || !wrote) {
         file_erase(lock);

@@ -64,6 +64,8 @@ int parse_address(const char* address, HttpRequest* req) {
     req->host[h] = 0;
     if (*p == ':') {
         ++p;
+        // A port that does not start with a digit is not an integer.
+        if (*p && *p != '/' && !is_digit(*p)) return NET_BAD_PORT;
         if (is_digit(*p)) {
             long port = 0;
             while (is_digit(*p)) {

@@ -12,6 +12,7 @@
 #include "engine/parser.h"
 #include "engine/sysdir.h"
 #include "engine/tempfiles.h"
+#include "engine/text_file.h"
 #include "engine/tokenizer.h"
 #include "net/file_arg.h"
 #include "net/net_cmds.h"
@@ -105,6 +106,7 @@ int read_selection(PackageSelection* sel, bool required) {
 
 // The options after the selection: find() (list and describe) and from().
 int read_options(bool find_allowed, std::string* find, char* dir) {
+    if (int rc = net_expect_options()) return rc;
     syn_accept_options_only();
     if (int rc = syn_parse_std()) return rc;
     char text[PATH_BUF] = {};
@@ -188,27 +190,40 @@ int ado_uninstall() {
     char dir[PATH_BUF];
     if (int rc = read_options(false, &find, dir)) return rc;
     PackageDesc chosen;
-    int matches = 0;
-    int rc = net_trk_each(dir, [&](PackageDesc& pkg) {
-        if (!selected(sel, pkg)) return 0;
-        if (++matches > 1) return 111;
-        chosen = pkg;
-        return sel.name[0] ? 0 : -3;
-    });
-    if (rc == 111) {
-        say("criterion matches more than one package\n");
-        return 111;
-    }
-    if (rc > 0) return rc;
-    if (matches == 0) {
-        if (page) {
-            say("package not found\n");
+    // The one entry the selection names; 0 or the code after its message.
+    auto choose = [&]() {
+        int matches = 0;
+        int rc = net_trk_each(dir, [&](PackageDesc& pkg) {
+            if (!selected(sel, pkg)) return 0;
+            if (++matches > 1) return 111;
+            chosen = pkg;
+            return sel.name[0] ? 0 : -3;
+        });
+        if (rc == 111) {
+            say("criterion matches more than one package\n");
             return 111;
         }
-        return err_not_found("package");
+        if (rc > 0) return rc;
+        if (matches == 0) {
+            if (page) {
+                say("package not found\n");
+                return 111;
+            }
+            return err_not_found("package");
+        }
+        return 0;
+    };
+    if (int rc = choose()) return rc;
+    // The record is read again and changed under the folder's lock, so that
+    // another session's install or uninstall cannot come between.
+    if (int rc = file_lock_dir(dir, false)) return rc;
+    int rc = choose();
+    if (!rc) {
+        net_show_pkg(chosen, PKG_SHOW_FULL | PKG_SHOW_INSTALLED | PKG_SHOW_NO_INDEX);
+        rc = net_trk_remove(&chosen, dir);
     }
-    net_show_pkg(chosen, PKG_SHOW_FULL | PKG_SHOW_INSTALLED | PKG_SHOW_NO_INDEX);
-    if ((rc = net_trk_remove(&chosen, dir)) != 0) return rc;
+    file_unlock_dir(dir);
+    if (rc) return rc;
     say("\n(package uninstalled)\n");
     if (page) out_hyper_rule();
     return 0;

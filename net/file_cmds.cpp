@@ -1,5 +1,7 @@
 // The file commands copy (cp), mkdir and checksum, and the reading of a
 // file-name argument that they share with the site commands.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +17,7 @@
 #include "net/file_arg.h"
 #include "net/http.h"
 #include "net/net_cmds.h"
+#include "net/net_site.h"
 
 namespace {
 
@@ -79,7 +82,17 @@ int write_sum_file(const std::string& name, const FileChecksum& sum, bool replac
     return file_output_commit(&out);
 }
 
+// Opens a new directory to every user; 0, or 1 on failure.
+int make_public_dir(const char* dir) {
+    char native[PATH_BUF];
+    file_native_path(dir, native);
+    return chmod(native, 0777) == 0 ? 0 : 1;
+}
+
 }  // namespace
+
+// File names and addresses are words of 1 to this many characters.
+constexpr size_t FILE_ARG_MAX = 255;
 
 int net_check_file_arg(char* dest, int size, bool site_command) {
     const char* token = tok_next(TOK_FILENAME);
@@ -92,14 +105,14 @@ int net_check_file_arg(char* dest, int size, bool site_command) {
         word.assign(g_tok.token_start, end);
     }
     const size_t n = word.size();
-    if (n >= 1 && n < static_cast<size_t>(size) && n < static_cast<size_t>(TOKEN_SIZE - 2) && word != ",") {
+    if (n >= 1 && n <= FILE_ARG_MAX && n < static_cast<size_t>(size) && word != ",") {
         tok_copy_bounded(dest, word.c_str(), size);
         return 0;
     }
     if (!site_command) return err_report(ERR_SYNTAX);
     OutStyleGuard style(STYLE_ERROR);
     std::string shown = n == 0 ? "<nothing>" : word.substr(0, 19) + "..." + word.substr(n > 15 ? n - 15 : 0);
-    out_hyper_plain(("The file or URL specified, " + shown + ", is invalid\n").c_str());
+    out_hyper_plain(("The file or URL specified, " + net_inert(shown) + ", is invalid\n").c_str());
     return 198;
 }
 
@@ -132,7 +145,9 @@ int cmd_mkdir(int) {
     if (int rc = parse_options_only()) return rc;
     const bool pub = syn_opt_present("public", 3, 0) == 1;
     if (int rc = syn_opts_check()) return rc;
-    if (file_mkdir(dir, pub)) {
+    // Made with the default mode; public asks for a directory every user
+    // may write in: 0777 whatever the umask.
+    if (file_mkdir(dir, 0) || (pub && make_public_dir(dir))) {
         OutStyleGuard style(STYLE_ERROR);
         out_text("could not create directory ");
         out_text(dir);

@@ -36,6 +36,9 @@ constexpr unsigned TRACE_FIONBIO = 0x5421;
 
 int64_t elapsed_s(int64_t start_ms) { return (plat_monotonic_ms() - start_ms) / 1000; }
 
+// When the transfer under way must end; 0 outside a transfer.
+int64_t s_deadline_ms = 0;
+
 // 0, or the resolver's error.
 int lookup_host(const char* host, uint32_t* address) {
     if (s_host_cache.name[0] && std::strcmp(s_host_cache.name, host) == 0 &&
@@ -104,7 +107,7 @@ int connect_wait(int socket, uint32_t address, int port) {
             return 0;
         }
         sys_poll_step();
-        if (elapsed_s(start) >= g_set.timeout1) return NET_WAIT_TIMEOUT;
+        if (elapsed_s(start) >= g_set.timeout1 || net_transfer_expired()) return NET_WAIT_TIMEOUT;
     }
 }
 
@@ -206,6 +209,33 @@ int net_send_request(HttpRequest* req) {
     return net_sticky_status;
 }
 
+// One GET: the host looked up, the connection, the request and the
+// response; 0 or a NetStatus.
+int http_get(HttpRequest* req, int report) {
+    out_status_line("looking up host...");
+    const bool proxy = g_proxy.use_proxy;
+    const char* host = proxy ? g_proxy.host : req->host;
+    int port = proxy ? g_proxy.port : req->port;
+    uint32_t address = 0;
+    int err = lookup_host(host, &address);
+    if (err) {
+        net_trace("gethostbyname: error %d\n", err);
+        out_status_line(nullptr);
+        return fail(proxy ? NET_PROXY_NOT_FOUND : NET_HOST_NOT_FOUND);
+    }
+    int status = net_connect(&req->socket, address, port, report);
+    if (status) {
+        out_status_line(nullptr);
+        return status;
+    }
+    status = net_send_request(req);
+    if (!status) status = net_read_response(req);
+    out_status_line(nullptr);
+    close_socket(req->socket);
+    req->socket = -1;
+    return status;
+}
+
 }  // namespace
 
 void net_trace(const char* fmt, ...) {
@@ -218,9 +248,11 @@ void net_trace(const char* fmt, ...) {
     out_hyper_plain(text);
 }
 
+bool net_transfer_expired() { return s_deadline_ms && plat_monotonic_ms() >= s_deadline_ms; }
+
 int net_wait_step(int socket, bool write, int64_t start_ms, int limit) {
     if (sys_poll_step()) return NET_WAIT_BREAK;
-    if (elapsed_s(start_ms) >= limit) return NET_WAIT_TIMEOUT;
+    if (elapsed_s(start_ms) >= limit || net_transfer_expired()) return NET_WAIT_TIMEOUT;
     plat_sock_wait(socket, write, NET_WAIT_MS);
     return 0;
 }
@@ -257,26 +289,9 @@ int net_http_init(HttpRequest* request) {
 
 int net_http_get(HttpRequest* req, int report) {
     if (g_set.debug) report = 1;
-    out_status_line("looking up host...");
-    const bool proxy = g_proxy.use_proxy;
-    const char* host = proxy ? g_proxy.host : req->host;
-    int port = proxy ? g_proxy.port : req->port;
-    uint32_t address = 0;
-    int err = lookup_host(host, &address);
-    if (err) {
-        net_trace("gethostbyname: error %d\n", err);
-        out_status_line(nullptr);
-        return fail(proxy ? NET_PROXY_NOT_FOUND : NET_HOST_NOT_FOUND);
-    }
-    int status = net_connect(&req->socket, address, port, report);
-    if (status) {
-        out_status_line(nullptr);
-        return status;
-    }
-    status = net_send_request(req);
-    if (!status) status = net_read_response(req);
-    out_status_line(nullptr);
-    close_socket(req->socket);
-    req->socket = -1;
+    s_deadline_ms = plat_monotonic_ms() + int64_t{1000} * g_set.timeout3;
+    int status = http_get(req, report);
+    s_deadline_ms = 0;
     return status;
 }
+

@@ -142,6 +142,7 @@ int read_body(HttpRequest* req, int64_t length) {
 int net_recv_wait(int socket, char* buffer, int size) {
     int64_t start = plat_monotonic_ms();
     for (;;) {
+        if (net_transfer_expired()) return NET_WAIT_TIMEOUT;
         long n = plat_sock_recv(socket, buffer, static_cast<size_t>(size));
         if (n >= 0) return static_cast<int>(n);
         int err = plat_sock_error();
@@ -211,11 +212,20 @@ int net_read_response(HttpRequest* req) {
     const bool redirect = status != 0;
     if (redirect) net_redirect_location[0] = 0;
     int64_t length = 0;
+    // The header block is bounded, so that a server cannot hold the client
+    // with an endless stream of header lines.
+    int header_lines = 0;
+    int64_t header_bytes = 0;
     for (;;) {
         if (g_interp.break_flag) return fail(NET_BREAK);
         rc = read_line_traced(req);
         if (rc) return rc;
         if (s_line[0] == '\r' || s_line[0] == '\n') break;
+        header_bytes += static_cast<int64_t>(std::strlen(s_line));
+        if (++header_lines > g_set.httpheaders || header_bytes > NET_HEADER_BYTES) {
+            net_trace("header block too long\n");
+            return fail(NET_BAD_STATUS_LINE);
+        }
         if (redirect) {
             if (header_is(s_line, "location: ")) {
                 char* loc = s_line + 10;

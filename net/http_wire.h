@@ -22,6 +22,15 @@ void net_trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // passed since start_ms, else 0.
 int net_wait_step(int socket, bool write, int64_t start_ms, int limit);
 
+// The response's header block ends within the setting httpheaders' lines
+// and within this many bytes; past either bound the response is refused.
+constexpr int NET_HEADER_BYTES = 256 * 1024;
+
+// True once the transfer under way has taken the setting timeout3's
+// seconds: every wait then ends as a time-out, however the server paces
+// its bytes.
+bool net_transfer_expired();
+
 // Receives up to size bytes, waiting at most timeout2 seconds for them;
 // the count (0 when the server closed the connection) or a NET_WAIT_ value.
 int net_recv_wait(int socket, char* buffer, int size);

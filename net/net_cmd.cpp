@@ -65,7 +65,7 @@ bool absolute_location(char* loc) {
 }
 
 void site_failed(const char* loc) {
-    out_hyper_emph(loc);
+    out_hyper_emph(net_inert(loc).c_str());
     say(" either\n");
     if (is_location_url(loc)) {
         say("  1)  is not a valid URL, or\n");
@@ -114,8 +114,8 @@ int net_cd() {
             } else {
                 return err_report(ERR_SYNTAX);
             }
-        } else {
-            file_path_join(target, g_net_site, path);
+        } else if (int rc = net_join_below_top(target, g_net_site, path)) {
+            return rc;
         }
     }
     return net_set_site(target, true);
@@ -134,14 +134,15 @@ int net_link() {
         const bool absolute = is_location_url(where) || where[0] == '/' || where[0] == '\\' ||
                               (std::isalpha(static_cast<unsigned char>(where[0])) && where[1] == ':');
         if (absolute) std::snprintf(target, sizeof target, "%s", where);
-        else file_path_join(target, g_net_site, where);
+        else if (int rc = net_join_below_top(target, g_net_site, where)) return rc;
         return net_set_site(target, true);
     }
-    return err_not_found(name);
+    return err_not_found(net_inert(name).c_str());
 }
 
 // The options of describe: from(location), one word.
 int from_option(char* site) {
+    if (int rc = net_expect_options()) return rc;
     syn_accept_options_only();
     if (int rc = syn_parse_std()) return rc;
     site[0] = '\0';
@@ -348,8 +349,8 @@ int remote_help(const char* text) {
         std::string topic = std::string(line + 3).substr(0, 36);
         char folder[PATH_BUF], next[PATH_BUF];
         file_split_path(where, folder, nullptr);
-        file_path_join(next, folder, (topic + ".hlp").c_str());
         file_text_close(&file);
+        if (int rc = net_join_inside(next, folder, (topic + ".hlp").c_str(), "help file")) return rc;
         say(net_site_markup(where) + " redirects to " + net_site_markup(next) + "\n\n");
         std::snprintf(where, sizeof where, "%s", next);
         if (int rc = open_remote_help(where, temp, &file)) return rc;
@@ -471,6 +472,11 @@ int net_expect_end() {
     return *g_tok.cursor ? err_report(ERR_SYNTAX) : 0;
 }
 
+int net_expect_options() {
+    while (*g_tok.cursor == ' ') ++g_tok.cursor;
+    return *g_tok.cursor && *g_tok.cursor != ',' ? err_report(ERR_SYNTAX) : 0;
+}
+
 void net_today(char* buffer) {
     std::time_t now = std::time(nullptr);
     std::tm t{};
@@ -486,9 +492,10 @@ int net_set_site(const char* location, bool show) {
         const std::string typed(loc);
         file_sysdir_path(loc);
         if (!absolute_location(loc)) {
-            say(typed + " is not an absolute path or a URL\n");
+            say(net_inert(typed) + " is not an absolute path or a URL\n");
             return 198;
         }
+        if (int rc = net_check_location(loc)) return rc;
     }
     if (!g_net_site_read || std::strcmp(loc, g_net_site) != 0) {
         char toc_name[PATH_BUF], temp[PATH_BUF];
@@ -507,7 +514,7 @@ int net_set_site(const char* location, bool show) {
         file_erase(temp);
         if (rc) return rc;
         if (g_site_toc.off) {
-            say(std::string(loc) + " is temporarily unavailable\n");
+            say(net_inert(loc) + " is temporarily unavailable\n");
             return 696;
         }
         std::snprintf(g_net_site, sizeof g_net_site, "%s", loc);
@@ -519,7 +526,7 @@ int net_set_site(const char* location, bool show) {
 int net_load_pkg(const char* site, const char* name, PackageDesc* pkg) {
     net_pkg_clear(pkg);
     char where[PATH_BUF], folder[PATH_BUF], file[PATH_BUF];
-    file_path_join(where, site, name);
+    if (int rc = net_join_inside(where, site, name, "package")) return rc;
     file_split_path(where, folder, file);
     pkg->site = net_pkg_store(pkg, folder);
     pkg->name = net_pkg_store(pkg, file);
@@ -541,9 +548,9 @@ int net_load_pkg(const char* site, const char* name, PackageDesc* pkg) {
     file_erase(temp);
     if (rc) {
         say("could not load ");
-        out_hyper_emph(file);
+        out_hyper_emph(net_inert(file).c_str());
         say(" from ");
-        out_hyper_emph(folder);
+        out_hyper_emph(net_inert(folder).c_str());
         say("\n");
     }
     return rc;

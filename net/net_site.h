@@ -2,6 +2,9 @@
 // net, ado and the installer.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "engine/limits.h"
 #include "net/pkg_files.h"
 
@@ -33,6 +36,35 @@ int net_read_name(char* out, int size, bool pkg);
 void net_pkg_file_name(char* name, int size);
 // 0 when nothing but blanks is left on the line, else invalid syntax.
 int net_expect_end();
+// 0 when nothing but blanks, or options after a comma, are left on the
+// line, else invalid syntax.
+int net_expect_options();
+
+// The text with every control character shown as "?", for messages that
+// repeat names and texts from outside (sites, files, typed words).
+std::string net_inert(std::string_view text);
+// The lowest level a relative name reaches from its starting folder: 0
+// when it never climbs above it, -k when its ".." parts climb k levels.
+int net_climb_depth(const char* name);
+// The number of folders of a location below its top (the host of an
+// address, the root of a folder).
+int net_location_depth(const char* location);
+// Joins a name read from a site (a package file, a contents entry) to the
+// site's folder or address; what names it in the message. 0, or 198 after
+// the message when the name climbs above that folder.
+int net_join_inside(char* out, const char* site, const char* name, const char* what);
+// Joins a path to move to (net cd, a link of the site) to the site; each
+// leading "../" climbs a level, but never above the site's top: 0, or 198
+// after the message, so a joined address keeps its host and a joined
+// folder stays absolute.
+int net_join_below_top(char* out, const char* site, const char* path);
+// 0 when the ".." parts of a location stay below its top, else 198 after
+// the message.
+int net_check_location(const char* location);
+
+// 0 when the folder is no symbolic link (or is missing); 603 after a
+// message naming it when it is one, so nothing is installed through it.
+int net_refuse_link(const char* dir);
 
 // Makes a location the current site, reading its table of contents, and
 // with show lists it; 0 or a return code.

@@ -84,7 +84,7 @@ int download(std::vector<Incoming>& files) {
         file_next_temp_name(temp);
         if (int rc = file_copy_checked(f.source.c_str(), temp, 0)) {
             say("could not copy ");
-            out_hyper_emph(f.source.c_str());
+            out_hyper_emph(net_inert(f.source).c_str());
             say("\n");
             return rc;
         }
@@ -147,11 +147,32 @@ int conflicts(std::vector<Incoming>& files, bool replace, const char* pkg_name) 
     return 602;
 }
 
-// Creates a directory when it is missing.
-void ensure_dir(const char* dir) {
-    if (file_kind(dir) == 0) file_mkdir(dir, 1);
+// Creates a directory with the default mode when it is missing; 0, or the
+// refusal of a folder that is a symbolic link (it would carry the files
+// elsewhere).
+int ensure_dir(const char* dir) {
+    if (int rc = net_refuse_link(dir)) return rc;
+    if (file_kind(dir) == 0) file_mkdir(dir, 0);
+    return 0;
 }
 
+// The letter folder of an installation file.
+std::string letter_dir(const char* ado_dir, const std::string& name) {
+    char letter[PATH_BUF];
+    file_path_join(letter, ado_dir, name.substr(0, 1).c_str());
+    return letter;
+}
+
+// The ado folder and its parent, created when missing; 0 or a code.
+int prepare_ado_dir(const char* ado_dir) {
+    char parent[PATH_BUF];
+    file_split_path(ado_dir, parent, nullptr);
+    if (int rc = ensure_dir(parent)) return rc;
+    return ensure_dir(ado_dir);
+}
+
+// The letter folders of the files to install and the folder of ancillary
+// files; 0 or a code.
 int prepare_dirs(const std::vector<Incoming>& files, const char* ado_dir, const char* other_dir) {
     bool installs = false, ancillary = false;
     for (const Incoming& f : files) {
@@ -159,16 +180,11 @@ int prepare_dirs(const std::vector<Incoming>& files, const char* ado_dir, const 
         (f.install ? installs : ancillary) = true;
     }
     if (installs) {
-        char parent[PATH_BUF];
-        file_split_path(ado_dir, parent, nullptr);
-        ensure_dir(parent);
-        ensure_dir(ado_dir);
         for (const Incoming& f : files) {
             if (!f.install || f.same) continue;
-            char letter[PATH_BUF];
-            file_path_join(letter, ado_dir, f.name.substr(0, 1).c_str());
-            ensure_dir(letter);
-            if (int rc = file_dir_writable(letter, true)) return rc;
+            const std::string letter = letter_dir(ado_dir, f.name);
+            if (int rc = ensure_dir(letter.c_str())) return rc;
+            if (int rc = file_dir_writable(letter.c_str(), true)) return rc;
         }
     }
     if (ancillary) {
@@ -210,19 +226,22 @@ int trk_entry(const PackageDesc& pkg, const std::vector<Incoming>& files, Packag
 int install_files(const PackageDesc& pkg, const std::vector<Incoming>& files, const char* ado_dir) {
     PackageDesc entry;
     if (int rc = trk_entry(pkg, files, &entry)) return rc;
-    if (int rc = file_lock_dir(ado_dir, false)) return rc;
     const int saved_break = g_interp.break_enabled;
     g_interp.break_enabled = 0;
     say("installing into ");
     out_hyper_emph(ado_dir);
     say("...\n");
     out_flush();
-    int rc = net_trk_add(ado_dir, &entry);
+    // Under the lock the letter folders are looked at once more: none may
+    // have become a link since they were prepared.
+    int rc = 0;
+    for (const Incoming& f : files)
+        if (!rc && f.install && !f.same) rc = net_refuse_link(letter_dir(ado_dir, f.name).c_str());
+    if (!rc) rc = net_trk_add(ado_dir, &entry);
     for (const Incoming& f : files) {
         if (rc) break;
         if (f.install && !f.same) rc = put_in_place(f);
     }
-    file_unlock_dir(ado_dir);
     g_interp.break_enabled = saved_break;
     if (rc) return rc;
     say("installation complete.\n");
@@ -257,6 +276,25 @@ int copy_ancillary(const std::vector<Incoming>& files, const char* other_dir) {
     return 0;
 }
 
+// Installs and copies the files that are not there yet; 0 or a code.
+int put_files(const PackageDesc& pkg, const std::vector<Incoming>& files, const char* ado_dir,
+              const char* other_dir) {
+    bool work = false;
+    for (const Incoming& f : files) work = work || !f.same;
+    if (!work) {
+        say("all files already exist and are up-to-date.\n");
+        return 0;
+    }
+    if (int rc = prepare_dirs(files, ado_dir, other_dir)) return rc;
+    prog_discard_ado();
+    bool installs = false, ancillary = false;
+    for (const Incoming& f : files) (f.install ? installs : ancillary) = true;
+    if (installs)
+        if (int rc = install_files(pkg, files, ado_dir)) return rc;
+    if (ancillary) return copy_ancillary(files, other_dir);
+    return 0;
+}
+
 }  // namespace
 
 int net_install(bool install) {
@@ -279,6 +317,7 @@ int net_install(bool install) {
         say("\n");
     }
     net_pkg_file_name(name, sizeof name);
+    if (int rc = net_expect_options()) return rc;
     syn_accept_options_only();
     if (int rc = syn_parse_std()) return rc;
     const bool all = syn_opt_present("all", 3, 0) == 1;
@@ -308,19 +347,17 @@ int net_install(bool install) {
         f.name = install_name(pkg.file(i));
         if (f.name.empty()) {
             OutStyleGuard style(STYLE_ERROR);
-            out_hyper_plain((std::string("package file ") + pkg.file(i) +
+            out_hyper_plain(("package file " + net_inert(pkg.file(i)) +
                              " does not name a plain file; package not installed\n")
                                 .c_str());
             return 198;
         }
         char where[PATH_BUF];
-        file_path_join(where, pkg.site_text(), pkg.file(i));
+        if (int rc = net_join_inside(where, pkg.site_text(), pkg.file(i), "package file")) return rc;
         f.source = where;
         f.install = net_file_is_ado_hlp(pkg.file(i)) == 1;
         if (f.install) {
-            char letter[PATH_BUF];
-            file_path_join(letter, ado_dir, f.name.substr(0, 1).c_str());
-            file_path_join(where, letter, f.name.c_str());
+            file_path_join(where, letter_dir(ado_dir, f.name).c_str(), f.name.c_str());
         } else {
             file_path_join(where, other_dir, f.name.c_str());
         }
@@ -332,23 +369,21 @@ int net_install(bool install) {
     say(" consistency and verifying not already installed...\n");
     out_flush();
     int rc = download(files);
+    bool installs = false;
+    for (const Incoming& f : files) installs = installs || f.install;
+    // The ado folder stays locked from the comparison with what is there to
+    // the change of its record, so that another session's install or
+    // uninstall cannot come between them.
+    bool locked = false;
+    if (!rc && installs && (rc = prepare_ado_dir(ado_dir)) == 0) locked = (rc = file_lock_dir(ado_dir, false)) == 0;
     if (!rc) rc = conflicts(files, replace, pkg.name_text());
     if (rc) {
+        if (locked) file_unlock_dir(ado_dir);
         say("(no action taken)\n");
         return rc;
     }
-    bool work = false;
-    for (const Incoming& f : files) work = work || !f.same;
-    if (!work) {
-        say("all files already exist and are up-to-date.\n");
-        return 0;
-    }
-    if ((rc = prepare_dirs(files, ado_dir, other_dir)) != 0) return rc;
-    prog_discard_ado();
-    bool installs = false, ancillary = false;
-    for (const Incoming& f : files) (f.install ? installs : ancillary) = true;
-    if (installs && (rc = install_files(pkg, files, ado_dir)) != 0) return rc;
-    if (ancillary && (rc = copy_ancillary(files, other_dir)) != 0) return rc;
-    if (page) out_hyper_rule();
-    return 0;
+    rc = put_files(pkg, files, ado_dir, other_dir);
+    if (locked) file_unlock_dir(ado_dir);
+    if (!rc && page) out_hyper_rule();
+    return rc;
 }

@@ -8,6 +8,7 @@
 #include "engine/file_layer.h"
 #include "engine/interp_state.h"
 #include "engine/output.h"
+#include "net/net_site.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ void install_file_line(const PackageDesc& pkg, int i, int mode) {
     const char* name = pkg.file(i);
     out_hyper_blanks(6);
     const bool help_file = std::strlen(name) > 4 && std::strcmp(name + std::strlen(name) - 4, ".hlp") == 0;
-    if (out_hyper_to_page() && help_file && linkable(name)) {
+    if (out_hyper_to_page() && help_file && linkable(name) && net_climb_depth(name) == 0) {
         char link[2 * PATH_BUF + 32];
         if (mode & PKG_SHOW_HINTS) {
             char where[PATH_BUF];
@@ -217,8 +218,10 @@ int full_page(const PackageDesc& pkg, int mode) {
 
 }  // namespace
 
-std::string net_site_markup(const char* text) {
-    if (!out_hyper_to_page()) return text;
+std::string net_site_markup(const char* raw) {
+    const std::string inert = net_inert(raw);
+    if (!out_hyper_to_page()) return inert;
+    const char* text = inert.c_str();
     std::string out;
     for (const char* p = text; *p; ++p) {
         if (*p != '@') {

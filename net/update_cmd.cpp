@@ -100,7 +100,9 @@ int read_options(Options* o, bool into_ok, int class_minimum, bool name_ok, bool
     syn_opt_text("from", 4, o->from, PATH_BUF, 1);
     if (into_ok) syn_opt_text("into", 4, o->into, PATH_BUF, 1);
     if (class_minimum > 0) {
-        int k = syn_opt_find("class", class_minimum, false);
+        // class alone, or class(name).
+        int k = syn_opt_find("class", class_minimum, true);
+        if (k == 0 && syn_opt_find("class", class_minimum, false) > 0) o->class_flag = true;
         if (k > 0) {
             o->class_flag = true;
             char arg[PATH_BUF];
@@ -139,7 +141,7 @@ void show_message(const char* file) {
         while (file_text_getline(&t, line, sizeof line) > 0) {
             std::string s(line);
             if (s.size() > 78) s.resize(MSG_LINE_CUT);
-            say("    " + s + "\n");
+            say("    " + net_inert(s) + "\n");
         }
         file_text_close(&t);
     }
@@ -264,7 +266,7 @@ int check_digest(const std::string& file, const std::string& expected, const std
     if (expected.empty() && !net_update_signed()) return 0;
     if (!expected.empty() && net_sha256_file(file.c_str()) == expected) return 0;
     OutStyleGuard style(STYLE_ERROR);
-    out_hyper_plain(("file transmission error (checksums do not match)\n" + shown + " not installed\n").c_str());
+    out_hyper_plain(("file transmission error (checksums do not match)\n" + net_inert(shown) + " not installed\n").c_str());
     return 639;
 }
 
@@ -277,15 +279,16 @@ struct AdoFile {
 int ado_log(const std::string& target, bool lettered, int installed, const std::string& available_text) {
     say("\nAdo-file update log\n    1.  verifying " + target + " is writeable\n");
     if (int rc = file_dir_writable(target.c_str(), false)) {
-        file_mkdir(target.c_str(), 1);
+        file_mkdir(target.c_str(), 0);
         if ((rc = file_dir_writable(target.c_str(), true)) != 0) return rc;
     }
     const std::string letters = "_abcdefghijklmnopqrstuvwxyz0123456789";
     if (lettered) {
         for (char c : letters) {
             std::string sub = target + c + "/";
+            if (int rc = net_refuse_link(sub.c_str())) return rc;
             if (file_dir_writable(sub.c_str(), false)) {
-                file_mkdir(sub.c_str(), 1);
+                file_mkdir(sub.c_str(), 0);
                 if (int rc = file_dir_writable(sub.c_str(), true)) return rc;
             }
         }
@@ -305,16 +308,17 @@ int ado_log(const std::string& target, bool lettered, int installed, const std::
         // Names are checked before anything is fetched or written.
         if (!plain_name(e.name)) {
             OutStyleGuard style(STYLE_ERROR);
-            out_hyper_plain(("contents entry " + e.path + " does not name a plain file; nothing installed\n").c_str());
+            out_hyper_plain((net_inert("contents entry " + e.path) + " does not name a plain file; nothing installed\n").c_str());
             return 198;
         }
+        if (int rc = net_join_inside(where, ado, e.path.c_str(), "contents entry")) return rc;
         files.push_back({e, ""});
     }
     say("    3.  downloading relevant files to temporary area\n");
     for (AdoFile& f : files) {
         out_hyper_blanks(8);
         say("downloading ");
-        emph(f.entry.path);
+        emph(net_inert(f.entry.path));
         say("\n");
         file_path_join(where, ado, f.entry.path.c_str());
         file_next_temp_name(temp);
@@ -392,6 +396,9 @@ int update_ado(const Options& o, const char* target_dir, bool lettered) {
         if (out_hyper_to_page()) out_hyper_rule();
         return 0;
     }
+    // A missing target is made here with the default mode, before the lock
+    // is put into it.
+    if (file_kind(target.c_str()) == 0) file_mkdir(target.c_str(), 0);
     if (int rc = file_lock_dir(target.c_str(), true)) return rc;
     int rc = ado_log(target, lettered, installed, available_text);
     file_unlock_dir(target.c_str());

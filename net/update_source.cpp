@@ -169,7 +169,7 @@ int today_number() {
 }
 
 void not_valid(const char* source, bool web) {
-    say(std::string(source) + " is not a valid update " + (web ? "site\n" : "disk\n"));
+    say(net_inert(source) + " is not a valid update " + (web ? "site\n" : "disk\n"));
 }
 
 // Fetches a file of a source into a new temporary file; 0 or the copy's code.
@@ -332,12 +332,12 @@ int net_update_read_site(const char* location) {
     }
     const bool web = file_is_url(loc);
     if (out_hyper_to_page()) say("\n");
-    say(std::string(web ? "(contacting " : "(examining ") + loc + ")\n");
+    say(std::string(web ? "(contacting " : "(examining ") + net_inert(loc) + ")\n");
     out_flush();
     char where[PATH_BUF], temp[PATH_BUF];
     file_path_join(where, loc, "orvex.upd");
     if (int rc = fetch(where, temp, 0)) {
-        if (web) say(std::string(loc) + " did not respond or is not a valid update site\n");
+        if (web) say(net_inert(loc) + " did not respond or is not a valid update site\n");
         else not_valid(loc, false);
         return rc;
     }
@@ -362,17 +362,17 @@ int net_update_read_site(const char* location) {
         return 610;
     }
     if (off) {
-        say(std::string(loc) + " is temporarily unavailable\n");
+        say(net_inert(loc) + " is temporarily unavailable\n");
         return 696;
     }
     if (files.empty()) {
-        say(std::string(loc) + "\ndoes not contain updates for Orvex 6.0\n");
+        say(net_inert(loc) + "\ndoes not contain updates for Orvex 6.0\n");
         return 610;
     }
     char files_at[PATH_BUF];
     if (web) {
         if (file_is_url(files.c_str())) std::snprintf(files_at, sizeof files_at, "%s", files.c_str());
-        else file_path_join(files_at, loc, files.c_str());
+        else if (int rc = net_join_below_top(files_at, loc, files.c_str())) return rc;
         char key[PATH_BUF];
         net_pref("updatekey", key);
         if (!key[0]) {
@@ -394,7 +394,7 @@ int net_update_read_site(const char* location) {
             not_valid(loc, false);
             return 610;
         }
-        file_path_join(files_at, loc, files.c_str());
+        if (int rc = net_join_below_top(files_at, loc, files.c_str())) return rc;
         s_certified.clear();
     }
     s_signed = web;

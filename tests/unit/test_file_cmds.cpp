@@ -1,6 +1,7 @@
 // Tests of the messages of the file commands and of the file-name argument
 // that they share with the site commands.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -26,6 +27,20 @@ TEST_F(FileCmdsTest, MkdirOfAnExistingDirectory) {
     EXPECT_EQ(take(), "could not create directory " + d + "\nr(693);\n");
 }
 
+// public opens the new directory to every user; without it the umask
+// decides.
+TEST_F(FileCmdsTest, MkdirModes) {
+    const mode_t saved = umask(022);
+    EXPECT_EQ(run("mkdir " + path("plain")), 0);
+    EXPECT_EQ(run("mkdir " + path("open") + "/, public"), 0);
+    umask(saved);
+    struct stat st{};
+    ASSERT_EQ(stat(path("plain").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    ASSERT_EQ(stat(path("open").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
+}
+
 TEST_F(FileCmdsTest, ChecksumPrintsItsLine) {
     write_file(path("abc"), "abc");
     EXPECT_EQ(run("checksum " + path("abc")), 0);
@@ -45,6 +60,9 @@ TEST_F(FileCmdsTest, FileArgumentsOfSiteCommands) {
         {"http://h/x.pkg", 0, "http://h/x.pkg", ""},
         {"", 198, "", "The file or URL specified, <nothing>, is invalid\n"},
         {long_name, 198, "", "The file or URL specified, abcdefghijklmnopqrs...56789ABCDEFGHIJ, is invalid\n"},
+        {std::string(255, 'n'), 0, std::string(255, 'n'), ""},
+        {"abcdefghijklmnopqrs" + std::string(237, 'n'), 198, "",
+         "The file or URL specified, abcdefghijklmnopqrs...nnnnnnnnnnnnnnn, is invalid\n"},
     };
     for (const Case& c : cases) {
         for (bool site : {true, false}) {
@@ -57,6 +75,17 @@ TEST_F(FileCmdsTest, FileArgumentsOfSiteCommands) {
             EXPECT_EQ(take(), c.rc == 0 ? "" : site ? c.message : "invalid syntax\n") << c.line.substr(0, 30);
         }
     }
+}
+
+// A 300-character name: after net from the shortened name, after copy the
+// plain report.
+TEST_F(FileCmdsTest, OverlongNamesInCommands) {
+    const std::string name = "/" + std::string(299, 'q');
+    EXPECT_EQ(run("net from " + name), 198);
+    EXPECT_EQ(take(), "The file or URL specified, /" + std::string(18, 'q') + "..." + std::string(15, 'q') +
+                          ", is invalid\nr(198);\n");
+    EXPECT_EQ(run("copy " + name + " " + path("x")), 198);
+    EXPECT_EQ(take(), "invalid syntax\nr(198);\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/file_layer.h"
 #include "engine/interp_state.h"
@@ -227,6 +228,48 @@ TEST_F(HttpClientTest, SilenceEndsInATimeOut) {
     EXPECT_EQ(net_http_report(NET_TIMEOUT, "x", 0), 2);
 }
 
+// A server that never ends its header block, or sends one byte at a time,
+// is bounded: by the header lines and bytes, and by the whole transfer's
+// time limit.
+TEST_F(HttpClientTest, EndlessHeadersAndTricklesAreCutOff) {
+    struct Case {
+        std::string header;   // one header line, repeated
+        int count;
+    };
+    const Case cases[] = {{"X: y\r\n", 1001}, {"X-" + std::string(2000, 'a') + "\r\n", 140}};
+    for (const Case& c : cases) {
+        std::vector<std::string> pieces = {"HTTP/1.0 200 OK\r\n"};
+        for (int i = 0; i < c.count; ++i) pieces.push_back(c.header);
+        pieces.push_back("\r\nbody");
+        TestHttpServer server({Answer{pieces}});
+        EXPECT_EQ(fetch(server.url("/flood")), NET_BAD_STATUS_LINE) << c.count;
+        EXPECT_EQ(body(), "<missing>");
+    }
+    // Within the bounds the same answer is taken.
+    std::vector<std::string> fine = {"HTTP/1.0 200 OK\r\n"};
+    for (int i = 0; i < 999; ++i) fine.push_back("X: y\r\n");
+    fine.push_back("\r\nbody");
+    TestHttpServer fine_server({Answer{fine}});
+    EXPECT_EQ(fetch(fine_server.url("/fine")), 0);
+    EXPECT_EQ(body(), "body");
+    EXPECT_EQ(run("set httpheaders 10"), 0);
+    EXPECT_EQ(fetch(fine_server.url("/fine")), NET_BAD_STATUS_LINE);
+    EXPECT_EQ(net_http_report(NET_BAD_STATUS_LINE, "x", 0), 674);
+
+    // One byte at a time, each well within timeout2: the whole transfer's
+    // limit ends it as a time-out.
+    std::vector<std::string> trickle = {"HTTP/1.0 200 OK\r\n\r\n"};
+    for (int i = 0; i < 600; ++i) trickle.push_back("x");
+    Answer slow{trickle, [](size_t) { usleep(20000); }};
+    TestHttpServer slow_server({slow});
+    EXPECT_EQ(run("set timeout3 1"), 0);
+    EXPECT_EQ(fetch(slow_server.url("/slow")), NET_TIMEOUT);
+    EXPECT_EQ(body(), "<missing>");
+    take();
+    EXPECT_EQ(run("set timeout3 32001"), 198);
+    EXPECT_EQ(take(), "timeout3 must be between 1 and 32000\nr(198);\n");
+}
+
 TEST_F(HttpClientTest, BreakWhileWaitingEndsQuietly) {
     Answer hang;
     hang.hang = true;
@@ -316,6 +359,12 @@ TEST_F(HttpClientTest, FileCommandsOnWebFiles) {
     EXPECT_EQ(read_file(kept), "keepabc");
     EXPECT_EQ(run("copy " + server.url("/d/abc.dta") + " " + kept + ", replace"), 0);
     EXPECT_EQ(read_file(kept), "abc");
+    // A port that is not an integer.
+    take();
+    for (const char* url : {"http://127.0.0.1:abc/x", "http://127.0.0.1:x80/x"}) {
+        EXPECT_EQ(run(std::string("copy ") + url + " " + path("port.txt")), 670) << url;
+        EXPECT_EQ(take(), "invalid network port number\nr(670);\n") << url;
+    }
 }
 
 }  // namespace

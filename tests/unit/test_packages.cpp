@@ -2,10 +2,15 @@
 // net and news over site folders and a site served on 127.0.0.1, the
 // installer with its record, ado, and the Viewer pages of these commands.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -13,6 +18,7 @@
 #include "engine/macros.h"
 #include "engine/output.h"
 #include "engine/run_facts.h"
+#include "engine/tempfiles.h"
 #include "net/net_site.h"
 #include "net/pkg_files.h"
 #include "net/pkg_show.h"
@@ -308,11 +314,213 @@ TEST_F(NetTest, UnsafeFileNamesAreRefusedBeforeAnyWrite) {
         EXPECT_NE(take().find("does not name a plain file; package not installed"), std::string::npos) << bad;
         EXPECT_EQ(read_file(kjrplus() + "orvex.trk"), "<missing>") << bad;
     }
-    // A path climbing out is installed under its last component only.
+    // A control character in a refused name is shown as "?".
+    write_file(site_ + "evil.pkg", "f a\x1b[31m.ado\n");
+    take();
+    EXPECT_EQ(run("net install evil"), 198);
+    const std::string out = take();
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    EXPECT_NE(out.find("package file a?[31m.ado does not name a plain file"), std::string::npos) << out;
+    // A path leading out of the site and back in is refused all the same.
     write_file(site_ + "climb.pkg", "f ../site/sub/MyProg.ado\n");
     write_file(site_ + "sub/MyProg.ado", "x\n");
-    ASSERT_EQ(run("net install climb"), 0);
-    EXPECT_NE(read_file(kjrplus() + "m/myprog.ado"), "<missing>");
+    EXPECT_EQ(run("net install climb"), 198);
+    EXPECT_EQ(read_file(kjrplus() + "m/myprog.ado"), "<missing>");
+}
+
+// Every file and link under a folder with its content (links not followed).
+std::map<std::string, std::string> tree(const std::string& top) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().string();
+        if (it->is_symlink()) files[name] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_regular_file()) files[name] = read_file(name);
+        else files[name] = "<dir>";
+    }
+    return files;
+}
+
+// Names of a folder site that climb out of it are refused before anything
+// is fetched, for package files, package names, paths to move to and links;
+// nothing anywhere changes.
+TEST_F(NetTest, NamesFromAFolderSiteStayInsideIt) {
+    write_file(path("secret.ado"), "secret");
+    write_file(path("orvex.toc"), "d Top\n");
+    write_file(site_ + "orvex.toc", "d Demo\nl out ../../../../../../.. Out\nl up ../ Up\n");
+    ASSERT_EQ(run("net from " + site_), 0);
+    mkdir(path("other").c_str(), 0755);
+    ASSERT_EQ(run("net set other " + path("other")), 0);
+    struct Case {
+        std::string command;
+        std::string shown;   // start of the refusal
+    };
+    const Case cases[] = {
+        {"net install evil", "package file ../secret.ado climbs above the folder of " + path("site") + "\n"},
+        {"net get evil, all", "package file ../secret.ado climbs above the folder of " + path("site") + "\n"},
+        {"net describe ../secret.ado", "package ../secret.ado climbs above the folder of " + site_},
+        {"net cd sub/../../../../../../../../..", "sub/../../../../../../../../.. climbs above the top of " + site_},
+        {"net link out", "../../../../../../.. climbs above the top of " + site_},
+        {"net from " + site_ + "../../../../../../../../x", site_ + "../../../../../../../../x/ climbs above its top"},
+    };
+    for (const char* line : {"f ../secret.ado\n", "f sub/../../secret.ado\n", "f ..\\secret.ado\n",
+                             "f ./../secret.ado\n"}) {
+        write_file(site_ + "evil.pkg", std::string("d evil\nf sub/myprog.ado\n") + line);
+        take();
+        EXPECT_EQ(run("net install evil, all"), 198) << line;
+        EXPECT_NE(take().find("climbs above the folder of " + path("site") + "\n"), std::string::npos) << line;
+    }
+    write_file(site_ + "evil.pkg", "d evil\nf sub/myprog.ado\nf ../secret.ado\n");
+    const auto with_pkg = tree(dir());
+    for (const Case& c : cases) {
+        take();
+        EXPECT_EQ(run(c.command), 198) << c.command;
+        EXPECT_NE(take().find(c.shown), std::string::npos) << c.command;
+        EXPECT_STREQ(g_net_site, site_.c_str()) << c.command;
+    }
+    EXPECT_EQ(tree(dir()), with_pkg);
+    EXPECT_EQ(read_file(kjrplus() + "orvex.trk"), "<missing>");
+    // Climbing within the site's top stays possible.
+    ASSERT_EQ(run("net link up"), 0);
+    EXPECT_EQ(std::string(g_net_site), dir() + "/");
+}
+
+// The same from a site served on 127.0.0.1: a joined address never leaves
+// the site's folder, its host, or becomes a local path, and nothing but the
+// table of contents and the package description is asked for.
+TEST_F(NetTest, NamesFromAWebSiteStayOnIt) {
+    auto ok = [](const std::string& body) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    auto at = [&](const std::string& p, const std::string& body) {
+        TestHttpServer::Answer a{{ok(body)}};
+        a.path = p;
+        return a;
+    };
+    const std::string climbs = "f ../../../../../../../../../.." + dir() + "/secret.ado\n";
+    TestHttpServer server({at("/ev/orvex.toc", "d Evil\nl far ../../x Far\n"),
+                           at("/ev/two.pkg", "f ../../tmp/x.ado\n"), at("/ev/five.pkg", climbs),
+                           at("/ev/mid.pkg", "f a/../../x.ado\n")});
+    write_file(path("secret.ado"), "secret");
+    mkdir(path("other").c_str(), 0755);
+    ASSERT_EQ(run("net set other " + path("other")), 0);
+    ASSERT_EQ(run("net from " + server.url("/ev/")), 0);
+    const auto before = tree(dir());
+    for (const char* command : {"net install two", "net get five, all", "net install mid", "net cd a/../../..",
+                                "net link far"}) {
+        take();
+        EXPECT_EQ(run(command), 198) << command;
+        EXPECT_NE(take().find("climbs above the "), std::string::npos) << command;
+    }
+    EXPECT_EQ(tree(dir()), before);
+    // Only the table of contents, the descriptions and their .sum files
+    // were asked for.
+    for (const std::string& request : server.requests()) {
+        const std::string line = request.substr(0, request.find('\r'));
+        EXPECT_TRUE(line.compare(0, 8, "GET /ev/") == 0 && line.find("..") == std::string::npos &&
+                    line.find(".ado") == std::string::npos)
+            << line;
+    }
+}
+
+// A letter folder, or the ado folder, that is a link refuses the
+// installation, naming it; nothing reaches where the link points.
+TEST_F(NetTest, InstallRefusesLinkedFolders) {
+    mkdir(path("elsewhere").c_str(), 0755);
+    ASSERT_EQ(run("net from " + site_), 0);
+    mkdir(kjrplus().c_str(), 0755);
+    symlink(path("elsewhere").c_str(), (kjrplus() + "m").c_str());
+    take();
+    EXPECT_EQ(run("net install mypkg"), 603);
+    EXPECT_NE(take().find("cannot install through " + kjrplus() + "m: it is a symbolic link\n"), std::string::npos);
+    std::remove((kjrplus() + "m").c_str());
+    rmdir(kjrplus().c_str());
+    symlink(path("elsewhere").c_str(), path("kjrplus").c_str());
+    EXPECT_EQ(run("net install mypkg"), 603);
+    EXPECT_NE(take().find("cannot install through " + path("kjrplus") + ": it is a symbolic link\n"),
+              std::string::npos);
+    EXPECT_TRUE(tree(path("elsewhere")).empty());
+}
+
+// The folders the installer creates get the default mode.
+TEST_F(NetTest, InstallerFoldersTakeTheDefaultMode) {
+    const mode_t saved = umask(022);
+    ASSERT_EQ(run("net from " + site_), 0);
+    ASSERT_EQ(run("net install mypkg"), 0);
+    umask(saved);
+    struct stat st{};
+    for (const std::string& d : {kjrplus(), kjrplus() + "m"}) {
+        ASSERT_EQ(stat(d.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << d;
+    }
+}
+
+// A word after the package name is invalid syntax.
+TEST_F(NetTest, NothingMayFollowThePackageName) {
+    ASSERT_EQ(run("net from " + site_), 0);
+    ASSERT_EQ(run("net install mypkg"), 0);
+    for (const char* command : {"net describe mypkg extra", "net install mypkg extra", "net get mypkg extra",
+                                "ado uninstall mypkg extra", "ado describe mypkg extra"}) {
+        take();
+        EXPECT_EQ(run(command), 198) << command;
+        EXPECT_EQ(take(), "invalid syntax\nr(198);\n") << command;
+    }
+    EXPECT_EQ(run("net describe mypkg, from(" + site_ + ")"), 0);
+}
+
+// Two processes that install and uninstall into one ado folder at once end
+// with the record and the files in agreement; every refusal is the lock's.
+TEST_F(NetTest, TwoSessionsKeepTheRecordWhole) {
+    constexpr int ROUNDS = 20;
+    for (int i = 1; i <= ROUNDS; ++i)
+        write_file(site_ + "pkg" + std::to_string(i) + ".pkg",
+                   "d Package " + std::to_string(i) + "\nf p" + std::to_string(i) + ".ado\n");
+    for (int i = 1; i <= ROUNDS; ++i) write_file(site_ + "p" + std::to_string(i) + ".ado", "x\n");
+    ASSERT_EQ(run("net from " + site_), 0);
+    // The commands that failed otherwise than expected, with their codes.
+    auto rounds = [&]() {
+        std::string unexpected;
+        for (int i = 1; i <= ROUNDS; ++i) {
+            const std::string pkg = "pkg" + std::to_string(i);
+            for (const std::string& command : {"net install " + pkg, "ado uninstall " + pkg, "net install " + pkg}) {
+                const int rc = run(command);
+                // 111: the other session had uninstalled the package first.
+                if (rc != 0 && rc != 689 && !(rc == 111 && command[0] == 'a'))
+                    unexpected += command + ": " + std::to_string(rc) + "\n";
+            }
+        }
+        return unexpected;
+    };
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The second session takes temporary names of its own, as a
+        // process started apart would.
+        file_temp_init();
+        const std::string unexpected = rounds();
+        file_temp_erase_marker();
+        write_file(path("child.txt"), unexpected);
+        _exit(0);
+    }
+    const std::string here = rounds();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(read_file(path("child.txt")), "");
+    EXPECT_EQ(here, "");
+    // Every recorded file is there, every installed file is recorded once.
+    std::map<std::string, int> recorded;
+    const std::string trk = read_file(kjrplus() + "orvex.trk");
+    for (size_t at = trk.find("\nf "); at != std::string::npos; at = trk.find("\nf ", at + 1))
+        ++recorded[trk.substr(at + 3, trk.find('\r', at) - at - 3)];
+    std::map<std::string, int> installed;
+    for (const auto& [name, content] : tree(kjrplus()))
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".ado") ++installed[name.substr(kjrplus().size())];
+    EXPECT_EQ(recorded, installed) << trk;
+    EXPECT_FALSE(installed.empty());
+    EXPECT_EQ(read_file(kjrplus() + "next.trk"), "<missing>");
+    EXPECT_EQ(read_file(kjrplus() + "locked"), "<missing>");
 }
 
 TEST_F(NetTest, AdoListsDescribesAndUninstalls) {
@@ -359,10 +567,11 @@ TEST_F(NetTest, UninstallErasesOnlyRecordedFilesOfTheDirectory) {
     mkdir((kjrplus() + "m").c_str(), 0755);
     write_file(path("outside.ado"), "keep");
     write_file(kjrplus() + "m/mine.ado", "mine");
+    write_file(kjrplus() + "m/back.ado", "recorded with a backslash");
     symlink(path("outside.ado").c_str(), (kjrplus() + "m/link.ado").c_str());
     write_file(kjrplus() + "orvex.trk", "* 00000001\r\n" + std::string(TRK_HEADER) +
                                             "S /s\r\nN p.pkg\r\nD 1 Jan 2000\r\nU 1\r\nf ../outside.ado\r\n"
-                                            "f m/link.ado\r\nf m/mine.ado\r\ne\r\n");
+                                            "f m/link.ado\r\nf m/mine.ado\r\nf m\\back.ado\r\ne\r\n");
     take();
     ASSERT_EQ(run("ado uninstall p"), 0);
     const std::string out = take();
@@ -370,6 +579,7 @@ TEST_F(NetTest, UninstallErasesOnlyRecordedFilesOfTheDirectory) {
     EXPECT_NE(out.find("note: m/link.ado left in place"), std::string::npos);
     EXPECT_EQ(read_file(path("outside.ado")), "keep");
     EXPECT_EQ(read_file(kjrplus() + "m/mine.ado"), "<missing>");
+    EXPECT_EQ(read_file(kjrplus() + "m/back.ado"), "<missing>");
     // An entry that cannot be read back refuses the removal.
     write_file(kjrplus() + "orvex.trk", "* 00000001\r\n" + std::string(TRK_HEADER) + "N a.pkg\r\ne\r\nN b.pkg\r\nv 2\r\ne\r\n");
     const std::string before = read_file(kjrplus() + "orvex.trk");

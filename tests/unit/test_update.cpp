@@ -2,6 +2,7 @@
 // executable download, and web sources whose certificate is signed.
 #include <sodium.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -162,6 +163,23 @@ TEST_F(UpdateTest, AdoFileUpdate) {
     write_file(updates + "a/a.ado", "kept");
     EXPECT_EQ(run("update ado, force"), 198);
     EXPECT_EQ(read_file(updates + "a/a.ado"), "kept");
+    // Nor may an entry climb out of the source's ado folder, nor a letter
+    // folder be a link.
+    write_file(src_ + "/outside.ado", "outside");
+    write_file(src_ + "/files/ado/contents", "21sep2000 ../../outside.ado\n");
+    take();
+    EXPECT_EQ(run("update ado, force"), 198);
+    EXPECT_NE(take().find("contents entry ../../outside.ado climbs above the folder of "), std::string::npos);
+    EXPECT_EQ(read_file(updates + "o/outside.ado"), "<missing>");
+    write_file(src_ + "/files/ado/contents", "21sep2000 a.ado\n");
+    mkdir(path("elsewhere").c_str(), 0755);
+    std::remove((updates + "a/a.ado").c_str());
+    rmdir((updates + "a").c_str());
+    symlink(path("elsewhere").c_str(), (updates + "a").c_str());
+    EXPECT_EQ(run("update ado, force"), 603);
+    EXPECT_NE(take().find("cannot install through " + updates + "a: it is a symbolic link\n"), std::string::npos);
+    EXPECT_EQ(read_file(path("elsewhere/a.ado")), "<missing>");
+    std::remove((updates + "a").c_str());
     // No date file anywhere: the explanation and 601.
     std::remove(path("base/update").c_str());
     std::remove((updates + "update").c_str());
@@ -187,6 +205,16 @@ TEST_F(UpdateTest, ExecutableDownload) {
     write_file(src_ + "/files/dozer/update", "1 Jan 2000");
     ASSERT_EQ(run("update executable, into(" + into + ")"), 0);
     EXPECT_NE(take().find("executable already up to date\n"), std::string::npos);
+    // Another class, from its own folder; a class name is at most 11
+    // characters.
+    mkdir((src_ + "/files/chip").c_str(), 0755);
+    write_file(src_ + "/files/chip/update", "02sep2000\n");
+    write_file(src_ + "/files/chip/worvexnc.bin", "chip");
+    ASSERT_EQ(run("update executable, into(" + into + ") class(chip)"), 0);
+    EXPECT_EQ(read_file(into + "/worvexnc.bin"), "chip");
+    EXPECT_EQ(take().find("Instructions"), std::string::npos);
+    EXPECT_EQ(run("update executable, into(" + into + ") class(abcdefghijkl)"), 198);
+    EXPECT_EQ(run("update executable, into(" + into + ") cla(chip)"), 198);
 }
 
 // A web source, served on 127.0.0.1 through the proxy setting so that its
