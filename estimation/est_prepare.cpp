@@ -24,9 +24,9 @@
 #include "estimation/est_results.h"
 #include "estimation/est_rules.h"
 #include "estimation/est_sample.h"
-#include "estimation/mat_store.h"
-#include "estimation/num_finite.h"
-#include "estimation/num_sweep.h"
+#include "matrix/mat_store.h"
+#include "matrix/num_finite.h"
+#include "matrix/num_sweep.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "estimation/est_results.h"
 #include "estimation/est_terms.h"
 #include "estimation/estimation_cmds.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 
 namespace {
 

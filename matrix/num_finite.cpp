@@ -1,5 +1,5 @@
 // The refusal of sums that overflowed: an estimator cannot go on from them.
-#include "estimation/num_finite.h"
+#include "matrix/num_finite.h"
 
 #include <cmath>
 #include <cstddef>

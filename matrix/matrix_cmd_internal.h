@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/parser.h"
-#include "estimation/mat_family.h"
+#include "matrix/mat_family.h"
 
 // A matrix name read from the command line as the user typed it: a plain
 // name (user matrix) or r(name), e(name), return(name).

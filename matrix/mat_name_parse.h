@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "estimation/mat_family.h"
+#include "matrix/mat_family.h"
 
 // Splits a name text into equation (an empty one stored as "_"), canonical
 // time-series prefix and name. Strict mode checks lengths (198 "invalid

@@ -6,10 +6,10 @@
 
 #include "engine/messages.h"
 #include "engine/tokenizer.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_ops.h"
-#include "estimation/matrix_cmd_internal.h"
-#include "estimation/num_decomp.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_ops.h"
+#include "matrix/matrix_cmd_internal.h"
+#include "matrix/num_decomp.h"
 #include "data/missing.h"
 
 namespace {

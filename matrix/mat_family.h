@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 
 // Internal matrix names: a kind letter ('m' user, 'r' r(), 'e' e(), any
 // other letter, 'R' for return(), the per-level family) and the name.

@@ -15,10 +15,10 @@
 #include "engine/settings.h"
 #include "engine/tokenizer.h"
 #include "estimation/est_post.h"
-#include "estimation/estimation_cmds.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_ops.h"
-#include "estimation/matrix_cmd_internal.h"
+#include "matrix/matrix_cmds.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_ops.h"
+#include "matrix/matrix_cmd_internal.h"
 
 namespace {
 

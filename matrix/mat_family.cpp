@@ -1,5 +1,5 @@
 // Matrix families, row and column names, and whole-matrix drop, copy and move.
-#include "estimation/mat_family.h"
+#include "matrix/mat_family.h"
 
 #include <cmath>
 #include <cstdio>

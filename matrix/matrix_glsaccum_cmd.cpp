@@ -19,10 +19,10 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_rbst.h"
 #include "estimation/est_sample.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_gls_group.h"
-#include "estimation/mat_store.h"
-#include "estimation/matrix_cmd_internal.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_gls_group.h"
+#include "matrix/mat_store.h"
+#include "matrix/matrix_cmd_internal.h"
 
 namespace {
 

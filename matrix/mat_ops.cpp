@@ -4,7 +4,7 @@
 // the work array and stores the result last, so the result may carry the
 // name of an operand. Missing values in operands give missing results and
 // any result that is not finite is stored as missing.
-#include "estimation/mat_ops.h"
+#include "matrix/mat_ops.h"
 
 #include <cmath>
 #include <cstdint>
@@ -19,9 +19,9 @@
 #include "engine/results.h"
 #include "engine/tokenizer.h"
 #include "estimation/est_results.h"
-#include "estimation/mat_family.h"
-#include "estimation/num_decomp.h"
-#include "estimation/num_sweep.h"
+#include "matrix/mat_family.h"
+#include "matrix/num_decomp.h"
+#include "matrix/num_sweep.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Group kernel of matrix glsaccum: the weighted cross products X' Omega X of one group's observations.
-#include "estimation/mat_gls_group.h"
+#include "matrix/mat_gls_group.h"
 
 #include <cstddef>
 

@@ -18,9 +18,9 @@
 #include "engine/varlist.h"
 #include "estimation/est_moments.h"
 #include "estimation/est_sample.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_store.h"
-#include "estimation/matrix_cmd_internal.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_store.h"
+#include "matrix/matrix_cmd_internal.h"
 
 namespace {
 

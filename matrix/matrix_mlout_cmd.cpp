@@ -10,7 +10,7 @@
 #include "estimation/est_post.h"
 #include "estimation/est_results.h"
 #include "estimation/est_table.h"
-#include "estimation/matrix_cmd_internal.h"
+#include "matrix/matrix_cmd_internal.h"
 
 namespace {
 

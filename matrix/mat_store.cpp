@@ -1,5 +1,5 @@
 // Named matrix store: the payload of matrix objects, handles and copies to work arrays.
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 
 #include <climits>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Row and column name texts: splitting eq:prefix.name and finding names in stripes.
-#include "estimation/mat_name_parse.h"
+#include "matrix/mat_name_parse.h"
 
 #include <cstring>
 #include <string>
@@ -11,7 +11,7 @@
 #include "engine/output.h"
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
-#include "estimation/mat_ops.h"
+#include "matrix/mat_ops.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_constraints.h"
 #include "estimation/est_kinds.h"
-#include "estimation/matrix_cmd_internal.h"
+#include "matrix/matrix_cmd_internal.h"
 
 int cmd_matrix_makecns() {
     if (!est_kind_posted(g_est_kind)) return err_report(ERR_NO_ESTIMATES);

@@ -12,10 +12,10 @@
 #include "engine/output.h"
 #include "engine/parser.h"
 #include "engine/tokenizer.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_name_parse.h"
-#include "estimation/mat_ops.h"
-#include "estimation/matrix_cmd_internal.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_name_parse.h"
+#include "matrix/mat_ops.h"
+#include "matrix/matrix_cmd_internal.h"
 
 namespace {
 

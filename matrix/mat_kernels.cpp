@@ -1,5 +1,5 @@
 // Kernels on named matrices of the current matrix type: products, inverses, maps and blocks.
-#include "estimation/mat_kernels.h"
+#include "matrix/mat_kernels.h"
 
 #include <cmath>
 #include <cstdint>
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/messages.h"
-#include "estimation/mat_store.h"
-#include "estimation/num_decomp.h"
-#include "estimation/num_sweep.h"
+#include "matrix/mat_store.h"
+#include "matrix/num_decomp.h"
+#include "matrix/num_sweep.h"
 
 namespace {
 

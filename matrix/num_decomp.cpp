@@ -1,5 +1,5 @@
 // Decompositions of work arrays: symmetric eigen, singular values, LU and Cholesky.
-#include "estimation/num_decomp.h"
+#include "matrix/num_decomp.h"
 
 #include <bit>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/interp_state.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 
 namespace {
 

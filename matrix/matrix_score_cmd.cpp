@@ -15,9 +15,9 @@
 #include "engine/settings.h"
 #include "engine/tokenizer.h"
 #include "estimation/est_terms.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_name_parse.h"
-#include "estimation/matrix_cmd_internal.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_name_parse.h"
+#include "matrix/matrix_cmd_internal.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Sums of products over a block of observations stored row by row, several sums advancing per vector instruction.
-#include "estimation/num_cross.h"
+#include "matrix/num_cross.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 // been swept, so a swept pivot never needs its lower half. The triangle is
 // mirrored once at the end. Tolerances and the pivoting switch are the
 // settings of set tol.
-#include "estimation/num_sweep.h"
+#include "matrix/num_sweep.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +14,7 @@
 
 #include "engine/output.h"
 #include "engine/settings.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 
 namespace {
 

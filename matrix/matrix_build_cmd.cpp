@@ -7,8 +7,8 @@
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/tokenizer.h"
-#include "estimation/mat_family.h"
-#include "estimation/matrix_cmd_internal.h"
+#include "matrix/mat_family.h"
+#include "matrix/matrix_cmd_internal.h"
 
 namespace {
 
