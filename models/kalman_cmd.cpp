@@ -27,7 +27,7 @@
 #include "matrix/num_finite.h"
 #include "matrix/num_sweep.h"
 #include "models/models_cmds.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "ui/common/layout.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/doedit_window.h"
 #include "ui/window/tests/harness.h"
 

@@ -12,7 +12,7 @@
 #include "ui/common/canvas.h"
 #include "ui/common/layout.h"
 #include "ui/common/text_cells.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/frame.h"
 #include "ui/window/qt_canvas.h"
 #include "ui/window/results_window.h"

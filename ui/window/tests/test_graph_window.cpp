@@ -34,7 +34,7 @@
 #include "graphics/graph.h"
 #include "ui/common/layout.h"
 #include "ui/window/tests/harness.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/frame.h"
 #include "ui/window/graph_prefs_sheet.h"
 #include "ui/window/graph_print.h"

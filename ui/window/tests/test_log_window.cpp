@@ -27,7 +27,7 @@
 #include "ui/common/log_view.h"
 #include "ui/common/text_cells.h"
 #include "ui/common/var_window.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/frame.h"
 #include "ui/window/log_window.h"
 #include "ui/window/tests/harness.h"

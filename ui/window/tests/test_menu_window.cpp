@@ -30,7 +30,7 @@
 #include "ui/common/menu_model.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/ui_cmds.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/frame.h"
 
 namespace {

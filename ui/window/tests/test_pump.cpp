@@ -11,7 +11,7 @@
 #include "ui/window/tests/harness.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/dispatch.h"
 #include "ui/window/frame.h"
 #include "ui/window/results_window.h"

@@ -19,7 +19,7 @@
 #include "ui/common/results_buffer.h"
 #include "ui/common/results_view.h"
 #include "ui/common/table_copy.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/frame.h"
 #include "ui/window/qt_prompter.h"
 #include "ui/window/results_window.h"

@@ -12,7 +12,7 @@
 #include "ui/window/tests/harness.h"
 #include "ui/common/file_actions.h"
 #include "ui/common/type_ahead_ring.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/text_windows.h"
 #include "ui/window/window_layout.h"
 

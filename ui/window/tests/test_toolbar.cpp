@@ -14,7 +14,7 @@
 #include "engine/settings.h"
 #include "ui/common/results_buffer.h"
 #include "ui/common/type_ahead_ring.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/doedit_window.h"
 #include "ui/window/frame.h"
 #include "ui/window/tests/harness.h"

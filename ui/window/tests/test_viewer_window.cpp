@@ -20,7 +20,7 @@
 #include "ui/common/layout.h"
 #include "ui/common/viewer_requests.h"
 #include "ui/ui_cmds.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/frame.h"
 #include "ui/window/tests/harness.h"
 #include "ui/window/viewer_window.h"

@@ -70,29 +70,6 @@ void win_review_delete_first();
 int win_results_linegap();
 void win_results_set_linegap(int pixels);
 
-// The data editor's clipboard and cells, as the paste into the editor uses
-// them. ed_clip_open opens the clipboard's text (false when it holds none);
-// ed_clip_read copies up to n bytes from the read position (0 at the end);
-// ed_clip_seek moves it (origin 0 start, 1 current, 2 end) and returns it.
-bool ed_clip_open(int format);
-int ed_clip_read(char* buffer, int n);
-int ed_clip_seek(int offset, int origin);
-void ed_clip_close();
-// The variable shown in an editor column (from 1), -1 beyond the list; the
-// observation shown in an editor row.
-int ed_col_to_var(int column);
-int ed_map_row(int row);
-// The cell as the editor shows it; empty for variable -1 or an observation
-// beyond the last. Valid until the next call.
-const char* ed_cell_text(int var, int obs);
-// Stores a text into a cell as one editor operation; the outcome becomes 0
-// on success, 2 when a string was offered to a numeric variable (the cell
-// is unchanged), 1 on any other failure. Returns the refresh flags.
-int ed_set_cell(int column, int obs, int* outcome, const char* old_text, const char* new_text);
-void ed_refresh(int flags, void* state);
-// The clipboard format of text.
-constexpr int ED_CLIP_TEXT = 1;
-
 // The Graph window. Drawing a graph begins (the window shown, its bitmap
 // painted in the background colour and made the renderer's surface, the
 // graph-ready flag cleared) and ends (the bitmap shown, the flag set);
