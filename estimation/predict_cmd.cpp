@@ -360,7 +360,7 @@ int class_steps(EstPredict* p) {
 int predict_run(EstPredict* p) {
     const EstKindInfo& kind = est_kind_info(g_est_kind);
     p->cls = kind.cls;
-    p->hooks = kind.predict;
+    p->hooks = est_kind_hooks(g_est_kind).predict;
     if (p->cls == EST_CLASS_NONE) return err_report(ERR_NO_ESTIMATES);
     int rows = 0;
     {

@@ -15,6 +15,7 @@
 #include "estimation/est_predict.h"
 #include "estimation/est_rules.h"
 #include "matrix/mat_store.h"
+#include "models/kind_hooks.h"
 
 namespace {
 

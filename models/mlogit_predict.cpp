@@ -5,6 +5,7 @@
 #include "data/numeric.h"
 #include "estimation/est_predict.h"
 #include "matrix/mat_store.h"
+#include "models/kind_hooks.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "estimation/est_moments.h"
 #include "estimation/est_sample.h"
 #include "matrix/mat_store.h"
+#include "models/kind_hooks.h"
 #include "test_support.h"
 
 namespace {
