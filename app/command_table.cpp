@@ -7,6 +7,7 @@
 #include "engine/engine_cmds.h"
 #include "estimation/estimation_cmds.h"
 #include "graphics/graphics_cmds.h"
+#include "matrix/matrix_cmds.h"
 #include "models/models_cmds.h"
 #include "net/net_cmds.h"
 #include "stats/stats_cmds.h"

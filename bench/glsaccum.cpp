@@ -8,8 +8,8 @@
 #include "bench/bench_util.h"
 #include "data/dataset.h"
 #include "data/variables.h"
-#include "estimation/estimation_cmds.h"
-#include "estimation/mat_family.h"
+#include "matrix/matrix_cmds.h"
+#include "matrix/mat_family.h"
 
 namespace {
 

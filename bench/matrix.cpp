@@ -9,9 +9,9 @@
 
 #include "bench/bench_util.h"
 #include "engine/interp.h"
-#include "estimation/estimation_cmds.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_ops.h"
+#include "matrix/matrix_cmds.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_ops.h"
 
 namespace {
 

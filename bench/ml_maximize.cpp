@@ -14,7 +14,7 @@
 #include "estimation/est_iter_options.h"
 #include "estimation/est_model.h"
 #include "estimation/est_sample.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "estimation/ml_block.h"
 #include "estimation/ml_maximize.h"
 

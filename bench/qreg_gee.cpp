@@ -9,7 +9,7 @@
 #include "data/variables.h"
 #include "engine/macros.h"
 #include "engine/results.h"
-#include "estimation/estimation_cmds.h"
+#include "matrix/matrix_cmds.h"
 #include "models/models_cmds.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/settings.h"
 #include "ui/common/log_view.h"
 #include "ui/common/results_buffer.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/graph_window_entry.h"
 #include "ui/window/text_window_entry.h"
 

@@ -21,7 +21,7 @@
 #include "engine/interp.h"
 #include "engine/interp_state.h"
 #include "ui/common/type_ahead_ring.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/entry.h"
 #include "ui/window/user_dialog_window.h"
 

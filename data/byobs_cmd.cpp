@@ -21,9 +21,9 @@
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
 #include "estimation/est_results.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_name_parse.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_name_parse.h"
+#include "matrix/mat_store.h"
 
 namespace {
 

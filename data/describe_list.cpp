@@ -26,7 +26,7 @@
 #include "engine/settings.h"
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_anova_record.h"
 #include "estimation/est_results.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_name_parse.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_name_parse.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "engine/messages.h"
 #include "engine/results.h"
 #include "engine/tokenizer.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_ops.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_ops.h"
 
 ExpRange g_exp_range;
 double g_exp_result = MISSING;

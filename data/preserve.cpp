@@ -20,7 +20,7 @@
 #include "engine/startup.h"
 #include "engine/tempfiles.h"
 #include "engine/tokenizer.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "ui/window.h"
 
 namespace {
 
@@ -33,7 +32,7 @@ bool refill(SheetReader* r) {
     r->offset += r->size;
     r->pos = 0;
     r->size = 0;
-    const long long n = r->clipboard ? ed_clip_read(reinterpret_cast<char*>(r->buf), SHEET_BLOCK)
+    const long long n = r->clipboard ? r->paste->read(reinterpret_cast<char*>(r->buf), SHEET_BLOCK)
                                      : file_read(r->fd, r->buf, SHEET_BLOCK);
     if (n <= 0) {
         r->read_error = n < 0;
@@ -85,7 +84,7 @@ void restart(SheetReader* r) {
     r->line_start = true;
     r->pending_end = false;
     if (r->clipboard) {
-        ed_clip_seek(0, 0);
+        r->paste->rewind();
         r->offset = 0;
         r->line = 1;
         return;
@@ -274,22 +273,6 @@ void store_field(const SheetReader* r, int v, int i) {
     dat_put_num(v, i, x);
 }
 
-// The clipboard's field goes to the editor's cell; false when the editor
-// ends the paste.
-bool paste_field(SheetReader* r, int col, int line) {
-    const int ecol = r->first_col + col;
-    const int var = ed_col_to_var(ecol);
-    const int obs = ed_map_row(r->first_row + line - 1);
-    char old[SHEET_FIELD_MAX * 2 + 1];
-    std::snprintf(old, sizeof old, "%s", ed_cell_text(var, obs));
-    int outcome = 0;
-    const int flags = ed_set_cell(ecol, obs, &outcome, old, r->text);
-    if (outcome == 1) return false;
-    if (outcome == 2) r->string_warning = true;
-    ed_refresh(flags, r->refresh_state);
-    return true;
-}
-
 // Skips the fields of the first line, at most one per column.
 int skip_first_line(SheetReader* r) {
     for (int c = 0; c < r->ncols; ++c) {
@@ -323,7 +306,7 @@ int paste_names(SheetReader* r) {
         if (int rc = sheet_next_field(r)) return rc;
         if (r->eod) break;
         ended = r->eol;
-        const int v = ed_col_to_var(r->first_col + c);
+        const int v = r->paste->column_var(r->first_col + c);
         if (v < 1) continue;
         char header[SHEET_FIELD_MAX + 1];
         std::memcpy(header, r->text, static_cast<size_t>(r->text_len));
@@ -369,7 +352,7 @@ int read_data(SheetReader* r) {
                 r->text_len = r->field_len = 0;
             }
             if (r->clipboard) {
-                if (!paste_field(r, c, line)) return 0;
+                if (!r->paste->put_field(r, c, line)) return 0;
             } else {
                 store_field(r, first_var + c, i);
             }

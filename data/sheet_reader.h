@@ -19,6 +19,20 @@ enum : unsigned char {
     SHEET_BYTE = 1, SHEET_INT = 2, SHEET_LONG = 3, SHEET_FLOAT = 4, SHEET_DOUBLE = 5, SHEET_STR = 6
 };
 
+struct SheetReader;
+
+// The paste's side of the reader, given by the data editor: the
+// clipboard's next bytes (up to n; 0 at the end) and a return to its start,
+// the variable shown in an editor column (-1 beyond the list), and the
+// store of the current field at column col (from 0) of data line line into
+// the editor's cell (false when the editor ends the paste).
+struct SheetPaste {
+    int (*read)(char* buffer, int n);
+    void (*rewind)();
+    int (*column_var)(int column);
+    bool (*put_field)(SheetReader* r, int col, int line);
+};
+
 struct SheetReader {
     // The current field: its text (trimmed unless it had a quoted part),
     // and the number of characters collected for it (at most 80).
@@ -42,9 +56,10 @@ struct SheetReader {
     int first_col = 1, first_row = 1;
     void* refresh_state = nullptr;
     bool string_warning = false;
-    // The input.
+    // The input: a file, or the clipboard through the paste's side.
     int fd = -1;
     bool clipboard = false;
+    const SheetPaste* paste = nullptr;
     int line = 1;                  // line of the file being read
     long long content_offset = 0;  // where the first line with content begins
     int content_line = 1;
@@ -76,8 +91,3 @@ int sheet_clean_name(const char* text, const char* fallback, bool clipboard, cha
 int sheet_parse_number(const char* text, int len, double* out);
 // The storage type of a column type code.
 StorageType sheet_storage_type(unsigned char code);
-
-// Pastes the clipboard's text into the data editor with its top-left field
-// at the editor's column and row; 0 (also when the clipboard holds no
-// text) or a return code.
-int dat_paste_clipboard(int first_col, int first_row, void* refresh_state);

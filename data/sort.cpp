@@ -10,7 +10,7 @@
 #include "data/dataset.h"
 #include "engine/interp_state.h"
 #include "platform/large_pages.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 // ---------------------------------------------------------------- shuffle generator
 

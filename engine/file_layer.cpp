@@ -21,7 +21,7 @@
 #include "engine/tokenizer.h"
 #include "net/http.h"
 #include "platform/platform.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "engine/run_facts.h"
 #include "engine/sysdir.h"
 #include "engine/tokenizer.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 int g_end_of_input = 0;
 int g_input_rc = 0;

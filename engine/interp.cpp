@@ -19,7 +19,7 @@
 #include "engine/startup.h"
 #include "engine/tokenizer.h"
 #include "platform/platform.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 // The command counter wraps to 1 before it reaches the largest int.
 constexpr int CMD_COUNTER_WRAP = 2147483646;

@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 InterpState g_interp;
 InterpFlags g_flags;

@@ -10,7 +10,7 @@
 #include "engine/parser.h"
 #include "engine/startup.h"
 #include "engine/tokenizer.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

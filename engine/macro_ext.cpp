@@ -26,7 +26,7 @@
 #include "engine/tempfiles.h"
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
-#include "estimation/mat_name_parse.h"
+#include "matrix/mat_name_parse.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "engine/tempfiles.h"
 #include "platform/large_pages.h"
 #include "platform/platform.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 MemoryArea g_mem;
 

@@ -14,7 +14,7 @@
 #include "engine/run_facts.h"
 #include "engine/sysdir.h"
 #include "graphics/graph.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 OutputState g_out;
 OutputChannel g_chan[2] = {

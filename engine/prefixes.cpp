@@ -15,7 +15,7 @@
 #include "engine/results.h"
 #include "engine/settings.h"
 #include "engine/tokenizer.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

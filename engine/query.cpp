@@ -16,7 +16,7 @@
 #include "engine/startup.h"
 #include "engine/tokenizer.h"
 #include "net/proxy.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

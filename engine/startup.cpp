@@ -24,7 +24,7 @@
 #include "graphics/graph.h"
 #include "net/proxy.h"
 #include "platform/platform.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

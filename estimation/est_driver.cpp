@@ -47,7 +47,7 @@ int est_drive(const EstDriver& d) {
     }
     const bool check = d.check == EstKindCheck::always || (d.check == EstKindCheck::replay && !fit);
     if (check && g_est_kind != d.kind) return err_report(ERR_NO_ESTIMATES);
-    if (int (*replay)() = est_kind_info(d.kind).replay; !fit && replay)
+    if (int (*replay)() = est_kind_hooks(d.kind).replay; !fit && replay)
         if (int rc = replay()) return rc;
     const int rc = est_display_at_level(g_parsed.level, d.display);
     return d.unconverged ? d.unconverged->rc(rc) : rc;

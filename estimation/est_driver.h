@@ -18,7 +18,7 @@ enum class EstKindCheck {
 // What an estimator tells the driver. The hooks run in this order:
 // options (its own, in the order that settles their abbreviations), then
 // after the option check and the default weight kind either fit or the
-// replay hook of the kind's row in the table of kinds, then display at
+// kind's replay hook (est_kind_hooks), then display at
 // the line's level.
 struct EstDriver {
     int kind = 0;                 // EstKind of the results a replay shows

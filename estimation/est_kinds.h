@@ -1,4 +1,4 @@
-// The kinds of estimation results and the table of their properties: class, variance scale, prediction, replay and test hooks, convergence codes.
+// The kinds of estimation results and the table of their properties: class, variance scale, outcome coding, convergence codes; the lookup of their hooks.
 #pragma once
 
 struct EstModel;
@@ -61,10 +61,17 @@ struct EstKindInfo {
     // "VCE" holds the unscaled inverse cross products, which the residual
     // mean square of the saved linear fit turns into the variance.
     bool vce_scaled;
-    // What _predict does that is the kind's own; null for none.
-    const EstPredictHooks* predict;
     // The outcome is coded 0 and 1 (zero against every other value).
     bool binary_outcome;
+};
+
+// What a kind does that is its own. The hooks live with the commands that
+// fit the kind, above this table, so the table of hooks is defined by the
+// program beside the command table (app/kind_hooks.cpp).
+struct EstKindHooks {
+    int kind;
+    // What _predict does that is the kind's own; null for none.
+    const EstPredictHooks* predict;
     // The kind's own checks of the marked sample before the collinearity
     // removal: 0, the Break code, a positive code, or -2 after a message.
     EstOutcomeCheck outcome_check;
@@ -75,6 +82,8 @@ struct EstKindInfo {
     // the rest of the command line itself; null when test's own serves.
     int (*test)();
 };
+// The hooks of a kind; every hook null for a kind without any.
+const EstKindHooks& est_kind_hooks(int kind);
 
 // The row of a kind; the row of EST_NONE for a code no row names.
 const EstKindInfo& est_kind_info(int kind);
@@ -92,20 +101,3 @@ bool est_class_linear(int cls);
 
 // The object in which a likelihood estimator saves its MlContext.
 inline constexpr const char* EST_ML_RECORD = "probit";
-
-// The prediction hooks of the kinds whose prediction is their own, each
-// beside its estimator.
-extern const EstPredictHooks est_logit_predict;
-extern const EstPredictHooks est_probit_predict;
-extern const EstPredictHooks est_cox_predict;
-extern const EstPredictHooks est_mlogit_predict;
-extern const EstPredictHooks est_qreg_predict;
-extern const EstPredictHooks est_anova_predict;
-
-// The outcome checks of logit and probit: an outcome that varies, and the
-// perfect-prediction rules.
-int est_logit_perfect_check(EstModel* model, const EstSampleVars& sample);
-// The replay of logit and probit prints the notes of the fit's sample.
-int est_rules_show();
-// The test of anova results names model terms.
-int est_test_anova();

@@ -21,9 +21,9 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_model.h"
 #include "estimation/est_sample.h"
-#include "estimation/mat_store.h"
-#include "estimation/num_cross.h"
-#include "estimation/num_finite.h"
+#include "matrix/mat_store.h"
+#include "matrix/num_cross.h"
+#include "matrix/num_finite.h"
 
 
 namespace {

@@ -18,8 +18,8 @@
 #include "estimation/est_context.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_name_parse.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_name_parse.h"
 
 namespace {
 

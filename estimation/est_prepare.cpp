@@ -24,9 +24,9 @@
 #include "estimation/est_results.h"
 #include "estimation/est_rules.h"
 #include "estimation/est_sample.h"
-#include "estimation/mat_store.h"
-#include "estimation/num_finite.h"
-#include "estimation/num_sweep.h"
+#include "matrix/mat_store.h"
+#include "matrix/num_finite.h"
+#include "matrix/num_sweep.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
 
 int est_prepare_sample(MlContext* ctx, EstModel* model, int newline) {
     // The kind's own checks of the outcome; none for the "as is" kinds.
-    const EstOutcomeCheck outcome_check = est_kind_info(ctx->kind).outcome_check;
+    const EstOutcomeCheck outcome_check = est_kind_hooks(ctx->kind).outcome_check;
     if (ctx->kind == EST_PROBIT_ASIS) ctx->kind = EST_PROBIT;
     if (ctx->kind == EST_LOGIT_ASIS) ctx->kind = EST_LOGIT;
     if (model->nvars > mat_matsize() - 2) return err_report(908);

@@ -22,8 +22,8 @@
 #include "estimation/est_post.h"
 #include "estimation/est_rbst.h"
 #include "estimation/est_results.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_store.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "data/variables.h"
 #include "engine/interp.h"
 #include "engine/output.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "estimation/est_rbst.h"
 
 namespace {

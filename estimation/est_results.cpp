@@ -13,7 +13,7 @@
 #include "engine/messages.h"
 #include "engine/results.h"
 #include "engine/tokenizer.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "estimation/est_kinds.h"
-#include "estimation/mat_family.h"
+#include "matrix/mat_family.h"
 
 // The equation index of the base (comparison) outcome, which has no row.
 constexpr int EST_BASE_OUTCOME = 2048;

@@ -16,7 +16,7 @@
 #include "estimation/est_rbst.h"
 #include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine/varlist.h"
 #include "estimation/est_model.h"
 #include "estimation/est_sample.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "data/variables.h"
 #include "estimation/est_context.h"
 #include "estimation/est_results.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 
 namespace {
 

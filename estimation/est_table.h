@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "estimation/mat_family.h"
+#include "matrix/mat_family.h"
 
 struct VarElemOps;
 

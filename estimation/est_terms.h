@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/varlist.h"
-#include "estimation/mat_family.h"
+#include "matrix/mat_family.h"
 
 // One term: var 0 is the constant (the value 1), else the variable read
 // through its operators when ops is set.

@@ -17,7 +17,7 @@
 #include "estimation/est_anova_record.h"
 #include "estimation/est_results.h"
 #include "estimation/est_test.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 
 namespace {
 

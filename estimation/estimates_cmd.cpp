@@ -20,8 +20,8 @@
 #include "estimation/est_post.h"
 #include "estimation/est_sample.h"
 #include "estimation/estimation_cmds.h"
-#include "estimation/mat_family.h"
-#include "estimation/matrix_cmd_internal.h"
+#include "matrix/mat_family.h"
+#include "matrix/matrix_cmd_internal.h"
 
 namespace {
 

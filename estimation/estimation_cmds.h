@@ -1,7 +1,6 @@
 // Command handlers of the estimation subsystem.
 #pragma once
 
-int cmd_matrix(int mode);
 int cmd_estimates(int mode);
 int cmd_constraint(int mode);
 int cmd__rmcoll(int mode);

@@ -24,8 +24,8 @@
 #include "estimation/est_results.h"
 #include "estimation/est_table.h"
 #include "estimation/estimation_cmds.h"
-#include "estimation/mat_store.h"
-#include "estimation/num_sweep.h"
+#include "matrix/mat_store.h"
+#include "matrix/num_sweep.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_model.h"
 #include "estimation/est_sample.h"
-#include "estimation/num_cross.h"
+#include "matrix/num_cross.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_terms.h"
 #include "estimation/estimation_cmds.h"
-#include "estimation/mat_family.h"
+#include "matrix/mat_family.h"
 
 namespace {
 

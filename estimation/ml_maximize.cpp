@@ -17,8 +17,8 @@
 #include "estimation/est_context.h"
 #include "estimation/est_model.h"
 #include "estimation/est_sample.h"
-#include "estimation/mat_store.h"
-#include "estimation/num_sweep.h"
+#include "matrix/mat_store.h"
+#include "matrix/num_sweep.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "estimation/est_results.h"
 #include "estimation/est_terms.h"
 #include "estimation/estimation_cmds.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 
 namespace {
 
@@ -360,7 +360,7 @@ int class_steps(EstPredict* p) {
 int predict_run(EstPredict* p) {
     const EstKindInfo& kind = est_kind_info(g_est_kind);
     p->cls = kind.cls;
-    p->hooks = kind.predict;
+    p->hooks = est_kind_hooks(g_est_kind).predict;
     if (p->cls == EST_CLASS_NONE) return err_report(ERR_NO_ESTIMATES);
     int rows = 0;
     {

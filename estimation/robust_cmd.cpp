@@ -16,9 +16,9 @@
 #include "estimation/est_rbst.h"
 #include "estimation/est_results.h"
 #include "estimation/estimation_cmds.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_name_parse.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_name_parse.h"
+#include "matrix/mat_store.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "estimation/est_context.h"
 #include "estimation/est_rbst.h"
 #include "estimation/estimation_cmds.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_name_parse.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_name_parse.h"
+#include "matrix/mat_store.h"
 
 namespace {
 

@@ -55,7 +55,7 @@ int cmd_test(int) {
     if (form == TEST_INVALID) return err_report(ERR_SYNTAX);
     // A kind may test hypotheses other than equations its own way (after
     // anova they name model terms).
-    if (int (*own)() = est_kind_info(g_est_kind).test; own && form != TEST_EQUATION) return own();
+    if (int (*own)() = est_kind_hooks(g_est_kind).test; own && form != TEST_EQUATION) return own();
     g_tok.cursor = end;
     syn_accept_options_only();
     if (int rc = syn_parse_std()) return rc;

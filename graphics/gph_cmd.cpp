@@ -18,7 +18,7 @@
 #include "graphics/graph.h"
 #include "graphics/graph_cmd_util.h"
 #include "graphics/graphics_cmds.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "graphics/gph_stream.h"
 #include "graphics/graph.h"
 #include "graphics/renderer.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "graphics/device/wmf_device.h"
 #include "graphics/renderer.h"
 #include "graphics/replay.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "graphics/device/render_module.h"
 #include "graphics/gph_device.h"
 #include "graphics/gph_prefs.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 // A printed page's size in 1/100 inch (US Letter) and the dots per inch it
 // is drawn at.

@@ -16,7 +16,7 @@
 #include "graphics/gph_print.h"
 #include "graphics/graphics_cmds.h"
 #include "graphics/renderer.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "graphics/graph_families.h"
 #include "graphics/graph_helpers.h"
 #include "graphics/graphics_cmds.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "graphics/graph_helpers.h"
 #include "graphics/graph_hist.h"
 #include "graphics/plot_scatter.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "graphics/plot_box.h"
 #include "graphics/plot_options.h"
 #include "graphics/plot_scatter.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

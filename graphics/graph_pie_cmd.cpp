@@ -22,7 +22,7 @@
 #include "graphics/graph_helpers.h"
 #include "graphics/plot_options.h"
 #include "graphics/plot_scatter.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

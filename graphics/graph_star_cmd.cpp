@@ -21,7 +21,7 @@
 #include "graphics/graph_families.h"
 #include "graphics/graph_helpers.h"
 #include "graphics/plot_options.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "graphics/graph_grid.h"
 #include "graphics/graph_margins.h"
 #include "graphics/graph_families.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "graphics/gph_ops.h"
 #include "graphics/graph_helpers.h"
 #include "graphics/plot_bands.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "graphics/gph_stream.h"
 #include "graphics/graph.h"
 #include "graphics/renderer.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
 #include "estimation/est_table.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "models/clogit.h"
 #include "models/ml_fit.h"

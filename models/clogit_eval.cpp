@@ -10,7 +10,7 @@
 #include "engine/interp_state.h"
 #include "estimation/est_context.h"
 #include "estimation/est_model.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "models/clogit.h"
 

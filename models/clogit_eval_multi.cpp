@@ -7,7 +7,7 @@
 #include "data/num_sums.h"
 #include "engine/interp_state.h"
 #include "estimation/est_context.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "models/clogit.h"
 #include "models/cox_exact.h"

@@ -25,7 +25,7 @@
 #include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
 #include "estimation/est_table.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "models/cox.h"
 #include "models/ml_fit.h"
 #include "models/models_cmds.h"

@@ -6,7 +6,7 @@
 #include "engine/interp.h"
 #include "engine/invariant.h"
 #include "estimation/est_context.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "models/cox.h"
 #include "models/cox_sums.h"
 

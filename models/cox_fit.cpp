@@ -22,7 +22,7 @@
 #include "estimation/est_rbst.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "models/cox.h"
 #include "models/ml_fit.h"

@@ -1,6 +1,7 @@
 // Prediction after cox: the relative hazard by default.
 #include "data/numeric.h"
 #include "estimation/est_predict.h"
+#include "models/kind_hooks.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
 #include "estimation/est_moments.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "models/factor.h"
 #include "models/models_cmds.h"
 

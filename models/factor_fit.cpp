@@ -8,8 +8,8 @@
 #include "engine/results.h"
 #include "estimation/est_context.h"
 #include "estimation/est_results.h"
-#include "estimation/mat_store.h"
-#include "estimation/num_decomp.h"
+#include "matrix/mat_store.h"
+#include "matrix/num_decomp.h"
 #include "models/factor.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "engine/memory.h"
 #include "engine/output.h"
 #include "estimation/est_results.h"
-#include "estimation/mat_store.h"
-#include "estimation/num_sweep.h"
+#include "matrix/mat_store.h"
+#include "matrix/num_sweep.h"
 #include "models/factor.h"
 
 namespace {

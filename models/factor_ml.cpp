@@ -13,10 +13,10 @@
 #include "engine/parser.h"
 #include "estimation/est_context.h"
 #include "estimation/est_post.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
-#include "estimation/num_decomp.h"
-#include "estimation/num_sweep.h"
+#include "matrix/num_decomp.h"
+#include "matrix/num_sweep.h"
 #include "models/factor.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/output.h"
 #include "engine/results.h"
 #include "estimation/est_results.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "models/factor.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/output.h"
-#include "estimation/num_sweep.h"
+#include "matrix/num_sweep.h"
 #include "models/gee_corr.h"
 #include "models/gee_model.h"
 

@@ -22,12 +22,12 @@
 #include "engine/parser.h"
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_store.h"
-#include "estimation/num_finite.h"
-#include "estimation/num_sweep.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_store.h"
+#include "matrix/num_finite.h"
+#include "matrix/num_sweep.h"
 #include "models/models_cmds.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

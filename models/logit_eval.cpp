@@ -12,7 +12,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
 
 namespace {

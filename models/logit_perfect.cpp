@@ -15,6 +15,7 @@
 #include "estimation/est_moments.h"
 #include "estimation/est_rules.h"
 #include "estimation/est_sample.h"
+#include "models/kind_hooks.h"
 
 namespace {
 

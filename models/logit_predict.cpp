@@ -14,7 +14,8 @@
 #include "engine/parser.h"
 #include "estimation/est_predict.h"
 #include "estimation/est_rules.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
+#include "models/kind_hooks.h"
 
 namespace {
 

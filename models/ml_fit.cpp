@@ -12,7 +12,7 @@
 #include "engine/messages.h"
 #include "engine/parser.h"
 #include "estimation/est_sample.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 
 int MlWork::alloc() {
     const size_t ms = static_cast<size_t>(mat_matsize());

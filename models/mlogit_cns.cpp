@@ -5,8 +5,8 @@
 #include "engine/interp.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
-#include "estimation/mat_kernels.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_kernels.h"
+#include "matrix/mat_store.h"
 #include "models/mlogit.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include "data/missing.h"
 #include "data/numeric.h"
 #include "estimation/est_predict.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
+#include "models/kind_hooks.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "data/numeric.h"
 #include "engine/interp.h"
 #include "estimation/est_context.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "models/ologit.h"
 

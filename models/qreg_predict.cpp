@@ -2,6 +2,7 @@
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "estimation/est_predict.h"
+#include "models/kind_hooks.h"
 
 namespace {
 

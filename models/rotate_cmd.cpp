@@ -12,9 +12,9 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_results.h"
-#include "estimation/mat_store.h"
-#include "estimation/num_decomp.h"
-#include "estimation/num_sweep.h"
+#include "matrix/mat_store.h"
+#include "matrix/num_decomp.h"
+#include "matrix/num_sweep.h"
 #include "models/factor.h"
 #include "models/models_cmds.h"
 

@@ -17,8 +17,8 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_results.h"
-#include "estimation/mat_store.h"
-#include "estimation/num_sweep.h"
+#include "matrix/mat_store.h"
+#include "matrix/num_sweep.h"
 #include "models/factor.h"
 #include "models/models_cmds.h"
 

@@ -23,7 +23,7 @@
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
 #include "estimation/est_table.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "models/ml_fit.h"
 #include "models/models_cmds.h"

@@ -4,7 +4,7 @@
 #include "data/missing.h"
 #include "data/numeric.h"
 #include "estimation/est_context.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "models/tobit.h"
 

@@ -4,7 +4,7 @@
 #include "data/missing.h"
 #include "engine/interp.h"
 #include "estimation/est_context.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "models/xtre.h"
 
 XtreContext* g_xtre = nullptr;

@@ -4,7 +4,7 @@
 
 #include "data/numeric.h"
 #include "engine/interp.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "models/xtre.h"
 #include "models/xtre_quad_panel.h"
 

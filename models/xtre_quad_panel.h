@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "engine/interp.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "models/xtre.h"
 
 // What one observation adds at one node, as derivatives of ln f: in the

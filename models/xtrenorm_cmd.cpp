@@ -26,8 +26,8 @@
 #include "estimation/est_post.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
-#include "estimation/mat_store.h"
-#include "estimation/num_finite.h"
+#include "matrix/mat_store.h"
+#include "matrix/num_finite.h"
 #include "models/models_cmds.h"
 #include "models/xtre.h"
 

@@ -19,7 +19,7 @@
 #include "net/net_site.h"
 #include "net/pkg_show.h"
 #include "net/pkg_trk.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "net/net_cmds.h"
 #include "platform/dir_list.h"
 #include "platform/process.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/tokenizer.h"
 #include "net/help.h"
 #include "net/net_cmds.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -107,3 +107,8 @@ void est_anova_saved_label(int i, std::string lines[3]);
 // test after anova: term tests, the symbolic form, or the accumulated
 // constraints; called by the test command for every form but an equation.
 int est_test_anova();
+
+struct EstPredictHooks;
+// What _predict does after anova: the design row of each observation from
+// the saved model's cells.
+extern const EstPredictHooks est_anova_predict;

@@ -21,8 +21,8 @@
 #include "engine/output.h"
 #include "engine/parser.h"
 #include "estimation/est_sample.h"
-#include "estimation/mat_store.h"
-#include "estimation/num_finite.h"
+#include "matrix/mat_store.h"
+#include "matrix/num_finite.h"
 #include "stats/anova.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "estimation/est_post.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
-#include "estimation/mat_store.h"
-#include "estimation/num_sweep.h"
+#include "matrix/mat_store.h"
+#include "matrix/num_sweep.h"
 #include "stats/anova.h"
 
 namespace {

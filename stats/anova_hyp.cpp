@@ -11,8 +11,8 @@
 #include "engine/interp.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
-#include "estimation/mat_store.h"
-#include "estimation/num_sweep.h"
+#include "matrix/mat_store.h"
+#include "matrix/num_sweep.h"
 #include "stats/anova.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "engine/messages.h"
 #include "estimation/est_anova_record.h"
 #include "estimation/est_predict.h"
+#include "stats/anova.h"
 
 namespace {
 

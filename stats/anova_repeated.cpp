@@ -17,8 +17,8 @@
 #include "engine/output.h"
 #include "engine/results.h"
 #include "estimation/est_regress.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_store.h"
 #include "stats/anova.h"
 
 namespace {

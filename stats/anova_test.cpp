@@ -20,7 +20,7 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_test.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "stats/anova.h"
 
 namespace {

@@ -26,8 +26,8 @@
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
 #include "estimation/est_table.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_store.h"
 #include "stats/stats_cmds.h"
 
 namespace {

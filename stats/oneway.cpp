@@ -15,7 +15,7 @@
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/results.h"
-#include "estimation/num_finite.h"
+#include "matrix/num_finite.h"
 #include "stats/tab_tally.h"
 
 namespace {

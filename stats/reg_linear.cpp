@@ -16,7 +16,7 @@
 #include "estimation/est_post.h"
 #include "estimation/est_results.h"
 #include "estimation/est_robust.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "stats/reg_post.h"
 #include "stats/reg_scores.h"
 

@@ -20,7 +20,7 @@
 #include "estimation/est_results.h"
 #include "estimation/est_robust.h"
 #include "estimation/est_table.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "stats/reg_post.h"
 
 namespace {

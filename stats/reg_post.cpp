@@ -15,7 +15,7 @@
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_results.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/results.h"
 #include "estimation/est_model.h"
 #include "estimation/est_robust.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "stats/reg_resid.h"
 
 int reg_score_resid(const EstSampleVars& sample, int score_var, const double* b, int k, bool has_constant) {

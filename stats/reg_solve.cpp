@@ -6,7 +6,7 @@
 
 #include "engine/interp_state.h"
 #include "engine/messages.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "stats/reg_fit.h"
 #include "stats/reg_post.h"
 #include "stats/reg_resid.h"

@@ -16,7 +16,7 @@
 #include "engine/output.h"
 #include "engine/parser.h"
 #include "engine/results.h"
-#include "estimation/mat_family.h"
+#include "matrix/mat_family.h"
 #include "stats/tab_tally.h"
 #include "stats/tabulate.h"
 

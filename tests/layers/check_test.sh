@@ -60,6 +60,17 @@ case_tree state_in_handler pass "layer check passed" "${base_files[@]}" mid/cmd.
 case_tree state_in_core fail "mid/fit_x.cpp:2: names the parser's state (g_parsed or g_accept) from layer 5a" \
     "${base_files[@]}" mid/fit_x.cpp='// fit\nint k = g_accept.varlist;'
 case_tree state_low fail "low/b.cpp:1: names the parser's state" "${base_files[@]}" low/b.cpp='int n = g_parsed.nvars;'
+# A command file (*_cmd.cpp, *_cmds.h, ...) is a handler wherever it stands:
+# layer 5 in a lower folder without a map line, never lowered from 6, and
+# only the name's end counts.
+case_tree cmd_in_low_folder pass "layer check passed" "${base_files[@]}" \
+    low/dot_cmd.cpp='#include "mid/cmd.h"\n#include "low/low_cmds.h"' low/low_cmds.h='int cmd_dot(int);'
+case_tree cmd_header_is_5 fail 'low/b.cpp:1: includes low/low_cmds.h (layer 5) from layer 1' "${base_files[@]}" \
+    low/low_cmds.h='int cmd_dot(int);' low/b.cpp='#include "low/low_cmds.h"'
+case_tree cmd_in_top_stays_6 fail 'mid/cmd.cpp:1: includes top/t_cmd.h (layer 6) from layer 5' "${base_files[@]}" \
+    top/t_cmd.h= mid/cmd.cpp='#include "top/t_cmd.h"'
+case_tree cmd_name_inside fail 'low/dot_cmd_util.cpp:1: includes mid/cmd.h (layer 5) from layer 1' "${base_files[@]}" \
+    low/dot_cmd_util.cpp='#include "mid/cmd.h"'
 extra_map="qt top/other/"
 case_tree no_reason fail 'an exception without its reason: qt top/other/' "${base_files[@]}"
 exit $failed

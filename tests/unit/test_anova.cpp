@@ -9,7 +9,7 @@
 #include "engine/results.h"
 #include "estimation/est_anova_record.h"
 #include "estimation/est_regress.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "stats/anova.h"
 #include "test_support.h"
 

@@ -9,7 +9,7 @@
 #include "engine/results.h"
 #include "estimation/est_context.h"
 #include "estimation/est_results.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "models/clogit.h"
 #include "test_support.h"

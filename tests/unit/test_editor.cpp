@@ -14,7 +14,7 @@
 #include "platform/clipboard.h"
 #include "ui/common/canvas.h"
 #include "ui/common/editor.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "tests/unit/test_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "estimation/est_sample.h"
 #include "estimation/est_model.h"
 #include "estimation/est_moments.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "test_support.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
 #include "estimation/est_table.h"
-#include "estimation/mat_store.h"
-#include "estimation/num_sweep.h"
+#include "matrix/mat_store.h"
+#include "matrix/num_sweep.h"
 #include "test_support.h"
 
 namespace {

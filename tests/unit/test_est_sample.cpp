@@ -13,7 +13,7 @@
 #include "estimation/est_model.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "test_support.h"
 

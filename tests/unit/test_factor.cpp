@@ -12,7 +12,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_post.h"
 #include "estimation/est_results.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "tests/unit/test_support.h"
 
 // Fifty observations of x1-x6 with two factors, drawn in R by

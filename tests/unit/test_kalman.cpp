@@ -6,8 +6,8 @@
 #include "data/dataset.h"
 #include "data/missing.h"
 #include "data/variables.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_store.h"
 #include "test_support.h"
 
 namespace {

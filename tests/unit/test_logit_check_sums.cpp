@@ -9,7 +9,8 @@
 #include "estimation/est_model.h"
 #include "estimation/est_moments.h"
 #include "estimation/est_sample.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
+#include "models/kind_hooks.h"
 #include "test_support.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include "engine/interp.h"
 #include "engine/memory.h"
 #include "engine/settings.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_ops.h"
-#include "estimation/mat_store.h"
-#include "estimation/num_decomp.h"
-#include "estimation/num_sweep.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_ops.h"
+#include "matrix/mat_store.h"
+#include "matrix/num_decomp.h"
+#include "matrix/num_sweep.h"
 #include "test_support.h"
 
 namespace {

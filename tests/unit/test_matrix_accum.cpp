@@ -5,7 +5,7 @@
 #include "engine/interp.h"
 #include "engine/memory.h"
 #include "engine/results.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "test_support.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "engine/interp.h"
 #include "engine/memory.h"
 #include "engine/results.h"
-#include "estimation/mat_family.h"
-#include "estimation/mat_gls_group.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_gls_group.h"
+#include "matrix/mat_store.h"
 #include "test_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "ui/common/toolbar_model.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/ui_cmds.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

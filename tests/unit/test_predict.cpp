@@ -10,7 +10,7 @@
 #include "engine/results.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "test_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "estimation/est_model_wald.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "stats/reg_output.h"
 #include "stats/reg_post.h"
 #include "test_support.h"

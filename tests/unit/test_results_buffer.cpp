@@ -12,7 +12,7 @@
 #include "ui/common/pump.h"
 #include "ui/common/results_buffer.h"
 #include "ui/common/type_ahead_ring.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

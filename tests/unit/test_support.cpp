@@ -18,7 +18,7 @@
 #include "engine/memory.h"
 #include "engine/startup.h"
 #include "engine/tokenizer.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "graphics/graph.h"
 
 namespace {

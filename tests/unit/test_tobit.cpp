@@ -6,7 +6,7 @@
 #include "data/missing.h"
 #include "data/variables.h"
 #include "engine/results.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "models/tobit.h"
 #include "test_support.h"
 

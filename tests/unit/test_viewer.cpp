@@ -19,7 +19,7 @@
 #include "ui/common/viewer_dialogs.h"
 #include "ui/common/viewer_requests.h"
 #include "ui/common/viewer_view.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "engine/results.h"
 #include "estimation/est_context.h"
-#include "estimation/mat_store.h"
+#include "matrix/mat_store.h"
 #include "models/xtre.h"
 #include "test_support.h"
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Layer check: every #include of the tree's sources ("..." and <...> alike)
 # must name a header of the including file's layer or a lower one, as
-# map.txt beside this script assigns them; every folder holding sources
+# map.txt beside this script assigns them (a command file, *_cmd.cpp or
+# *_cmds.h, at layer 5 at least, without a line); every folder holding sources
 # must be named in the map; a toolkit (Qt) header may be included only
 # where the map's "qt" lines allow it; the parser's state (g_parsed,
 # g_accept) is named only from the language layer up, and not in the
@@ -34,10 +35,13 @@ printf '%s\n' "$sources" >"$list"
 { grep -H -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^>"]+[>"]' $sources || true
   grep -H -n -w -E 'g_parsed|g_accept' $sources | sed 's/^/@/' || true; } | awk -v map="$map" -v list="$list" '
 # The layer of a path: the longest map path it begins with; -1 for none.
+# A command file (a name ending in _cmd or _cmds, .cpp or .h) holds
+# handlers: it sits at layer 5 at least, wherever it stands.
 function layer(path,    k, best, len) {
     best = -1; len = 0
     for (k in lay)
         if (substr(path, 1, length(k)) == k && length(k) > len) { len = length(k); best = lay[k] }
+    if (best < 5 && path ~ /_cmds?\.(cpp|h)$/) best = 5
     return best
 }
 # "5a" is the fitting core of the estimators, below the handlers of 5.

@@ -15,7 +15,7 @@
 #include "ui/common/frame_rules.h"
 #include "ui/common/text_cells.h"
 #include "ui/common/type_ahead_ring.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 const char* const DOED_FILTERS[6] = {
     "Do files (*.do)",        "Ado files (*.ado)",          "Dictionary (*.dct)",

@@ -144,6 +144,34 @@ void ed_compute_widths();
 // ended by CR LF; a first line of names and label texts as asked.
 std::string ed_copy_text(const EdRect& r, bool names, bool labels);
 
+// The data editor's clipboard and cells, as the paste into the editor uses
+// them. ed_clip_open opens the clipboard's text (false when it holds none);
+// ed_clip_read copies up to n bytes from the read position (0 at the end);
+// ed_clip_seek moves it (origin 0 start, 1 current, 2 end) and returns it.
+bool ed_clip_open(int format);
+int ed_clip_read(char* buffer, int n);
+int ed_clip_seek(int offset, int origin);
+void ed_clip_close();
+// The variable shown in an editor column (from 1), -1 beyond the list; the
+// observation shown in an editor row.
+int ed_col_to_var(int column);
+int ed_map_row(int row);
+// The cell as the editor shows it; empty for variable -1 or an observation
+// beyond the last. Valid until the next call.
+const char* ed_cell_text(int var, int obs);
+// Stores a text into a cell as one editor operation; the outcome becomes 0
+// on success, 2 when a string was offered to a numeric variable (the cell
+// is unchanged), 1 on any other failure. Returns the refresh flags.
+int ed_set_cell(int column, int obs, int* outcome, const char* old_text, const char* new_text);
+void ed_refresh(int flags, void* state);
+// The clipboard format of text.
+constexpr int ED_CLIP_TEXT = 1;
+
+// Pastes the clipboard's text into the data editor with its top-left field
+// at the editor's column and row; 0 (also when the clipboard holds no
+// text) or a return code.
+int dat_paste_clipboard(int first_col, int first_row, void* refresh_state);
+
 // ---------------------------------------------------------------- the grid
 
 // Font and window sizes the front end measures.

@@ -11,7 +11,6 @@
 #include "engine/tokenizer.h"
 #include "platform/clipboard.h"
 #include "ui/common/editor.h"
-#include "ui/window.h"
 
 EditorState* g_ed = nullptr;
 int g_ed_perm = 0;

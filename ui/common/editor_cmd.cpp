@@ -15,7 +15,7 @@
 #include "ui/common/editor.h"
 #include "ui/common/pump.h"
 #include "ui/ui_cmds.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "ui/common/canvas.h"
 #include "ui/common/editor.h"
 #include "ui/common/text_cells.h"
-#include "ui/window.h"
 
 EditorFrontEnd g_ed_front;
 

@@ -17,7 +17,7 @@
 #include "engine/output.h"
 #include "engine/parser.h"
 #include "ui/common/editor.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "ui/common/frame_rules.h"
 #include "ui/common/prompt.h"
 #include "ui/common/type_ahead_ring.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/tokenizer.h"
 #include "ui/common/menu_model.h"
 #include "ui/ui_cmds.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "ui/common/general_prefs.h"
 #include "ui/common/menu_ids.h"
 #include "ui/common/type_ahead_ring.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 MenuTable g_menus;
 void (*g_menu_changed_hook)() = nullptr;

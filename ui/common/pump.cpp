@@ -8,7 +8,7 @@
 #include "engine/interp_state.h"
 #include "ui/common/clock.h"
 #include "ui/common/type_ahead_ring.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 int g_input_owner = INPUT_NONE;
 bool g_frame_opened = true;

@@ -7,7 +7,7 @@
 #include "engine/run_facts.h"
 #include "engine/tokenizer.h"
 #include "ui/ui_cmds.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 // The longest notify message.

@@ -9,7 +9,7 @@
 #include "engine/settings.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 ResultsBuffer g_rbuf;
 int (*g_rbuf_wait_key)() = nullptr;

@@ -17,7 +17,7 @@
 #include "ui/common/pump.h"
 #include "ui/common/user_dialog.h"
 #include "ui/ui_cmds.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/tokenizer.h"
 #include "ui/common/pump.h"
 #include "ui/ui_cmds.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

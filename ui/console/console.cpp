@@ -1,6 +1,6 @@
 // Window operations served on a console: standard input feeds the
 // type-ahead ring, standard output shows the Results text.
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 #include <cerrno>
 #include <csignal>

@@ -12,7 +12,7 @@
 #include "graphics/device/render_module.h"
 #include "graphics/gph_print.h"
 #include "platform/process.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "graphics/device/null_device.h"
 #include "graphics/graph.h"
 #include "graphics/renderer.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 NullDevice s_bitmap(640, 480);

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 
 #include "ui/common/accelerators.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 DoeditAccelHooks g_doedit_accel;
 

@@ -38,7 +38,7 @@
 #include "ui/common/layout.h"
 #include "ui/common/prompt.h"
 #include "ui/common/pump.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/dispatch.h"
 #include "ui/window/print_choice.h"
 #include "ui/window/doedit_entry.h"

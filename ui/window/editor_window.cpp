@@ -25,7 +25,7 @@
 #include "ui/common/editor.h"
 #include "ui/common/general_prefs.h"
 #include "ui/common/layout.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/frame.h"
 #include "ui/window/qt_canvas.h"
 #include "ui/window/window_layout.h"

@@ -30,7 +30,7 @@
 #include "ui/window/text_windows.h"
 #include "ui/window/user_dialog_window.h"
 #include "ui/window/window_layout.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "ui/common/frame_rules.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/window_layout.h"
 
 OvFrame* g_ovframe = nullptr;

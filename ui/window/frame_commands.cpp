@@ -1,7 +1,7 @@
 // The frame's commands by id: menu items, toolbar buttons and keys. What
 // changes the data or runs a file is typed as a command line; what
 // concerns only the windows is done at once.
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 #include <QApplication>
 #include <QClipboard>

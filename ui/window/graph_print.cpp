@@ -18,7 +18,7 @@
 #include "graphics/device/qt/qpainter_device.h"
 #include "graphics/device/qt/render_qt.h"
 #include "graphics/gph_print.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/frame.h"
 #include "ui/window/print_abort_box.h"
 #include "ui/window/print_choice.h"

@@ -27,7 +27,7 @@
 #include "graphics/replay.h"
 #include "ui/common/layout.h"
 #include "ui/common/prompt.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/frame.h"
 #include "ui/window/text_windows.h"
 #include "ui/window/window_layout.h"

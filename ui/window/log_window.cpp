@@ -44,7 +44,7 @@
 #include "ui/common/pump.h"
 #include "ui/common/text_cells.h"
 #include "ui/common/type_ahead_ring.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/frame.h"
 #include "ui/window/print_abort_box.h"
 #include "ui/window/qt_canvas.h"

@@ -20,7 +20,7 @@
 #include "graphics/graph.h"
 #include "ui/common/menu_model.h"
 #include "ui/common/pump.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/common/editor.h"
 #include "ui/window/frame.h"
 #include "ui/window/graph_window.h"

@@ -11,7 +11,7 @@
 #include "engine/output.h"
 #include "ui/common/menu_model.h"
 #include "ui/common/toolbar_model.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/doedit_window.h"
 #include "ui/window/editor_window.h"
 #include "ui/window/frame.h"

@@ -14,7 +14,7 @@
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/common/var_window.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/frame.h"
 #include "ui/window/qt_canvas.h"
 #include "ui/window/text_windows.h"

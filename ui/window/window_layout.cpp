@@ -16,7 +16,7 @@
 
 #include "ui/common/font_faces.h"
 #include "ui/common/prompt.h"
-#include "ui/window.h"
+#include "engine/front_end.h"
 #include "ui/window/doedit_window.h"
 #include "ui/window/frame.h"
 

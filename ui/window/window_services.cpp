@@ -1,5 +1,5 @@
 // The engine's window operations served by the windows of orvexw.
-#include "ui/window.h"
+#include "engine/front_end.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>

@@ -1,0 +1,4 @@
+// Command handlers of the matrix language.
+#pragma once
+
+int cmd_matrix(int mode);

@@ -1,0 +1,113 @@
+// matrix svd and matrix symeigen.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/messages.h"
+#include "engine/tokenizer.h"
+#include "matrix/mat_family.h"
+#include "matrix/mat_ops.h"
+#include "matrix/matrix_cmd_internal.h"
+#include "matrix/num_decomp.h"
+#include "data/missing.h"
+
+namespace {
+
+int syntax() { return err_report(ERR_SYNTAX); }
+
+// "= A" and the end of the line; A an existing user matrix.
+int read_source(char* internal, MatHandle* h) {
+    if (*tok_next(TOK_STD) != '=') return syntax();
+    std::string a = tok_next(TOK_STD);
+    if (a.empty()) return syntax();
+    if (*tok_next(TOK_STD)) return syntax();
+    mat_internal_name(internal, a.c_str(), 'm');
+    return mat_fetch(internal, h);
+}
+
+// Drops the named user matrices other than the source.
+void drop_targets(std::initializer_list<const std::string*> names, const char* source) {
+    for (const std::string* n : names)
+        if (*n != source + 1) mat_drop_named(n->c_str());
+}
+
+int move_user(const char* work, const std::string& name) {
+    char from[MAT_INTERNAL_BUF], to[MAT_INTERNAL_BUF];
+    return mat_move(mat_internal_name(to, name.c_str(), 'm'), mat_internal_name(from, work, 'm'), true);
+}
+
+// Missing values, and the infinities and NaNs that overflowing arithmetic
+// leaves, which no decomposition can take.
+bool not_usable(double x) { return is_missing(x) || !std::isfinite(x); }
+
+bool has_missing(const std::vector<double>& v) {
+    for (double x : v)
+        if (not_usable(x)) return true;
+    return false;
+}
+
+}  // namespace
+
+int cmd_matrix_svd() {
+    std::string u, w, v;
+    for (std::string* n : {&u, &w, &v})
+        if (int rc = mat_read_new_name(n)) return rc;
+    char a[MAT_INTERNAL_BUF];
+    MatHandle h;
+    if (int rc = read_source(a, &h)) return rc;
+    const int m = h.rows, n = h.cols;
+    if (m < n || m == 0) return err_report(503);
+    if (n >= mat_matsize()) return err_report(908);
+    std::vector<double> uu(static_cast<size_t>(m) * n), ww(static_cast<size_t>(n)),
+        vv(static_cast<size_t>(n) * n);
+    mat_read_all(&h, uu.data());
+    if (has_missing(uu)) return err_report(504);
+    const MatStripe rn = mat_read_stripe(a, 1, m), cn = mat_read_stripe(a, 2, n);
+    drop_targets({&u, &w, &v}, a);
+    int rc = num_svd(m, n, uu.data(), ww.data(), vv.data());
+    if (rc == 430) return err_report(430);
+    if (rc) return rc;
+    char w1[MAT_INTERNAL_BUF], w2[MAT_INTERNAL_BUF], w3[MAT_INTERNAL_BUF];
+    mat_internal_name(w1, MAT_WORK1, 'm');
+    mat_internal_name(w2, MAT_WORK2, 'm');
+    mat_internal_name(w3, MAT_WORK3, 'm');
+    if ((rc = mat_store_named(w1, MAT_FULL, uu.data(), n, m, n, rn, cn))) return rc;
+    if ((rc = mat_store_named(w2, MAT_FULL, ww.data(), n, 1, n, mat_default_stripe('r', 1), cn)))
+        return rc;
+    if ((rc = mat_store_named(w3, MAT_FULL, vv.data(), n, n, n, cn, cn))) return rc;
+    if ((rc = move_user(MAT_WORK1, u)) || (rc = move_user(MAT_WORK2, w)) ||
+        (rc = move_user(MAT_WORK3, v)))
+        return rc;
+    return 0;
+}
+
+int cmd_matrix_symeigen() {
+    std::string x, v;
+    for (std::string* n : {&x, &v})
+        if (int rc = mat_read_new_name(n)) return rc;
+    char a[MAT_INTERNAL_BUF];
+    MatHandle h;
+    if (int rc = read_source(a, &h)) return rc;
+    if (!mat_is_symmetric(a)) return err_report(505);
+    const int n = h.rows, ms = mat_matsize();
+    if (n > ms) return err_report(908);
+    std::vector<double> work(static_cast<size_t>(ms) * ms), values(static_cast<size_t>(ms));
+    if (mat_load_strided(a + 1, work.data(), ms)) return err_report(908);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (not_usable(work[static_cast<size_t>(i) * ms + j])) return err_report(504);
+    const MatStripe rn = mat_read_stripe(a, 1, n);
+    if (num_symeigen(n, work.data(), values.data()) != 0) return 9802;
+    drop_targets({&x, &v}, a);
+    char w1[MAT_INTERNAL_BUF], w2[MAT_INTERNAL_BUF];
+    mat_internal_name(w1, MAT_WORK1, 'm');
+    mat_internal_name(w2, MAT_WORK2, 'm');
+    const MatStripe en = mat_default_stripe('e', n);
+    int rc;
+    if ((rc = mat_store_named(w1, MAT_FULL, work.data(), ms, n, n, rn, en))) return rc;
+    if ((rc = mat_store_named(w2, MAT_FULL, values.data(), n, 1, n, mat_default_stripe('r', 1), en)))
+        return rc;
+    if ((rc = move_user(MAT_WORK1, x)) || (rc = move_user(MAT_WORK2, v))) return rc;
+    return 0;
+}

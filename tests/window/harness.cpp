@@ -1,0 +1,110 @@
+// The harness of the window tests: the offscreen application, a scripted prompter, a clock the test moves, and events posted ahead of modal loops.
+#include "tests/window/harness.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "engine/interp_state.h"
+#include "ui/common/clock.h"
+#include "ui/common/pump.h"
+#include "ui/common/type_ahead_ring.h"
+#include "ui/window/entry.h"
+#include "ui/window/frame.h"
+
+int64_t TestClock::now = 1000;
+
+namespace {
+
+int64_t test_ticks() { return TestClock::now; }
+
+// The application lives for the whole test program, on the offscreen
+// platform that the test's environment selects.
+class QtEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        static char name[] = "orvex_window_tests";
+        static char* argv[] = {name, nullptr};
+        static int argc = 1;
+        win_quiet_toolkit_messages();
+        app_ = new QApplication(argc, argv);
+    }
+    void TearDown() override {
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    QApplication* app_ = nullptr;
+};
+
+const testing::Environment* const g_qt_env = testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Retries each turn of the event loop until a modal widget is active.
+constexpr int MODAL_TRIES = 500;
+constexpr int MODAL_RETRY_MS = 10;
+
+void try_modal(std::function<void(QWidget*)> action, int tries) {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w) {
+        action(w);
+        return;
+    }
+    if (tries <= 0) return;
+    QTimer::singleShot(MODAL_RETRY_MS, [action, tries] { try_modal(action, tries - 1); });
+}
+
+}  // namespace
+
+void WindowTest::SetUp() {
+    win_pump_install();
+    win_ring_reset();
+    pump_reset();
+    TestClock::now = 1000;
+    ui_set_tick_source(test_ticks);
+    ui_set_prompter(&prompter_);
+    g_interp.break_flag = 0;
+    g_interp.break_enabled = 1;
+}
+
+void WindowTest::TearDown() {
+    delete g_ovframe;
+    g_ovframe = nullptr;
+    process_events();
+    ui_set_prompter(nullptr);
+    ui_set_tick_source(nullptr);
+    g_interp.break_flag = 0;
+}
+
+OvFrame* WindowTest::frame() {
+    if (!g_ovframe) g_ovframe = new OvFrame;
+    return g_ovframe;
+}
+
+void WindowTest::process_events() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void post_to_modal(const std::function<void(QWidget*)>& action) {
+    QTimer::singleShot(0, [action] { try_modal(action, MODAL_TRIES); });
+}
+
+void post_key_to_modal(int key) {
+    post_to_modal([key](QWidget* w) { QTest::keyClick(w, static_cast<Qt::Key>(key)); });
+}
+
+QWidget* find_widget(QWidget* root, const char* name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    return root->findChild<QWidget*>(name);
+}
+
+std::vector<std::set<int>> inks_by_cell(const QImage& image, int x0, int top, int height, int cell_width,
+                                        int columns, const std::function<int(QRgb)>& classify) {
+    std::vector<std::set<int>> cells(static_cast<size_t>(columns));
+    for (int y = std::max(0, top); y < std::min(image.height(), top + height); ++y) {
+        for (int x = std::max(0, x0); x < std::min(image.width(), x0 + columns * cell_width); ++x) {
+            const int ink = classify(image.pixel(x, y));
+            if (ink >= 0) cells[static_cast<size_t>((x - x0) / cell_width)].insert(ink);
+        }
+    }
+    return cells;
+}

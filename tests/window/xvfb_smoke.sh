@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Checks of orvexw on a real X server, outside CI (needs xvfb):
+#   tests/window/xvfb_smoke.sh build/app/orvexw [build/tests/orvex_window_tests]
+# Runs a small do-file in batch mode under Xvfb on the xcb platform and
+# checks the exit status and the log. Given the window tests too, and with
+# xclip installed, checks that other programs see the copied graph on the
+# clipboard as image/svg+xml and image/png.
+set -euo pipefail
+orvexw=$(realpath "${1:?usage: xvfb_smoke.sh path/to/orvexw [path/to/orvex_window_tests]}")
+window_tests=${2:+$(realpath "$2")}
+command -v xvfb-run >/dev/null || { echo "xvfb_smoke: xvfb-run not found (apt-get install xvfb)" >&2; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir home
+printf 'display 6*7\nabout\nsleep 10\n' > smoke.do
+HOME=$work/home QT_QPA_PLATFORM=xcb xvfb-run -a "$orvexw" /q /e do smoke.do
+grep -q '^42' smoke.log || { echo "xvfb_smoke: the log lacks the result" >&2; cat smoke.log; exit 1; }
+echo "xvfb smoke test passed"
+[ -n "$window_tests" ] || exit 0
+if ! command -v xclip >/dev/null; then
+  echo "xvfb_smoke: xclip not found (apt-get install xclip); clipboard check skipped"
+  exit 0
+fi
+out=$(HOME=$work/home QT_QPA_PLATFORM=xcb xvfb-run -a "$window_tests" \
+  --gtest_filter=GraphWindowTest.OtherProgramsSeeTheCopyOnTheXClipboard 2>&1) || { echo "$out"; exit 1; }
+# A skipped test (no xcb platform) is no pass.
+grep -q '^\[       OK \] GraphWindowTest.OtherProgramsSeeTheCopyOnTheXClipboard' <<<"$out" ||
+  { echo "$out"; echo "xvfb_smoke: the clipboard check did not run" >&2; exit 1; }
+echo "xclip check passed"
