@@ -39,10 +39,7 @@ constexpr int STAT_LABEL_WIDTH = 14;
 int cnumber(const char* fmt, long v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, fmt, v);
-    g_out.style = STYLE_RESULT;
-    const int b = out_text(buf);
-    g_out.style = STYLE_TEXT;
-    return b;
+    return out_styled(STYLE_RESULT, buf);
 }
 long as_long(double v) { return is_missing(v) ? 0 : static_cast<long>(v); }
 
@@ -205,8 +202,7 @@ int display_body(const unsigned char* row_filter, bool beta, bool header, const 
         }
         const double vii = a.at(i, i);
         if (vii == 0.0 && a.b[i] == 0.0) {
-            g_out.style = STYLE_RESULT;
-            out_text("(dropped)");
+            out_styled(STYLE_RESULT, "(dropped)");
         } else {
             double bv = MISSING;
             if (beta && s_count > i + 1 && a.s[0] != 0.0 && a.s[i + 1] != 0.0)
