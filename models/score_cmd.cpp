@@ -77,7 +77,7 @@ int inverse_correlations(FactorResults* r, ScoreWork& w) {
     if (int rc = num_sweep_inv(w.co.get(), 0, w.n - 1, -1)) return rc;
     if (!mat_store_sym("Co", w.co.get(), 0, w.n - 1)) return ERR_HEAP_FULL;
     r->co_inverted = 1;
-    return est_factor_write(*r) ? 950 : 0;
+    return est_factor_write(*r) ? ERR_HEAP_FULL : 0;
 }
 
 // The loadings behind the scores, "sL": rotated or not; for principal
