@@ -21,7 +21,7 @@ void dat_mark_added_changed(int n) {
     ORVEX_INVARIANT(n >= 0 && n <= g_ds.nvar);
     if (!g_ds.changed)
         for (int v = g_committed_vars + 1; v <= n; ++v) dat_mark_changed(v);
-    g_committed_vars = n;
+    dat_set_committed(n);
 }
 
 int dat_drop_var_numbers(const int* vars, int count) {
@@ -46,7 +46,7 @@ int dat_drop_var_numbers(const int* vars, int count) {
     if (g_ds.nobs >= g_mem.capacity) {
         int rc = mem_make_room_obs(1);
         if (rc) return err_report(rc);
-        if (g_ds.nobs >= g_mem.capacity) return err_report(901);
+        if (g_ds.nobs >= g_mem.capacity) return err_report(ERR_NO_ROOM_OBS);
     }
     // The sort key ends at its first dropped variable; the rest is renumbered.
     std::vector<int> renumber(static_cast<size_t>(nvar) + 1, 0);
@@ -71,7 +71,7 @@ int dat_drop_var_numbers(const int* vars, int count) {
     }
     ++g_ds.nobs;
     var_drop_flagged();
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     if (g_ds.nvar == 0) dat_clear(0);
     return 0;
 }

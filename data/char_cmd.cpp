@@ -128,8 +128,8 @@ int char_cmd_rename() {
     g_accept.ifcond = ACCEPT_NOT;
     g_accept.in = ACCEPT_NOT;
     if (int rc = syn_parse_std()) return rc;
-    if (g_parsed.nvars < 2) return err_report(102);
-    if (g_parsed.nvars > 2) return err_report(103);
+    if (g_parsed.nvars < 2) return err_report(ERR_TOO_FEW_VARS);
+    if (g_parsed.nvars > 2) return err_report(ERR_TOO_MANY_VARS);
     char from[CHAR_NAME_SIZE], to[CHAR_NAME_SIZE];
     std::snprintf(from, sizeof from, "%s", var_name(g_parsed.vars[0]));
     std::snprintf(to, sizeof to, "%s", var_name(g_parsed.vars[1]));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/memory.h"
+#include "engine/messages.h"
 
 namespace {
 
@@ -64,10 +65,10 @@ int dat_char_set(const char* owner, const char* name, const char* text) {
     const size_t len = text ? std::strlen(text) : 0;
     if (len == 0) return 0;
     // The payload size must fit the heap's size word.
-    if (len > static_cast<size_t>(INT32_MAX - 64 - TEXT_AT)) return 950;
+    if (len > static_cast<size_t>(INT32_MAX - 64 - TEXT_AT)) return ERR_HEAP_FULL;
     const int n = static_cast<int>(len) + TEXT_AT + 1;
     HeapObject* ch = mem_obj_alloc(owner, OBJ_CHAR, static_cast<int>(len) + 1, n);
-    if (!ch) return 950;
+    if (!ch) return ERR_HEAP_FULL;
     char* p = reinterpret_cast<char*>(mem_obj_payload(ch));
     std::memset(p, 0, CHAR_NAME_SIZE);
     std::strncpy(p, name, CHAR_NAME_SIZE - 1);

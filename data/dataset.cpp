@@ -107,6 +107,8 @@ void dat_sort_key_set(const int* vars, int n) {
     g_ds.sort_key[n] = 0;
 }
 
+void dat_set_committed(int n) { g_committed_vars = n; }
+
 void dat_set_nvar(int n) {
     if (n >= g_ds.nvar) return;
     g_ds.nvar = n < 0 ? 0 : n;
@@ -209,7 +211,7 @@ void dat_clear(int k) {
         for (int j = 0; j < g_mem.slots; ++j) g_mem.slot[j] = j;
     g_ds.nvar = 0;
     g_ds.nobs = 0;
-    g_committed_vars = 0;
+    dat_set_committed(0);
     g_ds.changed = 0;
     g_ds.label[0] = 0;
     dat_sort_key_clear();

@@ -61,7 +61,8 @@ extern Dataset g_ds;
 // new number (dat_drop_var_numbers does it). The expression compiler finds
 // only committed variables, so an expression never reads a variable that
 // its own command is making. Under by the count that the last group kept
-// (g_by_kept_nvar) is applied when the loop ends.
+// (g_by_kept_nvar) is applied when the loop ends. Every change of the
+// count goes through dat_set_committed.
 
 // ---------------------------------------------------------------- types
 
@@ -231,6 +232,8 @@ void dat_clear(int k = 0);
 // Sets the number of variables back to n (the committed count), dropping
 // the uncommitted ones; sort-key entries naming them go too.
 void dat_set_nvar(int n);
+// Sets the committed count of variables to n.
+void dat_set_committed(int n);
 // Adds observations up to n (more than the current number): makes room,
 // fills every new cell with missing (numbers) or the empty text (strings),
 // sets the marker "(e)" to 0 in them, and sets the number of observations.

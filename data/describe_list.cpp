@@ -289,8 +289,7 @@ int desc_header_line(const char* label, long long value, int detail, long long m
             out_text(tail);
         } else {
             out_spaces(base + 8);
-            g_out.style = STYLE_RESULT;
-            out_text(tail);
+            out_styled(STYLE_RESULT, tail);
         }
     }
     return out_newline();
@@ -396,7 +395,7 @@ int cmd_describe(int) {
 // ---------------------------------------------------------------- list
 
 int list_labels_prepare(int label, HeapObject** sets) {
-    if (g_parsed.nvars > MAX_VARS) return err_report(103);
+    if (g_parsed.nvars > MAX_VARS) return err_report(ERR_TOO_MANY_VARS);
     for (int k = 0; k < g_parsed.nvars; ++k) {
         sets[k] = nullptr;
         if (!label) continue;
@@ -441,10 +440,9 @@ int list_row(int i, HeapObject** sets, int obs_numbers) {
     {
         OutStyleGuard style;
         if (obs_numbers) {
-            g_out.style = STYLE_TEXT;
             char num[24];
             std::snprintf(num, sizeof num, obs_number_format(g_parsed.last), i);
-            out_text(num);
+            out_styled(STYLE_TEXT, num);
         }
         g_out.style = STYLE_RESULT;
         for (int k = 0; k < g_parsed.nvars; ++k) {

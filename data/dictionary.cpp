@@ -511,7 +511,7 @@ int dict_run(DictFile* dict, DictLayout* layout, bool inline_using) {
     out_styled_printf(STYLE_INPUT, "(%d observations read)\n", g_ds.nobs);
     if (g_ds.nvar > 0 || g_ds.nobs > 0) {
         g_ds.changed = 1;
-        g_committed_vars = g_ds.nvar;
+        dat_set_committed(g_ds.nvar);
         if (layout->automatic) var_widen_label_formats(1, g_ds.nvar);
     }
     dat_sort_key_clear();

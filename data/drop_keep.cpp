@@ -51,7 +51,7 @@ void dat_sortkey_drop_varlist() {
 }
 
 int dat_drop_vars(int keep) {
-    if (g_ds.nvar > MAX_VARS) return err_report(1000);
+    if (g_ds.nvar > MAX_VARS) return err_report(ERR_LIMIT);
     std::vector<int> list;
     if (keep) {
         std::vector<unsigned char> listed(static_cast<size_t>(g_ds.nvar) + 1, 0);
@@ -90,7 +90,7 @@ int dat_drop_obs(int mode, int v, int j) {
             // The marks must outlast the groups: the by loop drops the
             // variable when it ends.
             g_by_kept_nvar = before;
-            g_committed_vars = g_ds.nvar;
+            dat_set_committed(g_ds.nvar);
         }
         s_kept = 0;
     } else {

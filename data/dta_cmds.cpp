@@ -91,7 +91,7 @@ int describe_file(DtaDecoder* dec, const char* name, bool brief, bool detail, bo
     out_newline();
     desc_header_line("  obs:", h.nobs, 0, 0, date ? tok_skip_blanks(h.stamp) : nullptr);
     desc_header_line(" vars:", h.nvar, 0, 0, nullptr);
-    if (h.nvar > DTA_MAX_VARS_DESCRIBE) return err_report(1000);
+    if (h.nvar > DTA_MAX_VARS_DESCRIBE) return err_report(ERR_LIMIT);
     if (int rc = dta_decode_descriptors(dec)) return file_error(rc, name);
     const DtaDescriptors& d = dec->desc;
     res_update_r_scalar("width", d.width);
@@ -171,7 +171,7 @@ int use_filter(int nobs, DtaFilter* filter, bool with_varlist) {
     g_accept.options = ACCEPT_OPTIONAL;
     g_accept.by = ACCEPT_NOT;
     g_ds.nobs = nobs;
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     int rc = syn_parse_std();
     g_ds.nobs = 0;
     if (rc) return rc;
@@ -262,7 +262,7 @@ int cmd_save(int) {
         err_report(ERR_NO_OBS_NOTE);
         return 2000;
     }
-    if (g_ds.nvar == 0) return err_report(111);
+    if (g_ds.nvar == 0) return err_report(ERR_NO_VARIABLES);
     char name[USING_NAME_SIZE] = "";
     const char* start = args_start();
     const char* sfn = mac_value_ptr("S_FN");
@@ -309,7 +309,7 @@ int cmd_use(int) {
     }
     tok_copy_bounded(s_args, text.c_str(), sizeof s_args);
     const int rc = whole ? use_whole(s_args) : use_varlist(s_args);
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     return rc;
 }
 

@@ -107,7 +107,7 @@ int room_for_range(const DtaFilter& filter, int nobs) {
 
 // Widens the record for loaded variables of width w.
 int room_for_width(int w) {
-    if (w > DTA_MAX_WIDTH) return err_report(1000);
+    if (w > DTA_MAX_WIDTH) return err_report(ERR_LIMIT);
     if (w < g_mem.width) return 0;
     const int rc = mem_make_room_width(w - g_mem.width + 2);
     return w < g_mem.width ? 0 : room_failed(rc, ROOM_VARS);
@@ -175,7 +175,7 @@ void rename_dotted() {
             // A candidate the variable table refuses (a reserved word) is
             // passed over without its message.
             const unsigned char level = g_out.level;
-            g_out.level = 5;
+            g_out.level = LEVEL_SILENT;
             int rc = var_rename(v, cand);
             g_out.level = level;
             if (rc) continue;
@@ -471,7 +471,7 @@ int dta_read_value_labels(DtaDecoder* d, int used_only, const char* name) {
 int dta_load(DtaDecoder* d, const char* name, int label, const DtaReadHooks* hooks) {
     // A file with more variables than may be loaded is refused before the
     // data in memory are touched.
-    if (d->header.nvar > DTA_MAX_VARS_LOADED) return err_report(900);
+    if (d->header.nvar > DTA_MAX_VARS_LOADED) return err_report(ERR_NO_ROOM_VARS);
     dat_clear(1);
     const int rc = load(d, name, label, hooks);
     if (rc) dat_clear(1);

@@ -248,13 +248,13 @@ int dta_write(const char* filename, int replace, int label, int old, int all, bo
         // The e(sample) marker goes last and is left out.
         const int e = var_find_exact("(e)");
         if (e) {
-            if (dat_move_var(e, n)) return err_report(901);
+            if (dat_move_var(e, n)) return err_report(ERR_NO_ROOM_OBS);
             --n;
         }
     }
-    if (n == 0) return err_report(111);
+    if (n == 0) return err_report(ERR_NO_VARIABLES);
     const int w = g_ds.offset[n - 1] + var_type_size(g_ds.type[n - 1]);
-    if (w > DTA_MAX_WIDTH) return err_report(1000);
+    if (w > DTA_MAX_WIDTH) return err_report(ERR_LIMIT);
 
     FileOutput out;
     char name[PATH_BUF];
@@ -276,7 +276,7 @@ int dta_write(const char* filename, int replace, int label, int old, int all, bo
 int dta_write_copy(const char* path) {
     const int n = g_ds.nvar;
     const int w = var_used_width();
-    if (w > DTA_MAX_WIDTH) return err_report(1000);
+    if (w > DTA_MAX_WIDTH) return err_report(ERR_LIMIT);
     FileOutput out;
     // Without the replace flag the file is created exclusively: a name
     // that exists already (or a planted link) is never written through.

@@ -103,9 +103,9 @@ int print_error(const std::string& text) {
 }
 
 int syntax_error() { return err_report(ERR_SYNTAX); }
-int type_mismatch() { return err_report(109); }
+int type_mismatch() { return err_report(ERR_TYPE_MISMATCH); }
 int too_long() { return err_report(ERR_EXPR_TOO_LONG); }
-int matrix_not_allowed() { return err_report(509); }
+int matrix_not_allowed() { return err_report(ERR_MATRIX_CONTEXT); }
 
 // ---------------------------------------------------------------- kinds and code
 

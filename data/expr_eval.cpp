@@ -413,7 +413,7 @@ bool run_matrix_op(Machine& m, int op, uint16_t operand, double* num, int* nt, i
     case OP_MAT_DIV: case OP_MAT_SCALE: case OP_MAT_NEG: {
         double s = op == OP_MAT_NEG ? -1.0 : pop_num();
         if (op == OP_MAT_DIV) {
-            if (s == 0 || miss(s)) return matrix_done(m, err_report(504), 1, r);
+            if (s == 0 || miss(s)) return matrix_done(m, err_report(ERR_MATRIX_MISSING), 1, r);
             s = 1.0 / s;
         }
         result_of1(m, r);
@@ -462,7 +462,7 @@ bool run_matrix_op(Machine& m, int op, uint16_t operand, double* num, int* nt, i
         return matrix_done(m, mat_op_submatrix(r, m.mat[m.mt - 1], r1, r2, c1, c2, m.work), 1, r);
     }
     default:
-        if (m.fail == 0) m.fail = err_report(501);
+        if (m.fail == 0) m.fail = err_report(ERR_MATRIX_OP);
         return false;
     }
 }
@@ -798,7 +798,7 @@ int exp_eval_matrix(CompiledExpr* obj, const char* name, char kind_letter, doubl
     if (obj->matwork) {
         const size_t ms = static_cast<size_t>(g_interp.matsize);
         work.reset(new (std::nothrow) double[ms * ms]);
-        if (!work) return 9801;
+        if (!work) return ERR_WORK_ALLOC;
         m.work = work.get();
     }
     MatTypeGuard type;

@@ -439,11 +439,11 @@ int cmd_generate(int) {
     g_accept.exp_kind = EXP_KIND_NUM_OR_STR;
     int rc = syn_parse_std();
     if (rc) return rc;
-    if (g_parsed.nvars < 1) return err_report(102);
-    if (g_parsed.nvars > 1) return err_report(103);
+    if (g_parsed.nvars < 1) return err_report(ERR_TOO_FEW_VARS);
+    if (g_parsed.nvars > 1) return err_report(ERR_TOO_MANY_VARS);
     const int v = g_parsed.vars[0];
     const bool string_var = var_type_is_string(g_ds.type[v - 1]);
-    if (string_var != (g_exp_eq.kind == EXP_RES_STRING)) return err_report(109);
+    if (string_var != (g_exp_eq.kind == EXP_RES_STRING)) return err_report(ERR_TYPE_MISMATCH);
     dat_mark_changed(v);
 
     int first = 1, last = 0;
@@ -458,7 +458,7 @@ int cmd_generate(int) {
     if (g_interp.break_flag) return g_interp.break_flag;
 
     out_missing_generated(missing, !g_flags.by_state);
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     if (g_flags.by_state && g_flags.last_by_group) g_by_kept_nvar = g_ds.nvar;
     return 0;
 }
@@ -473,14 +473,14 @@ int cmd_replace(int) {
     g_accept.exp_kind = EXP_KIND_NUM_OR_STR;
     int rc = syn_parse_std();
     if (rc) return rc;
-    if (g_parsed.nvars != 1) return err_report(103);
+    if (g_parsed.nvars != 1) return err_report(ERR_TOO_MANY_VARS);
     // Later groups of a by loop reuse the first group's parse, options included.
     if (g_flags.by_state) syn_opts_reset();
     int promote = syn_opt_present("promote", 1, g_set.version >= PROMOTE_DEFAULT_VERSION ? 1 : 0);
     if ((rc = syn_opts_check()) != 0) return rc;
     const int v = g_parsed.vars[0];
     const bool string_var = var_type_is_string(g_ds.type[v - 1]);
-    if (string_var != (g_exp_eq.kind == EXP_RES_STRING)) return err_report(109);
+    if (string_var != (g_exp_eq.kind == EXP_RES_STRING)) return err_report(ERR_TYPE_MISMATCH);
 
     int first = 1, last = 0;
     in_range(&first, &last);

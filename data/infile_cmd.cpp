@@ -200,7 +200,7 @@ int cmd_infile(int) {
     if (by_given && (byvar < 1 || byvar > max_by)) return syn_check_range("byvariable()", byvar, 1, max_by);
     syn_opt_present("clear", 5, 0);
     if (int rc = syn_opts_check()) return rc;
-    if (g_ds.nvar == 0) return err_report(102);
+    if (g_ds.nvar == 0) return err_report(ERR_TOO_FEW_VARS);
     if (byvar && g_parsed.if_given) return err_not_allowed("if");
 
     std::vector<HeapObject*> sets = label_sets();
@@ -217,11 +217,11 @@ int cmd_infile(int) {
     const int rc = byvar ? read_by_variable(s.get(), sets.data(), automatic, byvar)
                          : read_by_obs(s.get(), sets.data(), automatic);
     cs_close(s.get());
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     if (automatic && g_ds.nobs > 0) var_widen_label_formats(1, g_ds.nvar);
     if (g_ds.nobs == 0) {
         dat_set_nvar(0);
-        g_committed_vars = 0;
+        dat_set_committed(0);
         g_ds.changed = 0;
     } else {
         g_ds.changed = 1;

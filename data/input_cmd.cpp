@@ -190,7 +190,7 @@ int cmd_input(int) {
             if (g_ds.nobs == 0) {
                 g_ds.changed = 0;
             } else {
-                g_committed_vars = g_ds.nvar;
+                dat_set_committed(g_ds.nvar);
                 if (automatic) var_widen_label_formats(first, last);
             }
             dat_sort_key_clear();
@@ -199,7 +199,7 @@ int cmd_input(int) {
             for (; i <= n0; ++i)
                 if ((r = dat_input_obs(first, last, i, sets.data(), automatic)) != 0) break;
             if (r) clear_cells(first, last, i, n0);
-            g_committed_vars = g_ds.nvar;
+            dat_set_committed(g_ds.nvar);
             if (automatic) var_widen_label_formats(first, last);
         }
     }

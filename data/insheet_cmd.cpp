@@ -33,7 +33,7 @@ void keep_or_clear() {
         return;
     }
     g_ds.changed = 1;
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ int cmd_insheet(int) {
         return rc;
     }
     g_ds.changed = 1;
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     dat_sort_key_clear();
     out_styled_printf(STYLE_TEXT, "(%d var%s, %d obs)\n", g_ds.nvar, g_ds.nvar > 1 ? "s" : "",
                       g_ds.nobs);

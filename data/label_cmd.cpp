@@ -68,7 +68,7 @@ int label_variable() {
 int label_values() {
     const int v = read_variable();
     if (v < 0) return -v;
-    if (var_type_is_string(g_ds.type[v - 1])) return err_report(181);
+    if (var_type_is_string(g_ds.type[v - 1])) return err_report(ERR_LABEL_STRINGS);
     std::string name = tok_next(TOK_STD);
     bool fix = true;
     if (name == ",") {
@@ -330,7 +330,7 @@ int read_one_variable() {
     g_accept.varlist = ACCEPT_REQUIRED;
     g_accept.options = ACCEPT_OPTIONAL;
     if (int rc = syn_parse_std()) return -rc;
-    if (g_parsed.nvars > 1) return -err_report(103);
+    if (g_parsed.nvars > 1) return -err_report(ERR_TOO_MANY_VARS);
     return g_parsed.vars[0];
 }
 
@@ -447,7 +447,7 @@ int cmd_label(int) {
 int cmd_encode(int) {
     const int s = read_one_variable();
     if (s < 0) return -s;
-    if (!var_type_is_string(g_ds.type[s - 1])) return err_report(107);
+    if (!var_type_is_string(g_ds.type[s - 1])) return err_report(ERR_NOT_NUMERIC_VAR);
     const std::string target = generate_name();
     char label_opt[TOKEN_SIZE];
     syn_opt_text("label", 1, label_opt, sizeof label_opt, 1);
@@ -464,7 +464,7 @@ int cmd_encode(int) {
         if (!existed) mem_obj_free_named(label.c_str(), OBJ_VALUE_LABEL);
         return rc;
     }
-    g_committed_vars = code_var;
+    dat_set_committed(code_var);
     var_set_value_label(code_var, label.c_str());
     rc = copy_var_label(s, code_var);
     dat_mark_changed(code_var);
@@ -474,7 +474,7 @@ int cmd_encode(int) {
 int cmd_decode(int) {
     const int v = read_one_variable();
     if (v < 0) return -v;
-    if (var_type_is_string(g_ds.type[v - 1])) return err_report(108);
+    if (var_type_is_string(g_ds.type[v - 1])) return err_report(ERR_NOT_STRING_VAR);
     const std::string label = var_value_label(v);
     if (label.empty()) return err_name(6, var_name(v));
     if (!lab_find_set(label.c_str())) return err_name(5, label.c_str());
@@ -504,6 +504,6 @@ int cmd_decode(int) {
     }
     int rc = copy_var_label(v, w);
     dat_mark_changed(w);
-    g_committed_vars = w;
+    dat_set_committed(w);
     return rc;
 }

@@ -225,10 +225,10 @@ int open_using(MergeUsing* mu, const char* filename) {
     if (fd < 0) return -fd;
     if (int rc = dta_decode_file_header(fd, mu->name, &mu->dec)) return rc;
     mu->fd = fd;
-    if (mu->dec.header.nvar >= MERGE_MAX_FILE_VARS) return err_report(1000);
+    if (mu->dec.header.nvar >= MERGE_MAX_FILE_VARS) return err_report(ERR_LIMIT);
     if (int rc = dta_decode_descriptors(&mu->dec)) return file_error(rc, mu->name);
     if (int rc = check_keys(mu)) return rc;
-    if (mu->dec.desc.width > MERGE_MAX_WIDTH) return err_report(902);
+    if (mu->dec.desc.width > MERGE_MAX_WIDTH) return err_report(ERR_VAR_LIMIT);
     if (int rc = dta_decode_chars(&mu->dec, &mu->chars)) return file_error(rc, mu->name);
     return 0;
 }
@@ -504,7 +504,7 @@ void roll_back(MergeUsing* mu) {
     g_ds.nobs = mu->master_nobs;
     for (int v = g_ds.nvar; v > mu->master_nvar; --v) var_drop_attributes(g_ds.name[v - 1]);
     dat_set_nvar(mu->master_nvar);
-    g_committed_vars = std::min(g_committed_vars, mu->master_nvar);
+    dat_set_committed(std::min(g_committed_vars, mu->master_nvar));
     g_ds.changed = mu->master_changed;
 }
 
@@ -530,7 +530,7 @@ int commit(MergeUsing* mu) {
         if (!var_label_get_bounded(t, label, sizeof label)[0]) var_label_set(t, d.label_of(u));
     }
     int rc = dta_set_chars(mu->chars, 1);
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     g_ds.changed = 1;
     dat_sort_key_clear();
     if (mu->label) dta_define_value_labels(&mu->dec, &mu->labels, 0, mu->name);
@@ -561,7 +561,7 @@ int prepare(MergeUsing* mu) {
     // Each using record adds at most one observation; one more record is
     // kept free for the flag observation that dropping variables needs.
     const long long need = static_cast<long long>(mu->master_nobs) + mu->dec.header.nobs + 1;
-    if (need >= INT32_MAX) return err_report(901);
+    if (need >= INT32_MAX) return err_report(ERR_NO_ROOM_OBS);
     if (need >= g_mem.capacity) {
         int rc = mem_make_room_obs(static_cast<int>(need - g_mem.capacity + 1));
         if (need >= g_mem.capacity) {
@@ -628,7 +628,7 @@ int cmd_merge(int) {
     if (int v = var_lookup(mu.merge_name, VAR_LOOKUP_NEW); v < 0) return -v;
     if (g_ds.nobs == 0) return err_report(ERR_NO_DATASET);
     if (g_parsed.varlist_given) {
-        if (g_parsed.nvars > MERGE_MAX_KEYS) return err_report(103);
+        if (g_parsed.nvars > MERGE_MAX_KEYS) return err_report(ERR_TOO_MANY_VARS);
         mu.keys.assign(g_parsed.vars, g_parsed.vars + g_parsed.nvars);
         // The master must be sorted by the keys, in their order.
         for (int k = 0; k < g_parsed.nvars; ++k) {

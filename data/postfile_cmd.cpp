@@ -96,7 +96,7 @@ int read_names(std::vector<std::string>* names) {
         if (std::strcmp(t, "using") == 0) break;
         if (int rc = var_check_name(t, 1)) return rc;
         names->emplace_back(t);
-        if (static_cast<int>(names->size()) > POST_MAX_VARS) return err_report(103);
+        if (static_cast<int>(names->size()) > POST_MAX_VARS) return err_report(ERR_TOO_MANY_VARS);
     }
     tok_unget();
     return 0;
@@ -138,7 +138,7 @@ int every_rule(int every, int nvar, bool dbl) {
 bool still_ours(int* fd, const PostHeader& h, DtaHeader* dh) {
     // A foreign file's header is not this command's to report on.
     const unsigned char level = g_out.level;
-    g_out.level = 5;
+    g_out.level = LEVEL_SILENT;
     const int rc = dta_read_header(*fd, h.name.c_str(), dh);
     g_out.level = level;
     if (rc != 0) {
@@ -229,7 +229,7 @@ int cmd_postfile(int) {
     // Every name is checked before any file is touched.
     std::vector<std::string> names;
     if (int rc = read_names(&names)) return rc;
-    if (names.empty()) return err_report(102);
+    if (names.empty()) return err_report(ERR_TOO_FEW_VARS);
     g_accept.varlist = ACCEPT_NOT;
     g_accept.ifcond = ACCEPT_NOT;
     g_accept.in = ACCEPT_NOT;
@@ -261,7 +261,7 @@ int cmd_postfile(int) {
     }
     h.name = name;
     HeapObject* obj = mem_obj_alloc(postname, OBJ_POSTFILE, h.nvar, static_cast<int>(h.payload()));
-    if (!obj) return 950;
+    if (!obj) return ERR_HEAP_FULL;
 
     FileOutput out;
     if (int rc = file_output_open(&out, name, FOPEN_WRITE | (replace ? FOPEN_REPLACE : 0))) {

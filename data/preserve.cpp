@@ -67,7 +67,7 @@ int store_record(int handle, const PreserveRecord& r) {
     mem_obj_free_named(name, OBJ_EST_PRESERVE);
     const int value = static_cast<int>(r.fn.size()) + 1;
     HeapObject* obj = mem_obj_create(name, OBJ_EST_PRESERVE, value, payload.data(), static_cast<int>(payload.size()));
-    return obj ? 0 : 950;
+    return obj ? 0 : ERR_HEAP_FULL;
 }
 
 // Reads the record of the handle; false when it is missing.
@@ -117,7 +117,7 @@ void put_back_global(const char* name, const char* text) {
 // Reads the copy back into memory, quietly; 0 or the reader's code.
 int read_copy(const char* copy) {
     const unsigned char level = g_out.level;
-    g_out.level = 5;
+    g_out.level = LEVEL_SILENT;
     dat_clear(1);
     const int rc = dta_read(copy, 1, 1);
     g_out.level = level;
@@ -132,7 +132,7 @@ int dat_preserve_handle() { return g_handle; }
 void dat_preserve_handle_set(int handle) { g_handle = handle; }
 
 int dat_preserve(int save) {
-    if (g_handle >= 0) return err_report(621);
+    if (g_handle >= 0) return err_report(ERR_PRESERVED);
     const int c = file_temp_counter;
     PreserveRecord r;
     r.area_size = g_mem.allocated;
@@ -143,7 +143,7 @@ int dat_preserve(int save) {
     r.written = r.save;
     if (const char* d = mac_value_ptr("S_FNDATE")) tok_copy_bounded(r.fndate, d, DTA_STAMP_SIZE);
     if (const char* fn = mac_value_ptr("S_FN")) r.fn = fn;
-    if (store_record(c, r)) return 950;
+    if (store_record(c, r)) return ERR_HEAP_FULL;
     char copy[PATH_BUF];
     file_next_temp_name(copy);
     if (r.written) {
@@ -157,7 +157,7 @@ int dat_preserve(int save) {
 }
 
 int dat_restore(int mode) {
-    if (g_handle < 0) return err_report(622);
+    if (g_handle < 0) return err_report(ERR_NOTHING_TO_RESTORE);
     char copy[PATH_BUF];
     file_temp_name_for(copy, g_handle);
     PreserveRecord r;
@@ -170,7 +170,7 @@ int dat_restore(int mode) {
                 mem_set_size(r.area_size);
                 if (read_copy(copy) != 0) end_program(2, copy);
             }
-            g_committed_vars = g_ds.nvar;
+            dat_set_committed(g_ds.nvar);
         } else if (r.save) {
             dat_clear(1);
         }

@@ -107,7 +107,7 @@ int make_temporary(int element, const char* display, int first, int last, std::s
 // Appends a word to the result list, refusing a list longer than a macro.
 int append_word(std::string* list, const char* word) {
     size_t need = list->size() + (list->empty() ? 0 : 1) + std::strlen(word);
-    if (need > static_cast<size_t>(MACRO_MAX)) return err_report(1000);
+    if (need > static_cast<size_t>(MACRO_MAX)) return err_report(ERR_LIMIT);
     if (!list->empty()) *list += ' ';
     *list += word;
     return 0;
@@ -179,6 +179,6 @@ int cmd_tsrevar(int) {
         }
         return rc;
     }
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     return res_post_r_macro("varlist", list.c_str());
 }

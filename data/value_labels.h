@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/messages.h"
+
 struct HeapObject;   // a value-label set is a heap object of kind 1
 
 // A set's payload, as held in the heap and in release-108 data files
@@ -15,7 +17,7 @@ constexpr int LAB_MAX_ENTRIES = 65536;
 constexpr int LAB_TEXT_MAX = 80;
 // Failure codes the layer remembers (lab_report_error).
 constexpr int LAB_ERR_TOO_MANY = 134;
-constexpr int LAB_ERR_HEAP = 950;
+constexpr int LAB_ERR_HEAP = ERR_HEAP_FULL;
 constexpr int LAB_ERR_NO_SET = 9270;
 
 // ---------------------------------------------------------------- the store

@@ -14,7 +14,7 @@ int cmd_order(int) {
     g_accept.in = ACCEPT_NOT;
     int rc = syn_parse_std();
     if (rc) return rc;
-    return syn_order_varlist() ? err_report(901) : 0;
+    return syn_order_varlist() ? err_report(ERR_NO_ROOM_OBS) : 0;
 }
 
 int cmd_move(int) {
@@ -23,9 +23,9 @@ int cmd_move(int) {
     g_accept.in = ACCEPT_NOT;
     int rc = syn_parse_std();
     if (rc) return rc;
-    if (g_parsed.nvars < 2) return err_report(102);
-    if (g_parsed.nvars > 2) return err_report(103);
-    return syn_move_var(g_parsed.vars[0], g_parsed.vars[1]) ? err_report(901) : 0;
+    if (g_parsed.nvars < 2) return err_report(ERR_TOO_FEW_VARS);
+    if (g_parsed.nvars > 2) return err_report(ERR_TOO_MANY_VARS);
+    return syn_move_var(g_parsed.vars[0], g_parsed.vars[1]) ? err_report(ERR_NO_ROOM_OBS) : 0;
 }
 
 int cmd_rename(int) {
@@ -54,7 +54,7 @@ int cmd_format(int) {
     const char* t = tok_next(TOK_STD);
     if (!*t) return err_required("%fmt");
     if (*t != '%') return err_report(ERR_FORMAT);
-    if (g_ds.nvar == 0) return err_report(111);
+    if (g_ds.nvar == 0) return err_report(ERR_NO_VARIABLES);
     const bool str = var_type_is_string(g_ds.type[g_parsed.vars[0] - 1]);
     for (int k = 1; k < g_parsed.nvars; ++k)
         if (var_type_is_string(g_ds.type[g_parsed.vars[k] - 1]) != str) return err_report(ERR_FORMAT);

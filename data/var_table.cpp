@@ -47,7 +47,7 @@ int var_lookup(const char* name, int mode) {
     if (var_check_name(name, 1)) return -198;
     const int base = mode % VAR_LOOKUP_QUIET;
     if (g_ds.nvar == 0) {
-        if (mode == VAR_LOOKUP_FIND) return -err_report(111);
+        if (mode == VAR_LOOKUP_FIND) return -err_report(ERR_NO_VARIABLES);
         return 1;
     }
     int found = 0;   // the one prefix match, or -1 for several
@@ -272,7 +272,7 @@ int var_label_set(int v, const char* text) {
     const size_t len = std::strlen(text);
     if (len == 0) return 0;
     const int n = static_cast<int>(len + 1);
-    return mem_obj_create(g_ds.name[v - 1], OBJ_VAR_LABEL, n, text, n) ? 0 : 950;
+    return mem_obj_create(g_ds.name[v - 1], OBJ_VAR_LABEL, n, text, n) ? 0 : ERR_HEAP_FULL;
 }
 
 // ---------------------------------------------------------------- renaming

@@ -126,7 +126,7 @@ int prog_autoload() {
                                       static_cast<int>(len));
     if (!keep) {
         out_styled(STYLE_ERROR, "...meaning insufficient memory to load ado-file\n");
-        return err_report(199);
+        return err_report(ERR_UNRECOGNIZED);
     }
     int prev_stamp = g_interp.ado_stamp;
     tok_copy_bounded(g_level.prog_owner, word, sizeof g_level.prog_owner);
@@ -136,7 +136,7 @@ int prog_autoload() {
 
     g_ado_loading = 1;
     ++g_ado_depth;
-    int rc = prog_run_do(1);
+    int rc = prog_run_do(RUN_QUIET);
     --g_ado_depth;
     g_ado_loading = 0;
 
@@ -157,7 +157,7 @@ int prog_autoload() {
         return rc;
     }
     int lines = 0;
-    if (prog_find(word, g_level.prog_owner, &lines, 0)) return prog_run_do(3);
+    if (prog_find(word, g_level.prog_owner, &lines, 0)) return prog_run_do(RUN_PROGRAM);
     unrecognized(word, " not defined by ");
     out_styled_printf(STYLE_ERROR, "%s.ado\n", word);
     return 199;

@@ -19,7 +19,7 @@ int g_by_kept_nvar = -1;
 namespace {
 
 // Output level above which the group headers are not printed (quietly).
-constexpr unsigned char BY_HEADER_LEVEL_MAX = 2;
+constexpr unsigned char BY_HEADER_LEVEL_MAX = LEVEL_INFORM;
 
 // True when observations a and b hold the same values of the by-variables
 // (numbers compared as doubles, strings as texts).
@@ -62,7 +62,7 @@ void print_header(const int* vars, int n, int obs) {
 void apply_kept_count() {
     if (g_by_kept_nvar == -1) return;
     dat_set_nvar(g_by_kept_nvar);
-    g_committed_vars = g_by_kept_nvar;
+    dat_set_committed(g_by_kept_nvar);
 }
 
 // Ends the loop: the kept count is applied, and the saved parse of the first
@@ -84,7 +84,7 @@ int cmd_by(int) {
         const char* t = tok_next(TOK_STD);
         if (!*t) return err_required(":");
         if (std::strcmp(t, ":") == 0) break;
-        if (n >= MAX_VARS) return err_report(1002);
+        if (n >= MAX_VARS) return err_report(ERR_TOO_MANY_BY);
         int v = var_lookup(t, VAR_LOOKUP_FIND);
         if (v < 0) return -v;
         // The by-variables must lead the sort key, in its order.

@@ -123,7 +123,7 @@ int prog_run_block() {
             // of a do-file or program ends the block.
             if (inp_keyboard_ended() && code == 0) {
                 out_newline();
-                code = err_report(612);
+                code = err_report(ERR_UNEXPECTED_EOF);
             }
             break;
         }

@@ -455,7 +455,7 @@ int cmd_display(int) {
     // Old programs relied on display printing even under quietly.
     const unsigned char level = g_out.level;
     const bool loud = g_set.version < VERSION_DISPLAY_LOUD;
-    if (loud) g_out.level = 0;
+    if (loud) g_out.level = LEVEL_ALL;
     int rc = display_run(nullptr);
     if (loud) g_out.level = level;
     return rc;

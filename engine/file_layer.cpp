@@ -589,9 +589,9 @@ int file_error(int code, const char* name) {
     case 692: file_msg_print(name, "I/O error on read"); break;
     case 693: file_msg_print(name, "I/O error on write"); break;
     case 697:
-    case 698:
+    case 698: {
         // Notes, not errors: ordinary output in the input style.
-        g_out.style = STYLE_INPUT;
+        OutStyleGuard note(STYLE_INPUT);
         if (code == 698) out_text("(Note: ");
         out_text("file ");
         if (name) {
@@ -601,6 +601,7 @@ int file_error(int code, const char* name) {
         out_text(code == 697 ? "saved" : "not found)");
         out_newline();
         break;
+    }
     case 699: out_hyper_plain("insufficient disk space\n"); break;
     default:
         std::snprintf(num, sizeof num, "error %d", code);

@@ -14,7 +14,7 @@ namespace {
 constexpr int HYPER_PAGE_MAX = 9999;
 // While a page is built the output level drops everything the display
 // routine is given.
-constexpr unsigned char HYPER_PAGE_LEVEL = 5;
+constexpr unsigned char HYPER_PAGE_LEVEL = LEVEL_SILENT;
 // Page files are written quietly, replacing an old page of the same number.
 constexpr int HYPER_PAGE_FLAGS = FOPEN_WRITE | FOPEN_QUIET | FOPEN_REPLACE;
 

@@ -40,9 +40,38 @@ int g_read_calls = 0;
 unsigned char g_history[HISTORY_SIZE];
 int g_history_head = 3;
 
-constexpr int KEY_MENU = 255;
-constexpr int KEY_F1 = 351;
-constexpr int KEY_F10 = 360;
+// Bytes of the type-ahead ring with a meaning of their own.
+constexpr int BYTE_FKEY = 6;          // followed by a digit: a function key
+constexpr int BYTE_BREAK_WAIT = 7;    // a Break request while waiting: skipped
+
+// Key codes of the line reader. Bytes 32 to 254 are their own codes.
+enum LineKey : int {
+    KEY_NEWLINE = 10,    // from a line feed or a carriage return
+    KEY_MENU = 255,      // first on a line: a menu command, neither echoed nor recorded
+    KEY_F1 = 351,        // F1 to F9 follow in order
+    KEY_F10 = 360,
+    // The line-editing keys, named by the control byte that gives them (DEL
+    // gives the same key as Ctrl-T); the line reader ignores them all.
+    KEY_CTRL_O = 328,
+    KEY_CTRL_N = 329,
+    KEY_CTRL_L = 330,
+    KEY_CTRL_H = 331,
+    KEY_CTRL_K = 332,
+    KEY_CTRL_P = 333,
+    KEY_CTRL_T = 334,
+    KEY_CTRL_U = 335,
+    KEY_CTRL_X = 336,    // clears the line
+    KEY_CTRL_E = 337,
+    KEY_CTRL_D = 338,
+    KEY_CTRL_I = 339,
+    KEY_CTRL_W = 341,
+    KEY_CTRL_R = 370,
+    KEY_CTRL_B = 371,
+};
+
+bool is_edit_key(int k) {
+    return (k >= KEY_CTRL_O && k <= KEY_CTRL_W) || k == KEY_CTRL_R || k == KEY_CTRL_B;
+}
 
 // Feeds the text of a function key as typed keys.
 std::string g_fkey_feed;
@@ -168,7 +197,7 @@ int reader_raw(DoFileReader* r) {
 
 DoFileReader* inp_reader_open(char* name, int* rc) {
     if (g_open_readers >= MAX_READERS) {
-        *rc = err_report(1000);
+        *rc = err_report(ERR_LIMIT);
         return nullptr;
     }
     int fd = file_open(name, FOPEN_SEARCH);
@@ -179,7 +208,7 @@ DoFileReader* inp_reader_open(char* name, int* rc) {
     auto* r = static_cast<DoFileReader*>(std::calloc(1, sizeof(DoFileReader)));
     if (!r) {
         file_close(fd);
-        *rc = 9801;
+        *rc = ERR_WORK_ALLOC;
         return nullptr;
     }
     r->fd = fd;
@@ -357,9 +386,9 @@ int inp_key_next() {
             b = win_ring_getc();
         }
         if (b == WIN_RING_END) return b;
-        if (b == 7) continue;
-        if (b == 10 || b == 13) return 10;
-        if (b == 6) {
+        if (b == BYTE_BREAK_WAIT) continue;
+        if (b == '\n' || b == '\r') return KEY_NEWLINE;
+        if (b == BYTE_FKEY) {
             int d = win_ring_getc();
             if (d == WIN_RING_END) return d;
             if (d == '0') return KEY_F10;
@@ -367,22 +396,22 @@ int inp_key_next() {
             continue;
         }
         switch (b) {
-        case 2: return 371;
-        case 4: return 338;
-        case 5: return 337;
-        case 8: return 331;
-        case 9: return 339;
-        case 11: return 332;
-        case 12: return 330;
-        case 14: return 329;
-        case 15: return 328;
-        case 16: return 333;
-        case 18: return 370;
-        case 20: return 334;
-        case 21: return 335;
-        case 23: return 341;
-        case 24: return 336;
-        case 127: return 334;
+        case 2: return KEY_CTRL_B;
+        case 4: return KEY_CTRL_D;
+        case 5: return KEY_CTRL_E;
+        case 8: return KEY_CTRL_H;
+        case 9: return KEY_CTRL_I;
+        case 11: return KEY_CTRL_K;
+        case 12: return KEY_CTRL_L;
+        case 14: return KEY_CTRL_N;
+        case 15: return KEY_CTRL_O;
+        case 16: return KEY_CTRL_P;
+        case 18: return KEY_CTRL_R;
+        case 20: return KEY_CTRL_T;
+        case 21: return KEY_CTRL_U;
+        case 23: return KEY_CTRL_W;
+        case 24: return KEY_CTRL_X;
+        case 127: return KEY_CTRL_T;
         default: return b;
         }
     }
@@ -421,12 +450,12 @@ int inp_read_key_line(char* buffer, int maximum) {
             continue;
         }
         first = false;
-        if (k == 0 || k == KEY_MENU || (k >= 328 && k <= 341) || k == 370 || k == 371) continue;
+        if (k == 0 || k == KEY_MENU || is_edit_key(k)) continue;
         if (k >= KEY_F1 && k <= KEY_F10) {
             inp_fkey_expand(k);
             continue;
         }
-        if (k == 10) {
+        if (k == KEY_NEWLINE) {
             buffer[len] = 0;
             std::string shown = mask_secrets(buffer);
             if (too_long) {

@@ -27,7 +27,7 @@ constexpr int CMD_COUNTER_WRAP = 2147483646;
 void prog_trace_line(const char* line) {
     OutStyleGuard style(STYLE_INPUT);
     unsigned char level = g_out.level;
-    g_out.level = 2;
+    g_out.level = LEVEL_INFORM;
     out_text(g_flags.executing ? "-" : " ");
     out_text(line);
     out_newline();
@@ -153,9 +153,8 @@ void prog_report_rc(const ClockStamp* start) {
     char buf[64];
     if (rc != 0) {
         if (rc == 1) {
-            g_out.style = STYLE_ERROR;
+            OutStyleGuard error(STYLE_ERROR);
             out_display("--Break--\n", DEST_BOTH, 0);
-            g_out.style = STYLE_INPUT;
         }
         std::snprintf(buf, sizeof buf, g_set.rmsg ? "r(%d);" : "r(%d);\n", rc);
         out_display(buf, DEST_BOTH, 0);
@@ -170,7 +169,7 @@ void prog_report_rc(const ClockStamp* start) {
 }
 
 void syn_reset() {
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     syn_accept_defaults();
     mat_current_type = 5;
     g_out.style = STYLE_RESULT;
@@ -179,8 +178,7 @@ void syn_reset() {
 namespace {
 
 bool entry_matches(const CommandEntry& e, const char* word) {
-    if (e.group == 2 && g_set.version < 600) return false;
-    if (e.group == 3 && g_set.version >= 600) return false;
+    if (!cmd_in_version(e, g_set.version)) return false;
     if (syn_abbrev_match(word, e.word, e.minimum)) return true;
     return word[0] == '!' && std::strcmp(e.word, "shell") == 0;
 }
@@ -209,7 +207,7 @@ int prog_dispatch() {
     int rc = -1;
     bool matched = false;
     for (const CommandEntry* e = g_command_table; e->word; ++e) {
-        if (e->group != 1) continue;
+        if (e->group != CMD_CONTROL) continue;
         if (entry_matches(*e, word)) {
             matched = true;
             rc = run_entry(*e);
@@ -219,7 +217,7 @@ int prog_dispatch() {
     if (!matched) {
         if (!g_flags.executing) return 0;
         for (const CommandEntry* e = g_command_table; e->word; ++e) {
-            if (e->group == 1) continue;
+            if (e->group == CMD_CONTROL) continue;
             if (entry_matches(*e, word)) {
                 rc = run_entry(*e);
                 break;
@@ -230,6 +228,6 @@ int prog_dispatch() {
     // A command not built in (or not available here): a defined program of
     // that name, else an ado-file.
     int lines = 0;
-    if (prog_find(word, g_level.prog_owner, &lines, 0)) return prog_run_do(3);
+    if (prog_find(word, g_level.prog_owner, &lines, 0)) return prog_run_do(RUN_PROGRAM);
     return prog_autoload();
 }

@@ -26,7 +26,7 @@ int log_open() {
     int proc = syn_opt_present("proc", 1, 1);
     rc = syn_opts_check();
     if (rc) return rc;
-    if (g_chan[CHAN_LOG].fd != 0) return err_report(604);
+    if (g_chan[CHAN_LOG].fd != 0) return err_report(ERR_LOG_OPEN);
 
     char name[PATH_BUF];
     std::snprintf(name, sizeof name, "%s", g_parsed.using_name);
@@ -36,7 +36,7 @@ int log_open() {
 
     // The batch log is the record of the whole run: it is never opened a
     // second time, to be emptied or written over.
-    if (g_batch && file_is_open_on(name, g_batch_fd)) return err_report(604);
+    if (g_batch && file_is_open_on(name, g_batch_fd)) return err_report(ERR_LOG_OPEN);
 
     int flags = append ? FOPEN_APPEND : FOPEN_WRITE | FOPEN_DEVICE | (replace ? FOPEN_REPLACE : 0);
     int fd = file_open(name, flags);
@@ -72,7 +72,7 @@ int log_switch() {
     if (rc) return rc;
 
     OutputChannel& log = g_chan[CHAN_LOG];
-    if (log.fd == 0) return err_report(606);
+    if (log.fd == 0) return err_report(ERR_NO_LOG);
     if (want_on) {
         log.on = 1;
     } else if (want_off) {

@@ -196,7 +196,7 @@ int subinstr(char* buffer) {
             continue;
         }
         text.replace(pos, from.size(), to);
-        if (text.size() > static_cast<size_t>(MACRO_MAX)) return err_report(1000);
+        if (text.size() > static_cast<size_t>(MACRO_MAX)) return err_report(ERR_LIMIT);
         ++n;
         if (!all) break;
         pos += to.size();

@@ -71,7 +71,7 @@ bool in_data_area(const void* p) {
 // Stores text (len characters) and a zero as a new macro object.
 int store(const char* key, int kind, const char* text, std::size_t len) {
     HeapObject* obj = mem_obj_alloc(key, kind, static_cast<int>(len + 1), static_cast<int>(len + 1));
-    if (obj == nullptr) return 950;
+    if (obj == nullptr) return ERR_HEAP_FULL;
     unsigned char* payload = mem_obj_payload(obj);
     std::memcpy(payload, text, len);
     payload[len] = '\0';

@@ -35,8 +35,8 @@ int mark_value(int i, bool zeroweight) {
     if (!exp_eval_if(i)) return 0;
     if (!g_parsed.weight_given) return 1;
     double w = exp_eval_num(&g_exp_eq, i);
-    if (g_parsed.wkind != WGT_IWEIGHT && w < 0) return -err_report(402);
-    if (g_parsed.wkind == WGT_FWEIGHT && w != std::floor(w)) return -err_report(401);
+    if (g_parsed.wkind != WGT_IWEIGHT && w < 0) return -err_report(ERR_NEGATIVE_WEIGHTS);
+    if (g_parsed.wkind == WGT_FWEIGHT && w != std::floor(w)) return -err_report(ERR_NONINT_FWEIGHTS);
     if (is_missing(w)) return 0;
     return zeroweight || w != 0 ? 1 : 0;
 }
@@ -116,7 +116,7 @@ int cmd_mark(int) {
         dat_put_num(m, i, value);
     }
     dat_mark_changed(m);
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     return 0;
 }
 

@@ -80,7 +80,7 @@ int cmd_memory(int) {
         g_result[number++] = p.value;
     }
 
-    if (g_out.level >= 2) return 0;
+    if (g_out.level >= LEVEL_INFORM) return 0;
     const int64_t data_total = (used + 4) * nobs;
     const int64_t in_use = st.heap_used + data_total;
     memory_line("Total memory", total, total, true);

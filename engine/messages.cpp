@@ -535,7 +535,7 @@ int err_name(int kind, const char* name) {
     case 4: s = format_short(43, {name}); rc = 111; break;
     case 5: s = with_name(name) + "not found\n"; rc = 111; break;
     case 6: s = with_name(name) + out_msg_text(95); rc = 182; break;
-    default: return err_report(9202);
+    default: return err_report(ERR_NAME_KIND);
     }
     OutStyleGuard style(STYLE_ERROR);
     out_hyper_plain(s.c_str());
@@ -604,7 +604,7 @@ void err_print_user_code(int rc) {
         file_error(rc, nullptr);
         return;
     case 605: file_error(610, nullptr); return;
-    case 950: out_text("insufficient memory\n"); return;
+    case ERR_HEAP_FULL: out_text("insufficient memory\n"); return;
     default: err_report(rc); return;
     }
 }

@@ -126,7 +126,7 @@ void chan_line_end(int channel) {
 // Shows a status text and echoes it in the Results window while debug or
 // netdebug is on (not under quietly).
 void status_echo(const char* text, bool newline) {
-    if (g_out.level >= 3 || !(g_set.netdebug || g_set.debug)) return;
+    if (g_out.level >= LEVEL_QUIET || !(g_set.netdebug || g_set.debug)) return;
     OutStyleGuard style(STYLE_TEXT);
     if (text) out_text(text);
     if (newline) out_newline();

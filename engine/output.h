@@ -9,6 +9,14 @@ enum OutStyle : unsigned char {
     STYLE_RESULT = 0, STYLE_TEXT = 1, STYLE_INPUT = 2, STYLE_ERROR = 3, STYLE_EMPH = 4
 };
 
+// Output levels: text of a style below the level is dropped.
+enum OutLevel : unsigned char {
+    LEVEL_ALL = 0,      // everything is shown
+    LEVEL_INFORM = 2,   // input-style notes and errors are shown
+    LEVEL_QUIET = 3,    // only errors are shown (quietly)
+    LEVEL_SILENT = 5,   // nothing is shown (capture)
+};
+
 struct OutputState {
     unsigned char style = STYLE_RESULT;  // kind of the text being written
     unsigned char level = 0;             // text of a kind below this is dropped

@@ -197,7 +197,7 @@ int keep_new_variables() {
         int b = sys_poll_step();
         if (b) return b;
     }
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     return 0;
 }
 
@@ -223,8 +223,8 @@ int parse_old_standard(const std::string& text) {
     int count = g_parsed.nvars;
     if ((!g_parsed.varlist_given && v.presence == ACCEPT_NOT) || (!g_parsed.varlist_given && v.none))
         count = 0;
-    if (count < v.min_count) return err_report(102);
-    if (count > v.max_count) return err_report(103);
+    if (count < v.min_count) return err_report(ERR_TOO_FEW_VARS);
+    if (count > v.max_count) return err_report(ERR_TOO_MANY_VARS);
     if (el[EL_IF].presence == ACCEPT_REQUIRED && !g_parsed.if_given) {
         out_styled(STYLE_ERROR, "if exp required\n");
         return 100;
@@ -318,7 +318,7 @@ int parse_split_tokens(const char* pchars) {
         if (*t == '"') ++t;
         char name[16];
         std::snprintf(name, sizeof name, "_%d", n);
-        if (mac_put(name, t) != 0) return 950;
+        if (mac_put(name, t) != 0) return ERR_HEAP_FULL;
     }
     return 0;
 }

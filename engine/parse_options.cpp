@@ -307,7 +307,7 @@ int rebuild_rest() {
             rest += ")";
         }
         g_parsed.opts[i].pending = 0;
-        if (rest.size() > static_cast<size_t>(MACRO_MAX)) return err_report(1003);
+        if (rest.size() > static_cast<size_t>(MACRO_MAX)) return err_report(ERR_TOO_MANY_OPTIONS);
     }
     return parse_put_local("options", rest);
 }
@@ -387,7 +387,7 @@ int parse_varlist_text(std::string& out, int restriction, const char* element, b
         }
         if (!out.empty()) out += ' ';
         out += ts_element_name(i);
-        if (out.size() > static_cast<size_t>(VARLIST_TEXT_MAX)) return err_report(103);
+        if (out.size() > static_cast<size_t>(VARLIST_TEXT_MAX)) return err_report(ERR_TOO_MANY_VARS);
     }
     return 0;
 }

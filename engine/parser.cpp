@@ -168,9 +168,9 @@ int parse_if() {
     if (g_accept.ifcond == ACCEPT_NOT) return err_not_allowed("if");
     if (g_parsed.if_given) return err_report(ERR_SYNTAX);
     int committed = g_committed_vars;
-    if (g_accept.in == ACCEPT_IN_OPEN) g_committed_vars = g_ds.nvar;
+    if (g_accept.in == ACCEPT_IN_OPEN) dat_set_committed(g_ds.nvar);
     int rc = exp_compile_at_cursor(true, 0, false, g_accept.ifcond == ACCEPT_IF_EXTENT);
-    g_committed_vars = committed;
+    dat_set_committed(committed);
     if (rc) return rc;
     g_parsed.if_given = 1;
     g_exp_if_given = 1;
@@ -254,7 +254,7 @@ int parse_options() {
             return 0;
         }
         if (is(t, ",")) return 0;
-        if (g_parsed.nopts >= MAX_OPTIONS) return err_report(1003);
+        if (g_parsed.nopts >= MAX_OPTIONS) return err_report(ERR_TOO_MANY_OPTIONS);
         g_parsed.opts[g_parsed.nopts++] = {g_tok.token_start, 1};
         if (is(tok_next(TOK_STD), "(")) {
             const char* close = match_paren(g_tok.cursor);
@@ -383,7 +383,7 @@ int by_save() {
     int n = g_parsed.nvars;
     int len = 4 + 4 * nwords + 4 * n + 8 * n;
     HeapObject* obj = mem_obj_alloc(BY_SAVE_NAME, OBJ_VARLIST, n, len);
-    if (!obj) return 950;
+    if (!obj) return ERR_HEAP_FULL;
     unsigned char* p = mem_obj_payload(obj);
     std::memcpy(p, &nwords, 4);
     std::memcpy(p + 4, g_parsed.groups, 4 * static_cast<size_t>(nwords));

@@ -28,8 +28,7 @@ int dispatch_rest() {
 }
 
 // Output level that capture sets: nothing is shown.
-constexpr unsigned char LEVEL_CAPTURE = 5;
-constexpr unsigned char LEVEL_QUIET = 3;
+constexpr unsigned char LEVEL_CAPTURE = LEVEL_SILENT;
 
 }  // namespace
 

@@ -100,11 +100,11 @@ const char* last_comma(const char* s) {
 }
 
 int prog_context_save(ProgContext* ctx, int mode) {
-    if (g_level.nesting >= MAX_NESTING) return err_report(1000);
+    if (g_level.nesting >= MAX_NESTING) return err_report(ERR_LIMIT);
     DoFileReader* reader = nullptr;
     int stop = 1, delay = 0;
     std::string args;
-    if (mode != 3) {
+    if (mode != RUN_PROGRAM) {
         char name[PATH_BUF];
         int rc = tok_filename(name);
         if (rc) return err_report(rc);
@@ -144,7 +144,7 @@ int prog_context_save(ProgContext* ctx, int mode) {
     g_level.preserve_state = 0;
     g_level.prog_line = 0;
 
-    if (mode != 3) {
+    if (mode != RUN_PROGRAM) {
         g_level.reader = reader;
         g_level.delay = delay ? 50 : 0;
         if (!g_ado_loading) g_level.prog_owner[0] = 0;
@@ -168,10 +168,10 @@ int prog_context_save(ProgContext* ctx, int mode) {
         }
     }
     g_level.start_out_level = g_out.level;
-    if (mode == 1) g_out.level = 3;
+    if (mode == RUN_QUIET) g_out.level = LEVEL_QUIET;
     ++g_level.nesting;
     ORVEX_INVARIANT(g_level.nesting <= MAX_NESTING);
-    if (g_batch && mode != 3 && !g_batch_reader) {
+    if (g_batch && mode != RUN_PROGRAM && !g_batch_reader) {
         g_batch_reader = reader;
         g_batch_size = file_size(reader->fd);
         g_batch_read = 0;
@@ -183,7 +183,7 @@ int prog_context_save(ProgContext* ctx, int mode) {
 
 void prog_context_restore(ProgContext* ctx, int mode) {
     // What the ending level made goes while the level is still current.
-    if (mode != 3) {
+    if (mode != RUN_PROGRAM) {
         if (g_batch_reader == g_level.reader) g_batch_reader = nullptr;
         inp_reader_close(g_level.reader);
         g_end_of_input = 0;
@@ -194,13 +194,13 @@ void prog_context_restore(ProgContext* ctx, int mode) {
     }
     const LevelSettings& saved = ctx->settings;
     if (g_set.version >= 310) file_erase_temps_after(saved.file_mark);
-    const bool rclass = mode == 3 && g_level.prog_class == 1;
+    const bool rclass = mode == RUN_PROGRAM && g_level.prog_class == 1;
     prog_drop_temp_vars(saved.name_mark);
     prog_drop_temp_objects(saved.name_mark, rclass);
 
     // A program reads its lines from its body, so the reader, its delimiter
     // and the delay stay as the program leaves them.
-    if (mode == 3) {
+    if (mode == RUN_PROGRAM) {
         ctx->level.reader = g_level.reader;
         ctx->level.delimit = g_level.delimit;
         ctx->level.delay = g_level.delay;
@@ -209,11 +209,11 @@ void prog_context_restore(ProgContext* ctx, int mode) {
     g_out.level = saved.out_level;
     g_set.version = saved.version;
     g_set.more = saved.more;
-    if (mode == 3) g_set.rmsg = saved.rmsg;
+    if (mode == RUN_PROGRAM) g_set.rmsg = saved.rmsg;
     g_flags.running_program = saved.running_program;
 
     if (g_graph.open) gph_end(0, saved.graph_open);
-    if (mode == 0) {
+    if (mode == RUN_DO) {
         OutStyleGuard style(STYLE_INPUT);
         out_newline();
         out_text("end of do-file\n");
@@ -251,7 +251,7 @@ int prog_run_do(int mode) {
     int last = 0;
     for (;;) {
         g_interp.break_flag = 0;
-        if (mode != 3) {
+        if (mode != RUN_PROGRAM) {
             OutStyleGuard style(STYLE_INPUT);
             out_display("\n", DEST_BOTH, 0);
         }
@@ -279,7 +279,7 @@ int prog_run_do(int mode) {
 int prog_set_args() {
     const char* p = g_tok.cursor;
     while (*p == ' ') ++p;
-    if (std::strlen(p) > static_cast<size_t>(MACRO_MAX)) return err_report(1004);
+    if (std::strlen(p) > static_cast<size_t>(MACRO_MAX)) return err_report(ERR_COMMAND_TOO_LONG);
     int rc;
     if (*p && (rc = mac_set("_0", p)) != 0) return rc;
     std::string arg;
@@ -461,14 +461,14 @@ int prog_define_body(const char* name, int cls, const char* first_line) {
     }
     for (;;) {
         if (first_line && braces <= 0) break;
-        if (g_out.level < 3) {
+        if (g_out.level < LEVEL_QUIET) {
             OutStyleGuard style(STYLE_INPUT);
             out_printf("%3d", static_cast<int>(offsets.size()) + 1);
         }
         inp_read_line(CMD_BUF_SIZE, 1);
         if ((g_level.reader && g_end_of_input) || inp_keyboard_ended() || g_interp.break_flag) {
             out_newline();
-            rc = g_interp.break_flag ? 1 : err_report(612);
+            rc = g_interp.break_flag ? 1 : err_report(ERR_UNEXPECTED_EOF);
             break;
         }
         if (first_line) braces += prog_brace_count(g_cmdbuf);
@@ -486,13 +486,13 @@ int prog_define_body(const char* name, int cls, const char* first_line) {
         std::memcpy(scratch + used, line.data(), line.size());
         used += static_cast<int>(line.size());
     }
-    if (!rc && too_long) rc = err_report(1000);
+    if (!rc && too_long) rc = err_report(ERR_LIMIT);
     if (!rc && !offsets.empty()) {
         int n = static_cast<int>(offsets.size());
         int table = 4 * (n + 1);
         HeapObject* p = mem_obj_alloc(name, OBJ_PROGRAM, n, PH_SIZE + table + used);
         if (!p) {
-            rc = 950;
+            rc = ERR_HEAP_FULL;
         } else {
             unsigned char header[PH_SIZE] = {};
             int ado = g_ado_loading ? g_interp.ado_stamp : 0;

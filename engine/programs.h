@@ -23,6 +23,13 @@ int prog_header_int(HeapObject* p, int offset);
 // for a program of its own.
 void prog_owner(HeapObject* p, char* owner);
 
+// What prog_run_do runs.
+enum RunMode : int {
+    RUN_DO = 0,       // a do-file, "end of do-file" after it
+    RUN_QUIET = 1,    // a do-file with output off: run, and the loading of an ado-file
+    RUN_PROGRAM = 3,  // a defined program, its lines from its body
+};
+
 // The do and run commands and the running of a program or an ado-file
 // (the mode selects which); the first nonzero code or 0.
 int prog_run_do(int mode);

@@ -163,7 +163,7 @@ void res_post_r_scalar(const char* name, double value) {
 
 int res_post_r_macro(const char* name, const char* text) {
     if (!text || !*text) return 0;
-    if (!new_macro(name, RES_R_MACRO, text)) return 950;
+    if (!new_macro(name, RES_R_MACRO, text)) return ERR_HEAP_FULL;
     s_r_flags |= RES_R_IN_HEAP;
     return 0;
 }
@@ -213,12 +213,12 @@ int res_post_e_scalar(const char* name, double value) {
         f.value = value;
         return 0;
     }
-    return new_scalar(name, RES_E_SCALAR, value) ? 0 : 950;
+    return new_scalar(name, RES_E_SCALAR, value) ? 0 : ERR_HEAP_FULL;
 }
 
 int res_post_e_macro(const char* name, const char* text) {
     if (!text || !*text) return 0;
-    return new_macro(name, RES_E_MACRO, text) ? 0 : 950;
+    return new_macro(name, RES_E_MACRO, text) ? 0 : ERR_HEAP_FULL;
 }
 
 int res_e_scalars_to_store() {
@@ -226,7 +226,7 @@ int res_e_scalars_to_store() {
         if (new_scalar(s_fast_e[i].name, RES_E_SCALAR, s_fast_e[i].value)) continue;
         // Undo the ones moved so far: they are the newest objects of the kind.
         for (int j = 0; j < i; ++j) mem_obj_free(mem_obj_next(nullptr, nullptr, RES_E_SCALAR, nullptr));
-        return 950;
+        return ERR_HEAP_FULL;
     }
     s_fast_e_n = 0;
     return 0;
@@ -343,7 +343,7 @@ void res_clear_pending() {
 
 int res_post_pending_scalar(const char* name, double value) {
     res_drop_pending(name);
-    return new_scalar(name, pending_kind(RES_PENDING_SCALAR), value) ? 0 : 950;
+    return new_scalar(name, pending_kind(RES_PENDING_SCALAR), value) ? 0 : ERR_HEAP_FULL;
 }
 
 int res_matrix_post(const char* result_name, const char* matrix_name) {
@@ -366,7 +366,7 @@ int res_return_add() {
     for (int i = 0; i < s_fast_r_n; ++i) {
         const FastScalar& f = s_fast_r[i];
         if (res_find_pending(f.name)) continue;
-        if (!new_scalar(f.name, pending_kind(RES_PENDING_SCALAR), f.value)) return 950;
+        if (!new_scalar(f.name, pending_kind(RES_PENDING_SCALAR), f.value)) return ERR_HEAP_FULL;
     }
     char name[NAME_BUF];
     for (HeapObject* o = mem_obj_next(nullptr, name, -1, nullptr); o;
@@ -394,14 +394,14 @@ int res_macro_define(int mode, const char* name, const char* text) {
             return 0;
         }
         res_drop_pending(name);
-        return new_macro(name, kind, t.c_str()) ? 0 : 950;
+        return new_macro(name, kind, t.c_str()) ? 0 : ERR_HEAP_FULL;
     }
     case 5:
         return res_replace_e_macro(name, t.c_str());
     case 6:
         mem_obj_free_named(name, RES_S_MACRO);
         if (t.empty()) return 0;
-        return new_macro(name, RES_S_MACRO, t.c_str()) ? 0 : 950;
+        return new_macro(name, RES_S_MACRO, t.c_str()) ? 0 : ERR_HEAP_FULL;
     default:
         return 0;
     }
@@ -623,12 +623,9 @@ int list_matrix_line(char letter, const char* name, int rows, int cols) {
     out_text(shown);
     out_spaces(FIELD - static_cast<int>(std::strlen(shown)));
     out_text(":");
-    g_out.style = STYLE_RESULT;
     char dims[48];
     std::snprintf(dims, sizeof dims, " %d x %d\n", rows, cols);
-    int b = out_text(dims);
-    g_out.style = STYLE_TEXT;
-    return b;
+    return out_styled(STYLE_RESULT, dims);
 }
 
 }  // namespace

@@ -68,15 +68,15 @@ int cmd_return(int) {
     const char* w = word.c_str();
     const bool rclass = g_level.prog_class == CLASS_R;
     if (syn_abbrev_match(w, "local", 3))
-        return rclass ? mac_define(LOCAL_MODE_RETURN) : err_report(151);
-    if (syn_abbrev_match(w, "scalar", 3)) return rclass ? return_scalar() : err_report(151);
-    if (syn_abbrev_match(w, "matrix", 3)) return rclass ? return_matrix() : err_report(151);
-    if (syn_abbrev_match(w, "add", 3)) return rclass ? return_add() : err_report(151);
+        return rclass ? mac_define(LOCAL_MODE_RETURN) : err_report(ERR_NOT_RCLASS);
+    if (syn_abbrev_match(w, "scalar", 3)) return rclass ? return_scalar() : err_report(ERR_NOT_RCLASS);
+    if (syn_abbrev_match(w, "matrix", 3)) return rclass ? return_matrix() : err_report(ERR_NOT_RCLASS);
+    if (syn_abbrev_match(w, "add", 3)) return rclass ? return_add() : err_report(ERR_NOT_RCLASS);
     if (syn_abbrev_match(w, "dir", 3)) {
         if (int rc = nothing_follows()) return rc;
         return RC_NOT_IMPLEMENTED;
     }
-    if (syn_abbrev_match(w, "drop", 4)) return rclass ? RC_NOT_IMPLEMENTED : err_report(151);
+    if (syn_abbrev_match(w, "drop", 4)) return rclass ? RC_NOT_IMPLEMENTED : err_report(ERR_NOT_RCLASS);
     if (syn_abbrev_match(w, "list", 2)) return res_list(RES_CLASS_R, false);
     if (syn_abbrev_match(w, "clear", 5)) {
         if (int rc = nothing_follows()) return rc;
@@ -91,8 +91,8 @@ int cmd_sreturn(int) {
     const char* w = word.c_str();
     const bool sclass = g_level.prog_class == CLASS_S;
     if (syn_abbrev_match(w, "local", 3))
-        return sclass ? mac_define(LOCAL_MODE_SRETURN) : err_report(153);
-    if (syn_abbrev_match(w, "drop", 4)) return sclass ? RC_NOT_IMPLEMENTED : err_report(153);
+        return sclass ? mac_define(LOCAL_MODE_SRETURN) : err_report(ERR_NOT_SCLASS);
+    if (syn_abbrev_match(w, "drop", 4)) return sclass ? RC_NOT_IMPLEMENTED : err_report(ERR_NOT_SCLASS);
     if (syn_abbrev_match(w, "list", 2)) return res_list(RES_CLASS_S, false);
     if (syn_abbrev_match(w, "clear", 5)) {
         if (int rc = nothing_follows()) return rc;

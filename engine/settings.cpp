@@ -227,9 +227,9 @@ int set_output(const SetEntry&, const char*) {
     if (!*word) return err_report(ERR_SYNTAX);
     int rc = syn_expect_end();
     if (rc) return rc;
-    if (syn_abbrev_match(word, "proc", 1)) g_out.level = 0;
-    else if (syn_abbrev_match(word, "inform", 1)) g_out.level = 2;
-    else if (syn_abbrev_match(word, "error", 1)) g_out.level = 3;
+    if (syn_abbrev_match(word, "proc", 1)) g_out.level = LEVEL_ALL;
+    else if (syn_abbrev_match(word, "inform", 1)) g_out.level = LEVEL_INFORM;
+    else if (syn_abbrev_match(word, "error", 1)) g_out.level = LEVEL_QUIET;
     else return err_not_allowed(word);
     return 0;
 }
@@ -332,13 +332,13 @@ int apply_memory_size(int64_t size) {
     case 0:
         out_styled_printf(STYLE_TEXT, "(%lldk)\n", static_cast<long long>(g_mem.allocated / 1024));
         return 0;
-    case MEM_SIZE_TOO_SMALL: return err_report(910);
-    case MEM_SIZE_LAYOUT: return err_report(912);
+    case MEM_SIZE_TOO_SMALL: return err_report(ERR_VALUE_TOO_SMALL);
+    case MEM_SIZE_LAYOUT: return err_report(ERR_VALUE_TOO_LARGE);
     case MEM_SIZE_NO_MEMORY:
     case MEM_SIZE_MATSIZE:
-    case MEM_SIZE_TEMP_CREATE: return err_report(909);
-    case MEM_SIZE_TEMP_IO: return err_report(691);
-    default: return err_report(1000);
+    case MEM_SIZE_TEMP_CREATE: return err_report(ERR_OS_MEMORY);
+    case MEM_SIZE_TEMP_IO: return err_report(ERR_IO);
+    default: return err_report(ERR_LIMIT);
     }
 }
 
@@ -364,13 +364,13 @@ int set_memory(const SetEntry&, const char*) {
     int64_t v = 0;
     int rc = set_read_int(&v, nullptr, SET_NOLIMIT);
     if (rc) return rc;
-    if (v > INT64_MAX / unit) return err_report(912);
+    if (v > INT64_MAX / unit) return err_report(ERR_VALUE_TOO_LARGE);
     int64_t bytes = v * unit;
     if (sign > 0) {
-        if (bytes > INT64_MAX - g_mem.allocated) return err_report(912);
+        if (bytes > INT64_MAX - g_mem.allocated) return err_report(ERR_VALUE_TOO_LARGE);
         bytes = g_mem.allocated + bytes;
     } else if (sign < 0) {
-        if (bytes > g_mem.allocated) return err_report(912);
+        if (bytes > g_mem.allocated) return err_report(ERR_VALUE_TOO_LARGE);
         bytes = g_mem.allocated - bytes;
     }
     return apply_memory_size(bytes);
@@ -417,7 +417,7 @@ int set_maxvar(const SetEntry&, const char* word) {
     MemStats st;
     mem_stats(&st);
     int64_t room = INT64_MAX - st.heap_used - 16;
-    if (width > room - 4 || maxobs > room / (width + 4)) return err_report(912);
+    if (width > room - 4 || maxobs > room / (width + 4)) return err_report(ERR_VALUE_TOO_LARGE);
     return apply_memory_size(st.heap_used + maxobs * (width + 4) + 16);
 }
 
@@ -540,7 +540,7 @@ int set_read_int(int64_t* value, int* dest, int flags) {
     }
     if ((v < 0 && !(flags & SET_NEGATIVE)) || (v == 0 && !(flags & SET_ZERO))) return err_report(ERR_SYNTAX);
     if (dest) {
-        if (!(flags & SET_NOLIMIT) && (v > SETTING_MAX16 || v < SETTING_MIN16)) return err_report(1000);
+        if (!(flags & SET_NOLIMIT) && (v > SETTING_MAX16 || v < SETTING_MIN16)) return err_report(ERR_LIMIT);
         *dest = clamp_int(v);
     }
     *value = v;

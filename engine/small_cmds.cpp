@@ -332,7 +332,7 @@ int exp_scalar_set(const char* name, double value) {
         mem_obj_free_named(name, OBJ_MATRIX_ROWS);
         mem_obj_free_named(name, OBJ_MATRIX_COLS);
         o = mem_obj_alloc(name, OBJ_SCALAR, 0, sizeof value);
-        if (!o) return 950;
+        if (!o) return ERR_HEAP_FULL;
     }
     mem_obj_write(o, 0, &value, sizeof value);
     return 0;
@@ -402,8 +402,7 @@ int cmd_type(int) {
 
 const char* prog_builtin_name(const char* word) {
     for (const CommandEntry* e = g_command_table; e->word; ++e) {
-        if (e->group == 2 && g_set.version < 600) continue;
-        if (e->group == 3 && g_set.version >= 600) continue;
+        if (!cmd_in_version(*e, g_set.version)) continue;
         if (syn_abbrev_match(word, e->word, e->minimum)) return e->word;
     }
     return nullptr;

@@ -207,7 +207,7 @@ int store(const char* name, const std::string& text) {
 // option locals; 0, 197 after its message, or 950.
 int syntax_compile() {
     Compiled c;
-    if (!compile(c)) return err_report(197);
+    if (!compile(c)) return err_report(ERR_SPEC_SYNTAX);
     int rc = 0;
     if ((rc = store("varlist", c.varlist)) || (rc = store("in", c.in)) || (rc = store("if", c.if_)) ||
         (rc = store("exp", c.exp)) || (rc = store("weight", c.weight)) || (rc = store("using", c.using_)) ||

@@ -34,7 +34,7 @@ int print_error(const char* text, int rc) {
 }
 
 int add_element(int v) {
-    if (g_parsed.nvars >= VARLIST_MAX) return err_report(103);
+    if (g_parsed.nvars >= VARLIST_MAX) return err_report(ERR_TOO_MANY_VARS);
     int i = g_parsed.nvars++;
     g_parsed.vars[i] = v;
     g_parsed.ops[i] = {0, v};
@@ -242,7 +242,7 @@ int parse_existing(const char* t) {
 int set_label(int from, int to, StorageType type) {
     char label[TOKEN_SIZE];
     tok_copy_bounded(label, tok_next(TOK_STD), sizeof label);
-    if (var_type_is_string(type)) return err_report(181);
+    if (var_type_is_string(type)) return err_report(ERR_LABEL_STRINGS);
     for (int v = from; v <= to; ++v) var_set_value_label(v, label);
     return 0;
 }

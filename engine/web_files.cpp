@@ -105,17 +105,17 @@ int file_open_web(char* name, int flags) {
     if (!g_set.checksum) flags |= FOPEN_NOCHECK;
     bool quiet = flags & FOPEN_QUIET;
     if (flags & (FOPEN_WRITE | FOPEN_APPEND)) {
-        if (!quiet) err_report(633);
+        if (!quiet) err_report(ERR_WEB_SAVE);
         return -633;
     }
     if (flags & FOPEN_LOCAL) {
-        if (!quiet) err_report(632);
+        if (!quiet) err_report(ERR_WEB_CONTEXT);
         return -632;
     }
     int slot = 0;
     while (slot < WEB_FILE_SLOTS && web_file_slots[slot] != -1) ++slot;
     if (slot == WEB_FILE_SLOTS) {
-        if (!quiet) err_report(681);
+        if (!quiet) err_report(ERR_TOO_MANY_FILES);
         return -681;
     }
     char copy[PATH_BUF];

@@ -61,7 +61,7 @@ int define_cmd() {
     if (text[0] == '"' || static_cast<int>(text.size()) > MACRO_MAX) return syntax();
     mem_obj_free_named(name.c_str(), OBJ_CONSTRAINT);
     const int len = static_cast<int>(text.size()) + 1;
-    return mem_obj_create(name.c_str(), OBJ_CONSTRAINT, len, text.c_str(), len) ? 0 : 950;
+    return mem_obj_create(name.c_str(), OBJ_CONSTRAINT, len, text.c_str(), len) ? 0 : ERR_HEAP_FULL;
 }
 
 int list_cmd() {

@@ -17,7 +17,7 @@ namespace {
 int fit_or_replay(bool* fit) {
     *fit = g_parsed.varlist_given && g_parsed.nvars > 0;
     if (g_flags.by_state == 0) return 0;
-    if (!*fit) return err_report(15);
+    if (!*fit) return err_report(ERR_NOT_WITH_BY);
     syn_opts_reset();
     return 0;
 }

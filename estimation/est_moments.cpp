@@ -427,7 +427,7 @@ int mat_accum_cross(const EstModel& m, const EstSampleVars& s, int* count, doubl
                     int minmax, int mode, int deviation, MatAccumScale scale) {
     const long n = mat_accum_block_doubles(m.nvars);
     std::unique_ptr<double[]> block(new (std::nothrow) double[static_cast<size_t>(n)]);
-    if (!block) return 9801;
+    if (!block) return ERR_WORK_ALLOC;
     return mat_accum_cross_work(m, s, count, W, min, max, minmax, mode, deviation, block.get(), scale);
 }
 
@@ -455,9 +455,8 @@ int means_table(const EstModel& m, const double* W, const float* min, const floa
                               : root(at(i, i) / (n - 1) - mean * mean * n / (n - 1));
         char fmt[FORMAT_TEXT_MAX + 1] = "%9.0g";
         if (use_formats) out_format_combine("%9.0g", var_format(v), fmt);
-        g_out.style = STYLE_TEXT;
-        out_printf(" %8s ", g_ds.name[v - 1]);
-        out_text("| ");
+        out_styled_printf(STYLE_TEXT, " %8s ", g_ds.name[v - 1]);
+        out_styled(STYLE_TEXT, "| ");
         g_out.style = STYLE_RESULT;
         const double cells[4] = {mean, sd, static_cast<double>(min[i]), static_cast<double>(max[i])};
         for (int c = 0; c < 4; ++c) {
@@ -477,7 +476,7 @@ int mat_accum_moments_run(const EstModel& m, EstSampleVars* sample, int use_e, d
                           int use_formats, const unsigned char* deviation, int extra_var, float* min, float* max,
                           bool iweights_any_sum) {
     const int k = m.nvars;
-    if (k > mat_matsize() - 1) return err_report(908);
+    if (k > mat_matsize() - 1) return err_report(ERR_MATSIZE);
     const bool dev = deviation != nullptr && *deviation != 0;
     const int kind = m.weight_kind();
     const bool any_sum = iweights_any_sum && kind == WGT_IWEIGHT && !dev;
@@ -488,10 +487,10 @@ int mat_accum_moments_run(const EstModel& m, EstSampleVars* sample, int use_e, d
     if (!any_sum) {
         const bool enough = kind == WGT_IWEIGHT ? n > 0 : n > 1;
         if (!enough) {
-            err_report(2000);
+            err_report(ERR_NO_OBS_NOTE);
             return 2000;
         }
-        if (kind != WGT_IWEIGHT && n > static_cast<double>(INT_MAX)) return err_report(1400);
+        if (kind != WGT_IWEIGHT && n > static_cast<double>(INT_MAX)) return err_report(ERR_OVERFLOW);
     }
     // An estimator cannot go on from sums that overflowed.
     if (use_e)
@@ -516,7 +515,7 @@ int mat_accum_moments(const EstModel& m, EstSampleVars* sample, int use_e, doubl
     const size_t ms = static_cast<size_t>(mat_matsize());
     std::unique_ptr<float[]> min(new (std::nothrow) float[ms]);
     std::unique_ptr<float[]> max(new (std::nothrow) float[ms]);
-    if (!min || !max) return 9801;
+    if (!min || !max) return ERR_WORK_ALLOC;
     return mat_accum_moments_run(m, sample, use_e, W, show_obs, means, use_formats, deviation, extra_var, min.get(),
                                  max.get(), iweights_any_sum);
 }
@@ -530,12 +529,12 @@ int mat_store_s2_work(const double* W, int k, int centred, double* v) {
         const double s = W[static_cast<long>(i) * ms + i] / n - m * m;
         v[i] = s < 0 ? 0.0 : s;
     }
-    if (!mat_store_row("s2", v, 1, k)) return 950;
+    if (!mat_store_row("s2", v, 1, k)) return ERR_HEAP_FULL;
     return mat_break_code();
 }
 
 int mat_store_s2(const double* W, int k, int centred) {
     std::unique_ptr<double[]> v(new (std::nothrow) double[static_cast<size_t>(mat_matsize())]);
-    if (!v) return 9801;
+    if (!v) return ERR_WORK_ALLOC;
     return mat_store_s2_work(W, k, centred, v.get());
 }

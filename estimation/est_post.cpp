@@ -71,10 +71,10 @@ int est_post_names_check(const std::string& v, const std::string& b, int k, bool
     const MatStripe bc = mat_read_stripe(b.c_str(), 2, k);
     int with_eq = 0;
     for (int i = 0; i < k; ++i) {
-        if (!same_name(vr[i], vc[i]) || !same_name(vc[i], bc[i])) return err_report(507);
+        if (!same_name(vr[i], vc[i]) || !same_name(vc[i], bc[i])) return err_report(ERR_NAME_CONFLICT);
         with_eq += vc[i].eq[0] ? 1 : 0;
     }
-    if (with_eq != 0 && with_eq != k) return err_report(507);
+    if (with_eq != 0 && with_eq != k) return err_report(ERR_NAME_CONFLICT);
     *has_eq = with_eq > 0;
     return 0;
 }
@@ -106,14 +106,14 @@ int est_post_vce_check(const MatHandle& h) {
                 mat_set_elem(&h, j, i, r < 0 ? -bound : bound);
                 continue;
             }
-            return err_report(506);
+            return err_report(ERR_NOT_POSDEF);
         }
     return 0;
 }
 
 // Symmetric, averaged and checked; the storage becomes symmetric.
 int check_vce(const std::string& v) {
-    if (!mat_is_symmetric(v.c_str())) return err_report(505);
+    if (!mat_is_symmetric(v.c_str())) return err_report(ERR_NOT_SYMMETRIC);
     MatHandle h;
     mat_fetch(v.c_str(), &h);
     mat_symmetrize_avg(h);
@@ -146,7 +146,7 @@ int est_post_eq_names(const MatStripe& names) {
         ++count;
     }
     mem_obj_free_named("_bn", OBJ_EST);
-    return mem_obj_create("_bn", OBJ_EST, count, runs.data(), static_cast<int>(runs.size())) ? 0 : 950;
+    return mem_obj_create("_bn", OBJ_EST, count, runs.data(), static_cast<int>(runs.size())) ? 0 : ERR_HEAP_FULL;
 }
 
 bool est_post_has_ts(const MatStripe& names, const char* depname) {
@@ -186,7 +186,7 @@ int est_repost_names_builtin(const MatStripe& names) {
         ok = mem_obj_create("recipes", OBJ_EST, k, recipes.data(), static_cast<int>(recipes.size()));
     if (!ok) {
         est_clear(false);
-        return 950;
+        return ERR_HEAP_FULL;
     }
     char depvar[RES_PAIR_BUF];
     res_get_e_macro("depvar", depvar, sizeof depvar);
@@ -232,7 +232,7 @@ int est_esample_check(int v) {
     for (int i = 1; i <= g_ds.nobs; ++i) {
         const double x = byte ? static_cast<double>(static_cast<signed char>(dat_get_byte(v, i)))
                               : dat_get_num(v, i);
-        if (x != 0 && x != 1) return err_report(471);
+        if (x != 0 && x != 1) return err_report(ERR_ESAMPLE);
     }
     return 0;
 }
@@ -296,13 +296,13 @@ int est_post() {
     mat_find(b, &hb);
     mat_find(v, &hv);
     const int k = hv.rows;
-    if (hv.rows != hv.cols || k == 0 || hb.rows != 1 || hb.cols != k) return err_report(503);
+    if (hv.rows != hv.cols || k == 0 || hb.rows != 1 || hb.cols != k) return err_report(ERR_CONFORMABILITY);
     if (*cm) {
         mat_find(cm, &hc);
-        if (hc.cols != k + 1) return err_report(503);
+        if (hc.cols != k + 1) return err_report(ERR_CONFORMABILITY);
     }
     if (std::strcmp(b, v) == 0 || (*cm && (std::strcmp(cm, b) == 0 || std::strcmp(cm, v) == 0)))
-        return err_report(507);
+        return err_report(ERR_NAME_CONFLICT);
     const std::string ib = user_internal(b), iv = user_internal(v);
     bool has_eq = false;
     if (int rc = est_post_names_check(iv, ib, k, &has_eq)) return rc;
@@ -347,7 +347,7 @@ int est_post() {
 }
 
 int est_repost() {
-    if (g_level.prog_class != PROG_CLASS_E) return err_report(152);
+    if (g_level.prog_class != PROG_CLASS_E) return err_report(ERR_NOT_ECLASS);
     mat_current_type = OBJ_MATRIX;
     char nb[MATNAME_NAME + 1] = {}, nv[MATNAME_NAME + 1] = {};
     for (int n = 0; n < 2; ++n) {
@@ -379,14 +379,14 @@ int est_repost() {
         mat_find("_b", &cur);
         mat_current_type = OBJ_MATRIX;
         mat_find(nb, &h);
-        if (h.rows != cur.rows || h.cols != cur.cols) return err_report(503);
+        if (h.rows != cur.rows || h.cols != cur.cols) return err_report(ERR_CONFORMABILITY);
     }
     if (*nv) {
         mat_current_type = OBJ_EST;
         mat_find("VCE", &cur);
         mat_current_type = OBJ_MATRIX;
         mat_find(nv, &h);
-        if (h.rows != cur.rows || h.cols != cur.cols) return err_report(503);
+        if (h.rows != cur.rows || h.cols != cur.cols) return err_report(ERR_CONFORMABILITY);
         if (int rc = check_vce(user_internal(nv))) return rc;
         mat_current_type = OBJ_MATRIX;
     }
@@ -422,12 +422,12 @@ int est_clear(bool drop_esample) {
         const int v = var_find_exact(EST_ESAMPLE_NAME);
         if (v > 0 && v <= g_committed_vars) est_drop_var(v);
     }
-    return g_interp.break_flag ? 1 : 950;
+    return g_interp.break_flag ? 1 : ERR_HEAP_FULL;
 }
 
 int est_drop_temp_matrices() {
     mem_obj_drop_type(OBJ_TEMP_MATRIX);
-    return g_interp.break_flag ? 1 : 950;
+    return g_interp.break_flag ? 1 : ERR_HEAP_FULL;
 }
 
 int est_set_cmd_depvar_text(const char* command, const char* depvar) {

@@ -104,7 +104,7 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
                                    static_cast<int>(list.size())) &&
                     (coef.empty() || (mat_store_row("_b", coef.data(), 0, ctx->k - 1) &&
                                       mat_store_row("mns", mean.data(), 0, ctx->k - 1)));
-    if (!ok) return 950;
+    if (!ok) return ERR_HEAP_FULL;
     tok_copy_bounded(ctx->depvar, var_name(model->vars[0]), sizeof ctx->depvar);
     return 0;
 }
@@ -116,7 +116,7 @@ int est_prepare_sample(MlContext* ctx, EstModel* model, int newline) {
     const EstOutcomeCheck outcome_check = est_kind_hooks(ctx->kind).outcome_check;
     if (ctx->kind == EST_PROBIT_ASIS) ctx->kind = EST_PROBIT;
     if (ctx->kind == EST_LOGIT_ASIS) ctx->kind = EST_LOGIT;
-    if (model->nvars > mat_matsize() - 2) return err_report(908);
+    if (model->nvars > mat_matsize() - 2) return err_report(ERR_MATSIZE);
     if (newline && (g_flags.by_state != 0 || ctx->log)) out_newline();
     g_out.style = STYLE_INPUT;
     est_clear(false);
@@ -125,11 +125,11 @@ int est_prepare_sample(MlContext* ctx, EstModel* model, int newline) {
     if (outcome_check) rc = outcome_check(model, ctx->sample);
     if (rc == 0) {
         if (model->nvars <= 1 && !ctx->has_constant) {
-            rc = err_report(102);
+            rc = err_report(ERR_TOO_FEW_VARS);
         } else {
             rc = est_drop_collinear(ctx, model);
             // Nothing left to fit: refused before anything is printed.
-            if (rc == 0 && ctx->k == 0) rc = err_report(102);
+            if (rc == 0 && ctx->k == 0) rc = err_report(ERR_TOO_FEW_VARS);
         }
     }
     mat_prepared_clear();

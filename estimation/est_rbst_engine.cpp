@@ -234,8 +234,8 @@ int Engine::mark_sample() {
         if (weighted) {
             w = exp_eval_num(m.weight_code, i);
             if (is_missing(w)) continue;
-            if (w < 0 && wkind_ != WGT_IWEIGHT) return err_report(402);
-            if (fweights_ && w != std::floor(w)) return err_report(401);
+            if (w < 0 && wkind_ != WGT_IWEIGHT) return err_report(ERR_NEGATIVE_WEIGHTS);
+            if (fweights_ && w != std::floor(w)) return err_report(ERR_NONINT_FWEIGHTS);
             if (w == 0 && (fweights_ || !r_.zeroweight)) continue;
             sum_w += w;
             dat_put_num(r_.weight_var, i, w);
@@ -569,7 +569,7 @@ int Engine::srs_variance(const double* D) {
     std::unique_ptr<double[]> srs = est_rbst_alloc(static_cast<size_t>(k_) * stride_);
     std::unique_ptr<double[]> work = est_rbst_alloc(kk);
     std::unique_ptr<double[]> out = est_rbst_alloc(static_cast<size_t>(k_) * stride_);
-    if (!srs || !work || !out) return 9801;
+    if (!srs || !work || !out) return ERR_WORK_ALLOC;
     for (int a = 0; a < k_; ++a) {
         srs[static_cast<size_t>(a) * stride_ + a] = q * srs_[a];
         for (int b = 0; b < a; ++b)
@@ -581,10 +581,10 @@ int Engine::srs_variance(const double* D) {
 
 int Engine::store_result(const double* D) {
     std::unique_ptr<double[]> work = est_rbst_alloc(static_cast<size_t>(k_) * k_);
-    if (!work) return 9801;
+    if (!work) return ERR_WORK_ALLOC;
     // D M D, M from V's lower triangle; the result overwrites V.
     std::unique_ptr<double[]> meat = est_rbst_alloc(static_cast<size_t>(k_) * stride_);
-    if (!meat) return 9801;
+    if (!meat) return ERR_WORK_ALLOC;
     for (int a = 0; a < k_; ++a)
         for (int b = 0; b <= a; ++b) meat[static_cast<size_t>(a) * stride_ + b] = V_[static_cast<size_t>(a) * stride_ + b];
     est_rbst_sandwich(D, meat.get(), k_, stride_, work.get(), V_, stride_);
@@ -617,7 +617,7 @@ int Engine::finish() {
         est_rbst_scale_lower(V_, k_, r_.n * r_.n / (r_.sum_w * r_.sum_w));
     }
     std::unique_ptr<double[]> D = est_rbst_alloc(static_cast<size_t>(k_) * k_);
-    if (!D) return 9801;
+    if (!D) return ERR_WORK_ALLOC;
     if (!load_input(r_, D.get())) return 9000;
     if (r_.vsrs && !r_.vsrs_name.empty())
         if (int rc = srs_variance(D.get())) return rc;
@@ -628,7 +628,7 @@ int Engine::finish() {
 int Engine::run() {
     const size_t k = static_cast<size_t>(k_);
     buf_ = est_rbst_alloc(4 * k + static_cast<size_t>(r_.proj_cols));
-    if (!buf_) return 9801;
+    if (!buf_) return ERR_WORK_ALLOC;
     z_ = buf_.get();
     t_ = z_ + k;
     d_ = t_ + k;
@@ -636,7 +636,7 @@ int Engine::run() {
     inst_ = srs_ + k;
     if (weighted_) {
         compact_ = est_rbst_alloc(k * k);
-        if (!compact_) return 9801;
+        if (!compact_) return ERR_WORK_ALLOC;
         V_ = compact_.get();
     }
     for (int a = 0; a < k_; ++a) {
@@ -681,7 +681,7 @@ int est_rbst_engine(RobustMultiRequest* r, double* V) {
 
 int est_robust_vce_multi(RobustMultiRequest* r, double* V) {
     const int k = r->k;
-    if (k > mat_matsize()) return err_report(908);
+    if (k > mat_matsize()) return err_report(ERR_MATSIZE);
     MatTypeGuard temp_type(RBST_IN_TEMP);
     HeapObject* obj = mat_store_sym("rbstvin", V, 0, k - 1);
     temp_type.restore();

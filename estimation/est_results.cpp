@@ -208,7 +208,7 @@ int est_outcome_names_build(int depvar) {
     est_dims("_bv", &rows, &m);
     mem_obj_free_named("_bn", OBJ_EST);
     HeapObject* bn = mem_obj_alloc("_bn", OBJ_EST, m, m * EST_NAME_SIZE > 0 ? m * EST_NAME_SIZE : 1);
-    if (!bn) return 950;
+    if (!bn) return ERR_HEAP_FULL;
     for (int i = 0; i < m; ++i) {
         char buf[EST_NAME_SIZE] = {};
         // The label's text, at most 8 characters; empty for an unlabelled value.

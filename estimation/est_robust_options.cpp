@@ -42,7 +42,7 @@ int new_missing_var(const char* name) {
 int move_to_end(int v, std::vector<int*>& refs) {
     const int last = g_ds.nvar;
     if (v == last) return 0;
-    if (syn_move_var(v, last)) return 950;
+    if (syn_move_var(v, last)) return ERR_HEAP_FULL;
     for (int* r : refs) {
         if (*r == v) *r = last;
         else if (*r > v) --*r;
@@ -69,7 +69,7 @@ int est_robust_options(RobustOptions* o, int cluster_min, int robust_min, int sc
 
     o->robust = static_cast<unsigned char>(syn_opt_present("robust", robust_min, o->pweights));
     if (o->pweights) {
-        if (!o->robust) return err_report(403);
+        if (!o->robust) return err_report(ERR_NOROBUST_PWEIGHTS);
         g_parsed.wkind = WGT_AWEIGHT;
     }
     if (o->cluster_var) o->robust = 1;
@@ -203,5 +203,5 @@ int est_score_vars_new(const EstModel& model, EstSampleVars* sample, int* first,
 void est_score_vars_reserve(int n, const char* text) {
     if (!text || !*text) return;
     if (g_flags.by_state != 0 && !g_flags.last_by_group) return;
-    g_committed_vars += n;
+    dat_set_committed(g_committed_vars + n);
 }

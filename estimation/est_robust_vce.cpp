@@ -65,7 +65,7 @@ int engine_request(const RobustRequest& r, RobustMultiRequest* m) {
     const int n_inst = r.inst_end - r.inst_first + r.has_constant;
     MatHandle h;
     if (!mat_find(r.matrix_name, &h)) return err_not_found(r.matrix_name);
-    if (h.rows < r.k || h.cols != n_inst || n_inst < 1) return err_report(503);
+    if (h.rows < r.k || h.cols != n_inst || n_inst < 1) return err_report(ERR_CONFORMABILITY);
     m->projection.resize(static_cast<size_t>(h.rows) * h.cols);
     mat_read_all(&h, m->projection.data());
     m->proj_cols = h.cols;
@@ -88,13 +88,13 @@ void est_robust_init(RobustRequest* r, const EstModel& model, const EstSampleVar
 int est_robust_vce(RobustRequest* r, double* V, double* /*x*/) {
     const int stride = mat_matsize();
     const int kp = r->k + r->has_constant;
-    if (kp > stride) return err_report(908);
+    if (kp > stride) return err_report(ERR_MATSIZE);
     const size_t kk = static_cast<size_t>(kp) * kp;
     RobustMultiRequest m;
     if (int rc = engine_request(*r, &m)) return rc;
     // bread, the scaled meat and their product
     std::unique_ptr<double[]> work = est_rbst_alloc(3 * kk);
-    if (!work) return 9801;
+    if (!work) return ERR_WORK_ALLOC;
     double* bread = work.get();
     double* meat = bread + kk;
     double* prod = meat + kk;

@@ -8,6 +8,7 @@
 #include "engine/format.h"
 #include "engine/interp.h"
 #include "engine/memory.h"
+#include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
@@ -79,10 +80,10 @@ int est_rule_store(const EstRule& r) {
     HeapObject* rules = mem_obj_find("rules", OBJ_EST, &count);
     if (!rules) {
         rules = mem_obj_alloc("rules", OBJ_EST, 0, EST_RULE_SIZE * mat_matsize());
-        if (!rules) return 950;
+        if (!rules) return ERR_HEAP_FULL;
         count = 0;
     }
-    if ((count + 1) * EST_RULE_SIZE > mem_obj_payload_len(rules)) return 950;
+    if ((count + 1) * EST_RULE_SIZE > mem_obj_payload_len(rules)) return ERR_HEAP_FULL;
     unsigned char rec[EST_RULE_SIZE];
     rule_pack(r, rec);
     mem_obj_write(rules, count * EST_RULE_SIZE, rec, EST_RULE_SIZE);

@@ -160,7 +160,7 @@ void est_drop_var(int v) {
     const int last = g_ds.nvar;
     syn_move_var(v, last);
     dat_set_nvar(last - 1);
-    if (v <= g_committed_vars) --g_committed_vars;
+    if (v <= g_committed_vars) dat_set_committed(g_committed_vars - 1);
 }
 
 void est_set_var_name(int v, const char* name) {
@@ -180,7 +180,8 @@ int est_esample_reset(EstSampleVars* sample) {
         // The marker survives the command: it joins the committed variables,
         // ahead of any scratch variable made before it.
         if (v != g_committed_vars + 1) syn_move_var(v, g_committed_vars + 1);
-        v = ++g_committed_vars;
+        dat_set_committed(g_committed_vars + 1);
+        v = g_committed_vars;
     }
     fill_cells(v, 1, g_ds.nobs, 0);
     sample->marker = v;
@@ -200,7 +201,7 @@ int est_mark_sample(const EstModel& m, EstSampleVars* sample, int use_e, int ext
     // The varlist's variables enter sums: a string one is refused, as a
     // string weight is.
     for (int k = 0; k < m.nvars; ++k)
-        if (m.vars[k] > 0 && var_type_is_string(g_ds.type[m.vars[k] - 1])) return err_report(109);
+        if (m.vars[k] > 0 && var_type_is_string(g_ds.type[m.vars[k] - 1])) return err_report(ERR_TYPE_MISMATCH);
     if (int rc = est_marker_select(sample, use_e)) return rc;
     const int marker = sample->marker;
     const int code = scratch(ST_LONG);
@@ -228,12 +229,12 @@ int est_mark_sample(const EstModel& m, EstSampleVars* sample, int use_e, int ext
         mark_missing(plan, dat_run(start, evaluated), *b);
         mark_cells(plan, *b, &in, &iweight_sum);
         write_cells(plan, start, evaluated, *b);
-        if (evaluated < std::min(MARK_BLOCK, last - start + 1)) return err_report(401);
+        if (evaluated < std::min(MARK_BLOCK, last - start + 1)) return err_report(ERR_NONINT_FWEIGHTS);
     }
     if (iweights_any_sum && in > 0) return 0;
     const bool enough = plan.weighted && plan.wkind == WGT_IWEIGHT ? iweight_sum > 0 : in > 1;
     if (enough) return 0;
     if (in == 0) err_report(ERR_NO_OBS_NOTE);
-    else err_report(2001);
+    else err_report(ERR_INSUFFICIENT_OBS);
     return 2000;
 }

@@ -10,6 +10,7 @@
 #include "data/numeric.h"
 #include "engine/format.h"
 #include "engine/interp.h"
+#include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/parser.h"
 #include "engine/results.h"
@@ -163,7 +164,7 @@ int table_rows(bool eform, int n_ancillary, int df, int eq_row, int start, int e
     mat_find("VCE", &v);
     est_type.restore();
     const MatStripe names = est_coef_stripe();
-    if (!b.obj || !v.obj || names.empty()) return 950;
+    if (!b.obj || !v.obj || names.empty()) return ERR_HEAP_FULL;
     if (whole_row) {
         start = 0;
         end = b.cols;

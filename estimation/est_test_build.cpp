@@ -65,14 +65,14 @@ int load_coefs(TestCoefs* out) {
     if (out->cls == EST_CLASS_ANOVA) {
         // Anova coefficients are named by their cells, as a[2]*b[1].
         AnovaContext* ctx = new (std::nothrow) AnovaContext;
-        if (!ctx) return 9801;
+        if (!ctx) return ERR_WORK_ALLOC;
         const bool have = est_anova_load(ctx);
         HeapObject* vn = est_anova_names();
         for (int i = 0; have && i < cols; ++i) out->c.push_back({0, "", "", est_anova_col_name(ctx, i, vn)});
         delete ctx;
         if (!have || !vn) return err_report(ERR_NO_ESTIMATES);
         out->k = cols;
-        return out->k >= mat_matsize() ? err_report(908) : 0;
+        return out->k >= mat_matsize() ? err_report(ERR_MATSIZE) : 0;
     }
     const MatStripe names = est_coef_stripe();
     if (out->cls == EST_CLASS_MULTINOMIAL) {
@@ -92,7 +92,7 @@ int load_coefs(TestCoefs* out) {
         out->neq = eq + 1;
     }
     out->k = static_cast<int>(out->c.size());
-    if (out->k >= mat_matsize()) return err_report(908);
+    if (out->k >= mat_matsize()) return err_report(ERR_MATSIZE);
     return 0;
 }
 
@@ -358,7 +358,7 @@ int load_rows(const char* target, int k, std::vector<Row>* rows) {
     mat_find(target, &h);
     if (!h.obj) return 0;
     if (h.cols != k + 1) return 0;
-    if (h.rows >= mat_matsize()) return err_report(908);
+    if (h.rows >= mat_matsize()) return err_report(ERR_MATSIZE);
     for (int i = 0; i < h.rows; ++i) {
         Row r(static_cast<size_t>(k + 1));
         mat_read_row(&h, i, r.data());
@@ -369,13 +369,13 @@ int load_rows(const char* target, int k, std::vector<Row>* rows) {
 
 int store_rows(const char* target, int k, const std::vector<Row>& rows) {
     const int q = static_cast<int>(rows.size());
-    if (q >= mat_matsize() || k + 1 > mat_matsize()) return err_report(908);
+    if (q >= mat_matsize() || k + 1 > mat_matsize()) return err_report(ERR_MATSIZE);
     std::vector<double> flat;
     flat.reserve(static_cast<size_t>(q) * (k + 1));
     for (const Row& r : rows) flat.insert(flat.end(), r.begin(), r.end());
     mem_obj_free_named(target, mat_current_type);
     HeapObject* o = mat_store_strided(target, MAT_FULL, flat.data(), k + 1, 0, q - 1, 0, k);
-    return o ? 0 : 950;
+    return o ? 0 : ERR_HEAP_FULL;
 }
 
 // The label of a coefficient in a shown row.

@@ -52,7 +52,7 @@ int load(Loaded* L) {
     if (!hb.obj) return err_report(ERR_NO_ESTIMATES);
     if (!hr.obj) return err_report(ERR_NO_TEST);
     L->k = hb.rows * hb.cols;
-    if (L->k >= ms || hr.rows >= ms) return err_report(908);
+    if (L->k >= ms || hr.rows >= ms) return err_report(ERR_MATSIZE);
     if (hr.cols != L->k + 1) return err_report(ERR_NO_TEST);
     L->q = hr.rows;
     L->b.assign(static_cast<size_t>(L->k), 0);
@@ -60,7 +60,7 @@ int load(Loaded* L) {
     L->R.assign(static_cast<size_t>(L->q) * (L->k + 1), 0);
     mat_read_all(&hr, L->R.data());
     L->V.assign(static_cast<size_t>(ms) * ms, 0);
-    if (mat_load("VCE", L->V.data())) return err_report(908);
+    if (mat_load("VCE", L->V.data())) return err_report(ERR_MATSIZE);
     return 0;
 }
 

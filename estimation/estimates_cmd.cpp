@@ -101,7 +101,7 @@ int est_hold() {
     if (est_hold_find(name.c_str()) >= 0) return err_name(3, name.c_str());
     if (!at_end()) return syntax();
     const int p = est_hold_free_slot();
-    if (p < 0) return err_report(1000);
+    if (p < 0) return err_report(ERR_LIMIT);
     if (int rc = res_e_scalars_to_store()) return rc;
     const int e = var_find_exact(EST_ESAMPLE_NAME);
     if (e > 0) est_set_var_name(e, name.c_str());
@@ -171,7 +171,7 @@ int est_hold_dir() {
 }
 
 int est_scalar() {
-    if (g_level.prog_class != PROG_CLASS_E) return err_report(152);
+    if (g_level.prog_class != PROG_CLASS_E) return err_report(ERR_NOT_ECLASS);
     const std::string name = tok_next(TOK_STD);
     if (name.empty()) return syntax();
     if (var_check_name(name.c_str(), 1)) return 198;
@@ -185,7 +185,7 @@ int est_scalar() {
 }
 
 int est_matrix() {
-    if (g_level.prog_class != PROG_CLASS_E) return err_report(152);
+    if (g_level.prog_class != PROG_CLASS_E) return err_report(ERR_NOT_ECLASS);
     const std::string result = tok_next(TOK_STD);
     const std::string matrix = tok_next(TOK_STD);
     if (result.empty() || matrix.empty() || !at_end()) return syntax();
@@ -211,7 +211,7 @@ struct EstSubcommand {
 };
 
 int local_cmd() {
-    if (g_level.prog_class != PROG_CLASS_E) return err_report(152);
+    if (g_level.prog_class != PROG_CLASS_E) return err_report(ERR_NOT_ECLASS);
     return cmd_local(LOCAL_MODE_E);
 }
 int list_cmd() { return res_list(RES_CLASS_E, var_find_exact("(e)") > 0); }

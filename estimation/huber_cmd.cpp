@@ -229,7 +229,7 @@ int huber_run(HuberWork& w) {
     if (*text) {
         const int v = var_lookup(text, VAR_LOOKUP_FIND);
         if (v < 0) return -v;
-        if (var_type_is_string(var_type(v))) return err_report(109);
+        if (var_type_is_string(var_type(v))) return err_report(ERR_TYPE_MISMATCH);
         p.group = v;
     }
     const bool fit = g_parsed.varlist_given != 0;
@@ -240,25 +240,25 @@ int huber_run(HuberWork& w) {
         const int v = var_lookup(depname.c_str(), VAR_LOOKUP_FIND);
         if (v < 0) return -v;
         p.depvar = v;
-        if (g_parsed.nvars < 2) return err_report(102);
-        if (g_parsed.nvars > 2) return err_report(103);
+        if (g_parsed.nvars < 2) return err_report(ERR_TOO_FEW_VARS);
+        if (g_parsed.nvars > 2) return err_report(ERR_TOO_MANY_VARS);
     }
     if (int rc = syn_opts_check()) return rc;
 
     if (!fit) {
         // Replay: only results this command made; other linear results
         // end it quietly with 950.
-        if (g_est_kind != EST_HUBER) return 950;
+        if (g_est_kind != EST_HUBER) return ERR_HEAP_FULL;
         char dep[RES_PAIR_BUF];
         res_get_e_macro("depvar", dep, sizeof dep);
         return print_table(rec, dep, eform, p.group);
     }
 
     int k = 0;
-    if (!mem_obj_find("varname", OBJ_EST, &k)) return 950;
-    if (k > w.stride) return err_report(908);
+    if (!mem_obj_find("varname", OBJ_EST, &k)) return ERR_HEAP_FULL;
+    if (k > w.stride) return err_report(ERR_MATSIZE);
     int kv = 0;
-    if (est_vce_load_stored(w.W, &kv) == 908) return 950;
+    if (est_vce_load_stored(w.W, &kv) == 908) return ERR_HEAP_FULL;
     p.k = k;
     p.score = g_parsed.vars[0];
     p.cvar = g_parsed.vars[1];
@@ -281,7 +281,7 @@ int cmd__huber(int) {
     const size_t m = static_cast<size_t>(w.stride);
     w.vectors = alloc_doubles(4 * m);
     w.array = alloc_doubles(m * m);
-    if (!w.vectors || !w.array) return 9801;
+    if (!w.vectors || !w.array) return ERR_WORK_ALLOC;
     w.S = w.vectors.get();
     w.x = w.S + m;
     w.T = w.x + m;

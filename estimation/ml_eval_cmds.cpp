@@ -69,15 +69,15 @@ int macro_var(const std::string& text, int* v) {
 }
 
 int read_equation_count(MlModel* m) {
-    if (!macro_defined("ML_n")) return err_report(304);
+    if (!macro_defined("ML_n")) return err_report(ERR_ML_MODEL);
     int n = 0;
-    if (tok_parse_int(macro("ML_n").c_str(), &n) != 0) return err_report(305);
+    if (tok_parse_int(macro("ML_n").c_str(), &n) != 0) return err_report(ERR_ML_MODEL_INVALID);
     m->n_eq = n;
     return 0;
 }
 
 int read_sample(MlModel* m) {
-    if (!macro_defined("ML_samp")) return err_report(304);
+    if (!macro_defined("ML_samp")) return err_report(ERR_ML_MODEL);
     if (int rc = macro_var(macro("ML_samp"), &m->samp)) return rc;
     if (var_type(m->samp) != ST_BYTE) return error_text("type mismatch\n", 305);
     return 0;
@@ -107,8 +107,8 @@ double weight_at(const MlModel& m, int obs) { return m.weight ? dat_get_num(m.we
 int equation_terms(int eq, std::vector<LinTerm>* terms) {
     if (int rc = est_terms_from_text(macro("ML_x", eq).c_str(), terms)) return rc;
     if (!macro_defined("ML_xc", eq)) terms->push_back(LinTerm{});
-    if (terms->empty()) return err_report(102);
-    if (static_cast<int>(terms->size()) >= mat_matsize()) return err_report(908);
+    if (terms->empty()) return err_report(ERR_TOO_FEW_VARS);
+    if (static_cast<int>(terms->size()) >= mat_matsize()) return err_report(ERR_MATSIZE);
     return est_terms_check_ts(*terms);
 }
 
@@ -163,11 +163,11 @@ int offset_vars(int eq, int* offset, int* exposure) {
 }
 
 int positions(int eq, int cols, int* first, int* last) {
-    if (!macro_defined("ML_fp", eq) || !macro_defined("ML_lp", eq)) return err_report(304);
+    if (!macro_defined("ML_fp", eq) || !macro_defined("ML_lp", eq)) return err_report(ERR_ML_MODEL);
     if (tok_parse_int(macro("ML_fp", eq).c_str(), first) != 0 ||
         tok_parse_int(macro("ML_lp", eq).c_str(), last) != 0)
-        return err_report(304);
-    if (!(1 <= *first && *first <= *last && *last <= cols)) return err_report(304);
+        return err_report(ERR_ML_MODEL);
+    if (!(1 <= *first && *first <= *last && *last <= cols)) return err_report(ERR_ML_MODEL);
     return 0;
 }
 
@@ -208,7 +208,7 @@ int cmd_mleval(int) {
     mat_find(vec, &h);
     user_type.restore();
     if (!h.obj) return error_text(std::string("vector ") + vec + " not found\n", 111);
-    if (h.cols > mat_matsize()) return err_report(908);
+    if (h.cols > mat_matsize()) return err_report(ERR_MATSIZE);
     std::vector<double> b(static_cast<size_t>(h.rows) * h.cols);
     mat_read_all(&h, b.data());
     int first = 0, last = 0;
@@ -251,7 +251,7 @@ int cmd_mleval(int) {
         dat_put_num(v, i, xb);
     }
     dat_mark_changed(v);
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     return 0;
 }
 

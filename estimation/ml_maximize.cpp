@@ -105,7 +105,7 @@ int ml_maximize(int plain, MlContext* ctx, MlEvaluator eval, double* b, double* 
     const int ms = mat_matsize();
     std::unique_ptr<double[]> d(new (std::nothrow) double[ms]);
     std::unique_ptr<double[]> b_old(new (std::nothrow) double[ms]);
-    if (!d || !b_old) return 9801;
+    if (!d || !b_old) return ERR_WORK_ALLOC;
     return ml_maximize_run(plain, ctx, eval, b, g, H, d.get(), b_old.get());
 }
 
@@ -239,7 +239,7 @@ int ml_hessian_invert_loaded(double* h, int first, int last, int last_swept) {
     ml_hessian_loaded = false;
     const int ms = mat_matsize();
     MatTypeGuard type;
-    if (!mat_store_sym("matrin3", h, first, last)) return 950;
+    if (!mat_store_sym("matrin3", h, first, last)) return ERR_HEAP_FULL;
     const int n = last - first + 1;
     std::vector<double> diag(static_cast<size_t>(n > 0 ? n : 0));
     for (int i = 0; i < n; ++i) diag[i] = h[(first + i) * ms + first + i];
@@ -272,6 +272,6 @@ int ml_hessian_invert_loaded(double* h, int first, int last, int last_swept) {
     }
     type.restore();
     mem_obj_free_named("matrin3", mat_current_type);
-    if (rc == 1400) return err_report(1400);
+    if (rc == 1400) return err_report(ERR_OVERFLOW);
     return rc;
 }

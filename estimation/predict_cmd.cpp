@@ -136,11 +136,11 @@ int prepare(EstPredict* p) {
     if (p->need_v) {
         p->V.assign(static_cast<size_t>(ms) * ms, 0);
         int kv = 0;
-        if (est_vce_load_stored(p->V.data(), &kv) == 908) return err_report(908);
+        if (est_vce_load_stored(p->V.data(), &kv) == 908) return err_report(ERR_MATSIZE);
     }
     RegressResults r;
     if (est_regress_read(&r)) {
-        if (p->need_v && r.aweighted && st != ST_STDP && st != ST_HAT) return err_report(135);
+        if (p->need_v && r.aweighted && st != ST_STDP && st != ST_HAT) return err_report(ERR_WEIGHTED);
         if (p->need_dep) {
             const int v = var_lookup(r.depname, VAR_LOOKUP_FIND);
             if (v < 0) return -v;
@@ -371,7 +371,7 @@ int predict_run(EstPredict* p) {
         p->k = hb.rows * hb.cols;
         p->neq = hb.rows;
         p->cols = hb.cols;
-        if (p->k > mat_matsize()) return err_report(908);
+        if (p->k > mat_matsize()) return err_report(ERR_MATSIZE);
         p->b.assign(static_cast<size_t>(p->k), 0);
         mat_read_all(&hb, p->b.data());
     }
@@ -390,7 +390,7 @@ int predict_run(EstPredict* p) {
     if (syn_opt_present("offset", 3, 1) == 1)
         if (int rc = read_offset(p)) return rc;
     if (int rc = syn_opts_check()) return rc;
-    if (g_parsed.nvars != 1) return err_report(103);
+    if (g_parsed.nvars != 1) return err_report(ERR_TOO_MANY_VARS);
     p->newvar = g_parsed.vars[0];
     if (int rc = prepare(p)) return rc;
     if (!(p->hooks && p->hooks->row))
@@ -399,7 +399,7 @@ int predict_run(EstPredict* p) {
     dat_mark_changed(p->newvar);
     if (label) var_label_set(p->newvar, stat_label(*p, p->requested));
     out_missing_generated(p->missing, 1);
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     return 0;
 }
 
@@ -413,7 +413,7 @@ int cmd__predict(int) {
     g_accept.options = ACCEPT_OPTIONAL;
     if (int rc = syn_parse_std()) return rc;
     // Predictions are numbers.
-    if (var_type_is_string(g_ds.type[g_parsed.vars[0] - 1])) return err_report(109);
+    if (var_type_is_string(g_ds.type[g_parsed.vars[0] - 1])) return err_report(ERR_TYPE_MISMATCH);
     MatTypeGuard est_type(OBJ_EST);
     EstPredict p;
     return predict_run(&p);

@@ -43,7 +43,7 @@ int cmd__rmcoll(int) {
     if (int rc = syn_opts_check()) return rc;
     syn_weight_default(WGT_FWEIGHT);
     if (!g_parsed.varlist_given || g_parsed.nvars == 0) return 0;
-    if (g_parsed.nvars + 1 >= VARLIST_MAX) return err_report(103);
+    if (g_parsed.nvars + 1 >= VARLIST_MAX) return err_report(ERR_TOO_MANY_VARS);
 
     // The names shown are those written; the work variables stand in for
     // operated elements from here on.
@@ -83,7 +83,7 @@ int cmd__rmcoll(int) {
         list += shown[next++];
     }
     if (list.empty()) return 0;
-    if (static_cast<int>(list.size()) > MACRO_MAX) return err_report(103);
+    if (static_cast<int>(list.size()) > MACRO_MAX) return err_report(ERR_TOO_MANY_VARS);
     if (int rc2 = mac_put("S_1", list.c_str())) return rc2;
     return res_post_r_macro("varlist", list.c_str());
 }

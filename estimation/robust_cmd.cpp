@@ -81,7 +81,7 @@ int input_matrix(RobustMultiRequest* r, const std::string& variance, MatStripe* 
         if (int rc = mat_find_checked(variance.c_str(), &h)) return rc;
         char internal[MAT_INTERNAL_BUF];
         mat_internal_name(internal, variance.c_str(), 'm');
-        if (!mat_is_symmetric(internal)) return err_report(505);
+        if (!mat_is_symmetric(internal)) return err_report(ERR_NOT_SYMMETRIC);
         if (!mem_obj_find(variance.c_str(), OBJ_MATRIX_COLS)) return 9000;
         r->k = h.rows;
         *names = mat_read_stripe(internal, 2, h.rows);
@@ -153,7 +153,7 @@ int cmd__robust(int) {
     g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
     g_accept.options = ACCEPT_OPTIONAL;
     if (int rc = syn_parse_std()) return rc;
-    if (g_parsed.nvars > MAX_SCORES) return err_report(103);
+    if (g_parsed.nvars > MAX_SCORES) return err_report(ERR_TOO_MANY_VARS);
     syn_weight_default(WGT_PWEIGHT);
 
     RobustMultiRequest r;
@@ -167,9 +167,9 @@ int cmd__robust(int) {
     res_clear_r_result();
 
     const int ms = mat_matsize();
-    if (r.k > ms) return err_report(908);
+    if (r.k > ms) return err_report(ERR_MATSIZE);
     std::unique_ptr<double[]> V(new (std::nothrow) double[static_cast<size_t>(ms) * ms]);
-    if (!V) return 9801;
+    if (!V) return ERR_WORK_ALLOC;
     // The engine marks the sample of the command's in-range and weights.
     const EstModel model = est_model_from_command();
     r.model = &model;

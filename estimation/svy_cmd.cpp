@@ -206,11 +206,11 @@ int SvyContext::read_types(const char* text) {
 int SvyContext::allocate() {
     stride_ = mat_matsize();
     K_ = p_ * nby_;
-    if (nby_ > stride_ || K_ > stride_) return err_report(908);
+    if (nby_ > stride_ || K_ > stride_) return err_report(ERR_MATSIZE);
     const size_t m = static_cast<size_t>(stride_);
     V_buf_ = alloc_doubles(m * m);
     vec_buf_ = alloc_doubles(7 * m);
-    if (!V_buf_ || !vec_buf_) return 9801;
+    if (!V_buf_ || !vec_buf_) return ERR_WORK_ALLOC;
     V_ = V_buf_.get();
     double* p = vec_buf_.get();
     for (double** q : {&T_, &z_, &s_, &srs_, &c_, &n_g_, &W_g_}) {
@@ -241,7 +241,7 @@ int SvyContext::sample() {
         double w = 1;
         if (weighted_) {
             w = exp_eval_num(&g_exp_eq, i);
-            if (w < 0 && !iweights) return err_report(402);
+            if (w < 0 && !iweights) return err_report(ERR_NEGATIVE_WEIGHTS);
             if (is_missing(w)) continue;
         }
         bool keep = true;
@@ -479,7 +479,7 @@ int SvyContext::store_user(const std::string& name, double* a, int kind, int row
     const int rc = mat_store_named(internal, kind, a, kind == MAT_SYM ? stride_ : cols, rows, cols,
                                    mat_default_stripe('r', rows), mat_default_stripe('c', cols));
     type.restore();
-    if (rc == 950) return g_interp.break_flag ? 1 : 950;
+    if (rc == ERR_HEAP_FULL) return g_interp.break_flag ? 1 : ERR_HEAP_FULL;
     return rc;
 }
 

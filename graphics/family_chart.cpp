@@ -26,8 +26,8 @@ bool title_given(const ChartSpec* s, int side, int slot) { return s->titles.text
 }  // namespace
 
 int gph_chart_options_head(ChartSpec* s) {
-    if (g_parsed.nvars < 1) return err_report(102);
-    if (g_parsed.nvars > CHART_MAX_VARS) return err_report(103);
+    if (g_parsed.nvars < 1) return err_report(ERR_TOO_FEW_VARS);
+    if (g_parsed.nvars > CHART_MAX_VARS) return err_report(ERR_TOO_MANY_VARS);
     s->nvars = g_parsed.nvars;
     for (int k = 0; k < s->nvars; ++k) s->vars[k] = g_parsed.vars[k];
     const int by = gph_by_option();
@@ -58,7 +58,7 @@ int gph_chart_groups(ChartSpec* s) {
         return -1;
     }
     s->ngroups = n;
-    if (n * s->nvars > CHART_MAX_ITEMS) return err_report(134);
+    if (n * s->nvars > CHART_MAX_ITEMS) return err_report(ERR_TOO_MANY_VALUES);
     if (s->alt < 0) s->alt = n > 7;
     return 0;
 }

@@ -35,7 +35,7 @@ struct ByValue {
 
 int gph_by_groups(int var, int first, int last, int* starts, int* ends, int max) {
     if (var == 0) {
-        if (max < 1) return -err_report(134);
+        if (max < 1) return -err_report(ERR_TOO_MANY_VALUES);
         starts[0] = first;
         ends[0] = last;
         return 1;
@@ -45,7 +45,7 @@ int gph_by_groups(int var, int first, int last, int* starts, int* ends, int max)
     int f = first;
     while (f <= last && !(exp_eval_if(f) && by.usable(f))) ++f;
     if (f > last) return 0;
-    if (max < 1) return -err_report(134);
+    if (max < 1) return -err_report(ERR_TOO_MANY_VALUES);
     starts[0] = f;
     int current = f, count = 1;
     for (int o = f + 1; o <= last; ++o) {
@@ -64,7 +64,7 @@ int gph_by_groups(int var, int first, int last, int* starts, int* ends, int max)
         if (c < 0) return -err_report(ERR_NOT_SORTED);
         if (c == 0) continue;
         ends[count - 1] = o - 1;
-        if (++count > max) return -err_report(134);
+        if (++count > max) return -err_report(ERR_TOO_MANY_VALUES);
         starts[count - 1] = o;
         current = o;
     }
@@ -79,7 +79,7 @@ int gph_groups_with_total(int var, int max, int* totals, GraphGroups* g) {
     if (g->n <= 0) return g->n;
     if (g->n == 1) *totals = 0;
     if (*totals) {
-        if (g->n == max) return -err_report(134);
+        if (g->n == max) return -err_report(ERR_TOO_MANY_VALUES);
         g->starts[g->n] = g_parsed.first;
         g->ends[g->n] = g_parsed.last;
         ++g->n;

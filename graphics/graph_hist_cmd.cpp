@@ -114,7 +114,7 @@ int mark_sample(HistogramSpec* s, int first, int last) {
         }
         dat_set_long(mark, i, ok ? 1 : 0);
         if (!ok) continue;
-        if (s->log && !(v > 0)) return err_report(411);
+        if (s->log && !(v > 0)) return err_report(ERR_NONPOSITIVE);
         if (v < lo) lo = v;
         if (v > hi) hi = v;
     }
@@ -275,8 +275,8 @@ int gph_graph_histogram() {
     if (int rc = gph_bbox_option(&gbox, &caption, bbox_values, &bbox_given)) return rc;
     HistogramSpec s;
     if (int rc = read_options(&s)) return rc;
-    if (g_parsed.nvars < 1) return err_report(102);
-    if (g_parsed.nvars > 1) return err_report(103);
+    if (g_parsed.nvars < 1) return err_report(ERR_TOO_FEW_VARS);
+    if (g_parsed.nvars > 1) return err_report(ERR_TOO_MANY_VARS);
     s.var = g_parsed.vars[0];
 
     GraphGroups groups;
@@ -293,7 +293,7 @@ int gph_graph_histogram() {
     // The x axis is set up before the graph begins: on a log scale a given
     // value of 0 or below is refused before anything is drawn.
     setup_x(&s);
-    if (s.log && !(s.xmin > 0)) return err_report(411);
+    if (s.log && !(s.xmin > 0)) return err_report(ERR_NONPOSITIVE);
     out_format_combine_date("%8.0g", g_ds.format[s.var - 1], s.xfmt);
     out_format_combine("%8.0g", g_ds.format[s.var - 1], s.yfmt);
     const char* vl = g_ds.vlabel[s.var - 1];

@@ -269,8 +269,8 @@ int gph_graph_matrix() {
     GraphBox graph, footer;
     int bbox[7], given = 0;
     if (int rc = gph_bbox_option(&graph, &footer, bbox, &given)) return rc;
-    if (g_parsed.nvars > MATRIX_MAX_VARS) return err_report(103);
-    if (g_parsed.nvars < MATRIX_MIN_VARS) return err_report(102);
+    if (g_parsed.nvars > MATRIX_MAX_VARS) return err_report(ERR_TOO_MANY_VARS);
+    if (g_parsed.nvars < MATRIX_MIN_VARS) return err_report(ERR_TOO_FEW_VARS);
     MatrixState s;
     ScatterSpec& sp = s.spec;
     sp.pen = 2;

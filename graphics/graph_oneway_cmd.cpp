@@ -262,8 +262,8 @@ int gph_graph_oneway() {
     GraphBox graph, footer;
     int bbox[7], given = 0;
     if (int rc = gph_bbox_option(&graph, &footer, bbox, &given)) return rc;
-    if (g_parsed.nvars > ONEWAY_MAX_VARS) return err_report(103);
-    if (g_parsed.nvars < 1) return err_report(102);
+    if (g_parsed.nvars > ONEWAY_MAX_VARS) return err_report(ERR_TOO_MANY_VARS);
+    if (g_parsed.nvars < 1) return err_report(ERR_TOO_FEW_VARS);
     OnewayState s;
     s.spec.scratch = g_gph_scratch;
     if (int rc = read_options(&s)) return rc;
@@ -273,7 +273,7 @@ int gph_graph_oneway() {
     if (ngroups < 0) return -ngroups;
     if (ngroups == 0) return err_report(ERR_NO_OBS_NOTE);
     s.nseries = ngroups * g_parsed.nvars;
-    if (s.nseries > MAX_SERIES) return err_report(134);
+    if (s.nseries > MAX_SERIES) return err_report(ERR_TOO_MANY_VALUES);
     if (s.nseries == 1) s.rescale = 0;
     if (gph_has_weights() && s.jitter == 0) s.jitter = 3;
     if (!s.rescale)

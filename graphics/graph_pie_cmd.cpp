@@ -146,8 +146,8 @@ int gph_graph_pie() {
     GraphBox graph, footer;
     int bbox[7], given = 0;
     if (int rc = gph_bbox_option(&graph, &footer, bbox, &given)) return rc;
-    if (nslices() < 2) return err_report(102);
-    if (nslices() > MAX_SLICES) return err_report(103);
+    if (nslices() < 2) return err_report(ERR_TOO_FEW_VARS);
+    if (nslices() > MAX_SLICES) return err_report(ERR_TOO_MANY_VARS);
     PieSpec s;
     if (int rc = pie_options(&s)) return rc;
     if (int rc = syn_opts_check()) return rc;

@@ -204,15 +204,15 @@ int gph_graph_star() {
     GraphBox graph, footer;
     int bbox[7], given = 0;
     if (int rc = gph_bbox_option(&graph, &footer, bbox, &given)) return rc;
-    if (nrays() < 2) return err_report(102);
-    if (nrays() > MAX_RAYS) return err_report(103);
+    if (nrays() < 2) return err_report(ERR_TOO_FEW_VARS);
+    if (nrays() > MAX_RAYS) return err_report(ERR_TOO_MANY_VARS);
     StarSpec s;
     if (int rc = star_options(&s)) return rc;
     if (int rc = syn_opts_check()) return rc;
 
     if (int rc = star_scan(&s)) return rc;
     if (s.count == 0) return err_report(ERR_NO_OBS_NOTE);
-    if (s.count > MAX_STARS) return err_report(134);
+    if (s.count > MAX_STARS) return err_report(ERR_TOO_MANY_VALUES);
     star_angles(&s);
     if (!given) gph_region_init(&graph, &footer, GPH_ROWS, GPH_COLS);
     GraphMargins m;

@@ -198,8 +198,8 @@ int gph_textplot() {
     for (int i = 0; i < g_parsed.nvars; ++i)
         if (g_parsed.ops[i].ops) return err_report(ERR_NO_TSOPS);
     out_newline();
-    if (g_parsed.nvars < 2) return err_report(102);
-    if (g_parsed.nvars > MAX_Y + 1) return err_report(103);
+    if (g_parsed.nvars < 2) return err_report(ERR_TOO_FEW_VARS);
+    if (g_parsed.nvars > MAX_Y + 1) return err_report(ERR_TOO_MANY_VARS);
     const int ny = g_parsed.nvars - 1;
     PlotOptions o;
     if (int rc = read_options(ny, &o)) return rc;

@@ -107,8 +107,8 @@ int gph_twoway_axis_options(char letter, TwowayAxis* a) {
 }
 
 int gph_twoway_options(TwowaySpec* s) {
-    if (g_parsed.nvars < 2) return err_report(102);
-    if (g_parsed.nvars > TW_MAX_SERIES + 1) return err_report(103);
+    if (g_parsed.nvars < 2) return err_report(ERR_TOO_FEW_VARS);
+    if (g_parsed.nvars > TW_MAX_SERIES + 1) return err_report(ERR_TOO_MANY_VARS);
     s->n = g_parsed.nvars - 1;
     s->xvar = g_parsed.vars[s->n];
     s->junk = syn_opt_present("junk", 2, 1);

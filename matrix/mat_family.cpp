@@ -121,7 +121,7 @@ int mat_write_stripe(const char* internal, int side, const MatStripe& names) {
                                           static_cast<int>(names.size()));
     if (!stripe) {
         mat_drop_internal(internal);
-        return 950;
+        return ERR_HEAP_FULL;
     }
     for (size_t i = 0; i < names.size(); ++i)
         mat_put_name(stripe, static_cast<int>(i), names[i].eq, names[i].ts, names[i].name);
@@ -148,7 +148,7 @@ int mat_default_names(const char* name, int values_code) {
     for (int side = 1; side <= 2; ++side) {
         const int n = side == 1 ? h.rows : h.cols;
         HeapObject* stripe = mat_stripe_alloc(name, values_code, side == 2, n);
-        if (!stripe) return 950;
+        if (!stripe) return ERR_HEAP_FULL;
         char text[MATNAME_NAME + 1];
         for (int i = 0; i < n; ++i) {
             mat_numbered_name(text, side == 1 ? 'r' : 'c', i + 1);
@@ -162,9 +162,9 @@ int mat_user_default_names(const char* name) { return mat_default_names(name, US
 
 int mat_create_named(MatHandle* h, const char* internal, int kind, int rows, int cols) {
     mat_select(internal);
-    if (!mat_create(h, base_name(internal), kind, rows, cols)) return 950;
+    if (!mat_create(h, base_name(internal), kind, rows, cols)) return ERR_HEAP_FULL;
     int rc = mat_default_names(base_name(internal), mat_type_code(internal));
-    if (rc == 950) {
+    if (rc == ERR_HEAP_FULL) {
         mat_drop_internal(internal);
         *h = MatHandle{};
         return rc;
@@ -236,13 +236,13 @@ int mat_copy(const char* dst, const char* src, bool drop_first) {
     if (!mem_obj_copy(base_name(dst), kinds[0][0], base_name(src), kinds[0][1], true)) {
         if (!present) return err_name(5, mat_shown_name(src).c_str());
         mat_drop_internal(dst);
-        return 950;
+        return ERR_HEAP_FULL;
     }
     for (int s = 1; s <= 2; ++s) {
         const bool has = mem_obj_find(base_name(src), kinds[s][1]) != nullptr;
         if (!mem_obj_copy(base_name(dst), kinds[s][0], base_name(src), kinds[s][1], true) && has) {
             mat_drop_internal(dst);
-            return 950;
+            return ERR_HEAP_FULL;
         }
     }
     return 0;
@@ -311,13 +311,13 @@ int mat_convert_storage(int kind, const char* internal) {
     if (int rc = mat_fetch(internal, &h)) return rc;
     if (h.kind == kind) return 0;
     const int ms = mat_matsize();
-    if (h.rows > ms || h.cols > ms) return err_report(908);
+    if (h.rows > ms || h.cols > ms) return err_report(ERR_MATSIZE);
     std::vector<double> a(static_cast<size_t>(h.rows) * h.cols);
     mat_read_all(&h, a.data());
     if (!mat_store_strided(base_name(internal), kind, a.data(), h.cols, 0, h.rows - 1, 0,
                            h.cols - 1)) {
         mat_drop_internal(internal);
-        return 950;
+        return ERR_HEAP_FULL;
     }
     return 0;
 }
@@ -357,7 +357,7 @@ int mat_name_range(int* first, int* last, const char* equation, int count, HeapO
     std::string target;
     bool by_number = equation[0] == '#' || equation[0] == '\0';
     if (equation[0] == '#') {
-        if (tok_parse_int(equation + 1, &wanted) != 0) return err_report(198);
+        if (tok_parse_int(equation + 1, &wanted) != 0) return err_report(ERR_SYNTAX_QUIET);
     } else if (!by_number) {
         target = equation;
     }
@@ -398,7 +398,7 @@ int mat_store_named(const char* internal, int kind, double* a, int stride, int r
     mat_select(internal);
     if (!mat_store_strided(base_name(internal), kind, a, stride, 0, rows - 1, 0, cols - 1)) {
         mat_drop_internal(internal);
-        return 950;
+        return ERR_HEAP_FULL;
     }
     if (int rc = mat_write_stripe(internal, 1, row_names)) return rc;
     return mat_write_stripe(internal, 2, col_names);

@@ -56,7 +56,7 @@ int mat_product(const char* result, const char* a, const char* b, int flags, dou
     if (mode == 1) q = ac;
     if (mode == 2) p = br;
     const int ms = mat_matsize();
-    if (p > ms || q > ms) return err_report(908);
+    if (p > ms || q > ms) return err_report(ERR_MATSIZE);
     const int inner = ac < br ? ac : br;
     for (int i = 0; i < p; ++i)
         for (int j = 0; j < q; ++j) {
@@ -72,19 +72,19 @@ int mat_product(const char* result, const char* a, const char* b, int flags, dou
             }
             w[static_cast<int64_t>(i) * ms + j] = s;
         }
-    if (!mat_store_strided(result, MAT_FULL, w, ms, 0, p - 1, 0, q - 1)) return 950;
+    if (!mat_store_strided(result, MAT_FULL, w, ms, 0, p - 1, 0, q - 1)) return ERR_HEAP_FULL;
     return mat_break_code();
 }
 
 int mat_product_alloc(const char* result, const char* a, const char* b, int flags) {
     auto w = alloc_work(square());
-    if (!w) return 9801;
+    if (!w) return ERR_WORK_ALLOC;
     return mat_product(result, a, b, flags, w.get());
 }
 
 int mat_scaled_identity(const char* name, int n, double v) {
     MatHandle h;
-    if (!mat_create(&h, name, MAT_FULL, n, n)) return 950;
+    if (!mat_create(&h, name, MAT_FULL, n, n)) return ERR_HEAP_FULL;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) mat_set_elem(&h, i, j, i == j ? v : 0.0);
     return mat_break_code();
@@ -93,48 +93,48 @@ int mat_scaled_identity(const char* name, int n, double v) {
 int mat_diag_from_vec_work(const char* result, const char* vec, double* w) {
     MatHandle h;
     mat_find(vec, &h);
-    if (h.rows != 1 && h.cols != 1) return err_report(503);
+    if (h.rows != 1 && h.cols != 1) return err_report(ERR_CONFORMABILITY);
     const int n = h.rows == 1 ? h.cols : h.rows;
     const int ms = mat_matsize();
-    if (h.kind != MAT_FULL || n > ms) return err_report(908);
+    if (h.kind != MAT_FULL || n > ms) return err_report(ERR_MATSIZE);
     std::vector<double> v(static_cast<size_t>(n));
     mat_read_all(&h, v.data());
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) w[static_cast<int64_t>(i) * ms + j] = i == j ? v[i] : 0.0;
-    if (!mat_store_strided(result, MAT_SYM, w, ms, 0, n - 1, 0, n - 1)) return 950;
+    if (!mat_store_strided(result, MAT_SYM, w, ms, 0, n - 1, 0, n - 1)) return ERR_HEAP_FULL;
     return mat_break_code();
 }
 
 int mat_diag_from_vec(const char* result, const char* vec) {
     auto w = alloc_work(square());
-    if (!w) return 9801;
+    if (!w) return ERR_WORK_ALLOC;
     return mat_diag_from_vec_work(result, vec, w.get());
 }
 
 int mat_syminv(const char* result, const char* src, double* w) {
-    if (mat_load(src, w)) return err_report(908);
+    if (mat_load(src, w)) return err_report(ERR_MATSIZE);
     MatHandle h;
     mat_find(src, &h);
     const int n = h.rows;
     if (int rc = num_sweep_inv(w, 0, n - 1, -1)) return rc;
-    if (n > 0 && !mat_store_strided(result, MAT_SYM, w, mat_matsize(), 0, n - 1, 0, n - 1)) return 950;
+    if (n > 0 && !mat_store_strided(result, MAT_SYM, w, mat_matsize(), 0, n - 1, 0, n - 1)) return ERR_HEAP_FULL;
     return mat_break_code();
 }
 
 int mat_syminv_alloc(const char* result, const char* src) {
     auto w = alloc_work(square());
-    if (!w) return 9801;
+    if (!w) return ERR_WORK_ALLOC;
     return mat_syminv(result, src, w.get());
 }
 
 int mat_symeigen_work(const char* name, const char* values, double* w, double* v) {
-    if (mat_load(name, w)) return err_report(908);
+    if (mat_load(name, w)) return err_report(ERR_MATSIZE);
     MatHandle h;
     mat_find(name, &h);
     const int n = h.rows;
     if (num_symeigen(n, w, v) != 0) return 9802;
-    if (!mat_store_strided(name, MAT_FULL, w, mat_matsize(), 0, n - 1, 0, n - 1)) return 950;
-    if (!mat_store_strided(values, MAT_FULL, v, n, 0, 0, 0, n - 1)) return 950;
+    if (!mat_store_strided(name, MAT_FULL, w, mat_matsize(), 0, n - 1, 0, n - 1)) return ERR_HEAP_FULL;
+    if (!mat_store_strided(values, MAT_FULL, v, n, 0, 0, 0, n - 1)) return ERR_HEAP_FULL;
     return mat_break_code();
 }
 
@@ -158,7 +158,7 @@ int mat_map(const char* result, const char* src, double (*fn)(double)) {
     }
     const Dense d = dense(src);
     MatHandle r;
-    if (!mat_create(&r, result, MAT_FULL, d.rows, d.cols)) return 950;
+    if (!mat_create(&r, result, MAT_FULL, d.rows, d.cols)) return ERR_HEAP_FULL;
     for (int i = 0; i < d.rows; ++i)
         for (int j = 0; j < d.cols; ++j) mat_set_elem(&r, i, j, fn(d.at(i, j)));
     return mat_break_code();
@@ -168,9 +168,9 @@ int mat_map2(const char* result, const char* a, const char* b, double (*fn)(doub
     const Dense A = dense(a);
     MatHandle r;
     if (std::strcmp(result, a) == 0) mat_find(a, &r);
-    else if (!mat_create(&r, result, MAT_FULL, A.rows, A.cols)) return 950;
+    else if (!mat_create(&r, result, MAT_FULL, A.rows, A.cols)) return ERR_HEAP_FULL;
     const Dense B = dense(b);
-    if (B.rows != A.rows || B.cols != A.cols) return err_report(503);
+    if (B.rows != A.rows || B.cols != A.cols) return err_report(ERR_CONFORMABILITY);
     mat_find(result, &r);
     for (int i = 0; i < A.rows; ++i)
         for (int j = 0; j < A.cols; ++j) mat_set_elem(&r, i, j, fn(A.at(i, j), B.at(i, j)));
@@ -178,15 +178,15 @@ int mat_map2(const char* result, const char* a, const char* b, double (*fn)(doub
 }
 
 int mat_sub_block(const char* result, int nrows, int ncols, const char* src, int r0, int c0, double* w) {
-    if (mat_load(src, w)) return err_report(908);
+    if (mat_load(src, w)) return err_report(ERR_MATSIZE);
     const int ms = mat_matsize();
-    if (!mat_store_strided(result, MAT_FULL, w, ms, r0, r0 + nrows - 1, c0, c0 + ncols - 1)) return 950;
+    if (!mat_store_strided(result, MAT_FULL, w, ms, r0, r0 + nrows - 1, c0, c0 + ncols - 1)) return ERR_HEAP_FULL;
     return mat_break_code();
 }
 
 int mat_sub_block_alloc(const char* result, int nrows, int ncols, const char* src, int r0, int c0) {
     auto w = alloc_work(square());
-    if (!w) return 9801;
+    if (!w) return ERR_WORK_ALLOC;
     return mat_sub_block(result, nrows, ncols, src, r0, c0, w.get());
 }
 

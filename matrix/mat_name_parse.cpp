@@ -82,7 +82,7 @@ int mat_subscript_pos(int* first, int* last, const char* a, int side, const char
     if (int rc = mat_split_name(text, &want, false)) return rc;
     int count = 0;
     HeapObject* stripe = stripe_of(a, side, &count);
-    if (!stripe) return err_report(503);
+    if (!stripe) return err_report(ERR_CONFORMABILITY);
     const char* shown = *text == '"' ? text + 1 : text;
     char eq[MATNAME_EQ + 1], ts[MATNAME_TS + 1], name[MATNAME_NAME + 1];
     if (want.name[0] == '\0' && want.ts[0] == '\0') {
@@ -96,7 +96,7 @@ int mat_subscript_pos(int* first, int* last, const char* a, int side, const char
                 if (!mat_eq_match(eq, want.eq)) break;
                 ++j;
             }
-            if (!last && j > i) return err_report(198);
+            if (!last && j > i) return err_report(ERR_SYNTAX_QUIET);
             *first = i + 1;
             if (last) *last = j + 1;
             return 0;
@@ -157,7 +157,7 @@ int mat_names_text(std::string* out, bool columns, int mode) {
         else word = mat_full_name(n);
         if (i) *out += ' ';
         *out += word;
-        if (out->size() > static_cast<size_t>(MACRO_MAX)) return err_report(1000);
+        if (out->size() > static_cast<size_t>(MACRO_MAX)) return err_report(ERR_LIMIT);
     }
     return 0;
 }

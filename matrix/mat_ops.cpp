@@ -39,7 +39,7 @@ struct Operand {
     }
 };
 
-int matsize_error() { return err_report(908); }
+int matsize_error() { return err_report(ERR_MATSIZE); }
 
 bool fits(int64_t rows, int64_t cols) {
     const int64_t ms = mat_matsize();
@@ -101,14 +101,14 @@ int store_scaled(const char* r, const Operand& a, double s, bool f, const Work& 
     return finish(r, kind, w, a.rows, a.cols, a.row_names, a.col_names, f);
 }
 
-int square_required(const Operand& a) { return a.rows == a.cols ? 0 : err_report(503); }
+int square_required(const Operand& a) { return a.rows == a.cols ? 0 : err_report(ERR_CONFORMABILITY); }
 
 // The decompositions have no meaning for a matrix with missing values.
-int no_missing(const Operand& a) { return a.has_missing() ? err_report(504) : 0; }
+int no_missing(const Operand& a) { return a.has_missing() ? err_report(ERR_MATRIX_MISSING) : 0; }
 
 int symmetric_required(const char* internal, const Operand& a) {
     if (int rc = square_required(a)) return rc;
-    return a.kind == MAT_SYM || mat_is_symmetric(internal) ? 0 : err_report(505);
+    return a.kind == MAT_SYM || mat_is_symmetric(internal) ? 0 : err_report(ERR_NOT_SYMMETRIC);
 }
 
 void load_into(const Operand& a, const Work& w) {
@@ -148,7 +148,7 @@ int join_empty(const char* r, const char* a, const char* b, bool f, const Work& 
 }  // namespace
 
 int mat_from_scalar(const char* r, bool placeholder, double value, bool drop_first) {
-    if (is_missing(value)) return err_report(504);
+    if (is_missing(value)) return err_report(ERR_MATRIX_MISSING);
     if (drop_first) mat_drop_internal(r);
     MatStripe rn(1), cn(1);
     std::strcpy(rn[0].name, placeholder ? "|" : "r1");
@@ -161,7 +161,7 @@ int mat_op_identity(const char* r, double* w, double n) {
     const int k = num_round_int(n);
     if (!fits(k, k)) return matsize_error();
     Work work(w);
-    if (!work.get()) return 9801;
+    if (!work.get()) return ERR_WORK_ALLOC;
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j) work.at(i, j) = i == j ? 1.0 : 0.0;
     return finish(r, MAT_SYM, work, k, k, mat_default_stripe('r', k), mat_default_stripe('c', k),
@@ -173,9 +173,9 @@ int mat_op_constant(const char* r, double rows, double cols, double z, double* w
     const int nr = num_round_int(rows), nc = num_round_int(cols);
     if (nr < 1 || nc < 1) return err_report(ERR_SYNTAX);
     if (!fits(nr, nc)) return matsize_error();
-    if (is_missing(z)) return err_report(503);
+    if (is_missing(z)) return err_report(ERR_CONFORMABILITY);
     Work work(w);
-    if (!work.get()) return 9801;
+    if (!work.get()) return ERR_WORK_ALLOC;
     for (int i = 0; i < nr; ++i)
         for (int j = 0; j < nc; ++j) work.at(i, j) = z;
     return finish(r, nr == nc ? MAT_SYM : MAT_FULL, work, nr, nc, mat_default_stripe('r', nr),
@@ -186,9 +186,9 @@ int mat_op_add(const char* r, const char* a, const char* b, bool f, double* w) {
     Operand A, B;
     if (int rc = load(a, &A)) return rc;
     if (int rc = load(b, &B)) return rc;
-    if (A.rows != B.rows || A.cols != B.cols) return err_report(503);
+    if (A.rows != B.rows || A.cols != B.cols) return err_report(ERR_CONFORMABILITY);
     Work work(w);
-    if (!work.get()) return 9801;
+    if (!work.get()) return ERR_WORK_ALLOC;
     for (int i = 0; i < A.rows; ++i)
         for (int j = 0; j < A.cols; ++j) {
             const double x = A.at(i, j), y = B.at(i, j);
@@ -199,11 +199,11 @@ int mat_op_add(const char* r, const char* a, const char* b, bool f, double* w) {
 }
 
 int mat_op_scale(const char* r, const char* a, double s, bool f, double* w) {
-    if (is_missing(s)) return err_report(504);
+    if (is_missing(s)) return err_report(ERR_MATRIX_MISSING);
     Operand A;
     if (int rc = load(a, &A)) return rc;
     Work work(w);
-    if (!work.get()) return 9801;
+    if (!work.get()) return ERR_WORK_ALLOC;
     return store_scaled(r, A, s, f, work, A.kind);
 }
 
@@ -212,7 +212,7 @@ int mat_op_transpose(const char* r, const char* a, bool f, double* w) {
     if (int rc = load(a, &A)) return rc;
     if (std::strcmp(r, a) == 0 && A.kind == MAT_SYM) return 0;
     Work work(w);
-    if (!work.get()) return 9801;
+    if (!work.get()) return ERR_WORK_ALLOC;
     for (int i = 0; i < A.cols; ++i)
         for (int j = 0; j < A.rows; ++j) work.at(i, j) = A.at(j, i);
     return finish(r, MAT_FULL, work, A.cols, A.rows, A.col_names, A.row_names, f);
@@ -223,11 +223,11 @@ int mat_op_mul(const char* r, const char* a, const char* b, bool f, double* w) {
     if (int rc = load(a, &A)) return rc;
     if (int rc = load(b, &B)) return rc;
     Work work(w);
-    if (!work.get()) return 9801;
+    if (!work.get()) return ERR_WORK_ALLOC;
     if (A.cols != B.rows) {
         if (A.rows == 1 && A.cols == 1) return store_scaled(r, B, A.v[0], f, work, MAT_FULL);
         if (B.rows == 1 && B.cols == 1) return store_scaled(r, A, B.v[0], f, work, MAT_FULL);
-        return err_report(503);
+        return err_report(ERR_CONFORMABILITY);
     }
     const int n = A.rows, m = B.cols, inner = A.cols;
     // Missing values are taken as 0 in the sums and their rows and columns
@@ -264,13 +264,13 @@ int mat_op_mul(const char* r, const char* a, const char* b, bool f, double* w) {
 
 int mat_op_join_cols(const char* r, const char* a, const char* b, bool f, double* w) {
     Work work(w);
-    if (!work.get()) return 9801;
+    if (!work.get()) return ERR_WORK_ALLOC;
     bool done = false;
     if (int rc = join_empty(r, a, b, f, work, &done); rc || done) return rc;
     Operand A, B;
     if (int rc = load(a, &A)) return rc;
     if (int rc = load(b, &B)) return rc;
-    if (A.rows != B.rows) return err_report(503);
+    if (A.rows != B.rows) return err_report(ERR_CONFORMABILITY);
     if (!fits(A.rows, static_cast<int64_t>(A.cols) + B.cols)) return matsize_error();
     for (int i = 0; i < A.rows; ++i) {
         for (int j = 0; j < A.cols; ++j) work.at(i, j) = A.at(i, j);
@@ -283,13 +283,13 @@ int mat_op_join_cols(const char* r, const char* a, const char* b, bool f, double
 
 int mat_op_join_rows(const char* r, const char* a, const char* b, bool f, double* w) {
     Work work(w);
-    if (!work.get()) return 9801;
+    if (!work.get()) return ERR_WORK_ALLOC;
     bool done = false;
     if (int rc = join_empty(r, a, b, f, work, &done); rc || done) return rc;
     Operand A, B;
     if (int rc = load(a, &A)) return rc;
     if (int rc = load(b, &B)) return rc;
-    if (A.cols != B.cols) return err_report(503);
+    if (A.cols != B.cols) return err_report(ERR_CONFORMABILITY);
     if (!fits(static_cast<int64_t>(A.rows) + B.rows, A.cols)) return matsize_error();
     for (int i = 0; i < A.rows; ++i)
         for (int j = 0; j < A.cols; ++j) work.at(i, j) = A.at(i, j);
@@ -308,7 +308,7 @@ int mat_op_kron(const char* r, const char* a, const char* b, bool f, double* w) 
     const int64_t cols = static_cast<int64_t>(A.cols) * B.cols;
     if (!fits(rows, cols)) return matsize_error();
     Work work(w);
-    if (!work.get()) return 9801;
+    if (!work.get()) return ERR_WORK_ALLOC;
     for (int i = 0; i < A.rows; ++i)
         for (int j = 0; j < A.cols; ++j)
             for (int k = 0; k < B.rows; ++k)
@@ -326,7 +326,7 @@ int mat_op_syminv(const char* r, const char* a, double* w) {
     if (int rc = symmetric_required(a, A)) return rc;
     if (int rc = no_missing(A)) return rc;
     Work work(w);
-    if (!work.get()) return 9801;
+    if (!work.get()) return ERR_WORK_ALLOC;
     load_into(A, work);
     if (int rc = num_sweep_inv(work.get(), 0, A.rows - 1, -1)) return rc;
     return finish(r, MAT_SYM, work, A.rows, A.rows, A.col_names, A.row_names, true);
@@ -339,11 +339,11 @@ int mat_op_corr(const char* r, const char* a, bool f, double* w) {
     const int n = A.rows;
     std::vector<double> s(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        if (!(A.at(i, i) > 0)) return err_report(504);
+        if (!(A.at(i, i) > 0)) return err_report(ERR_MATRIX_MISSING);
         s[i] = is_missing(A.at(i, i)) ? MISSING : std::sqrt(A.at(i, i));
     }
     Work work(w);
-    if (!work.get()) return 9801;
+    if (!work.get()) return ERR_WORK_ALLOC;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const double x = A.at(i, j);
@@ -356,11 +356,11 @@ int mat_op_corr(const char* r, const char* a, bool f, double* w) {
 int mat_op_diag(const char* r, const char* v, bool f, double* w) {
     Operand V;
     if (int rc = load(v, &V)) return rc;
-    if (V.rows != 1 && V.cols != 1) return err_report(503);
+    if (V.rows != 1 && V.cols != 1) return err_report(ERR_CONFORMABILITY);
     const bool row = V.rows == 1;
     const int n = row ? V.cols : V.rows;
     Work work(w);
-    if (!work.get()) return 9801;
+    if (!work.get()) return ERR_WORK_ALLOC;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) work.at(i, j) = i == j ? V.v[i] : 0.0;
     const MatStripe& names = row ? V.col_names : V.row_names;
@@ -372,7 +372,7 @@ int mat_op_vecdiag(const char* r, const char* a, bool f, double* w) {
     if (int rc = load(a, &A)) return rc;
     if (int rc = square_required(A)) return rc;
     Work work(w);
-    if (!work.get()) return 9801;
+    if (!work.get()) return ERR_WORK_ALLOC;
     for (int j = 0; j < A.cols; ++j) work.at(0, j) = A.at(j, j);
     return finish(r, MAT_FULL, work, 1, A.cols, mat_default_stripe('r', 1), A.col_names, f);
 }
@@ -383,7 +383,7 @@ int mat_op_cholesky(const char* r, const char* a, bool f, double* w) {
     if (int rc = symmetric_required(a, A)) return rc;
     if (int rc = no_missing(A)) return rc;
     Work work(w);
-    if (!work.get()) return 9801;
+    if (!work.get()) return ERR_WORK_ALLOC;
     if (int rc = num_cholesky(A.v.data(), A.cols, work.get(), mat_matsize(), A.rows)) return err_report(rc);
     // The factor comes from the lower triangle; the upper one is zero.
     return finish(r, MAT_FULL, work, A.rows, A.rows, A.row_names, A.col_names, f);
@@ -396,9 +396,9 @@ int mat_lu_invert(const char* r, const char* a, double* w) {
     std::unique_ptr<int[]> index(new (std::nothrow) int[ms > 0 ? ms : 1]);
     std::unique_ptr<double[]> column(new (std::nothrow) double[ms > 0 ? ms : 1]);
     std::unique_ptr<double[]> scale(new (std::nothrow) double[ms > 0 ? ms : 1]);
-    if (!index || !column || !scale) return 9801;
+    if (!index || !column || !scale) return ERR_WORK_ALLOC;
     Work work(w);
-    if (!work.get()) return 9801;
+    if (!work.get()) return ERR_WORK_ALLOC;
     load_into(A, work);
     int parity = 1;
     if (int rc = num_lu_decompose(work.get(), n, index.get(), &parity, scale.get()))
@@ -441,13 +441,13 @@ int mat_op_sweep(const char* r, const char* a, double k, bool f, double* w) {
     Operand A;
     if (int rc = load(a, &A)) return rc;
     if (int rc = square_required(A)) return rc;
-    if (is_missing(k)) return err_report(504);
+    if (is_missing(k)) return err_report(ERR_MATRIX_MISSING);
     const int p = num_round_int(k) - 1;
-    if (p < 0 || p >= A.rows) return err_report(503);
+    if (p < 0 || p >= A.rows) return err_report(ERR_CONFORMABILITY);
     const double piv = A.at(p, p);
-    if (piv == 0 || is_missing(piv)) return err_report(504);
+    if (piv == 0 || is_missing(piv)) return err_report(ERR_MATRIX_MISSING);
     Work work(w);
-    if (!work.get()) return 9801;
+    if (!work.get()) return ERR_WORK_ALLOC;
     const int n = A.rows;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
@@ -483,7 +483,7 @@ int mat_get_result(const char* name, double* w) {
     }
     if (!fits(rows, cols)) return matsize_error();
     Work work(w);
-    if (!work.get()) return 9801;
+    if (!work.get()) return ERR_WORK_ALLOC;
     if (is_v) {
         int k = 0;
         if (int rc = est_variance_load(work.get(), &k)) return err_report(rc);
@@ -523,11 +523,11 @@ int mat_extract_block(const char* r, const char* a, int r1, int c1, int r2, int 
     MatHandle h;
     if (int rc = mat_fetch(a, &h)) return rc;
     if (r1 < 1 || r1 > r2 || r2 > h.rows || c1 < 1 || c1 > c2 || c2 > h.cols)
-        return err_report(503);
+        return err_report(ERR_CONFORMABILITY);
     if (int rc = load(a, &A)) return rc;
     const int rows = r2 - r1 + 1, cols = c2 - c1 + 1;
     Work work(w);
-    if (!work.get()) return 9801;
+    if (!work.get()) return ERR_WORK_ALLOC;
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j < cols; ++j) work.at(i, j) = A.at(r1 - 1 + i, c1 - 1 + j);
     MatStripe rn(A.row_names.begin() + (r1 - 1), A.row_names.begin() + r2);
@@ -548,7 +548,7 @@ int mat_op_submatrix(const char* r, const char* a, double r1, double r2, double 
             bounds[2 * side + 1] = last[side];
             bounds[2 * side] = is_missing(lo) ? 1 : num_round_int(lo);
         } else {
-            if (is_missing(lo)) return err_report(503);
+            if (is_missing(lo)) return err_report(ERR_CONFORMABILITY);
             bounds[2 * side] = num_round_int(lo);
             bounds[2 * side + 1] = num_round_int(hi);
         }

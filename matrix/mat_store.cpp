@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/interp_state.h"
+#include "engine/messages.h"
 
 namespace {
 
@@ -309,5 +310,5 @@ int mat_copy_typed(const char* dst_name, int dst_type, const char* src_name, int
                           ? mat_store_strided(dst_name, MAT_FULL, values.data(), s.cols, 0,
                                               s.rows - 1, 0, s.cols - 1)
                           : mat_store_strided(dst_name, MAT_FULL, values.data(), 0, 0, -1, 0, -1);
-    return obj ? mat_break_code() : 950;
+    return obj ? mat_break_code() : ERR_HEAP_FULL;
 }

@@ -92,9 +92,9 @@ int cmd_matrix_accum() {
 
     const int ms = mat_matsize();
     const int k = g_parsed.nvars;
-    if (k + (constant ? 1 : 0) > ms - 1) return err_report(908);
+    if (k + (constant ? 1 : 0) > ms - 1) return err_report(ERR_MATSIZE);
     std::unique_ptr<double[]> w(new (std::nothrow) double[static_cast<size_t>(ms) * ms]);
-    if (!w) return 9801;
+    if (!w) return ERR_WORK_ALLOC;
     auto at = [&](int i, int j) -> double& { return w[static_cast<size_t>(i) * ms + j]; };
     // Importance weights may sum to anything here.
     const int rc = mat_accum_moments(0, w.get(), 1, 0, 0, &deviations, 0, true);
@@ -134,7 +134,7 @@ int cmd_matrix_vecaccum() {
     const bool constant = syn_opt_present("constant", 1, 1) == 1;
     if (int rc = syn_opts_check()) return rc;
     const int ms = mat_matsize();
-    if (g_parsed.nvars > ms) return err_report(908);
+    if (g_parsed.nvars > ms) return err_report(ERR_MATSIZE);
     if (g_parsed.nvars == 0) return syntax();
     if (g_parsed.nvars == 1 && !constant) return syntax();
     MatAccumElements e;

@@ -28,7 +28,7 @@ struct CatState {
 int place(CatState& s, const std::vector<double>& v, int p, int q, int r0, int c0,
           const MatStripe& rn, const MatStripe& cn) {
     if (static_cast<int64_t>(r0) + p > s.ms || static_cast<int64_t>(c0) + q > s.ms)
-        return err_report(908);
+        return err_report(ERR_MATSIZE);
     for (int i = 0; i < p; ++i) {
         if (g_interp.break_flag) return 1;
         for (int j = 0; j < q; ++j) {
@@ -72,20 +72,20 @@ int add_piece(CatState& s, char sep, const std::string& name, bool transposed) {
     const bool complete = s.dr == s.tr && s.fw == s.tc;
     if (complete) {
         if (sep == '\\') {
-            if (q > s.tc) return err_report(503);
+            if (q > s.tc) return err_report(ERR_CONFORMABILITY);
             if (int rc = place(s, v, p, q, s.tr, 0, rn, cn)) return rc;
             s.tr += p;
             s.fw = q;
             if (q == s.tc) s.dr = s.tr;
             return 0;
         }
-        if (p != s.tr) return err_report(503);
+        if (p != s.tr) return err_report(ERR_CONFORMABILITY);
         if (int rc = place(s, v, p, q, 0, s.tc, rn, cn)) return rc;
         s.tc += q;
         s.fw += q;
         return 0;
     }
-    if (sep != ',' || p != s.tr - s.dr || q > s.tc - s.fw) return err_report(503);
+    if (sep != ',' || p != s.tr - s.dr || q > s.tc - s.fw) return err_report(ERR_CONFORMABILITY);
     if (int rc = place(s, v, p, q, s.dr, s.fw, rn, cn)) return rc;
     s.fw += q;
     if (s.fw == s.tc) s.dr = s.tr;
@@ -125,7 +125,7 @@ int cmd_matrix_cat() {
     // A last block row narrower than the others would leave cells with no value.
     for (int i = 0; i < s.tr; ++i)
         for (int j = 0; j < s.tc; ++j)
-            if (!s.covered[static_cast<size_t>(i) * s.ms + j]) return err_report(503);
+            if (!s.covered[static_cast<size_t>(i) * s.ms + j]) return err_report(ERR_CONFORMABILITY);
     char internal[MAT_INTERNAL_BUF];
     mat_internal_name(internal, target.c_str(), 'm');
     mat_drop_internal(internal);
@@ -148,20 +148,20 @@ int cmd_matrix_input() {
         if (t == ")") break;
         if (t == ",") continue;
         if (t == "\\") {
-            if (static_cast<int>(rows.size()) >= ms) return err_report(908);
+            if (static_cast<int>(rows.size()) >= ms) return err_report(ERR_MATSIZE);
             rows.emplace_back();
             continue;
         }
         double v = 0;
         if (tok_parse_double(t.c_str(), &v) != 0) return syntax();
-        if (static_cast<int>(rows.back().size()) >= ms) return err_report(908);
+        if (static_cast<int>(rows.back().size()) >= ms) return err_report(ERR_MATSIZE);
         rows.back().push_back(v);
     }
     if (*tok_next(TOK_STD)) return syntax();
     size_t cols = 0;
     for (const auto& r : rows) cols = std::max(cols, r.size());
     for (const auto& r : rows)
-        if (r.size() != cols) return err_report(504);
+        if (r.size() != cols) return err_report(ERR_MATRIX_MISSING);
     if (cols == 0) return syntax();
     std::vector<double> cells;
     for (const auto& r : rows) cells.insert(cells.end(), r.begin(), r.end());

@@ -86,9 +86,9 @@ bool matches(const char* word, const MatrixSubcommand& c) {
 int subscript_value(CompiledExpr* obj, int* out) {
     double v = MISSING;
     if (int rc = exp_eval_matrix(obj, "", 'm', &v)) return rc;
-    if (is_missing(v)) return err_report(503);
+    if (is_missing(v)) return err_report(ERR_CONFORMABILITY);
     const int k = num_round_int(v) - 1;
-    if (k < 0 || k >= POSITION_LIMIT) return err_report(503);
+    if (k < 0 || k >= POSITION_LIMIT) return err_report(ERR_CONFORMABILITY);
     *out = k;
     return 0;
 }
@@ -100,8 +100,8 @@ int put_block(const char* name, int i, int j, bool is_matrix, double value) {
     MatHandle h;
     if (int rc = mat_fetch(a, &h)) return rc;
     if (h.kind == MAT_SYM && i == j && !is_matrix) {
-        if (i >= h.rows) return err_report(503);
-        if (is_missing(value)) return err_report(504);
+        if (i >= h.rows) return err_report(ERR_CONFORMABILITY);
+        if (is_missing(value)) return err_report(ERR_MATRIX_MISSING);
         mat_set_elem(&h, i, i, value);
         return 0;
     }
@@ -110,8 +110,8 @@ int put_block(const char* name, int i, int j, bool is_matrix, double value) {
         mat_fetch(a, &h);
     }
     if (!is_matrix) {
-        if (i >= h.rows || j >= h.cols) return err_report(503);
-        if (is_missing(value)) return err_report(504);
+        if (i >= h.rows || j >= h.cols) return err_report(ERR_CONFORMABILITY);
+        if (is_missing(value)) return err_report(ERR_MATRIX_MISSING);
         mat_set_elem(&h, i, j, value);
         return 0;
     }
@@ -120,7 +120,7 @@ int put_block(const char* name, int i, int j, bool is_matrix, double value) {
     MatHandle b;
     if (int rc = mat_fetch(sub, &b)) return rc;
     if (static_cast<int64_t>(i) + b.rows > h.rows || static_cast<int64_t>(j) + b.cols > h.cols)
-        return err_report(503);
+        return err_report(ERR_CONFORMABILITY);
     std::vector<double> values(static_cast<size_t>(b.rows) * b.cols);
     mat_read_all(&b, values.data());
     mat_select(a);
@@ -182,7 +182,7 @@ int old_bound(const std::string& text, const char* a, int side, bool upper, int 
     double v = 0;
     if (tok_parse_double(text.c_str(), &v) != 0 || v < 1 || v >= OLD_POSITION_LIMIT) return syntax();
     const int k = static_cast<int>(v);
-    if (k >= mat_matsize()) return err_report(908);
+    if (k >= mat_matsize()) return err_report(ERR_MATSIZE);
     *first = *last = k;
     return 0;
 }
@@ -308,7 +308,7 @@ int dispatch() {
             mat_current_type = OBJ_MATRIX;
             return c.run();
         }
-    return err_report(501);
+    return err_report(ERR_MATRIX_OP);
 }
 
 }  // namespace
@@ -338,8 +338,8 @@ int mat_parse_result_name(ResultName* out, int mode) {
     if (var_check_name(name.c_str(), 1)) return 198;
     if (mode == 1) {
         if (letter == 'r') return syntax();
-        if (letter == 'e' && g_level.prog_class != PROG_CLASS_E) return err_report(152);
-        if (letter == 'R' && g_level.prog_class != PROG_CLASS_R) return err_report(151);
+        if (letter == 'e' && g_level.prog_class != PROG_CLASS_E) return err_report(ERR_NOT_ECLASS);
+        if (letter == 'R' && g_level.prog_class != PROG_CLASS_R) return err_report(ERR_NOT_RCLASS);
         if (int rc = var_check_reserved(name.c_str())) return rc;
     }
     mat_internal_name(out->internal, name.c_str(), letter);

@@ -57,16 +57,16 @@ int cmd_matrix_svd() {
     MatHandle h;
     if (int rc = read_source(a, &h)) return rc;
     const int m = h.rows, n = h.cols;
-    if (m < n || m == 0) return err_report(503);
-    if (n >= mat_matsize()) return err_report(908);
+    if (m < n || m == 0) return err_report(ERR_CONFORMABILITY);
+    if (n >= mat_matsize()) return err_report(ERR_MATSIZE);
     std::vector<double> uu(static_cast<size_t>(m) * n), ww(static_cast<size_t>(n)),
         vv(static_cast<size_t>(n) * n);
     mat_read_all(&h, uu.data());
-    if (has_missing(uu)) return err_report(504);
+    if (has_missing(uu)) return err_report(ERR_MATRIX_MISSING);
     const MatStripe rn = mat_read_stripe(a, 1, m), cn = mat_read_stripe(a, 2, n);
     drop_targets({&u, &w, &v}, a);
     int rc = num_svd(m, n, uu.data(), ww.data(), vv.data());
-    if (rc == 430) return err_report(430);
+    if (rc == 430) return err_report(ERR_NO_CONVERGENCE);
     if (rc) return rc;
     char w1[MAT_INTERNAL_BUF], w2[MAT_INTERNAL_BUF], w3[MAT_INTERNAL_BUF];
     mat_internal_name(w1, MAT_WORK1, 'm');
@@ -89,14 +89,14 @@ int cmd_matrix_symeigen() {
     char a[MAT_INTERNAL_BUF];
     MatHandle h;
     if (int rc = read_source(a, &h)) return rc;
-    if (!mat_is_symmetric(a)) return err_report(505);
+    if (!mat_is_symmetric(a)) return err_report(ERR_NOT_SYMMETRIC);
     const int n = h.rows, ms = mat_matsize();
-    if (n > ms) return err_report(908);
+    if (n > ms) return err_report(ERR_MATSIZE);
     std::vector<double> work(static_cast<size_t>(ms) * ms), values(static_cast<size_t>(ms));
-    if (mat_load_strided(a + 1, work.data(), ms)) return err_report(908);
+    if (mat_load_strided(a + 1, work.data(), ms)) return err_report(ERR_MATSIZE);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            if (not_usable(work[static_cast<size_t>(i) * ms + j])) return err_report(504);
+            if (not_usable(work[static_cast<size_t>(i) * ms + j])) return err_report(ERR_MATRIX_MISSING);
     const MatStripe rn = mat_read_stripe(a, 1, n);
     if (num_symeigen(n, work.data(), values.data()) != 0) return 9802;
     drop_targets({&x, &v}, a);

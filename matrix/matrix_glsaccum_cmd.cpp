@@ -50,11 +50,11 @@ int load_weighting(const char* internal, Weighting* w) {
     if (!w->internal.empty() && w->internal == internal) return 0;
     MatHandle h;
     if (int rc = mat_fetch(internal, &h)) return rc;
-    if (!mat_is_symmetric(internal)) return err_report(505);
+    if (!mat_is_symmetric(internal)) return err_report(ERR_NOT_SYMMETRIC);
     try {
         w->a.resize(static_cast<size_t>(h.rows) * h.cols);
     } catch (const std::bad_alloc&) {
-        return 9801;
+        return ERR_WORK_ALLOC;
     }
     for (int i = 0; i < h.rows; ++i)
         for (int j = 0; j < h.cols; ++j) w->a[static_cast<size_t>(i) * h.cols + j] = mat_get_elem(&h, i, j);
@@ -212,7 +212,7 @@ int walk(const GlsRequest& q, Weighting* w, Accumulation* acc, WalkTotals* tot) 
             have_prev = true;
             prev_group = grp[static_cast<size_t>(t)];
             prev_obs = obs;
-            if (!g.reserve_one()) return 9801;
+            if (!g.reserve_one()) return ERR_WORK_ALLOC;
             double* x = g.x_row();
             for (int i = 0; i < k; ++i) x[i] = cols[static_cast<size_t>(i) * rows + t];
             if (q.constant) x[k] = 1;
@@ -248,7 +248,7 @@ int read_gls_options(GlsRequest* q, const char* glsmat, Weighting* w) {
         if (int rc = load_weighting(internal, w)) return rc;
     }
     if (!q->row_var) return err_required("row");
-    if (var_type_is_string(var_type(q->row_var))) return err_report(109);
+    if (var_type_is_string(var_type(q->row_var))) return err_report(ERR_TYPE_MISMATCH);
     return 0;
 }
 
@@ -265,7 +265,7 @@ int cmd_matrix_glsaccum() {
     syn_opt_text("glsmat", 2, glsmat, sizeof glsmat, 1);
     if (int rc = syn_opts_check()) return rc;
     if (g_parsed.nvars == 0 && !q.constant) return err_report(ERR_SYNTAX);
-    if (g_parsed.nvars + 1 > mat_matsize()) return err_report(908);
+    if (g_parsed.nvars + 1 > mat_matsize()) return err_report(ERR_MATSIZE);
     Weighting w;
     if (int rc = read_gls_options(&q, glsmat, &w)) return rc;
 

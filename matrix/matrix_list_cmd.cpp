@@ -209,7 +209,7 @@ int cmd_matrix_names(bool equations, bool columns) {
     }
     g_tok.cursor = "";
     if (words.empty()) return syntax();
-    if (static_cast<int>(words.size()) > n) return err_report(503);
+    if (static_cast<int>(words.size()) > n) return err_report(ERR_CONFORMABILITY);
     MatName given;
     for (int i = 0; i < n; ++i) {
         if (i < static_cast<int>(words.size())) {

@@ -65,7 +65,7 @@ int cmd_matrix_mlout() {
     est_table_label(info.depname);
     est_table_header(eform ? eform_text : "Coef.");
     const MatStripe names = est_coef_stripe();
-    if (names.empty()) rc = 950;
+    if (names.empty()) rc = ERR_HEAP_FULL;
     else if (info.has_equations) rc = equation_blocks(names, eform, first, neq);
     else {
         est_table_eq_header(nullptr);

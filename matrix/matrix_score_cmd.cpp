@@ -70,12 +70,12 @@ int target_var(const ScoreRequest& r, int* v) {
         }
         const int found = var_find_exact(r.newvar);
         if (found <= 0) return err_name(3, r.newvar);
-        if (var_type_is_string(g_ds.type[found - 1])) return err_report(109);
+        if (var_type_is_string(g_ds.type[found - 1])) return err_report(ERR_TYPE_MISMATCH);
         *v = found;
         return 0;
     }
     // Scores are numbers.
-    if (var_type_is_string(r.type)) return err_report(109);
+    if (var_type_is_string(r.type)) return err_report(ERR_TYPE_MISMATCH);
     const int check = var_lookup(r.newvar, VAR_LOOKUP_NEW);
     if (check < 0) return -check;
     if (int rc = var_add(r.newvar, r.type ? r.type : g_set.type)) return rc;
@@ -93,8 +93,8 @@ int cmd_matrix_score() {
     MatHandle h;
     mat_current_type = OBJ_MATRIX;
     if (int rc = mat_fetch(internal, &h)) return rc;
-    if (h.rows != 1) return err_report(503);
-    if (h.cols > mat_matsize()) return err_report(908);
+    if (h.rows != 1) return err_report(ERR_CONFORMABILITY);
+    if (h.cols > mat_matsize()) return err_report(ERR_MATSIZE);
     std::vector<double> b(static_cast<size_t>(h.cols));
     mat_read_row(&h, 0, b.data());
     HeapObject* stripe = mem_obj_find(r.b, mat_colnames_code(internal));
@@ -128,6 +128,6 @@ int cmd_matrix_score() {
         dat_put_num(v, i, s);
     }
     dat_mark_changed(v);
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     return 0;
 }

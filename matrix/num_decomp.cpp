@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/interp_state.h"
+#include "engine/messages.h"
 #include "matrix/mat_store.h"
 
 namespace {
@@ -184,7 +185,7 @@ int num_tridiag_ql(int n, double* d, double* e, double* z, int stride) {
 int num_symeigen(int n, double* a, double* d) {
     const int ms = mat_matsize();
     std::unique_ptr<double[]> e(new (std::nothrow) double[ms > n ? ms : (n > 0 ? n : 1)]);
-    if (!e) return 9801;
+    if (!e) return ERR_WORK_ALLOC;
     if (n <= 0) return 0;
     // A matrix holding an infinity or a NaN has no decomposition to find.
     for (int i = 0; i < n; ++i)

@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/settings.h"
 #include "matrix/mat_store.h"
@@ -102,7 +103,7 @@ int num_sweep_inv(double* a, int first, int last_index, int last) {
 int num_sweep_inv_order(double* a, int first, int last_index, const int* order, int last) {
     const int ms = mat_matsize();
     std::unique_ptr<double[]> tol(new (std::nothrow) double[ms > 0 ? ms : 1]);
-    if (!tol) return 9801;
+    if (!tol) return ERR_WORK_ALLOC;
     const int n = last_index - first + 1;
     if (n <= 0) return 0;
     SweepBlock s{a + static_cast<int64_t>(first) * ms + first, ms, n,

@@ -88,14 +88,14 @@ int store_names(const EstModel& model, int k) {
         tok_copy_bounded(names.data() + static_cast<size_t>(j) * EST_NAME_SIZE, element_name(model, j + 1),
                          EST_NAME_SIZE);
     mem_obj_free_named("varname", OBJ_EST);
-    return mem_obj_create("varname", OBJ_EST, k, names.data(), static_cast<int>(names.size())) ? 0 : 950;
+    return mem_obj_create("varname", OBJ_EST, k, names.data(), static_cast<int>(names.size())) ? 0 : ERR_HEAP_FULL;
 }
 
 int post_results(MlContext* ctx, MlWork* w, int group_var) {
     const int k = ctx->k;
     if (int rc = store_names(*ctx->model, k)) return rc;
     if (k > 0 && (!mat_store_row("_b", w->b.data(), 0, k - 1) || !mat_store_sym("VCE", w->H.data(), 0, k - 1)))
-        return 950;
+        return ERR_HEAP_FULL;
     if (int rc = ml_fit_save(ctx, nullptr, 0)) return rc;
     if (int rc = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, k, -1, MISSING, ctx->offset_var))
         return rc;
@@ -137,7 +137,7 @@ int est_clogit_fit(MlContext* ctx, EstModel* model, MlWork* w, int group_var) {
     double total = 0;
     if (int rc = list_sample(*model, ctx->sample, y_var, &n, &total)) return rc;
     if (n < 2) {
-        err_report(2001);
+        err_report(ERR_INSUFFICIENT_OBS);
         return 2000;
     }
     // Group, then outcome; equal keys come in random order.
@@ -187,7 +187,7 @@ int est_clogit_header(bool display, bool odds_ratio) {
     MlContext ctx{};
     if (!ml_fit_read(&ctx, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
     if (!display) return g_interp.break_flag;
-    if (ctx.k > mat_matsize()) return err_report(908);
+    if (ctx.k > mat_matsize()) return err_report(ERR_MATSIZE);
     est_header_fetch();
     est_header_title(&ctx, "Conditional (fixed-effects) logistic regression");
     if (int b = est_header_stats(&ctx)) return b;

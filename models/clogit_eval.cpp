@@ -8,6 +8,7 @@
 #include "data/num_sums.h"
 #include "data/ts_values.h"
 #include "engine/interp_state.h"
+#include "engine/messages.h"
 #include "estimation/est_context.h"
 #include "estimation/est_model.h"
 #include "matrix/mat_store.h"
@@ -37,7 +38,7 @@ int est_clogit_work_alloc(ClogitData* d) {
         d->gsum.assign(k, 0.0);
         d->cols.assign(k * n, 0.0);
     } catch (const std::bad_alloc&) {
-        return 9801;
+        return ERR_WORK_ALLOC;
     }
     return 0;
 }
@@ -91,7 +92,7 @@ int est_clogit_gather(const EstModel& model, const std::vector<int>& kept, int w
             }
         }
     } catch (const std::bad_alloc&) {
-        return 9801;
+        return ERR_WORK_ALLOC;
     }
     for (int q = 0; q < d->groups(); ++q) est_clogit_group_means(d, q);
     return est_clogit_work_alloc(d);

@@ -158,7 +158,7 @@ int est_clogit_sample(EstModel* model, const EstSampleVars& sample, int list_var
             if (offset_flag == st.start) offset_flag = 0;
         }
     }
-    if (weight_mismatch) return err_report(407);
+    if (weight_mismatch) return err_report(ERR_GROUP_WEIGHTS);
     if (r.kept == 0) {
         OutStyleGuard style(STYLE_INPUT);
         out_text("outcome does not vary in any group\n");

@@ -42,7 +42,7 @@ int store_names(const EstModel& model, const CoxContext& c) {
     if (c.k == 0) return 0;
     return mem_obj_create("varname", mat_current_type, c.k, list.data(), static_cast<int>(list.size()))
                ? 0
-               : 950;
+               : ERR_HEAP_FULL;
 }
 
 // The robust variance from the score residuals: one equation per
@@ -77,7 +77,7 @@ int cox_robust(const MlContext& ctx, const CoxContext& c, int esr_first, double*
         for (int a = 0; a < c.k; ++a)
             for (int b = 0; b < c.k; ++b) V[static_cast<size_t>(a) * ms + b] *= f;
     }
-    return mat_store_sym("VCE", V, 0, c.k - 1) ? 0 : 950;
+    return mat_store_sym("VCE", V, 0, c.k - 1) ? 0 : ERR_HEAP_FULL;
 }
 
 // The number of failures in the sample, for the scaled Schoenfeld residuals.
@@ -150,7 +150,7 @@ int post_results(CoxContext& c, MlContext* ctx, double* V, int ms) {
     const int k = c.k;
     if (int rc = store_names(*ctx->model, c)) return rc;
     if (k > 0) {
-        if (!mat_store_row("_b", c.b.data(), 0, k - 1) || !mat_store_sym("VCE", V, 0, k - 1)) return 950;
+        if (!mat_store_row("_b", c.b.data(), 0, k - 1) || !mat_store_sym("VCE", V, 0, k - 1)) return ERR_HEAP_FULL;
     }
     const bool wald = c.ro.robust != 0;
     int df = k;
@@ -186,7 +186,7 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
     // A likelihood beyond double range (a tied group's probability that
     // underflows) cannot be maximized or reported.
     if (int rc = est_cox_eval(ctx, w.b.data(), &f, w.g.data(), w.H.data(), 0)) return rc;
-    if (is_missing(f)) return err_report(1400);
+    if (is_missing(f)) return err_report(ERR_OVERFLOW);
     ctx->ll_0 = -f;
     c.fast_sums = true;
     if (int rc = ml_maximize(1, ctx, est_cox_eval, w.b.data(), w.g.data(), w.H.data())) return rc;
@@ -198,7 +198,7 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
         }
         if (int rc = ml_maximize(1, ctx, est_cox_eval, w.b.data(), w.g.data(), w.H.data())) return rc;
     }
-    if (is_missing(ctx->ll)) return err_report(1400);
+    if (is_missing(ctx->ll)) return err_report(ERR_OVERFLOW);
     c.b.assign(w.b.begin(), w.b.begin() + k);
     double* V = w.H.data();
     // The residuals and baseline functions see the final coefficients.

@@ -154,9 +154,9 @@ int est_cox_mark_sample(CoxContext* c, const EstModel& model, const EstSampleVar
     // Times, covariates, the failure indicator and the offset are numbers;
     // only strata and clusters may be strings.
     for (int j = 0; j < model.nvars; ++j)
-        if (var_type_is_string(g_ds.type[model.vars[j] - 1])) return err_report(109);
+        if (var_type_is_string(g_ds.type[model.vars[j] - 1])) return err_report(ERR_TYPE_MISMATCH);
     for (int v : {c->offset_var, c->dead_var, c->t0_var})
-        if (v && var_type_is_string(g_ds.type[v - 1])) return err_report(109);
+        if (v && var_type_is_string(g_ds.type[v - 1])) return err_report(ERR_TYPE_MISMATCH);
     c->n_obs = 0;
     c->sum_w = 0;
     if (c->mgale_var)
@@ -190,8 +190,8 @@ int est_cox_mark_sample(CoxContext* c, const EstModel& model, const EstSampleVar
         if (weighted) {
             w = exp_eval_num(model.weight_code, i);
             if (is_missing(w) || w == 0) continue;
-            if (w < 0 && model.wkind != WGT_IWEIGHT) return err_report(402);
-            if (model.wkind == WGT_FWEIGHT && w != std::floor(w)) return err_report(401);
+            if (w < 0 && model.wkind != WGT_IWEIGHT) return err_report(ERR_NEGATIVE_WEIGHTS);
+            if (model.wkind == WGT_FWEIGHT && w != std::floor(w)) return err_report(ERR_NONINT_FWEIGHTS);
             dat_put_num(wv, i, w);
             c->sum_w += w;
         }
@@ -207,7 +207,7 @@ int est_cox_mark_sample(CoxContext* c, const EstModel& model, const EstSampleVar
     if (!weighted) c->sum_w = c->n_obs;
     if (c->n_obs >= 2) return 0;
     if (c->n_obs == 0) err_report(ERR_NO_OBS_NOTE);
-    else err_report(2001);
+    else err_report(ERR_INSUFFICIENT_OBS);
     return 2000;
 }
 

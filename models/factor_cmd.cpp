@@ -47,7 +47,7 @@ int replay() {
     if (int rc = est_factor_eigen_table(r)) return rc;
     if (r.method == FACTOR_ML) {
         MlContext ctx{};
-        if (!mem_obj_get(FACTOR_ML_CONTEXT, OBJ_EST, nullptr, &ctx, sizeof ctx)) return 950;
+        if (!mem_obj_get(FACTOR_ML_CONTEXT, OBJ_EST, nullptr, &ctx, sizeof ctx)) return ERR_HEAP_FULL;
         if (int rc = est_factor_ml_tests(r, ctx.ll)) return rc;
     }
     return est_factor_loadings(r, 0);
@@ -85,7 +85,7 @@ int read_options(FactorResults* r, MlContext* ctx, int* requested) {
     double v = 0;
     if (syn_opt_numbers("mineigen", 4, &v, 1, 0) && v >= FACTOR_MINEIGEN) r->mineigen = v;
     if (r->method == FACTOR_ML) {
-        if (p < 3) return err_report(102);
+        if (p < 3) return err_report(ERR_TOO_FEW_VARS);
         r->protect = syn_opt_int("protect", 2, 0);
         if (syn_opt_present("random", 1, 0)) r->protect = -1;
         ctx->log = 1;
@@ -107,7 +107,7 @@ int factor_input(const EstModel& model, EstSampleVars* sample, FactorResults* r,
     if (rc) return rc;
     if (int code = est_factor_from_moments(r, w, g_parsed.vars, g_parsed.nvars, n)) return code;
     // Every variable constant: nothing is left to analyse.
-    if (*n == 0) return err_report(102);
+    if (*n == 0) return err_report(ERR_TOO_FEW_VARS);
     return 0;
 }
 
@@ -115,7 +115,7 @@ int fit(FactorResults* r, MlContext* ctx, int requested) {
     EstSampleVars sample;
     if (int rc = est_esample_reset(&sample)) return rc;
     FactorWork w;
-    if (w.allocate(mat_matsize())) return 9801;
+    if (w.allocate(mat_matsize())) return ERR_WORK_ALLOC;
     int n = 0;
     const EstModel model = est_model_from_command();
     if (int rc = factor_input(model, &sample, r, &w, &n)) return rc;
@@ -139,7 +139,7 @@ int cmd_factor(int) {
         syn_opts_reset();
     }
     if (!varlist) return replay();
-    if (g_parsed.nvars < 2) return err_report(102);
+    if (g_parsed.nvars < 2) return err_report(ERR_TOO_FEW_VARS);
     FactorResults r{};
     MlContext ctx{};
     int requested = 0;

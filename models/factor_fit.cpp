@@ -5,6 +5,7 @@
 #include "data/missing.h"
 #include "engine/interp_state.h"
 #include "engine/memory.h"
+#include "engine/messages.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
 #include "estimation/est_results.h"
@@ -61,7 +62,7 @@ int eigen_passes(FactorResults* r, FactorWork* w, int n, int requested, int* m_o
             }
             w->psi[i] = 1.0 - h;
         }
-        if (!mat_store_row("Psi", w->psi.get(), 0, n - 1)) return 950;
+        if (!mat_store_row("Psi", w->psi.get(), 0, n - 1)) return ERR_HEAP_FULL;
         if (!iterated || delta < IPF_TOLERANCE) return 0;
         // The next pass starts from the correlations with the communalities
         // of this one on the diagonal; a communality above 1 counts as 1.
@@ -70,7 +71,7 @@ int eigen_passes(FactorResults* r, FactorWork* w, int n, int requested, int* m_o
             if (w->psi[i] < 0) w->psi[i] = 0;
             w->row(i)[i] = 1.0 - w->psi[i];
         }
-        if (!mat_store_row("Psi", w->psi.get(), 0, n - 1)) return 950;
+        if (!mat_store_row("Psi", w->psi.get(), 0, n - 1)) return ERR_HEAP_FULL;
     }
 }
 
@@ -80,7 +81,7 @@ int save_ml_context(const MlContext& ctx, int n) {
     saved.model = nullptr;
     saved.extension = nullptr;
     mem_obj_free_named(FACTOR_ML_CONTEXT, OBJ_EST);
-    return mem_obj_create(FACTOR_ML_CONTEXT, OBJ_EST, n, &saved, sizeof saved) ? 0 : 950;
+    return mem_obj_create(FACTOR_ML_CONTEXT, OBJ_EST, n, &saved, sizeof saved) ? 0 : ERR_HEAP_FULL;
 }
 
 // Tables and saved results after the factors have been found.
@@ -90,11 +91,11 @@ int fit_tail(FactorResults* r, MlContext* ctx, FactorWork* w) {
         double logdet = MISSING;
         if (int rc = est_factor_log_det(w, r->n_vars, &logdet)) return rc;
         r->ll_0 = is_missing(logdet) ? MISSING : r->n_obs * logdet / 2;
-        if (save_ml_context(*ctx, r->n_vars)) return 950;
+        if (save_ml_context(*ctx, r->n_vars)) return ERR_HEAP_FULL;
         if (int rc = est_factor_ml_tests(*r, ctx->ll)) return rc;
     }
     if (int rc = est_factor_loadings(*r, 0)) return rc;
-    if (est_factor_write(*r)) return 950;
+    if (est_factor_write(*r)) return ERR_HEAP_FULL;
     g_est_kind = EST_FACTOR;
     g_est_ts_names = 0;
     return 0;
@@ -103,7 +104,7 @@ int fit_tail(FactorResults* r, MlContext* ctx, FactorWork* w) {
 }  // namespace
 
 int est_factor_log_det(FactorWork* w, int n, double* logdet) {
-    if (mat_load_strided("Co", w->a.get(), w->ms)) return 950;
+    if (mat_load_strided("Co", w->a.get(), w->ms)) return ERR_HEAP_FULL;
     if (int rc = eigen(w, n)) return rc;
     double s = 0;
     for (int i = 0; i < n; ++i) {
@@ -126,11 +127,11 @@ int est_factor_fit(FactorResults* r, MlContext* ctx, FactorWork* w, int requeste
     } else {
         if (int rc = eigen_passes(r, w, n, requested, &m)) return rc;
         if (m > 0) {
-            if (!mat_store_block("Ld", MAT_FULL, w->a.get(), 0, n - 1, 0, m - 1)) return 950;
+            if (!mat_store_block("Ld", MAT_FULL, w->a.get(), 0, n - 1, 0, m - 1)) return ERR_HEAP_FULL;
         } else {
             mem_obj_free_named("Ld", OBJ_EST);
         }
-        if (!mat_store_row("Ev", w->ev.get(), 0, n - 1)) return 950;
+        if (!mat_store_row("Ev", w->ev.get(), 0, n - 1)) return ERR_HEAP_FULL;
     }
     r->n_factors = r->n_rotated = m;
     return fit_tail(r, ctx, w);

@@ -6,6 +6,7 @@
 #include "data/missing.h"
 #include "data/variables.h"
 #include "engine/memory.h"
+#include "engine/messages.h"
 #include "engine/output.h"
 #include "estimation/est_results.h"
 #include "matrix/mat_store.h"
@@ -61,7 +62,7 @@ int start_uniqueness(FactorWork* w, int n) {
     for (int i = 0; i < n; ++i) w->row(i)[i] = 1.0 - w->psi[i];
     if (!mat_store_row("Psi", w->psi.get(), 0, n - 1) ||
         !mat_store_row("Psibest", w->psi.get(), 0, n - 1))
-        return 950;
+        return ERR_HEAP_FULL;
     return 0;
 }
 
@@ -75,7 +76,7 @@ int FactorWork::allocate(int matsize) {
     ev2.reset(new (std::nothrow) double[ms]);
     psi.reset(new (std::nothrow) double[ms]);
     names.reset(new (std::nothrow) char[static_cast<size_t>(ms) * FACTOR_NAME_SIZE]);
-    if (!a || !ev || !ev2 || !psi || !names) return 9801;
+    if (!a || !ev || !ev2 || !psi || !names) return ERR_WORK_ALLOC;
     std::memset(names.get(), 0, static_cast<size_t>(ms) * FACTOR_NAME_SIZE);
     return 0;
 }
@@ -92,7 +93,7 @@ int mat_drop_rowcol(double* a, int ms, int k, int m) {
 
 int est_factor_store_names(const FactorWork& w, int n) {
     mem_obj_free_named(FACTOR_NAMES, OBJ_EST);
-    return mem_obj_create(FACTOR_NAMES, OBJ_EST, n, w.names.get(), n * FACTOR_NAME_SIZE) ? 0 : 950;
+    return mem_obj_create(FACTOR_NAMES, OBJ_EST, n, w.names.get(), n * FACTOR_NAME_SIZE) ? 0 : ERR_HEAP_FULL;
 }
 
 // The moment matrix in a holds, at index 0, the sum of weights N and the
@@ -140,8 +141,8 @@ int est_factor_from_moments(FactorResults* r, FactorWork* w, const int* vars, in
     *n_out = n;
     r->n_vars = n;
     if (n == 0) return 0;
-    if (est_factor_store_names(*w, n)) return 950;
-    if (!mat_store_row("Mean", w->row(0), 1, n)) return 950;
+    if (est_factor_store_names(*w, n)) return ERR_HEAP_FULL;
+    if (!mat_store_row("Mean", w->row(0), 1, n)) return ERR_HEAP_FULL;
     for (int i = 1; i <= n; ++i) {
         double& d = w->row(i)[i];
         if (r->covariance) {
@@ -151,10 +152,10 @@ int est_factor_from_moments(FactorResults* r, FactorWork* w, const int* vars, in
             d = 1.0;
         }
     }
-    if (!mat_store_row("SD", w->ev.get(), 1, n)) return 950;
+    if (!mat_store_row("SD", w->ev.get(), 1, n)) return ERR_HEAP_FULL;
     w->row(0)[0] = 0;
     mat_drop_rowcol(w->a.get(), w->ms, 0, n);
-    if (!mat_store_sym("Co", w->a.get(), 0, n - 1)) return 950;
+    if (!mat_store_sym("Co", w->a.get(), 0, n - 1)) return ERR_HEAP_FULL;
     r->co_inverted = 0;
     if (r->method == FACTOR_PC || r->method == FACTOR_PCF) return 0;
     return start_uniqueness(w, n);

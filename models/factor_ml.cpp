@@ -9,6 +9,7 @@
 #include "engine/interp_state.h"
 #include "engine/format.h"
 #include "engine/memory.h"
+#include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/parser.h"
 #include "estimation/est_context.h"
@@ -60,7 +61,7 @@ struct MlState {
         tmp.reset(new (std::nothrow) double[cells]);
         e.reset(new (std::nothrow) double[ms]);
         d.reset(new (std::nothrow) double[ms]);
-        return co && w && acur && tmp && e && d ? 0 : 9801;
+        return co && w && acur && tmp && e && d ? 0 : ERR_WORK_ALLOC;
     }
     double& at(double* a, int i, int j) const { return a[static_cast<size_t>(i) * ms + j]; }
 };
@@ -139,7 +140,7 @@ int ml_direction(MlContext* ctx, const double* psi, double* g, double* H) {
     if (t < 1)
         for (int i = 0; i < n; ++i) g[i] *= (1 - BOUND_SHORTFALL) * t;
     copy_block(s, H, a, n);
-    if (!mat_store_block("A", MAT_FULL, H, 0, n - 1, 0, n - 1)) return 950;
+    if (!mat_store_block("A", MAT_FULL, H, 0, n - 1, 0, n - 1)) return ERR_HEAP_FULL;
     return sys_poll_step();
 }
 
@@ -178,13 +179,13 @@ int random_start(const char* name, double* psi, int n) {
     for (int i = 0; i < n; ++i) psi[i] = static_cast<double>(dat_rand_index()) / RANDOM_STEPS;
     if (!mat_store_row(name, psi, 0, n - 1)) {
         est_clear(false);
-        return 950;
+        return ERR_HEAP_FULL;
     }
     return 0;
 }
 
 int load_start(const char* name, double* psi, int n) {
-    if (mat_load_strided(name, psi, n)) return 950;
+    if (mat_load_strided(name, psi, n)) return ERR_HEAP_FULL;
     for (int i = 0; i < n; ++i)
         if (psi[i] < START_FLOOR) psi[i] = START_FLOOR;
     return 0;
@@ -227,7 +228,7 @@ int verify(FactorResults* r, MlContext* ctx, double* psi, double* H, double* g, 
         out_flush();
         if (t == 0) {
             if (int rc = load_start("Psibest", psi, n)) return rc;
-            if (!mat_store_row("Psitry", psi, 0, n - 1)) return 950;
+            if (!mat_store_row("Psitry", psi, 0, n - 1)) return ERR_HEAP_FULL;
         } else {
             if (int rc = random_start("Psitry", psi, n)) return rc;
             r->factors_free = 0;
@@ -254,7 +255,7 @@ int verify(FactorResults* r, MlContext* ctx, double* psi, double* H, double* g, 
             mat_find("Psitry", &h);
             double* row = psi;
             for (int i = 0; i < n; ++i) row[i] = mat_get_elem(&h, 0, i);
-            if (!mat_store_row("Psibest", row, 0, n - 1)) return 950;
+            if (!mat_store_row("Psibest", row, 0, n - 1)) return ERR_HEAP_FULL;
             best = ctx->ll;
         } else if (best > ctx->ll + SAME_MAXIMUM) {
             ++*differing;
@@ -278,10 +279,10 @@ int store_loadings(MlState& s, FactorWork* w, const double* psi, int n, int m) {
         w->ev2[j] = ss;
     }
     for (int j = m; j < n; ++j) w->ev2[j] = MISSING;
-    if (m > 0 && !mat_store_block("Ld", MAT_FULL, ld, 0, n - 1, 0, m - 1)) return 950;
+    if (m > 0 && !mat_store_block("Ld", MAT_FULL, ld, 0, n - 1, 0, m - 1)) return ERR_HEAP_FULL;
     if (m == 0) mem_obj_free_named("Ld", OBJ_EST);
-    if (!mat_store_row("Ev", w->ev2.get(), 0, n - 1)) return 950;
-    if (!mat_store_row("Psi", psi, 0, n - 1)) return 950;
+    if (!mat_store_row("Ev", w->ev2.get(), 0, n - 1)) return ERR_HEAP_FULL;
+    if (!mat_store_row("Psi", psi, 0, n - 1)) return ERR_HEAP_FULL;
     return 0;
 }
 
@@ -308,7 +309,7 @@ int est_factor_ml_eval(MlContext* ctx, const double* b, double* objective, doubl
             s.at(w, i, j) = s.at(s.co.get(), i, j) / (std::sqrt(b[i]) * std::sqrt(b[j]));
     if (int rc = num_symeigen(n, w, e)) return rc == 1 ? 9802 : rc;
     if (!mat_store_row("M2", e, 0, n - 1) || !mat_store_block("W", MAT_FULL, w, 0, n - 1, 0, n - 1))
-        return 950;
+        return ERR_HEAP_FULL;
     double f = 0;
     for (int j = m; j < n; ++j) {
         if (!(e[j] > 0)) {
@@ -325,7 +326,7 @@ int est_factor_ml_eval(MlContext* ctx, const double* b, double* objective, doubl
         for (int j = m; j < n; ++j) v += (1 - e[j]) * s.at(w, i, j) * s.at(w, i, j);
         g[i] = v / b[i];
     }
-    if (!mat_store_row("L", g, 0, n - 1)) return 950;
+    if (!mat_store_row("L", g, 0, n - 1)) return ERR_HEAP_FULL;
     // Curvature: the squares of (I - W_m W_m') scaled by the uniquenesses.
     double* a = s.acur.get();
     for (int i = 0; i < n; ++i)
@@ -341,11 +342,11 @@ int est_factor_ml_eval(MlContext* ctx, const double* b, double* objective, doubl
 int est_factor_ml(FactorResults* r, MlContext* ctx, FactorWork* w, int* m) {
     const int n = r->n_vars;
     MlState s;
-    if (s.allocate(w->ms)) return 9801;
+    if (s.allocate(w->ms)) return ERR_WORK_ALLOC;
     s.r = r;
     std::unique_ptr<double[]> H(new (std::nothrow) double[static_cast<size_t>(w->ms) * w->ms]);
-    if (!H) return 9801;
-    if (mat_load_strided("Co", s.co.get(), s.ms)) return 950;
+    if (!H) return ERR_WORK_ALLOC;
+    if (mat_load_strided("Co", s.co.get(), s.ms)) return ERR_HEAP_FULL;
     ctx->k = n;
     ctx->n_ancillary = 0;
     ctx->extension = &s;

@@ -127,7 +127,7 @@ int est_factor_write(const FactorResults& r) {
         return 0;
     }
     mem_obj_free(obj);
-    return mem_obj_create(FACTOR_OBJ, OBJ_EST, r.n_vars, &r, sizeof r) ? 0 : 950;
+    return mem_obj_create(FACTOR_OBJ, OBJ_EST, r.n_vars, &r, sizeof r) ? 0 : ERR_HEAP_FULL;
 }
 
 void est_factor_note_adjusted(int m) {
@@ -137,7 +137,7 @@ void est_factor_note_adjusted(int m) {
 
 int est_factor_eigen_table(const FactorResults& r) {
     MatHandle ev;
-    if (!mat_find("Ev", &ev)) return 950;
+    if (!mat_find("Ev", &ev)) return ERR_HEAP_FULL;
     const int rows = eigen_count(ev);
     out_newline();
     {
@@ -228,11 +228,11 @@ int est_factor_loadings(const FactorResults& r, int mode) {
     static const char* const MATRIX[] = {"Ld", "L", "B"};
     const int cols = mode == 0 ? r.n_factors : mode == 1 ? r.n_rotated : r.n_scores;
     HeapObject* names = mem_obj_find_est(FACTOR_NAMES);
-    if (!names) return 950;
+    if (!names) return ERR_HEAP_FULL;
     MatHandle m, psi;
-    if (!mat_find(MATRIX[mode], &m)) return 950;
+    if (!mat_find(MATRIX[mode], &m)) return ERR_HEAP_FULL;
     const bool uniq = mode < 2 && r.method != FACTOR_PC;
-    if (uniq && !mat_find("Psi", &psi)) return 950;
+    if (uniq && !mat_find("Psi", &psi)) return ERR_HEAP_FULL;
     const int total = cols + (uniq ? 1 : 0);
     for (int start = 0;; start += PANEL_COLUMNS) {
         const bool last = start + PANEL_COLUMNS >= total;

@@ -118,7 +118,7 @@ int read_matrix(const char* name, int rows, int cols, std::vector<double>* out) 
     char internal[MAT_INTERNAL_BUF];
     MatHandle h;
     if (int rc = mat_fetch(mat_internal_name(internal, name, 'm'), &h)) return rc;
-    if (h.rows != rows || h.cols != cols) return err_report(503);
+    if (h.rows != rows || h.cols != cols) return err_report(ERR_CONFORMABILITY);
     out->assign(static_cast<size_t>(rows) * cols, 0.0);
     mat_read_all(&h, out->data());
     return 0;
@@ -133,11 +133,11 @@ int store_results(GeeModel& g, const GeeNames& names) {
             if (g.variance_mode) g.xy[static_cast<size_t>(k) * K + l] = g.xy[static_cast<size_t>(l) * K + k];
         }
     mat_current_type = OBJ_MATRIX;
-    if (!mat_store_strided(names.xx, MAT_SYM, g.xx.data(), K, 0, K - 1, 0, K - 1)) return 950;
+    if (!mat_store_strided(names.xx, MAT_SYM, g.xx.data(), K, 0, K - 1, 0, K - 1)) return ERR_HEAP_FULL;
     const bool ok = g.variance_mode
                         ? mat_store_strided(names.xy, MAT_SYM, g.xy.data(), K, 0, K - 1, 0, K - 1)
                         : mat_store_strided(names.xy, MAT_FULL, g.xy.data(), 1, 0, K - 1, 0, 0);
-    if (!ok) return 950;
+    if (!ok) return ERR_HEAP_FULL;
     return g.variance_mode ? exp_scalar_set(names.phi, g.scale) : 0;
 }
 

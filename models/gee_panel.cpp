@@ -212,7 +212,7 @@ int rinv_pattern(GeeModel& g, int first, int rows) {
     // The sweep leaves a row and column of zeros for a pivot it could not
     // take: the working correlation is singular on these positions.
     for (int a = 0; a < rows; ++a)
-        if (g.sweep[static_cast<size_t>(a) * ms + a] == 0) return err_report(506);
+        if (g.sweep[static_cast<size_t>(a) * ms + a] == 0) return err_report(ERR_NOT_POSDEF);
     g.rinv.assign(static_cast<size_t>(rows) * rows, 0.0);
     for (int a = 0; a < rows; ++a)
         for (int b = 0; b < rows; ++b)
@@ -342,7 +342,7 @@ void GeeModel::allocate(int ms) {
 int gee_panel(GeeModel& g, int first, int last) {
     if (int rc = sys_poll_step()) return rc;
     const int rows = last - first + 1;
-    if (rows > g.n) return err_report(134);
+    if (rows > g.n) return err_report(ERR_TOO_MANY_VALUES);
     if (int rc = rinv_pattern(g, first, rows)) return rc;
     std::vector<LinkValues> lv(static_cast<size_t>(rows));
     if (int rc = working_rows(g, first, rows, lv)) return rc;

@@ -76,10 +76,10 @@ int cmd__geerc(int) {
     // Shapes are checked before anything is written: the structure reads
     // a() up to lag n - 1 or cell (n - 1, n - 1) and writes r() up to it.
     const bool row_params = code == GEE_CORR_STATM || code == GEE_CORR_ARM;
-    if (rh.rows < n || rh.cols < n) return err_report(503);
+    if (rh.rows < n || rh.cols < n) return err_report(ERR_CONFORMABILITY);
     if (uses_matrix && (row_params ? ah.cols < n : ah.rows < n || ah.cols < n))
-        return err_report(503);
-    if (code == GEE_CORR_NONST && b < 0) return err_report(503);
+        return err_report(ERR_CONFORMABILITY);
+    if (code == GEE_CORR_NONST && b < 0) return err_report(ERR_CONFORMABILITY);
 
     mat_find(rname, &rh);
     std::vector<double> r(static_cast<size_t>(rh.rows) * rh.cols);
@@ -93,6 +93,6 @@ int cmd__geerc(int) {
         r[static_cast<size_t>(i) * rh.cols + i] = 1.0;
     }
     if (!mat_store_strided(rname, rh.kind, r.data(), rh.cols, 0, rh.rows - 1, 0, rh.cols - 1))
-        return 950;
+        return ERR_HEAP_FULL;
     return 0;
 }

@@ -117,7 +117,7 @@ int finish(GeeCorrJob& j) {
     if (j.mode == UC_LAGS) {
         MatHandle h;
         if (int rc = mat_create_user(&h, j.result, MAT_FULL, 1, n)) return rc;
-        return mat_store_strided(j.result, MAT_FULL, j.lags.data(), n, 0, 0, 0, n - 1) ? 0 : 950;
+        return mat_store_strided(j.result, MAT_FULL, j.lags.data(), n, 0, 0, 0, n - 1) ? 0 : ERR_HEAP_FULL;
     }
     std::vector<double> out(static_cast<size_t>(n) * n, 0.0);
     const double total = j.scalar;
@@ -132,7 +132,7 @@ int finish(GeeCorrJob& j) {
         }
     MatHandle h;
     if (int rc = mat_create_user(&h, j.result, MAT_SYM, n, n)) return rc;
-    return mat_store_strided(j.result, MAT_SYM, out.data(), n, 0, n - 1, 0, n - 1) ? 0 : 950;
+    return mat_store_strided(j.result, MAT_SYM, out.data(), n, 0, n - 1, 0, n - 1) ? 0 : ERR_HEAP_FULL;
 }
 
 int read_job(GeeCorrJob* j, int* code) {
@@ -169,8 +169,8 @@ int cmd__geeuc(int) {
     g_accept.in = ACCEPT_NOT;
     g_accept.options = ACCEPT_OPTIONAL;
     if (int rc = syn_parse_std()) return rc;
-    if (g_parsed.nvars < 2) return err_report(102);
-    if (g_parsed.nvars > 2) return err_report(103);
+    if (g_parsed.nvars < 2) return err_report(ERR_TOO_FEW_VARS);
+    if (g_parsed.nvars > 2) return err_report(ERR_TOO_MANY_VARS);
     GeeCorrJob j;
     j.resid = g_parsed.vars[0];
     j.weight = g_parsed.vars[1];

@@ -94,7 +94,7 @@ int product_error(const char* fmt, const char* left, const char* right, const De
             return 503;
         }
     }
-    return err_report(503);
+    return err_report(ERR_CONFORMABILITY);
 }
 
 int sum_error(const char* left, const char* right) {
@@ -284,7 +284,7 @@ int run_filter(std::vector<DenseMat>& m, const std::vector<KalmanTerm>& terms,
         }
         if (!exp_eval_if(t)) continue;
         const double time = dat_get_num(tvar, t);
-        if (time == MISSING) return err_report(451);
+        if (time == MISSING) return err_report(ERR_TIME_VALUES);
         if (first) {
             tau = (opt.p0 ? time : time - 1) - opt.primeiter;
             first = false;
@@ -292,7 +292,7 @@ int run_filter(std::vector<DenseMat>& m, const std::vector<KalmanTerm>& terms,
         double previous = MISSING;
         while (tau < time) {
             // A step that no longer changes the time value would never end.
-            if (tau == previous) return err_report(451);
+            if (tau == previous) return err_report(ERR_TIME_VALUES);
             filter.predict();
             if (int rc = sys_poll_step()) return rc;
             previous = tau;
@@ -347,13 +347,13 @@ int cmd__kalman1(int) {
     if (int rc = syn_opts_check()) return rc;
 
     if (int rc = check_shapes(m)) return rc;
-    if (m[KM_B].rows != 1) return err_report(503);
-    if (m[KM_B].cols > mat_matsize() || m[KM_H].cols > mat_matsize()) return err_report(908);
+    if (m[KM_B].rows != 1) return err_report(ERR_CONFORMABILITY);
+    if (m[KM_B].cols > mat_matsize() || m[KM_H].cols > mat_matsize()) return err_report(ERR_MATSIZE);
     std::vector<KalmanTerm> terms;
     if (int rc = read_terms(m[KM_B], &terms)) return rc;
 
     if (int rc = run_filter(m, terms, v, opt)) return rc;
     mat_current_type = OBJ_MATRIX;
-    if (!store_back(m[KM_XI]) || !store_back(m[KM_P])) return 950;
+    if (!store_back(m[KM_XI]) || !store_back(m[KM_P])) return ERR_HEAP_FULL;
     return 0;
 }

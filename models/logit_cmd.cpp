@@ -76,7 +76,7 @@ int logit_robust(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     rr.k = ctx->n_regressors;
     if (ro.robust) {
         if (int rc = est_robust_vce(&rr, w->H.data(), w->g.data())) return rc;
-        if (!mat_store_sym("VCE", w->H.data(), 0, ctx->k - 1)) return 950;
+        if (!mat_store_sym("VCE", w->H.data(), 0, ctx->k - 1)) return ERR_HEAP_FULL;
     }
     if (ro.score_given) return est_score_unweight(&rr);
     return 0;
@@ -96,7 +96,7 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     ctx->extension = nullptr;
     if (rc) return rc;
     if (!mat_store_row("_b", w->b.data(), 0, k - 1) || !mat_store_sym("VCE", w->H.data(), 0, k - 1))
-        return 950;
+        return ERR_HEAP_FULL;
     if (ro.robust || ro.score_var)
         if (int rc2 = logit_robust(ctx, w, ro)) return rc2;
     MlClasses& classes = lw.classes;
@@ -215,7 +215,7 @@ int est_logit_display(const LogitOptions& o) {
     MlContext ctx{};
     MlClasses classes;
     if (!ml_fit_read(&ctx, &classes, sizeof classes)) return err_report(ERR_NO_ESTIMATES);
-    if (ctx.k > mat_matsize()) return err_report(908);
+    if (ctx.k > mat_matsize()) return err_report(ERR_MATSIZE);
     if (o.coef) {
         est_header_fetch();
         est_header_title(&ctx, g_est_kind == EST_LOGIT ? "Logit estimates" : "Probit estimates");
@@ -266,7 +266,7 @@ int logit_main(int is_logit) {
         ml_weights_normalize(model, ctx.sample);
         if (int rc = est_logit_run(&ctx, ro)) return rc;
         // A score variable named by score() stays after the command.
-        if (ro.score_given && ro.score_var > g_committed_vars) g_committed_vars = ro.score_var;
+        if (ro.score_given && ro.score_var > g_committed_vars) dat_set_committed(ro.score_var);
         return 0;
     };
     d.display = [&] { return est_logit_display(o); };

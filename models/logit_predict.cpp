@@ -29,7 +29,7 @@ int load_rules(EstPredict* p) {
     int count = 0;
     HeapObject* obj = mem_obj_find("rules", OBJ_EST, &count);
     if (!obj) return 0;
-    if (count > mat_matsize()) return err_report(908);
+    if (count > mat_matsize()) return err_report(ERR_MATSIZE);
     for (int i = 0; i < count; ++i) {
         unsigned char rec[EST_RULE_SIZE];
         mem_obj_read(mem_obj_find("rules", OBJ_EST), i * EST_RULE_SIZE, rec, EST_RULE_SIZE);

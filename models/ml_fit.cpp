@@ -21,7 +21,7 @@ int MlWork::alloc() {
         g.assign(ms, 0.0);
         H.assign(ms * ms, 0.0);
     } catch (const std::bad_alloc&) {
-        return 9801;
+        return ERR_WORK_ALLOC;
     }
     return 0;
 }
@@ -52,7 +52,7 @@ int ml_fit_save(const MlContext* ctx, const void* ext, int ext_len) {
     if (ext_len > 0) std::memcpy(payload.data() + sizeof copy, ext, static_cast<size_t>(ext_len));
     mem_obj_free_named(EST_ML_RECORD, OBJ_EST);
     if (!mem_obj_create(EST_ML_RECORD, OBJ_EST, ctx->k, payload.data(), static_cast<int>(payload.size())))
-        return 950;
+        return ERR_HEAP_FULL;
     return 0;
 }
 
@@ -85,8 +85,8 @@ int ml_tally_outcomes(const MlContext& ctx, int y_var, double* values, double* w
         double* p = std::lower_bound(values, end, y);
         const int at = static_cast<int>(p - values);
         if (p == end || *p != y) {
-            if (n_values == max_values) return err_report(149);
-            if (room >= 0 && n_values >= room) return err_report(908);
+            if (n_values == max_values) return err_report(ERR_TOO_MANY_CATEGORIES);
+            if (room >= 0 && n_values >= room) return err_report(ERR_MATSIZE);
             std::copy_backward(p, end, end + 1);
             std::copy_backward(weights + at, weights + n_values, weights + n_values + 1);
             *p = y;

@@ -90,7 +90,7 @@ int est_mlogit_robust(const MlContext& ctx, int m, int k, int first, int cluster
 // Stores a rows x cols matrix of the current results from a dense array.
 int store_full(const char* name, const double* a, int rows, int cols) {
     MatHandle h;
-    if (!mat_create(&h, name, 1, rows, cols)) return 950;
+    if (!mat_create(&h, name, 1, rows, cols)) return ERR_HEAP_FULL;
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j < cols; ++j) mat_set_elem(&h, i, j, a[static_cast<size_t>(i) * cols + j]);
     return 0;
@@ -123,12 +123,12 @@ int est_mlogit_outcomes(MlContext* ctx, MlogitOutcomes* o, const MlogitOptions& 
             if (o->base_index < 0 || o->weights[i] > o->weights[o->base_index]) o->base_index = i;
     }
     if (n < 2) {
-        err_report(2001);
+        err_report(ERR_INSUFFICIENT_OBS);
         return 2000;
     }
-    if (o->n_out < 2) return err_report(148);
+    if (o->n_out < 2) return err_report(ERR_TOO_FEW_CATEGORIES);
     const int k = ctx->k, m = o->n_out - 1, d = k * m;
-    if (d >= mat_matsize()) return err_report(908);
+    if (d >= mat_matsize()) return err_report(ERR_MATSIZE);
     o->base_value = o->values[o->base_index];
     ctx->k = ctx->k_all = d;
     ctx->n_ancillary = 0;
@@ -199,7 +199,7 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
         std::copy(w->b.begin(), w->b.begin() + d, b.begin());
     }
     ctx->k = d;
-    if (!mat_store_sym("VCE", w->H.data(), 0, d - 1) || store_full("_b", b.data(), m, k)) rc = 950;
+    if (!mat_store_sym("VCE", w->H.data(), 0, d - 1) || store_full("_b", b.data(), m, k)) rc = ERR_HEAP_FULL;
     if (!rc) {
         const int df_m = ctx->has_constant ? free - m : free;
         rc = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, df_m, -1, MISSING, 0);
@@ -210,7 +210,7 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
         saved.map = nullptr;
         saved.cns_text = nullptr;
         mem_obj_free_named("mlogit", OBJ_EST);
-        if (!mem_obj_create("mlogit", OBJ_EST, o->n_out, &saved, sizeof saved)) rc = 950;
+        if (!mem_obj_create("mlogit", OBJ_EST, o->n_out, &saved, sizeof saved)) rc = ERR_HEAP_FULL;
     }
     if (!rc) {
         g_est_kind = EST_MLOGIT;

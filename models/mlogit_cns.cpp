@@ -26,7 +26,7 @@ int orthonormalize(std::vector<double>* a, int rows, int ca, std::vector<double>
     MatHandle ha, hs;
     if (!mat_create(&ha, ROWS_NAME, 1, rows, ca) || !mat_create(&hs, SIDE_NAME, 1, rows, cs)) {
         mem_obj_free_named(ROWS_NAME, mat_current_type);
-        return 950;
+        return ERR_HEAP_FULL;
     }
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < ca; ++j) mat_set_elem(&ha, i, j, (*a)[static_cast<size_t>(i) * ca + j]);
@@ -42,7 +42,7 @@ int orthonormalize(std::vector<double>* a, int rows, int ca, std::vector<double>
     mem_obj_free_named(ROWS_NAME, mat_current_type);
     mem_obj_free_named(SIDE_NAME, mat_current_type);
     if (rc == 1) return rc;
-    return rc ? err_report(412) : 0;
+    return rc ? err_report(ERR_CONSTRAINTS) : 0;
 }
 
 }  // namespace
@@ -50,9 +50,9 @@ int orthonormalize(std::vector<double>* a, int rows, int ca, std::vector<double>
 int est_mlogit_cns_map(int d, MlogitMap* map) {
     MatHandle h;
     mat_find("Cns", &h);
-    if (!h.obj || h.cols != d + 1) return err_report(412);
+    if (!h.obj || h.cols != d + 1) return err_report(ERR_CONSTRAINTS);
     const int r = h.rows, p = d - r;
-    if (p <= 0) return err_report(412);
+    if (p <= 0) return err_report(ERR_CONSTRAINTS);
     std::vector<double> all(static_cast<size_t>(r) * (d + 1));
     mat_read_all(&h, all.data());
     std::vector<double> R(static_cast<size_t>(r) * d), c(static_cast<size_t>(r));
@@ -71,12 +71,12 @@ int est_mlogit_cns_map(int d, MlogitMap* map) {
             pivot[i] = j;
             taken[j] = 1;
         }
-        if (pivot[i] < 0) return err_report(412);
+        if (pivot[i] < 0) return err_report(ERR_CONSTRAINTS);
     }
     map->free.clear();
     for (int j = 0; j < d; ++j)
         if (!taken[j]) map->free.push_back(j);
-    if (static_cast<int>(map->free.size()) != p) return err_report(412);
+    if (static_cast<int>(map->free.size()) != p) return err_report(ERR_CONSTRAINTS);
     // R_p (the pivot columns) made orthonormal: Q = G R_p, with the same
     // operations on [R_f | c].
     std::vector<double> Q(static_cast<size_t>(r) * r), B(static_cast<size_t>(r) * (p + 1));

@@ -109,7 +109,7 @@ int store_names(const std::vector<char>& regs, int r, int n_cut) {
         tok_copy_bounded(list.data() + static_cast<size_t>(r + c) * EST_NAME_SIZE, name.c_str(), EST_NAME_SIZE);
     }
     mem_obj_free_named("varname", OBJ_EST);
-    return mem_obj_create("varname", OBJ_EST, r + n_cut, list.data(), static_cast<int>(list.size())) ? 0 : 950;
+    return mem_obj_create("varname", OBJ_EST, r + n_cut, list.data(), static_cast<int>(list.size())) ? 0 : ERR_HEAP_FULL;
 }
 
 int post_cat(const OrderedCats& c) {
@@ -128,7 +128,7 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     if (int rc = collect_categories(*ctx, cats)) return rc;
     const int n = cats->n_cat, r = ctx->k;
     // One category and no regressor leave no parameter to fit.
-    if (r + n - 1 == 0) return err_report(148);
+    if (r + n - 1 == 0) return err_report(ERR_TOO_FEW_CATEGORIES);
     int first = 0;
     if (int rc = est_score_vars_new(*ctx->model, &ctx->sample, &first, o.ro.robust != 0, o.scores, n, 1)) return rc;
     ctx->n_ancillary = n - 1;
@@ -164,7 +164,7 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     est_clear(false);
     if (!mat_store_sym("VCE", w->H.data(), 0, k - 1) || !mat_store_row("mns", mns.data(), 0, k - 1) ||
         !mat_store_row("_b", b.data(), 0, k - 1))
-        return 950;
+        return ERR_HEAP_FULL;
     if (int rc2 = store_names(regs, r, n - 1)) return rc2;
     if (int rc2 = ml_fit_save(ctx, cats, sizeof *cats)) return rc2;
     if (int rc2 = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, r, -1, MISSING, ctx->offset_var))

@@ -160,7 +160,7 @@ int store_objects(const MlContext& ctx, const QregSample& s, const QregFit& fit,
                     mem_obj_create("regress", OBJ_EST, K, &rr, sizeof rr);
     if (!ok) {
         est_clear(false);
-        return 950;
+        return ERR_HEAP_FULL;
     }
     g_est_kind = EST_QREG;
     g_est_ts_names = 0;
@@ -201,7 +201,7 @@ int results(const MlContext& ctx, const QregSample& s, const QregFit& fit, bool 
 }
 
 int fit_and_post(MlContext& ctx, QregFit& fit, bool constant_option) {
-    if (ctx.k > mat_matsize()) return err_report(1000);
+    if (ctx.k > mat_matsize()) return err_report(ERR_LIMIT);
     const QregSample s = read_sample(ctx);
     if (int rc = est_qreg_iterate(ctx, s, &fit)) return rc;
     post("ic", QR_IC, fit.iterations);
@@ -236,7 +236,7 @@ int qreg_main() {
         out_text("quantile() must be strictly between 0 and 1\n");
         return 198;
     }
-    if (g_parsed.nvars <= 1 && !constant) return err_report(102);
+    if (g_parsed.nvars <= 1 && !constant) return err_report(ERR_TOO_FEW_VARS);
     syn_weight_default(WGT_AWEIGHT);
     if (int rc = est_esample_reset(&ctx.sample)) return rc;
     EstModel model = est_model_from_command();

@@ -184,7 +184,7 @@ void QregSimplex::gradient() {
 int QregSimplex::setup() {
     for (int j = 0; j < K_; ++j) perm_[static_cast<size_t>(j)] = j;
     std::fill(sign_.begin(), sign_.end(), 1);
-    if (basis(0, true) < 0) return err_report(2001);
+    if (basis(0, true) < 0) return err_report(ERR_INSUFFICIENT_OBS);
     for (int p = 0; p < K_; ++p) sign_[static_cast<size_t>(pos_[static_cast<size_t>(p)])] = 0;
     coefficients();
     for (int i = 0; i < s_.n(); ++i) {
@@ -310,7 +310,7 @@ int QregSimplex::iterate() {
         sign_[static_cast<size_t>(leave)] = static_cast<signed char>(-dir);
         sign_[static_cast<size_t>(enter)] = 0;
         pos_[static_cast<size_t>(J)] = enter;
-        if (basis(J, false) < 0) return err_report(2001);
+        if (basis(J, false) < 0) return err_report(ERR_INSUFFICIENT_OBS);
         coefficients();
         if (int rc = residuals()) return rc;
         gradient();

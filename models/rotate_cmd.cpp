@@ -47,7 +47,7 @@ struct Rotation {
         b.reset(new (std::nothrow) double[cells]);
         a.reset(new (std::nothrow) double[cells]);
         target.reset(new (std::nothrow) double[cells]);
-        if (!ld || !l || !mrot || !b || !a || !target) return 9801;
+        if (!ld || !l || !mrot || !b || !a || !target) return ERR_WORK_ALLOC;
         norms.assign(rows, 1.0);
         v.assign(matsize, 0.0);
         return 0;
@@ -308,17 +308,17 @@ int read_options(const FactorResults& r, RotateOptions* o) {
 
 int rotate_fit(FactorResults* r, const RotateOptions& o) {
     Rotation R;
-    if (R.allocate(mat_matsize(), r->n_vars)) return 9801;
+    if (R.allocate(mat_matsize(), r->n_vars)) return ERR_WORK_ALLOC;
     R.n = r->n_vars;
     R.m = r->n_factors;
     R.k = o.factors;
     if (R.m < 1) return err_report(ERR_NO_ESTIMATES);
-    if (mat_load_strided("Ld", R.ld.get(), R.ms)) return 950;
+    if (mat_load_strided("Ld", R.ld.get(), R.ms)) return ERR_HEAP_FULL;
     if (o.horst)
         if (int rc = horst_normalise(R)) return rc;
     if (int rc = varimax(R, o)) return rc;
     // "M" keeps the orthogonal rotation of the varimax step.
-    if (!mat_store_strided("M", MAT_FULL, R.mrot.get(), R.ms, 0, R.k - 1, 0, R.k - 1)) return 950;
+    if (!mat_store_strided("M", MAT_FULL, R.mrot.get(), R.ms, 0, R.k - 1, 0, R.k - 1)) return ERR_HEAP_FULL;
     if (o.promax) {
         for (int i = 0; i < R.n; ++i)
             for (int j = 0; j < R.k; ++j) {
@@ -328,11 +328,11 @@ int rotate_fit(FactorResults* r, const RotateOptions& o) {
         unhorst(R);
         if (int rc = promax(R)) return rc;
         if (!mat_store_strided("M2", MAT_FULL, R.mrot.get(), R.ms, 0, R.k - 1, 0, R.k - 1))
-            return 950;
+            return ERR_HEAP_FULL;
     } else {
         unhorst(R);
     }
-    if (!mat_store_strided("L", MAT_FULL, R.l.get(), R.ms, 0, R.n - 1, 0, R.k - 1)) return 950;
+    if (!mat_store_strided("L", MAT_FULL, R.l.get(), R.ms, 0, R.n - 1, 0, R.k - 1)) return ERR_HEAP_FULL;
     r->n_rotated = R.k;
     r->rotation = o.promax ? FACTOR_ROT_PROMAX : FACTOR_ROT_VARIMAX;
     r->rot_ltol = o.ltol;
@@ -340,7 +340,7 @@ int rotate_fit(FactorResults* r, const RotateOptions& o) {
     r->rot_trace = o.trace;
     r->horst = o.horst;
     r->rotated = 1;
-    if (est_factor_write(*r)) return 950;
+    if (est_factor_write(*r)) return ERR_HEAP_FULL;
     {
         OutStyleGuard g(STYLE_TEXT);
         out_newline();

@@ -45,7 +45,7 @@ struct ScoreWork {
         co.reset(new (std::nothrow) double[cells]);
         s1.reset(new (std::nothrow) double[cells]);
         s2.reset(new (std::nothrow) double[cells]);
-        if (!sl || !b || !co || !s1 || !s2) return 9801;
+        if (!sl || !b || !co || !s1 || !s2) return ERR_WORK_ALLOC;
         mean.assign(nvars, 0.0);
         sd.assign(nvars, 1.0);
         d.assign(nvars, 0.0);
@@ -72,33 +72,33 @@ void product(const ScoreWork& w, const std::unique_ptr<double[]>& x, bool tx,
 
 // Replaces "Co" by its inverse the first time scores are computed.
 int inverse_correlations(FactorResults* r, ScoreWork& w) {
-    if (mat_load_strided("Co", w.co.get(), w.ms)) return 950;
+    if (mat_load_strided("Co", w.co.get(), w.ms)) return ERR_HEAP_FULL;
     if (r->co_inverted) return 0;
     if (int rc = num_sweep_inv(w.co.get(), 0, w.n - 1, -1)) return rc;
-    if (!mat_store_sym("Co", w.co.get(), 0, w.n - 1)) return 950;
+    if (!mat_store_sym("Co", w.co.get(), 0, w.n - 1)) return ERR_HEAP_FULL;
     r->co_inverted = 1;
-    return est_factor_write(*r) ? 950 : 0;
+    return est_factor_write(*r) ? ERR_HEAP_FULL : 0;
 }
 
 // The loadings behind the scores, "sL": rotated or not; for principal
 // components the eigenvectors scaled by their eigenvalues.
 int loadings_used(const FactorResults& r, ScoreWork& w) {
-    if (mat_load_strided(r.use_rotated ? "L" : "Ld", w.sl.get(), w.ms)) return 950;
+    if (mat_load_strided(r.use_rotated ? "L" : "Ld", w.sl.get(), w.ms)) return ERR_HEAP_FULL;
     if (r.method == FACTOR_PC) {
         MatHandle ev;
-        if (!mat_find("Ev", &ev)) return 950;
+        if (!mat_find("Ev", &ev)) return ERR_HEAP_FULL;
         for (int j = 0; j < w.k; ++j) {
             const double e = mat_get_elem(&ev, 0, j);
             for (int i = 0; i < w.n; ++i) w.at(w.sl, i, j) *= e;
         }
     }
-    return mat_store_strided("sL", MAT_FULL, w.sl.get(), w.ms, 0, w.n - 1, 0, w.k - 1) ? 0 : 950;
+    return mat_store_strided("sL", MAT_FULL, w.sl.get(), w.ms, 0, w.n - 1, 0, w.k - 1) ? 0 : ERR_HEAP_FULL;
 }
 
 // Bartlett's weights sqrt(1 - psi^2), 0 where psi^2 exceeds 1.
 int bartlett_weights(ScoreWork& w) {
     MatHandle psi;
-    if (!mat_find("Psi", &psi)) return 950;
+    if (!mat_find("Psi", &psi)) return ERR_HEAP_FULL;
     for (int i = 0; i < w.n; ++i) {
         const double p = mat_get_elem(&psi, 0, i);
         w.d[i] = p * p > 1 ? 0.0 : std::sqrt(1 - p * p);
@@ -110,7 +110,7 @@ int bartlett_weights(ScoreWork& w) {
 int regression_coefficients(const FactorResults& r, ScoreWork& w) {
     product(w, w.co, false, w.sl, w.n, w.n, w.k, w.b);
     if (!(r.use_rotated && r.rotation == FACTOR_ROT_PROMAX)) return 0;
-    if (mat_load_strided("M2", w.s1.get(), w.ms)) return 950;
+    if (mat_load_strided("M2", w.s1.get(), w.ms)) return ERR_HEAP_FULL;
     product(w, w.s1, true, w.s1, w.k, w.k, w.k, w.s2);
     if (int rc = num_sweep_inv(w.s2.get(), 0, w.k - 1, -1)) return rc;
     product(w, w.b, false, w.s2, w.n, w.k, w.k, w.s1);
@@ -188,7 +188,7 @@ int score_compute(FactorResults* r, ScoreWork& w, const int* newvars) {
     const int rc = r->bartlett ? bartlett_coefficients(w) : regression_coefficients(*r, w);
     if (rc) return rc;
     if (!pc) score_variances(w);
-    if (!mat_store_strided("B", MAT_FULL, w.b.get(), w.ms, 0, w.n - 1, 0, w.k - 1)) return 950;
+    if (!mat_store_strided("B", MAT_FULL, w.b.get(), w.ms, 0, w.n - 1, 0, w.k - 1)) return ERR_HEAP_FULL;
     if (int code = est_factor_loadings(*r, 2)) return code;
     if (r->create_vars)
         if (int code = fill_scores(*r, w, newvars)) return code;
@@ -198,7 +198,7 @@ int score_compute(FactorResults* r, ScoreWork& w, const int* newvars) {
 // The analysed variables by name; the lookup's code when one has gone.
 int find_analysed(const FactorResults& r, ScoreWork& w) {
     HeapObject* names = mem_obj_find_est(FACTOR_NAMES);
-    if (!names) return 950;
+    if (!names) return ERR_HEAP_FULL;
     char name[FACTOR_NAME_SIZE];
     for (int j = 0; j < r.n_vars; ++j) {
         mem_obj_read(names, j * FACTOR_NAME_SIZE, name, FACTOR_NAME_SIZE);
@@ -241,7 +241,7 @@ int score_run() {
     FactorResults r;
     if (int rc = est_factor_read(&r)) return rc;
     ScoreWork w;
-    if (w.allocate(mat_matsize(), r.n_vars)) return 9801;
+    if (w.allocate(mat_matsize(), r.n_vars)) return ERR_WORK_ALLOC;
     w.n = r.n_vars;
     if (int rc = find_analysed(r, w)) return rc;
     const bool factor_method = r.method != FACTOR_PC && r.method != FACTOR_PCF;
@@ -282,7 +282,7 @@ int cmd_score(int) {
     if (int rc = syn_parse_std()) return rc;
     // Scores are numbers.
     for (int k = 0; k < g_parsed.nvars; ++k)
-        if (var_type_is_string(g_ds.type[g_parsed.vars[k] - 1])) return err_report(109);
+        if (var_type_is_string(g_ds.type[g_parsed.vars[k] - 1])) return err_report(ERR_TYPE_MISMATCH);
     MatTypeGuard est_type(OBJ_EST);
     return score_run();
 }

@@ -112,7 +112,7 @@ int store_names(std::vector<char> names, int k) {
     names.resize(static_cast<size_t>(k) * EST_NAME_SIZE, '\0');
     std::memcpy(names.data() + static_cast<size_t>(k - 1) * EST_NAME_SIZE, "_se", 4);
     mem_obj_free_named("varname", OBJ_EST);
-    return mem_obj_create("varname", OBJ_EST, k, names.data(), static_cast<int>(names.size())) ? 0 : 950;
+    return mem_obj_create("varname", OBJ_EST, k, names.data(), static_cast<int>(names.size())) ? 0 : ERR_HEAP_FULL;
 }
 
 // model is the record ctx carries: the constant-only fit narrows it to
@@ -136,7 +136,7 @@ int est_tobit_fit(MlContext* ctx, EstModel* model, TobitLimits* lim, MlWork* w) 
     }
     const int nreg = ctx->k - ctx->has_constant;
     if (n <= nreg + ctx->has_constant + 1) {
-        err_report(2001);
+        err_report(ERR_INSUFFICIENT_OBS);
         return 2000;
     }
     ctx->n_ancillary = 1;
@@ -198,7 +198,7 @@ int est_tobit_fit(MlContext* ctx, EstModel* model, TobitLimits* lim, MlWork* w) 
     est_clear(false);
     if (!mat_store_sym("VCE", w->H.data(), 0, k - 1) || !mat_store_row("mns", mns.data(), 0, k - 1) ||
         !mat_store_row("_b", b.data(), 0, k - 1))
-        return 950;
+        return ERR_HEAP_FULL;
     if (int rc = store_names(names, k)) return rc;
     if (int rc = ml_fit_save(ctx, lim, sizeof *lim)) return rc;
     const int df_m = nreg;
@@ -294,7 +294,7 @@ int est_tobit_display(bool coef) {
     MlContext ctx{};
     TobitLimits lim{};
     if (!ml_fit_read(&ctx, &lim, sizeof lim)) return err_report(ERR_NO_ESTIMATES);
-    if (ctx.k > mat_matsize()) return err_report(908);
+    if (ctx.k > mat_matsize()) return err_report(ERR_MATSIZE);
     est_header_fetch();
     if (coef && g_out.level <= STYLE_RESULT) {
         est_header_title(&ctx, ctx.kind == EST_TOBIT ? "Tobit estimates" : "Censored normal regression");

@@ -25,7 +25,7 @@ int load_start(const XtreContext& c, int k, double* b) {
     mat_find(c.start_name, &h);
     int rc = 0;
     if (!h.obj || h.rows != 1 || h.cols != k) rc = err_report(ERR_SYNTAX);
-    else if (k > mat_matsize()) rc = err_report(908);
+    else if (k > mat_matsize()) rc = err_report(ERR_MATSIZE);
     else mat_read_all(&h, b);
     return rc;
 }

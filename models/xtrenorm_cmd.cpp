@@ -171,19 +171,19 @@ int est_xtre_fit_alloc(MlContext* ml) {
     std::unique_ptr<double[]> b(new (std::nothrow) double[ms]());
     std::unique_ptr<double[]> g(new (std::nothrow) double[ms]());
     std::unique_ptr<double[]> H(new (std::nothrow) double[ms * ms]());
-    if (!b || !g || !H) return 9801;
+    if (!b || !g || !H) return ERR_WORK_ALLOC;
     return est_xtre_fit(ml, b.get(), g.get(), H.get());
 }
 
 int est_xtre_setup(MlContext* ml, XtreContext* c) {
     const int n_bounds = c->model == XTRE_INTREG ? 2 : 1;
-    if (g_parsed.nvars < n_bounds) return err_report(102);
+    if (g_parsed.nvars < n_bounds) return err_report(ERR_TOO_FEW_VARS);
     c->depvar = g_parsed.vars[0];
     c->n_cov = g_parsed.nvars - n_bounds;
     for (int j = 0; j < c->n_cov; ++j) c->cov_vars.push_back(g_parsed.vars[n_bounds + j]);
     if (c->n_obs < c->n_cov + c->constant) {
         if (c->n_obs == 0) err_report(ERR_NO_OBS_NOTE);
-        else err_report(2001);
+        else err_report(ERR_INSUFFICIENT_OBS);
         return 2000;
     }
     const ModelRow& row = model_row(c->model);
@@ -191,7 +191,7 @@ int est_xtre_setup(MlContext* ml, XtreContext* c) {
     c->panel_ll = row.panel_ll;
     const int k = c->n_cov + c->constant + row.ancillary;
     c->anc_index = k - row.ancillary;
-    if (k > mat_matsize()) return err_report(908);
+    if (k > mat_matsize()) return err_report(ERR_MATSIZE);
     if (int rc = read_sample(c)) return rc;
     // A robust variance computed after the fit weighs by the panel weight.
     ml->sample.weight = c->weight_var;
@@ -250,7 +250,7 @@ int est_xtre_post(MlContext* ml, double* b, double* H) {
     if (!mem_obj_create("varname", OBJ_EST, k, names.data(), static_cast<int>(names.size())) ||
         !mat_store_row("_b", b, 0, k - 1) || !mat_store_sym("VCE", H, 0, k - 1))
         return est_clear(false);
-    if (!mem_obj_create(EST_ML_RECORD, OBJ_EST, k, ml, static_cast<int>(sizeof *ml))) return 950;
+    if (!mem_obj_create(EST_ML_RECORD, OBJ_EST, k, ml, static_cast<int>(sizeof *ml))) return ERR_HEAP_FULL;
     int df = 0;
     double chi2 = 0;
     if (int rc = est_model_wald(&df, &chi2, c.n_cov, false, b, H)) return rc;

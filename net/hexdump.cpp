@@ -111,9 +111,7 @@ void dump_line(DumpState& d) {
         std::snprintf(addr, sizeof addr, "%16llx |", d.address);
         out_text(addr);
         text[59] = '\0';
-        g_out.style = STYLE_RESULT;
-        out_text(text + 18);
-        g_out.style = STYLE_TEXT;
+        out_styled(STYLE_RESULT, text + 18);
         out_text("|");
         out_text(text + 60);
     }
@@ -452,8 +450,7 @@ int report(const Analysis& a, bool extended, bool tabulate, bool results) {
         if (out_newline()) return 1;
         for (int c = 0; c < 256; ++c) {
             if (!a.counts[c]) continue;
-            g_out.style = STYLE_TEXT;
-            out_printf("     %03d  %02x  %-5s ", c, c, byte_name(c, extended).c_str());
+            out_styled_printf(STYLE_TEXT, "     %03d  %02x  %-5s ", c, c, byte_name(c, extended).c_str());
             g_out.style = STYLE_RESULT;
             out_print_num(COUNT_FMT, n(c));
             if (out_newline()) return 1;

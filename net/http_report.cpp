@@ -170,13 +170,13 @@ int net_verify_sum(const char* source, const char* copy, int report) {
     FileChecksum want;
     unsigned version = 0;
     if (std::sscanf(text, "%u %u %u", &version, &want.length, &want.checksum) != 3) {
-        if (report) err_report(616);
+        if (report) err_report(ERR_CHECKSUM_VALUES);
         return 616;
     }
     FileChecksum got;
     bool failed = file_cksum(copy, &got) != 0;
     if (failed || (version == 1 && (want.length != got.length || want.checksum != got.checksum))) {
-        if (report) err_report(639);
+        if (report) err_report(ERR_TRANSMISSION);
         return 639;
     }
     return 0;

@@ -530,7 +530,7 @@ int net_load_pkg(const char* site, const char* name, PackageDesc* pkg) {
     file_split_path(where, folder, file);
     pkg->site = net_pkg_store(pkg, folder);
     pkg->name = net_pkg_store(pkg, file);
-    if (pkg->site < 0 || pkg->name < 0) return err_report(640);
+    if (pkg->site < 0 || pkg->name < 0) return err_report(ERR_PACKAGE_TOO_LONG);
     net_today(pkg->date);
     char temp[PATH_BUF];
     file_next_temp_name(temp);

@@ -173,15 +173,15 @@ int net_parse_pkg(PackageDesc* pkg, TextFile* file, bool trk_mode) {
             continue;
         }
         if (c == 'f' && word_kind) {
-            if (pkg->file_count >= PKG_FILES) return err_report(640);
+            if (pkg->file_count >= PKG_FILES) return err_report(ERR_PACKAGE_TOO_LONG);
             int ref = net_pkg_store(pkg, trim(line + 2));
-            if (ref < 0) return err_report(640);
+            if (ref < 0) return err_report(ERR_PACKAGE_TOO_LONG);
             pkg->files[pkg->file_count++] = ref;
             continue;
         }
         if (trk_mode && word_kind && (c == 'S' || c == 'N')) {
             int ref = net_pkg_store(pkg, line + 2);
-            if (ref < 0) return err_report(640);
+            if (ref < 0) return err_report(ERR_PACKAGE_TOO_LONG);
             (c == 'S' ? pkg->site : pkg->name) = ref;
             continue;
         }
@@ -202,7 +202,7 @@ int net_parse_pkg(PackageDesc* pkg, TextFile* file, bool trk_mode) {
         if (!d_line && *text == '\0') continue;
         if (pkg->desc_count >= PKG_DESCS) continue;
         int ref = net_pkg_store(pkg, text);
-        if (ref < 0) return err_report(640);
+        if (ref < 0) return err_report(ERR_PACKAGE_TOO_LONG);
         pkg->descs[pkg->desc_count++] = ref;
     }
 }

@@ -208,16 +208,16 @@ int trk_entry(const PackageDesc& pkg, const std::vector<Incoming>& files, Packag
     std::snprintf(entry->date, sizeof entry->date, "%s", pkg.date);
     for (int i = 0; i < pkg.desc_count; ++i) {
         int ref = net_pkg_store(entry, pkg.desc(i));
-        if (ref < 0) return err_report(640);
+        if (ref < 0) return err_report(ERR_PACKAGE_TOO_LONG);
         entry->descs[entry->desc_count++] = ref;
     }
-    if (entry->site < 0 || entry->name < 0) return err_report(640);
+    if (entry->site < 0 || entry->name < 0) return err_report(ERR_PACKAGE_TOO_LONG);
     for (const Incoming& f : files) {
         if (!f.install) continue;
         char path[PATH_BUF];
         net_trk_file_path(path, sizeof path, f.name.c_str());
         int ref = net_pkg_store(entry, path);
-        if (ref < 0) return err_report(640);
+        if (ref < 0) return err_report(ERR_PACKAGE_TOO_LONG);
         entry->files[entry->file_count++] = ref;
     }
     return 0;

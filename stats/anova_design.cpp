@@ -85,7 +85,7 @@ int Design::obs_ok(int i, double* y, double* w, bool* ok) {
     if (opt_.weighted) {
         *w = exp_eval_num(&g_exp_eq, i);
         if (is_missing(*w) || !(*w > 0)) return 0;
-        if (opt_.fweights && *w != std::floor(*w)) return err_report(401);
+        if (opt_.fweights && *w != std::floor(*w)) return err_report(ERR_NONINT_FWEIGHTS);
     }
     *y = yv - ctx_->y_center;
     *ok = true;
@@ -104,7 +104,7 @@ int Design::add_cell(PassTerm& t, const float* key, const double* raw, int* colu
     const int size = 6 * t.n + 2;
     const int end = list_end();
     const int col = ctx_->ncols + 2;
-    if (end + size >= ANOVA_TERMS_SIZE - 1 || col >= ms_) return err_report(146);
+    if (end + size >= ANOVA_TERMS_SIZE - 1 || col >= ms_) return err_report(ERR_TOO_MANY_VARS_VALUES);
     AnovaTermRef r{ctx_, t.pos};
     const int at_ = t.pos + r.length();
     std::memmove(ctx_->terms + at_ + size, ctx_->terms + at_, static_cast<size_t>(end + 4 - at_));
@@ -158,7 +158,7 @@ int Design::cell_column(PassTerm& t, int i, int* column, double* value) {
             if (t.cont[k] || t.first[static_cast<size_t>(c) * t.n + k] == raw_[k]) continue;
             out_styled(STYLE_ERROR, var_name(t.vars[k]));
             out_styled(STYLE_ERROR, " has values that differ only beyond single precision\n");
-            return err_report(146);
+            return err_report(ERR_TOO_MANY_VARS_VALUES);
         }
         *column = r.cell_column(c);
         return 0;
@@ -207,7 +207,7 @@ int Design::run(AnovaSample* sample) {
     at(0, 0) = at(0, 1) = at(1, 0) = at(1, 1) = 0;
     for (int i = 1; i <= g_ds.nobs; ++i)
         if (marker > 0 && (i < first || i > last)) dat_set_byte(marker, i, 0);
-    if (ctx_->nvars >= ms_ - 1) return err_report(146);
+    if (ctx_->nvars >= ms_ - 1) return err_report(ERR_TOO_MANY_VARS_VALUES);
 
     int maxn = 0;
     for (int p = est_anova_term_next(ctx_, -1); p >= 0; p = est_anova_term_next(ctx_, p)) {

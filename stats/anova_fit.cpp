@@ -7,6 +7,7 @@
 #include "data/variables.h"
 #include "engine/interp.h"
 #include "engine/memory.h"
+#include "engine/messages.h"
 #include "engine/results.h"
 #include "engine/settings.h"
 #include "estimation/est_context.h"
@@ -103,7 +104,7 @@ int est_anova_fit(AnovaContext* ctx, const AnovaOptions& opt) {
     try {
         a.assign(static_cast<size_t>(ms) * ms, 0.0);
     } catch (const std::bad_alloc&) {
-        return 9801;
+        return ERR_WORK_ALLOC;
     }
     AnovaSample sample;
     if (int rc = est_anova_design(ctx, opt, a.data(), &sample)) {

@@ -60,7 +60,7 @@ int classify(AnovaContext* ctx, int pos, const AnovaTermSet& set) {
 int store_h(const std::vector<double>& h, int rows, int k) {
     mem_obj_free_named("H", OBJ_EST);
     if (rows == 0) return 0;
-    return mat_store_strided("H", MAT_SPARSE, h.data(), k, 0, rows - 1, 0, k - 1) ? 0 : 950;
+    return mat_store_strided("H", MAT_SPARSE, h.data(), k, 0, rows - 1, 0, k - 1) ? 0 : ERR_HEAP_FULL;
 }
 
 }  // namespace
@@ -195,7 +195,7 @@ int est_anova_wald_ss(const std::vector<double>& h, int rows, double mse, double
     try {
         z.assign(static_cast<size_t>(ms) * ms, 0.0);
     } catch (const std::bad_alloc&) {
-        return 9801;
+        return ERR_WORK_ALLOC;
     }
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j <= i; ++j) {

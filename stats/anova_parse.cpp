@@ -66,12 +66,12 @@ int term_add(AnovaContext* ctx, const std::vector<int>& vars, const std::vector<
     const int n = static_cast<int>(vars.size());
     const int e = list_end(ctx);
     if (e + (3 * n + ANOVA_TERM_HEAD) + (6 * n + 2) > ANOVA_TERMS_SIZE - 2 || ctx->nterms >= ANOVA_MAX_TERMS)
-        return err_report(146);
+        return err_report(ERR_TOO_MANY_VARS_VALUES);
     std::vector<int> slots;
     for (int v : vars) {
         int s = est_anova_var_slot(ctx, v);
         if (s < 0) {
-            if (ctx->nvars >= ANOVA_MAX_VARS) return err_report(146);
+            if (ctx->nvars >= ANOVA_MAX_VARS) return err_report(ERR_TOO_MANY_VARS_VALUES);
             s = ctx->nvars++;
             ctx->vars[s] = static_cast<int16_t>(v);
             ctx->kinds[s] = ANOVA_UNCLASSIFIED;
@@ -106,7 +106,7 @@ std::vector<int> sorted_vars(const AnovaContext* ctx, int pos) {
 int term_dup_check(const AnovaContext* ctx, std::vector<int> vars) {
     std::sort(vars.begin(), vars.end());
     for (int p = est_anova_term_next(ctx, -1); p >= 0; p = est_anova_term_next(ctx, p))
-        if (sorted_vars(ctx, p) == vars) return err_report(141);
+        if (sorted_vars(ctx, p) == vars) return err_report(ERR_REPEATED_TERM);
     return 0;
 }
 
@@ -124,7 +124,7 @@ int term_read(const char* first, std::vector<int>* vars, std::vector<int>* ops) 
             return 0;
         }
         ops->back() = op;
-        if (static_cast<int>(vars->size()) >= ANOVA_TERM_MAX_VARS) return err_report(145);
+        if (static_cast<int>(vars->size()) >= ANOVA_TERM_MAX_VARS) return err_report(ERR_TERM_TOO_LARGE);
         v = lookup(tok_next(TOK_STD));
         if (v < 0) return -v;
         vars->push_back(v);
@@ -208,12 +208,12 @@ int classify(AnovaContext* ctx) {
     }
     for (int s : cat) ctx->kinds[s] = ANOVA_CATEGORICAL;
     for (int s : cont) {
-        if (std::find(cat.begin(), cat.end(), s) != cat.end()) return err_report(144);
+        if (std::find(cat.begin(), cat.end(), s) != cat.end()) return err_report(ERR_INCONSISTENT_CLASS);
         ctx->kinds[s] = ANOVA_CONTINUOUS;
     }
     for (int s = 0; s < ctx->nvars; ++s) {
         if (ctx->kinds[s] != ANOVA_UNCLASSIFIED) continue;
-        if (cat_given && cont_given) return err_report(143);
+        if (cat_given && cont_given) return err_report(ERR_UNCLASSIFIED);
         ctx->kinds[s] = cat_given ? ANOVA_CONTINUOUS : ANOVA_CATEGORICAL;
     }
     return 0;
@@ -232,7 +232,7 @@ int term_flags(AnovaContext* ctx) {
                 continue;
             }
             for (int j = 0; j < i; ++j)
-                if (t.slot(j) == s) return err_report(140);
+                if (t.slot(j) == s) return err_report(ERR_REPEATED_CATEGORICAL);
         }
         t.base()[12] = cont ? 1 : 0;
     }
@@ -246,9 +246,9 @@ int repeated_opt(AnovaContext* ctx, AnovaOptions* opt) {
     std::vector<int> slots;
     if (int rc = list_slots(ctx, buf, &slots, 147)) return rc;
     for (size_t i = 0; i < slots.size(); ++i) {
-        if (ctx->kinds[slots[i]] != ANOVA_CATEGORICAL) return err_report(144);
+        if (ctx->kinds[slots[i]] != ANOVA_CATEGORICAL) return err_report(ERR_INCONSISTENT_CLASS);
         for (size_t j = 0; j < i; ++j)
-            if (slots[j] == slots[i]) return err_report(141);
+            if (slots[j] == slots[i]) return err_report(ERR_REPEATED_TERM);
         opt->repeated[opt->nrepeated++] = ctx->vars[slots[i]];
     }
     if (g_parsed.weight_given && g_parsed.wkind == WGT_AWEIGHT)
@@ -312,7 +312,7 @@ int bse_opts(AnovaContext* ctx, AnovaOptions* opt) {
                 break;
             }
             if (est_anova_var_slot(ctx, v) < 0) {
-                rc = err_report(147);
+                rc = err_report(ERR_TERM_NOT_IN_MODEL);
                 break;
             }
             vars.push_back(v);

@@ -104,7 +104,7 @@ int est_anova_repeated(AnovaContext* ctx, const AnovaOptions& opt, const AnovaSa
             for (int p = est_anova_term_next(ctx, -1); p >= 0 && bse < 0; p = est_anova_term_next(ctx, p))
                 if (sorted_unique(term_vars(ctx, p)) == want) bse = p;
     }
-    if (bse < 0) return err_report(421);
+    if (bse < 0) return err_report(ERR_NO_BSE);
     int df_bse = 0;
     if (int rc = est_anova_term_df(ctx, bse, &df_bse)) return rc;
     const int n_bse = AnovaTermRef{ctx, bse}.ncells();
@@ -152,7 +152,7 @@ int est_anova_repeated(AnovaContext* ctx, const AnovaOptions& opt, const AnovaSa
         if (run >= 3) {
             bool same = true;
             for (int v : rep) same = same && val(v, list[k].i) == val(v, list[k - 1].i);
-            if (same) return err_report(422);
+            if (same) return err_report(ERR_NO_BSEUNIT);
         }
         m = std::max(m, run);
     }
@@ -303,10 +303,10 @@ int est_anova_repeated(AnovaContext* ctx, const AnovaOptions& opt, const AnovaSa
         !mem_obj_create("box", OBJ_EST, ncombo, box.data(), 8 * MAX_COMBOS) ||
         !mem_obj_create("subv", OBJ_EST, 0, subv.c_str(), static_cast<int>(subv.size()) + 1) ||
         !mem_obj_create("beto", OBJ_EST, 0, &beto, 4))
-        return 950;
+        return ERR_HEAP_FULL;
     if (opt.grouping > 0) {
         const std::string g = var_name(opt.grouping);
-        if (!mem_obj_create("gpvnm", OBJ_EST, 0, g.c_str(), static_cast<int>(g.size()) + 1)) return 950;
+        if (!mem_obj_create("gpvnm", OBJ_EST, 0, g.c_str(), static_cast<int>(g.size()) + 1)) return ERR_HEAP_FULL;
     }
     if (int rc = res_post_e_macro("repvars", repvars.c_str())) return rc;
     if (int rc = res_post_e_scalar("N_bse", n_bse)) return rc;

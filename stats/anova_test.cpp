@@ -68,7 +68,7 @@ int read_set(AnovaContext* ctx, HeapObject* vn, AnovaTermSet* set) {
             if (int rc = find_slot(ctx, vn, name, &s)) return rc;
             slots.push_back(s);
             ops.push_back(ANOVA_OP_LAST);
-            if (static_cast<int>(set->slots.size() + slots.size()) > MAX_SET_NAMES) return err_report(146);
+            if (static_cast<int>(set->slots.size() + slots.size()) > MAX_SET_NAMES) return err_report(ERR_TOO_MANY_VARS_VALUES);
             const std::string op = tok_next(TOK_STD);
             if (op != "*" && op != "|") {
                 tok_unget();
@@ -99,7 +99,7 @@ int check_set(AnovaContext* ctx, AnovaTermSet* set) {
             std::sort(s.begin(), s.end());
             if (s == want) found = p;
         }
-        if (found < 0) return err_report(147);
+        if (found < 0) return err_report(ERR_TERM_NOT_IN_MODEL);
         const AnovaTermRef t{ctx, found};
         std::vector<int> s, o;
         for (int k = 0; k < t.nvars(); ++k) {
@@ -183,7 +183,7 @@ int symbolic(AnovaContext* ctx, const AnovaTestRequest& req) {
     }
     est_type.restore();
     if (rc) return rc;
-    if (rows >= mat_matsize() || k >= mat_matsize()) return err_report(908);
+    if (rows >= mat_matsize() || k >= mat_matsize()) return err_report(ERR_MATSIZE);
     HeapObject* vn = est_anova_names();
     OutStyleGuard style(STYLE_TEXT);
     for (int j = 0; j < k; ++j) {
@@ -301,7 +301,7 @@ int est_anova_test_terms(AnovaContext* ctx, const AnovaTestRequest& req) {
         MatTypeGuard est_type(OBJ_EST);
         mat_find("_b", &b);
     }
-    if (b.cols >= mat_matsize()) return err_report(908);
+    if (b.cols >= mat_matsize()) return err_report(ERR_MATSIZE);
     const double ms_res = r.df_r != 0 ? r.rss / r.df_r : 0;
     double ss, f;
     int df;

@@ -141,7 +141,7 @@ int show(CorrTable& t, bool wrap) {
         const double v = t.at(i, i);
         t.sd[static_cast<size_t>(i)] = is_missing(v) || v < 0 ? MISSING : std::sqrt(v);
     }
-    if (g_out.level < 3) {
+    if (g_out.level < LEVEL_QUIET) {
         const int step = wrap ? t.last - t.first + 1 : 7;
         for (int c0 = t.first; c0 <= t.last; c0 += step)
             if (int rc = print_block(t, c0, std::min(t.last, c0 + step - 1))) return rc;
@@ -256,7 +256,7 @@ int cmd_correlate(int) {
     if (int rc = syn_opts_check()) return rc;
     t.ms = mat_matsize();
     std::unique_ptr<double[]> a(new (std::nothrow) double[static_cast<size_t>(t.ms) * t.ms]);
-    if (!a) return 9801;
+    if (!a) return ERR_WORK_ALLOC;
     t.a = a.get();
     return coef ? coef_mode(t, wrap) : data_mode(t, means, format, wrap);
 }

@@ -69,7 +69,7 @@ int cmd__pctile(int) {
     g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT;
     g_accept.options = ACCEPT_OPTIONAL;
     if (int rc = syn_parse_std()) return rc;
-    if (g_parsed.nvars > 1) return err_report(103);
+    if (g_parsed.nvars > 1) return err_report(ERR_TOO_MANY_VARS);
     syn_weight_default(WGT_AWEIGHT);
     double points[PCT_MAX_POINTS];
     double scale = 100;

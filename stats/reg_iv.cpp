@@ -61,7 +61,7 @@ int store_picked(const char* name, int kind, IvArrays& a, const std::vector<int>
     std::vector<double> buf(static_cast<size_t>(nr) * nc);
     for (int i = 0; i < nr; ++i)
         for (int j = 0; j < nc; ++j) buf[static_cast<size_t>(i) * nc + j] = a.at(rows[i], cols[j]);
-    return mat_store_strided(name, kind, buf.data(), nc, 0, nr - 1, 0, nc - 1) ? 0 : 950;
+    return mat_store_strided(name, kind, buf.data(), nc, 0, nr - 1, 0, nc - 1) ? 0 : ERR_HEAP_FULL;
 }
 
 std::vector<int> index_range(int first, int last, bool constant) {
@@ -103,7 +103,7 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     const int cluster_var = reg_cluster_var(robust);
     const IvLayout& L = s_layout;
     const int count = L.count;
-    if (count > a.ms - 2) return err_report(908);
+    if (count > a.ms - 2) return err_report(ERR_MATSIZE);
     const unsigned char centred = o->has_constant && !o->hascons;
     est->model = est_model_from_command();
     int rc = mat_accum_moments(est->model, &est->sample, 1, a.m.get(), 0, o->means, o->format, &centred, cluster_var);
@@ -296,7 +296,7 @@ void reg_iv_swap(int i, int j) {
 int reg_iv_prepare(bool has_constant) {
     if (g_parsed.ngroups != 1 || g_parsed.groups[0] <= 1) return err_report(ERR_SYNTAX);
     const int s0 = g_parsed.groups[0], s1 = g_parsed.groups[1];
-    if (s1 - s0 < s0 - 1) return err_report(481);
+    if (s1 - s0 < s0 - 1) return err_report(ERR_NOT_IDENTIFIED);
     // Endogenous regressors (not among the instruments) move to the front.
     int e = 0;
     for (int i = 1; i < s0; ++i)
@@ -329,7 +329,7 @@ int reg_iv(EstFit* est, RegressOptions* o, RobustRequest* robust, bool* fit_fail
     a.m.reset(new (std::nothrow) double[n * n]());
     a.vec.reset(new (std::nothrow) double[n]());
     a.b.reset(new (std::nothrow) double[n]());
-    if (!a.m || !a.vec || !a.b) return 9801;
+    if (!a.m || !a.vec || !a.b) return ERR_WORK_ALLOC;
     RegressResults r{};
     if (int rc = fit(est, o, robust, a, &r)) {
         *fit_failed = true;

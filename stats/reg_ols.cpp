@@ -69,7 +69,7 @@ void constant_of_inverse(OlsArrays& a, int p, int c) {
 int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressResults* rec, int* k_out) {
     const int nv = g_parsed.nvars;
     const int p = nv - 1;
-    if (nv > a.ms - 2) return err_report(908);
+    if (nv > a.ms - 2) return err_report(ERR_MATSIZE);
     const unsigned char centred = o->has_constant && !o->hascons;
     const int c = p + 2;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
@@ -192,7 +192,7 @@ int reg_ols(EstFit* est, RegressOptions* o, RobustRequest* robust, bool* fit_fai
     a.m.reset(new (std::nothrow) double[n * n]());
     a.vec.reset(new (std::nothrow) double[n]());
     a.b.reset(new (std::nothrow) double[n]());
-    if (!a.m || !a.vec || !a.b) return 9801;
+    if (!a.m || !a.vec || !a.b) return ERR_WORK_ALLOC;
     RegressResults r{};
     int k = 0;
     const int cluster = reg_cluster_var(robust);

@@ -25,8 +25,6 @@
 
 namespace {
 
-// Output levels from which results are not shown (quietly and capture).
-constexpr unsigned char LEVEL_QUIET = 3;
 // Column where the statistics beside the header rows start, less one.
 constexpr int STAT_INDENT = 15;
 // F statistics beyond this print as missing in the header.
@@ -41,10 +39,7 @@ constexpr int STAT_LABEL_WIDTH = 14;
 int cnumber(const char* fmt, long v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, fmt, v);
-    g_out.style = STYLE_RESULT;
-    const int b = out_text(buf);
-    g_out.style = STYLE_TEXT;
-    return b;
+    return out_styled(STYLE_RESULT, buf);
 }
 long as_long(double v) { return is_missing(v) ? 0 : static_cast<long>(v); }
 
@@ -161,7 +156,7 @@ int display_body(const unsigned char* row_filter, bool beta, bool header, const 
     const int k = bh.obj ? bh.cols : 0;
     int rc = 0;
     if (!bh.obj || !vh.obj) rc = err_report(ERR_NO_ESTIMATES);
-    else if (k > a.ms || vh.rows > a.ms || (sh.obj && sh.cols > a.ms)) rc = err_report(908);
+    else if (k > a.ms || vh.rows > a.ms || (sh.obj && sh.cols > a.ms)) rc = err_report(ERR_MATSIZE);
     if (!rc) {
         mat_read_row(&bh, 0, a.b.get());
         mat_load("VCE", a.v.get());
@@ -176,9 +171,11 @@ int display_body(const unsigned char* row_filter, bool beta, bool header, const 
     int shown = k;
     if (r.hascons && k > 0) {
         if (a.at(k - 1, k - 1) != 0.0) {
-            g_out.style = STYLE_INPUT;
-            out_text("(Note: ");
-            out_text("hascons false)");
+            {
+                OutStyleGuard note(STYLE_INPUT);
+                out_text("(Note: ");
+                out_text("hascons false)");
+            }
             est_out_newline();
         } else {
             shown = k - 1;
@@ -205,8 +202,7 @@ int display_body(const unsigned char* row_filter, bool beta, bool header, const 
         }
         const double vii = a.at(i, i);
         if (vii == 0.0 && a.b[i] == 0.0) {
-            g_out.style = STYLE_RESULT;
-            out_text("(dropped)");
+            out_styled(STYLE_RESULT, "(dropped)");
         } else {
             double bv = MISSING;
             if (beta && s_count > i + 1 && a.s[0] != 0.0 && a.s[i + 1] != 0.0)
@@ -318,6 +314,6 @@ int reg_display(const unsigned char* row_filter, bool beta, bool header, const c
     a.v.reset(new (std::nothrow) double[n * n]);
     a.b.reset(new (std::nothrow) double[n]);
     a.s.reset(new (std::nothrow) double[n]);
-    if (!a.ok()) return 9801;
+    if (!a.ok()) return ERR_WORK_ALLOC;
     return display_body(row_filter, beta, header, eform_text, anova_label, a);
 }

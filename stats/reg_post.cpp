@@ -131,11 +131,11 @@ int reg_post_results(const EstModel& fitted, const RegressResults& r, const doub
     MatTypeGuard est_type(OBJ_EST);
     HeapObject* stored = mat_store_row("_b", b, 0, k - 1);
     est_type.restore();
-    if (!stored) return 950;
+    if (!stored) return ERR_HEAP_FULL;
     HeapObject* rec = mem_obj_find("regress", OBJ_EST);
     if (!rec) rec = mem_obj_create("regress", OBJ_EST, k, &r, sizeof r);
     else mem_obj_write(rec, 0, &r, sizeof r);
-    if (!rec) return 950;
+    if (!rec) return ERR_HEAP_FULL;
     reg_stage_results(r);
     if (int rc = est_post_weight(fitted)) return rc;
     const double n = num_trunc(r.sum_w);
@@ -166,7 +166,7 @@ int reg_post_anova(const EstModel& fitted, double y_center) {
     std::unique_ptr<double[]> v(new (std::nothrow) double[n * n]);
     std::unique_ptr<double[]> xty(new (std::nothrow) double[n]);
     std::unique_ptr<double[]> b(new (std::nothrow) double[n]);
-    if (!v || !xty || !b) return 9801;
+    if (!v || !xty || !b) return ERR_WORK_ALLOC;
     MatTypeGuard est_type(OBJ_EST);
     MatHandle xh;
     mat_find("xTy", &xh);

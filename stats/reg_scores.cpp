@@ -10,6 +10,7 @@
 #include "data/columns.h"
 #include "data/numeric.h"
 #include "engine/memory.h"
+#include "engine/messages.h"
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_model.h"
@@ -99,5 +100,5 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, double* 
     if (hc && (rc = res_replace_vcetype(r->options.hc2 ? "Robust HC2" : "Robust HC3")) != 0)
         return rc;
     if (iv) mem_obj_free_named(r->matrix_name, OBJ_EST);
-    return mat_store_sym("VCE", v, 0, k - 1) ? 0 : 950;
+    return mat_store_sym("VCE", v, 0, k - 1) ? 0 : ERR_HEAP_FULL;
 }

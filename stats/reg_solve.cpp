@@ -39,7 +39,7 @@ int reg_cholesky(double* m, int a, int b) {
             for (int j = a; j < c; ++j) s.add(-at(r, j) * at(c, j));
             const double t = s.total();
             if (r == c) {
-                if (t <= diag * (c - a + 1) * CHOL_EPS) return err_report(506);
+                if (t <= diag * (c - a + 1) * CHOL_EPS) return err_report(ERR_NOT_POSDEF);
                 at(c, c) = std::sqrt(t);
             } else {
                 at(r, c) = t / at(c, c);

@@ -67,7 +67,7 @@ int read_fit_options(RegressOptions* o, RobustRequest* robust) {
     o->mse1 = static_cast<unsigned char>(syn_opt_present("mse1", 2, 0) == 1);
     o->tsscons = static_cast<unsigned char>(syn_opt_present("tsscons", 7, 0) == 1);
     if (o->tsscons) o->rssmat = 1;
-    if (g_parsed.nvars < 2 && !o->has_constant) return err_report(102);
+    if (g_parsed.nvars < 2 && !o->has_constant) return err_report(ERR_TOO_FEW_VARS);
     if (o->hascons) o->has_constant = 1;
     syn_opt_text("depname", 3, o->depname, sizeof o->depname, 1);
     RobustOptions& ro = robust->options;
@@ -84,7 +84,7 @@ int read_fit_options(RegressOptions* o, RobustRequest* robust) {
 
 // Makes variable v (and those before it) outlive the command.
 void keep_variable(int v) {
-    if (v > g_committed_vars) g_committed_vars = v;
+    if (v > g_committed_vars) dat_set_committed(v);
 }
 
 // Fits and posts; e(cmd), e(depvar) and the estimation kind after success.

@@ -16,8 +16,8 @@
 
 int32_t summ_weight_check(double w) {
     if (is_missing(w) || w == 0) return -1;
-    if (w < 0) return err_report(402);
-    if (g_parsed.wkind == WGT_FWEIGHT && w != std::floor(w)) return err_report(401);
+    if (w < 0) return err_report(ERR_NEGATIVE_WEIGHTS);
+    if (g_parsed.wkind == WGT_FWEIGHT && w != std::floor(w)) return err_report(ERR_NONINT_FWEIGHTS);
     return 0;
 }
 

@@ -31,7 +31,7 @@ struct SummOptions {
     bool meanonly = false;
 };
 
-bool shown() { return g_out.level < 3; }
+bool shown() { return g_out.level < LEVEL_QUIET; }
 bool aweighted() { return g_parsed.weight_given && g_parsed.wkind == WGT_AWEIGHT; }
 
 // The value format of variable v's statistics.
@@ -289,9 +289,8 @@ int summ_detail_block(int element, int v, const SummOptions& o) {
     out_newline();
     detail_title(element);
     auto num = [](const char* fmt, double x) {
-        g_out.style = STYLE_RESULT;
+        OutStyleGuard result(STYLE_RESULT);
         out_print_num(fmt, x);
-        g_out.style = STYLE_TEXT;
     };
     out_spaces(6);
     out_text("Percentiles");

@@ -299,10 +299,11 @@ int tab_stat_line(const char* label, int df, double value, double second, int mo
     } else {
         out_print_num("%8.4f", value);
         if (!is_missing(second)) {
-            g_out.style = STYLE_TEXT;
-            out_spaces(2);
-            out_text(mode == 1 ? " Pr = " : "ASE = ");
-            g_out.style = STYLE_RESULT;
+            {
+                OutStyleGuard text(STYLE_TEXT);
+                out_spaces(2);
+                out_text(mode == 1 ? " Pr = " : "ASE = ");
+            }
             out_print_num("%5.3f", second);
         }
     }

@@ -97,21 +97,21 @@ TEST_F(MessagesTest, ReportPrintsTheMessageAndRemapsTheCode) {
 
 TEST_F(MessagesTest, MatsizeRemarkDependsOnMatsize) {
     g_interp.matsize = 40;
-    EXPECT_EQ(err_report(146), 146);
+    EXPECT_EQ(err_report(ERR_TOO_MANY_VARS_VALUES), 146);
     EXPECT_EQ(take(), "too many variables or values (matsize too small)\n");
     g_interp.matsize = 800;
-    err_report(146);
+    err_report(ERR_TOO_MANY_VARS_VALUES);
     EXPECT_EQ(take(), "too many variables or values\n");
 }
 
 TEST_F(MessagesTest, NotesUseTheInputStyleAndErrorsTheErrorStyle) {
     // Under quietly only the error style still shows.
     g_out.level = 3;
-    EXPECT_EQ(err_report(2000), 0);
-    EXPECT_EQ(err_report(8002), 0);
-    EXPECT_EQ(err_report(2001), 2001);
+    EXPECT_EQ(err_report(ERR_NO_OBS_NOTE), 0);
+    EXPECT_EQ(err_report(ERR_BATCH_IGNORED), 0);
+    EXPECT_EQ(err_report(ERR_INSUFFICIENT_OBS), 2001);
     EXPECT_EQ(take(), "");
-    err_report(17);
+    err_report(ERR_NO_DATASET);
     err_name(5, "x");
     err_invalid("word");
     EXPECT_EQ(take(), "no dataset in use\nx not found\ninvalid word\n");

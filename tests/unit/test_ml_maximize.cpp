@@ -7,6 +7,7 @@
 #include "data/dataset.h"
 #include "data/missing.h"
 #include "engine/interp.h"
+#include "engine/messages.h"
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
@@ -91,7 +92,7 @@ int zero_eval(MlContext*, const double* b, double* f, double* g, double* H, int 
     return 0;
 }
 
-int failing_eval(MlContext*, const double*, double*, double*, double*, int) { return 9801; }
+int failing_eval(MlContext*, const double*, double*, double*, double*, int) { return ERR_WORK_ALLOC; }
 
 class MlMaximizeTest : public DataTest {
 protected:

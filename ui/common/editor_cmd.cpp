@@ -37,7 +37,7 @@ int subset_begin(EditorState& s) {
     g_out.level = level;
     if (rc) {
         dat_set_nvar(nvar);
-        return err_report(900);
+        return err_report(ERR_NO_ROOM_VARS);
     }
     s.indexVar = nvar + 1;
     s.markerVar = nvar + 2;
@@ -58,7 +58,7 @@ int subset_begin(EditorState& s) {
         return 0;
     }
     s.subset = true;
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     ed_subset_rebuild();
     return 0;
 }
@@ -74,7 +74,7 @@ void subset_end(EditorState& s) {
     int n = g_ds.nvar;
     while (n > 0 && (var_find_exact(s.markerName) == n || var_find_exact(s.indexName) == n)) --n;
     dat_set_nvar(n);
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
 }
 
 // Puts the dataset's variables into the order of the column list.
@@ -89,10 +89,7 @@ void order_as_columns(const std::vector<int>& cols) {
 }
 
 void print_line(const char* text) {
-    const unsigned char style = g_out.style;
-    g_out.style = STYLE_TEXT;
-    out_text(text);
-    g_out.style = style;
+    out_styled(STYLE_TEXT, text);
     out_flush();
 }
 
@@ -103,7 +100,7 @@ bool g_ed_holds_copy = false;
 
 int ed_preserve() {
     EditorState& s = *g_ed;
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     if (g_ed_holds_copy) {
         dat_restore(RESTORE_INTERNAL | RESTORE_NOT);
         g_ed_holds_copy = false;
@@ -126,13 +123,13 @@ int ed_preserve() {
 int ed_restore() {
     if (!g_ed_holds_copy) return 0;
     EditorState& s = *g_ed;
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     const unsigned char level = g_out.level;
     g_out.level = 5;
     const int rc = dat_restore(RESTORE_INTERNAL | RESTORE_KEEP);
     g_out.level = level;
     if (rc) return 0;
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     s.cols = s.saved.cols;
     s.cols.resize(static_cast<size_t>(s.saved.count));
     s.curCol = s.saved.curCol;
@@ -200,7 +197,7 @@ int cmd_edit(int mode) {
     g_input_owner = former_owner;
     subset_end(state);
     ed_state_close();
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     win_varwin_redraw();
     return 0;
 }

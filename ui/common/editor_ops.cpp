@@ -14,6 +14,7 @@
 #include "data/sort.h"
 #include "engine/format.h"
 #include "engine/interp_state.h"
+#include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/parser.h"
 #include "ui/common/editor.h"
@@ -132,7 +133,7 @@ void op_begin(bool quiet = false) {
     g_op.nobs = g_ds.nobs;
     g_op.nvar = g_ds.nvar;
     g_op.ncols = ed_list_count();
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
 }
 
 void show_failure() {
@@ -175,18 +176,18 @@ int op_end(int flags) {
         g_ds.nobs = g_op.nobs;
         dat_set_nvar(g_op.nvar);
         if (g_ed) g_ed->cols.resize(static_cast<size_t>(std::min(g_op.ncols, ed_list_count())));
-        g_committed_vars = g_op.nvar;
+        dat_set_committed(g_op.nvar);
         if (g_op.quiet && g_op.err == E_NUMERIC) return 2;
         show_failure();
         return g_op.quiet ? 1 : 0;
     }
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     g_ds.changed = 1;
     if ((g_ed_perm & ED_PERM_ECHO) && !g_op.quiet && !g_op.log.empty()) {
-        const unsigned char style = g_out.style;
-        g_out.style = STYLE_TEXT;
-        for (const LogEntry& e : g_op.log) out_text(echo_line(e).c_str());
-        g_out.style = style;
+        {
+            OutStyleGuard text(STYLE_TEXT);
+            for (const LogEntry& e : g_op.log) out_text(echo_line(e).c_str());
+        }
         out_flush();
     }
     return flags;
@@ -316,7 +317,7 @@ int op_replace_var(int pos, StorageType type, Fill fill) {
     if (dat_move_var(last, old) == 0) {
         for (int& w : g_ed->cols) w = dat_moved_number(w, last, old);
     }
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     return 0;
 }
 
@@ -406,7 +407,7 @@ int op_label(int pos, const char* text) {
         if (*p != '"') label += *p;
     char old[STR_MAX + 1];
     if (label == var_label_get(v, old)) return 0;
-    if (var_label_set(v, label.c_str())) return fail(950);
+    if (var_label_set(v, label.c_str())) return fail(ERR_HEAP_FULL);
     g_op.saved = label;
     log_add(LOG_LABEL, v, 0);
     return 0;

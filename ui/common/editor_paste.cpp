@@ -51,12 +51,12 @@ int dat_paste_clipboard(int first_col, int first_row, void* refresh_state) {
             dat_clear(0);
         } else {
             g_ds.changed = 1;
-            g_committed_vars = g_ds.nvar;
+            dat_set_committed(g_ds.nvar);
         }
         return rc;
     }
     g_ds.changed = 1;
-    g_committed_vars = g_ds.nvar;
+    dat_set_committed(g_ds.nvar);
     if (r->string_warning)
         win_message_box(0, "You attempted to paste one or more string",
                         "values into numeric variables.  The contents",

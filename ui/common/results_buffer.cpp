@@ -255,15 +255,16 @@ int rbuf_more_pause() {
         win_more_reset_count();
         return g_interp.break_flag;
     }
-    const unsigned char style = g_out.style;
-    g_out.style = STYLE_INPUT;
-    win_varwin_redraw();
-    if (s_hooks.more_button) s_hooks.more_button(true);
-    win_more_show();
-    const int key = g_rbuf_wait_key();
-    r.more_key = key;
-    win_more_hide();
-    g_out.style = style;
+    int key;
+    {
+        OutStyleGuard style(STYLE_INPUT);
+        win_varwin_redraw();
+        if (s_hooks.more_button) s_hooks.more_button(true);
+        win_more_show();
+        key = g_rbuf_wait_key();
+        r.more_key = key;
+        win_more_hide();
+    }
     if (key == '\r' || key == 'l') {
         // One line more, then the next pause.
         r.more_count = 0;

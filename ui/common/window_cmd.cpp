@@ -151,7 +151,7 @@ int cmd_doedit(int) {
         return 0;
     }
     if (int rc = file_add_ext(name, "do")) return rc;
-    if (file_is_url(name)) return err_report(632);
+    if (file_is_url(name)) return err_report(ERR_WEB_CONTEXT);
     doed_open(name, 1);
     return 0;
 }
