@@ -439,3 +439,10 @@ void out_status_cwd() {
     status_set_cwd();
     status_echo(nullptr, true);
 }
+
+std::string out_inert(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return out;
+}

@@ -1,6 +1,8 @@
 // Display routine, output channels and log files.
 #pragma once
 #include <cstdarg>
+#include <string>
+#include <string_view>
 
 #include "engine/limits.h"
 
@@ -63,6 +65,10 @@ enum { DEST_RESULTS = 0, DEST_LOG = 1, DEST_BOTH = 2 };
 // Every output operation returns the break flag.
 int out_display(const char* text, int dest, int page_flag);
 int out_text(const char* text);
+// The text with every control character shown as "?", for messages that
+// repeat names and texts from outside (sites, files, typed or pasted words),
+// so that they cannot act on the Results window, a terminal or a log.
+std::string out_inert(std::string_view text);
 int out_newline();
 int out_char(char c);
 int out_blank();

@@ -112,7 +112,7 @@ int net_check_file_arg(char* dest, int size, bool site_command) {
     if (!site_command) return err_report(ERR_SYNTAX);
     OutStyleGuard style(STYLE_ERROR);
     std::string shown = n == 0 ? "<nothing>" : word.substr(0, 19) + "..." + word.substr(n > 15 ? n - 15 : 0);
-    out_hyper_plain(("The file or URL specified, " + net_inert(shown) + ", is invalid\n").c_str());
+    out_hyper_plain(("The file or URL specified, " + out_inert(shown) + ", is invalid\n").c_str());
     return 198;
 }
 

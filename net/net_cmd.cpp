@@ -65,7 +65,7 @@ bool absolute_location(char* loc) {
 }
 
 void site_failed(const char* loc) {
-    out_hyper_emph(net_inert(loc).c_str());
+    out_hyper_emph(out_inert(loc).c_str());
     say(" either\n");
     if (is_location_url(loc)) {
         say("  1)  is not a valid URL, or\n");
@@ -137,7 +137,7 @@ int net_link() {
         else if (int rc = net_join_below_top(target, g_net_site, where)) return rc;
         return net_set_site(target, true);
     }
-    return err_not_found(net_inert(name).c_str());
+    return err_not_found(out_inert(name).c_str());
 }
 
 // The options of describe: from(location), one word.
@@ -492,7 +492,7 @@ int net_set_site(const char* location, bool show) {
         const std::string typed(loc);
         file_sysdir_path(loc);
         if (!absolute_location(loc)) {
-            say(net_inert(typed) + " is not an absolute path or a URL\n");
+            say(out_inert(typed) + " is not an absolute path or a URL\n");
             return 198;
         }
         if (int rc = net_check_location(loc)) return rc;
@@ -514,7 +514,7 @@ int net_set_site(const char* location, bool show) {
         file_erase(temp);
         if (rc) return rc;
         if (g_site_toc.off) {
-            say(net_inert(loc) + " is temporarily unavailable\n");
+            say(out_inert(loc) + " is temporarily unavailable\n");
             return 696;
         }
         std::snprintf(g_net_site, sizeof g_net_site, "%s", loc);
@@ -548,9 +548,9 @@ int net_load_pkg(const char* site, const char* name, PackageDesc* pkg) {
     file_erase(temp);
     if (rc) {
         say("could not load ");
-        out_hyper_emph(net_inert(file).c_str());
+        out_hyper_emph(out_inert(file).c_str());
         say(" from ");
-        out_hyper_emph(net_inert(folder).c_str());
+        out_hyper_emph(out_inert(folder).c_str());
         say("\n");
     }
     return rc;

@@ -40,9 +40,6 @@ int net_expect_end();
 // line, else invalid syntax.
 int net_expect_options();
 
-// The text with every control character shown as "?", for messages that
-// repeat names and texts from outside (sites, files, typed words).
-std::string net_inert(std::string_view text);
 // The lowest level a relative name reaches from its starting folder: 0
 // when it never climbs above it, -k when its ".." parts climb k levels.
 int net_climb_depth(const char* name);

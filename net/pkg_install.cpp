@@ -84,7 +84,7 @@ int download(std::vector<Incoming>& files) {
         file_next_temp_name(temp);
         if (int rc = file_copy_checked(f.source.c_str(), temp, 0)) {
             say("could not copy ");
-            out_hyper_emph(net_inert(f.source).c_str());
+            out_hyper_emph(out_inert(f.source).c_str());
             say("\n");
             return rc;
         }
@@ -347,7 +347,7 @@ int net_install(bool install) {
         f.name = install_name(pkg.file(i));
         if (f.name.empty()) {
             OutStyleGuard style(STYLE_ERROR);
-            out_hyper_plain(("package file " + net_inert(pkg.file(i)) +
+            out_hyper_plain(("package file " + out_inert(pkg.file(i)) +
                              " does not name a plain file; package not installed\n")
                                 .c_str());
             return 198;

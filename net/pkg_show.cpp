@@ -219,7 +219,7 @@ int full_page(const PackageDesc& pkg, int mode) {
 }  // namespace
 
 std::string net_site_markup(const char* raw) {
-    const std::string inert = net_inert(raw);
+    const std::string inert = out_inert(raw);
     if (!out_hyper_to_page()) return inert;
     const char* text = inert.c_str();
     std::string out;

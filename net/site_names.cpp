@@ -1,6 +1,6 @@
 // Names read from a site joined to its folder or address: a name may not
 // climb out of the site, and a joined location never leaves its host or
-// turns into a local path. Texts from outside echoed inert.
+// turns into a local path. Refusals echo the names inert.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -30,17 +30,10 @@ const char* below_top(const char* location) {
 // Prints a refusal, its names inert, and a line end.
 void refuse(const std::string& text) {
     OutStyleGuard style(STYLE_ERROR);
-    out_hyper_plain((net_inert(text) + "\n").c_str());
+    out_hyper_plain((out_inert(text) + "\n").c_str());
 }
 
 }  // namespace
-
-std::string net_inert(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return out;
-}
 
 int net_climb_depth(const char* name) {
     int depth = 0, lowest = 0;

@@ -141,7 +141,7 @@ void show_message(const char* file) {
         while (file_text_getline(&t, line, sizeof line) > 0) {
             std::string s(line);
             if (s.size() > 78) s.resize(MSG_LINE_CUT);
-            say("    " + net_inert(s) + "\n");
+            say("    " + out_inert(s) + "\n");
         }
         file_text_close(&t);
     }
@@ -266,7 +266,7 @@ int check_digest(const std::string& file, const std::string& expected, const std
     if (expected.empty() && !net_update_signed()) return 0;
     if (!expected.empty() && net_sha256_file(file.c_str()) == expected) return 0;
     OutStyleGuard style(STYLE_ERROR);
-    out_hyper_plain(("file transmission error (checksums do not match)\n" + net_inert(shown) + " not installed\n").c_str());
+    out_hyper_plain(("file transmission error (checksums do not match)\n" + out_inert(shown) + " not installed\n").c_str());
     return 639;
 }
 
@@ -308,7 +308,7 @@ int ado_log(const std::string& target, bool lettered, int installed, const std::
         // Names are checked before anything is fetched or written.
         if (!plain_name(e.name)) {
             OutStyleGuard style(STYLE_ERROR);
-            out_hyper_plain((net_inert("contents entry " + e.path) + " does not name a plain file; nothing installed\n").c_str());
+            out_hyper_plain((out_inert("contents entry " + e.path) + " does not name a plain file; nothing installed\n").c_str());
             return 198;
         }
         if (int rc = net_join_inside(where, ado, e.path.c_str(), "contents entry")) return rc;
@@ -318,7 +318,7 @@ int ado_log(const std::string& target, bool lettered, int installed, const std::
     for (AdoFile& f : files) {
         out_hyper_blanks(8);
         say("downloading ");
-        emph(net_inert(f.entry.path));
+        emph(out_inert(f.entry.path));
         say("\n");
         file_path_join(where, ado, f.entry.path.c_str());
         file_next_temp_name(temp);

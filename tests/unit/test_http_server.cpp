@@ -59,6 +59,12 @@ void TestHttpServer::stop() {
     close(wake_[1]);
 }
 
+TestHttpServer::Answer TestHttpServer::file_at(const std::string& path, const std::string& body) {
+    Answer a{{"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body}};
+    a.path = path;
+    return a;
+}
+
 std::string TestHttpServer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
 }

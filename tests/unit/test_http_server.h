@@ -26,6 +26,9 @@ public:
         std::string path;
     };
 
+    // An answer of 200 with body and its length, for requests of path only.
+    static Answer file_at(const std::string& path, const std::string& body);
+
     // Listens on a free port of 127.0.0.1; answers the connections in turn
     // with the answers given, and the last answer to all later ones.
     explicit TestHttpServer(std::vector<Answer> answers);

@@ -389,14 +389,7 @@ TEST_F(NetTest, NamesFromAFolderSiteStayInsideIt) {
 // the site's folder, its host, or becomes a local path, and nothing but the
 // table of contents and the package description is asked for.
 TEST_F(NetTest, NamesFromAWebSiteStayOnIt) {
-    auto ok = [](const std::string& body) {
-        return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    };
-    auto at = [&](const std::string& p, const std::string& body) {
-        TestHttpServer::Answer a{{ok(body)}};
-        a.path = p;
-        return a;
-    };
+    const auto at = TestHttpServer::file_at;
     const std::string climbs = "f ../../../../../../../../../.." + dir() + "/secret.ado\n";
     TestHttpServer server({at("/ev/orvex.toc", "d Evil\nl far ../../x Far\n"),
                            at("/ev/two.pkg", "f ../../tmp/x.ado\n"), at("/ev/five.pkg", climbs),
@@ -613,14 +606,7 @@ TEST_F(NetTest, NewsAndGet) {
 
 // A site served over HTTP by the test; .sum files are checked.
 TEST_F(NetTest, SiteOverHttpWithChecksums) {
-    auto ok = [](const std::string& body) {
-        return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    };
-    auto at = [&](const std::string& p, const std::string& body) {
-        TestHttpServer::Answer a{{ok(body)}};
-        a.path = p;
-        return a;
-    };
+    const auto at = TestHttpServer::file_at;
     const std::string ado = "program define webprog\nend\n";
     // cksum of the file (printf 'program define webprog\nend\n' | cksum).
     TestHttpServer server({at("/s/orvex.toc", "d Web site\np webpkg Web\n"),

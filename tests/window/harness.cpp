@@ -108,3 +108,9 @@ std::vector<std::set<int>> inks_by_cell(const QImage& image, int x0, int top, in
     }
     return cells;
 }
+
+std::string ring_text() {
+    std::string s;
+    for (int c; (c = win_ring_take()) >= 0;) s += static_cast<char>(c);
+    return s;
+}

@@ -50,6 +50,9 @@ void post_to_modal(const std::function<void(QWidget*)>& action);
 // Posts a key click to the active modal widget.
 void post_key_to_modal(int key);
 
+// Takes every character waiting in the type-ahead ring, in order.
+std::string ring_text();
+
 // The widget of the given object name below root (null when none).
 QWidget* find_widget(QWidget* root, const char* name);
 

@@ -27,12 +27,6 @@
 
 namespace {
 
-std::string ring_text() {
-    std::string s;
-    for (int c; (c = win_ring_take()) >= 0;) s += static_cast<char>(c);
-    return s;
-}
-
 class FrameTest : public WindowTest {
 protected:
     void SetUp() override {

@@ -70,18 +70,9 @@ void log_add(int kind, int var, int value) {
 
 std::string type_name(int v) { return var_type_name(g_ds.type[v - 1]); }
 
-// Echoed texts come from the user or the clipboard: control characters are
-// shown as "?" so that they cannot act on the Results window or a log.
-std::string inert(const std::string& s) {
-    std::string out = s;
-    for (char& ch : out)
-        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = '?';
-    return out;
-}
-
 std::string echo_line(const LogEntry& e) {
     char buf[512];
-    const std::string saved = inert(g_op.saved);
+    const std::string saved = out_inert(g_op.saved);
     auto name = [](int v) { return std::string(v >= 1 && v <= g_ds.nvar ? var_name(v) : ""); };
     switch (e.kind) {
     case LOG_GEN_EMPTY: {
@@ -148,7 +139,7 @@ void show_failure() {
     case E_DROP_OBS: std::snprintf(l1, sizeof l1, "data full; unable to drop observation"); break;
     case E_NUMERIC: std::snprintf(l1, sizeof l1, "No; %s is a numeric variable", g_op.offending.c_str()); break;
     case E_BAD_NAME:
-        std::snprintf(l1, sizeof l1, "%s is not a valid name", inert(g_op.offending).c_str());
+        std::snprintf(l1, sizeof l1, "%s is not a valid name", out_inert(g_op.offending).c_str());
         l2 = k_name_rule;
         l3 = "a letter or underscore";
         break;
@@ -163,7 +154,7 @@ void show_failure() {
         l2 = "Put some data in the column first.";
         break;
     case E_BAD_FORMAT:
-        std::snprintf(l1, sizeof l1, "%s is not a valid display format.", inert(g_op.offending).c_str());
+        std::snprintf(l1, sizeof l1, "%s is not a valid display format.", out_inert(g_op.offending).c_str());
         break;
     default: std::snprintf(l1, sizeof l1, "Edit:  error code %d", g_op.err); break;
     }
