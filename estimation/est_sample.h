@@ -44,7 +44,7 @@ int est_mark_sample(const EstModel& model, EstSampleVars* sample, int use_e, int
 extern EstSampleVars g_est_sample;
 int est_mark_sample(int use_e, int extra1, int extra2, int extra3, bool iweights_any_sum = false);
 // The preparation of the likelihood estimators after marking: the outcome
-// checks the kind's row of the table of kinds names, collinearity removal
+// checks the kind's hooks name (est_kind_hooks), collinearity removal
 // with starting values, over ctx's sample. model is the record ctx
 // carries: a collinear regressor is dropped from it. 0, the Break code, a
 // positive code, or -2 when the problem has been reported.
