@@ -8,6 +8,7 @@
 #include "engine/output.h"
 #include "engine/run_facts.h"
 #include "engine/tokenizer.h"
+#include "ui/common/menu_ids.h"
 #include "ui/common/menu_model.h"
 #include "ui/ui_cmds.h"
 #include "engine/front_end.h"
@@ -69,9 +70,15 @@ int builtin_action_id(const std::string& action) {
         int id;
     };
     static const Mapped k_mapped[] = {
-        {"XEQ savegr", 47}, {"XEQ use", 20},     {"XEQ save", 46},
-        {"XEQ saveas", 21}, {"prgphdlg", 8},     {"XEQ printgr", 8},
-        {"XEQ printlog", 9}, {"XEQ exit", 1},    {"XEQ conhelp", 59},
+        {"XEQ savegr", MENU_CMD_SAVE_GRAPH},
+        {"XEQ use", MENU_CMD_OPEN},
+        {"XEQ save", MENU_CMD_SAVE},
+        {"XEQ saveas", MENU_CMD_SAVE_AS},
+        {"prgphdlg", MENU_CMD_PRINT_GRAPH},
+        {"XEQ printgr", MENU_CMD_PRINT_GRAPH},
+        {"XEQ printlog", MENU_CMD_PRINT_LOG},
+        {"XEQ exit", MENU_CMD_EXIT},
+        {"XEQ conhelp", MENU_CMD_HELP_ADVICE},
     };
     for (const Mapped& m : k_mapped)
         if (action == m.action) return m.id;

@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "ui/common/toolbar_model.h"
+
 class QMdiArea;
 class QMdiSubWindow;
 class QToolBar;
@@ -44,17 +46,8 @@ void win_menu_build(OvFrame* frame);
 // Fills the toolbar at start-up, after the preferences are read
 // (ui/window/toolbar.cpp).
 void win_toolbar_create(OvFrame* frame);
-// Enables or greys one toolbar button by its number (0 Open ... 12 Break).
+// Enables or greys one toolbar button by its number (ToolbarButton).
 void win_toolbar_enable(int button, bool enable);
-// Toolbar buttons by number.
-enum {
-    TOOL_PRINT = 2,
-    TOOL_DIALOG_FRONT = 5,
-    TOOL_GRAPH_FRONT = 7,
-    TOOL_DATA_EDITOR = 9,
-    TOOL_DATA_BROWSER = 10,
-    TOOL_CLEAR_MORE = 11
-};
 // Enables Print while the Graph window shows a graph or a log file is open,
 // else greys it; called as graphs are drawn or go and as logs open or close.
 void win_toolbar_print_update();

@@ -56,9 +56,6 @@ QPointer<LogWindow> g_log_window;
 
 namespace {
 
-constexpr int TOOL_PRINT = 2;
-constexpr int TOOL_LOG_FRONT = 4;
-
 QMdiSubWindow* log_sub() {
     return g_log_window ? qobject_cast<QMdiSubWindow*>(g_log_window->parentWidget()) : nullptr;
 }

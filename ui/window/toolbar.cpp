@@ -9,6 +9,7 @@
 #include <QToolTip>
 
 #include "engine/output.h"
+#include "ui/common/menu_ids.h"
 #include "ui/common/menu_model.h"
 #include "ui/common/toolbar_model.h"
 #include "engine/front_end.h"
@@ -21,19 +22,19 @@ namespace {
 // The pictures are the style's own; each button shows its command.
 QStyle::StandardPixmap picture(int id) {
     switch (id) {
-    case 20: return QStyle::SP_DialogOpenButton;
-    case 46: return QStyle::SP_DialogSaveButton;
-    case 10: return QStyle::SP_FileDialogDetailedView;
-    case 79: return QStyle::SP_FileDialogContentsView;
-    case 80: return QStyle::SP_FileIcon;
-    case 81: return QStyle::SP_TitleBarNormalButton;
-    case 82: return QStyle::SP_ComputerIcon;
-    case 83: return QStyle::SP_DesktopIcon;
-    case 85: return QStyle::SP_FileDialogNewFolder;
-    case 86: return QStyle::SP_FileDialogListView;
-    case 87: return QStyle::SP_FileDialogInfoView;
-    case 88: return QStyle::SP_MediaSkipForward;
-    case 89: return QStyle::SP_BrowserStop;
+    case MENU_CMD_OPEN: return QStyle::SP_DialogOpenButton;
+    case MENU_CMD_SAVE: return QStyle::SP_DialogSaveButton;
+    case MENU_CMD_PRINT: return QStyle::SP_FileDialogDetailedView;
+    case MENU_CMD_LOG_BUTTON: return QStyle::SP_FileDialogContentsView;
+    case MENU_CMD_LOG_FRONT: return QStyle::SP_FileIcon;
+    case MENU_CMD_DIALOG_FRONT: return QStyle::SP_TitleBarNormalButton;
+    case MENU_CMD_RESULTS_FRONT: return QStyle::SP_ComputerIcon;
+    case MENU_CMD_GRAPH_FRONT: return QStyle::SP_DesktopIcon;
+    case MENU_CMD_DOEDIT: return QStyle::SP_FileDialogNewFolder;
+    case MENU_CMD_DATA_EDITOR: return QStyle::SP_FileDialogListView;
+    case MENU_CMD_DATA_BROWSER: return QStyle::SP_FileDialogInfoView;
+    case MENU_CMD_CLEAR_MORE: return QStyle::SP_MediaSkipForward;
+    case MENU_CMD_BREAK: return QStyle::SP_BrowserStop;
     default: return QStyle::SP_CustomBase;
     }
 }
@@ -71,8 +72,13 @@ public:
 
 // The buttons whose windows this program serves.
 bool served(int id) {
-    return id == 20 || id == 46 || id == 10 || id == 79 || id == 80 || id == 81 || id == 82 || id == 83 || id == 85 ||
-           id == 86 || id == 87 || id == 88 || id == 89;
+    switch (id) {
+    case MENU_CMD_OPEN: case MENU_CMD_SAVE: case MENU_CMD_PRINT: case MENU_CMD_LOG_BUTTON:
+    case MENU_CMD_LOG_FRONT: case MENU_CMD_DIALOG_FRONT: case MENU_CMD_RESULTS_FRONT: case MENU_CMD_GRAPH_FRONT:
+    case MENU_CMD_DOEDIT: case MENU_CMD_DATA_EDITOR: case MENU_CMD_DATA_BROWSER: case MENU_CMD_CLEAR_MORE:
+    case MENU_CMD_BREAK: return true;
+    default: return false;
+    }
 }
 
 }  // namespace
