@@ -32,10 +32,6 @@ struct EstSampleVars;
 // observations and the means table are skipped.
 int mat_accum_moments(const EstModel& model, EstSampleVars* sample, int use_e, double* W, int show_obs, int means,
                       int use_formats, const unsigned char* deviation, int extra_var, bool iweights_any_sum = false);
-// The matrix commands' form: the model of the command being run, marked
-// with use_e 0 into g_est_sample (est_sample.h). Defined with the handlers.
-int mat_accum_moments(int use_e, double* W, int show_obs, int means, int use_formats,
-                      const unsigned char* deviation, int extra_var, bool iweights_any_sum = false);
 // The same with the caller's minimum and maximum arrays (matsize floats each,
 // indexed like W; entry 0 is not used).
 int mat_accum_moments_run(const EstModel& model, EstSampleVars* sample, int use_e, double* W, int show_obs,
@@ -110,9 +106,6 @@ void mat_prepared_clear();
 // varlist's values (mode 2: row[1] is the outcome indicator, then the
 // varlist from its second variable).
 bool mat_sample_row(const EstModel& model, const EstSampleVars& sample, int obs, double* row, int mode);
-// The matrix commands' form, over the sample of their last marking.
-// Defined with the handlers.
-bool mat_sample_row(int obs, double* row, int mode);
 
 // Stores the 1 x k matrix "s2" of the second moments about the means,
 // v(i) = W(i, i)/N - m_i^2 with N = W(0, 0) and m_i = W(0, i)/N; when

@@ -38,11 +38,6 @@ int est_marker_select(EstSampleVars* sample, int use_e);
 int est_mark_sample(const EstModel& model, EstSampleVars* sample, int use_e, int extra1, int extra2,
                     int extra3, bool iweights_any_sum = false);
 
-// The matrix commands' marking of the command being run (use_e 0): the
-// sample it marks is kept in g_est_sample (and the model with it) until
-// their next marking. Defined with the command handlers.
-extern EstSampleVars g_est_sample;
-int est_mark_sample(int use_e, int extra1, int extra2, int extra3, bool iweights_any_sum = false);
 // The preparation of the likelihood estimators after marking: the outcome
 // checks the kind's hooks name (est_kind_hooks), collinearity removal
 // with starting values, over ctx's sample. model is the record ctx

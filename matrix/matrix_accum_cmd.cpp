@@ -16,6 +16,7 @@
 #include "engine/results.h"
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
+#include "estimation/est_model.h"
 #include "estimation/est_moments.h"
 #include "estimation/est_sample.h"
 #include "matrix/mat_family.h"
@@ -97,7 +98,9 @@ int cmd_matrix_accum() {
     if (!w) return ERR_WORK_ALLOC;
     auto at = [&](int i, int j) -> double& { return w[static_cast<size_t>(i) * ms + j]; };
     // Importance weights may sum to anything here.
-    const int rc = mat_accum_moments(0, w.get(), 1, 0, 0, &deviations, 0, true);
+    const EstModel model = est_model_from_command();
+    EstSampleVars sample;
+    const int rc = mat_accum_moments(model, &sample, 0, w.get(), 1, 0, 0, &deviations, 0, true);
     if (rc) return rc;
     const double n = at(0, 0);
     int kk = k;
@@ -140,7 +143,9 @@ int cmd_matrix_vecaccum() {
     MatAccumElements e;
     e.save();
     if (int rc = ts_materialize_varlist()) return rc;
-    if (int rc = est_mark_sample(0, 0, 0, 0)) return rc;
+    const EstModel model = est_model_from_command();
+    EstSampleVars sample;
+    if (int rc = est_mark_sample(model, &sample, 0, 0, 0, 0)) return rc;
     res_clear_r_result();
 
     // Element j - 1 for x_j (j = 1 .. k-1 in the row buffer's positions 2 ..
@@ -153,7 +158,7 @@ int cmd_matrix_vecaccum() {
     const bool weighted = g_parsed.weight_given != 0;
     for (int obs = std::max(g_parsed.first, 1); obs <= std::min(g_parsed.last, g_ds.nobs); ++obs) {
         if (int b = sys_poll_step()) return b;
-        if (!mat_sample_row(obs, row.data(), 1)) continue;
+        if (!mat_sample_row(model, sample, obs, row.data(), 1)) continue;
         const double wt = weighted ? row[0] : 1;
         const double v = row[1] * wt;
         for (int j = 2; j <= k; ++j) sums[static_cast<size_t>(j - 2)] += v * row[static_cast<size_t>(j)];

@@ -17,6 +17,7 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "engine/tokenizer.h"
+#include "estimation/est_model.h"
 #include "estimation/est_rbst.h"
 #include "estimation/est_sample.h"
 #include "matrix/mat_family.h"
@@ -173,11 +174,11 @@ struct WalkTotals {
     NumLongSum sum_w;
 };
 
-// The walk over the in-range observations of the marked sample, a block at
-// a time: consecutive sample observations with equal group values form a
-// group, added to acc when the next one starts. 0, the Break code, or the
-// code of a group's weighting matrix.
-int walk(const GlsRequest& q, Weighting* w, Accumulation* acc, WalkTotals* tot) {
+// The walk over the in-range observations of the sample marked into
+// sample, a block at a time: consecutive sample observations with equal
+// group values form a group, added to acc when the next one starts. 0, the
+// Break code, or the code of a group's weighting matrix.
+int walk(const GlsRequest& q, const EstSampleVars& sample, Weighting* w, Accumulation* acc, WalkTotals* tot) {
     const int k = g_parsed.nvars;
     const int kp = k + (q.constant ? 1 : 0);
     const bool string_groups = var_type_is_string(var_type(q.group_var));
@@ -192,8 +193,8 @@ int walk(const GlsRequest& q, Weighting* w, Accumulation* acc, WalkTotals* tot) 
     for (int start = first; start <= last; start += rows) {
         const int count = std::min(rows, last - start + 1);
         const DatRun run = dat_run(start, count);
-        dat_read_column(run, g_est_sample.code, code.data());
-        if (q.weighted) dat_read_column(run, g_est_sample.weight, wt.data());
+        dat_read_column(run, sample.code, code.data());
+        if (q.weighted) dat_read_column(run, sample.weight, wt.data());
         if (!string_groups) dat_read_column(run, q.group_var, grp.data());
         dat_read_column(run, q.row_var, row.data());
         for (int i = 0; i < k; ++i) dat_read_column(run, g_parsed.vars[i], cols.data() + static_cast<size_t>(i) * rows);
@@ -274,14 +275,16 @@ int cmd_matrix_glsaccum() {
     if (int rc = ts_materialize_varlist()) return rc;
     // An observation without a row value has no place in its group's
     // matrix: it is left out of the sample, like one with a missing variable.
-    if (int rc = est_mark_sample(0, q.row_var, 0, 0)) return rc;
+    const EstModel model = est_model_from_command();
+    EstSampleVars sample;
+    if (int rc = est_mark_sample(model, &sample, 0, q.row_var, 0, 0)) return rc;
     q.weighted = g_parsed.weight_given != 0;
     q.wkind = q.weighted ? g_parsed.wkind : WGT_NONE;
 
     const int kp = g_parsed.nvars + (q.constant ? 1 : 0);
     Accumulation acc(kp);
     WalkTotals tot;
-    if (int rc = walk(q, &w, &acc, &tot)) return rc;
+    if (int rc = walk(q, sample, &w, &acc, &tot)) return rc;
 
     // Analytic weights are scaled to sum to the number of observations; the
     // square roots of both weights of a pair enter each term, so the scaling
