@@ -8,7 +8,7 @@
 
 #include "engine/interp_state.h"
 #include "engine/settings.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
 #include "engine/front_end.h"

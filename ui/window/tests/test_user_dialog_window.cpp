@@ -28,7 +28,7 @@
 #include "engine/tokenizer.h"
 #include "ui/common/user_dialog.h"
 #include "ui/window/frame.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/window/results_window.h"
 #include "ui/window/text_windows.h"
 #include "ui/window/user_dialog_window.h"

@@ -27,7 +27,7 @@
 #include "ui/common/pump.h"
 #include "tests/unit/test_support.h"
 #include "ui/window/frame.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/common/type_ahead_ring.h"
 #include "engine/front_end.h"
 #include "ui/window/text_windows.h"

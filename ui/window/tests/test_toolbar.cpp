@@ -17,7 +17,7 @@
 #include "engine/front_end.h"
 #include "ui/window/doedit_window.h"
 #include "ui/window/frame.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/window/text_windows.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/common/canvas.h"
 #include "ui/common/layout.h"
 #include "ui/common/text_cells.h"

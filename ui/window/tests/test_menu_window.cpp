@@ -25,7 +25,7 @@
 #include "engine/tokenizer.h"
 #include "graphics/gph_prefs_store.h"
 #include "net/proxy.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/common/general_prefs.h"
 #include "ui/common/menu_model.h"
 #include "ui/common/type_ahead_ring.h"

@@ -2,7 +2,7 @@
 # named after the do-file, exits with the do-file's return code, prints
 # nothing of the toolkit's, and leaves the preferences alone (the frame
 # stays minimised).
-include(${CMAKE_CURRENT_LIST_DIR}/../cli_common.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/cli_common.cmake)
 
 file(MAKE_DIRECTORY ${WORK}/home)
 file(WRITE ${WORK}/job.do "display 6*7\nabout\nsleep 5\nnotify\nerror 7\ndisplay 1\n")

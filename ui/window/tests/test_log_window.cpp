@@ -30,7 +30,7 @@
 #include "engine/front_end.h"
 #include "ui/window/frame.h"
 #include "ui/window/log_window.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/window/text_windows.h"
 #include "ui/window/var_list_window.h"
 #include "ui/window/window_layout.h"

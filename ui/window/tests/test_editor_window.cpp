@@ -29,7 +29,7 @@
 #include "ui/common/results_buffer.h"
 #include "ui/window/editor_window.h"
 #include "ui/window/frame.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/ui_cmds.h"
 #include "ui/window/results_window.h"
 #include "ui/window/text_windows.h"

@@ -18,7 +18,7 @@
 
 #include "graphics/gph_prefs.h"
 #include "graphics/gph_prefs_store.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/window/frame.h"
 #include "ui/window/graph_prefs_sheet.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/common/about_text.h"
 #include "ui/window/about_box.h"
 

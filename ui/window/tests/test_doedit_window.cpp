@@ -31,7 +31,7 @@
 #include "ui/common/type_ahead_ring.h"
 #include "engine/front_end.h"
 #include "ui/window/doedit_window.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 
 namespace {
 

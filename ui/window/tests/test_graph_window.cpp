@@ -33,7 +33,7 @@
 #include "graphics/gph_stream.h"
 #include "graphics/graph.h"
 #include "ui/common/layout.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "engine/front_end.h"
 #include "ui/window/frame.h"
 #include "ui/window/graph_prefs_sheet.h"
@@ -411,7 +411,7 @@ TEST_F(GraphWindowTest, TheSheetRedrawsOnceAsThePageShownAsks) {
     EXPECT_GT(count(win_gph_image(), CYAN), 500);
 }
 
-// Only under a real X server with xclip (tests/window/xvfb_smoke.sh,
+// Only under a real X server with xclip (ui/window/tests/xvfb_smoke.sh,
 // outside CI): other programs see both formats of the copied graph.
 TEST_F(GraphWindowTest, OtherProgramsSeeTheCopyOnTheXClipboard) {
     const QString xclip = QStandardPaths::findExecutable("xclip");

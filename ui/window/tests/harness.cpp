@@ -1,5 +1,5 @@
 // The harness of the window tests: the offscreen application, a scripted prompter, a clock the test moves, and events posted ahead of modal loops.
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 
 #include <QApplication>
 #include <QTest>

@@ -23,7 +23,7 @@
 #include "ui/window/frame.h"
 #include "ui/window/qt_prompter.h"
 #include "ui/window/results_window.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/window/text_windows.h"
 #include "ui/window/window_layout.h"
 

@@ -15,7 +15,7 @@
 #include "data/dataset.h"
 #include "engine/interp_state.h"
 #include "engine/run_facts.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/common/frame_rules.h"
 #include "ui/common/layout.h"
 #include "ui/common/pump.h"

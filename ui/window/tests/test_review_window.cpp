@@ -9,7 +9,7 @@
 #include "engine/input.h"
 #include "tests/unit/test_support.h"
 #include "ui/window/frame.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/common/file_actions.h"
 #include "ui/common/type_ahead_ring.h"
 #include "engine/front_end.h"

@@ -22,7 +22,7 @@
 #include "ui/ui_cmds.h"
 #include "engine/front_end.h"
 #include "ui/window/frame.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/window/viewer_window.h"
 
 namespace {

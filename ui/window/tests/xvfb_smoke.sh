@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks of orvexw on a real X server, outside CI (needs xvfb):
-#   tests/window/xvfb_smoke.sh build/app/orvexw [build/tests/orvex_window_tests]
+#   ui/window/tests/xvfb_smoke.sh build/app/orvexw [build/tests/orvex_window_tests]
 # Runs a small do-file in batch mode under Xvfb on the xcb platform and
 # checks the exit status and the log. Given the window tests too, and with
 # xclip installed, checks that other programs see the copied graph on the

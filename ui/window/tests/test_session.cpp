@@ -11,7 +11,7 @@
 #include "engine/prefs.h"
 #include "engine/tempfiles.h"
 #include "tests/unit/test_support.h"
-#include "tests/window/harness.h"
+#include "ui/window/tests/harness.h"
 #include "ui/common/layout.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/entry.h"
