@@ -115,6 +115,9 @@ int pie_draw(const PieSpec* s, const GraphBox* box) {
         const int end = k == n - 1 ? GPH_TURN : start + static_cast<int>(GPH_TURN * s->fractions[k]);
         win_gph_tick();
         if (g_interp.break_flag) return g_interp.break_flag;
+        // A slice of no share has nothing to draw; its record would read as
+        // the whole disc (a sector whose radials coincide).
+        if (end == start) continue;
         gph_pen(s->pens[k]);
         gph_pie(row, col, radius, start, end, s->shades[k]);
         start = end;

@@ -3,11 +3,13 @@
 #include "graphics/renderer.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/tokenizer.h"
 #include "graphics/device/null_device.h"
 #include "graphics/gph_prefs.h"
+#include "graphics/gph_stream.h"
 
 GphRenderer g_gph_dev;
 
@@ -179,6 +181,10 @@ void gph_dev_pie(int row, int col, int radius, int angle1, int angle2, int shade
     int x1, y1, x2, y2;
     at(angle1, &x1, &y1);
     at(angle2, &x2, &y2);
+    // A sector too thin to part its radials on the device would be drawn as
+    // the whole ellipse, which a device does when the radials coincide:
+    // draw nothing. A sector of a whole turn stays the whole ellipse.
+    if (x1 == x2 && y1 == y2 && angle1 != angle2 && std::abs(angle2 - angle1) < GPH_TURN / 2) return;
     gph_dev_brush(R.pen, shade + 1);
     dev().pie(cx - rh, cy - rv, cx + rh, cy + rv, x1, y1, x2, y2);
 }

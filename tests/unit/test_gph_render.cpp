@@ -109,6 +109,10 @@ TEST_F(RenderTest, ShortStreamsReplayToTheirExactOperations) {
         {"a quarter turn falls one unit short",
          cat(cat({0x68}, w({1000, 2000, 1000, 8192, 8192})), {1}), 0, 0,
          {"brush 0,191,191", "pie 1000 5 3000 2005 2000,6 2000,6"}},
+        // python: int(math.cos(a*2*PI/32767)*1000), int(math.sin(...)*1000) = 0, 999
+        // for a = 8192 and 8193: both radials at 2000,6
+        {"a sector too thin to part its radials draws nothing",
+         cat(cat({0x68}, w({1000, 2000, 1000, 8192, 8193})), {0}), 0, 0, {}},
         {"symbol p: one unit longer right and below",
          cat({0x56}, w({1000, 2000, 300})), 0, 0,
          {"line 2000 805 2000 1206", "line 1800 1005 2201 1005"}},
