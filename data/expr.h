@@ -163,7 +163,7 @@ public:
                 exp_eval_code(cond_, obs, nullptr);
                 if (g_exp_result == 0) return false;
             }
-            if (with_eq_) *x = exp_eval_num(eq_, obs);
+            if (eq_) *x = exp_eval_num(eq_, obs);
             return true;
         }
         int t = obs - block_first_;
@@ -172,7 +172,7 @@ public:
             t = 0;
         }
         if (!keep_[t]) return false;
-        if (with_eq_) *x = vals_[t];
+        if (eq_) *x = vals_[t];
         return true;
     }
 
@@ -196,7 +196,6 @@ private:
     CompiledExpr* cond_;
     CompiledExpr* eq_;
     int last_;
-    bool with_eq_;
     bool block_;
     int block_first_ = 0;
     int count_ = 0;

@@ -328,7 +328,7 @@ ExpWalk::ExpWalk(int first, int last, bool with_eq, bool draws)
     : ExpWalk(g_exp_if_given ? &g_exp_if : nullptr, with_eq ? &g_exp_eq : nullptr, first, last, draws) {}
 
 ExpWalk::ExpWalk(CompiledExpr* cond, CompiledExpr* eq, int first, int last, bool draws)
-    : cond_(cond), eq_(eq), last_(last), with_eq_(eq != nullptr) {
+    : cond_(cond), eq_(eq), last_(last) {
     const bool if_plain = !cond || exp_block_ready(cond);
     const bool eq_plain = !eq || exp_block_ready(eq);
     // One of the two may draw when the other is plain block code: drawing
@@ -364,7 +364,7 @@ void ExpWalk::fill(int obs) {
         std::memset(keep_, 1, static_cast<size_t>(n));
         kept_ = n;
     }
-    if (!with_eq_) return;
+    if (!eq_) return;
     // The =exp is evaluated where the condition fails too, but draws only
     // where it holds.
     const Operand& r = run_block(eq_, obs, n, keep_);

@@ -175,7 +175,7 @@ void draw_axes(TwowaySpec* s, const GraphMargins* m, bool whole) {
 // Ends a begun graph and prints the message of a failed log axis.
 int twoway_fail(bool began, int code, int was_open) {
     if (began) gph_end(code, was_open);
-    if (code == 411) err_report(ERR_NONPOSITIVE);
+    if (code == ERR_NONPOSITIVE) err_report(ERR_NONPOSITIVE);
     return code;
 }
 

@@ -37,7 +37,7 @@ TextColours win_text_colours(const QPalette& p) {
 }
 
 QtCanvas::QtCanvas(QPainter* painter)
-    : painter_(painter), metrics_(painter->font()), cell_width_(win_cell_width(painter->font())) {}
+    : painter_(painter), metrics_(painter->font()) {}
 
 void QtCanvas::fill_rect(int x, int y, int width, int height, uint32_t colour) {
     painter_->fillRect(x, y, width, height, rgb(colour));
@@ -60,7 +60,7 @@ void QtCanvas::line(int x1, int y1, int x2, int y2, uint32_t colour) {
 void QtCanvas::set_font(const WinFont& font) {
     painter_->setFont(win_qfont(font));
     metrics_ = QFontMetrics(painter_->font());
-    cell_width_ = win_cell_width(painter_->font());
+    cell_width_ = 0;
 }
 
 void QtCanvas::set_text_colour(uint32_t colour) { text_colour_ = rgb(colour); }
@@ -90,7 +90,11 @@ void QtCanvas::cells(int x, int y, std::string_view utf8, int cell_width) {
     }
 }
 
-int QtCanvas::char_width() const { return cell_width_; }
+int QtCanvas::char_width() const {
+    // Measured when first asked: most painters pass their own grid width.
+    if (cell_width_ == 0) cell_width_ = win_cell_width(painter_->font());
+    return cell_width_;
+}
 int QtCanvas::line_height() const { return metrics_.height(); }
 int QtCanvas::ascent() const { return metrics_.ascent(); }
 int QtCanvas::text_width(std::string_view utf8) const { return metrics_.horizontalAdvance(win_qstring(utf8)); }

@@ -40,7 +40,7 @@ public:
 private:
     QPainter* painter_;
     QFontMetrics metrics_;
-    int cell_width_;
+    mutable int cell_width_ = 0;
     QColor text_colour_ = Qt::black;
     QColor back_ = Qt::white;
     bool opaque_ = false;

@@ -70,17 +70,6 @@ public:
     }
 };
 
-// The buttons whose windows this program serves.
-bool served(int id) {
-    switch (id) {
-    case MENU_CMD_OPEN: case MENU_CMD_SAVE: case MENU_CMD_PRINT: case MENU_CMD_LOG_BUTTON:
-    case MENU_CMD_LOG_FRONT: case MENU_CMD_DIALOG_FRONT: case MENU_CMD_RESULTS_FRONT: case MENU_CMD_GRAPH_FRONT:
-    case MENU_CMD_DOEDIT: case MENU_CMD_DATA_EDITOR: case MENU_CMD_DATA_BROWSER: case MENU_CMD_CLEAR_MORE:
-    case MENU_CMD_BREAK: return true;
-    default: return false;
-    }
-}
-
 }  // namespace
 
 void win_toolbar_create(OvFrame* frame) {
@@ -95,7 +84,7 @@ void win_toolbar_create(OvFrame* frame) {
         QAction* a = bar->addAction(frame->style()->standardIcon(picture(id)), win_toolbar_tip(id, {}));
         a->setObjectName(QString("tool%1").arg(id));
         a->setData(id);
-        a->setEnabled(served(id) && !toolbar_grey_at_start(button));
+        a->setEnabled(!toolbar_grey_at_start(button));
         QObject::connect(a, &QAction::triggered, [id] { win_frame_command(id); });
         ++button;
     }
@@ -110,7 +99,7 @@ void win_toolbar_enable(int button, bool enable) {
     for (QAction* a : g_ovframe->toolbar()->actions()) {
         if (a->isSeparator()) continue;
         if (n++ == button) {
-            a->setEnabled(enable && served(a->data().toInt()));
+            a->setEnabled(enable);
             return;
         }
     }

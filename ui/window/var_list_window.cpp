@@ -158,7 +158,7 @@ void win_varwin_font_changed() {
     g_var_window->setFont(font);
     const QFontMetrics metrics(font);
     g_varv.line_height = std::max(1, metrics.height());
-    g_varv.char_width = std::max(1, metrics.averageCharWidth());
+    g_varv.char_width = win_cell_width(font);
     g_varv.row_height = g_varv.line_height + 2;
     g_var_window->viewport()->update();
 }

@@ -45,6 +45,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type t = event->type();
         if (watched == window_ && (t == QEvent::Move || t == QEvent::Resize) && !window_->isMinimized() &&
+            !window_->isMaximized() &&
             s_windows[slot_] == window_) {
             const QRect r = window_->geometry();
             win_layout_set(slot_, g_layout.slots[slot_].shown, r.x(), r.y(), r.width(), r.height());
