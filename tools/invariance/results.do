@@ -412,6 +412,7 @@ anova y grp / subj|grp t grp*t, repeated(t)
 display %21x e(gg1) " " %21x e(hf1) " " %21x e(box1)
 anova y grp / subj|grp a b a*b grp*a grp*b grp*a*b, repeated(a b)
 display %21x e(gg3) " " %21x e(hf3) " " %21x e(box3)
+estimates list
 matrix S = e(Srep)
 showm S
 anova, sequential
