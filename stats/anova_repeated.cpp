@@ -102,8 +102,10 @@ struct RepDesign {
 // The within-group covariance of the m measurements, pooled over groups.
 struct RepCovariance {
     std::vector<double> s;   // m x m
-    bool available = false;  // false when no group has two full subjects' weight
-    size_t first_full = 0;   // the list position of the first subject measured m times
+    bool available = false;  // whether the pooled degrees of freedom are positive
+    // The list position of the first subject measured m times; the list's
+    // size when none is.
+    size_t first_full = 0;
 };
 
 // The box, Greenhouse-Geisser and Huynh-Feldt epsilons of each combination
@@ -266,9 +268,9 @@ int store_srep(const RepCovariance& cov, int m) {
     return rc;
 }
 
-// The term of exactly the repeated variables in "in", when some term that
-// is not an error term alone has all of "in" and none of "out"; -1 when
-// the combination is not in the model so.
+// The term made of exactly the variables in "in", provided that some term
+// other than an error-only one holds all of "in" and none of "out"; -1
+// otherwise.
 int combo_term(AnovaContext* ctx, const std::vector<int>& in, const std::vector<int>& out) {
     const std::vector<int> in_sorted = sorted_unique(in);
     bool involved = false;
