@@ -233,87 +233,77 @@ bool mat_sample_row(const EstModel& m, const EstSampleVars& s, int obs, double* 
     return true;
 }
 
-int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int* count, double* W, float* min,
-                         float* max, int minmax, int mode, int deviation, double* block, MatAccumScale scale) {
-    const int k = model.nvars;
-    const int ms = mat_matsize();
-    auto at = [&](int i, int j) -> double& { return W[static_cast<long>(i) * ms + j]; };
-    for (int i = 0; i <= k; ++i)
-        for (int j = 0; j <= i; ++j) at(i, j) = 0;
-    if (minmax) {
-        for (int i = 0; i <= k; ++i) min[i] = MISSING_FLOAT, max[i] = -MISSING_FLOAT;
+namespace {
+
+// W's element (i, j); W has row stride ms.
+double& cell(double* W, int ms, int i, int j) { return W[static_cast<long>(i) * ms + j]; }
+
+// One accumulation in progress: the block buffer, how the weights are
+// taken, and the sums kept between blocks.
+struct CrossAccum {
+    CrossAccum(const EstModel& m, const EstSampleVars& s, Columns& c, bool bounds_wanted, MatAccumScale scale)
+        : model(m), sample(s), cols(c), k(m.nvars), minmax(bounds_wanted) {
+        const int kind = m.weight_kind();
+        unit = kind == WGT_NONE;
+        plain = scale == MAT_SCALE_TO_COUNT;
+        to_count = plain && (kind == WGT_AWEIGHT || kind == WGT_PWEIGHT);
+        aweights = kind == WGT_AWEIGHT && !plain;
+        cross.resize(static_cast<size_t>(k) * (k + 1) / 2);
+        sums.resize(static_cast<size_t>(k) + 1);
+        lo.assign(static_cast<size_t>(k) + 1, DBL_MAX);
+        hi.assign(static_cast<size_t>(k) + 1, -DBL_MAX);
+        mean.assign(static_cast<size_t>(k) + 1, 0.0);
+        if (plain) rows = std::make_unique<MatPlainRows>(k, cols.rows());
     }
-    if (count) *count = 0;
-    Columns cols(model, sample, block, k, mode);
-    const int kind = model.weight_kind();
-    const bool unit = kind == WGT_NONE;
+
+    const EstModel& model;
+    const EstSampleVars& sample;
+    Columns& cols;
+    int k;
+    bool minmax;
+    bool unit = false;       // no weights: the values serve as weighted values
     // Sums for the sample preparation: analytic and probability weights
     // scaled to the count, not written back, and plain running totals in
     // observation order, so that its start values and its choice among
     // exactly collinear regressors are those of sums taken observation by
     // observation, however the data are blocked.
-    const bool plain = scale == MAT_SCALE_TO_COUNT;
-    const bool to_count = plain && (kind == WGT_AWEIGHT || kind == WGT_PWEIGHT);
-    const bool aweights = kind == WGT_AWEIGHT && !plain;
-
-    // Analytic weights: the mean weight of the sample; weights scaled to the
-    // count: the count over the sum of the weights.
-    double mean_w = 1, to_count_factor = 1;
-    if (aweights || to_count) {
-        NumLongSum sum;
-        long n = 0;
-        int rc = each_block(model, cols, [&](const DatRun&, const unsigned char*, int m) {
-            const double* w = cols.weight();
-            if (plain) {
-                for (int t = 0; t < m; ++t) sum.sum += w[t];
-            } else {
-                sum.add(total(w, m));
-            }
-            n += m;
-        });
-        if (rc) return rc;
-        if (to_count) {
-            if (sum.total() > 0) to_count_factor = static_cast<double>(n) / sum.total();
-        } else {
-            {
-                OutStyleGuard style(STYLE_TEXT);
-                out_printf("(sum of wgt is %12.4e)\n", sum.total());
-            }
-            if (sum.total() == 0) return 0;
-            mean_w = sum.total() / static_cast<double>(n);
-        }
-    }
+    bool plain = false;
+    bool to_count = false;
+    bool aweights = false;   // analytic weights divided by their mean and written back
+    double mean_w = 1;           // the mean analytic weight
+    double to_count_factor = 1;  // the count over the sum of the weights
 
     // The lower triangle, 1-based in the variables, as compensated sums
     // (the plain rows' totals when plain; the first moments then in the sum
     // fields).
-    std::vector<NumLongSum> cross(static_cast<size_t>(k) * (k + 1) / 2);
-    std::vector<NumLongSum> sums(static_cast<size_t>(k) + 1);   // [0] the weights, [i] of x_i
-    std::vector<double> lo(static_cast<size_t>(k) + 1, DBL_MAX), hi(static_cast<size_t>(k) + 1, -DBL_MAX);
-    std::vector<double> mean(static_cast<size_t>(k) + 1, 0.0);
+    std::vector<NumLongSum> cross;
+    std::vector<NumLongSum> sums;   // [0] the weights, [i] of x_i
+    std::vector<double> lo, hi;     // [i] the bounds of x_i
+    std::vector<double> mean;       // [i] the mean of x_i, for the deviation form
     std::unique_ptr<MatPlainRows> rows;
-    if (plain) rows = std::make_unique<MatPlainRows>(k, cols.rows());
-    long used = 0;
+    long used = 0;                  // observations accumulated
 
     // Weighted values of a block; unweighted blocks use the values
     // themselves, and plain sums weigh each product as they add it.
-    auto weigh = [&](int n) {
+    void weigh(int n) {
+        double* w = cols.weight();
         if (plain) {
-            double* w = cols.weight();
+            const double factor = to_count_factor;
             if (to_count)
-                for (int t = 0; t < n; ++t) w[t] *= to_count_factor;
+                for (int t = 0; t < n; ++t) w[t] *= factor;
             return;
         }
         if (unit) return;
-        const double* w = cols.weight();
         for (int i = 0; i < k; ++i) {
             const double* x = cols.x(i);
             double* wx = cols.wx(i);
             for (int t = 0; t < n; ++t) wx[t] = w[t] * x[t];
         }
-    };
-    auto wcol = [&](int i) -> const double* { return unit ? cols.x(i) : cols.wx(i); };
-    auto first_moments = [&](int n) {
+    }
+
+    const double* wcol(int i) const { return unit ? cols.x(i) : cols.wx(i); }
+
+    void first_moments(int n) {
         if (plain) {
             const double* w = cols.weight();
             double s = sums[0].sum;
@@ -327,8 +317,9 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
         }
         sums[0].add(aweights || unit ? n : total(cols.weight(), n));
         for (int i = 0; i < k; ++i) sums[i + 1].add(total(wcol(i), n));
-    };
-    auto second_moments = [&](int n) {
+    }
+
+    void second_moments(int n) {
         if (plain) {
             rows->load(cols.x(0), cols.rows(), n);
             rows->add_products(cols.weight(), n);
@@ -337,8 +328,9 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
         for (int i = 0; i < k; ++i)
             for (int j = 0; j <= i; ++j)
                 cross[static_cast<size_t>(i) * (i + 1) / 2 + j].add(dot(wcol(i), cols.x(j), n));
-    };
-    auto bounds = [&](int n) {
+    }
+
+    void bounds(int n) {
         if (!minmax) return;
         for (int i = 0; i < k; ++i) {
             const double* x = cols.x(i);
@@ -349,77 +341,163 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
             }
             lo[i + 1] = a, hi[i + 1] = b;
         }
-    };
-
-    int rc = 0;
-    if (!deviation) {
-        rc = each_block(model, cols, [&](const DatRun& run, const unsigned char* keep, int n) {
-            if (aweights) rescale_weights(sample.weight, run, keep, n, cols, mean_w);
-            weigh(n);
-            if (plain) {
-                // Both moments from one row-by-row layout of the block.
-                rows->add_block(cols.x(0), cols.rows(), cols.weight(), n);
-            } else {
-                first_moments(n);
-                second_moments(n);
-            }
-            bounds(n);
-            used += n;
-        });
-    } else {
-        rc = each_block(model, cols, [&](const DatRun&, const unsigned char*, int n) {
-            if (aweights) {
-                double* w = cols.weight();
-                for (int t = 0; t < n; ++t) w[t] /= mean_w;
-            }
-            weigh(n);
-            first_moments(n);
-            used += n;
-        });
-        if (rc) return rc;
-        at(0, 0) = sums[0].total();
-        for (int i = 1; i <= k; ++i) at(i, 0) = sums[i].total();
-        if (!(at(0, 0) > 0)) return 0;
-        for (int i = 1; i <= k; ++i) mean[i] = at(i, 0) / at(0, 0);
-        rc = each_block(model, cols, [&](const DatRun& run, const unsigned char* keep, int n) {
-            if (aweights) rescale_weights(sample.weight, run, keep, n, cols, mean_w);
-            bounds(n);
-            for (int i = 0; i < k; ++i) {
-                double* x = cols.x(i);
-                const double m = mean[i + 1];
-                for (int t = 0; t < n; ++t) x[t] -= m;
-            }
-            weigh(n);
-            second_moments(n);
-        });
     }
-    if (rc) return rc;
+};
 
-    if (plain && !deviation) {
-        rows->store(W, ms);
-    } else {
-        at(0, 0) = sums[0].total();
-        for (int i = 1; i <= k; ++i) at(i, 0) = sums[i].total();
-        for (int i = 1; i <= k; ++i)
-            for (int j = 1; j <= i; ++j) {
-                const size_t p = static_cast<size_t>(i - 1) * i / 2 + (j - 1);
-                at(i, j) = plain ? rows->product(i - 1, j - 1) : cross[p].total();
-            }
-        for (int i = 0; i <= k; ++i)
-            for (int j = 0; j < i; ++j) at(j, i) = at(i, j);
-    }
-    if (count) *count = static_cast<int>(used);
+// Zeroes W's lower triangle, starts the bounds and the count.
+void cross_start(double* W, int ms, int k, float* min, float* max, bool minmax, int* count) {
+    for (int i = 0; i <= k; ++i)
+        for (int j = 0; j <= i; ++j) cell(W, ms, i, j) = 0;
     if (minmax) {
-        // Floats hold the bounds; values beyond the float range are clamped.
-        auto to_float = [](double v) {
-            return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
-        };
-        for (int i = 1; i <= k; ++i) {
-            if (lo[i] > hi[i]) continue;   // an empty sample keeps the starting values
-            min[i] = to_float(lo[i]);
-            max[i] = to_float(hi[i]);
-        }
+        for (int i = 0; i <= k; ++i) min[i] = MISSING_FLOAT, max[i] = -MISSING_FLOAT;
     }
+    if (count) *count = 0;
+}
+
+// A first pass for the scale of the weights: analytic weights, the mean
+// weight of the sample (after "(sum of wgt is ...)"); weights scaled to the
+// count, the count over the sum of the weights. *empty when analytic weights
+// sum to zero, which leaves nothing to accumulate. 0 or the Break code.
+int weight_scale(CrossAccum& acc, bool* empty) {
+    *empty = false;
+    if (!acc.aweights && !acc.to_count) return 0;
+    NumLongSum sum;
+    long n = 0;
+    int rc = each_block(acc.model, acc.cols, [&](const DatRun&, const unsigned char*, int m) {
+        const double* w = acc.cols.weight();
+        if (acc.plain) {
+            for (int t = 0; t < m; ++t) sum.sum += w[t];
+        } else {
+            sum.add(total(w, m));
+        }
+        n += m;
+    });
+    if (rc) return rc;
+    if (acc.to_count) {
+        if (sum.total() > 0) acc.to_count_factor = static_cast<double>(n) / sum.total();
+        return 0;
+    }
+    {
+        OutStyleGuard style(STYLE_TEXT);
+        out_printf("(sum of wgt is %12.4e)\n", sum.total());
+    }
+    if (sum.total() == 0) {
+        *empty = true;
+        return 0;
+    }
+    acc.mean_w = sum.total() / static_cast<double>(n);
+    return 0;
+}
+
+// The moments about zero, and the bounds, in one pass. 0 or the Break code.
+int accumulate_raw(CrossAccum& acc) {
+    Columns& cols = acc.cols;
+    return each_block(acc.model, cols, [&](const DatRun& run, const unsigned char* keep, int n) {
+        if (acc.aweights) rescale_weights(acc.sample.weight, run, keep, n, cols, acc.mean_w);
+        acc.weigh(n);
+        if (acc.plain) {
+            // Both moments from one row-by-row layout of the block.
+            acc.rows->add_block(cols.x(0), cols.rows(), cols.weight(), n);
+        } else {
+            acc.first_moments(n);
+            acc.second_moments(n);
+        }
+        acc.bounds(n);
+        acc.used += n;
+    });
+}
+
+// The deviation form's first pass: the weights and the first moments.
+// 0 or the Break code.
+int accumulate_first(CrossAccum& acc) {
+    return each_block(acc.model, acc.cols, [&](const DatRun&, const unsigned char*, int n) {
+        if (acc.aweights) {
+            double* w = acc.cols.weight();
+            const double mean_w = acc.mean_w;
+            for (int t = 0; t < n; ++t) w[t] /= mean_w;
+        }
+        acc.weigh(n);
+        acc.first_moments(n);
+        acc.used += n;
+    });
+}
+
+// The deviation form's second pass: the cross products about the means,
+// and the bounds. 0 or the Break code.
+int accumulate_about_means(CrossAccum& acc) {
+    Columns& cols = acc.cols;
+    return each_block(acc.model, cols, [&](const DatRun& run, const unsigned char* keep, int n) {
+        if (acc.aweights) rescale_weights(acc.sample.weight, run, keep, n, cols, acc.mean_w);
+        acc.bounds(n);
+        for (int i = 0; i < acc.k; ++i) {
+            double* x = cols.x(i);
+            const double m = acc.mean[i + 1];
+            for (int t = 0; t < n; ++t) x[t] -= m;
+        }
+        acc.weigh(n);
+        acc.second_moments(n);
+    });
+}
+
+// W's first column: the sum of the weights and of each weighted variable.
+void store_first(const CrossAccum& acc, double* W, int ms) {
+    cell(W, ms, 0, 0) = acc.sums[0].total();
+    for (int i = 1; i <= acc.k; ++i) cell(W, ms, i, 0) = acc.sums[i].total();
+}
+
+// The whole of W, symmetric, from the sums.
+void store_sums(const CrossAccum& acc, double* W, int ms, bool deviation) {
+    if (acc.plain && !deviation) {
+        acc.rows->store(W, ms);
+        return;
+    }
+    store_first(acc, W, ms);
+    for (int i = 1; i <= acc.k; ++i)
+        for (int j = 1; j <= i; ++j) {
+            const size_t p = static_cast<size_t>(i - 1) * i / 2 + (j - 1);
+            cell(W, ms, i, j) = acc.plain ? acc.rows->product(i - 1, j - 1) : acc.cross[p].total();
+        }
+    for (int i = 0; i <= acc.k; ++i)
+        for (int j = 0; j < i; ++j) cell(W, ms, j, i) = cell(W, ms, i, j);
+}
+
+// The bounds as floats; values beyond the float range are clamped, and
+// a variable that had no observation keeps its starting values.
+void store_bounds(const CrossAccum& acc, float* min, float* max) {
+    auto to_float = [](double v) {
+        return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+    };
+    for (int i = 1; i <= acc.k; ++i) {
+        if (acc.lo[i] > acc.hi[i]) continue;
+        min[i] = to_float(acc.lo[i]);
+        max[i] = to_float(acc.hi[i]);
+    }
+}
+
+}  // namespace
+
+int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int* count, double* W, float* min,
+                         float* max, int minmax, int mode, int deviation, double* block, MatAccumScale scale) {
+    const int k = model.nvars;
+    const int ms = mat_matsize();
+    cross_start(W, ms, k, min, max, minmax != 0, count);
+    Columns cols(model, sample, block, k, mode);
+    CrossAccum acc(model, sample, cols, minmax != 0, scale);
+    bool empty = false;
+    if (int rc = weight_scale(acc, &empty)) return rc;
+    if (empty) return 0;
+    if (!deviation) {
+        if (int rc = accumulate_raw(acc)) return rc;
+    } else {
+        if (int rc = accumulate_first(acc)) return rc;
+        store_first(acc, W, ms);
+        if (!(cell(W, ms, 0, 0) > 0)) return 0;
+        for (int i = 1; i <= k; ++i) acc.mean[i] = cell(W, ms, i, 0) / cell(W, ms, 0, 0);
+        if (int rc = accumulate_about_means(acc)) return rc;
+    }
+    store_sums(acc, W, ms, deviation != 0);
+    if (count) *count = static_cast<int>(acc.used);
+    if (minmax) store_bounds(acc, min, max);
     return 0;
 }
 

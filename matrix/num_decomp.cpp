@@ -195,191 +195,274 @@ int num_symeigen(int n, double* a, double* d) {
     return num_tridiag_ql(n, d, e.get(), a, ms);
 }
 
-int num_svd(int m, int n, double* u, double* w, double* v) {
-    // 1-based accessors over the 0-based arrays keep the classic formulation.
-    auto a = [u, n](int i, int j) -> double& { return u[static_cast<int64_t>(i - 1) * n + (j - 1)]; };
-    auto V = [v, n](int i, int j) -> double& { return v[static_cast<int64_t>(i - 1) * n + (j - 1)]; };
-    auto W = [w](int i) -> double& { return w[i - 1]; };
-    auto hyp = [](double x, double y) { return std::sqrt(x * x + y * y); };
-    std::vector<double> rv1v(static_cast<size_t>(n) + 1, 0.0);
-    auto rv1 = [&rv1v](int i) -> double& { return rv1v[static_cast<size_t>(i)]; };
-    double g = 0.0, scale = 0.0, anorm = 0.0, s, f, h;
-    int l = 1;
-    for (int i = 1; i <= n; ++i) {
-        l = i + 1;
-        rv1(i) = scale * g;
-        g = s = scale = 0.0;
-        if (i <= m) {
-            for (int k = i; k <= m; ++k) scale += std::fabs(a(k, i));
-            if (scale != 0.0) {
-                for (int k = i; k <= m; ++k) {
-                    a(k, i) /= scale;
-                    s += a(k, i) * a(k, i);
-                }
-                f = a(i, i);
-                g = -num_sign(std::sqrt(s), f);
-                h = f * g - s;
-                a(i, i) = f - g;
-                for (int j = l; j <= n; ++j) {
-                    s = 0.0;
-                    for (int k = i; k <= m; ++k) s += a(k, i) * a(k, j);
-                    f = s / h;
-                    for (int k = i; k <= m; ++k) a(k, j) += f * a(k, i);
-                }
-                for (int k = i; k <= m; ++k) a(k, i) *= scale;
+namespace {
+
+// One singular value decomposition in progress: the arrays behind 1-based
+// accessors, which keep the classic formulation, the superdiagonal of the
+// bidiagonal form and the norm against which an element counts as zero.
+struct SvdWork {
+    int m;
+    int n;
+    double* u;   // m x n: A on entry, U on return
+    double* w;   // the n singular values
+    double* v;   // n x n: V
+    std::vector<double> super;   // the superdiagonal, 1-based
+    double anorm = 0.0;
+
+    double& a(int i, int j) { return u[static_cast<int64_t>(i - 1) * n + (j - 1)]; }
+    double& V(int i, int j) { return v[static_cast<int64_t>(i - 1) * n + (j - 1)]; }
+    double& W(int i) { return w[i - 1]; }
+    double& rv1(int i) { return super[static_cast<size_t>(i)]; }
+};
+
+double svd_hyp(double x, double y) { return std::sqrt(x * x + y * y); }
+
+// Rotates columns p and q of the first rows rows of an array by the plane
+// rotation (c, s).
+template <class At>
+void svd_rotate(At at, int rows, int p, int q, double c, double s) {
+    for (int r = 1; r <= rows; ++r) {
+        const double x = at(r, p), z = at(r, q);
+        at(r, p) = x * c + z * s;
+        at(r, q) = z * c - x * s;
+    }
+}
+
+// The Householder reflection that clears column i below the diagonal,
+// applied to the columns from l on. Returns the diagonal element it leaves,
+// before scaling; the scale comes back in *scale_out.
+double svd_reflect_column(SvdWork& sw, int i, int l, double* scale_out) {
+    double g = 0.0, s = 0.0, scale = 0.0, f, h;
+    if (i <= sw.m) {
+        for (int k = i; k <= sw.m; ++k) scale += std::fabs(sw.a(k, i));
+        if (scale != 0.0) {
+            for (int k = i; k <= sw.m; ++k) {
+                sw.a(k, i) /= scale;
+                s += sw.a(k, i) * sw.a(k, i);
             }
-        }
-        W(i) = scale * g;
-        g = s = scale = 0.0;
-        if (i <= m && i != n) {
-            for (int k = l; k <= n; ++k) scale += std::fabs(a(i, k));
-            if (scale != 0.0) {
-                for (int k = l; k <= n; ++k) {
-                    a(i, k) /= scale;
-                    s += a(i, k) * a(i, k);
-                }
-                f = a(i, l);
-                g = -num_sign(std::sqrt(s), f);
-                h = f * g - s;
-                a(i, l) = f - g;
-                for (int k = l; k <= n; ++k) rv1(k) = a(i, k) / h;
-                for (int j = l; j <= m; ++j) {
-                    s = 0.0;
-                    for (int k = l; k <= n; ++k) s += a(j, k) * a(i, k);
-                    for (int k = l; k <= n; ++k) a(j, k) += s * rv1(k);
-                }
-                for (int k = l; k <= n; ++k) a(i, k) *= scale;
+            f = sw.a(i, i);
+            g = -num_sign(std::sqrt(s), f);
+            h = f * g - s;
+            sw.a(i, i) = f - g;
+            for (int j = l; j <= sw.n; ++j) {
+                s = 0.0;
+                for (int k = i; k <= sw.m; ++k) s += sw.a(k, i) * sw.a(k, j);
+                f = s / h;
+                for (int k = i; k <= sw.m; ++k) sw.a(k, j) += f * sw.a(k, i);
             }
+            for (int k = i; k <= sw.m; ++k) sw.a(k, i) *= scale;
         }
-        anorm = std::max(anorm, std::fabs(W(i)) + std::fabs(rv1(i)));
+    }
+    *scale_out = scale;
+    return g;
+}
+
+// The Householder reflection that clears row i right of the superdiagonal,
+// applied to the rows from l on (the superdiagonal's slots from l hold its
+// vector meanwhile). Returns the superdiagonal element it leaves, before
+// scaling; the scale comes back in *scale_out.
+double svd_reflect_row(SvdWork& sw, int i, int l, double* scale_out) {
+    double g = 0.0, s = 0.0, scale = 0.0, f, h;
+    if (i <= sw.m && i != sw.n) {
+        for (int k = l; k <= sw.n; ++k) scale += std::fabs(sw.a(i, k));
+        if (scale != 0.0) {
+            for (int k = l; k <= sw.n; ++k) {
+                sw.a(i, k) /= scale;
+                s += sw.a(i, k) * sw.a(i, k);
+            }
+            f = sw.a(i, l);
+            g = -num_sign(std::sqrt(s), f);
+            h = f * g - s;
+            sw.a(i, l) = f - g;
+            for (int k = l; k <= sw.n; ++k) sw.rv1(k) = sw.a(i, k) / h;
+            for (int j = l; j <= sw.m; ++j) {
+                s = 0.0;
+                for (int k = l; k <= sw.n; ++k) s += sw.a(j, k) * sw.a(i, k);
+                for (int k = l; k <= sw.n; ++k) sw.a(j, k) += s * sw.rv1(k);
+            }
+            for (int k = l; k <= sw.n; ++k) sw.a(i, k) *= scale;
+        }
+    }
+    *scale_out = scale;
+    return g;
+}
+
+// Householder reduction to bidiagonal form: the diagonal in W, the
+// superdiagonal in rv1, the reflections left in a. 0, or 1 on Break.
+int svd_bidiagonalize(SvdWork& sw) {
+    double g = 0.0, scale = 0.0;
+    for (int i = 1; i <= sw.n; ++i) {
+        const int l = i + 1;
+        sw.rv1(i) = scale * g;
+        g = svd_reflect_column(sw, i, l, &scale);
+        sw.W(i) = scale * g;
+        g = svd_reflect_row(sw, i, l, &scale);
+        sw.anorm = std::max(sw.anorm, std::fabs(sw.W(i)) + std::fabs(sw.rv1(i)));
         if (g_interp.break_flag) return 1;
     }
+    return 0;
+}
+
+// V from the row reflections, last column first.
+void svd_right_vectors(SvdWork& sw) {
+    const int n = sw.n;
+    double g = 0.0;
+    int l = n;
     for (int i = n; i >= 1; --i) {
         if (i < n) {
             if (g != 0.0) {
-                for (int j = l; j <= n; ++j) V(j, i) = (a(i, j) / a(i, l)) / g;
+                for (int j = l; j <= n; ++j) sw.V(j, i) = (sw.a(i, j) / sw.a(i, l)) / g;
                 for (int j = l; j <= n; ++j) {
-                    s = 0.0;
-                    for (int k = l; k <= n; ++k) s += a(i, k) * V(k, j);
-                    for (int k = l; k <= n; ++k) V(k, j) += s * V(k, i);
+                    double s = 0.0;
+                    for (int k = l; k <= n; ++k) s += sw.a(i, k) * sw.V(k, j);
+                    for (int k = l; k <= n; ++k) sw.V(k, j) += s * sw.V(k, i);
                 }
             }
-            for (int j = l; j <= n; ++j) V(i, j) = V(j, i) = 0.0;
+            for (int j = l; j <= n; ++j) sw.V(i, j) = sw.V(j, i) = 0.0;
         }
-        V(i, i) = 1.0;
-        g = rv1(i);
+        sw.V(i, i) = 1.0;
+        g = sw.rv1(i);
         l = i;
     }
+}
+
+// U in place of a from the column reflections, last column first.
+void svd_left_vectors(SvdWork& sw) {
+    const int m = sw.m, n = sw.n;
     for (int i = std::min(m, n); i >= 1; --i) {
-        l = i + 1;
-        g = W(i);
-        for (int j = l; j <= n; ++j) a(i, j) = 0.0;
+        const int l = i + 1;
+        double g = sw.W(i);
+        for (int j = l; j <= n; ++j) sw.a(i, j) = 0.0;
         if (g != 0.0) {
             g = 1.0 / g;
             for (int j = l; j <= n; ++j) {
-                s = 0.0;
-                for (int k = l; k <= m; ++k) s += a(k, i) * a(k, j);
-                f = (s / a(i, i)) * g;
-                for (int k = i; k <= m; ++k) a(k, j) += f * a(k, i);
+                double s = 0.0;
+                for (int k = l; k <= m; ++k) s += sw.a(k, i) * sw.a(k, j);
+                const double f = (s / sw.a(i, i)) * g;
+                for (int k = i; k <= m; ++k) sw.a(k, j) += f * sw.a(k, i);
             }
-            for (int j = i; j <= m; ++j) a(j, i) *= g;
+            for (int j = i; j <= m; ++j) sw.a(j, i) *= g;
         } else {
-            for (int j = i; j <= m; ++j) a(j, i) = 0.0;
+            for (int j = i; j <= m; ++j) sw.a(j, i) = 0.0;
         }
-        ++a(i, i);
+        ++sw.a(i, i);
     }
+}
+
+// Where the bidiagonal splits above row k: l is the first row of the block
+// that ends at k, and cancel says that W(l - 1) (row nm) is negligible, so
+// that rv1(l) is to be cancelled before the block is swept.
+struct SvdSplit {
+    int l = 0;
+    int nm = 0;
+    bool cancel = true;
+};
+
+SvdSplit svd_split(SvdWork& sw, int k) {
+    SvdSplit sp;
+    for (sp.l = k; sp.l >= 1; --sp.l) {
+        sp.nm = sp.l - 1;
+        if (std::fabs(sw.rv1(sp.l)) + sw.anorm == sw.anorm) {
+            sp.cancel = false;
+            break;
+        }
+        if (std::fabs(sw.W(sp.nm)) + sw.anorm == sw.anorm) break;
+    }
+    return sp;
+}
+
+// Zeroes rv1 from l to k by rotations against row nm, whose diagonal
+// element is negligible.
+void svd_cancel(SvdWork& sw, const SvdSplit& sp, int k) {
+    double c = 0.0, s = 1.0, f, g, h;
+    for (int i = sp.l; i <= k; ++i) {
+        f = s * sw.rv1(i);
+        sw.rv1(i) = c * sw.rv1(i);
+        if (std::fabs(f) + sw.anorm == sw.anorm) break;
+        g = sw.W(i);
+        h = svd_hyp(f, g);
+        sw.W(i) = h;
+        h = 1.0 / h;
+        c = g * h;
+        s = -f * h;
+        svd_rotate([&sw](int r, int c2) -> double& { return sw.a(r, c2); }, sw.m, sp.nm, i, c, s);
+    }
+}
+
+// One implicit QR sweep over rows l to k, shifted by the eigenvalue of the
+// trailing 2 x 2 block nearer to its last element.
+void svd_qr_sweep(SvdWork& sw, int l, int k) {
+    double z = sw.W(k);
+    double x = sw.W(l);
+    const int nm = k - 1;
+    double y = sw.W(nm);
+    double g = sw.rv1(nm);
+    double h = sw.rv1(k);
+    double f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
+    g = svd_hyp(f, 1.0);
+    f = ((x - z) * (x + z) + h * ((y / (f + num_sign(g, f))) - h)) / x;
+    double c = 1.0, s = 1.0;
+    for (int j = l; j <= nm; ++j) {
+        const int i = j + 1;
+        g = sw.rv1(i);
+        y = sw.W(i);
+        h = s * g;
+        g = c * g;
+        z = svd_hyp(f, h);
+        sw.rv1(j) = z;
+        c = f / z;
+        s = h / z;
+        f = x * c + g * s;
+        g = g * c - x * s;
+        h = y * s;
+        y *= c;
+        svd_rotate([&sw](int r, int c2) -> double& { return sw.V(r, c2); }, sw.n, j, i, c, s);
+        z = svd_hyp(f, h);
+        sw.W(j) = z;
+        if (z != 0.0) {
+            z = 1.0 / z;
+            c = f * z;
+            s = h * z;
+        }
+        f = c * g + s * y;
+        x = c * y - s * g;
+        svd_rotate([&sw](int r, int c2) -> double& { return sw.a(r, c2); }, sw.m, j, i, c, s);
+    }
+    sw.rv1(l) = 0.0;
+    sw.rv1(k) = f;
+    sw.W(k) = x;
+}
+
+// Sweeps until rv1(k) vanishes, then makes W(k) non-negative (V's column k
+// changing sign with it). 0; 430 when MAX_ITERATIONS sweeps do not settle it.
+int svd_converge(SvdWork& sw, int k) {
+    for (int its = 1;; ++its) {
+        const SvdSplit sp = svd_split(sw, k);
+        if (sp.cancel) svd_cancel(sw, sp, k);
+        if (sp.l == k) {
+            const double z = sw.W(k);
+            if (z < 0.0) {
+                sw.W(k) = -z;
+                for (int j = 1; j <= sw.n; ++j) sw.V(j, k) = -sw.V(j, k);
+            }
+            return 0;
+        }
+        if (its == MAX_ITERATIONS) return 430;
+        svd_qr_sweep(sw, sp.l, k);
+    }
+}
+
+}  // namespace
+
+int num_svd(int m, int n, double* u, double* w, double* v) {
+    SvdWork sw{m, n, u, w, v, std::vector<double>(static_cast<size_t>(n) + 1, 0.0)};
+    if (int rc = svd_bidiagonalize(sw)) return rc;
+    svd_right_vectors(sw);
+    svd_left_vectors(sw);
+    // The bidiagonal form diagonalised from its last row up.
     for (int k = n; k >= 1; --k) {
         if (g_interp.break_flag) return 1;
-        for (int its = 1;; ++its) {
-            bool flag = true;
-            int nm = 0;
-            for (l = k; l >= 1; --l) {
-                nm = l - 1;
-                if (std::fabs(rv1(l)) + anorm == anorm) {
-                    flag = false;
-                    break;
-                }
-                if (std::fabs(W(nm)) + anorm == anorm) break;
-            }
-            if (flag) {
-                double c = 0.0;
-                s = 1.0;
-                for (int i = l; i <= k; ++i) {
-                    f = s * rv1(i);
-                    rv1(i) = c * rv1(i);
-                    if (std::fabs(f) + anorm == anorm) break;
-                    g = W(i);
-                    h = hyp(f, g);
-                    W(i) = h;
-                    h = 1.0 / h;
-                    c = g * h;
-                    s = -f * h;
-                    for (int j = 1; j <= m; ++j) {
-                        double y = a(j, nm), z = a(j, i);
-                        a(j, nm) = y * c + z * s;
-                        a(j, i) = z * c - y * s;
-                    }
-                }
-            }
-            double z = W(k);
-            if (l == k) {
-                if (z < 0.0) {
-                    W(k) = -z;
-                    for (int j = 1; j <= n; ++j) V(j, k) = -V(j, k);
-                }
-                break;
-            }
-            if (its == MAX_ITERATIONS) return 430;
-            double x = W(l);
-            nm = k - 1;
-            double y = W(nm);
-            g = rv1(nm);
-            h = rv1(k);
-            f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
-            g = hyp(f, 1.0);
-            f = ((x - z) * (x + z) + h * ((y / (f + num_sign(g, f))) - h)) / x;
-            double c = 1.0;
-            s = 1.0;
-            for (int j = l; j <= nm; ++j) {
-                int i = j + 1;
-                g = rv1(i);
-                y = W(i);
-                h = s * g;
-                g = c * g;
-                z = hyp(f, h);
-                rv1(j) = z;
-                c = f / z;
-                s = h / z;
-                f = x * c + g * s;
-                g = g * c - x * s;
-                h = y * s;
-                y *= c;
-                for (int jj = 1; jj <= n; ++jj) {
-                    x = V(jj, j);
-                    z = V(jj, i);
-                    V(jj, j) = x * c + z * s;
-                    V(jj, i) = z * c - x * s;
-                }
-                z = hyp(f, h);
-                W(j) = z;
-                if (z != 0.0) {
-                    z = 1.0 / z;
-                    c = f * z;
-                    s = h * z;
-                }
-                f = c * g + s * y;
-                x = c * y - s * g;
-                for (int jj = 1; jj <= m; ++jj) {
-                    y = a(jj, j);
-                    z = a(jj, i);
-                    a(jj, j) = y * c + z * s;
-                    a(jj, i) = z * c - y * s;
-                }
-            }
-            rv1(l) = 0.0;
-            rv1(k) = f;
-            W(k) = x;
-        }
+        if (int rc = svd_converge(sw, k)) return rc;
     }
     return 0;
 }

@@ -306,33 +306,54 @@ struct ReportLine {
     int end() { return out_newline(); }
 };
 
-int report(const Analysis& a, bool extended, bool tabulate, bool results) {
-    auto n = [&](int c) { return static_cast<double>(a.counts[c]); };
-    const double cr = n('\r'), lf = n('\n'), pairs = static_cast<double>(a.pairs);
-    double other_ctl = 0;
+double count_of(const Analysis& a, int c) { return static_cast<double>(a.counts[c]); }
+
+// The counts of the report's classes of bytes and lines.
+struct ByteClasses {
+    double cr = 0, lf = 0, pairs = 0;
+    double other_ctl = 0;   // control characters other than tab, LF and CR
+    double ext_ctl = 0;     // 128 to 159, and 255
+    double special = 0;     // printable ASCII other than letters, digits and the comma
+    double lnum = 0;        // lines, a last one without its end included
+    const char* format = "";
+};
+
+ByteClasses byte_classes(const Analysis& a) {
+    ByteClasses k;
+    k.cr = count_of(a, '\r');
+    k.lf = count_of(a, '\n');
+    k.pairs = static_cast<double>(a.pairs);
     for (int c = 1; c < 32; ++c)
-        if (c != 9 && c != 10 && c != 13) other_ctl += n(c);
-    const double ext_ctl = static_cast<double>(count_range(a, 128, 159) + a.counts[255]);
-    double special = 0;
+        if (c != 9 && c != 10 && c != 13) k.other_ctl += count_of(a, c);
+    k.ext_ctl = static_cast<double>(count_range(a, 128, 159) + a.counts[255]);
     for (int c = 33; c <= 126; ++c)
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ','))
-            special += n(c);
-    const char* format = file_format(a);
-    const double lnum = lf + cr - pairs + (a.size > 0 && !a.eol_at_eof ? 1 : 0);
+            k.special += count_of(a, c);
+    k.format = file_format(a);
+    k.lnum = k.lf + k.cr - k.pairs + (a.size > 0 && !a.eol_at_eof ? 1 : 0);
+    return k;
+}
 
+// A row of the report's left column: its label, its figure and the r()
+// scalar that the figure is posted as (none when null).
+struct ReportRow {
+    const char* label;
+    double value;
+    const char* name;
+};
+
+// The report's steps below return 0, or 1 when a newline reports a Break.
+
+// Line ends beside the shortest and longest line.
+int report_line_ends(const Analysis& a, const ByteClasses& k) {
     ReportLine r;
     r.label(3, "Line-end characters");
     r.label(46, "Line length (tab=1)");
     if (r.end()) return 1;
-    struct Row {
-        const char* label;
-        double value;
-        const char* name;
-    };
-    const Row left[] = {
-        {"\\r\\n         (DOS)", pairs, "DOS"},
-        {"\\r by itself (Mac)", cr - pairs, "Mac"},
-        {"\\n by itself (Unix)", lf - pairs, "Unix"},
+    const ReportRow left[] = {
+        {"\\r\\n         (DOS)", k.pairs, "DOS"},
+        {"\\r by itself (Mac)", k.cr - k.pairs, "Mac"},
+        {"\\n by itself (Unix)", k.lf - k.pairs, "Unix"},
     };
     for (int i = 0; i < 3; ++i) {
         r = ReportLine();
@@ -347,14 +368,20 @@ int report(const Analysis& a, bool extended, bool tabulate, bool results) {
         }
         if (r.end()) return 1;
     }
-    r = ReportLine();
+    return 0;
+}
+
+// Blanks, tabs and commas beside the number of lines and the end of the
+// file.
+int report_separators(const Analysis& a, const ByteClasses& k) {
+    ReportLine r;
     r.label(3, "Space/separator characters");
     r.label(46, "Number of lines");
-    r.figure(65, lnum, "lnum");
+    r.figure(65, k.lnum, "lnum");
     if (r.end()) return 1;
     r = ReportLine();
     r.label(5, "[blank]");
-    r.figure(27, n(' '), "blank");
+    r.figure(27, count_of(a, ' '), "blank");
     r.label(48, "EOL at EOF?");
     r.at(a.eol_at_eof ? 77 : 78);
     out_styled(STYLE_RESULT, a.eol_at_eof ? "yes" : "no");
@@ -362,23 +389,27 @@ int report(const Analysis& a, bool extended, bool tabulate, bool results) {
     if (r.end()) return 1;
     r = ReportLine();
     r.label(5, "[tab]");
-    r.figure(27, n('\t'), "tab");
+    r.figure(27, count_of(a, '\t'), "tab");
     if (r.end()) return 1;
     r = ReportLine();
     r.label(5, "[comma] (,)");
-    r.figure(27, n(','), "comma");
+    r.figure(27, count_of(a, ','), "comma");
     r.label(46, "Length of first 5 lines");
-    if (r.end()) return 1;
-    r = ReportLine();
+    return r.end() ? 1 : 0;
+}
+
+// Control characters beside the lengths of the first five lines.
+int report_controls(const Analysis& a, const ByteClasses& k) {
+    ReportLine r;
     r.label(3, "Control characters");
     r.label(48, "Line 1");
     r.figure(65, static_cast<double>(a.first5[0]), "l1");
     if (r.end()) return 1;
-    const Row ctl[] = {
-        {"binary 0", n(0), nullptr},
-        {"CTL excl. \\r, \\n, \\t", other_ctl, nullptr},
-        {"DEL", n(127), nullptr},
-        {"Extended (128-159,255)", ext_ctl, nullptr},
+    const ReportRow ctl[] = {
+        {"binary 0", count_of(a, 0), nullptr},
+        {"CTL excl. \\r, \\n, \\t", k.other_ctl, nullptr},
+        {"DEL", count_of(a, 127), nullptr},
+        {"Extended (128-159,255)", k.ext_ctl, nullptr},
     };
     static const char* const line_names[] = {"l2", "l3", "l4", "l5"};
     for (int i = 0; i < 4; ++i) {
@@ -391,15 +422,20 @@ int report(const Analysis& a, bool extended, bool tabulate, bool results) {
         r.figure(65, static_cast<double>(a.first5[i + 1]), line_names[i]);
         if (r.end()) return 1;
     }
-    res_post_r_scalar("ctl", n(0) + other_ctl + n(127) + ext_ctl);
-    r = ReportLine();
+    res_post_r_scalar("ctl", count_of(a, 0) + k.other_ctl + count_of(a, 127) + k.ext_ctl);
+    return 0;
+}
+
+// Printable characters beside the file's format, and the total.
+int report_printable(const Analysis& a, const ByteClasses& k) {
+    ReportLine r;
     r.label(3, "ASCII printable");
     if (r.end()) return 1;
-    const Row printable[] = {
+    const ReportRow printable[] = {
         {"A-Z", static_cast<double>(count_range(a, 'A', 'Z')), "uc"},
         {"a-z", static_cast<double>(count_range(a, 'a', 'z')), "lc"},
         {"0-9", static_cast<double>(count_range(a, '0', '9')), "digit"},
-        {"Special (!@#$ etc.)", special, "special"},
+        {"Special (!@#$ etc.)", k.special, "special"},
         {"Extended (160-254)", static_cast<double>(count_range(a, 160, 254)), "extended"},
     };
     for (int i = 0; i < 5; ++i) {
@@ -408,9 +444,9 @@ int report(const Analysis& a, bool extended, bool tabulate, bool results) {
         r.figure(27, printable[i].value, printable[i].name);
         if (i == 1) {
             r.label(46, "File format      ");
-            r.at(80 - static_cast<int>(std::strlen(format)));
-            out_styled(STYLE_RESULT, format);
-            res_post_r_macro("format", format);
+            r.at(80 - static_cast<int>(std::strlen(k.format)));
+            out_styled(STYLE_RESULT, k.format);
+            res_post_r_macro("format", k.format);
         }
         if (r.end()) return 1;
     }
@@ -421,9 +457,11 @@ int report(const Analysis& a, bool extended, bool tabulate, bool results) {
     r = ReportLine();
     r.label(3, "Total");
     r.figure(27, static_cast<double>(a.size), "filesize");
-    if (r.end()) return 1;
+    return r.end() ? 1 : 0;
+}
 
-    // The bytes that occur, by name.
+// The bytes that occur, by name, wrapped within 78 columns.
+int report_observed(const Analysis& a, bool extended) {
     if (out_newline()) return 1;
     out_styled(STYLE_TEXT, "  Observed were:");
     int col = 79;
@@ -438,41 +476,53 @@ int report(const Analysis& a, bool extended, bool tabulate, bool results) {
         out_styled(STYLE_RESULT, (" " + name).c_str());
         col += 1 + static_cast<int>(name.size());
     }
-    if (out_newline()) return 1;
+    return out_newline() ? 1 : 0;
+}
 
-    if (tabulate) {
-        OutStyleGuard style(STYLE_TEXT);
-        if (out_newline()) return 1;
-        out_text("  Tabulation (character not listed if unobserved):\n");
-        out_text("     Dec Hex  Char        Frequency\n");
-        out_spaces(5);
-        out_repeat_char('-', 30);
-        if (out_newline()) return 1;
-        for (int c = 0; c < 256; ++c) {
-            if (!a.counts[c]) continue;
-            out_styled_printf(STYLE_TEXT, "     %03d  %02x  %-5s ", c, c, byte_name(c, extended).c_str());
-            g_out.style = STYLE_RESULT;
-            out_print_num(COUNT_FMT, n(c));
-            if (out_newline()) return 1;
-        }
-        g_out.style = STYLE_TEXT;
-        out_spaces(5);
-        out_repeat_char('-', 30);
-        out_newline();
-        out_spaces(5);
-        out_text("Total");
-        out_spaces(10);
+// The frequency of each byte that occurs, and their total.
+int report_tabulation(const Analysis& a, bool extended) {
+    OutStyleGuard style(STYLE_TEXT);
+    if (out_newline()) return 1;
+    out_text("  Tabulation (character not listed if unobserved):\n");
+    out_text("     Dec Hex  Char        Frequency\n");
+    out_spaces(5);
+    out_repeat_char('-', 30);
+    if (out_newline()) return 1;
+    for (int c = 0; c < 256; ++c) {
+        if (!a.counts[c]) continue;
+        out_styled_printf(STYLE_TEXT, "     %03d  %02x  %-5s ", c, c, byte_name(c, extended).c_str());
         g_out.style = STYLE_RESULT;
-        out_print_num(COUNT_FMT, static_cast<double>(a.size));
+        out_print_num(COUNT_FMT, count_of(a, c));
         if (out_newline()) return 1;
     }
-    if (results) {
-        for (int c = 0; c < 256; ++c) {
-            char name[8];
-            std::snprintf(name, sizeof name, "c%d", c);
-            res_post_r_scalar(name, n(c));
-        }
+    g_out.style = STYLE_TEXT;
+    out_spaces(5);
+    out_repeat_char('-', 30);
+    out_newline();
+    out_spaces(5);
+    out_text("Total");
+    out_spaces(10);
+    g_out.style = STYLE_RESULT;
+    out_print_num(COUNT_FMT, static_cast<double>(a.size));
+    return out_newline() ? 1 : 0;
+}
+
+// r(c0) to r(c255): the count of each byte value.
+void post_byte_counts(const Analysis& a) {
+    for (int c = 0; c < 256; ++c) {
+        char name[8];
+        std::snprintf(name, sizeof name, "c%d", c);
+        res_post_r_scalar(name, count_of(a, c));
     }
+}
+
+int report(const Analysis& a, bool extended, bool tabulate, bool results) {
+    const ByteClasses k = byte_classes(a);
+    if (report_line_ends(a, k) || report_separators(a, k) || report_controls(a, k) || report_printable(a, k) ||
+        report_observed(a, extended))
+        return 1;
+    if (tabulate && report_tabulation(a, extended)) return 1;
+    if (results) post_byte_counts(a);
     return 0;
 }
 

@@ -85,96 +85,151 @@ struct Obs {
     long subject;
 };
 
-}  // namespace
-
-int est_anova_repeated(AnovaContext* ctx, const AnovaOptions& opt, const AnovaSample& sample) {
-    const int q = opt.nrepeated;
-    std::vector<int> rep(opt.repeated, opt.repeated + q);
-
-    // The between-subjects error term.
-    int bse = -1;
-    if (opt.bse_term >= 0) {
-        bse = est_anova_term_at(ctx, opt.bse_term);
-    } else {
-        std::vector<int> want;
-        for (int s = 0; s < ctx->nvars; ++s)
-            if (ctx->kinds[s] == ANOVA_CATEGORICAL && !has(rep, ctx->vars[s])) want.push_back(ctx->vars[s]);
-        want = sorted_unique(want);
-        if (static_cast<int>(want.size()) <= ANOVA_TERM_MAX_VARS)
-            for (int p = est_anova_term_next(ctx, -1); p >= 0 && bse < 0; p = est_anova_term_next(ctx, p))
-                if (sorted_unique(term_vars(ctx, p)) == want) bse = p;
-    }
-    if (bse < 0) return err_report(ERR_NO_BSE);
+// The repeated-measures design of one fit: the repeated variables, the
+// between-subjects error term and its lowest variable, and the sample's
+// observations ordered by group, subject and the repeated variables.
+struct RepDesign {
+    std::vector<int> rep;
+    int bse = -1;             // the error term's position
     int df_bse = 0;
-    if (int rc = est_anova_term_df(ctx, bse, &df_bse)) return rc;
-    const int n_bse = AnovaTermRef{ctx, bse}.ncells();
-    const std::vector<int> bvars = term_vars(ctx, bse);
-    const int unit = opt.bseunit > 0 ? opt.bseunit : bvars[0];
-    std::vector<int> others;
-    for (int v : bvars)
-        if (v != unit) others.push_back(v);
-
+    int n_bse = 0;            // its levels
+    int unit = 0;             // the lowest between-subjects variable
+    std::vector<int> gvars;   // the variables whose values form the groups
     std::vector<Obs> list;
-    for (size_t k = 0; k < sample.obs.size(); ++k) list.push_back({sample.obs[k], sample.weight[k], 0, 0});
-    auto val = [](int v, int i) { return dat_get_num(v, i); };
-    // Groups of units.
-    const std::vector<int> gvars = opt.grouping > 0 ? std::vector<int>{opt.grouping} : others;
-    std::stable_sort(list.begin(), list.end(), [&](const Obs& a, const Obs& b) {
-        for (int v : gvars)
-            if (val(v, a.i) != val(v, b.i)) return val(v, a.i) < val(v, b.i);
-        return val(unit, a.i) < val(unit, b.i);
+    int m = 0;                // the measurements of the largest subject
+};
+
+// The within-group covariance of the m measurements, pooled over groups.
+struct RepCovariance {
+    std::vector<double> s;   // m x m
+    bool available = false;  // whether the pooled degrees of freedom are positive
+    // The list position of the first subject measured m times; the list's
+    // size when none is.
+    size_t first_full = 0;
+};
+
+// The box, Greenhouse-Geisser and Huynh-Feldt epsilons of each combination
+// of repeated variables (bit b of the combination number for variable b),
+// -1 for a combination that no term involves.
+struct RepEpsilons {
+    std::vector<double> gg = std::vector<double>(MAX_COMBOS, -1.0);
+    std::vector<double> hf = std::vector<double>(MAX_COMBOS, -1.0);
+    std::vector<double> box = std::vector<double>(MAX_COMBOS, -1.0);
+};
+
+// The between-subjects error term: the one given by bse(), else the term
+// of exactly the categorical variables that are not repeated; -1 when none.
+int find_bse(AnovaContext* ctx, const AnovaOptions& opt, const std::vector<int>& rep) {
+    if (opt.bse_term >= 0) return est_anova_term_at(ctx, opt.bse_term);
+    std::vector<int> want;
+    for (int s = 0; s < ctx->nvars; ++s)
+        if (ctx->kinds[s] == ANOVA_CATEGORICAL && !has(rep, ctx->vars[s])) want.push_back(ctx->vars[s]);
+    want = sorted_unique(want);
+    int bse = -1;
+    if (static_cast<int>(want.size()) <= ANOVA_TERM_MAX_VARS)
+        for (int p = est_anova_term_next(ctx, -1); p >= 0 && bse < 0; p = est_anova_term_next(ctx, p))
+            if (sorted_unique(term_vars(ctx, p)) == want) bse = p;
+    return bse;
+}
+
+// Sorts the observations by group, then unit, and numbers the groups from 1.
+void number_groups(RepDesign& d) {
+    const int unit = d.unit;
+    std::stable_sort(d.list.begin(), d.list.end(), [&](const Obs& a, const Obs& b) {
+        for (int v : d.gvars)
+            if (dat_get_num(v, a.i) != dat_get_num(v, b.i)) return dat_get_num(v, a.i) < dat_get_num(v, b.i);
+        return dat_get_num(unit, a.i) < dat_get_num(unit, b.i);
     });
     long group = 0;
-    for (size_t k = 0; k < list.size(); ++k) {
+    for (size_t k = 0; k < d.list.size(); ++k) {
         bool change = k == 0;
-        for (int v : gvars) change = change || val(v, list[k].i) != val(v, list[k - 1].i);
+        for (int v : d.gvars) change = change || dat_get_num(v, d.list[k].i) != dat_get_num(v, d.list[k - 1].i);
         if (change) ++group;
-        list[k].group = group;
+        d.list[k].group = group;
     }
-    // Subjects: a group and a unit.
-    std::stable_sort(list.begin(), list.end(), [&](const Obs& a, const Obs& b) {
+}
+
+// Sorts each group's observations by unit and the repeated variables,
+// numbers the subjects (a group and a unit) from 1 and finds the largest
+// subject. 0, or the error of a subject measured twice at the same values.
+int number_subjects(RepDesign& d) {
+    const int unit = d.unit;
+    std::stable_sort(d.list.begin(), d.list.end(), [&](const Obs& a, const Obs& b) {
         if (a.group != b.group) return a.group < b.group;
-        if (val(unit, a.i) != val(unit, b.i)) return val(unit, a.i) < val(unit, b.i);
-        for (int v : rep)
-            if (val(v, a.i) != val(v, b.i)) return val(v, a.i) < val(v, b.i);
+        if (dat_get_num(unit, a.i) != dat_get_num(unit, b.i)) return dat_get_num(unit, a.i) < dat_get_num(unit, b.i);
+        for (int v : d.rep)
+            if (dat_get_num(v, a.i) != dat_get_num(v, b.i)) return dat_get_num(v, a.i) < dat_get_num(v, b.i);
         return false;
     });
     long subject = 0;
-    int m = 0, run = 0;
-    for (size_t k = 0; k < list.size(); ++k) {
-        const bool change = k == 0 || list[k].group != list[k - 1].group || val(unit, list[k].i) != val(unit, list[k - 1].i);
+    int run = 0;
+    for (size_t k = 0; k < d.list.size(); ++k) {
+        Obs& o = d.list[k];
+        const bool change =
+            k == 0 || o.group != d.list[k - 1].group || dat_get_num(unit, o.i) != dat_get_num(unit, d.list[k - 1].i);
         if (change) {
             ++subject;
             run = 0;
         }
         ++run;
-        list[k].subject = subject;
+        o.subject = subject;
         if (run >= 3) {
             bool same = true;
-            for (int v : rep) same = same && val(v, list[k].i) == val(v, list[k - 1].i);
+            for (int v : d.rep) same = same && dat_get_num(v, o.i) == dat_get_num(v, d.list[k - 1].i);
             if (same) return err_report(ERR_NO_BSEUNIT);
         }
-        m = std::max(m, run);
+        d.m = std::max(d.m, run);
     }
-    const int ms = mat_matsize();
-    if (m >= ms) return 9131;
+    return 0;
+}
 
-    // Pooled covariance of the repeated measurements within groups.
-    std::vector<double> s(static_cast<size_t>(m) * m, 0.0), sum(static_cast<size_t>(m), 0.0), u(static_cast<size_t>(m));
+// The design: the error term, its unit and the ordered observations. 0 or
+// the error.
+int rep_design(AnovaContext* ctx, const AnovaOptions& opt, const AnovaSample& sample, RepDesign* d) {
+    d->rep.assign(opt.repeated, opt.repeated + opt.nrepeated);
+    d->bse = find_bse(ctx, opt, d->rep);
+    if (d->bse < 0) return err_report(ERR_NO_BSE);
+    if (int rc = est_anova_term_df(ctx, d->bse, &d->df_bse)) return rc;
+    d->n_bse = AnovaTermRef{ctx, d->bse}.ncells();
+    const std::vector<int> bvars = term_vars(ctx, d->bse);
+    d->unit = opt.bseunit > 0 ? opt.bseunit : bvars[0];
+    if (opt.grouping > 0) {
+        d->gvars = {opt.grouping};
+    } else {
+        for (int v : bvars)
+            if (v != d->unit) d->gvars.push_back(v);
+    }
+    d->list.reserve(sample.obs.size());
+    for (size_t k = 0; k < sample.obs.size(); ++k) d->list.push_back({sample.obs[k], sample.weight[k], 0, 0});
+    number_groups(*d);
+    if (int rc = number_subjects(*d)) return rc;
+    if (d->m >= mat_matsize()) return 9131;
+    return 0;
+}
+
+// Sums the cross products of the subjects measured m times, less each
+// group's mean products, over the pooled degrees of freedom. 0, or 407 when
+// a subject's weights differ.
+int pooled_covariance(int depvar, const RepDesign& d, RepCovariance* cov) {
+    const int m = d.m;
+    const std::vector<Obs>& list = d.list;
+    std::vector<double>& s = cov->s;
+    s.assign(static_cast<size_t>(m) * m, 0.0);
+    std::vector<double> sum(static_cast<size_t>(m), 0.0), u(static_cast<size_t>(m));
     double wsum = 0, pooled_df = 0;
-    size_t first_full = list.size();
+    cov->first_full = list.size();
     for (size_t k = 0; k < list.size();) {
         size_t e = k;
         while (e < list.size() && list[e].subject == list[k].subject) ++e;
         if (static_cast<int>(e - k) == m) {
-            if (first_full == list.size()) first_full = k;
+            if (cov->first_full == list.size()) cov->first_full = k;
             const double w = list[k].w;
             for (size_t j = k; j < e; ++j)
                 if (list[j].w != w) {
                     out_styled(STYLE_ERROR, "weights not constant for same observation across repeated variables\n");
                     return 407;
                 }
-            for (int j = 0; j < m; ++j) u[j] = w * val(ctx->depvar, list[k + j].i);
+            for (int j = 0; j < m; ++j) u[j] = w * dat_get_num(depvar, list[k + j].i);
             for (int a = 0; a < m; ++a) {
                 sum[a] += u[a];
                 for (int b = 0; b < m; ++b) s[static_cast<size_t>(a) * m + b] += u[a] * u[b];
@@ -193,114 +248,157 @@ int est_anova_repeated(AnovaContext* ctx, const AnovaOptions& opt, const AnovaSa
         }
         k = e;
     }
-    const bool available = pooled_df > 0;
-    if (available)
+    cov->available = pooled_df > 0;
+    if (cov->available)
         for (double& x : s) x /= pooled_df;
-    {
-        char internal[MAT_INTERNAL_BUF];
-        mat_internal_name(internal, "Srep", 'e');
-        MatHandle h;
-        MatTypeGuard type;
-        const int rc = mat_create_named(&h, internal, MAT_FULL, m, m);
-        if (!rc)
-            for (int a = 0; a < m; ++a)
-                for (int b = 0; b < m; ++b) mat_set_elem(&h, a, b, available ? s[static_cast<size_t>(a) * m + b] : MISSING);
-        if (rc) return rc;
-    }
+    return 0;
+}
 
-    // The combinations of repeated variables.
+// Saves the pooled covariance as e(Srep), missing when not available.
+int store_srep(const RepCovariance& cov, int m) {
+    char internal[MAT_INTERNAL_BUF];
+    mat_internal_name(internal, "Srep", 'e');
+    MatHandle h;
+    MatTypeGuard type;
+    const int rc = mat_create_named(&h, internal, MAT_FULL, m, m);
+    if (!rc)
+        for (int a = 0; a < m; ++a)
+            for (int b = 0; b < m; ++b)
+                mat_set_elem(&h, a, b, cov.available ? cov.s[static_cast<size_t>(a) * m + b] : MISSING);
+    return rc;
+}
+
+// The term made of exactly the variables in "in", provided that some term
+// other than an error-only one holds all of "in" and none of "out"; -1
+// otherwise.
+int combo_term(AnovaContext* ctx, const std::vector<int>& in, const std::vector<int>& out) {
+    const std::vector<int> in_sorted = sorted_unique(in);
+    bool involved = false;
+    int own = -1;
+    for (int p = est_anova_term_next(ctx, -1); p >= 0; p = est_anova_term_next(ctx, p)) {
+        const std::vector<int> tv = sorted_unique(term_vars(ctx, p));
+        bool all = true, none = true;
+        for (int v : in) all = all && has(tv, v);
+        for (int v : out) none = none && !has(tv, v);
+        if (all && none && AnovaTermRef{ctx, p}.error_link() != ANOVA_LINK_ERROR_ONLY) involved = true;
+        if (tv == in_sorted && own < 0) own = p;
+    }
+    return involved ? own : -1;
+}
+
+// The orthonormal contrasts of a combination over the m positions of the
+// first subject measured m times: the products of each variable's Helmert
+// contrasts, each row scaled to length 1.
+std::vector<std::vector<double>> combo_contrasts(const RepDesign& d, const std::vector<int>& in, size_t first) {
+    const int m = d.m;
+    std::vector<std::vector<double>> rows;
+    for (size_t b = 0; b < in.size(); ++b) {
+        std::vector<double> values;
+        for (int j = 0; j < m; ++j) values.push_back(dat_get_num(in[b], d.list[first + j].i));
+        const auto con = helmert(values);
+        if (b == 0) {
+            rows = con;
+            continue;
+        }
+        std::vector<std::vector<double>> prod;
+        for (const auto& r1 : rows)
+            for (const auto& r2 : con) {
+                std::vector<double> r(static_cast<size_t>(m));
+                for (int j = 0; j < m; ++j) r[j] = r1[j] * r2[j];
+                prod.push_back(std::move(r));
+            }
+        rows = std::move(prod);
+    }
+    for (auto& r : rows) {
+        double len = 0;
+        for (double x : r) len += x * x;
+        len = std::sqrt(len);
+        if (len > 0)
+            for (double& x : r) x /= len;
+    }
+    return rows;
+}
+
+// The Greenhouse-Geisser and Huynh-Feldt epsilons from the contrasts'
+// covariance C S C', given the box epsilon bx; missing when out of range.
+void combo_epsilons(const RepDesign& d, const RepCovariance& cov, const std::vector<std::vector<double>>& rows,
+                    double bx, double* gg, double* hf) {
+    const int m = d.m;
+    const int p = static_cast<int>(rows.size());
+    if (p == 0) return;
+    std::vector<double> a(static_cast<size_t>(p) * p, 0.0);
+    for (int i = 0; i < p; ++i)
+        for (int j = 0; j < p; ++j) {
+            double t = 0;
+            for (int x = 0; x < m; ++x)
+                for (int y = 0; y < m; ++y) t += rows[i][x] * cov.s[static_cast<size_t>(x) * m + y] * rows[j][y];
+            a[static_cast<size_t>(i) * p + j] = t;
+        }
+    double tr = 0, sq = 0;
+    for (int i = 0; i < p; ++i) tr += a[static_cast<size_t>(i) * p + i];
+    for (double x : a) sq += x * x;
+    double g = sq > 0 ? tr * tr / (p * sq) : MISSING;
+    if (!is_missing(g) && (g > 1 || (!is_missing(bx) && g < bx))) g = MISSING;
+    double h = MISSING;
+    if (!is_missing(g)) {
+        const double den = p * (d.df_bse - p * g);
+        h = den != 0 ? (d.n_bse * p * g - 2) / den : MISSING;
+        if (!is_missing(h) && h <= 0) h = MISSING;
+    }
+    *gg = g;
+    *hf = h;
+}
+
+// Posts e(repvar#), e(box#), e(gg#) and e(hf#) of the posted'th combination.
+int post_combo(int posted, const std::vector<int>& in, double bx, double g, double h) {
+    std::string names;
+    for (int v : in) names += (names.empty() ? "" : " ") + std::string(var_name(v));
+    const std::string n = std::to_string(posted);
+    if (int rc = res_post_e_macro(("repvar" + n).c_str(), names.c_str())) return rc;
+    if (int rc = res_post_e_scalar(("box" + n).c_str(), bx)) return rc;
+    if (int rc = res_post_e_scalar(("gg" + n).c_str(), g)) return rc;
+    return res_post_e_scalar(("hf" + n).c_str(), h);
+}
+
+// The epsilons of every combination of repeated variables that a term
+// involves, each posted as it is found.
+int all_epsilons(AnovaContext* ctx, const RepDesign& d, const RepCovariance& cov, RepEpsilons* eps) {
+    const int q = static_cast<int>(d.rep.size());
     const int ncombo = (1 << q) - 1;
-    std::vector<double> gg(MAX_COMBOS, -1.0), hf(MAX_COMBOS, -1.0), box(MAX_COMBOS, -1.0);
     int posted = 0;
-    std::string repvars;
-    for (int v : rep) repvars += (repvars.empty() ? "" : " ") + std::string(var_name(v));
     for (int c = 1; c <= ncombo; ++c) {
         std::vector<int> in, out;
-        for (int b = 0; b < q; ++b) (c & (1 << b) ? in : out).push_back(rep[b]);
-        const std::vector<int> in_sorted = sorted_unique(in);
-        bool involved = false;
-        int own = -1;
-        for (int p = est_anova_term_next(ctx, -1); p >= 0; p = est_anova_term_next(ctx, p)) {
-            const std::vector<int> tv = sorted_unique(term_vars(ctx, p));
-            bool all = true, none = true;
-            for (int v : in) all = all && has(tv, v);
-            for (int v : out) none = none && !has(tv, v);
-            if (all && none && AnovaTermRef{ctx, p}.error_link() != ANOVA_LINK_ERROR_ONLY) involved = true;
-            if (tv == in_sorted && own < 0) own = p;
-        }
-        if (!involved || own < 0) continue;
+        for (int b = 0; b < q; ++b) (c & (1 << b) ? in : out).push_back(d.rep[b]);
+        const int own = combo_term(ctx, in, out);
+        if (own < 0) continue;
         int df_c = 0;
         if (int rc = est_anova_term_df(ctx, own, &df_c)) return rc;
-        double bx = df_c >= 1 ? 1.0 / df_c : MISSING, g = MISSING, h = MISSING;
-        if (available && first_full < list.size()) {
-            // Contrasts over the positions of the first complete subject.
-            std::vector<std::vector<double>> rows;
-            for (size_t b = 0; b < in.size(); ++b) {
-                std::vector<double> values;
-                for (int j = 0; j < m; ++j) values.push_back(val(in[b], list[first_full + j].i));
-                const auto con = helmert(values);
-                if (b == 0) {
-                    rows = con;
-                    continue;
-                }
-                std::vector<std::vector<double>> prod;
-                for (const auto& r1 : rows)
-                    for (const auto& r2 : con) {
-                        std::vector<double> r(static_cast<size_t>(m));
-                        for (int j = 0; j < m; ++j) r[j] = r1[j] * r2[j];
-                        prod.push_back(std::move(r));
-                    }
-                rows = std::move(prod);
-            }
-            for (auto& r : rows) {
-                double len = 0;
-                for (double x : r) len += x * x;
-                len = std::sqrt(len);
-                if (len > 0)
-                    for (double& x : r) x /= len;
-            }
-            const int p = static_cast<int>(rows.size());
-            if (p > 0) {
-                std::vector<double> a(static_cast<size_t>(p) * p, 0.0);
-                for (int i = 0; i < p; ++i)
-                    for (int j = 0; j < p; ++j) {
-                        double t = 0;
-                        for (int x = 0; x < m; ++x)
-                            for (int y = 0; y < m; ++y) t += rows[i][x] * s[static_cast<size_t>(x) * m + y] * rows[j][y];
-                        a[static_cast<size_t>(i) * p + j] = t;
-                    }
-                double tr = 0, sq = 0;
-                for (int i = 0; i < p; ++i) tr += a[static_cast<size_t>(i) * p + i];
-                for (double x : a) sq += x * x;
-                g = sq > 0 ? tr * tr / (p * sq) : MISSING;
-                if (!is_missing(g) && (g > 1 || (!is_missing(bx) && g < bx))) g = MISSING;
-                if (!is_missing(g)) {
-                    const double den = p * (df_bse - p * g);
-                    h = den != 0 ? (n_bse * p * g - 2) / den : MISSING;
-                    if (!is_missing(h) && h <= 0) h = MISSING;
-                }
-            }
-        }
-        gg[c - 1] = g;
-        hf[c - 1] = h;
-        box[c - 1] = bx;
+        const double bx = df_c >= 1 ? 1.0 / df_c : MISSING;
+        double g = MISSING, h = MISSING;
+        if (cov.available && cov.first_full < d.list.size())
+            combo_epsilons(d, cov, combo_contrasts(d, in, cov.first_full), bx, &g, &h);
+        eps->gg[c - 1] = g;
+        eps->hf[c - 1] = h;
+        eps->box[c - 1] = bx;
         ++posted;
-        std::string names;
-        for (int v : in) names += (names.empty() ? "" : " ") + std::string(var_name(v));
-        const std::string n = std::to_string(posted);
-        if (int rc = res_post_e_macro(("repvar" + n).c_str(), names.c_str())) return rc;
-        if (int rc = res_post_e_scalar(("box" + n).c_str(), bx)) return rc;
-        if (int rc = res_post_e_scalar(("gg" + n).c_str(), g)) return rc;
-        if (int rc = res_post_e_scalar(("hf" + n).c_str(), h)) return rc;
+        if (int rc = post_combo(posted, in, bx, g, h)) return rc;
     }
+    return 0;
+}
 
-    std::vector<int16_t> repv(rep.begin(), rep.end());
-    const int32_t beto = bse;
-    const std::string subv = var_name(unit);
+// Keeps what the replay reads (the repeated variables, the epsilons, the
+// unit's name, the error term and the grouping variable's name) and posts
+// e(repvars), e(N_bse) and e(df_bse).
+int save_repeated(const RepDesign& d, const RepEpsilons& eps, const AnovaOptions& opt) {
+    const int q = static_cast<int>(d.rep.size());
+    const int ncombo = (1 << q) - 1;
+    std::vector<int16_t> repv(d.rep.begin(), d.rep.end());
+    const int32_t beto = d.bse;
+    const std::string subv = var_name(d.unit);
     if (!mem_obj_create("repeated", OBJ_EST, 2 * q, repv.data(), 2 * q) ||
-        !mem_obj_create("gg", OBJ_EST, ncombo, gg.data(), 8 * MAX_COMBOS) ||
-        !mem_obj_create("hf", OBJ_EST, ncombo, hf.data(), 8 * MAX_COMBOS) ||
-        !mem_obj_create("box", OBJ_EST, ncombo, box.data(), 8 * MAX_COMBOS) ||
+        !mem_obj_create("gg", OBJ_EST, ncombo, eps.gg.data(), 8 * MAX_COMBOS) ||
+        !mem_obj_create("hf", OBJ_EST, ncombo, eps.hf.data(), 8 * MAX_COMBOS) ||
+        !mem_obj_create("box", OBJ_EST, ncombo, eps.box.data(), 8 * MAX_COMBOS) ||
         !mem_obj_create("subv", OBJ_EST, 0, subv.c_str(), static_cast<int>(subv.size()) + 1) ||
         !mem_obj_create("beto", OBJ_EST, 0, &beto, 4))
         return ERR_HEAP_FULL;
@@ -308,17 +406,52 @@ int est_anova_repeated(AnovaContext* ctx, const AnovaOptions& opt, const AnovaSa
         const std::string g = var_name(opt.grouping);
         if (!mem_obj_create("gpvnm", OBJ_EST, 0, g.c_str(), static_cast<int>(g.size()) + 1)) return ERR_HEAP_FULL;
     }
+    std::string repvars;
+    for (int v : d.rep) repvars += (repvars.empty() ? "" : " ") + std::string(var_name(v));
     if (int rc = res_post_e_macro("repvars", repvars.c_str())) return rc;
-    if (int rc = res_post_e_scalar("N_bse", n_bse)) return rc;
-    return res_post_e_scalar("df_bse", df_bse);
+    if (int rc = res_post_e_scalar("N_bse", d.n_bse)) return rc;
+    return res_post_e_scalar("df_bse", d.df_bse);
+}
+
+}  // namespace
+
+int est_anova_repeated(AnovaContext* ctx, const AnovaOptions& opt, const AnovaSample& sample) {
+    RepDesign d;
+    if (int rc = rep_design(ctx, opt, sample, &d)) return rc;
+    RepCovariance cov;
+    if (int rc = pooled_covariance(ctx->depvar, d, &cov)) return rc;
+    if (int rc = store_srep(cov, d.m)) return rc;
+    RepEpsilons eps;
+    if (int rc = all_epsilons(ctx, d, cov, &eps)) return rc;
+    return save_repeated(d, eps, opt);
 }
 
 namespace {
 
+// What the replay reads back of the fit: the repeated variables, the
+// epsilons of each combination, the name of the error term's lowest
+// variable and the error term's position.
 struct RepState {
     std::vector<int> rep;
     std::vector<double> gg, hf, box;
     int ncombo = 0;
+    char subv[16] = {};
+    int32_t beto = 0;
+};
+
+// The epsilons that one combination's table uses.
+struct RepEps {
+    double hf;
+    double gg;
+    double box;
+};
+
+// Every term's label, sum of squares, degrees of freedom and F, in the
+// order of the terms.
+struct TermSums {
+    std::vector<std::vector<std::string>> labels;
+    std::vector<double> ss, f;
+    std::vector<int> df;
 };
 
 bool read_doubles(const char* name, std::vector<double>* out, int* count) {
@@ -327,6 +460,65 @@ bool read_doubles(const char* name, std::vector<double>* out, int* count) {
     out->assign(MAX_COMBOS, 0.0);
     mem_obj_read(o, 0, out->data(), 8 * MAX_COMBOS);
     return true;
+}
+
+// Reads what the fit kept; 0, or 9120 to 9123 for a missing or damaged part.
+int read_rep_state(RepState* st) {
+    int word = 0;
+    HeapObject* ro = mem_obj_find("repeated", OBJ_EST, &word);
+    if (!ro) return 9120;
+    const int q = word / 2;
+    for (int i = 0; i < q; ++i) {
+        int16_t v;
+        mem_obj_read(ro, 2 * i, &v, 2);
+        st->rep.push_back(v);
+    }
+    if (!read_doubles("gg", &st->gg, &st->ncombo) || !read_doubles("hf", &st->hf, &word) ||
+        !read_doubles("box", &st->box, &word))
+        return 9121;
+    if (st->ncombo > MAX_COMBOS) return 9122;
+    HeapObject* so = mem_obj_find("subv", OBJ_EST, nullptr);
+    HeapObject* bo = mem_obj_find("beto", OBJ_EST, nullptr);
+    if (!so || !bo) return 9123;
+    mem_obj_read(so, 0, st->subv, std::min(15, mem_obj_payload_len(so)));
+    mem_obj_read(bo, 0, &st->beto, 4);
+    return 0;
+}
+
+// The error term, its levels and lowest variable, and what the covariance
+// was pooled over.
+void bse_header(AnovaContext* ctx, const RepState& st, HeapObject* vn) {
+    OutStyleGuard style(STYLE_TEXT);
+    out_newline();
+    out_newline();
+    out_text("Between-subjects error term:  ");
+    out_text(joined(ctx, st.beto, vn).c_str());
+    out_newline();
+    const std::string nb = std::to_string(static_cast<long>(res_get_e_scalar("N_bse")));
+    out_spaces(21);
+    out_text("Levels:  ");
+    out_text(nb.c_str());
+    out_spaces(10 - static_cast<int>(nb.size()));
+    out_printf("(%ld df)\n", static_cast<long>(res_get_e_scalar("df_bse")));
+    out_spaces(5);
+    out_text("Lowest b.s.e. variable:  ");
+    out_text(st.subv);
+    out_newline();
+    std::string pooled;
+    if (HeapObject* go = mem_obj_find("gpvnm", OBJ_EST, nullptr)) {
+        char g[16] = {};
+        mem_obj_read(go, 0, g, std::min(15, mem_obj_payload_len(go)));
+        pooled = g;
+    } else {
+        pooled = joined(ctx, st.beto, vn, var_find_exact(st.subv));
+    }
+    if (!pooled.empty()) {
+        out_spaces(5);
+        out_text("Covariance pooled over:  ");
+        out_text(pooled.c_str());
+        out_spaces(pooled.size() >= 9 ? 2 : 10 - static_cast<int>(pooled.size()));
+        out_text(st.rep.size() > 1 ? "(for repeated variables)\n" : "(for repeated variable)\n");
+    }
 }
 
 void eps_line(const char* title, double v) {
@@ -338,7 +530,69 @@ void eps_line(const char* title, double v) {
     out_newline();
 }
 
-int rep_row(const std::vector<std::string>& label, int df, double f, int df_e, double hf, double gg, double bx) {
+// The combination's variables, its epsilons (a Huynh-Feldt epsilon above 1
+// is reset to 1 for the table) and the table's heading.
+void combo_heading(const RepState& st, int c, RepEps* e, int w) {
+    OutStyleGuard style(STYLE_TEXT);
+    int nin = 0;
+    std::string names;
+    for (size_t b = 0; b < st.rep.size(); ++b)
+        if (c & (1 << b)) {
+            ++nin;
+            names += (names.empty() ? "" : "*") + std::string(var_name(st.rep[b]));
+        }
+    out_newline();
+    out_text(nin == 1 ? "Repeated variable: " : "Repeated variables: ");
+    out_text(names.c_str());
+    out_newline();
+    eps_line("Huynh-Feldt epsilon        = ", e->hf);
+    if (!is_missing(e->hf) && e->hf > 1) {
+        out_spaces(42);
+        out_text("*Huynh-Feldt epsilon reset to 1.0000\n");
+        e->hf = 1;
+    }
+    eps_line("Greenhouse-Geisser epsilon = ", e->gg);
+    eps_line("Box's conservative epsilon = ", e->box);
+    out_newline();
+    out_spaces(44);
+    out_repeat_char('-', 12);
+    out_text(" Prob > F ");
+    out_repeat_char('-', 12);
+    out_newline();
+    out_text("                  Source |     df      F    Regular    H-F      G-G      Box\n");
+    est_anova_rule(w);
+}
+
+// Every term's sums, partial or sequential as the fit's table has them, so
+// that error terms are known before the rows that use them.
+int term_sums(AnovaContext* ctx, const RegressResults& r, double ms_res, TermSums* t) {
+    AnovaSeqState seq;
+    for (int p = est_anova_term_next(ctx, -1); p >= 0; p = est_anova_term_next(ctx, p)) {
+        double ss, f;
+        int df;
+        if (ctx->ss_type != 2) {
+            if (int rc = est_anova_partial_ss(ctx, p, ms_res, &ss, &f, &df)) return rc;
+        } else {
+            double after;
+            int after_df;
+            if (int rc = est_anova_after_ss(ctx, p, &after, &after_df)) return rc;
+            const double cc = r.mss - after;
+            const int d = r.df_m - after_df;
+            ss = cc - seq.cum_ss;
+            df = d - seq.cum_df;
+            seq.cum_ss = cc;
+            seq.cum_df = d;
+            f = df > 0 && ms_res > 0 ? (ss / df) / ms_res : MISSING;
+        }
+        t->ss.push_back(ss);
+        t->df.push_back(df);
+        t->f.push_back(f);
+        t->labels.push_back(est_anova_term_label(ctx, p, 24));
+    }
+    return 0;
+}
+
+int rep_row(const std::vector<std::string>& label, int df, double f, int df_e, const RepEps& e) {
     bool first = true;
     for (const std::string& l : label) {
         if (l.empty()) continue;
@@ -351,7 +605,7 @@ int rep_row(const std::vector<std::string>& label, int df, double f, int df_e, d
         OutStyleGuard style(STYLE_RESULT);
         out_text(" ");
         out_text(out_format_num("%8.2f", f));
-        const double eps[4] = {1, hf, gg, bx};
+        const double eps[4] = {1, e.hf, e.gg, e.box};
         for (int i = 0; i < 4; ++i) {
             const double p = is_missing(eps[i]) ? MISSING : num_fprob(f, eps[i] * df, eps[i] * df_e);
             out_spaces(2);
@@ -363,173 +617,85 @@ int rep_row(const std::vector<std::string>& label, int df, double f, int df_e, d
     return sys_poll_step();
 }
 
+// Whether term p holds exactly the repeated variables of combination c.
+bool term_involves(AnovaContext* ctx, int p, const RepState& st, int c) {
+    const std::vector<int> tv = sorted_unique(term_vars(ctx, p));
+    bool involves = true;
+    for (size_t b = 0; b < st.rep.size(); ++b) {
+        const bool inside = has(tv, st.rep[b]);
+        involves = involves && ((c & (1 << b)) ? inside : !inside);
+    }
+    return involves;
+}
+
+// The rows of one combination's table: each term that involves it, with F
+// against its own error term or the residual, and the error term that
+// closes a block of such rows.
+int combo_table(AnovaContext* ctx, const RepState& st, int c, const TermSums& t, const RegressResults& r,
+                const RepEps& e, int w) {
+    bool open = false, next_is_error = false;
+    int last_link = 0;
+    // Closes an open block with term ord as its error row.
+    auto close_block = [&](int ord) {
+        if (!open) return 0;
+        if (int rc = rep_row(t.labels[ord], t.df[ord], MISSING, 0, e)) return rc;
+        est_anova_rule(w);
+        open = false;
+        return 0;
+    };
+    int ord = 0;
+    for (int p = est_anova_term_next(ctx, -1); p >= 0; p = est_anova_term_next(ctx, p), ++ord) {
+        const int link = AnovaTermRef{ctx, p}.error_link();
+        last_link = link;
+        if (link == ANOVA_LINK_ERROR_ONLY) {
+            if (int rc = close_block(ord)) return rc;
+            next_is_error = false;
+            continue;
+        }
+        if (next_is_error)
+            if (int rc = close_block(ord)) return rc;
+        if (term_involves(ctx, p, st, c)) {
+            double f = t.f[ord];
+            int df_e = r.df_r;
+            if (link >= 0) {
+                df_e = t.df[link];
+                const double ss_e = t.ss[link];
+                f = t.df[ord] == 0 || df_e == 0 || ss_e == 0 || is_missing(ss_e)
+                        ? MISSING
+                        : (t.ss[ord] / t.df[ord]) / (ss_e / df_e);
+            }
+            if (int rc = rep_row(t.labels[ord], t.df[ord], f, df_e, e)) return rc;
+            open = true;
+        }
+        next_is_error = link >= 0 && link == ord + 1;
+    }
+    if (open && last_link == ANOVA_LINK_RESIDUAL) {
+        if (int rc = rep_row({"Residual"}, r.df_r, MISSING, 0, e)) return rc;
+        est_anova_rule(w);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int est_anova_repeated_output(AnovaContext* ctx, int w) {
     RepState st;
-    int word = 0;
-    HeapObject* ro = mem_obj_find("repeated", OBJ_EST, &word);
-    if (!ro) return 9120;
-    const int q = word / 2;
-    for (int i = 0; i < q; ++i) {
-        int16_t v;
-        mem_obj_read(ro, 2 * i, &v, 2);
-        st.rep.push_back(v);
-    }
-    if (!read_doubles("gg", &st.gg, &st.ncombo) || !read_doubles("hf", &st.hf, &word) ||
-        !read_doubles("box", &st.box, &word))
-        return 9121;
-    if (st.ncombo > MAX_COMBOS) return 9122;
-    HeapObject* so = mem_obj_find("subv", OBJ_EST, nullptr);
-    HeapObject* bo = mem_obj_find("beto", OBJ_EST, nullptr);
-    if (!so || !bo) return 9123;
-    char subv[16] = {};
-    mem_obj_read(so, 0, subv, std::min(15, mem_obj_payload_len(so)));
-    int32_t beto = 0;
-    mem_obj_read(bo, 0, &beto, 4);
+    if (int rc = read_rep_state(&st)) return rc;
     HeapObject* vn = est_anova_names();
     RegressResults r;
     if (!est_regress_read(&r)) return err_report(ERR_NO_ESTIMATES);
     const double ms_res = r.df_r != 0 ? r.rss / r.df_r : 0;
 
     OutStyleGuard style(STYLE_TEXT);
-    out_newline();
-    out_newline();
-    out_text("Between-subjects error term:  ");
-    out_text(joined(ctx, beto, vn).c_str());
-    out_newline();
-    const std::string nb = std::to_string(static_cast<long>(res_get_e_scalar("N_bse")));
-    out_spaces(21);
-    out_text("Levels:  ");
-    out_text(nb.c_str());
-    out_spaces(10 - static_cast<int>(nb.size()));
-    out_printf("(%ld df)\n", static_cast<long>(res_get_e_scalar("df_bse")));
-    out_spaces(5);
-    out_text("Lowest b.s.e. variable:  ");
-    out_text(subv);
-    out_newline();
-    std::string pooled;
-    if (HeapObject* go = mem_obj_find("gpvnm", OBJ_EST, nullptr)) {
-        char g[16] = {};
-        mem_obj_read(go, 0, g, std::min(15, mem_obj_payload_len(go)));
-        pooled = g;
-    } else {
-        pooled = joined(ctx, beto, vn, var_find_exact(subv));
-    }
-    if (!pooled.empty()) {
-        out_spaces(5);
-        out_text("Covariance pooled over:  ");
-        out_text(pooled.c_str());
-        out_spaces(pooled.size() >= 9 ? 2 : 10 - static_cast<int>(pooled.size()));
-        out_text(q > 1 ? "(for repeated variables)\n" : "(for repeated variable)\n");
-    }
-
+    bse_header(ctx, st, vn);
     for (int c = 1; c <= st.ncombo; ++c) {
-        double g = st.gg[c - 1], h = st.hf[c - 1], bx = st.box[c - 1];
+        RepEps e{st.hf[c - 1], st.gg[c - 1], st.box[c - 1]};
         auto positive = [](double x) { return is_missing(x) || x > 0; };
-        if (!positive(g) || !positive(h) || !positive(bx)) continue;
-        std::vector<int> in;
-        std::string names;
-        for (int b = 0; b < q; ++b)
-            if (c & (1 << b)) {
-                in.push_back(st.rep[b]);
-                names += (names.empty() ? "" : "*") + std::string(var_name(st.rep[b]));
-            }
-        out_newline();
-        out_text(in.size() == 1 ? "Repeated variable: " : "Repeated variables: ");
-        out_text(names.c_str());
-        out_newline();
-        eps_line("Huynh-Feldt epsilon        = ", h);
-        if (!is_missing(h) && h > 1) {
-            out_spaces(42);
-            out_text("*Huynh-Feldt epsilon reset to 1.0000\n");
-            h = 1;
-        }
-        eps_line("Greenhouse-Geisser epsilon = ", g);
-        eps_line("Box's conservative epsilon = ", bx);
-        out_newline();
-        out_spaces(44);
-        out_repeat_char('-', 12);
-        out_text(" Prob > F ");
-        out_repeat_char('-', 12);
-        out_newline();
-        out_text("                  Source |     df      F    Regular    H-F      G-G      Box\n");
-        est_anova_rule(w);
-
-        bool open = false, next_is_error = false;
-        AnovaSeqState seq;
-        std::vector<double> own_ss(static_cast<size_t>(ctx->nterms), MISSING);
-        std::vector<int> own_df(static_cast<size_t>(ctx->nterms), 0);
-        int ord = 0, last_link = 0;
-        std::vector<std::vector<std::string>> labels;
-        std::vector<double> ss_of, f_of;
-        std::vector<int> df_of;
-        // Every term's SS and df first, so that error terms are known.
-        for (int p = est_anova_term_next(ctx, -1); p >= 0; p = est_anova_term_next(ctx, p)) {
-            double ss, f;
-            int df;
-            if (ctx->ss_type != 2) {
-                if (int rc = est_anova_partial_ss(ctx, p, ms_res, &ss, &f, &df)) return rc;
-            } else {
-                double after;
-                int after_df;
-                if (int rc = est_anova_after_ss(ctx, p, &after, &after_df)) return rc;
-                const double cc = r.mss - after;
-                const int d = r.df_m - after_df;
-                ss = cc - seq.cum_ss;
-                df = d - seq.cum_df;
-                seq.cum_ss = cc;
-                seq.cum_df = d;
-                f = df > 0 && ms_res > 0 ? (ss / df) / ms_res : MISSING;
-            }
-            ss_of.push_back(ss);
-            df_of.push_back(df);
-            f_of.push_back(f);
-            labels.push_back(est_anova_term_label(ctx, p, 24));
-        }
-        for (int p = est_anova_term_next(ctx, -1); p >= 0; p = est_anova_term_next(ctx, p), ++ord) {
-            const AnovaTermRef t{ctx, p};
-            const int link = t.error_link();
-            last_link = link;
-            if (link == ANOVA_LINK_ERROR_ONLY) {
-                if (open) {
-                    if (int rc = rep_row(labels[ord], df_of[ord], MISSING, 0, h, g, bx)) return rc;
-                    est_anova_rule(w);
-                    open = false;
-                }
-                next_is_error = false;
-                continue;
-            }
-            if (next_is_error && open) {
-                if (int rc = rep_row(labels[ord], df_of[ord], MISSING, 0, h, g, bx)) return rc;
-                est_anova_rule(w);
-                open = false;
-            }
-            const std::vector<int> tv = sorted_unique(term_vars(ctx, p));
-            bool involves = true;
-            for (int b = 0; b < q; ++b) {
-                const bool inside = has(tv, st.rep[b]);
-                involves = involves && ((c & (1 << b)) ? inside : !inside);
-            }
-            if (involves) {
-                double f = f_of[ord];
-                int df_e = r.df_r;
-                if (link >= 0) {
-                    df_e = df_of[link];
-                    const double ss_e = ss_of[link];
-                    f = df_of[ord] == 0 || df_e == 0 || ss_e == 0 || is_missing(ss_e)
-                            ? MISSING
-                            : (ss_of[ord] / df_of[ord]) / (ss_e / df_e);
-                }
-                if (int rc = rep_row(labels[ord], df_of[ord], f, df_e, h, g, bx)) return rc;
-                open = true;
-            }
-            next_is_error = link >= 0 && link == ord + 1;
-        }
-        if (open && last_link == ANOVA_LINK_RESIDUAL) {
-            if (int rc = rep_row({"Residual"}, r.df_r, MISSING, 0, h, g, bx)) return rc;
-            est_anova_rule(w);
-        }
+        if (!positive(e.gg) || !positive(e.hf) || !positive(e.box)) continue;
+        combo_heading(st, c, &e, w);
+        TermSums t;
+        if (int rc = term_sums(ctx, r, ms_res, &t)) return rc;
+        if (int rc = combo_table(ctx, st, c, t, r, e, w)) return rc;
     }
     return 0;
 }

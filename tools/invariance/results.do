@@ -394,6 +394,78 @@ showg gr
 graph y x2 [aw=w], symbol(o) xlog saving(gl)
 showg gl
 
+* repeated-measures anova (one and two repeated variables, its options, an
+* error term of its own, a replay), matrix accum with each weight and its
+* options, the moment tables of regress and correlate, matrix svd, and
+* hexdump's dump and report of this do-file and of a saved graph
+set matsize 200
+drop _all
+set obs 108
+gen int subj = int((_n - 1) / 6) + 1
+gen int grp = 1 + mod(subj, 3)
+gen int t = 1 + mod(_n - 1, 6)
+gen int a = 1 + mod(t - 1, 3)
+gen int b = 1 + int((t - 1) / 3)
+gen double y = mod(_n * 7, 11) + subj / 3 + a * b + sin(_n) * t
+gen int fw = 1 + mod(subj, 2)
+anova y grp / subj|grp t grp*t, repeated(t)
+display %21x e(gg1) " " %21x e(hf1) " " %21x e(box1)
+anova y grp / subj|grp a b a*b grp*a grp*b grp*a*b, repeated(a b)
+display %21x e(gg3) " " %21x e(hf3) " " %21x e(box3)
+estimates list
+matrix S = e(Srep)
+showm S
+anova, sequential
+anova y grp / subj|grp a b a*b grp*a grp*b grp*a*b [fw=fw], repeated(b a) bse(subj*grp) bseunit(subj) grouping(grp)
+anova y grp / subj|grp a / a*subj|grp b grp*b, repeated(a b)
+anova y subj a b a*b, repeated(a b)
+capture noisily anova y subj a, repeated(a) bse(a)
+capture noisily anova y t, repeated(t)
+gen int fv = 1 + mod(_n, 2)
+capture noisily anova y grp / subj|grp t [fw=fv], repeated(t)
+
+gen double x1 = sin(_n) * 3
+gen double x2 = cos(_n * 2) + subj
+gen double w = 1 + mod(_n, 4) / 3
+matrix accum A = x1 x2 y
+showm A
+matrix accum A = x1 x2 y [aw=w], deviations means(M)
+showm A
+showm M
+matrix accum A = x1 x2 [fw=fw], noconstant
+showm A
+matrix accum A = x1 x2 y [iw=w], deviations noconstant
+showm A
+matrix accum A = x1 x2 [pw=w]
+showm A
+regress y x1 x2 [aw=w], means
+showe
+correlate y x1 x2 [fw=fw], means
+
+matrix X = (1, 2, 3 \ 4, 5, 6.5 \ 7, 8.25, 10 \ -1, 0, 2)
+matrix svd U sv V = X
+showm U
+showm sv
+showm V
+matrix svd U sv V = A
+showm sv
+matrix R = (1, 2, 3 \ 2, 4, 6.5 \ 3, 6, 9 \ 0, 1, 0 \ 1, 0, 1)
+matrix svd U sv V = R
+showm U
+showm sv
+showm V
+matrix Z = (0, 0 \ 0, 0 \ 0, 0)
+matrix svd U sv V = Z
+showm sv
+
+hexdump results.do, to(160)
+hexdump results.do, from(33) to(300) noextended
+hexdump results.do, analyze tabulate results
+showr DOS Mac Unix lmin lmax lnum eoleof l1 l5 ctl uc lc digit special filesize c10 c32
+graph x1 x2, saving(lf)
+hexdump lf.gph, analyze noextended results
+showr lnum ctl extended filesize c0 c255
+
 * the random-number state at the end
 display %21x uniform()
 display %21x uniform()
