@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "estimation/est_anova_record.h"
+#include "estimation/est_regress.h"
 
 // The options of one run that are not saved with the model.
 struct AnovaOptions {
@@ -85,6 +86,8 @@ struct AnovaSeqState {
     double cum_ss = 0;
     int cum_df = 0;
 };
+int est_anova_term_ss(AnovaContext* ctx, const RegressResults& r, int pos, double ms_res, AnovaSeqState* seq,
+                      double* ss, double* f, int* df);
 
 // Repeated measures (anova_repeated.cpp).
 int est_anova_repeated(AnovaContext* ctx, const AnovaOptions& opt, const AnovaSample& sample);

@@ -570,20 +570,7 @@ int term_sums(AnovaContext* ctx, const RegressResults& r, double ms_res, TermSum
     for (int p = est_anova_term_next(ctx, -1); p >= 0; p = est_anova_term_next(ctx, p)) {
         double ss, f;
         int df;
-        if (ctx->ss_type != 2) {
-            if (int rc = est_anova_partial_ss(ctx, p, ms_res, &ss, &f, &df)) return rc;
-        } else {
-            double after;
-            int after_df;
-            if (int rc = est_anova_after_ss(ctx, p, &after, &after_df)) return rc;
-            const double cc = r.mss - after;
-            const int d = r.df_m - after_df;
-            ss = cc - seq.cum_ss;
-            df = d - seq.cum_df;
-            seq.cum_ss = cc;
-            seq.cum_df = d;
-            f = df > 0 && ms_res > 0 ? (ss / df) / ms_res : MISSING;
-        }
+        if (int rc = est_anova_term_ss(ctx, r, p, ms_res, &seq, &ss, &f, &df)) return rc;
         t->ss.push_back(ss);
         t->df.push_back(df);
         t->f.push_back(f);

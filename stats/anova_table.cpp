@@ -28,9 +28,10 @@ void bar_line() {
     out_text("|\n");
 }
 
-// The term's SS, df and F by the kind of sums in effect.
-int term_ss(AnovaContext* ctx, const RegressResults& r, int pos, double ms_res, AnovaSeqState* seq,
-            double* ss, double* f, int* df) {
+}  // namespace
+
+int est_anova_term_ss(AnovaContext* ctx, const RegressResults& r, int pos, double ms_res, AnovaSeqState* seq,
+                      double* ss, double* f, int* df) {
     if (ctx->ss_type != 2) return est_anova_partial_ss(ctx, pos, ms_res, ss, f, df);
     double after = 0;
     int after_df = 0;
@@ -44,8 +45,6 @@ int term_ss(AnovaContext* ctx, const RegressResults& r, int pos, double ms_res, 
     *f = *df > 0 && ms_res > 0 ? (*ss / *df) / ms_res : MISSING;
     return 0;
 }
-
-}  // namespace
 
 std::vector<std::string> est_anova_term_label(AnovaContext* ctx, int pos, int width) {
     HeapObject* vn = est_anova_names();
@@ -151,7 +150,7 @@ int est_anova_table(AnovaContext* ctx) {
             } else {
                 for (; ahead_next <= ord; ++ahead_next) {
                     double f;
-                    if (int rc = term_ss(ctx, r, est_anova_term_at(ctx, ahead_next), ms_res, &ahead,
+                    if (int rc = est_anova_term_ss(ctx, r, est_anova_term_at(ctx, ahead_next), ms_res, &ahead,
                                          &own_ss[ahead_next], &f, &own_df[ahead_next]))
                         return rc;
                     known[ahead_next] = true;
@@ -171,7 +170,7 @@ int est_anova_table(AnovaContext* ctx) {
         const std::vector<std::string> label = est_anova_term_label(ctx, p, 24);
         double ss, f;
         int df;
-        if (int rc = term_ss(ctx, r, p, ms_res, &seq, &ss, &f, &df)) return rc;
+        if (int rc = est_anova_term_ss(ctx, r, p, ms_res, &seq, &ss, &f, &df)) return rc;
         if (!known[ord]) {
             own_ss[ord] = ss;
             own_df[ord] = df;
