@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "graphics/gph_print.h"
@@ -283,7 +284,32 @@ void WmfDevice::polygon(const GphPoint* points, int n) {
     end();
 }
 
-void WmfDevice::pie(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
+void WmfDevice::pie(int left, int top, int right, int bottom, int angle, int sweep) {
+    if (sweep <= 0) return;
+    // A metafile's pie names its radials by a point on each, with offsets
+    // truncated, and a reader draws the whole ellipse when the two points
+    // meet. A sector too thin to part them on the ellipse takes its points
+    // farther out along the same rays, where they part: a radial's point
+    // gives only its direction. A whole turn keeps them together.
+    constexpr double PI = 3.14159265357828;
+    const int cx = (left + right) / 2, cy = (top + bottom) / 2;
+    const double rh = (right - left) / 2.0, rv = (bottom - top) / 2.0;
+    const double room = 32767.0 - std::max(std::abs(cx), std::abs(cy));
+    const double radius = std::max(rh, rv);
+    int x1, y1, x2, y2;
+    for (double reach = 1;; reach *= 2) {
+        auto at = [&](int a, int* x, int* y) {
+            const double t = a * 2 * PI / GPH_TURN;
+            *x = cx + static_cast<int>(std::cos(t) * rh * reach);
+            *y = cy - static_cast<int>(std::sin(t) * rv * reach);
+        };
+        at(angle, &x1, &y1);
+        at(angle + sweep, &x2, &y2);
+        if (sweep >= GPH_TURN || x1 != x2 || y1 != y2) break;
+        // Thinner than a unit even at the edge of the coordinates: nothing
+        // a reader could show.
+        if (!(radius > 0) || radius * reach * 2 > room) return;
+    }
     begin(WMF_PIE, 8);
     coord(y2);
     coord(x2);

@@ -132,7 +132,7 @@ void draw_everything(WmfDevice& d) {
     d.ellipse(600, 100, 900, 400);
     const GphPoint tri[] = {{1000, 100}, {1100, 300}, {900, 300}};
     d.polygon(tri, 3);
-    d.pie(1200, 200, 1600, 600, 1600, 400, 1400, 200);
+    d.pie(1200, 200, 1600, 600, 0, 8192);
     d.text_colour(GphRgb{0, 0, 255});
     d.font("Arial", 40, 18, 700, 1, 0);
     d.text(900, 1000, "Mean of x", 0);
@@ -211,7 +211,8 @@ TEST(WmfDevice, EachOperationWritesItsRecords) {
         {0x02FC, {0, 0x8000, 255, 0}}, {0x012D, {1}}, {0x01F0, {2}},
         {0x0418, {400, 900, 100, 600}},
         {0x0324, {3, 1000, 100, 1100, 300, 900, 300}},
-        {0x081A, {200, 1400, 400, 1600, 600, 1600, 200, 1200}},
+        // a quarter from the right up: sin(8192 * 2 pi / 32767) * 200 truncates to 199
+        {0x081A, {201, 1400, 400, 1600, 600, 1600, 200, 1200}},
         {0x0209, {0, 255}},
     };
     ASSERT_GE(got.size(), want.size());
@@ -282,6 +283,43 @@ TEST(WmfDevice, CoordinatesAndTextAreHeldToTheirWords) {
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].words, (std::vector<int>{5, -32768}));
     EXPECT_EQ(got[1].words, (std::vector<int>{32767, 32767}));
+}
+
+TEST(WmfDevice, PieRadialsArePointsOfTheEllipseThatPartForAThinSector) {
+    // Centre 2000,1005 with radii 1000. The point at angle a: t = a * 2 pi /
+    // 32767 with pi as 3.14159265357828, offsets truncated. Words y2 x2 y1
+    // x1, then the box.
+    struct Case {
+        const char* what;
+        int angle, sweep;
+        std::vector<int> radials;   // empty: no record
+    };
+    const Case cases[] = {
+        // python: int(math.cos(5461*2*PI/32767)*1000), int(math.sin(...)*1000) = 500, 866
+        {"a sixth of a turn from the right", 0, 5461, {139, 2500, 1005, 3000}},
+        // python: math.sin(8192*2*PI/32767)*1000 = 999.99999885: truncated to 999
+        {"a quarter turn falls one unit short", 0, 8192, {6, 2000, 1005, 3000}},
+        {"a whole turn: the points meet", 8192, 32767, {6, 2000, 6, 2000}},
+        // 8192 and 8193 both give 2000,6 on the ellipse, which a reader
+        // would draw as the whole of it; 8 times as far out they part:
+        // python: 2000 + int(math.cos(8193*2*PI/32767)*8000) = 1999
+        {"a sector too thin to part its points on the ellipse", 8192, 1, {-6994, 1999, -6994, 2000}},
+        {"nothing for no sweep", 100, 0, {}},
+    };
+    for (const Case& c : cases) {
+        WmfDevice d(32001, 23064);
+        d.pie(1000, 5, 3000, 2005, c.angle, c.sweep);
+        const std::vector<Record> got = drawn(d);
+        if (c.radials.empty()) {
+            EXPECT_TRUE(got.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(got.size(), 1u) << c.what;
+        EXPECT_EQ(got[0].function, 0x081Au);
+        std::vector<int> want = c.radials;
+        for (int v : {2005, 3000, 5, 1000}) want.push_back(v);
+        EXPECT_EQ(got[0].words, want) << c.what;
+    }
 }
 
 TEST(WmfDevice, SaveWritesTheWholeFileOrNothing) {
