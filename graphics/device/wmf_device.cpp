@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "graphics/gph_print.h"
@@ -286,29 +285,32 @@ void WmfDevice::polygon(const GphPoint* points, int n) {
 
 void WmfDevice::pie(int left, int top, int right, int bottom, int angle, int sweep) {
     if (sweep <= 0) return;
-    // A metafile's pie names its radials by a point on each, with offsets
+    // A metafile's pie names each radial by a point of the ellipse, offsets
     // truncated, and a reader draws the whole ellipse when the two points
-    // meet. A sector too thin to part them on the ellipse takes its points
-    // farther out along the same rays, where they part: a radial's point
-    // gives only its direction. A whole turn keeps them together.
+    // give one direction from the centre. A sector whose radials the
+    // coordinates cannot part is thinner than a unit at its edge, or all of
+    // the ellipse but such a sliver: the first is drawn as the triangle of
+    // the centre and its two points (its radial), the second as the whole
+    // ellipse.
     constexpr double PI = 3.14159265357828;
     const int cx = (left + right) / 2, cy = (top + bottom) / 2;
-    const double rh = (right - left) / 2.0, rv = (bottom - top) / 2.0;
-    const double room = 32767.0 - std::max(std::abs(cx), std::abs(cy));
-    const double radius = std::max(rh, rv);
+    auto at = [&](int a, int* x, int* y) {
+        const double t = a * 2 * PI / GPH_TURN;
+        *x = cx + static_cast<int>(std::cos(t) * ((right - left) / 2));
+        *y = cy - static_cast<int>(std::sin(t) * ((bottom - top) / 2));
+    };
     int x1, y1, x2, y2;
-    for (double reach = 1;; reach *= 2) {
-        auto at = [&](int a, int* x, int* y) {
-            const double t = a * 2 * PI / GPH_TURN;
-            *x = cx + static_cast<int>(std::cos(t) * rh * reach);
-            *y = cy - static_cast<int>(std::sin(t) * rv * reach);
-        };
-        at(angle, &x1, &y1);
-        at(angle + sweep, &x2, &y2);
-        if (sweep >= GPH_TURN || x1 != x2 || y1 != y2) break;
-        // Thinner than a unit even at the edge of the coordinates: nothing
-        // a reader could show.
-        if (!(radius > 0) || radius * reach * 2 > room) return;
+    at(angle, &x1, &y1);
+    at(angle + sweep, &x2, &y2);
+    const long long ax = x1 - cx, ay = y1 - cy, bx = x2 - cx, by = y2 - cy;
+    if (sweep < GPH_TURN && ax * by == ay * bx && ax * bx + ay * by >= 0) {
+        if (sweep < GPH_TURN / 2) {
+            const GphPoint sliver[3] = {{cx, cy}, {x1, y1}, {x2, y2}};
+            polygon(sliver, 3);
+            return;
+        }
+        x2 = x1;
+        y2 = y1;
     }
     begin(WMF_PIE, 8);
     coord(y2);
