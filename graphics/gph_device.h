@@ -2,6 +2,8 @@
 // with the drawing rules the renderer was written for.
 #pragma once
 
+#include "graphics/gph_stream.h"
+
 struct GphRgb {
     int r = 0, g = 0, b = 0;
     bool operator==(const GphRgb&) const = default;
@@ -16,8 +18,11 @@ struct GphPoint {
 //   with the brush (nothing when the brush is hollow); a rectangle's right
 //   and bottom edges are left out, and an ellipse fills its bounding box
 //   likewise;
-// - pie: the sector of the ellipse in the box from the radial through
-//   (x1, y1) counterclockwise to the radial through (x2, y2);
+// - pie: the sector of the ellipse in the box from the point at `angle`
+//   counterclockwise through `sweep`, both in units of GPH_TURN to the
+//   turn; the point at angle a is (centre x + cos t * horizontal radius,
+//   centre y - sin t * vertical radius), t = a * 2 pi / GPH_TURN; sweep is
+//   1 to GPH_TURN, and GPH_TURN is the whole ellipse;
 // - fill: the rectangle in a colour, no outline, right and bottom left out;
 // - text: on the baseline at (x, y), aligned -1 left, 0 centred, 1 right,
 //   in the text colour on a transparent background;
@@ -36,7 +41,7 @@ public:
     virtual void fill(int left, int top, int right, int bottom, GphRgb colour) = 0;
     virtual void ellipse(int left, int top, int right, int bottom) = 0;
     virtual void polygon(const GphPoint* points, int n) = 0;
-    virtual void pie(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) = 0;
+    virtual void pie(int left, int top, int right, int bottom, int angle, int sweep) = 0;
     virtual void font(const char* face, int height, int width, int weight, int italic,
                       int vertical) = 0;
     virtual void text(int x, int y, const char* text, int align) = 0;

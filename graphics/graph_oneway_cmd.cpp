@@ -276,8 +276,13 @@ int gph_graph_oneway() {
     if (s.nseries > MAX_SERIES) return err_report(ERR_TOO_MANY_VALUES);
     if (s.nseries == 1) s.rescale = 0;
     if (gph_has_weights() && s.jitter == 0) s.jitter = 3;
-    if (!s.rescale)
-        if (int rc = common_range(&s)) return rc;
+    // The common range, which rescaling leaves to each series, also tells
+    // whether any series has a value to draw: without one there is no graph.
+    OnewayState probe;
+    if (s.rescale) probe = s;
+    OnewayState* common = s.rescale ? &probe : &s;
+    if (int rc = common_range(common)) return rc;
+    if (!(common->spec.xmin <= common->spec.xmax)) return err_report(ERR_NO_OBS_NOTE);
 
     if (!given) gph_region_init(&graph, &footer, GPH_ROWS, GPH_COLS);
     GraphMargins m;

@@ -110,13 +110,19 @@ int star_scan(StarSpec* s) {
     if (s->count == 0) return 0;
     for (int k = 0; k < n; ++k) {
         const double d = hi[k] - lo[k];
-        if (d > 0) {
+        if (d > 0 && std::isfinite(1 / d)) {
             s->scale[k] = 1 / d;
             s->offset[k] = -s->scale[k] * lo[k];
         } else {
-            // A constant variable: its rays have length 1, or 0 when it is 0.
+            // A constant variable, or a range too small to scale by: its
+            // rays have length 1, or 0 when it is 0. A value too small for
+            // its reciprocal gives 1 all the same.
             s->offset[k] = 0;
             s->scale[k] = lo[k] == 0 ? 0 : 1 / lo[k];
+            if (!std::isfinite(s->scale[k])) {
+                s->scale[k] = 0;
+                s->offset[k] = 1;
+            }
         }
     }
     return 0;

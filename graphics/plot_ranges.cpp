@@ -6,7 +6,8 @@
 #include "engine/interp_state.h"
 #include "engine/parser.h"
 
-int gph_textplot_ranges(int first, int last, double* ymin, double* ymax, double* xmin, double* xmax) {
+int gph_textplot_ranges(int first, int last, double* ymin, double* ymax, double* xmin, double* xmax,
+                        int* used) {
     const int ny = g_parsed.nvars - 1;
     const int xv = g_parsed.vars[g_parsed.nvars - 1];
     *xmin = MISSING;
@@ -15,6 +16,8 @@ int gph_textplot_ranges(int first, int last, double* ymin, double* ymax, double*
         ymin[k] = MISSING;
         ymax[k] = -MISSING;
     }
+    int n = 0;
+    if (used) *used = 0;
     ExpWalk walk(first, last, false);
     for (int obs = first; obs <= last; ++obs) {
         if (sys_poll_step()) return g_interp.break_flag;
@@ -30,9 +33,11 @@ int gph_textplot_ranges(int first, int last, double* ymin, double* ymax, double*
             if (y > ymax[k]) ymax[k] = y;
         }
         if (!any) continue;
+        ++n;
         if (x < *xmin) *xmin = x;
         if (x > *xmax) *xmax = x;
     }
+    if (used) *used = n;
     gph_range_fix(xmin, xmax);
     return 0;
 }

@@ -6,9 +6,11 @@
 // missing and at least one y is: x's range, and each y's range over its
 // own non-missing values. The variables are the parsed varlist's, x the
 // last and the y variables the ones before it (ymin and ymax hold one
-// entry each). x's range is then fixed with gph_range_fix. 0, or the Break
+// entry each). x's range is then fixed with gph_range_fix. The number of
+// those observations goes to *used when it is given. 0, or the Break
 // flag's value.
-int gph_textplot_ranges(int first, int last, double* ymin, double* ymax, double* xmin, double* xmax);
+int gph_textplot_ranges(int first, int last, double* ymin, double* ymax, double* xmin, double* xmax,
+                        int* used = nullptr);
 // A range of one value becomes value - 1 to value + 1; a range that found
 // no data (the minimum still missing) becomes -1 to 1.
 void gph_range_fix(double* min, double* max);

@@ -2,8 +2,6 @@
 // symbols, Windows-font text and the stroke font.
 #include "graphics/renderer.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/tokenizer.h"
@@ -49,6 +47,17 @@ void hollow() {
     dev().brush(false, {});
     R.brush_pen = -1;
     R.brush_level = 0;
+}
+
+// The sweep, in turn units, of the sector from angle1 counterclockwise to
+// angle2: 0 for one angle, a whole turn for angles a whole turn apart, and
+// otherwise the span within the turn (angle2 below angle1 goes round).
+int pie_sweep(int angle1, int angle2) {
+    const int span = angle2 - angle1;
+    if (span == 0) return 0;
+    const int part = span % GPH_TURN;
+    if (part == 0) return GPH_TURN;
+    return part < 0 ? part + GPH_TURN : part;
 }
 
 }  // namespace
@@ -167,26 +176,17 @@ void gph_dev_box(int row1, int col1, int row2, int col2, int shade) {
 }
 
 void gph_dev_pie(int row, int col, int radius, int angle1, int angle2, int shade) {
-    constexpr double PI = 3.14159265357828;
+    // The sector runs counterclockwise from angle1 to angle2, as the angles
+    // of the stream count: slice i of a pie from its start to its start
+    // plus its share of the turn. Its extent comes from the angles, never
+    // from device pixels, however thin it is.
+    const int sweep = pie_sweep(angle1, angle2);
+    if (sweep == 0) return;
     const int cx = gph_map_x(col) + R.left, cy = gph_map_y(row) + R.top + 1;
     const int rh = gph_map_x(radius), rv = gph_map_dist(radius);
-    auto at = [&](int a, int* x, int* y) {
-        const double theta = a * 2 * PI / 32767;
-        *x = cx + static_cast<int>(std::cos(theta) * rh);
-        *y = cy - static_cast<int>(std::sin(theta) * rv);
-    };
-    // The sector runs counterclockwise from the radial at angle1 to the one
-    // at angle2, as the angles of the stream count: slice i of a pie from
-    // its start to its start plus its share of the turn.
-    int x1, y1, x2, y2;
-    at(angle1, &x1, &y1);
-    at(angle2, &x2, &y2);
-    // A sector too thin to part its radials on the device would be drawn as
-    // the whole ellipse, which a device does when the radials coincide:
-    // draw nothing. A sector of a whole turn stays the whole ellipse.
-    if (x1 == x2 && y1 == y2 && angle1 != angle2 && std::abs(angle2 - angle1) < GPH_TURN / 2) return;
     gph_dev_brush(R.pen, shade + 1);
-    dev().pie(cx - rh, cy - rv, cx + rh, cy + rv, x1, y1, x2, y2);
+    const int start = angle1 % GPH_TURN;
+    dev().pie(cx - rh, cy - rv, cx + rh, cy + rv, start < 0 ? start + GPH_TURN : start, sweep);
 }
 
 void gph_dev_clear(int row1, int col1, int row2, int col2) {

@@ -40,6 +40,7 @@ struct TwowaySpec {
     int pen[TW_MAX_SERIES] = {};
     double ymin[TW_MAX_SERIES] = {}, ymax[TW_MAX_SERIES] = {};
     double xmin = 0, xmax = 0;
+    int used = 0;                  // observations the last range pass can plot
     TwowayAxis axis[4];
     GraphTitles titles;
     char xfmt[16] = {}, yfmt[16] = {};
@@ -53,7 +54,8 @@ int gph_twoway_options(TwowaySpec* s);
 int gph_twoway_axis_options(char letter, TwowayAxis* a);
 // An integer option name(#) checked against low..high.
 int gph_twoway_option_range(int* out, const char* name, int minimum, int dflt, int low, int high);
-// The data ranges and the label, tick and line values over first..last;
+// The data ranges and the label, tick and line values over first..last,
+// and the number of observations there that can be plotted (s->used);
 // 0, the Break flag's value, or 411 (no message) for a log axis that
 // reaches 0 or below.
 int gph_twoway_ranges(TwowaySpec* s, int first, int last);

@@ -23,6 +23,7 @@
 #include "graphics/graph_groups.h"
 #include "graphics/graph_helpers.h"
 #include "graphics/plot_box.h"
+#include "graphics/plot_ranges.h"
 #include "graphics/plot_scatter.h"
 #include "graphics/twoway.h"
 
@@ -188,6 +189,14 @@ int find_groups(TwowaySpec* s, GraphGroups* g) {
     return 0;
 }
 
+// The number of observations of the in-range that can be plotted, in
+// s->used, where the ranges are left to each group; 0 or the Break flag's
+// value.
+int count_plottable(TwowaySpec* s) {
+    double ymin[TW_MAX_SERIES], ymax[TW_MAX_SERIES], xmin = 0, xmax = 0;
+    return gph_textplot_ranges(g_parsed.first, g_parsed.last, ymin, ymax, &xmin, &xmax, &s->used);
+}
+
 // One series in the plotting box; 0 or the Break flag's value.
 int draw_series(const TwowaySpec* s, int i, ScatterSpec* sc, double qx[5], double qy[5],
                 const GraphMargins* m) {
@@ -254,8 +263,11 @@ int gph_graph_twoway() {
     if (int rc = find_groups(&s, &groups)) return rc;
     if (groups.n == 0) return err_report(ERR_NO_OBS_NOTE);
     const bool several = groups.n > 1;
-    if (!(several && s.Rescale))
-        if (int rc = gph_twoway_ranges(&s, g_parsed.first, g_parsed.last)) return twoway_fail(false, rc, 0);
+    const int scan = several && s.Rescale ? count_plottable(&s)
+                                          : gph_twoway_ranges(&s, g_parsed.first, g_parsed.last);
+    // Nothing to plot is no graph, whatever the axes would make of it.
+    if (!s.used && !g_interp.break_flag) return err_report(ERR_NO_OBS_NOTE);
+    if (scan) return twoway_fail(false, scan, 0);
     ScatterSpec sc;
     if (int brk = gph_weight_range(&sc, g_parsed.first, g_parsed.last)) return brk;
     gph_twoway_default_titles(&s);

@@ -39,7 +39,7 @@ void swap(double* a, double* b) {
 }  // namespace
 
 int gph_twoway_ranges(TwowaySpec* s, int first, int last) {
-    if (int brk = gph_textplot_ranges(first, last, s->ymin, s->ymax, &s->xmin, &s->xmax))
+    if (int brk = gph_textplot_ranges(first, last, s->ymin, s->ymax, &s->xmin, &s->xmax, &s->used))
         return brk;
     if (s->nscales == 1)
         gph_textplot_common(s->n, s->ymin, s->ymax);

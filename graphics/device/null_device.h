@@ -14,7 +14,7 @@ public:
     void fill(int, int, int, int, GphRgb) override {}
     void ellipse(int, int, int, int) override {}
     void polygon(const GphPoint*, int) override {}
-    void pie(int, int, int, int, int, int, int, int) override {}
+    void pie(int, int, int, int, int, int) override {}
     void font(const char*, int, int, int, int, int) override {}
     void text(int, int, const char*, int) override {}
     int width() const override { return w_; }

@@ -35,8 +35,8 @@ void RecordDevice::polygon(const GphPoint* p, int n) {
     }
     ops.push_back(s);
 }
-void RecordDevice::pie(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
-    add("pie %d %d %d %d %d,%d %d,%d", l, t, r, b, x1, y1, x2, y2);
+void RecordDevice::pie(int l, int t, int r, int b, int angle, int sweep) {
+    add("pie %d %d %d %d from %d through %d", l, t, r, b, angle, sweep);
 }
 void RecordDevice::font(const char* face, int height, int width, int weight, int italic,
                         int vertical) {

@@ -20,7 +20,7 @@ public:
     void fill(int l, int t, int r, int b, GphRgb c) override;
     void ellipse(int l, int t, int r, int b) override;
     void polygon(const GphPoint* p, int n) override;
-    void pie(int l, int t, int r, int b, int x1, int y1, int x2, int y2) override;
+    void pie(int l, int t, int r, int b, int angle, int sweep) override;
     void font(const char* face, int height, int width, int weight, int italic,
               int vertical) override;
     void text(int x, int y, const char* text, int align) override;

@@ -283,7 +283,35 @@ void WmfDevice::polygon(const GphPoint* points, int n) {
     end();
 }
 
-void WmfDevice::pie(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
+void WmfDevice::pie(int left, int top, int right, int bottom, int angle, int sweep) {
+    if (sweep <= 0) return;
+    // A metafile's pie names each radial by a point of the ellipse, offsets
+    // truncated, and a reader draws the whole ellipse when the two points
+    // give one direction from the centre. A sector whose radials the
+    // coordinates cannot part is thinner than a unit at its edge, or all of
+    // the ellipse but such a sliver: the first is drawn as the triangle of
+    // the centre and its two points (its radial), the second as the whole
+    // ellipse.
+    constexpr double PI = 3.14159265357828;
+    const int cx = (left + right) / 2, cy = (top + bottom) / 2;
+    auto at = [&](int a, int* x, int* y) {
+        const double t = a * 2 * PI / GPH_TURN;
+        *x = cx + static_cast<int>(std::cos(t) * ((right - left) / 2));
+        *y = cy - static_cast<int>(std::sin(t) * ((bottom - top) / 2));
+    };
+    int x1, y1, x2, y2;
+    at(angle, &x1, &y1);
+    at(angle + sweep, &x2, &y2);
+    const long long ax = x1 - cx, ay = y1 - cy, bx = x2 - cx, by = y2 - cy;
+    if (sweep < GPH_TURN && ax * by == ay * bx && ax * bx + ay * by >= 0) {
+        if (sweep < GPH_TURN / 2) {
+            const GphPoint sliver[3] = {{cx, cy}, {x1, y1}, {x2, y2}};
+            polygon(sliver, 3);
+            return;
+        }
+        x2 = x1;
+        y2 = y1;
+    }
     begin(WMF_PIE, 8);
     coord(y2);
     coord(x2);

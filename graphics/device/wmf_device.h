@@ -34,7 +34,7 @@ public:
     void fill(int left, int top, int right, int bottom, GphRgb colour) override;
     void ellipse(int left, int top, int right, int bottom) override;
     void polygon(const GphPoint* points, int n) override;
-    void pie(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) override;
+    void pie(int left, int top, int right, int bottom, int angle, int sweep) override;
     void font(const char* face, int height, int width, int weight, int italic,
               int vertical) override;
     void text(int x, int y, const char* text, int align) override;

@@ -182,6 +182,39 @@ TEST_F(QtRender, PieSectorsRunCounterclockwiseFromTheFirstAngle) {
     EXPECT_EQ(count(img, colours[0], above), ink(img, WHITE, above).n);
 }
 
+TEST_F(QtRender, ThinSectorsAreSliversAndNeverTheWholeDisc) {
+    // The disc around x 160, y 115 with radii 50 has about 7850 pixels.
+    // Sectors of 1, 10 and 30 units of the 32767 to the turn are a fraction
+    // of a pixel wide at the edge: a sliver along their radial, drawn in the
+    // pen, and nothing of the rest of the disc.
+    struct Case {
+        int angle1, angle2;
+    };
+    for (const Case c : {Case{0, 1}, Case{0, 10}, Case{0, 30}, Case{100, 130}}) {
+        const Ink k = ink(render([&] { gph_dev_pie(11000, 16000, 5000, c.angle1, c.angle2, 0); }), WHITE);
+        EXPECT_GE(k.n, 40) << c.angle1 << " " << c.angle2;    // the radius at least
+        EXPECT_LE(k.n, 160) << c.angle1 << " " << c.angle2;
+        EXPECT_GE(k.left, 159) << c.angle1 << " " << c.angle2;
+        EXPECT_GE(k.top, 113) << c.angle1 << " " << c.angle2;
+        EXPECT_LE(k.bottom, 116) << c.angle1 << " " << c.angle2;
+    }
+    // No span at all draws nothing.
+    EXPECT_EQ(ink(render([] { gph_dev_pie(11000, 16000, 5000, 100, 100, 0); }), WHITE).n, 0);
+
+    // A pie of 10000 and 3 as its slices lie: 0 to 32757 and 32757 to 32767.
+    // The first slice's colour covers all but a sliver of the disc.
+    const GphPixels img = render([] {
+        gph_dev_pen_select(2);
+        gph_dev_pie(11000, 16000, 5000, 0, 32757, 0);
+        gph_dev_pen_select(3);
+        gph_dev_pie(11000, 16000, 5000, 32757, 32767, 0);
+    });
+    const int disc = ink(img, WHITE).n;
+    ASSERT_GT(disc, 7000);
+    EXPECT_GE(count(img, GphRgb{255, 255, 0}), 0.99 * disc);
+    EXPECT_GT(count(img, GphRgb{255, 0, 0}), 0);
+}
+
 TEST_F(QtRender, WindowsFontCellIsTheFontHeight) {
     // The font's height is its cell, ascent plus descent. Liberation Sans
     // (the face of "Arial") has ascent 1854, descent 434 and capitals 1409

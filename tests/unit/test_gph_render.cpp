@@ -96,23 +96,25 @@ TEST_F(RenderTest, ShortStreamsReplayToTheirExactOperations) {
          cat({0x71}, w({10, 20, 30, 40})), 0, 0,
          {"brush 0,0,0", "pen 0,0,0 1", "textcolour 0,0,0", "rect 20 15 40 35",
           "pen 0,255,255 1", "textcolour 0,255,255"}},
-        // θ = a·2π/32767 with π as 3.14159265357828; offsets truncated:
-        // python: int(math.cos(5461*2*PI/32767)*1000), int(math.sin(...)*1000) = 500, 866
-        {"pie from the radial at angle1 counterclockwise to the one at angle2",
+        // The sector goes to the device as its angles: from angle1 through
+        // angle2 - angle1, in units of 32767 to the turn.
+        {"pie from angle1 counterclockwise to angle2",
          cat(cat({0x68}, w({1000, 2000, 1000, 0, 5461})), {0}), 0, 0,
-         {"brush 0,255,255", "pie 1000 5 3000 2005 3000,1005 2500,139"}},
-        // python: int(math.sin(8192*2*PI/32767)*1000) = 999, cos 0.00024 gives 0
-        {"a quarter from the right up is the upper right quarter",
-         cat(cat({0x68}, w({1000, 2000, 1000, 0, 8192})), {0}), 0, 0,
-         {"brush 0,255,255", "pie 1000 5 3000 2005 3000,1005 2000,6"}},
-        // python: math.sin(8192*2*PI/32767)*1000 = 999.99999885: truncated to 999
-        {"a quarter turn falls one unit short",
-         cat(cat({0x68}, w({1000, 2000, 1000, 8192, 8192})), {1}), 0, 0,
-         {"brush 0,191,191", "pie 1000 5 3000 2005 2000,6 2000,6"}},
-        // python: int(math.cos(a*2*PI/32767)*1000), int(math.sin(...)*1000) = 0, 999
-        // for a = 8192 and 8193: both radials at 2000,6
-        {"a sector too thin to part its radials draws nothing",
-         cat(cat({0x68}, w({1000, 2000, 1000, 8192, 8193})), {0}), 0, 0, {}},
+         {"brush 0,255,255", "pie 1000 5 3000 2005 from 0 through 5461"}},
+        {"a sector of no span draws nothing",
+         cat(cat({0x68}, w({1000, 2000, 1000, 8192, 8192})), {1}), 0, 0, {}},
+        {"a sector however thin keeps its span",
+         cat(cat({0x68}, w({1000, 2000, 1000, 8192, 8193})), {0}), 0, 0,
+         {"brush 0,255,255", "pie 1000 5 3000 2005 from 8192 through 1"}},
+        {"the last slice of a pie of 99.97 and 0.03 percent",
+         cat(cat({0x68}, w({1000, 2000, 1000, 32757, 32767})), {1}), 0, 0,
+         {"brush 0,191,191", "pie 1000 5 3000 2005 from 32757 through 10"}},
+        {"a whole turn is the whole disc",
+         cat(cat({0x68}, w({1000, 2000, 1000, 0, 32767})), {0}), 0, 0,
+         {"brush 0,255,255", "pie 1000 5 3000 2005 from 0 through 32767"}},
+        {"angle2 below angle1 goes round",
+         cat(cat({0x68}, w({1000, 2000, 1000, 100, 0})), {0}), 0, 0,
+         {"brush 0,255,255", "pie 1000 5 3000 2005 from 100 through 32667"}},
         {"symbol p: one unit longer right and below",
          cat({0x56}, w({1000, 2000, 300})), 0, 0,
          {"line 2000 805 2000 1206", "line 1800 1005 2201 1005"}},

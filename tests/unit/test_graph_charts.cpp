@@ -2,6 +2,7 @@
 // scaling and cells of stars, and their limits
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -152,6 +153,29 @@ TEST_F(ChartTest, RaysRunClockwiseFromTheTopInCaptionedCells) {
     EXPECT_GT(last[2][3], ccol);                            // ray 1 right
     EXPECT_NEAR(last[4][2] - crow, crow - last[0][2], 1);   // ray 2 down
     EXPECT_LT(last[6][3], ccol);                            // ray 3 left
+}
+
+TEST_F(ChartTest, ARangeTooSmallToScaleByIsARangeOfZero) {
+    // a spans 2e-310, whose reciprocal overflows; b is a constant of
+    // 1e-310, whose own reciprocal does too. Both get rays of length 1, as
+    // a constant does; c scales as usual, to 0.5 at the middle observation.
+    data({"set obs 3", "gen double a = _n * 1e-310", "gen double b = 1e-310", "gen c = _n"});
+    const Ops ops = graph("a b c, star select(2,2)");
+    const auto lines = lines_of(ops);
+    ASSERT_GE(lines.size(), 6u);
+    // The star is drawn last: its rays alternate with its edges.
+    const std::vector<std::vector<int>> star(lines.end() - 6, lines.end());
+    for (const auto& l : star) {
+        EXPECT_GE(std::min(l[0], l[2]), AREA_TOP);
+        EXPECT_LE(std::max(l[0], l[2]), AREA_BOTTOM);
+        EXPECT_GE(std::min(l[1], l[3]), 0);
+        EXPECT_LE(std::max(l[1], l[3]), AREA_RIGHT);
+    }
+    const int top = AREA_TOP + 403, crow = star[0][0], ccol = star[0][1];
+    EXPECT_EQ(star[0][2], top);   // a: up to the inner box's top
+    EXPECT_EQ(star[0][3], ccol);
+    EXPECT_NEAR(star[2][2] - crow, (crow - top) / 2, 1);   // b: 120 degrees round, length 1
+    EXPECT_NEAR(star[4][2] - crow, (crow - top) / 4, 1);   // c: 240 degrees round, length 0.5
 }
 
 TEST_F(ChartTest, StarCaptionsFromANumericLabelVariable) {

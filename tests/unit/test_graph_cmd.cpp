@@ -125,6 +125,14 @@ TEST_F(GraphSavingTest, AGraphOfNoObservationsEndsWithZeroAndLeavesNoFile) {
         {"x y if x > 20, pie", "no observations"},
         {"x y if x > 20, star", "no observations"},
         {"x y if x > 20, matrix", "no observations"},
+        {"y x if x > 20,", "no observations"},
+        {"y x if x > 20, ylog xlog", "no observations"},   // before the log axes' check
+        {"m x,", "no observations"},                       // no y to go with any x
+        {"y m,", "no observations"},
+        {"m x, by(z) Rescale", "no observations"},         // ranges left to each group
+        {"x if x > 20, oneway", "no observations"},
+        {"m, oneway", "no observations"},
+        {"m m, oneway rescale", "no observations"},
     };
     for (const auto& c : cases) {
         int rc = -1;
@@ -141,8 +149,10 @@ TEST_F(GraphSavingTest, AGraphOfNoObservationsEndsWithZeroAndLeavesNoFile) {
     ASSERT_EQ(run("graph y x, saving(\"" + file + "\")"), 0);
     const std::string before = read_file(file);
     ASSERT_GT(before.size(), 10u);
-    EXPECT_EQ(run("graph y x if x > 20, pie saving(\"" + file + "\", replace)"), 0);
-    EXPECT_EQ(read_file(file), before);
+    for (const char* family : {"pie", "", "oneway"}) {
+        EXPECT_EQ(run(std::string("graph y x if x > 20, ") + family + " saving(\"" + file + "\", replace)"), 0);
+        EXPECT_EQ(read_file(file), before) << family;
+    }
 }
 
 TEST(GraphHelperMath, AxisMapAndPagePositions) {

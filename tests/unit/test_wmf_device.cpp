@@ -132,7 +132,7 @@ void draw_everything(WmfDevice& d) {
     d.ellipse(600, 100, 900, 400);
     const GphPoint tri[] = {{1000, 100}, {1100, 300}, {900, 300}};
     d.polygon(tri, 3);
-    d.pie(1200, 200, 1600, 600, 1600, 400, 1400, 200);
+    d.pie(1200, 200, 1600, 600, 0, 8192);
     d.text_colour(GphRgb{0, 0, 255});
     d.font("Arial", 40, 18, 700, 1, 0);
     d.text(900, 1000, "Mean of x", 0);
@@ -211,7 +211,8 @@ TEST(WmfDevice, EachOperationWritesItsRecords) {
         {0x02FC, {0, 0x8000, 255, 0}}, {0x012D, {1}}, {0x01F0, {2}},
         {0x0418, {400, 900, 100, 600}},
         {0x0324, {3, 1000, 100, 1100, 300, 900, 300}},
-        {0x081A, {200, 1400, 400, 1600, 600, 1600, 200, 1200}},
+        // a quarter from the right up: sin(8192 * 2 pi / 32767) * 200 truncates to 199
+        {0x081A, {201, 1400, 400, 1600, 600, 1600, 200, 1200}},
         {0x0209, {0, 255}},
     };
     ASSERT_GE(got.size(), want.size());
@@ -282,6 +283,48 @@ TEST(WmfDevice, CoordinatesAndTextAreHeldToTheirWords) {
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].words, (std::vector<int>{5, -32768}));
     EXPECT_EQ(got[1].words, (std::vector<int>{32767, 32767}));
+}
+
+TEST(WmfDevice, PieRadialsArePointsOfTheEllipseAndAThinSectorItsRadial) {
+    // Centre 2000,1005, horizontal radius 1000. The point at angle a: t =
+    // a * 2 pi / 32767 with pi as 3.14159265357828, offsets truncated. A
+    // pie's words are y2 x2 y1 x1, then the box; a polygon's its count and
+    // points.
+    constexpr unsigned PIE = 0x081A, POLYGON = 0x0324;
+    struct Case {
+        const char* what;
+        int rv, angle, sweep;
+        unsigned function;   // 0: no record
+        std::vector<int> words;
+    };
+    const Case cases[] = {
+        // python: int(math.cos(5461*2*PI/32767)*1000), int(math.sin(...)*1000) = 500, 866
+        {"a sixth of a turn from the right", 1000, 0, 5461, PIE, {139, 2500, 1005, 3000, 2005, 3000, 5, 1000}},
+        // python: math.sin(8192*2*PI/32767)*1000 = 999.99999885: truncated to 999
+        {"a quarter turn falls one unit short", 1000, 0, 8192, PIE, {6, 2000, 1005, 3000, 2005, 3000, 5, 1000}},
+        {"a whole turn: the points meet", 1000, 8192, 32767, PIE, {6, 2000, 6, 2000, 2005, 3000, 5, 1000}},
+        {"nothing for no sweep", 1000, 100, 0, 0, {}},
+        // A reader would draw these as the whole ellipse. 8192 and 8193
+        // both give 2000,6: the sector is its radial.
+        {"points that meet", 1000, 8192, 1, POLYGON, {3, 2000, 1005, 2000, 6, 2000, 6}},
+        // With a vertical radius of 200, 32757 gives 2999,1005 and 32767
+        // 3000,1005: two points on one ray.
+        {"points apart on one ray", 200, 32757, 10, POLYGON, {3, 2000, 1005, 2999, 1005, 3000, 1005}},
+        {"all but such a sliver is the whole ellipse", 200, 0, 32757, PIE,
+         {1005, 3000, 1005, 3000, 1205, 3000, 805, 1000}},
+    };
+    for (const Case& c : cases) {
+        WmfDevice d(32001, 23064);
+        d.pie(1000, 1005 - c.rv, 3000, 1005 + c.rv, c.angle, c.sweep);
+        const std::vector<Record> got = drawn(d);
+        if (!c.function) {
+            EXPECT_TRUE(got.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(got.size(), 1u) << c.what;
+        EXPECT_EQ(got[0].function, c.function) << c.what;
+        EXPECT_EQ(got[0].words, c.words) << c.what;
+    }
 }
 
 TEST(WmfDevice, SaveWritesTheWholeFileOrNothing) {

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygon>
 #include <cmath>
 #include <cstring>
@@ -20,14 +21,6 @@ const char* face_of(const char* face) {
     if (std::strcmp(face, "Arial") == 0) return "Liberation Sans";
     if (std::strcmp(face, "Courier New") == 0) return "Liberation Mono";
     return face;
-}
-
-// The angle of a point seen from the centre, in 1/16 degree counterclockwise
-// from the right, as QPainter counts pie angles.
-int angle16(double cx, double cy, int x, int y) {
-    double a = std::atan2(cy - y, x - cx) * 180.0 / M_PI;
-    if (a < 0) a += 360.0;
-    return static_cast<int>(std::lround(a * 16));
 }
 
 // The pixel size of the face whose character cell (ascent plus descent) is
@@ -136,13 +129,17 @@ void QPainterDevice::polygon(const GphPoint* points, int n) {
     s_->painter.drawPolygon(poly);
 }
 
-void QPainterDevice::pie(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
-    if (right <= left || bottom <= top) return;
-    const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
-    const int start = angle16(cx, cy, x1, y1);
-    int span = angle16(cx, cy, x2, y2) - start;
-    if (span <= 0) span += 360 * 16;   // radials that meet give the whole ellipse
-    s_->painter.drawPie(QRect(left, top, right - left - 1, bottom - top - 1), start, span);
+void QPainterDevice::pie(int left, int top, int right, int bottom, int angle, int sweep) {
+    if (right <= left || bottom <= top || sweep <= 0) return;
+    // The sector is drawn from its angles in degrees, so that one however
+    // thin keeps its own span; the toolkit's ellipse angles are parametric,
+    // as the device's are.
+    const QRectF box(left, top, right - left - 1, bottom - top - 1);
+    QPainterPath path;
+    path.moveTo(box.center());
+    path.arcTo(box, angle * 360.0 / GPH_TURN, (sweep < GPH_TURN ? sweep : GPH_TURN) * 360.0 / GPH_TURN);
+    path.closeSubpath();
+    s_->painter.drawPath(path);
 }
 
 void QPainterDevice::font(const char* face, int height, int width, int weight, int italic,
