@@ -75,7 +75,7 @@ int logit_robust(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     rr.has_constant = ctx->has_constant;
     rr.k = ctx->n_regressors;
     if (ro.robust) {
-        if (int rc = est_robust_vce(&rr, w->H.data(), w->g.data())) return rc;
+        if (int rc = est_robust_vce(&rr, w->H.data())) return rc;
         if (!mat_store_sym("VCE", w->H.data(), 0, ctx->k - 1)) return ERR_HEAP_FULL;
     }
     if (ro.score_given) return est_score_unweight(&rr);
