@@ -23,6 +23,7 @@
 #include "engine/interp_state.h"
 #include "engine/level_state.h"
 #include "engine/macros.h"
+#include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/results.h"
@@ -1432,5 +1433,5 @@ int exp_compile_constraint(CompiledExpr* obj, int kind, bool stop_at_bracket, bo
 void exp_literals_reset() {
     g_exp_nnumbers = 0;
     g_exp_ntexts = 0;
-    mat_current_type = 5;
+    mat_current_type = OBJ_EST;
 }
