@@ -24,6 +24,11 @@ void dat_mark_added_changed(int n) {
     dat_set_committed(n);
 }
 
+void dat_set_flag_cell(int v, int i, int flag) {
+    if (var_type_is_string(g_ds.type[v - 1])) dat_put_str(v, i, flag ? "1" : "0");
+    else dat_put_num(v, i, flag ? 1.0 : 0.0);
+}
+
 int dat_drop_var_numbers(const int* vars, int count) {
     const int nvar = g_ds.nvar;
     std::vector<unsigned char> drop(static_cast<size_t>(nvar) + 1, 0);
@@ -66,8 +71,7 @@ int dat_drop_var_numbers(const int* vars, int count) {
             dat_mark_changed(v);
             var_drop_attributes(g_ds.name[v - 1]);
         }
-        if (var_type_is_string(g_ds.type[v - 1])) dat_put_str(v, flag_obs, drop[v] ? "1" : "0");
-        else dat_put_num(v, flag_obs, drop[v] ? 1.0 : 0.0);
+        dat_set_flag_cell(v, flag_obs, drop[v]);
     }
     ++g_ds.nobs;
     var_drop_flagged();

@@ -498,7 +498,7 @@ int dict_run(DictFile* dict, DictLayout* layout, bool inline_using) {
         tok_copy_bounded(name, layout->data_file, PATH_BUF);
         if (int rc = file_add_ext(name, "raw", PATH_BUF)) return rc;
         const unsigned char level = g_out.level;
-        g_out.level = STYLE_EMPH + 1;   // the dictionary's own file name is checked quietly
+        g_out.level = LEVEL_SILENT;   // the dictionary's own file name is checked quietly
         const int rc = dict_open(data.get(), name);
         g_out.level = level;
         if (rc) return err_report(DICT_RC_INVALID);

@@ -23,11 +23,6 @@ enum { MARK_KEEP = 0, MARK_DELETE = 1 };
 
 }  // namespace
 
-void dat_set_flag_cell(int v, int i, int flag) {
-    if (var_type_is_string(g_ds.type[v - 1])) dat_put_str(v, i, flag ? "1" : "0");
-    else dat_put_num(v, i, flag ? 1.0 : 0.0);
-}
-
 int dat_sortkey_position(int v) {
     for (int k = 0; k < SORT_KEY_SLOTS && g_ds.sort_key[k]; ++k)
         if (g_ds.sort_key[k] == v) return k;

@@ -1,5 +1,5 @@
-// Dropping and keeping variables and observations, with the sort-key and
-// flag-cell helpers they use.
+// Dropping and keeping variables and observations, with the sort-key
+// helpers they use.
 #pragma once
 
 // Drops the parsed varlist's variables (keep 0) or every other variable
@@ -10,8 +10,6 @@ int dat_drop_vars(int keep);
 // its value at observation j; under by the work completes after the last
 // group. 0 or a return code.
 int dat_drop_obs(int mode, int v, int j);
-// Writes 1 ("1" for strings) or 0 ("0") into a cell of the flag observation.
-void dat_set_flag_cell(int v, int i, int flag);
 // Moves the observations whose long mark variable holds 0 to the front,
 // keeping their order; kept is their number.
 void dat_compact_obs(int mark, int kept);

@@ -246,9 +246,3 @@ int exp_coef_lookup(const char* text, const char* end, int which, int equation, 
 
 int exp_outcome_index(const char* text) { return est_outcome_index(text); }
 
-bool exp_matrix_exists(const char* name) {
-    if (std::strlen(name) > MATNAME_NAME) return false;
-    char internal[MAT_INTERNAL_BUF];
-    MatTypeGuard type;
-    return mat_exists(mat_internal_name(internal, name, 'm'));
-}

@@ -23,12 +23,14 @@
 #include "engine/interp_state.h"
 #include "engine/level_state.h"
 #include "engine/macros.h"
+#include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/results.h"
 #include "engine/settings.h"
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
+#include "matrix/mat_name_parse.h"
 
 double g_exp_numbers[EXP_NUM_POOL];
 int g_exp_nnumbers = 0;
@@ -664,7 +666,7 @@ int compile_name(Range r) {
                                            : exp_emit(OP_NUMVAR, v, KIND_NUM);
     }
     if (has_bracket) return compile_subscripted(name, {p + 1, r.e - 1});
-    if (exp_matrix_exists(name.c_str())) {
+    if (mat_user_exists(name.c_str())) {
         int offset = 0;
         if (int rc = literal_text(name.c_str(), &offset)) return rc;
         return exp_emit(OP_MAT_REF, offset, KIND_MAT);
@@ -736,7 +738,7 @@ int compile_subscripted(const std::string& name, Range inside) {
             return exp_emit(str ? OP_STRVAR_SUB : OP_NUMVAR_SUB, v, str ? KIND_STR : KIND_NUM);
         }
     }
-    if (n == 2 && exp_matrix_exists(name.c_str())) {
+    if (n == 2 && mat_user_exists(name.c_str())) {
         bool single = true;
         if (int rc = compile_subscript_part(parts[1], name.c_str(), 2, &single)) return rc;
         if (int rc = compile_subscript_part(parts[0], name.c_str(), 1, &single)) return rc;
@@ -1432,5 +1434,5 @@ int exp_compile_constraint(CompiledExpr* obj, int kind, bool stop_at_bracket, bo
 void exp_literals_reset() {
     g_exp_nnumbers = 0;
     g_exp_ntexts = 0;
-    mat_current_type = 5;
+    mat_current_type = OBJ_EST;
 }

@@ -136,5 +136,3 @@ int exp_coef_lookup(const char* text, const char* end, int which, int equation, 
                     int* index);
 // The equation index of an [eq] prefix, -1 when none matches.
 int exp_outcome_index(const char* text);
-// True when a user matrix of that name exists.
-bool exp_matrix_exists(const char* name);

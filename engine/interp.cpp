@@ -12,6 +12,7 @@
 #include "engine/control_flow.h"
 #include "engine/input.h"
 #include "engine/macros.h"
+#include "engine/memory.h"
 #include "engine/output.h"
 #include "engine/parser.h"
 #include "engine/programs.h"
@@ -171,7 +172,7 @@ void prog_report_rc(const ClockStamp* start) {
 void syn_reset() {
     dat_set_committed(g_ds.nvar);
     syn_accept_defaults();
-    mat_current_type = 5;
+    mat_current_type = OBJ_EST;
     g_out.style = STYLE_RESULT;
 }
 

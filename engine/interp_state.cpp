@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 #include "engine/front_end.h"
+#include "engine/memory.h"
 
 InterpState g_interp;
 InterpFlags g_flags;
@@ -14,7 +15,7 @@ char g_cmdbuf[CMD_BUF_SIZE + 1];
 char g_cmdword[12];
 char g_cmdline_kept[1000];
 int g_committed_vars = 0;
-int mat_current_type = 5;
+int mat_current_type = OBJ_EST;
 
 int sys_poll_step() {
     if (++g_interp.poll_counter >= g_interp.poll_interval) win_poll();

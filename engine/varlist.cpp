@@ -9,6 +9,7 @@
 
 #include "data/characteristics.h"
 #include "data/dataset.h"
+#include "data/ts_values.h"
 #include "engine/char_class.h"
 #include "engine/messages.h"
 #include "engine/output.h"
@@ -515,14 +516,7 @@ int ts_base_var(int element) {
     return g_parsed.ops[element].ops ? g_parsed.ops[element].base : g_parsed.vars[element];
 }
 
-const char* ts_element_name(int element) {
-    static std::string name;
-    const TsOps* rec = ts_ops_of(element);
-    name = rec ? ts_format_ops(rec, true) : "";
-    int v = ts_base_var(element);
-    if (v >= 1 && v <= g_ds.nvar) name += var_name(v);
-    return name.c_str();
-}
+const char* ts_element_name(int element) { return ts_op_var_name(ts_ops_of(element), ts_base_var(element)); }
 
 int ts_check_tsset() {
     // The names are kept as characteristics of at most 18 characters.

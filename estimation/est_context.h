@@ -13,10 +13,10 @@ struct EstModel;
 // (value word k) followed by the estimator's extension. It carries the fit's
 // record: the model (the handler's, with the command's compiled if-condition
 // and weight expression) and the sample marked for it; neither is kept in
-// the saved copy. Fields named by the record's other description: y_mean,
-// y_sd, y_sum, y_sum0 are the dependent mean, spread, positive and zero
-// totals; n_obs is N; k_all the total parameters; zero_ll_converges is
-// "stop at zero".
+// the saved copy. y_mean, y_sd, y_sum and y_sum0 are the dependent
+// variable's mean, spread, sum and count less sum (the zeros of a 0/1
+// outcome); n_obs is N; k_all the total parameters; zero_ll_converges makes
+// a log likelihood of exactly 0 count as converged.
 struct MlContext {
     const EstModel* model;      // the model fitted
     EstSampleVars sample;       // its marker, sample code and weight variables

@@ -25,24 +25,23 @@ int read_tolerance(const char* name, int minimum, double dflt, double* out, unsi
 
 }  // namespace
 
-int est_iter_options(MlContext* ctx, int iterate_abbrev, int tolerance_abbrev,
-                     int ltolerance_abbrev, int trace_abbrev, int log_abbrev, int offset_abbrev) {
-    ctx->iterate = syn_opt_int("iterate", iterate_abbrev, EST_ITERATE_DEFAULT);
+int est_iter_options(MlContext* ctx, const EstIterAbbrevs& abbrevs) {
+    ctx->iterate = syn_opt_int("iterate", abbrevs.iterate, EST_ITERATE_DEFAULT);
     if (int rc = syn_check_range("iterate", ctx->iterate, 0, EST_ITERATE_DEFAULT)) return rc;
-    if (int rc = read_tolerance("tolerance", tolerance_abbrev, EST_TOLERANCE_DEFAULT,
+    if (int rc = read_tolerance("tolerance", abbrevs.tolerance, EST_TOLERANCE_DEFAULT,
                                 &ctx->tolerance, &ctx->tol_given))
         return rc;
-    if (int rc = read_tolerance("ltolerance", ltolerance_abbrev, 0.0, &ctx->ltolerance,
+    if (int rc = read_tolerance("ltolerance", abbrevs.ltolerance, 0.0, &ctx->ltolerance,
                                 &ctx->ltol_given))
         return rc;
-    ctx->trace = syn_opt_present("trace", trace_abbrev, 0) ? 1 : 0;
-    ctx->log = syn_opt_present("log", log_abbrev, ctx->log) ? 1 : 0;
+    ctx->trace = syn_opt_present("trace", abbrevs.trace, 0) ? 1 : 0;
+    ctx->log = syn_opt_present("log", abbrevs.log, ctx->log) ? 1 : 0;
     if (ctx->trace) ctx->log = 1;
     ctx->offset_var = 0;
-    if (offset_abbrev > 0) {
+    if (abbrevs.offset > 0) {
         int v = 0;
         // A name that does not resolve leaves the option for the final check.
-        if (syn_opt_varlist("offset", offset_abbrev, &v, 1) == 1) ctx->offset_var = v;
+        if (syn_opt_varlist("offset", abbrevs.offset, &v, 1) == 1) ctx->offset_var = v;
     }
     return 0;
 }

@@ -574,7 +574,7 @@ int mat_accum_moments_run(const EstModel& m, EstSampleVars* sample, int use_e, d
     if (use_e)
         if (int rc = num_require_finite(W, k + 1, k + 1, mat_matsize())) return rc;
     OutStyleGuard style(STYLE_TEXT);
-    if ((show_obs || means) && g_out.level < 3) {
+    if ((show_obs || means) && g_out.level < LEVEL_QUIET) {
         const double shown = kind == WGT_IWEIGHT ? n : std::floor(n + 0.5);
         char text[64];
         tok_copy_bounded(text, out_format_num("%12.0g", shown), sizeof text);

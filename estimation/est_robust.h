@@ -69,12 +69,11 @@ void est_robust_init(RobustRequest* r, const EstModel& model, const EstSampleVar
 // constant) into the sandwich V M V in place, scaled by the small-sample
 // factor; posts e(vcetype) "Robust" and, with clusters, e(clustvar) and
 // e(N_clust). The meat M comes from the robust engine's one-equation form
-// (est_rbst.h); x, a work vector of matsize doubles, is not needed by it
-// any more. The bread is stored as "VCE" first. 0, or a code: 2000 after "no observations" for an empty
-// sample, 416 for a missing score or covariate in the sample, 503 when the
+// (est_rbst.h). The bread is stored as "VCE" first. 0, or a code: 2000
+// after "no observations" for an empty sample, 416 for a missing score or covariate in the sample, 503 when the
 // matrix of matrix mode does not fit, 950, 9801, 1 on Break. With a single
 // cluster the variance is all missing, after a note.
-int est_robust_vce(RobustRequest* r, double* V, double* x);
+int est_robust_vce(RobustRequest* r, double* V);
 // Divides a user-named score variable by the weights over the sample (only
 // when weights were given); the break flag.
 int est_score_unweight(const RobustRequest* r);

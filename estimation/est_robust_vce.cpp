@@ -85,7 +85,7 @@ void est_robust_init(RobustRequest* r, const EstModel& model, const EstSampleVar
     r->k = model.nvars - 1;
 }
 
-int est_robust_vce(RobustRequest* r, double* V, double* /*x*/) {
+int est_robust_vce(RobustRequest* r, double* V) {
     const int stride = mat_matsize();
     const int kp = r->k + r->has_constant;
     if (kp > stride) return err_report(ERR_MATSIZE);

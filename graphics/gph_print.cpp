@@ -89,10 +89,10 @@ void gph_print_logo() {
     mac_get_bounded("D_GNAME", name, sizeof name);
     constexpr int R = PAGE_ROWS, K = PAGE_COLS;
     // The replay has released its pens: the page's own black pen draws.
-    g_gph_dev.dev->pen({0, 0, 0}, 1);
-    g_gph_dev.dev->text_colour({0, 0, 0});
+    g_gph_renderer.dev->pen({0, 0, 0}, 1);
+    g_gph_renderer.dev->text_colour({0, 0, 0});
     gph_dev_text_size(static_cast<int>(R * 0.016), static_cast<int>(R * 0.018));
-    g_gph_dev.pen = 1;
+    g_gph_renderer.pen = 1;
     const int w = gph_stroke_width(LOGO_TEXT, 0);
     const int right = static_cast<int>(K * 0.99), left = right - w + 1;
     // The rules are drawn, not recorded: printing leaves the graph's

@@ -57,7 +57,7 @@ struct PrintOverrides {
         std::memcpy(p.thickness, thickness, sizeof thickness);
         std::memcpy(p.mag, mag, sizeof mag);
         gph_symbol_sizes();
-        g_gph_dev.shading = 0;
+        g_gph_renderer.shading = 0;
         return rc;
     }
 };
@@ -168,7 +168,7 @@ int run() {
     settings.top_margin = syn_opt_int("topmargin", 2, 100);
     if (int rc = syn_check_range("topmargin", settings.top_margin, 0, 1100)) return rc;
     if (int rc = syn_opts_check()) return rc;
-    g_gph_dev.shading = shading == NO_SHADING ? 0 : shading;
+    g_gph_renderer.shading = shading == NO_SHADING ? 0 : shading;
     return print_graph(name, saving, settings);
 }
 

@@ -9,12 +9,12 @@
 #include "graphics/gph_prefs.h"
 #include "graphics/gph_stream.h"
 
-GphRenderer g_gph_dev;
+GphRenderer g_gph_renderer;
 
 namespace {
 
 NullDevice s_null;
-GphRenderer& R = g_gph_dev;
+GphRenderer& R = g_gph_renderer;
 
 GphDevice& dev() { return R.dev ? *R.dev : s_null; }
 

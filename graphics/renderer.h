@@ -18,7 +18,7 @@ struct GphRenderer {
     // The Windows font last made (vertical flag -1: none).
     int font_vertical = -1, font_w = 0, font_h = 0;
 };
-extern GphRenderer g_gph_dev;
+extern GphRenderer g_gph_renderer;
 
 // Makes a device the drawing surface, with the drawing rectangle in it; a
 // null device draws nothing.

@@ -24,7 +24,7 @@ void symbol_plain(const GphRecord& r, int kind) {
 
 void page(const GphRecord&, int printing) {
     if (!printing || !g_gph_prefs.print_background) return;
-    const GphRenderer& R = g_gph_dev;
+    const GphRenderer& R = g_gph_renderer;
     const GphRgb bg = gph_pen_colour(0);
     R.dev->fill(R.left - 1, R.top - 1, R.left + gph_map_x(32000), R.top + gph_map_y(23063), bg);
 }

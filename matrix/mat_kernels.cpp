@@ -133,7 +133,7 @@ int mat_symeigen_work(const char* name, const char* values, double* w, double* v
     mat_find(name, &h);
     const int n = h.rows;
     if (num_symeigen(n, w, v) != 0) return 9802;
-    if (!mat_store_strided(name, MAT_FULL, w, mat_matsize(), 0, n - 1, 0, n - 1)) return ERR_HEAP_FULL;
+    if (!mat_store_full(name, w, n, n)) return ERR_HEAP_FULL;
     if (!mat_store_strided(values, MAT_FULL, v, n, 0, 0, 0, n - 1)) return ERR_HEAP_FULL;
     return mat_break_code();
 }

@@ -215,7 +215,7 @@ int clogit_main() {
             ctx.kind = EST_CLOGIT;
             if (syn_opt_varlist("group", 2, &o.group_var, 1) != 1) syn_opt_varlist("strata", 2, &o.group_var, 1);
             ctx.log = 1;
-            if (int rc = est_iter_options(&ctx, 4, 3, 4, 2, 2, 3)) return rc;
+            if (int rc = est_iter_options(&ctx, EST_ITER_ABBREVS)) return rc;
         }
         o.display = syn_opt_present("display", 7, 1) == 1;
         return 0;

@@ -163,7 +163,7 @@ int one_var(const char* name, int min) {
 int fit_options(CoxContext* c, MlContext* ctx) {
     if (int rc = ties_options(c)) return rc;
     ctx->log = 1;
-    if (int rc = est_iter_options(ctx, 4, 3, 4, 2, 2, 3)) return rc;
+    if (int rc = est_iter_options(ctx, EST_ITER_ABBREVS)) return rc;
     c->offset_var = ctx->offset_var;
     if (int rc = est_robust_options(&c->ro, 2, 1, 2, "mgale")) return rc;
     c->mgale_var = c->ro.score_var;
@@ -299,7 +299,7 @@ int est_cox_display(const DisplayOptions& o) {
     MlContext ctx{};
     if (!ml_fit_read(&ctx, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
     est_header_fetch();
-    if (g_out.level >= STYLE_ERROR) return g_interp.break_flag;
+    if (g_out.level >= LEVEL_QUIET) return g_interp.break_flag;
     char strata[STRATA_TEXT_MAX + 1], t0[NAME_TEXT_MAX + 1], tvid[NAME_TEXT_MAX + 1];
     char depvar[RES_PAIR_BUF];
     res_get_e_macro("strata", strata, sizeof strata);

@@ -89,7 +89,7 @@ int read_options(FactorResults* r, MlContext* ctx, int* requested) {
         r->protect = syn_opt_int("protect", 2, 0);
         if (syn_opt_present("random", 1, 0)) r->protect = -1;
         ctx->log = 1;
-        if (int rc = est_iter_options(ctx, 4, 3, 4, 2, 2, 0)) return rc;
+        if (int rc = est_iter_options(ctx, EST_ITER_ABBREVS_NO_OFFSET)) return rc;
     }
     return syn_opts_check();
 }

@@ -75,7 +75,7 @@ int logit_robust(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     rr.has_constant = ctx->has_constant;
     rr.k = ctx->n_regressors;
     if (ro.robust) {
-        if (int rc = est_robust_vce(&rr, w->H.data(), w->g.data())) return rc;
+        if (int rc = est_robust_vce(&rr, w->H.data())) return rc;
         if (!mat_store_sym("VCE", w->H.data(), 0, ctx->k - 1)) return ERR_HEAP_FULL;
     }
     if (ro.score_given) return est_score_unweight(&rr);
@@ -210,7 +210,7 @@ int class_table(const MlContext& ctx, const MlClasses& cl) {
 }
 
 int est_logit_display(const LogitOptions& o) {
-    if (g_out.level > STYLE_RESULT) return g_interp.break_flag;
+    if (g_out.level != LEVEL_ALL) return g_interp.break_flag;
     if (g_est_kind != EST_LOGIT && g_est_kind != EST_PROBIT) return err_report(ERR_NO_ESTIMATES);
     MlContext ctx{};
     MlClasses classes;
@@ -252,7 +252,7 @@ int logit_main(int is_logit) {
         if (int rc = est_robust_options(&ro, 2, 1, 2, "score")) return rc;
         ctx.has_constant = syn_opt_present("constant", 3, 1) == 1 ? 1 : 0;
         ctx.log = 1;
-        if (int rc = est_iter_options(&ctx, 4, 3, 4, 2, 2, 3)) return rc;
+        if (int rc = est_iter_options(&ctx, EST_ITER_ABBREVS)) return rc;
         const bool asis = syn_opt_present("asis", 4, 0) == 1;
         ctx.kind = is_logit ? (asis ? EST_LOGIT_ASIS : EST_LOGIT) : (asis ? EST_PROBIT_ASIS : EST_PROBIT);
         return 0;

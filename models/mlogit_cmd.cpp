@@ -240,7 +240,7 @@ int est_mlogit_display(bool rrr) {
     if (!obj) return err_report(ERR_NO_ESTIMATES);
     mem_obj_read(obj, 0, &o, sizeof o);
     est_header_fetch();
-    if (g_out.level > STYLE_RESULT) return g_interp.break_flag;
+    if (g_out.level != LEVEL_ALL) return g_interp.break_flag;
     est_header_title(&ctx, "Multinomial regression");
     if (int b = est_header_stats(&ctx)) return b;
     est_cluster_footnote();
@@ -283,7 +283,7 @@ int mlogit_main() {
         syn_opt_text("score", 2, opt.scores, sizeof opt.scores, 0);
         ctx.log = 1;
         ctx.kind = EST_MLOGIT;
-        return est_iter_options(&ctx, 4, 3, 4, 2, 2, 0);
+        return est_iter_options(&ctx, EST_ITER_ABBREVS_NO_OFFSET);
     };
     d.fit = [&](MlContext& ctx, EstModel& model) {
         if (int rc = est_mark_sample(model, &ctx.sample, 1, opt.ro.cluster_var, 0, 0)) return rc;

@@ -270,7 +270,7 @@ int est_ologit_display(const OlogitOptions& o) {
     OrderedCats cats{};
     if (!ml_fit_read(&ctx, &cats, sizeof cats)) return err_report(ERR_NO_ESTIMATES);
     est_header_fetch();
-    if (g_out.level <= STYLE_RESULT) {
+    if (g_out.level == LEVEL_ALL) {
         if (o.coef) {
             est_header_title(&ctx, ctx.kind == EST_OLOGIT ? "Ordered logit estimates" : "Ordered probit estimates");
             if (int b = est_header_stats(&ctx)) return b;
@@ -320,7 +320,7 @@ int ologit_main(int is_ologit) {
         syn_opt_text("score", 2, o.scores, sizeof o.scores, 0);
         ctx.log = 1;
         ctx.kind = is_ologit ? EST_OLOGIT : EST_OPROBIT;
-        return est_iter_options(&ctx, 4, 3, 4, 2, 2, 3);
+        return est_iter_options(&ctx, EST_ITER_ABBREVS);
     };
     d.fit = [&](MlContext& ctx, EstModel& model) { return est_ologit_prepare(&ctx, &model, &cats, o); };
     d.display = [&] { return est_ologit_display(o); };

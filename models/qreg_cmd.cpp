@@ -218,7 +218,7 @@ int qreg_main() {
     if (int rc = syn_parse_std()) return rc;
     MlContext ctx{};
     ctx.log = 1;
-    if (int rc = est_iter_options(&ctx, 4, 3, 4, 2, 2, 0)) return rc;
+    if (int rc = est_iter_options(&ctx, EST_ITER_ABBREVS_NO_OFFSET)) return rc;
     QregFit fit;
     fit.accuracy = QREG_ACCURACY_DEFAULT;
     fit.q = QREG_QUANTILE_DEFAULT;

@@ -296,7 +296,7 @@ int est_tobit_display(bool coef) {
     if (!ml_fit_read(&ctx, &lim, sizeof lim)) return err_report(ERR_NO_ESTIMATES);
     if (ctx.k > mat_matsize()) return err_report(ERR_MATSIZE);
     est_header_fetch();
-    if (coef && g_out.level <= STYLE_RESULT) {
+    if (coef && g_out.level == LEVEL_ALL) {
         est_header_title(&ctx, ctx.kind == EST_TOBIT ? "Tobit estimates" : "Censored normal regression");
         if (int b = est_header_stats(&ctx)) return b;
         est_table_begin_rule();
@@ -346,7 +346,7 @@ int tobit_main(int is_tobit) {
         ctx.kind = is_tobit ? EST_TOBIT : EST_CNREG;
         ctx.has_constant = syn_opt_present("constant", 3, 1) == 1 ? 1 : 0;
         ctx.log = 0;
-        if (int rc = est_iter_options(&ctx, 4, 3, 4, 2, 2, 3)) return rc;
+        if (int rc = est_iter_options(&ctx, EST_ITER_ABBREVS)) return rc;
         if (is_tobit) {
             read_limit("ll", &lim.ll, &lim.ll_given);
             read_limit("ul", &lim.ul, &lim.ul_given);

@@ -74,7 +74,7 @@ struct ContextScope {
 // Reads the options of a run with a varlist. 0 or the code to return.
 int read_options(XtreContext* c, MlContext* ml) {
     ml->log = 1;
-    if (int rc = est_iter_options(ml, 4, 3, 4, 2, 2, 3)) return rc;
+    if (int rc = est_iter_options(ml, EST_ITER_ABBREVS)) return rc;
     c->offset_var = ml->offset_var;
     c->constant = syn_opt_present("constant", 3, 1) ? 1 : 0;
     int v = 0;

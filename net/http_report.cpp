@@ -43,7 +43,7 @@ int report_redirect(int status, const char* name, bool quiet) {
     } else {
         out_hyper_plain("but did not give new location");
     }
-    out_hyper_plain("\n");
+    out_hyper_plain_newline();
     return 601;
 }
 

@@ -264,7 +264,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
         return 1;
     }
     if (!robust_wanted(robust)) mem_obj_free_named(ZZ, OBJ_EST);
-    return reg_finish_post(est, robust, a.m.get(), a.vec.get(), b, k, r, true);
+    return reg_finish_post(est, robust, a.m.get(), b, k, r, true);
 }
 
 // Whether elements i and j name the same variable with the same operators.

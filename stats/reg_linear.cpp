@@ -71,11 +71,11 @@ int reg_save_names(int k, bool has_constant, int first) {
     return 0;
 }
 
-int reg_finish_post(const EstFit& est, RobustRequest* robust, double* v, double* x, const double* b, int k,
+int reg_finish_post(const EstFit& est, RobustRequest* robust, double* v, const double* b, int k,
                     RegressResults& r, bool iv) {
     const bool is_robust = robust && robust->options.robust;
     if (is_robust) {
-        if (int rc = reg_robust_variance(est, robust, v, x, b, k, r, iv)) {
+        if (int rc = reg_robust_variance(est, robust, v, b, k, r, iv)) {
             est_clear(false);
             return rc;
         }

@@ -32,6 +32,6 @@ int reg_cluster_var(const RobustRequest* robust);
 // The end of a fit's posting: the robust variance when asked for (then
 // df_r and "VCE" are the robust ones), "_b", the robust model test, the
 // record and the e() results. v is the matsize-strided array holding
-// "VCE", x a work vector. 0 or a code; the results are cleared on failure.
-int reg_finish_post(const EstFit& est, RobustRequest* robust, double* v, double* x, const double* b, int k,
+// "VCE". 0 or a code; the results are cleared on failure.
+int reg_finish_post(const EstFit& est, RobustRequest* robust, double* v, const double* b, int k,
                     RegressResults& r, bool iv);

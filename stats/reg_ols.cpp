@@ -179,7 +179,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
         est_clear(false);
         return 1;
     }
-    return reg_finish_post(est, robust, a.m.get(), a.vec.get(), b, k, r, false);
+    return reg_finish_post(est, robust, a.m.get(), b, k, r, false);
 }
 
 }  // namespace

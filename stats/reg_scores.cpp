@@ -68,7 +68,7 @@ int reg_score_hc(const EstSampleVars& sample, RobustRequest* r, const double* b,
     });
 }
 
-int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, double* x, const double* b, int k,
+int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const double* b, int k,
                         const RegressResults& res, bool iv) {
     // The fit of instrumental variables set the matrix fields; the
     // defaults below would clear them.
@@ -96,7 +96,7 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, double* 
     r->n = num_round_to(res.sum_w, 1);
     r->has_constant = res.has_constant;
     r->k = k - (cons ? 1 : 0);
-    if ((rc = est_robust_vce(r, v, x)) != 0) return rc;
+    if ((rc = est_robust_vce(r, v)) != 0) return rc;
     if (hc && (rc = res_replace_vcetype(r->options.hc2 ? "Robust HC2" : "Robust HC3")) != 0)
         return rc;
     if (iv) mem_obj_free_named(r->matrix_name, OBJ_EST);

@@ -23,5 +23,5 @@ int reg_score_hc(const EstSampleVars& sample, RobustRequest* r, const double* b,
 // HC labels, the residual degrees of freedom in the request, and "VCE".
 // With iv the request's matrix fields, set by the fit, are kept. 0 or a
 // code (the caller clears the results).
-int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, double* x, const double* b, int k,
+int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const double* b, int k,
                         const RegressResults& res, bool iv);

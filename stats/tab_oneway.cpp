@@ -289,7 +289,7 @@ int tab_oneway_table(bool* r_clear_pending) {
     res_update_r_scalar("N", total);
     res_update_r_scalar("r", k);
 
-    if (o.freq && g_out.level <= STYLE_RESULT) {
+    if (o.freq && g_out.level == LEVEL_ALL) {
         int brk = print_table(o, cats, freq, total, largest, n_obs);
         g_out.style = STYLE_RESULT;
         if (brk) return 1;

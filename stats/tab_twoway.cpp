@@ -314,7 +314,7 @@ int tab_twoway_table(bool* r_clear_pending) {
     totals(&t);
     const int nr = t.rows.count(), nc = t.cols.count();
 
-    if (o.entries > 0 && g_out.level <= STYLE_RESULT) {
+    if (o.entries > 0 && g_out.level == LEVEL_ALL) {
         Printer printer(o, t);
         const int brk = printer.print();
         g_out.style = STYLE_RESULT;

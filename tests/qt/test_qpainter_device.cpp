@@ -59,7 +59,7 @@ protected:
     static GphPixels render(const std::function<void()>& draw) {
         return gph_qt_with_image(321, 232, [&](GphDevice& dev) {
             gph_dev_surface(&dev, 0, 0, 321, 232);
-            gph_dev_pen_select(g_gph_dev.pen);
+            gph_dev_pen_select(g_gph_renderer.pen);
             draw();
             gph_dev_surface(nullptr, 0, 0, 321, 232);
         });

@@ -115,8 +115,7 @@ int fake_ols(int) {
     r.n = n;
     r.m = kp;
     r.cluster_adjust = 1;
-    std::vector<double> work(ms);
-    g_fit.rc = est_robust_vce(&r, xtx.data(), work.data());
+    g_fit.rc = est_robust_vce(&r, xtx.data());
     for (int a = 0; a < kp; ++a)
         for (int c = 0; c < kp; ++c) g_fit.V.push_back(xtx[static_cast<size_t>(a) * ms + c]);
     return g_fit.rc;

@@ -47,7 +47,7 @@ int fake_options(int) {
     if (int rc = syn_parse_std()) return rc;
     g_ctx = MlContext{};
     g_ctx.log = 1;
-    if (int rc = est_iter_options(&g_ctx, 4, 3, 4, 2, 2, 3)) return rc;
+    if (int rc = est_iter_options(&g_ctx, EST_ITER_ABBREVS)) return rc;
     return syn_opts_check();
 }
 

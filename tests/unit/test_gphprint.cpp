@@ -96,7 +96,7 @@ TEST_F(GphPrintTest, EveryFailingOptionLeavesThePreferencesAsTheyWere) {
         EXPECT_EQ(gphprint(c.args), 198) << c.args;
         EXPECT_NE(take().find(c.message), std::string::npos) << c.args;
         EXPECT_TRUE(same_prefs(p, before)) << c.args;
-        EXPECT_EQ(g_gph_dev.shading, 0) << c.args;
+        EXPECT_EQ(g_gph_renderer.shading, 0) << c.args;
     }
 }
 

@@ -192,10 +192,6 @@ void layout_save() {
     }
 }
 
-const char* win_font_section(int which) {
-    return which >= 0 && which < WINDOW_FONTS ? FONT_SECTIONS[which] : "";
-}
-
 WinFont win_font_default(int which) {
     WinFont f;
     if (which < 0 || which >= WINDOW_FONTS) return f;

@@ -87,7 +87,6 @@ enum {
     FONT_RESULTS = 0, FONT_VARIABLES, FONT_REVIEW, FONT_EDITOR, FONT_GRAPH, FONT_VIEWER,
     FONT_COMMAND, FONT_LOG, WINDOW_FONTS
 };
-const char* win_font_section(int which);
 // The fonts of the windows and of the do-file editor, for the whole run.
 extern WinFont g_window_fonts[WINDOW_FONTS];
 extern DoeditFont g_doedit_font;

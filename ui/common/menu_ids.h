@@ -4,6 +4,7 @@
 // Ids below 200; user menu items take 200 and up (MENU_USER_ID_BASE).
 enum MenuCommandId : int {
     MENU_CMD_EXIT = 1,
+    MENU_CMD_DOEDIT_CLOSE = 1,        // the do-file editor's Close takes Exit's id
     MENU_CMD_DO = 2,
     MENU_CMD_ABOUT = 4,
     MENU_CMD_COPY = 6,
@@ -23,8 +24,14 @@ enum MenuCommandId : int {
     MENU_CMD_OPEN = 20,
     MENU_CMD_SAVE_AS = 21,
     MENU_CMD_VIEWER = 23,
-    MENU_CMD_DOEDIT_NEW = 27,         // 27, 28 and 90 to 107: do-file editor commands
+    // 25 to 29 and 90 to 109: the do-file editor's commands; its window
+    // also takes Do, Copy, Paste, Print, Open, Save As and Save by the
+    // frame's ids.
+    MENU_CMD_DOEDIT_UNDO = 25,
+    MENU_CMD_DOEDIT_CUT = 26,
+    MENU_CMD_DOEDIT_NEW = 27,
     MENU_CMD_DOEDIT_FIND = 28,
+    MENU_CMD_DOEDIT_RUN = 29,
     MENU_CMD_GRAPH_PREFS = 40,
     MENU_CMD_SAVE = 46,
     MENU_CMD_SAVE_GRAPH = 47,
@@ -45,6 +52,7 @@ enum MenuCommandId : int {
     MENU_CMD_CLEAR_MORE = 88,
     MENU_CMD_BREAK = 89,
     MENU_CMD_DOEDIT_FIND_NEXT = 90,
+    MENU_CMD_DOEDIT_INSERT_FILE = 91,
     MENU_CMD_DOEDIT_REPLACE = 92,
     MENU_CMD_DOEDIT_SHIFT_RIGHT = 93,
     MENU_CMD_DOEDIT_SHIFT_LEFT = 94,
@@ -55,9 +63,14 @@ enum MenuCommandId : int {
     MENU_CMD_DOEDIT_DRAG_CHAR_LEFT = 99,
     MENU_CMD_DOEDIT_LINE_UP = 100,
     MENU_CMD_DOEDIT_LINE_DOWN = 101,
+    MENU_CMD_DOEDIT_SELECT_ALL = 102,
+    MENU_CMD_DOEDIT_CLEAR = 103,
     MENU_CMD_DOEDIT_BALANCE = 104,
     MENU_CMD_DOEDIT_GOTO_LINE = 105,
+    MENU_CMD_DOEDIT_PREFS = 106,
     MENU_CMD_DOEDIT_MATCH = 107,
+    MENU_CMD_DOEDIT_DO_SELECTION = 108,
+    MENU_CMD_DOEDIT_DO_TO_BOTTOM = 109,
     MENU_CMD_HELP_CONTENTS = 120,
     MENU_CMD_HELP_SEARCH_DIALOG = 121,
     MENU_CMD_HELP_COMMAND = 122,

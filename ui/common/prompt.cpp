@@ -19,7 +19,6 @@ const char* kind_name(PromptKind kind) {
 }
 }  // namespace
 
-Prompter* ui_prompter() { return s_prompter; }
 void ui_set_prompter(Prompter* prompter) { s_prompter = prompter; }
 
 PromptAnswer prompt_default_answer(const PromptRequest& request) {

@@ -67,9 +67,8 @@ public:
     virtual PromptAnswer ask(const PromptRequest& request) = 0;
 };
 
-// The prompter in place: the windows' own (set by the front end) or a
+// Puts a prompter in place: the windows' own (set by the front end) or a
 // test's. With none in place every request takes its default answer.
-Prompter* ui_prompter();
 void ui_set_prompter(Prompter* prompter);
 // Asks through the prompter in place.
 PromptAnswer ui_ask(const PromptRequest& request);

@@ -36,6 +36,7 @@
 #include "ui/common/font_faces.h"
 #include "ui/common/frame_rules.h"
 #include "ui/common/layout.h"
+#include "ui/common/menu_ids.h"
 #include "ui/common/prompt.h"
 #include "ui/common/pump.h"
 #include "engine/front_end.h"
@@ -70,25 +71,56 @@ struct MenuDef {
 const MenuDef& menu_def(int i) {
     static const MenuDef defs[4] = {
         {"&File",
-         {{"&New\tCtrl+N", 27}, {"&Open...\tCtrl+O", 20}, {"&Save\tCtrl+S", 46},
-          {"Save &As...\tShift+Ctrl+S", 21}, {nullptr, 0}, {"&Insert File...", 91}, {nullptr, 0},
-          {"&Print...\tCtrl+P", 10}, {nullptr, 0}, {"&Close\tAlt+F4", 1}}},
+         {{"&New\tCtrl+N", MENU_CMD_DOEDIT_NEW},
+          {"&Open...\tCtrl+O", MENU_CMD_OPEN},
+          {"&Save\tCtrl+S", MENU_CMD_SAVE},
+          {"Save &As...\tShift+Ctrl+S", MENU_CMD_SAVE_AS},
+          {nullptr, 0},
+          {"&Insert File...", MENU_CMD_DOEDIT_INSERT_FILE},
+          {nullptr, 0},
+          {"&Print...\tCtrl+P", MENU_CMD_PRINT},
+          {nullptr, 0},
+          {"&Close\tAlt+F4", MENU_CMD_DOEDIT_CLOSE}}},
         {"&Edit",
-         {{"&Undo\tCtrl+Z", 25}, {nullptr, 0}, {"Cu&t\tCtrl+X", 26}, {"&Copy\tCtrl+C", 6},
-          {"&Paste\tCtrl+V", 7}, {"Cle&ar\tDel", 103}, {nullptr, 0}, {"Select A&ll\tCtrl+A", 102},
-          {"Select Line\tCtrl+Shift+Y", 96}, {"Delete Line\tCtrl+Y", 95}, {"Change Case\tCtrl+U", 97},
-          {nullptr, 0}, {"Shift Left\tCtrl+Shift+I", 94}, {"Shift Right\tCtrl+I", 93}, {nullptr, 0},
-          {"Pre&ferences...", 106}}},
+         {{"&Undo\tCtrl+Z", MENU_CMD_DOEDIT_UNDO},
+          {nullptr, 0},
+          {"Cu&t\tCtrl+X", MENU_CMD_DOEDIT_CUT},
+          {"&Copy\tCtrl+C", MENU_CMD_COPY},
+          {"&Paste\tCtrl+V", MENU_CMD_PASTE},
+          {"Cle&ar\tDel", MENU_CMD_DOEDIT_CLEAR},
+          {nullptr, 0},
+          {"Select A&ll\tCtrl+A", MENU_CMD_DOEDIT_SELECT_ALL},
+          {"Select Line\tCtrl+Shift+Y", MENU_CMD_DOEDIT_SELECT_LINE},
+          {"Delete Line\tCtrl+Y", MENU_CMD_DOEDIT_DELETE_LINE},
+          {"Change Case\tCtrl+U", MENU_CMD_DOEDIT_CHANGE_CASE},
+          {nullptr, 0},
+          {"Shift Left\tCtrl+Shift+I", MENU_CMD_DOEDIT_SHIFT_LEFT},
+          {"Shift Right\tCtrl+I", MENU_CMD_DOEDIT_SHIFT_RIGHT},
+          {nullptr, 0},
+          {"Pre&ferences...", MENU_CMD_DOEDIT_PREFS}}},
         {"&Search",
-         {{"&Find...\tCtrl+F", 28}, {"Find &Next\tF3", 90}, {"Replace...\tCtrl+H", 92}, {nullptr, 0},
-          {"Go to Line...\tCtrl+L", 105}, {"Balance\tCtrl+B", 104}, {"Match\tCtrl+5", 107}}},
-        {"&Tools", {{"&Do", 2}, {"&Run", 29}, {nullptr, 0}, {"Do &Selection", 108}, {"Do to &Bottom", 109}}},
+         {{"&Find...\tCtrl+F", MENU_CMD_DOEDIT_FIND},
+          {"Find &Next\tF3", MENU_CMD_DOEDIT_FIND_NEXT},
+          {"Replace...\tCtrl+H", MENU_CMD_DOEDIT_REPLACE},
+          {nullptr, 0},
+          {"Go to Line...\tCtrl+L", MENU_CMD_DOEDIT_GOTO_LINE},
+          {"Balance\tCtrl+B", MENU_CMD_DOEDIT_BALANCE},
+          {"Match\tCtrl+5", MENU_CMD_DOEDIT_MATCH}}},
+        {"&Tools",
+         {{"&Do", MENU_CMD_DO},
+          {"&Run", MENU_CMD_DOEDIT_RUN},
+          {nullptr, 0},
+          {"Do &Selection", MENU_CMD_DOEDIT_DO_SELECTION},
+          {"Do to &Bottom", MENU_CMD_DOEDIT_DO_TO_BOTTOM}}},
     };
     return defs[i];
 }
 
 // The toolbar, left to right; 0 a separator.
-constexpr int TOOL_IDS[18] = {0, 27, 20, 46, 0, 10, 0, 28, 0, 26, 6, 7, 25, 0, 2, 0, 29, 0};
+constexpr int TOOL_IDS[18] = {
+    0, MENU_CMD_DOEDIT_NEW, MENU_CMD_OPEN, MENU_CMD_SAVE, 0, MENU_CMD_PRINT, 0, MENU_CMD_DOEDIT_FIND, 0,
+    MENU_CMD_DOEDIT_CUT, MENU_CMD_COPY, MENU_CMD_PASTE, MENU_CMD_DOEDIT_UNDO, 0, MENU_CMD_DO, 0,
+    MENU_CMD_DOEDIT_RUN, 0};
 
 struct Tool {
     int id;
@@ -96,9 +128,17 @@ struct Tool {
     const char* tip;
 };
 constexpr Tool TOOLS[] = {
-    {27, "New", "New"},   {20, "Open", "Open"},   {46, "Save", "Save"},   {10, "Print", "Print"},
-    {28, "Find", "Find"}, {26, "Cut", "Cut"},     {6, "Copy", "Copy"},    {7, "Paste", "Paste"},
-    {25, "Undo", "Undo"}, {2, "Do", "Do current file"}, {29, "Run", "Run current file"},
+    {MENU_CMD_DOEDIT_NEW, "New", "New"},
+    {MENU_CMD_OPEN, "Open", "Open"},
+    {MENU_CMD_SAVE, "Save", "Save"},
+    {MENU_CMD_PRINT, "Print", "Print"},
+    {MENU_CMD_DOEDIT_FIND, "Find", "Find"},
+    {MENU_CMD_DOEDIT_CUT, "Cut", "Cut"},
+    {MENU_CMD_COPY, "Copy", "Copy"},
+    {MENU_CMD_PASTE, "Paste", "Paste"},
+    {MENU_CMD_DOEDIT_UNDO, "Undo", "Undo"},
+    {MENU_CMD_DO, "Do", "Do current file"},
+    {MENU_CMD_DOEDIT_RUN, "Run", "Run current file"},
 };
 
 const Tool* tool(int id) {
@@ -293,7 +333,8 @@ void OvDoedit::build_toolbar() {
         a->setData(id);
         connect(a, &QAction::triggered, this, [this, id] { command(id); });
         tool_actions_[id] = a;
-        if (id == 26 || id == 6 || id == 7 || id == 25) a->setEnabled(false);
+        if (id == MENU_CMD_DOEDIT_CUT || id == MENU_CMD_COPY || id == MENU_CMD_PASTE || id == MENU_CMD_DOEDIT_UNDO)
+            a->setEnabled(false);
     }
 }
 
@@ -310,16 +351,16 @@ QAction* OvDoedit::tool_action(int id) const {
 void OvDoedit::prepare_menu(int menu) {
     const bool selected = text_->textCursor().hasSelection();
     if (menu == 1) {
-        menu_action(25)->setEnabled(text_->document()->isUndoAvailable());
-        menu_action(26)->setEnabled(selected);
-        menu_action(6)->setEnabled(selected);
-        menu_action(7)->setEnabled(text_->canPaste());
+        menu_action(MENU_CMD_DOEDIT_UNDO)->setEnabled(text_->document()->isUndoAvailable());
+        menu_action(MENU_CMD_DOEDIT_CUT)->setEnabled(selected);
+        menu_action(MENU_CMD_COPY)->setEnabled(selected);
+        menu_action(MENU_CMD_PASTE)->setEnabled(text_->canPaste());
     } else if (menu == 3) {
         const bool owned = input_owned();
-        menu_action(2)->setEnabled(!owned);
-        menu_action(29)->setEnabled(!owned);
-        menu_action(108)->setEnabled(!owned && selected);
-        menu_action(109)->setEnabled(!owned);
+        menu_action(MENU_CMD_DO)->setEnabled(!owned);
+        menu_action(MENU_CMD_DOEDIT_RUN)->setEnabled(!owned);
+        menu_action(MENU_CMD_DOEDIT_DO_SELECTION)->setEnabled(!owned && selected);
+        menu_action(MENU_CMD_DOEDIT_DO_TO_BOTTOM)->setEnabled(!owned);
     }
 }
 
@@ -334,9 +375,17 @@ void OvDoedit::update_toolbar(bool focused) {
         int id;
         bool on;
     } states[] = {
-        {27, focused}, {20, focused}, {46, focused}, {10, focused}, {28, focused},
-        {26, focused && selected}, {6, focused && selected}, {25, focused && text_->document()->isUndoAvailable()},
-        {7, focused && text_->canPaste()}, {2, focused && !input_owned()}, {29, focused && !input_owned()},
+        {MENU_CMD_DOEDIT_NEW, focused},
+        {MENU_CMD_OPEN, focused},
+        {MENU_CMD_SAVE, focused},
+        {MENU_CMD_PRINT, focused},
+        {MENU_CMD_DOEDIT_FIND, focused},
+        {MENU_CMD_DOEDIT_CUT, focused && selected},
+        {MENU_CMD_COPY, focused && selected},
+        {MENU_CMD_DOEDIT_UNDO, focused && text_->document()->isUndoAvailable()},
+        {MENU_CMD_PASTE, focused && text_->canPaste()},
+        {MENU_CMD_DO, focused && !input_owned()},
+        {MENU_CMD_DOEDIT_RUN, focused && !input_owned()},
     };
     for (const auto& s : states) tool_action(s.id)->setEnabled(s.on);
 }
@@ -727,39 +776,39 @@ void OvDoedit::preferences() {
 
 void OvDoedit::command(int id) {
     switch (id) {
-    case 1: close(); break;
-    case 2: do_range(false, DOED_RANGE_ALL); break;
-    case 29: do_range(true, DOED_RANGE_ALL); break;
-    case 108: do_range(false, DOED_RANGE_SELECTION); break;
-    case 109: do_range(false, DOED_RANGE_BOTTOM); break;
-    case 6: text_->copy(); break;
-    case 7: text_->paste(); break;
-    case 25: text_->undo(); break;
-    case 26: text_->cut(); break;
-    case 103: text_->textCursor().removeSelectedText(); break;
-    case 102: text_->selectAll(); break;
-    case 10: print(); break;
-    case 20: open_dialog(false); break;
-    case 91: open_dialog(true); break;
-    case 21: save_as(); break;
-    case 46: save(); break;
-    case 27: new_file(); break;
-    case 96: text_->apply(doed_line_op(text_->buffer(), DOED_LINE_SELECT)); break;
-    case 95: text_->apply(doed_line_op(text_->buffer(), DOED_LINE_DELETE)); break;
-    case 101: text_->apply(doed_line_op(text_->buffer(), DOED_LINE_DOWN)); break;
-    case 100: text_->apply(doed_line_op(text_->buffer(), DOED_LINE_UP)); break;
-    case 93: text_->apply(doed_shift_lines(text_->buffer(), true)); break;
-    case 94: text_->apply(doed_shift_lines(text_->buffer(), false)); break;
-    case 97: text_->apply(doed_change_case(text_->buffer())); break;
-    case 98: text_->apply(doed_drag_char(text_->buffer(), true)); break;
-    case 99: text_->apply(doed_drag_char(text_->buffer(), false)); break;
-    case 107: text_->apply(doed_match(text_->buffer())); break;
-    case 104: text_->apply(doed_balance(text_->buffer())); break;
-    case 28: find_open(false); break;
-    case 92: find_open(true); break;
-    case 90: find_next(); break;
-    case 105: goto_line(); break;
-    case 106: preferences(); break;
+    case MENU_CMD_DOEDIT_CLOSE: close(); break;
+    case MENU_CMD_DO: do_range(false, DOED_RANGE_ALL); break;
+    case MENU_CMD_DOEDIT_RUN: do_range(true, DOED_RANGE_ALL); break;
+    case MENU_CMD_DOEDIT_DO_SELECTION: do_range(false, DOED_RANGE_SELECTION); break;
+    case MENU_CMD_DOEDIT_DO_TO_BOTTOM: do_range(false, DOED_RANGE_BOTTOM); break;
+    case MENU_CMD_COPY: text_->copy(); break;
+    case MENU_CMD_PASTE: text_->paste(); break;
+    case MENU_CMD_DOEDIT_UNDO: text_->undo(); break;
+    case MENU_CMD_DOEDIT_CUT: text_->cut(); break;
+    case MENU_CMD_DOEDIT_CLEAR: text_->textCursor().removeSelectedText(); break;
+    case MENU_CMD_DOEDIT_SELECT_ALL: text_->selectAll(); break;
+    case MENU_CMD_PRINT: print(); break;
+    case MENU_CMD_OPEN: open_dialog(false); break;
+    case MENU_CMD_DOEDIT_INSERT_FILE: open_dialog(true); break;
+    case MENU_CMD_SAVE_AS: save_as(); break;
+    case MENU_CMD_SAVE: save(); break;
+    case MENU_CMD_DOEDIT_NEW: new_file(); break;
+    case MENU_CMD_DOEDIT_SELECT_LINE: text_->apply(doed_line_op(text_->buffer(), DOED_LINE_SELECT)); break;
+    case MENU_CMD_DOEDIT_DELETE_LINE: text_->apply(doed_line_op(text_->buffer(), DOED_LINE_DELETE)); break;
+    case MENU_CMD_DOEDIT_LINE_DOWN: text_->apply(doed_line_op(text_->buffer(), DOED_LINE_DOWN)); break;
+    case MENU_CMD_DOEDIT_LINE_UP: text_->apply(doed_line_op(text_->buffer(), DOED_LINE_UP)); break;
+    case MENU_CMD_DOEDIT_SHIFT_RIGHT: text_->apply(doed_shift_lines(text_->buffer(), true)); break;
+    case MENU_CMD_DOEDIT_SHIFT_LEFT: text_->apply(doed_shift_lines(text_->buffer(), false)); break;
+    case MENU_CMD_DOEDIT_CHANGE_CASE: text_->apply(doed_change_case(text_->buffer())); break;
+    case MENU_CMD_DOEDIT_DRAG_CHAR_RIGHT: text_->apply(doed_drag_char(text_->buffer(), true)); break;
+    case MENU_CMD_DOEDIT_DRAG_CHAR_LEFT: text_->apply(doed_drag_char(text_->buffer(), false)); break;
+    case MENU_CMD_DOEDIT_MATCH: text_->apply(doed_match(text_->buffer())); break;
+    case MENU_CMD_DOEDIT_BALANCE: text_->apply(doed_balance(text_->buffer())); break;
+    case MENU_CMD_DOEDIT_FIND: find_open(false); break;
+    case MENU_CMD_DOEDIT_REPLACE: find_open(true); break;
+    case MENU_CMD_DOEDIT_FIND_NEXT: find_next(); break;
+    case MENU_CMD_DOEDIT_GOTO_LINE: goto_line(); break;
+    case MENU_CMD_DOEDIT_PREFS: preferences(); break;
     default: break;
     }
     update_toolbar(text_->hasFocus());

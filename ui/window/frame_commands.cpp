@@ -117,9 +117,7 @@ void windowing_load() {
     if (std::strcmp(prefsave, "yes") != 0) return;
     net_proxy_reload();
     win_editor_prefs_load();
-    layout_load();
-    win_layout_follow();
-    win_fonts_load_all();
+    win_layout_reload();
     gph_prefs_load(&g_gph_prefs, GPH_PREFS_SECTION);
     win_rescolor_load("Results");
     win_tabcopy_load();

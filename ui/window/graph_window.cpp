@@ -325,4 +325,3 @@ bool win_gph_resize(int width, int height) {
     return true;
 }
 
-void win_gph_process_events() { QApplication::processEvents(); }

@@ -11,7 +11,5 @@ void win_gph_offscreen_end();
 // Resizes the Graph window and lets the resize take effect; false when
 // there is no Graph window.
 bool win_gph_resize(int width, int height);
-// Lets the pending window events run.
-void win_gph_process_events();
 // Puts the graph on the clipboard as the Copy command does.
 void win_gph_copy();

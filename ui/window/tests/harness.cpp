@@ -2,7 +2,6 @@
 #include "ui/window/tests/harness.h"
 
 #include <QApplication>
-#include <QTest>
 #include <QTimer>
 
 #include "engine/interp_state.h"
@@ -85,10 +84,6 @@ void WindowTest::process_events() { QCoreApplication::processEvents(QEventLoop::
 
 void post_to_modal(const std::function<void(QWidget*)>& action) {
     QTimer::singleShot(0, [action] { try_modal(action, MODAL_TRIES); });
-}
-
-void post_key_to_modal(int key) {
-    post_to_modal([key](QWidget* w) { QTest::keyClick(w, static_cast<Qt::Key>(key)); });
 }
 
 QWidget* find_widget(QWidget* root, const char* name) {

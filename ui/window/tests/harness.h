@@ -47,8 +47,6 @@ private:
 // five seconds of event-loop turns without a modal widget (the test then
 // fails on what the dialog should have done).
 void post_to_modal(const std::function<void(QWidget*)>& action);
-// Posts a key click to the active modal widget.
-void post_key_to_modal(int key);
 
 // Takes every character waiting in the type-ahead ring, in order.
 std::string ring_text();
