@@ -19,6 +19,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
 #include "estimation/est_iter_options.h"
+#include "estimation/est_ml_record.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_post.h"
@@ -96,7 +97,7 @@ int post_results(MlContext* ctx, MlWork* w, int group_var) {
     if (int rc = store_names(*ctx->model, k)) return rc;
     if (k > 0 && (!mat_store_row("_b", w->b.data(), 0, k - 1) || !mat_store_sym("VCE", w->H.data(), 0, k - 1)))
         return ERR_HEAP_FULL;
-    if (int rc = ml_fit_save(ctx, nullptr, 0)) return rc;
+    if (int rc = ml_record_save(EST_ML_RECORD, *ctx, nullptr, nullptr, 0)) return rc;
     if (int rc = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, k, -1, MISSING, ctx->offset_var))
         return rc;
     if (int rc = est_post_weight(*ctx->model)) return rc;
@@ -185,7 +186,7 @@ int est_clogit_run(MlContext* ctx, EstModel* model, int group_var) {
 int est_clogit_header(bool display, bool odds_ratio) {
     if (g_est_kind != EST_CLOGIT) return err_report(ERR_NO_ESTIMATES);
     MlContext ctx{};
-    if (!ml_fit_read(&ctx, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
+    if (!ml_record_load(EST_ML_RECORD, &ctx, nullptr, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
     if (!display) return g_interp.break_flag;
     if (ctx.k > mat_matsize()) return err_report(ERR_MATSIZE);
     est_header_fetch();

@@ -18,6 +18,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
 #include "estimation/est_iter_options.h"
+#include "estimation/est_ml_record.h"
 #include "estimation/est_model.h"
 #include "estimation/est_post.h"
 #include "estimation/est_replay.h"
@@ -297,7 +298,7 @@ int est_cox_fit(CoxContext* c, MlContext* ctx, EstModel* model) {
 int est_cox_display(const DisplayOptions& o) {
     if (g_est_kind != EST_COX) return err_report(ERR_NO_ESTIMATES);
     MlContext ctx{};
-    if (!ml_fit_read(&ctx, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
+    if (!ml_record_load(EST_ML_RECORD, &ctx, nullptr, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
     est_header_fetch();
     if (g_out.level >= STYLE_ERROR) return g_interp.break_flag;
     char strata[STRATA_TEXT_MAX + 1], t0[NAME_TEXT_MAX + 1], tvid[NAME_TEXT_MAX + 1];

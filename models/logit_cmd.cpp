@@ -17,6 +17,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
 #include "estimation/est_iter_options.h"
+#include "estimation/est_ml_record.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
@@ -119,7 +120,7 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
         return rc2;
     if (int rc2 = est_post_weight(*ctx->model)) return rc2;
     // The classification is saved as the fit's extension, for the replay.
-    if (int rc2 = ml_fit_save(ctx, &classes, sizeof classes)) return rc2;
+    if (int rc2 = ml_record_save(EST_ML_RECORD, *ctx, &classes, nullptr, 0)) return rc2;
     g_est_kind = ctx->kind;
     g_est_ts_names = 0;
     if (int rc2 = res_post_e_macro("predict", logit ? "logit_p" : "probit_p")) return rc2;
@@ -214,7 +215,7 @@ int est_logit_display(const LogitOptions& o) {
     if (g_est_kind != EST_LOGIT && g_est_kind != EST_PROBIT) return err_report(ERR_NO_ESTIMATES);
     MlContext ctx{};
     MlClasses classes;
-    if (!ml_fit_read(&ctx, &classes, sizeof classes)) return err_report(ERR_NO_ESTIMATES);
+    if (!ml_record_load(EST_ML_RECORD, &ctx, &classes, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
     if (ctx.k > mat_matsize()) return err_report(ERR_MATSIZE);
     if (o.coef) {
         est_header_fetch();

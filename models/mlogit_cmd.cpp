@@ -18,6 +18,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
 #include "estimation/est_iter_options.h"
+#include "estimation/est_ml_record.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
@@ -204,7 +205,7 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
         const int df_m = ctx->has_constant ? free - m : free;
         rc = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, df_m, -1, MISSING, 0);
     }
-    if (!rc) rc = ml_fit_save(ctx, nullptr, 0);
+    if (!rc) rc = ml_record_save(EST_ML_RECORD, *ctx, nullptr, nullptr, 0);
     if (!rc) {
         MlogitOutcomes saved = *o;
         saved.map = nullptr;
@@ -234,7 +235,7 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
 int est_mlogit_display(bool rrr) {
     if (g_est_kind != EST_MLOGIT) return err_report(ERR_NO_ESTIMATES);
     MlContext ctx{};
-    if (!ml_fit_read(&ctx, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
+    if (!ml_record_load(EST_ML_RECORD, &ctx, nullptr, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
     MlogitOutcomes o{};
     HeapObject* obj = mem_obj_find("mlogit", OBJ_EST);
     if (!obj) return err_report(ERR_NO_ESTIMATES);

@@ -22,6 +22,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
 #include "estimation/est_iter_options.h"
+#include "estimation/est_ml_record.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
@@ -166,7 +167,7 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
         !mat_store_row("_b", b.data(), 0, k - 1))
         return ERR_HEAP_FULL;
     if (int rc2 = store_names(regs, r, n - 1)) return rc2;
-    if (int rc2 = ml_fit_save(ctx, cats, sizeof *cats)) return rc2;
+    if (int rc2 = ml_record_save(EST_ML_RECORD, *ctx, nullptr, cats, sizeof *cats)) return rc2;
     if (int rc2 = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, r, -1, MISSING, ctx->offset_var))
         return rc2;
     if (o.ro.robust)
@@ -268,7 +269,7 @@ int est_ologit_cat_table(const MlContext& ctx, const OrderedCats& c) {
 int est_ologit_display(const OlogitOptions& o) {
     MlContext ctx{};
     OrderedCats cats{};
-    if (!ml_fit_read(&ctx, &cats, sizeof cats)) return err_report(ERR_NO_ESTIMATES);
+    if (!ml_record_load(EST_ML_RECORD, &ctx, nullptr, &cats, sizeof cats)) return err_report(ERR_NO_ESTIMATES);
     est_header_fetch();
     if (g_out.level <= STYLE_RESULT) {
         if (o.coef) {

@@ -16,6 +16,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
 #include "estimation/est_iter_options.h"
+#include "estimation/est_ml_record.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_post.h"
@@ -200,7 +201,7 @@ int est_tobit_fit(MlContext* ctx, EstModel* model, TobitLimits* lim, MlWork* w) 
         !mat_store_row("_b", b.data(), 0, k - 1))
         return ERR_HEAP_FULL;
     if (int rc = store_names(names, k)) return rc;
-    if (int rc = ml_fit_save(ctx, lim, sizeof *lim)) return rc;
+    if (int rc = ml_record_save(EST_ML_RECORD, *ctx, nullptr, lim, sizeof *lim)) return rc;
     const int df_m = nreg;
     return est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, df_m, ctx->n_obs - df_m, MISSING,
                              ctx->offset_var);
@@ -293,7 +294,7 @@ void est_tobit_obs_line(const MlContext& ctx, const TobitLimits& lim, int cls, b
 int est_tobit_display(bool coef) {
     MlContext ctx{};
     TobitLimits lim{};
-    if (!ml_fit_read(&ctx, &lim, sizeof lim)) return err_report(ERR_NO_ESTIMATES);
+    if (!ml_record_load(EST_ML_RECORD, &ctx, nullptr, &lim, sizeof lim)) return err_report(ERR_NO_ESTIMATES);
     if (ctx.k > mat_matsize()) return err_report(ERR_MATSIZE);
     est_header_fetch();
     if (coef && g_out.level <= STYLE_RESULT) {
