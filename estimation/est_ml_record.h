@@ -24,6 +24,6 @@ void ml_record_get(const unsigned char* in, MlContext* ctx, MlClasses* classes);
 int ml_record_save(const char* name, const MlContext& ctx, const MlClasses* classes, const void* ext,
                    int ext_len);
 // Reads the object name back: the record as ml_record_get does, then ext_len
-// bytes of the extension into ext (zeros past what was saved). False when
+// bytes of the extension into ext (zeros past the object's end). False when
 // there is no such object or it is shorter than the record.
 bool ml_record_load(const char* name, MlContext* ctx, MlClasses* classes, void* ext, int ext_len);

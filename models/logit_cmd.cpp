@@ -241,6 +241,7 @@ int logit_main(int is_logit) {
     d.kind = is_logit ? EST_LOGIT : EST_PROBIT;
     d.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
     d.default_weight = g_set.version < OLD_WEIGHT_VERSION ? WGT_AWEIGHT : WGT_FWEIGHT;
+    d.robust = &ro;
     d.options = [&](bool fit, MlContext& ctx) {
         o.tabulate = syn_opt_present("tabulate", 2, 0) == 1;
         o.coef = syn_opt_present("coef", 3, 1) == 1;
@@ -258,11 +259,12 @@ int logit_main(int is_logit) {
         ctx.kind = is_logit ? (asis ? EST_LOGIT_ASIS : EST_LOGIT) : (asis ? EST_PROBIT_ASIS : EST_PROBIT);
         return 0;
     };
-    d.fit = [&](MlContext& ctx, EstModel& model) {
-        if (ro.robust && g_parsed.weight_given && g_parsed.wkind == WGT_IWEIGHT) return err_report(ERR_IWEIGHT_ROBUST);
+    d.fit = [&](MlContext& ctx) {
+        const EstModel& model = *ctx.model;
+        if (ro.robust && model.weighted_as(WGT_IWEIGHT)) return err_report(ERR_IWEIGHT_ROBUST);
         if (int rc = est_mark_sample(model, &ctx.sample, 1, ro.cluster_var, ctx.offset_var, 0)) return rc;
         if (int rc = est_robust_score_var(&ro, 0)) return rc;
-        if (int rc = est_prepare_sample(&ctx, &model, 1)) return rc;
+        if (int rc = est_prepare_sample(&ctx, 1)) return rc;
         ctx.nonfreq_weights = model.weight_given && model.wkind != WGT_FWEIGHT ? 1 : 0;
         ml_weights_normalize(model, ctx.sample);
         if (int rc = est_logit_run(&ctx, ro)) return rc;

@@ -265,6 +265,7 @@ int mlogit_main() {
     d.kind = EST_MLOGIT;
     d.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
     d.default_weight = WGT_FWEIGHT;
+    d.robust = &opt.ro;
     d.options = [&](bool fit, MlContext& ctx) {
         if (int rc = syn_opt_level(1)) return rc;
         opt.rrr = syn_opt_present("rrr", 2, 0) == 1;
@@ -286,10 +287,10 @@ int mlogit_main() {
         ctx.kind = EST_MLOGIT;
         return est_iter_options(&ctx, 4, 3, 4, 2, 2, 0);
     };
-    d.fit = [&](MlContext& ctx, EstModel& model) {
-        if (int rc = est_mark_sample(model, &ctx.sample, 1, opt.ro.cluster_var, 0, 0)) return rc;
-        if (int rc = est_prepare_sample(&ctx, &model, 1)) return rc;
-        ml_weights_normalize(model, ctx.sample);
+    d.fit = [&](MlContext& ctx) {
+        if (int rc = est_mark_sample(*ctx.model, &ctx.sample, 1, opt.ro.cluster_var, 0, 0)) return rc;
+        if (int rc = est_prepare_sample(&ctx, 1)) return rc;
+        ml_weights_normalize(*ctx.model, ctx.sample);
         MlWork w;
         if (int rc = w.alloc()) return rc;
         MlogitOutcomes o{};

@@ -189,12 +189,13 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     return post_cat(*cats);
 }
 
-int est_ologit_prepare(MlContext* ctx, EstModel* model, OrderedCats* cats, const OlogitOptions& o) {
+int est_ologit_prepare(MlContext* ctx, OrderedCats* cats, const OlogitOptions& o) {
+    const EstModel* model = ctx->model;
     if (int rc = est_mark_sample(*model, &ctx->sample, 1, ctx->offset_var, o.ro.cluster_var, 0)) return rc;
     // A constant while the sample is prepared, so that regressors
     // collinear with one are dropped; the cut points take its place.
     ctx->has_constant = 1;
-    if (int rc = est_prepare_sample(ctx, model, 1)) return rc < 0 ? 2000 : rc;
+    if (int rc = est_prepare_sample(ctx, 1)) return rc < 0 ? 2000 : rc;
     ctx->has_constant = 0;
     ctx->k = ctx->n_regressors;
     ml_weights_normalize(*model, ctx->sample);
@@ -310,6 +311,7 @@ int ologit_main(int is_ologit) {
     d.default_weight = g_set.version < OLD_WEIGHT_VERSION ? WGT_AWEIGHT : WGT_FWEIGHT;
     d.check = EstKindCheck::always;
     d.unconverged = &s_unconverged;
+    d.robust = &o.ro;
     d.options = [&](bool fit, MlContext& ctx) {
         o.coef = syn_opt_present("coef", 3, 1) == 1;
         o.table = syn_opt_present("table", 1, 0) == 1;
@@ -323,7 +325,7 @@ int ologit_main(int is_ologit) {
         ctx.kind = is_ologit ? EST_OLOGIT : EST_OPROBIT;
         return est_iter_options(&ctx, 4, 3, 4, 2, 2, 3);
     };
-    d.fit = [&](MlContext& ctx, EstModel& model) { return est_ologit_prepare(&ctx, &model, &cats, o); };
+    d.fit = [&](MlContext& ctx) { return est_ologit_prepare(&ctx, &cats, o); };
     d.display = [&] { return est_ologit_display(o); };
     return est_drive(d);
 }

@@ -116,9 +116,10 @@ int store_names(std::vector<char> names, int k) {
     return mem_obj_create("varname", OBJ_EST, k, names.data(), static_cast<int>(names.size())) ? 0 : ERR_HEAP_FULL;
 }
 
-// model is the record ctx carries: the constant-only fit narrows it to
-// the dependent variable for a while.
-int est_tobit_fit(MlContext* ctx, EstModel* model, TobitLimits* lim, MlWork* w) {
+// The constant-only fit narrows the model ctx carries to the dependent
+// variable for a while.
+int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
+    EstModel* model = ctx->model;
     const bool aw = analytic_weights(*model);
     const int y_var = model->vars[0];
     int n = 0;
@@ -207,10 +208,10 @@ int est_tobit_fit(MlContext* ctx, EstModel* model, TobitLimits* lim, MlWork* w) 
                              ctx->offset_var);
 }
 
-int est_tobit_run(MlContext* ctx, EstModel* model, TobitLimits* lim) {
+int est_tobit_run(MlContext* ctx, TobitLimits* lim) {
     MlWork w;
     if (int rc = w.alloc()) return rc;
-    return est_tobit_fit(ctx, model, lim, &w);
+    return est_tobit_fit(ctx, lim, &w);
 }
 
 // Default limits from the sample's range, and the uncensored count.
@@ -241,14 +242,15 @@ int post_limit(const char* name, unsigned char given, double value) {
     return res_post_e_scalar(name, value);
 }
 
-int est_tobit_prepare(MlContext* ctx, EstModel* model, TobitLimits* lim) {
+int est_tobit_prepare(MlContext* ctx, TobitLimits* lim) {
+    const EstModel* model = ctx->model;
     if (int rc = est_esample_reset(&ctx->sample)) return rc;
     if (int rc = est_mark_sample(*model, &ctx->sample, 1, lim->censor_var, ctx->offset_var, 0)) return rc;
     if (int rc = est_tobit_limits(*model, ctx->sample, lim)) return rc;
-    if (int rc = est_prepare_sample(ctx, model, 1)) return rc < 0 ? 2000 : rc;
+    if (int rc = est_prepare_sample(ctx, 1)) return rc < 0 ? 2000 : rc;
     ctx->zero_ll_converges = 0;
     ml_weights_normalize(*model, ctx->sample);
-    if (int rc = est_tobit_run(ctx, model, lim)) {
+    if (int rc = est_tobit_run(ctx, lim)) {
         est_clear(false);
         return rc;
     }
@@ -357,9 +359,9 @@ int tobit_main(int is_tobit) {
         }
         return 0;
     };
-    d.fit = [&](MlContext& ctx, EstModel& model) {
+    d.fit = [&](MlContext& ctx) {
         if (is_tobit ? !lim.ll_given && !lim.ul_given : lim.censor_var == 0) return err_report(ERR_SYNTAX);
-        return est_tobit_prepare(&ctx, &model, &lim);
+        return est_tobit_prepare(&ctx, &lim);
     };
     d.display = [&] { return est_tobit_display(coef); };
     return est_drive(d);
