@@ -76,7 +76,7 @@ MlContext g_ctx{};
 int bench_fit(int) {
     g_accept.varlist = ACCEPT_REQUIRED;
     if (int rc = syn_parse_std()) return rc;
-    const EstModel model = est_model_from_command();
+    EstModel model = est_model_from_command();
     g_ctx = MlContext{};
     g_ctx.model = &model;
     if (int rc = est_mark_sample(model, &g_ctx.sample, 0, 0, 0, 0)) return rc;

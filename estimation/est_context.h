@@ -18,7 +18,7 @@ struct EstModel;
 // outcome); n_obs is N; k_all the total parameters; zero_ll_converges makes
 // a log likelihood of exactly 0 count as converged.
 struct MlContext {
-    const EstModel* model;      // the model fitted
+    EstModel* model;            // the model fitted (a collinear regressor is dropped from it)
     EstSampleVars sample;       // its marker, sample code and weight variables
     double ll;
     double ll_0;

@@ -9,6 +9,7 @@
 #include "estimation/est_model.h"
 #include "estimation/est_post.h"
 #include "estimation/est_replay.h"
+#include "estimation/est_robust.h"
 
 namespace {
 
@@ -40,10 +41,12 @@ int est_drive(const EstDriver& d) {
     syn_weight_default(d.default_weight);
     EstModel model;
     if (fit) {
-        // The command's parse becomes the record the fit passes on.
+        // The command's parse becomes the record the fit passes on, with
+        // the weight kind the robust options fit.
         model = est_model_from_command();
+        if (d.robust) est_robust_weights(*d.robust, &model);
         ctx.model = &model;
-        if (int rc = d.fit(ctx, model)) return est_by_rc(rc);
+        if (int rc = d.fit(ctx)) return est_by_rc(rc);
     }
     const bool check = d.check == EstKindCheck::always || (d.check == EstKindCheck::replay && !fit);
     if (check && g_est_kind != d.kind) return err_report(ERR_NO_ESTIMATES);

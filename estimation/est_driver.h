@@ -4,8 +4,8 @@
 
 #include "estimation/est_context.h"
 
-struct EstModel;
 struct EstUnconverged;
+struct RobustOptions;
 
 // When the driver checks that the current results are the estimator's own
 // before the display.
@@ -28,12 +28,16 @@ struct EstDriver {
     // Present for estimators whose display returns 430 for an unconverged
     // fit: the by-groups' codes are gathered there.
     EstUnconverged* unconverged = nullptr;
+    // The robust options the options hook reads, for an estimator that takes
+    // them: the model of a fit gets the weight kind they fit
+    // (est_robust_weights).
+    const RobustOptions* robust = nullptr;
     // Reads the options; fit is true for a new fit (a varlist was given).
     std::function<int(bool fit, MlContext& ctx)> options;
-    // Marks, prepares, fits and posts the model, the record the driver
-    // makes of the command (ctx.model points to it); a nonzero code ends
-    // the command through est_by_rc.
-    std::function<int(MlContext& ctx, EstModel& model)> fit;
+    // Marks, prepares, fits and posts the model that ctx.model points to,
+    // the record the driver makes of the command; a nonzero code ends the
+    // command through est_by_rc.
+    std::function<int(MlContext& ctx)> fit;
     std::function<int()> display;
 };
 

@@ -1,5 +1,6 @@
 // The model record of a fit: the design the fitting core reads instead of the parsed command.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,11 @@ struct EstModel {
     std::string weight_exp;       // the weight expression as written
     int level = 0;                // the command's level(), 0 for the default
     // The command's compiled if-condition (null without one) and weight
-    // expression (null without weights), as the sample marking evaluates them.
-    CompiledExpr* cond = nullptr;
-    CompiledExpr* weight_code = nullptr;
+    // expression (null without weights), as the sample marking evaluates
+    // them: the record's own copies of the parser's, so that what the
+    // parser compiles next leaves them be; copies of the record share them.
+    std::shared_ptr<CompiledExpr> cond;
+    std::shared_ptr<CompiledExpr> weight_code;
 
     int depvar() const { return nvars > 0 ? vars[0] : 0; }
     // The weight kind, WGT_NONE without weights.

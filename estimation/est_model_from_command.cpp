@@ -5,7 +5,7 @@
 
 EstModel est_model_from_command() {
     EstModel m = est_model_of(g_parsed);
-    m.cond = g_exp_if_given ? &g_exp_if : nullptr;
-    m.weight_code = m.weight_given ? &g_exp_eq : nullptr;
+    if (g_exp_if_given) m.cond = std::make_shared<CompiledExpr>(g_exp_if);
+    if (m.weight_given) m.weight_code = std::make_shared<CompiledExpr>(g_exp_eq);
     return m;
 }

@@ -111,7 +111,8 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
 
 }  // namespace
 
-int est_prepare_sample(MlContext* ctx, EstModel* model, int newline) {
+int est_prepare_sample(MlContext* ctx, int newline) {
+    EstModel* model = ctx->model;
     // The kind's own checks of the outcome; none for the "as is" kinds.
     const EstOutcomeCheck outcome_check = est_kind_hooks(ctx->kind).outcome_check;
     if (ctx->kind == EST_PROBIT_ASIS) ctx->kind = EST_PROBIT;

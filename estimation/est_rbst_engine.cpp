@@ -225,14 +225,14 @@ int Engine::mark_sample() {
     r_.n_sub = 0;
     for (int i = m.first; i <= m.last; ++i) {
         if (int b = sys_poll_step()) return b;
-        if (!exp_eval_true(m.cond, i) || !scores(i, z_)) continue;
+        if (!exp_eval_true(m.cond.get(), i) || !scores(i, z_)) continue;
         bool keep = true;
         for (int v : {r_.strata_var, r_.psu_var, r_.fpc_var, r_.subpop_var})
             if (v && !est_rbst_nomiss(v, i)) keep = false;
         if (!keep) continue;
         double w = 1;
         if (weighted) {
-            w = exp_eval_num(m.weight_code, i);
+            w = exp_eval_num(m.weight_code.get(), i);
             if (is_missing(w)) continue;
             if (w < 0 && wkind_ != WGT_IWEIGHT) return err_report(ERR_NEGATIVE_WEIGHTS);
             if (fweights_ && w != std::floor(w)) return err_report(ERR_NONINT_FWEIGHTS);

@@ -53,11 +53,15 @@ struct RobustRequest {
 
 // Reads cluster() (minimum cluster_min), robust (robust_min) and, when
 // score_min > 0, the score option named score_name ("score" when null).
-// pweights imply robust and turn into aweights; norobust with pweights is
-// r(403); cluster() implies robust; the score option creates its variable
-// (a double holding missing). A return code, else the break flag.
+// pweights imply robust (est_robust_weights fits them as aweights);
+// norobust with pweights is r(403); cluster() implies robust; the score
+// option creates its variable (a double holding missing). A return code,
+// else the break flag.
 int est_robust_options(RobustOptions* o, int cluster_min, int robust_min, int score_min,
                        const char* score_name);
+// The weight kind a model with these options is fitted with: pweights are
+// fitted as aweights, the robust variance standing for the sampling.
+void est_robust_weights(const RobustOptions& o, EstModel* model);
 // When robust is on and no score variable was named, adds a scratch double
 // variable for the scores. Its error code, else the break flag.
 int est_robust_score_var(RobustOptions* o, int force);

@@ -18,10 +18,6 @@
 
 namespace {
 
-// The weight kind the first group of a by loop was given; later groups
-// start from it again, since the options turn pweights into aweights.
-int s_by_wkind = WGT_NONE;
-
 // One word of an option argument of at most 8 characters, else empty (the
 // option then stays pending for the option check).
 constexpr int NAME_BUF = 9;
@@ -55,8 +51,6 @@ int move_to_end(int v, std::vector<int*>& refs) {
 int est_robust_options(RobustOptions* o, int cluster_min, int robust_min, int score_min,
                        const char* score_name) {
     *o = RobustOptions{};
-    if (g_flags.by_state == 1) s_by_wkind = g_parsed.wkind;
-    else if (g_flags.by_state == 2) g_parsed.wkind = s_by_wkind;
     o->pweights = g_parsed.weight_given && g_parsed.wkind == WGT_PWEIGHT;
 
     char name[NAME_BUF];
@@ -68,10 +62,7 @@ int est_robust_options(RobustOptions* o, int cluster_min, int robust_min, int sc
     }
 
     o->robust = static_cast<unsigned char>(syn_opt_present("robust", robust_min, o->pweights));
-    if (o->pweights) {
-        if (!o->robust) return err_report(ERR_NOROBUST_PWEIGHTS);
-        g_parsed.wkind = WGT_AWEIGHT;
-    }
+    if (o->pweights && !o->robust) return err_report(ERR_NOROBUST_PWEIGHTS);
     if (o->cluster_var) o->robust = 1;
 
     if (score_min > 0) {
@@ -86,6 +77,10 @@ int est_robust_options(RobustOptions* o, int cluster_min, int robust_min, int sc
         }
     }
     return g_interp.break_flag;
+}
+
+void est_robust_weights(const RobustOptions& o, EstModel* model) {
+    if (o.pweights) model->wkind = WGT_AWEIGHT;
 }
 
 int est_robust_score_var(RobustOptions* o, int force) {

@@ -71,8 +71,8 @@ struct MarkPlan {
 MarkPlan mark_plan(const EstModel& m, int marker, int code, int weight, int extra1, int extra2, int extra3) {
     MarkPlan p;
     p.marker = marker, p.code = code, p.weight = weight;
-    p.cond = m.cond;
-    p.weight_code = m.weight_code;
+    p.cond = m.cond.get();
+    p.weight_code = m.weight_code.get();
     p.weighted = m.weight_given;
     p.wkind = m.wkind;
     const auto exclude = [&p](int v) {

@@ -40,9 +40,9 @@ int est_mark_sample(const EstModel& model, EstSampleVars* sample, int use_e, int
 
 // The preparation of the likelihood estimators after marking: the outcome
 // checks the kind's hooks name (est_kind_hooks), collinearity removal
-// with starting values, over ctx's sample. model is the record ctx
-// carries: a collinear regressor is dropped from it. 0, the Break code, a
-// positive code, or -2 when the problem has been reported.
-int est_prepare_sample(MlContext* ctx, EstModel* model, int newline);
+// with starting values, over ctx's sample. A collinear regressor is
+// dropped from the model ctx carries. 0, the Break code, a positive code,
+// or -2 when the problem has been reported.
+int est_prepare_sample(MlContext* ctx, int newline);
 // Prints the perfect-prediction notes kept in "rules"; the Break code.
 int est_rules_show();

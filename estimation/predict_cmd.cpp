@@ -22,6 +22,7 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_anova_record.h"
 #include "estimation/est_context.h"
+#include "estimation/est_ml_record.h"
 #include "estimation/est_predict.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
@@ -341,13 +342,8 @@ int observation_loop(EstPredict* p) {
 int class_steps(EstPredict* p) {
     if (p->cls == EST_CLASS_LIKELIHOOD) {
         // Ancillary parameters (cut points, a scale) take no part in the index.
-        HeapObject* ctx = mem_obj_find(EST_ML_RECORD, OBJ_EST);
-        if (ctx) {
-            MlContext c{};
-            const int n = mem_obj_payload_len(ctx);
-            mem_obj_read(ctx, 0, &c, n < static_cast<int>(sizeof c) ? n : static_cast<int>(sizeof c));
-            p->k -= c.n_ancillary;
-        }
+        MlContext c{};
+        if (ml_record_load(EST_ML_RECORD, &c, nullptr, nullptr, 0)) p->k -= c.n_ancillary;
     } else if (p->cls == EST_CLASS_POSTED_EQ) {
         if (int rc = est_predict_equations(p)) return rc;
     }

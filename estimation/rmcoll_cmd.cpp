@@ -69,7 +69,7 @@ int cmd__rmcoll(int) {
     ctx.kind = EST_REGRESS;
     ctx.has_constant = constant ? 1 : 0;
     ctx.log = 1;
-    int rc = est_prepare_sample(&ctx, &model, 0);
+    int rc = est_prepare_sample(&ctx, 0);
     est_clear(false);
     if (rc > 0) return rc;
     if (rc < 0) return 0;

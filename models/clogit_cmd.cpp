@@ -19,6 +19,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
 #include "estimation/est_iter_options.h"
+#include "estimation/est_ml_record.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_post.h"
@@ -96,7 +97,7 @@ int post_results(MlContext* ctx, MlWork* w, int group_var) {
     if (int rc = store_names(*ctx->model, k)) return rc;
     if (k > 0 && (!mat_store_row("_b", w->b.data(), 0, k - 1) || !mat_store_sym("VCE", w->H.data(), 0, k - 1)))
         return ERR_HEAP_FULL;
-    if (int rc = ml_fit_save(ctx, nullptr, 0)) return rc;
+    if (int rc = ml_record_save(EST_ML_RECORD, *ctx, nullptr, nullptr, 0)) return rc;
     if (int rc = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, k, -1, MISSING, ctx->offset_var))
         return rc;
     if (int rc = est_post_weight(*ctx->model)) return rc;
@@ -128,9 +129,10 @@ int list_sample(const EstModel& model, const EstSampleVars& sample, int y_var, i
     return 0;
 }
 
-// model is the record ctx carries: regressors without variation inside a
-// group are dropped from it.
-int est_clogit_fit(MlContext* ctx, EstModel* model, MlWork* w, int group_var) {
+// Regressors without variation inside a group are dropped from the model
+// ctx carries.
+int est_clogit_fit(MlContext* ctx, MlWork* w, int group_var) {
+    EstModel* model = ctx->model;
     const int y_var = var_add_scratch(ST_DOUBLE, 1);
     if (y_var < 0) return -y_var;
     int n = 0;
@@ -174,10 +176,10 @@ int est_clogit_fit(MlContext* ctx, EstModel* model, MlWork* w, int group_var) {
     return post_results(ctx, w, group_var);
 }
 
-int est_clogit_run(MlContext* ctx, EstModel* model, int group_var) {
+int est_clogit_run(MlContext* ctx, int group_var) {
     MlWork w;
     int rc = w.alloc();
-    if (!rc) rc = est_clogit_fit(ctx, model, &w, group_var);
+    if (!rc) rc = est_clogit_fit(ctx, &w, group_var);
     if (rc) est_clear(false);
     return rc;
 }
@@ -185,7 +187,7 @@ int est_clogit_run(MlContext* ctx, EstModel* model, int group_var) {
 int est_clogit_header(bool display, bool odds_ratio) {
     if (g_est_kind != EST_CLOGIT) return err_report(ERR_NO_ESTIMATES);
     MlContext ctx{};
-    if (!ml_fit_read(&ctx, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
+    if (!ml_record_load(EST_ML_RECORD, &ctx, nullptr, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
     if (!display) return g_interp.break_flag;
     if (ctx.k > mat_matsize()) return err_report(ERR_MATSIZE);
     est_header_fetch();
@@ -220,15 +222,15 @@ int clogit_main() {
         o.display = syn_opt_present("display", 7, 1) == 1;
         return 0;
     };
-    d.fit = [&](MlContext& ctx, EstModel& model) {
+    d.fit = [&](MlContext& ctx) {
         if (!o.group_var) return err_required("group");
         // The marker of the current results is reset only for a new fit: a
         // replay keeps e(sample).
         if (int rc = est_esample_reset(&ctx.sample)) return rc;
-        if (int rc = est_mark_sample(model, &ctx.sample, 1, ctx.offset_var, o.group_var, 0)) return rc;
+        if (int rc = est_mark_sample(*ctx.model, &ctx.sample, 1, ctx.offset_var, o.group_var, 0)) return rc;
         ctx.has_constant = 1;
-        if (int rc = est_prepare_sample(&ctx, &model, 1)) return rc;
-        return est_clogit_run(&ctx, &model, o.group_var);
+        if (int rc = est_prepare_sample(&ctx, 1)) return rc;
+        return est_clogit_run(&ctx, o.group_var);
     };
     d.display = [&] { return est_clogit_header(o.display, o.odds_ratio); };
     return est_drive(d);

@@ -18,6 +18,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
 #include "estimation/est_iter_options.h"
+#include "estimation/est_ml_record.h"
 #include "estimation/est_model.h"
 #include "estimation/est_post.h"
 #include "estimation/est_replay.h"
@@ -196,9 +197,9 @@ int refuse(const char* text) {
     return 101;
 }
 
-// The combinations a fit refuses.
-int refused(const CoxContext& c) {
-    const bool weighted = g_parsed.weight_given != 0;
+// The combinations a fit of the model refuses.
+int refused(const CoxContext& c, const EstModel& model) {
+    const bool weighted = model.weight_given;
     const bool exact = c.ties == COX_EXACTP || c.ties == COX_EXACTM;
     if (c.ties == COX_EXACTP && weighted) return refuse("weights not allowed with exactp option\n");
     if (c.ties == COX_EFRON && weighted) return refuse("weights not allowed with efron option\n");
@@ -210,7 +211,7 @@ int refused(const CoxContext& c) {
     }
     if (exact && (c.sch_given || c.scaled_given))
         return refuse("schoenfeld residuals not available with exact options\n");
-    if (c.ro.robust && weighted && g_parsed.wkind == WGT_IWEIGHT) return err_report(ERR_IWEIGHT_ROBUST);
+    if (c.ro.robust && model.weighted_as(WGT_IWEIGHT)) return err_report(ERR_IWEIGHT_ROBUST);
     return 0;
 }
 
@@ -257,8 +258,9 @@ int scratch_vars(CoxContext* c, const EstModel& model, EstSampleVars* sample) {
     return 0;
 }
 
-// model is the record ctx carries; the fit marks its sample itself.
-int est_cox_fit(CoxContext* c, MlContext* ctx, EstModel* model) {
+// The fit marks the sample of the model ctx carries itself.
+int est_cox_fit(CoxContext* c, MlContext* ctx) {
+    EstModel* model = ctx->model;
     c->time_var = model->vars[0];
     c->weighted = model->weight_given != 0;
     if (int rc = scratch_vars(c, *model, &ctx->sample)) return rc;
@@ -270,7 +272,7 @@ int est_cox_fit(CoxContext* c, MlContext* ctx, EstModel* model) {
     // may drop collinear ones, so each kept covariate's position is found.
     const std::vector<int> typed(model->vars.data() + 1, model->vars.data() + model->nvars);
     c->k_typed = static_cast<int>(typed.size());
-    if (int rc = est_prepare_sample(ctx, model, 1)) return rc < 0 ? 2000 : rc;
+    if (int rc = est_prepare_sample(ctx, 1)) return rc < 0 ? 2000 : rc;
     c->slot.clear();
     size_t at = 0;
     for (int j = 1; j < model->nvars; ++j) {
@@ -297,7 +299,7 @@ int est_cox_fit(CoxContext* c, MlContext* ctx, EstModel* model) {
 int est_cox_display(const DisplayOptions& o) {
     if (g_est_kind != EST_COX) return err_report(ERR_NO_ESTIMATES);
     MlContext ctx{};
-    if (!ml_fit_read(&ctx, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
+    if (!ml_record_load(EST_ML_RECORD, &ctx, nullptr, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
     est_header_fetch();
     if (g_out.level >= LEVEL_QUIET) return g_interp.break_flag;
     char strata[STRATA_TEXT_MAX + 1], t0[NAME_TEXT_MAX + 1], tvid[NAME_TEXT_MAX + 1];
@@ -348,6 +350,7 @@ int cox_main() {
     d.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
     d.default_weight = WGT_FWEIGHT;
     d.check = EstKindCheck::none;
+    d.robust = &c.ro;
     d.options = [&](bool fit, MlContext& ctx) {
         o.hr = syn_opt_present("hr", 2, 0) == 1;
         o.coef = syn_opt_present("coef", 3, 1) == 1;
@@ -361,9 +364,9 @@ int cox_main() {
         named_end = g_ds.nvar;
         return 0;
     };
-    d.fit = [&](MlContext& ctx, EstModel& model) {
-        if (int rc = refused(c)) return rc;
-        if (int rc = est_cox_fit(&c, &ctx, &model)) {
+    d.fit = [&](MlContext& ctx) {
+        if (int rc = refused(c, *ctx.model)) return rc;
+        if (int rc = est_cox_fit(&c, &ctx)) {
             est_clear(false);
             return rc;
         }

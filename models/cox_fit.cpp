@@ -15,6 +15,7 @@
 #include "engine/results.h"
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
+#include "estimation/est_ml_record.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
@@ -163,7 +164,7 @@ int post_results(CoxContext& c, MlContext* ctx, double* V, int ms) {
     if (int rc = est_post_ml_stats(wald, ctx->n_obs, ctx->ll_0, ctx->ll, df, -1, chi2, ctx->offset_var))
         return rc;
     if (int rc = est_post_weight(*ctx->model)) return rc;
-    if (int rc = ml_fit_save(ctx, nullptr, 0)) return rc;
+    if (int rc = ml_record_save(EST_ML_RECORD, *ctx, nullptr, nullptr, 0)) return rc;
     g_est_kind = EST_COX;
     g_est_ts_names = 0;
     if (int rc = res_post_e_macro("predict", "cox_p")) return rc;

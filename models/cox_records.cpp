@@ -172,7 +172,7 @@ int est_cox_mark_sample(CoxContext* c, const EstModel& model, const EstSampleVar
         if (v) extras[n_extra++] = v;
     for (int i = model.first; i <= model.last; ++i) {
         if (int b = sys_poll_step()) return b;
-        if (!exp_eval_true(model.cond, i)) continue;
+        if (!exp_eval_true(model.cond.get(), i)) continue;
         dat_set_byte(marker, i, 0);
         bool keep = true;
         for (int j = 0; j < model.nvars && keep; ++j)
@@ -188,7 +188,7 @@ int est_cox_mark_sample(CoxContext* c, const EstModel& model, const EstSampleVar
         }
         double w = 1;
         if (weighted) {
-            w = exp_eval_num(model.weight_code, i);
+            w = exp_eval_num(model.weight_code.get(), i);
             if (is_missing(w) || w == 0) continue;
             if (w < 0 && model.wkind != WGT_IWEIGHT) return err_report(ERR_NEGATIVE_WEIGHTS);
             if (model.wkind == WGT_FWEIGHT && w != std::floor(w)) return err_report(ERR_NONINT_FWEIGHTS);

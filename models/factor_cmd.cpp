@@ -10,6 +10,7 @@
 #include "engine/results.h"
 #include "estimation/est_context.h"
 #include "estimation/est_iter_options.h"
+#include "estimation/est_ml_record.h"
 #include "estimation/est_model.h"
 #include "estimation/est_post.h"
 #include "estimation/est_results.h"
@@ -47,7 +48,7 @@ int replay() {
     if (int rc = est_factor_eigen_table(r)) return rc;
     if (r.method == FACTOR_ML) {
         MlContext ctx{};
-        if (!mem_obj_get(FACTOR_ML_CONTEXT, OBJ_EST, nullptr, &ctx, sizeof ctx)) return ERR_HEAP_FULL;
+        if (!ml_record_load(FACTOR_ML_CONTEXT, &ctx, nullptr, nullptr, 0)) return ERR_HEAP_FULL;
         if (int rc = est_factor_ml_tests(r, ctx.ll)) return rc;
     }
     return est_factor_loadings(r, 0);

@@ -8,6 +8,7 @@
 #include "engine/messages.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
+#include "estimation/est_ml_record.h"
 #include "estimation/est_results.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_decomp.h"
@@ -75,15 +76,6 @@ int eigen_passes(FactorResults* r, FactorWork* w, int n, int requested, int* m_o
     }
 }
 
-// The saved context of an ML fit, without its pointers to this command's records.
-int save_ml_context(const MlContext& ctx, int n) {
-    MlContext saved = ctx;
-    saved.model = nullptr;
-    saved.extension = nullptr;
-    mem_obj_free_named(FACTOR_ML_CONTEXT, OBJ_EST);
-    return mem_obj_create(FACTOR_ML_CONTEXT, OBJ_EST, n, &saved, sizeof saved) ? 0 : ERR_HEAP_FULL;
-}
-
 // Tables and saved results after the factors have been found.
 int fit_tail(FactorResults* r, MlContext* ctx, FactorWork* w) {
     if (int rc = est_factor_eigen_table(*r)) return rc;
@@ -91,7 +83,7 @@ int fit_tail(FactorResults* r, MlContext* ctx, FactorWork* w) {
         double logdet = MISSING;
         if (int rc = est_factor_log_det(w, r->n_vars, &logdet)) return rc;
         r->ll_0 = is_missing(logdet) ? MISSING : r->n_obs * logdet / 2;
-        if (save_ml_context(*ctx, r->n_vars)) return ERR_HEAP_FULL;
+        if (ml_record_save(FACTOR_ML_CONTEXT, *ctx, nullptr, nullptr, 0)) return ERR_HEAP_FULL;
         if (int rc = est_factor_ml_tests(*r, ctx->ll)) return rc;
     }
     if (int rc = est_factor_loadings(*r, 0)) return rc;

@@ -17,6 +17,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
 #include "estimation/est_iter_options.h"
+#include "estimation/est_ml_record.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
@@ -119,7 +120,7 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
         return rc2;
     if (int rc2 = est_post_weight(*ctx->model)) return rc2;
     // The classification is saved as the fit's extension, for the replay.
-    if (int rc2 = ml_fit_save(ctx, &classes, sizeof classes)) return rc2;
+    if (int rc2 = ml_record_save(EST_ML_RECORD, *ctx, &classes, nullptr, 0)) return rc2;
     g_est_kind = ctx->kind;
     g_est_ts_names = 0;
     if (int rc2 = res_post_e_macro("predict", logit ? "logit_p" : "probit_p")) return rc2;
@@ -214,7 +215,7 @@ int est_logit_display(const LogitOptions& o) {
     if (g_est_kind != EST_LOGIT && g_est_kind != EST_PROBIT) return err_report(ERR_NO_ESTIMATES);
     MlContext ctx{};
     MlClasses classes;
-    if (!ml_fit_read(&ctx, &classes, sizeof classes)) return err_report(ERR_NO_ESTIMATES);
+    if (!ml_record_load(EST_ML_RECORD, &ctx, &classes, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
     if (ctx.k > mat_matsize()) return err_report(ERR_MATSIZE);
     if (o.coef) {
         est_header_fetch();
@@ -240,6 +241,7 @@ int logit_main(int is_logit) {
     d.kind = is_logit ? EST_LOGIT : EST_PROBIT;
     d.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
     d.default_weight = g_set.version < OLD_WEIGHT_VERSION ? WGT_AWEIGHT : WGT_FWEIGHT;
+    d.robust = &ro;
     d.options = [&](bool fit, MlContext& ctx) {
         o.tabulate = syn_opt_present("tabulate", 2, 0) == 1;
         o.coef = syn_opt_present("coef", 3, 1) == 1;
@@ -257,11 +259,12 @@ int logit_main(int is_logit) {
         ctx.kind = is_logit ? (asis ? EST_LOGIT_ASIS : EST_LOGIT) : (asis ? EST_PROBIT_ASIS : EST_PROBIT);
         return 0;
     };
-    d.fit = [&](MlContext& ctx, EstModel& model) {
-        if (ro.robust && g_parsed.weight_given && g_parsed.wkind == WGT_IWEIGHT) return err_report(ERR_IWEIGHT_ROBUST);
+    d.fit = [&](MlContext& ctx) {
+        const EstModel& model = *ctx.model;
+        if (ro.robust && model.weighted_as(WGT_IWEIGHT)) return err_report(ERR_IWEIGHT_ROBUST);
         if (int rc = est_mark_sample(model, &ctx.sample, 1, ro.cluster_var, ctx.offset_var, 0)) return rc;
         if (int rc = est_robust_score_var(&ro, 0)) return rc;
-        if (int rc = est_prepare_sample(&ctx, &model, 1)) return rc;
+        if (int rc = est_prepare_sample(&ctx, 1)) return rc;
         ctx.nonfreq_weights = model.weight_given && model.wkind != WGT_FWEIGHT ? 1 : 0;
         ml_weights_normalize(model, ctx.sample);
         if (int rc = est_logit_run(&ctx, ro)) return rc;

@@ -1,14 +1,12 @@
-// What the likelihood commands of models/ share: work arrays, the weights of the fit, and the saved fit record.
+// What the likelihood commands of models/ share: work arrays, the weights of the fit, and the tally of outcomes.
 #include "estimation/est_model.h"
 #include "models/ml_fit.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "data/dataset.h"
 #include "engine/interp.h"
-#include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/parser.h"
 #include "estimation/est_sample.h"
@@ -41,36 +39,6 @@ void ml_weights_normalize(const EstModel& model, const EstSampleVars& sample) {
     const double scale = n / sum;
     for (int i = 1; i <= g_ds.nobs; ++i)
         if (dat_get_byte(mark, i) == 1) dat_put_num(wv, i, dat_get_num(wv, i) * scale);
-}
-
-int ml_fit_save(const MlContext* ctx, const void* ext, int ext_len) {
-    std::vector<unsigned char> payload(sizeof(MlContext) + static_cast<size_t>(ext_len));
-    MlContext copy = *ctx;
-    copy.model = nullptr;
-    copy.extension = nullptr;
-    std::memcpy(payload.data(), &copy, sizeof copy);
-    if (ext_len > 0) std::memcpy(payload.data() + sizeof copy, ext, static_cast<size_t>(ext_len));
-    mem_obj_free_named(EST_ML_RECORD, OBJ_EST);
-    if (!mem_obj_create(EST_ML_RECORD, OBJ_EST, ctx->k, payload.data(), static_cast<int>(payload.size())))
-        return ERR_HEAP_FULL;
-    return 0;
-}
-
-bool ml_fit_read(MlContext* ctx, void* ext, int ext_len) {
-    HeapObject* obj = mem_obj_find(EST_ML_RECORD, OBJ_EST);
-    if (!obj) return false;
-    const int len = mem_obj_payload_len(obj);
-    if (len < static_cast<int>(sizeof(MlContext))) return false;
-    mem_obj_read(obj, 0, ctx, sizeof(MlContext));
-    ctx->model = nullptr;
-    ctx->extension = nullptr;
-    if (ext_len > 0) {
-        std::memset(ext, 0, static_cast<size_t>(ext_len));
-        const int have = len - static_cast<int>(sizeof(MlContext));
-        const int n = have < ext_len ? have : ext_len;
-        if (n > 0) mem_obj_read(mem_obj_find(EST_ML_RECORD, OBJ_EST), sizeof(MlContext), ext, n);
-    }
-    return true;
 }
 
 int ml_tally_outcomes(const MlContext& ctx, int y_var, double* values, double* weights, int max_values, int room,

@@ -1,4 +1,4 @@
-// What the likelihood commands of models/ share: work arrays, the weights of the fit, and the saved fit record.
+// What the likelihood commands of models/ share: work arrays, the weights of the fit, and the tally of outcomes.
 #pragma once
 #include <vector>
 
@@ -15,12 +15,6 @@ struct MlWork {
 // Analytic (and sampling) weights are scaled in the sample's weight
 // variable so that they sum to the number of sample observations.
 void ml_weights_normalize(const EstModel& model, const EstSampleVars& sample);
-
-// Saves the context, followed by the estimator's extension, as the object
-// "probit" of the current results (value word k). 0 or 950.
-int ml_fit_save(const MlContext* ctx, const void* ext, int ext_len);
-// Reads "probit" back; false when the current results have none.
-bool ml_fit_read(MlContext* ctx, void* ext, int ext_len);
 
 // Tallies the distinct values of variable y_var over ctx's sample in ascending
 // order with their summed weights (values and weights hold max_values

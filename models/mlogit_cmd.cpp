@@ -18,6 +18,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
 #include "estimation/est_iter_options.h"
+#include "estimation/est_ml_record.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
@@ -204,7 +205,7 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
         const int df_m = ctx->has_constant ? free - m : free;
         rc = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, df_m, -1, MISSING, 0);
     }
-    if (!rc) rc = ml_fit_save(ctx, nullptr, 0);
+    if (!rc) rc = ml_record_save(EST_ML_RECORD, *ctx, nullptr, nullptr, 0);
     if (!rc) {
         MlogitOutcomes saved = *o;
         saved.map = nullptr;
@@ -234,7 +235,7 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
 int est_mlogit_display(bool rrr) {
     if (g_est_kind != EST_MLOGIT) return err_report(ERR_NO_ESTIMATES);
     MlContext ctx{};
-    if (!ml_fit_read(&ctx, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
+    if (!ml_record_load(EST_ML_RECORD, &ctx, nullptr, nullptr, 0)) return err_report(ERR_NO_ESTIMATES);
     MlogitOutcomes o{};
     HeapObject* obj = mem_obj_find("mlogit", OBJ_EST);
     if (!obj) return err_report(ERR_NO_ESTIMATES);
@@ -264,6 +265,7 @@ int mlogit_main() {
     d.kind = EST_MLOGIT;
     d.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
     d.default_weight = WGT_FWEIGHT;
+    d.robust = &opt.ro;
     d.options = [&](bool fit, MlContext& ctx) {
         if (int rc = syn_opt_level(1)) return rc;
         opt.rrr = syn_opt_present("rrr", 2, 0) == 1;
@@ -285,10 +287,10 @@ int mlogit_main() {
         ctx.kind = EST_MLOGIT;
         return est_iter_options(&ctx, EST_ITER_ABBREVS_NO_OFFSET);
     };
-    d.fit = [&](MlContext& ctx, EstModel& model) {
-        if (int rc = est_mark_sample(model, &ctx.sample, 1, opt.ro.cluster_var, 0, 0)) return rc;
-        if (int rc = est_prepare_sample(&ctx, &model, 1)) return rc;
-        ml_weights_normalize(model, ctx.sample);
+    d.fit = [&](MlContext& ctx) {
+        if (int rc = est_mark_sample(*ctx.model, &ctx.sample, 1, opt.ro.cluster_var, 0, 0)) return rc;
+        if (int rc = est_prepare_sample(&ctx, 1)) return rc;
+        ml_weights_normalize(*ctx.model, ctx.sample);
         MlWork w;
         if (int rc = w.alloc()) return rc;
         MlogitOutcomes o{};

@@ -22,6 +22,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
 #include "estimation/est_iter_options.h"
+#include "estimation/est_ml_record.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
@@ -166,7 +167,7 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
         !mat_store_row("_b", b.data(), 0, k - 1))
         return ERR_HEAP_FULL;
     if (int rc2 = store_names(regs, r, n - 1)) return rc2;
-    if (int rc2 = ml_fit_save(ctx, cats, sizeof *cats)) return rc2;
+    if (int rc2 = ml_record_save(EST_ML_RECORD, *ctx, nullptr, cats, sizeof *cats)) return rc2;
     if (int rc2 = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, r, -1, MISSING, ctx->offset_var))
         return rc2;
     if (o.ro.robust)
@@ -188,12 +189,13 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     return post_cat(*cats);
 }
 
-int est_ologit_prepare(MlContext* ctx, EstModel* model, OrderedCats* cats, const OlogitOptions& o) {
+int est_ologit_prepare(MlContext* ctx, OrderedCats* cats, const OlogitOptions& o) {
+    const EstModel* model = ctx->model;
     if (int rc = est_mark_sample(*model, &ctx->sample, 1, ctx->offset_var, o.ro.cluster_var, 0)) return rc;
     // A constant while the sample is prepared, so that regressors
     // collinear with one are dropped; the cut points take its place.
     ctx->has_constant = 1;
-    if (int rc = est_prepare_sample(ctx, model, 1)) return rc < 0 ? 2000 : rc;
+    if (int rc = est_prepare_sample(ctx, 1)) return rc < 0 ? 2000 : rc;
     ctx->has_constant = 0;
     ctx->k = ctx->n_regressors;
     ml_weights_normalize(*model, ctx->sample);
@@ -268,7 +270,7 @@ int est_ologit_cat_table(const MlContext& ctx, const OrderedCats& c) {
 int est_ologit_display(const OlogitOptions& o) {
     MlContext ctx{};
     OrderedCats cats{};
-    if (!ml_fit_read(&ctx, &cats, sizeof cats)) return err_report(ERR_NO_ESTIMATES);
+    if (!ml_record_load(EST_ML_RECORD, &ctx, nullptr, &cats, sizeof cats)) return err_report(ERR_NO_ESTIMATES);
     est_header_fetch();
     if (g_out.level == LEVEL_ALL) {
         if (o.coef) {
@@ -309,6 +311,7 @@ int ologit_main(int is_ologit) {
     d.default_weight = g_set.version < OLD_WEIGHT_VERSION ? WGT_AWEIGHT : WGT_FWEIGHT;
     d.check = EstKindCheck::always;
     d.unconverged = &s_unconverged;
+    d.robust = &o.ro;
     d.options = [&](bool fit, MlContext& ctx) {
         o.coef = syn_opt_present("coef", 3, 1) == 1;
         o.table = syn_opt_present("table", 1, 0) == 1;
@@ -322,7 +325,7 @@ int ologit_main(int is_ologit) {
         ctx.kind = is_ologit ? EST_OLOGIT : EST_OPROBIT;
         return est_iter_options(&ctx, EST_ITER_ABBREVS);
     };
-    d.fit = [&](MlContext& ctx, EstModel& model) { return est_ologit_prepare(&ctx, &model, &cats, o); };
+    d.fit = [&](MlContext& ctx) { return est_ologit_prepare(&ctx, &cats, o); };
     d.display = [&] { return est_ologit_display(o); };
     return est_drive(d);
 }

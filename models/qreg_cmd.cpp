@@ -242,7 +242,7 @@ int qreg_main() {
     EstModel model = est_model_from_command();
     ctx.model = &model;
     if (int rc = est_mark_sample(model, &ctx.sample, 1, 0, 0, 0)) return est_by_rc(rc);
-    if (int rc = est_prepare_sample(&ctx, &model, 0)) return est_by_rc(rc);
+    if (int rc = est_prepare_sample(&ctx, 0)) return est_by_rc(rc);
     const int rc = fit_and_post(ctx, fit, constant);
     return rc > 0 ? rc : 0;
 }

@@ -16,6 +16,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
 #include "estimation/est_iter_options.h"
+#include "estimation/est_ml_record.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
 #include "estimation/est_post.h"
@@ -115,9 +116,10 @@ int store_names(std::vector<char> names, int k) {
     return mem_obj_create("varname", OBJ_EST, k, names.data(), static_cast<int>(names.size())) ? 0 : ERR_HEAP_FULL;
 }
 
-// model is the record ctx carries: the constant-only fit narrows it to
-// the dependent variable for a while.
-int est_tobit_fit(MlContext* ctx, EstModel* model, TobitLimits* lim, MlWork* w) {
+// The constant-only fit narrows the model ctx carries to the dependent
+// variable for a while.
+int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
+    EstModel* model = ctx->model;
     const bool aw = analytic_weights(*model);
     const int y_var = model->vars[0];
     int n = 0;
@@ -200,16 +202,16 @@ int est_tobit_fit(MlContext* ctx, EstModel* model, TobitLimits* lim, MlWork* w) 
         !mat_store_row("_b", b.data(), 0, k - 1))
         return ERR_HEAP_FULL;
     if (int rc = store_names(names, k)) return rc;
-    if (int rc = ml_fit_save(ctx, lim, sizeof *lim)) return rc;
+    if (int rc = ml_record_save(EST_ML_RECORD, *ctx, nullptr, lim, sizeof *lim)) return rc;
     const int df_m = nreg;
     return est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, df_m, ctx->n_obs - df_m, MISSING,
                              ctx->offset_var);
 }
 
-int est_tobit_run(MlContext* ctx, EstModel* model, TobitLimits* lim) {
+int est_tobit_run(MlContext* ctx, TobitLimits* lim) {
     MlWork w;
     if (int rc = w.alloc()) return rc;
-    return est_tobit_fit(ctx, model, lim, &w);
+    return est_tobit_fit(ctx, lim, &w);
 }
 
 // Default limits from the sample's range, and the uncensored count.
@@ -240,14 +242,15 @@ int post_limit(const char* name, unsigned char given, double value) {
     return res_post_e_scalar(name, value);
 }
 
-int est_tobit_prepare(MlContext* ctx, EstModel* model, TobitLimits* lim) {
+int est_tobit_prepare(MlContext* ctx, TobitLimits* lim) {
+    const EstModel* model = ctx->model;
     if (int rc = est_esample_reset(&ctx->sample)) return rc;
     if (int rc = est_mark_sample(*model, &ctx->sample, 1, lim->censor_var, ctx->offset_var, 0)) return rc;
     if (int rc = est_tobit_limits(*model, ctx->sample, lim)) return rc;
-    if (int rc = est_prepare_sample(ctx, model, 1)) return rc < 0 ? 2000 : rc;
+    if (int rc = est_prepare_sample(ctx, 1)) return rc < 0 ? 2000 : rc;
     ctx->zero_ll_converges = 0;
     ml_weights_normalize(*model, ctx->sample);
-    if (int rc = est_tobit_run(ctx, model, lim)) {
+    if (int rc = est_tobit_run(ctx, lim)) {
         est_clear(false);
         return rc;
     }
@@ -293,7 +296,7 @@ void est_tobit_obs_line(const MlContext& ctx, const TobitLimits& lim, int cls, b
 int est_tobit_display(bool coef) {
     MlContext ctx{};
     TobitLimits lim{};
-    if (!ml_fit_read(&ctx, &lim, sizeof lim)) return err_report(ERR_NO_ESTIMATES);
+    if (!ml_record_load(EST_ML_RECORD, &ctx, nullptr, &lim, sizeof lim)) return err_report(ERR_NO_ESTIMATES);
     if (ctx.k > mat_matsize()) return err_report(ERR_MATSIZE);
     est_header_fetch();
     if (coef && g_out.level == LEVEL_ALL) {
@@ -356,9 +359,9 @@ int tobit_main(int is_tobit) {
         }
         return 0;
     };
-    d.fit = [&](MlContext& ctx, EstModel& model) {
+    d.fit = [&](MlContext& ctx) {
         if (is_tobit ? !lim.ll_given && !lim.ul_given : lim.censor_var == 0) return err_report(ERR_SYNTAX);
-        return est_tobit_prepare(&ctx, &model, &lim);
+        return est_tobit_prepare(&ctx, &lim);
     };
     d.display = [&] { return est_tobit_display(coef); };
     return est_drive(d);

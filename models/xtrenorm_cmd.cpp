@@ -21,6 +21,7 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
 #include "estimation/est_iter_options.h"
+#include "estimation/est_ml_record.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model_wald.h"
 #include "estimation/est_post.h"
@@ -250,7 +251,7 @@ int est_xtre_post(MlContext* ml, double* b, double* H) {
     if (!mem_obj_create("varname", OBJ_EST, k, names.data(), static_cast<int>(names.size())) ||
         !mat_store_row("_b", b, 0, k - 1) || !mat_store_sym("VCE", H, 0, k - 1))
         return est_clear(false);
-    if (!mem_obj_create(EST_ML_RECORD, OBJ_EST, k, ml, static_cast<int>(sizeof *ml))) return ERR_HEAP_FULL;
+    if (int rc = ml_record_save(EST_ML_RECORD, *ml, nullptr, nullptr, 0)) return rc;
     int df = 0;
     double chi2 = 0;
     if (int rc = est_model_wald(&df, &chi2, c.n_cov, false, b, H)) return rc;

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 struct EstFit;
-struct EstSampleVars;
 struct RobustRequest;
 
 // The options of a regress fit, filled by the command handler.
@@ -20,11 +19,10 @@ struct RegressOptions {
     char depname[91] = {};            // depname(), then the posted dependent name
 };
 
-// Ordinary least squares over the parsed varlist (dependent variable
-// first): makes it the model of *est, marks its sample into the one
-// est->sample holds (its marker e(sample)), accumulates, fits and posts. 0
-// or a code; *fit_failed tells a code of the fit (which the handler passes
-// through est_by_rc) from one of the posting.
+// Ordinary least squares of the model of *est (dependent variable first):
+// marks its sample into the one est->sample holds (its marker e(sample)),
+// accumulates, fits and posts. 0 or a code; *fit_failed tells a code of the
+// fit (which the handler passes through est_by_rc) from one of the posting.
 int reg_ols(EstFit* est, RegressOptions* o, RobustRequest* robust, bool* fit_failed);
 // Two-stage least squares with the parsed varlist's one parenthesised
 // group as the instruments.
@@ -42,5 +40,5 @@ int reg_solve_chol(double* b, int k, double* m, const double* xty);
 // b = V xty with V the k x k corner of m, compensated.
 void reg_solve_inverse(double* b, int k, const double* m, const double* xty);
 // The residual sum of squares by a pass over the estimation sample, with
-// the regressors the parsed varlist's elements 1..k - has_constant.
-int reg_rss_data(const EstSampleVars& sample, double* rss, const double* b, int k, bool has_constant);
+// the regressors the model's elements 1..k - has_constant.
+int reg_rss_data(const EstFit& est, double* rss, const double* b, int k, bool has_constant);

@@ -105,7 +105,6 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     const int count = L.count;
     if (count > a.ms - 2) return err_report(ERR_MATSIZE);
     const unsigned char centred = o->has_constant && !o->hascons;
-    est->model = est_model_from_command();
     int rc = mat_accum_moments(est->model, &est->sample, 1, a.m.get(), 0, o->means, o->format, &centred, cluster_var);
     est_clear(false);
     if (rc) return rc;
@@ -118,7 +117,7 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     rec->has_constant = o->has_constant;
     rec->hascons = o->hascons;
     rec->centred = centred;
-    rec->aweighted = g_parsed.weight_given && g_parsed.wkind != WGT_FWEIGHT;
+    rec->aweighted = est->model.weight_given && est->model.wkind != WGT_FWEIGHT;
     rec->n_kept = L.k;
     if ((rc = reg_dep_names(o->depname, rec)) != 0) {
         est_clear(false);
@@ -232,7 +231,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
         constant_of_inverse(a, k, mns, r.sum_w);
         if (!mat_store_sym("VCE", a.m.get(), 0, k - 1)) return est_clear(false);
     }
-    if (int rc = reg_rss_data(est.sample, &r.rss, b, k, o->has_constant)) {
+    if (int rc = reg_rss_data(est, &r.rss, b, k, o->has_constant)) {
         est_clear(false);
         return rc;
     }

@@ -67,13 +67,12 @@ void constant_of_inverse(OlsArrays& a, int p, int c) {
 }
 
 int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressResults* rec, int* k_out) {
-    const int nv = g_parsed.nvars;
+    const int nv = est->model.nvars;
     const int p = nv - 1;
     if (nv > a.ms - 2) return err_report(ERR_MATSIZE);
     const unsigned char centred = o->has_constant && !o->hascons;
     const int c = p + 2;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
-    est->model = est_model_from_command();
     int rc = mat_accum_moments(est->model, &est->sample, 1, a.m.get(), 0, o->means, o->format, &centred, cluster_var);
     est_clear(false);
     if (rc) return rc;
@@ -106,7 +105,7 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     rec->has_constant = o->has_constant;
     rec->hascons = o->hascons;
     rec->centred = centred;
-    rec->aweighted = g_parsed.weight_given && g_parsed.wkind != WGT_FWEIGHT;
+    rec->aweighted = est->model.weight_given && est->model.wkind != WGT_FWEIGHT;
     if ((rc = reg_dep_names(o->depname, rec)) != 0) {
         est_clear(false);
         return rc;
@@ -158,7 +157,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     if (!o->rssmat) {
         r.tss = c && !r.centred ? r.syy - r.sum_y * r.sum_y / r.sum_w : r.syy;
         if (r.df_m != 0) {
-            if ((rc = reg_rss_data(est.sample, &r.rss, b, k, o->has_constant)) != 0) {
+            if ((rc = reg_rss_data(est, &r.rss, b, k, o->has_constant)) != 0) {
                 est_clear(false);
                 return rc;
             }

@@ -6,8 +6,7 @@
 #include "data/columns.h"
 #include "data/dataset.h"
 #include "engine/interp_state.h"
-#include "engine/parser.h"
-#include "estimation/est_sample.h"
+#include "estimation/est_model.h"
 
 // Observations per block of the residual passes.
 constexpr int REG_BLOCK = 2048;
@@ -21,15 +20,18 @@ struct RegResidBlock {
     std::vector<double> e, w, y, x;
 };
 
-// Runs fn(block) over the in-range in blocks, with e = y - sum b[j] x_j
-// (j < k - has_constant, x_j the parsed varlist's element j + 1) less the
-// last coefficient when has_constant. The marker is the sample's: e(sample),
-// or the marker variable of the sample. Returns the Break code.
+// Runs fn(block) over the model's in-range in blocks, with
+// e = y - sum b[j] x_j (j < k - has_constant, y the model's first element
+// and x_j its element j + 1) less the last coefficient when has_constant.
+// The marker is the sample's: e(sample), or the marker variable of the
+// sample. Returns the Break code.
 template <class Fn>
-int reg_resid_pass(const EstSampleVars& sample, const double* b, int k, bool has_constant, bool keep_x, Fn&& fn) {
+int reg_resid_pass(const EstFit& est, const double* b, int k, bool has_constant, bool keep_x, Fn&& fn) {
+    const EstModel& model = est.model;
+    const EstSampleVars& sample = est.sample;
     const int nx = k - (has_constant ? 1 : 0);
     const int marker = sample.marker;
-    const bool weighted = g_parsed.weight_given && sample.weight > 0;
+    const bool weighted = model.weight_given && sample.weight > 0;
     const double cons = has_constant ? b[k - 1] : 0.0;
     RegResidBlock blk;
     blk.in.resize(REG_BLOCK);
@@ -38,18 +40,18 @@ int reg_resid_pass(const EstSampleVars& sample, const double* b, int k, bool has
     blk.y.resize(REG_BLOCK);
     blk.x.resize(static_cast<size_t>(keep_x ? std::max(nx, 1) : 1) * REG_BLOCK);
     std::vector<double> mark(REG_BLOCK), xcol(REG_BLOCK);
-    for (int first = g_parsed.first; first <= g_parsed.last; first += REG_BLOCK) {
-        const int count = std::min(REG_BLOCK, g_parsed.last - first + 1);
+    for (int first = model.first; first <= model.last; first += REG_BLOCK) {
+        const int count = std::min(REG_BLOCK, model.last - first + 1);
         blk.run = dat_run(first, count);
         dat_read_column(blk.run, marker, mark.data());
-        dat_read_column(blk.run, g_parsed.vars[0], blk.y.data());
+        dat_read_column(blk.run, model.vars[0], blk.y.data());
         for (int t = 0; t < count; ++t) {
             blk.in[t] = mark[t] != 0.0;
             blk.e[t] = blk.y[t] - cons;
         }
         for (int j = 0; j < nx; ++j) {
             double* xc = keep_x ? &blk.x[static_cast<size_t>(j) * REG_BLOCK] : xcol.data();
-            dat_read_column(blk.run, g_parsed.vars[j + 1], xc);
+            dat_read_column(blk.run, model.vars[j + 1], xc);
             const double bj = b[j];
             for (int t = 0; t < count; ++t) blk.e[t] -= bj * xc[t];
         }

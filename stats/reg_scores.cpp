@@ -11,30 +11,29 @@
 #include "data/numeric.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
-#include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_model.h"
 #include "estimation/est_robust.h"
 #include "matrix/mat_store.h"
 #include "stats/reg_resid.h"
 
-int reg_score_resid(const EstSampleVars& sample, int score_var, const double* b, int k, bool has_constant) {
-    const bool weighted = g_parsed.weight_given != 0;
+int reg_score_resid(const EstFit& est, int score_var, const double* b, int k, bool has_constant) {
+    const bool weighted = est.model.weight_given;
     std::vector<double> s(REG_BLOCK);
-    return reg_resid_pass(sample, b, k, has_constant, false, [&](const RegResidBlock& blk) {
+    return reg_resid_pass(est, b, k, has_constant, false, [&](const RegResidBlock& blk) {
         for (int t = 0; t < blk.run.count; ++t) s[t] = weighted ? blk.w[t] * blk.e[t] : blk.e[t];
         dat_write_column(blk.run, score_var, s.data(), blk.in.data());
     });
 }
 
-int reg_score_hc(const EstSampleVars& sample, RobustRequest* r, const double* b, const double* v, int k,
+int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const double* v, int k,
                  bool has_constant) {
     const int64_t ms = mat_matsize();
     const int nx = k - (has_constant ? 1 : 0);
-    const bool weighted = g_parsed.weight_given != 0;
+    const bool weighted = est.model.weight_given;
     const bool hc2 = r->options.hc2 != 0;
     std::vector<double> s(REG_BLOCK), x(static_cast<size_t>(k));
-    return reg_resid_pass(sample, b, k, has_constant, true, [&](const RegResidBlock& blk) {
+    return reg_resid_pass(est, b, k, has_constant, true, [&](const RegResidBlock& blk) {
         for (int t = 0; t < blk.run.count; ++t) {
             if (!blk.in[t]) continue;
             for (int j = 0; j < nx; ++j) x[j] = blk.x[static_cast<size_t>(j) * REG_BLOCK + t];
@@ -86,9 +85,9 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const do
     int rc = 0;
     if (hc) {
         r->unit_scale = 1;
-        rc = reg_score_hc(est.sample, r, b, v, k, cons);
+        rc = reg_score_hc(est, r, b, v, k, cons);
     } else {
-        rc = reg_score_resid(est.sample, r->options.score_var, b, k, cons);
+        rc = reg_score_resid(est, r->options.score_var, b, k, cons);
     }
     if (rc) return rc;
     r->cluster_adjust = 1;

@@ -97,6 +97,10 @@ int fit_and_post(EstFit* est, RegressOptions* o, RobustRequest* robust) {
         if (int rc = reg_iv_prepare(o->has_constant)) return rc;
     const bool ops = reg_capture_elements();
     if (int rc = ts_materialize_varlist()) return rc;
+    // The varlist, its operators materialized, becomes the model the fit
+    // passes on, with the weight kind the robust options fit.
+    est->model = est_model_from_command();
+    est_robust_weights(robust->options, &est->model);
     bool fit_failed = false;
     RobustRequest* r = robust->options.robust ? robust : nullptr;
     int rc = iv ? reg_iv(est, o, r, &fit_failed) : reg_ols(est, o, r, &fit_failed);

@@ -44,3 +44,19 @@ capture by g: logit
 assert _rc == 190
 capture by g: factor
 assert _rc == 190
+
+* weights: a weight written without a kind takes the command's default in
+* every group, and sampling weights are fitted alike in every group
+gen w = 1 + mod(_n, 3)
+gen t = 1 + mod(_n * 3, 7)
+gen d = mod(_n, 4) > 0
+quietly by g: cox t x [w=w], dead(d)
+scalar n = e(N)
+scalar bx = _b[x]
+quietly cox t x [fw=w] if g == 2, dead(d)
+assert n == e(N) & reldif(bx, _b[x]) < 1e-12
+quietly by g: logit b x [pw=w]
+scalar bx = _b[x]
+scalar se = _se[x]
+quietly logit b x [pw=w] if g == 2
+assert reldif(bx, _b[x]) < 1e-10 & reldif(se, _se[x]) < 1e-10

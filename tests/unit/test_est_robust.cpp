@@ -52,6 +52,7 @@ int fake_ols(int) {
     g_est = EstFit{};
     if (int rc = est_esample_reset(&g_est.sample)) return rc;
     g_est.model = est_model_from_command();
+    est_robust_weights(g_fit.options, &g_est.model);
     if (int rc = est_mark_sample(g_est.model, &g_est.sample, 1, 0, 0, 0)) return rc;
     if (int rc = est_robust_score_var(&g_fit.options, 1)) return rc;
 
@@ -236,10 +237,13 @@ TEST_F(EstRobustTest, MultiEquationEntry) {
 
 TEST_F(EstRobustTest, OptionRules) {
     ten();
-    // pweights imply robust and are used as aweights; norobust is refused.
+    // pweights imply robust and the model is fitted with aweights, the
+    // parse and the posted kind keeping pweights; norobust is refused.
     EXPECT_EQ(run(fake_ols, "y x [pw=w]"), 0);
     EXPECT_TRUE(g_fit.options.robust && g_fit.options.pweights);
-    EXPECT_EQ(g_parsed.wkind, WGT_AWEIGHT);
+    EXPECT_EQ(g_est.model.wkind, WGT_AWEIGHT);
+    EXPECT_EQ(g_est.model.wkind_parsed, WGT_PWEIGHT);
+    EXPECT_EQ(g_parsed.wkind, WGT_PWEIGHT);
     take();
     EXPECT_EQ(run(fake_ols, "y x [pw=w], norobust"), 403);
     EXPECT_EQ(take(), "may not specify norobust with pweights\n");

@@ -36,7 +36,7 @@ int fake_logit(int) {
     if (int rc = est_mark_sample(g_model, &g_ctx.sample, 1, 0, 0, 0)) return rc;
     g_ctx.kind = EST_LOGIT;
     g_ctx.has_constant = 1;
-    g_prepare_rc = est_prepare_sample(&g_ctx, &g_model, 0);
+    g_prepare_rc = est_prepare_sample(&g_ctx, 0);
     return g_prepare_rc < 0 ? 2000 : g_prepare_rc;
 }
 
@@ -90,7 +90,7 @@ int fake_own_marking(int) {
     dat_set_byte(g_ctx.sample.marker, 1, 0);   // its own rule leaves out observation 1
     g_ctx.kind = EST_REGRESS;
     g_ctx.has_constant = 1;
-    g_prepare_rc = est_prepare_sample(&g_ctx, &g_model, 0);
+    g_prepare_rc = est_prepare_sample(&g_ctx, 0);
     return g_prepare_rc < 0 ? 2000 : g_prepare_rc;
 }
 

@@ -130,95 +130,131 @@ showv sc
 
 * logit and probit
 logit yb x1 x2
+memory
 showe ll ll_0 chi2 r2_p
 _predict double p
 showv p
 logit, nocoef tabulate
 logit yb x1 x2, robust score(sc)
+memory
 showe ll chi2
 showv sc
 logit yb x1 x2, cluster(g)
+memory
 showe ll chi2 N_clust
 logit yb x1 x2 [fw=w]
+memory
 showe ll ll_0 chi2
 logit yb x1 x2 [pw=pw]
+memory
 showe ll chi2
 logit yb x1 x2 [aw=pw]
+memory
 showe ll chi2
 logit yb x1 x2 [iw=w]
+memory
 showe ll chi2
 logit yb x1 x2, offset(o)
+memory
 showe ll chi2
 probit yb x1 x2
+memory
 showe ll ll_0 chi2 r2_p
 _predict double p
 showv p
 probit yb x1 x2, robust
+memory
 showe ll
 probit yb x1 x2 [pw=pw], cluster(g)
+memory
 showe ll N_clust
 probit yb x1 x2 [fw=w]
+memory
 showe ll
 test x1
 showr chi2 p df
 
 * ordered and multinomial
 ologit yo x1 x2
+memory
 showe ll ll_0 chi2
 ologit yo x1 x2, robust score(s0 s1 s2 s3)
+memory
 showe ll
 showv s0
 showv s1
 showv s2
 showv s3
 ologit yo x1 x2 [fw=w], cluster(g)
+memory
 showe ll N_clust
 ologit yo x1 x2 [pw=pw]
+memory
 showe ll
 oprobit yo x1 x2
+memory
 showe ll ll_0 chi2
 oprobit yo x1 x2 [aw=w], robust
+memory
 showe ll
 mlogit yo x1 x2
+memory
 showe ll ll_0 chi2
 mlogit yo x1 x2, robust basecategory(2)
+memory
 showe ll
 mlogit yo x1 x2 [fw=w], cluster(g)
+memory
 showe ll N_clust
 mlogit yo x1 [pw=pw]
+memory
 showe ll
 constraint define 1 [1]x2 = [2]x2
 mlogit yo x1 x2, constraints(1)
+memory
 showe ll
 
 * conditional logit
 clogit yb x1 x2, group(g)
+memory
 showe ll ll_0 chi2
 clogit yb x1 x2 [fw=wg], group(g)
+memory
 showe ll chi2
 clogit yb x1, group(g) offset(o)
+memory
 showe ll
 clogit yb x1 x2 if g < 20, strata(g)
+memory
 showe ll
 
 * proportional hazards
 cox t x1 x2, dead(d)
+memory
 showe ll ll_0 chi2
 cox t x1 x2, dead(d) efron
+memory
 showe ll chi2
 cox t x1 x2, dead(d) exactp
+memory
 showe ll chi2
 cox t x1 x2, dead(d) exactm
+memory
 showe ll chi2
 cox t x1 x2, dead(d) robust
+memory
 showe ll
 cox t x1 x2, dead(d) cluster(g)
+memory
 showe ll N_clust
 cox t x1 x2 [fw=w], dead(d) strata(s)
+memory
 showe ll
 cox t x1 x2 [pw=pw], dead(d) t0(t0)
+memory
 showe ll
 cox t x1 x2, dead(d) mgale(m) esr(e*) schoenfeld(h*) scaledsch(c*)
+memory
 showe ll
 showv m
 showv e1
@@ -228,13 +264,17 @@ showv c2
 
 * censored normal
 tobit yc x1 x2, ll(0)
+memory
 showe ll ll_0 chi2
 tobit yc x1 x2 [fw=w], ll(0) ul(2.5)
+memory
 showe ll
 tobit yu x1 x2 [aw=w], ul(2.5)
+memory
 showe ll
 gen byte cens = yc == 0
 cnreg yc x1 x2, censored(cens)
+memory
 showe ll
 
 * quantiles and robust weights
@@ -282,15 +322,20 @@ drop e
 sort g
 matrix b0 = (1, -1, 1, 1, 1)
 _XTRENORM y x1 x2, i(g) w(one) b(b0) regress nolog
+memory
 showe ll
 matrix b0 = (1, -1, 0, 1)
 _XTRENORM yb x1 x2, i(g) w(one) b(b0) probit nolog
+memory
 showe ll
 _XTRENORM yb x1 x2, i(g) w(one) b(b0) logit nolog
+memory
 showe ll
 _XTRENORM yb x1 x2, i(g) w(one) b(b0) cloglog nolog
+memory
 showe ll
 _XTRENORM yo x1 x2, i(g) w(one) b(b0) poisson nolog
+memory
 showe ll
 
 * estimating equations: a step, the working correlation and the sandwich
@@ -347,6 +392,7 @@ showv f2
 factor x1 x2 x3 y [aw=w], pc
 showr N k_f lambda1 lambda2 lambda3 lambda4
 factor x1 x2 x3 y, ml factors(1)
+memory
 showr N k_f lambda1 chi2_0 df_0 chi2_1 df_1
 
 * analysis of variance
