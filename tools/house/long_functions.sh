@@ -4,11 +4,11 @@
 # "<lines> <file>:<first line> <name>", longest first. Lengths are counted
 # from the line holding the name to the line closing the body, as
 # universal-ctags reports them. Exits 0 whether or not any is listed.
-# Usage: tools/functions/long.sh [max-lines]
+# Usage: tools/house/long_functions.sh [max-lines]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 max=${1:-150}
-command -v ctags >/dev/null || { echo "long.sh: needs universal-ctags (apt-get install universal-ctags)" >&2; exit 2; }
+command -v ctags >/dev/null || { echo "long_functions.sh: needs universal-ctags (apt-get install universal-ctags)" >&2; exit 2; }
 if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
     files=$(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.c' '*.h' '*.hpp')
 else
