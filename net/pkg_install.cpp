@@ -100,13 +100,8 @@ int download(std::vector<Incoming>& files) {
 int conflicts(std::vector<Incoming>& files, bool replace, const char* pkg_name) {
     // A folder where a file should go is no file that can be written: it
     // refuses the whole package before anything is compared or written.
-    for (const Incoming& f : files) {
-        if (file_kind(f.dest.c_str()) != 2) continue;
-        const int rc = file_error(603, out_inert(f.dest).c_str());
-        OutStyleGuard style(STYLE_ERROR);
-        out_hyper_plain((out_inert(f.dest) + " is a folder, not a file\n").c_str());
-        return rc;
-    }
+    for (const Incoming& f : files)
+        if (int rc = net_refuse_folder(f.dest.c_str())) return rc;
     bool listed = false;
     for (Incoming& f : files) {
         if (file_kind(f.dest.c_str()) == 0) continue;

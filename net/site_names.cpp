@@ -28,11 +28,25 @@ const char* below_top(const char* location) {
     return p;
 }
 
+// True when a name writes ".", "/", "\" or ":" as a %-escape: a server
+// reads the escape as the character before it resolves the path, so
+// "%2e%2e/" climbs there as "../" does, unseen by the parts of the name.
+bool hides_part_char(const char* name) {
+    for (const char* p = name; *p; ++p) {
+        if (p[0] != '%' || !p[1] || !p[2]) continue;
+        const char hi = p[1], lo = static_cast<char>(p[2] | 0x20);
+        if ((hi == '2' && (lo == 'e' || lo == 'f')) || (hi == '5' && lo == 'c') || (hi == '3' && lo == 'a')) return true;
+    }
+    return false;
+}
+
 // Prints a refusal, its names inert, and a line end.
 void refuse(const std::string& text) {
     OutStyleGuard style(STYLE_ERROR);
     out_hyper_plain((out_inert(text) + "\n").c_str());
 }
+
+constexpr const char* ESCAPED = " writes \".\", \"/\", \"\\\" or \":\" as a %-escape";
 
 }  // namespace
 
@@ -42,18 +56,23 @@ int net_location_depth(const char* location) { return file_name_parts(below_top(
 
 bool net_inside_name(char* out, const char* site, const char* name) {
     const FileNameParts parts = file_name_parts(name);
-    if (parts.up > 0) return false;
+    if (parts.up > 0 || (file_is_url(site) && hides_part_char(name))) return false;
     file_path_join(out, site, parts.down.c_str());
     return true;
 }
 
 int net_join_inside(char* out, const char* site, const char* name, const char* what) {
     if (net_inside_name(out, site, name)) return 0;
-    refuse(std::string(what) + " " + name + " climbs above the folder of " + site);
+    if (file_name_parts(name).up > 0) refuse(std::string(what) + " " + name + " climbs above the folder of " + site);
+    else refuse(std::string(what) + " " + name + ESCAPED);
     return 198;
 }
 
 int net_join_below_top(char* out, const char* site, const char* path) {
+    if (file_is_url(site) && hides_part_char(path)) {
+        refuse(std::string(path) + ESCAPED);
+        return 198;
+    }
     const FileNameParts parts = file_name_parts(path);
     if (parts.up > net_location_depth(site)) {
         refuse(std::string(path) + " climbs above the top of " + site);
@@ -78,5 +97,13 @@ int net_refuse_link(const char* dir) {
     while (name.size() > 1 && (name.back() == '/' || name.back() == '\\')) name.pop_back();
     if (file_kind(name.c_str()) != 3) return 0;
     refuse("cannot install through " + name + ": it is a symbolic link");
+    return 603;
+}
+
+int net_refuse_folder(const char* dest) {
+    if (file_kind(dest) != 2) return 0;
+    const std::string name = out_inert(dest);
+    file_error(603, name.c_str());
+    refuse(name + " is a folder, not a file");
     return 603;
 }

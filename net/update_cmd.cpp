@@ -318,13 +318,8 @@ int ado_log(const std::string& target, bool lettered, int installed, const std::
     }
     // A folder where a file should go is no file that can be written: it
     // refuses the update before anything is fetched or written.
-    for (const AdoFile& f : files) {
-        if (file_kind(f.dest.c_str()) != 2) continue;
-        const int rc = file_error(603, out_inert(f.dest).c_str());
-        OutStyleGuard style(STYLE_ERROR);
-        out_hyper_plain((out_inert(f.dest) + " is a folder, not a file\n").c_str());
-        return rc;
-    }
+    for (const AdoFile& f : files)
+        if (int rc = net_refuse_folder(f.dest.c_str())) return rc;
     say("    3.  downloading relevant files to temporary area\n");
     for (AdoFile& f : files) {
         out_hyper_blanks(8);

@@ -53,6 +53,14 @@ const char* const CLIMBS[] = {
     "sub/..:..:..:..:..:secret", "..:..:..:..:..:..:..:..:..:..:..:..:..:..:..:..:..:..:..:..:orvex-none:hostname",
 };
 
+// The same climbs written with %-escapes, which a server reads before it
+// resolves a path: refused from a site on the web. (From a folder site they
+// are plain names that climb nowhere.)
+const char* const ESCAPED_CLIMBS[] = {
+    "%2e%2e/secret", "%2E%2E/%2e%2e/secret", ".%2e/secret", "%2e./secret", "sub%2f..%2f..%2fsecret",
+    "sub/%2e%2e%5c%2e%2e%5csecret", "..%3asecret", "%2e%2e%3a%2e%2e%3asecret",
+};
+
 // Every file and link under a folder with its content (links not followed).
 std::map<std::string, std::string> tree(const std::string& top) {
     namespace fs = std::filesystem;
@@ -180,7 +188,8 @@ protected:
         EXPECT_EQ(rc, 198) << what << "\n" << out;
         EXPECT_TRUE(out.find("climbs above") != std::string::npos ||
                     out.find("does not name a plain file") != std::string::npos ||
-                    out.find("invalid syntax") != std::string::npos)
+                    out.find("invalid syntax") != std::string::npos ||
+                    out.find("as a %-escape") != std::string::npos)
             << what << "\n"
             << out;
     }
@@ -274,6 +283,7 @@ TEST_F(SiteNamesTest, EveryClimbIsRefusedOnAServedSite) {
     const std::string top = "/ev/a/b/c/d/";
     std::vector<TestHttpServer::Answer> answers = {TestHttpServer::file_at(top + "orvex.toc", "d Evil\n")};
     std::vector<std::string> rows(std::begin(CLIMBS), std::end(CLIMBS));
+    rows.insert(rows.end(), std::begin(ESCAPED_CLIMBS), std::end(ESCAPED_CLIMBS));
     // A local path spelled with ":" after climbing past the host's top.
     std::string to_top;
     for (int i = 0; i < 40; ++i) to_top += "..:";
@@ -306,6 +316,7 @@ TEST_F(SiteNamesTest, EveryClimbIsRefusedOnAServedSite) {
         ++requests;
         EXPECT_EQ(path.compare(0, top.size(), top), 0) << path;
         EXPECT_EQ(path.find(".."), std::string::npos) << path;
+        EXPECT_EQ(path.find('%'), std::string::npos) << path;
         EXPECT_EQ(path.find("secret"), std::string::npos) << path;
         EXPECT_EQ(path.find("inside"), std::string::npos) << path;
     }
@@ -360,8 +371,10 @@ TEST_F(SiteNamesTest, EveryClimbIsRefusedInAServedUpdate) {
         return a;
     };
     const auto before = tree(dir());
-    for (const char* row : CLIMBS) {
-        const std::string contents = "21sep2000 " + std::string(row) + ".ado sha256=" + sha256_hex("secret") + "\n";
+    std::vector<std::string> rows(std::begin(CLIMBS), std::end(CLIMBS));
+    rows.insert(rows.end(), std::begin(ESCAPED_CLIMBS), std::end(ESCAPED_CLIMBS));
+    for (const std::string& row : rows) {
+        const std::string contents = "21sep2000 " + row + ".ado sha256=" + sha256_hex("secret") + "\n";
         std::string cert = "kind update\nexpires 31 Dec 2099\nsite " + site + "\ncontents " + sha256_hex(contents) + "\n";
         unsigned char sig[crypto_sign_BYTES];
         crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(cert.data()), cert.size(), sk);
@@ -375,7 +388,7 @@ TEST_F(SiteNamesTest, EveryClimbIsRefusedInAServedUpdate) {
         g_proxy.use_proxy = 1;
         net_set_proxy_host("127.0.0.1");
         net_set_proxy_port(server.port());
-        expect_refused(run("update ado, from(" + site + ")"), std::string("update contents ") + row);
+        expect_refused(run("update ado, from(" + site + ")"), "update contents " + row);
         g_proxy.use_proxy = 0;
         for (const std::string& request : server.requests()) {
             const std::string path = request_path(request);
