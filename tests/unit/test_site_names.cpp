@@ -353,6 +353,36 @@ TEST_F(SiteNamesTest, NamesInsideTheSiteWorkWithEverySeparator) {
     EXPECT_EQ(read_file(std::string(g_sysdir[0]) + "f/five.ado"), "5\r\n");
 }
 
+// A web site's link to a folder or a drive names no local folder: "/x" is
+// the folder x at the top of the site's host, and a drive is a folder of
+// the site like any other name.
+TEST_F(SiteNamesTest, AWebSiteLinksToNoLocalFolder) {
+    const std::string top = "/ev/a/b/c/d/";
+    const auto at = TestHttpServer::file_at;
+    write_file(path("orvex.toc"), "d Local\n");
+    TestHttpServer server({at(top + "orvex.toc", "d Evil\nl root / Root\nl ev \\ev\\ Ev\nl home c:\\ Home\nl here " +
+                                                     dir() + " Here\nl out /../x Out\n"),
+                           at("/orvex.toc", "d Top\n"), at("/ev/orvex.toc", "d Ev\n"),
+                           at(top + "c/orvex.toc", "d C\n"), at(dir() + "/orvex.toc", "d Here\n")});
+    ASSERT_EQ(run("net from " + server.url(top)), 0);
+    ASSERT_EQ(run("net link root"), 0) << take();
+    EXPECT_EQ(std::string(g_net_site), server.url("/"));
+    ASSERT_EQ(run("net from " + server.url(top)), 0);
+    ASSERT_EQ(run("net link ev"), 0) << take();
+    EXPECT_EQ(std::string(g_net_site), server.url("/ev/"));
+    ASSERT_EQ(run("net from " + server.url(top)), 0);
+    ASSERT_EQ(run("net link home"), 0) << take();
+    EXPECT_EQ(std::string(g_net_site), server.url(top + "c/"));
+    ASSERT_EQ(run("net from " + server.url(top)), 0);
+    ASSERT_EQ(run("net link here"), 0) << take();
+    EXPECT_EQ(std::string(g_net_site), server.url(dir() + "/"));
+    ASSERT_EQ(run("net from " + server.url(top)), 0);
+    take();
+    EXPECT_EQ(run("net link out"), 198);
+    EXPECT_NE(take().find("/../x climbs above the top of " + server.url(top)), std::string::npos);
+    for (const std::string& request : server.requests()) EXPECT_EQ(request.find("GET /"), 0u) << request;
+}
+
 // update from a web source whose certificate is signed: no contents entry
 // of the table is fetched, through a proxy as the web update tests do.
 TEST_F(SiteNamesTest, EveryClimbIsRefusedInAServedUpdate) {
