@@ -153,6 +153,7 @@ protected:
             mkdir((std::string(g_sysdir[0]) + c).c_str(), 0755);
     }
     void TearDown() override {
+        run("net set other");
         EXPECT_EQ(chdir(saved_cwd_), 0);
         g_proxy = saved_proxy_;
         home_.reset();
