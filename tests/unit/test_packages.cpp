@@ -431,8 +431,8 @@ TEST_F(NetTest, ControlCharactersFromASiteShowInert) {
     ASSERT_EQ(run("net from " + site_), 0);
     out = take();
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
-    for (const char* name : {"    pk? ", "    s? ", "    li?nk "})
-        EXPECT_NE(out.find(name), std::string::npos) << name << "\n" << out;
+    for (const char* shown : {"    pk? ", "    s? ", "    li?nk "})
+        EXPECT_NE(out.find(shown), std::string::npos) << shown << "\n" << out;
     out_hyper_begin(HYPER_PAGE);
     const std::string name = out_hyper_page_name();
     net_page("", true);
@@ -440,7 +440,8 @@ TEST_F(NetTest, ControlCharactersFromASiteShowInert) {
     const std::string page = read_file(name);
     file_erase(name.c_str());
     EXPECT_EQ(page.find('\x1b'), std::string::npos) << page;
-    for (const char* name : {"^pk?^ ", "^s?^ ", "^li?nk^ "}) EXPECT_NE(page.find(name), std::string::npos) << name << "\n" << page;
+    for (const char* shown : {"^pk?^ ", "^s?^ ", "^li?nk^ "})
+        EXPECT_NE(page.find(shown), std::string::npos) << shown << "\n" << page;
     EXPECT_EQ(page.find("@net:"), std::string::npos) << page;
 }
 
