@@ -10,6 +10,7 @@
 #include "engine/interp_state.h"
 #include "engine/messages.h"
 #include "engine/output.h"
+#include "engine/path_parts.h"
 #include "engine/settings.h"
 #include "engine/tempfiles.h"
 #include "engine/tokenizer.h"
@@ -25,8 +26,6 @@ constexpr int COPY_BLOCK = 65536;
 constexpr int SCHEME_SCAN = 10;
 // A TCP port: 1 to 65535. A larger number is refused, not cut to 16 bits.
 constexpr int PORT_MAX = 65535;
-
-bool is_sep(char c) { return c == '/' || c == '\\' || c == ':'; }
 
 void copy_out(char* out, const std::string& s) { tok_copy_bounded(out, s.c_str(), PATH_BUF); }
 
@@ -306,19 +305,28 @@ char* file_path_join(char* out, const char* dir, const char* name) {
     }
     std::string o = dir;
     const char* n = name;
+    // An address climbs no higher than the "/" after its host: its scheme,
+    // host and port are never cut (a ".." there stays at the top, as a
+    // server takes it).
+    size_t top = 0;
+    if (file_is_url(dir)) {
+        const size_t slash = o.find('/', o.find("://") + 3);
+        top = slash == std::string::npos ? o.size() : slash + 1;
+    }
     if (std::strlen(name) >= 3) {
         // Each leading "../" climbs one component of the directory.
-        while (n[0] == '.' && n[1] == '.' && is_sep(n[2]) && !o.empty()) {
+        while (n[0] == '.' && n[1] == '.' && file_is_sep(n[2]) && !o.empty()) {
+            n += 3;
+            if (o.size() <= top) continue;
             size_t cut = std::string::npos;
-            for (size_t i = o.size() - 1; i-- > 0;) {
-                if (is_sep(o[i])) {
+            for (size_t i = o.size() - 1; i-- > (top ? top - 1 : 0);) {
+                if (file_is_sep(o[i])) {
                     cut = i;
                     break;
                 }
             }
             if (cut == std::string::npos) o.clear();
             else o.erase(cut + 1);
-            n += 3;
         }
     }
     if (o.empty() || !*n) {
@@ -329,7 +337,7 @@ char* file_path_join(char* out, const char* dir, const char* name) {
     if (o.back() != '/' && (file_is_url(dir) || o.back() != '\\')) o += '/';
     std::string rest = n;
     for (char& c : rest)
-        if (is_sep(c)) c = '/';
+        if (file_is_sep(c)) c = '/';
     if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
     copy_out(out, o + rest);
     return out;
@@ -352,7 +360,7 @@ void file_split_path(const char* path, char* dir, char* name) {
     } else if (!p.empty()) {
         size_t start = (p.size() >= 2 && is_letter(p[0]) && p[1] == ':') ? 2 : 0;
         for (size_t i = start; i < p.size(); ++i)
-            if (is_sep(p[i])) p[i] = '/';
+            if (file_is_sep(p[i])) p[i] = '/';
         if (p == "/") {
             d = p;
         } else {
@@ -379,7 +387,7 @@ void file_split_path(const char* path, char* dir, char* name) {
 const char* file_base_name(const char* name) {
     const char* base = name;
     for (const char* p = name; *p; ++p)
-        if (is_sep(*p)) base = p + 1;
+        if (file_is_sep(*p)) base = p + 1;
     return base;
 }
 

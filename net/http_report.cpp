@@ -28,10 +28,12 @@ int report_code(int code, bool quiet) {
 
 int report_redirect(int status, const char* name, bool quiet) {
     if (quiet) return 601;
+    // The names come from a site or its server: their control characters
+    // show as "?".
     out_hyper_plain("file");
     if (name) {
         out_hyper_plain(" ");
-        out_hyper_plain(name);
+        out_hyper_plain(out_inert(name).c_str());
     }
     out_hyper_plain(" not found\n");
     out_hyper_plain("server says file ");
@@ -39,7 +41,7 @@ int report_redirect(int status, const char* name, bool quiet) {
     out_hyper_plain(" redirected ");
     if (net_redirect_location[0]) {
         out_hyper_plain("to ");
-        out_hyper_plain(net_redirect_location);
+        out_hyper_plain(out_inert(net_redirect_location).c_str());
     } else {
         out_hyper_plain("but did not give new location");
     }
@@ -72,7 +74,7 @@ int report_status(int status, const char* name, bool quiet) {
     case 401: return report_code(673, quiet);
     case 404: {
         int code = g_proxy.use_proxy ? 661 : 601;
-        if (!quiet) file_error(code, name);
+        if (!quiet) file_error(code, name ? out_inert(name).c_str() : nullptr);
         return code;
     }
     case 500: return report_code(675, quiet);

@@ -131,10 +131,22 @@ int net_link() {
         if (toc.kinds[i] != TOC_LINK || std::strcmp(toc.text(toc.names[i]), name) != 0) continue;
         const char* where = toc.text(toc.links[i]);
         char target[PATH_BUF];
-        const bool absolute = is_location_url(where) || where[0] == '/' || where[0] == '\\' ||
-                              (std::isalpha(static_cast<unsigned char>(where[0])) && where[1] == ':');
-        if (absolute) std::snprintf(target, sizeof target, "%s", where);
-        else if (int rc = net_join_below_top(target, g_net_site, where)) return rc;
+        // An address is another site. A folder site's absolute folder is
+        // used as it stands; on a web site a folder, drive or device means
+        // nothing local: "/x" is the folder x at the top of the site's host,
+        // and anything else is joined to the site.
+        const bool web = is_location_url(g_net_site);
+        const bool rooted = where[0] == '/' || where[0] == '\\';
+        const bool absolute = is_location_url(where) ||
+                              (!web && (rooted || (std::isalpha(static_cast<unsigned char>(where[0])) && where[1] == ':')));
+        if (absolute) {
+            std::snprintf(target, sizeof target, "%s", where);
+        } else {
+            std::string path = where;
+            if (web && rooted)
+                for (int up = net_location_depth(g_net_site); up > 0; --up) path = "../" + path;
+            if (int rc = net_join_below_top(target, g_net_site, path.c_str())) return rc;
+        }
         return net_set_site(target, true);
     }
     return err_not_found(out_inert(name).c_str());

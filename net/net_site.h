@@ -40,20 +40,30 @@ int net_expect_end();
 // line, else invalid syntax.
 int net_expect_options();
 
+// Names are read in parts by the file layer's one rule (engine/path_parts.h):
+// "/", "\" and ":" each separate two parts, "." and empty parts are left
+// out and ".." takes back a part.
+//
 // The lowest level a relative name reaches from its starting folder: 0
 // when it never climbs above it, -k when its ".." parts climb k levels.
 int net_climb_depth(const char* name);
-// The number of folders of a location below its top (the host of an
-// address, the root of a folder).
+// The number of folders of a location below its top (the host and port of
+// an address, the root of a folder).
 int net_location_depth(const char* location);
-// Joins a name read from a site (a package file, a contents entry) to the
-// site's folder or address; what names it in the message. 0, or 198 after
-// the message when the name climbs above that folder.
+// Joins a name read from a site to the site's folder or address as its
+// parts alone: false, with out untouched, when the name climbs above that
+// folder, or when, joined to an address, it writes ".", "/", "\" or ":" as
+// a %-escape (which the server would read as that character).
+bool net_inside_name(char* out, const char* site, const char* name);
+// The same for a name whose refusal is reported (a package file, a package
+// name, a contents entry, a help redirect); what names it in the message.
+// 0, or 198 after the message when the name is refused.
 int net_join_inside(char* out, const char* site, const char* name, const char* what);
-// Joins a path to move to (net cd, a link of the site) to the site; each
-// leading "../" climbs a level, but never above the site's top: 0, or 198
-// after the message, so a joined address keeps its host and a joined
-// folder stays absolute.
+// Joins a path to move to (net cd, a link of the site, an update source's
+// files location) to the site; its ".." parts climb, but never above the
+// site's top: 0, or 198 after the message, so a joined address keeps its
+// host and port and a joined folder stays absolute. A path joined to an
+// address may not write ".", "/", "\" or ":" as a %-escape.
 int net_join_below_top(char* out, const char* site, const char* path);
 // 0 when the ".." parts of a location stay below its top, else 198 after
 // the message.
@@ -62,6 +72,9 @@ int net_check_location(const char* location);
 // 0 when the folder is no symbolic link (or is missing); 603 after a
 // message naming it when it is one, so nothing is installed through it.
 int net_refuse_link(const char* dir);
+// 0 when a file's destination is no folder; 603 when it is one, after the
+// file error of a file that cannot be opened and a line that says why.
+int net_refuse_folder(const char* dest);
 
 // Makes a location the current site, reading its table of contents, and
 // with show lists it; 0 or a return code.

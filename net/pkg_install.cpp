@@ -11,6 +11,7 @@
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/parser.h"
+#include "engine/path_parts.h"
 #include "engine/programs.h"
 #include "engine/sysdir.h"
 #include "engine/tempfiles.h"
@@ -34,17 +35,12 @@ struct Incoming {
     bool same = false;    // the destination holds it already
 };
 
-// The name a package file is installed under: its last component in lower
-// case, when that is a plain name; empty otherwise.
+// The name a package file is installed under: its last part (by the file
+// layer's one rule, the joiner's) in lower case, when that is a plain name;
+// empty otherwise.
 std::string install_name(const char* file) {
-    std::string path(file);
-    size_t cut = path.find_last_of("/\\");
-    std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-    if (name.empty() || name == "." || name == "..") return "";
-    for (char& c : name) {
-        if (static_cast<unsigned char>(c) < 32 || c == 127) return "";
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    std::string name = file_plain_part(file);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return name;
 }
 
@@ -102,6 +98,10 @@ int download(std::vector<Incoming>& files) {
 // Lists the destinations that differ; 0, 602 when they may not be
 // replaced, or the code of a file that cannot be compared.
 int conflicts(std::vector<Incoming>& files, bool replace, const char* pkg_name) {
+    // A folder where a file should go is no file that can be written: it
+    // refuses the whole package before anything is compared or written.
+    for (const Incoming& f : files)
+        if (int rc = net_refuse_folder(f.dest.c_str())) return rc;
     bool listed = false;
     for (Incoming& f : files) {
         if (file_kind(f.dest.c_str()) == 0) continue;

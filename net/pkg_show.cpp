@@ -36,12 +36,15 @@ bool linkable(const char* name) { return !std::strpbrk(name, "@!^"); }
 
 void entry_line(const char* scheme, const char* name, const char* desc) {
     out_hyper_blanks(4);
-    if (linkable(name) && out_hyper_to_page()) {
+    // A name shows its control characters as "?"; one that holds any is no
+    // link.
+    const std::string shown = out_inert(name);
+    if (linkable(name) && shown == name && out_hyper_to_page()) {
         char link[600];
         std::snprintf(link, sizeof link, "@%s %s!%s@", scheme, name, name);
         out_hyper_text(link);
     } else if (linkable(name)) {
-        out_hyper_emph(name);
+        out_hyper_emph(shown.c_str());
     } else {
         out_hyper_text(net_site_markup(name).c_str());
     }
@@ -108,11 +111,11 @@ void install_file_line(const PackageDesc& pkg, int i, int mode) {
     const char* name = pkg.file(i);
     out_hyper_blanks(6);
     const bool help_file = std::strlen(name) > 4 && std::strcmp(name + std::strlen(name) - 4, ".hlp") == 0;
-    if (out_hyper_to_page() && help_file && linkable(name) && net_climb_depth(name) == 0) {
+    char where[PATH_BUF];
+    if (out_hyper_to_page() && help_file && linkable(name) && out_inert(name) == name &&
+        net_inside_name(where, pkg.site_text(), name)) {
         char link[2 * PATH_BUF + 32];
         if (mode & PKG_SHOW_HINTS) {
-            char where[PATH_BUF];
-            file_path_join(where, pkg.site_text(), name);
             if (!std::strchr(where, '"') && linkable(where)) {
                 std::snprintf(link, sizeof link, "@rnethelp:\"%s\"!%s@\n", where, name);
                 out_hyper_text(link);

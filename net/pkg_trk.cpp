@@ -10,6 +10,7 @@
 
 #include "engine/file_layer.h"
 #include "engine/output.h"
+#include "engine/path_parts.h"
 #include "engine/programs.h"
 #include "engine/tokenizer.h"
 #include "net/net_site.h"
@@ -132,12 +133,8 @@ bool same_path(const char* a, const char* b) {
     return *a == *b;
 }
 
-bool plain_name(const char* name) {
-    if (!*name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
-    for (const char* p = name; *p; ++p)
-        if (*p == '/' || *p == '\\' || static_cast<unsigned char>(*p) < 32 || *p == 127) return false;
-    return true;
-}
+// A name that is one plain part by the file layer's one rule.
+bool plain_name(const char* name) { return *name && file_plain_part(name) == name; }
 
 // The file a recorded path names when it is a one-character directory and
 // a plain file name inside it, reached through no link; empty otherwise.

@@ -1,30 +1,43 @@
 // Names read from a site joined to its folder or address: a name may not
 // climb out of the site, and a joined location never leaves its host or
-// turns into a local path. Refusals echo the names inert.
-#include <algorithm>
+// turns into a local path. The parts of a name are read by the file
+// layer's one rule (engine/path_parts.h), the rule the joiner follows, and
+// what is joined is the name as read: its parts alone, with "/" between
+// them, so no "..", no leading separator and no drive reaches the joiner.
+// Refusals echo the names inert.
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "engine/file_layer.h"
 #include "engine/output.h"
+#include "engine/path_parts.h"
 #include "net/net_site.h"
 
 namespace {
 
-bool is_sep(char c) { return c == '/' || c == '\\'; }
-
-// The part of a location below its top: the path after the host of an
-// address, the rest after the root (and a drive) of a folder.
+// The part of a location below its top: the path after the host (and port)
+// of an address, the rest after the root (and a drive) of a folder.
 const char* below_top(const char* location) {
     if (file_is_url(location)) {
         const char* host = std::strstr(location, "://") + 3;
-        while (*host && !is_sep(*host)) ++host;
+        while (*host && *host != '/') ++host;
         return host;
     }
     const char* p = location;
     if (p[0] && p[1] == ':') p += 2;
     return p;
+}
+
+// True when a name writes ".", "/", "\" or ":" as a %-escape: a server
+// reads the escape as the character before it resolves the path, so
+// "%2e%2e/" climbs there as "../" does, unseen by the parts of the name.
+bool hides_part_char(const char* name) {
+    for (const char* p = name; *p; ++p) {
+        if (p[0] != '%' || !p[1] || !p[2]) continue;
+        const char hi = p[1], lo = static_cast<char>(p[2] | 0x20);
+        if ((hi == '2' && (lo == 'e' || lo == 'f')) || (hi == '5' && lo == 'c') || (hi == '3' && lo == 'a')) return true;
+    }
+    return false;
 }
 
 // Prints a refusal, its names inert, and a line end.
@@ -33,54 +46,46 @@ void refuse(const std::string& text) {
     out_hyper_plain((out_inert(text) + "\n").c_str());
 }
 
+constexpr const char* ESCAPED = " writes \".\", \"/\", \"\\\" or \":\" as a %-escape";
+
 }  // namespace
 
-int net_climb_depth(const char* name) {
-    int depth = 0, lowest = 0;
-    for (const char* p = name; *p;) {
-        const char* end = p;
-        while (*end && !is_sep(*end)) ++end;
-        const std::string_view part(p, static_cast<size_t>(end - p));
-        if (part == "..") lowest = std::min(lowest, --depth);
-        else if (!part.empty() && part != ".") ++depth;
-        p = *end ? end + 1 : end;
-    }
-    return lowest;
-}
+int net_climb_depth(const char* name) { return -file_name_parts(name).up; }
 
-int net_location_depth(const char* location) {
-    int depth = 0;
-    for (const char* p = below_top(location); *p;) {
-        const char* end = p;
-        while (*end && !is_sep(*end)) ++end;
-        const std::string_view part(p, static_cast<size_t>(end - p));
-        if (part == "..") depth = std::max(0, depth - 1);
-        else if (!part.empty() && part != ".") ++depth;
-        p = *end ? end + 1 : end;
-    }
-    return depth;
+int net_location_depth(const char* location) { return file_name_parts(below_top(location)).depth; }
+
+bool net_inside_name(char* out, const char* site, const char* name) {
+    const FileNameParts parts = file_name_parts(name);
+    if (parts.up > 0 || (file_is_url(site) && hides_part_char(name))) return false;
+    file_path_join(out, site, parts.down.c_str());
+    return true;
 }
 
 int net_join_inside(char* out, const char* site, const char* name, const char* what) {
-    if (net_climb_depth(name) < 0) {
-        refuse(std::string(what) + " " + name + " climbs above the folder of " + site);
-        return 198;
-    }
-    file_path_join(out, site, name);
-    return 0;
+    if (net_inside_name(out, site, name)) return 0;
+    if (file_name_parts(name).up > 0) refuse(std::string(what) + " " + name + " climbs above the folder of " + site);
+    else refuse(std::string(what) + " " + name + ESCAPED);
+    return 198;
 }
 
 int net_join_below_top(char* out, const char* site, const char* path) {
-    if (net_climb_depth(path) < -net_location_depth(site)) {
+    if (file_is_url(site) && hides_part_char(path)) {
+        refuse(std::string(path) + ESCAPED);
+        return 198;
+    }
+    const FileNameParts parts = file_name_parts(path);
+    if (parts.up > net_location_depth(site)) {
         refuse(std::string(path) + " climbs above the top of " + site);
         return 198;
     }
-    file_path_join(out, site, path);
+    std::string climbed;
+    for (int i = 0; i < parts.up; ++i) climbed += "../";
+    file_path_join(out, site, (climbed + parts.down).c_str());
     return 0;
 }
 
 int net_check_location(const char* location) {
-    if (net_climb_depth(below_top(location)) < 0) {
+    if (file_name_parts(below_top(location)).up > 0) {
         refuse(std::string(location) + " climbs above its top folder");
         return 198;
     }
@@ -89,8 +94,16 @@ int net_check_location(const char* location) {
 
 int net_refuse_link(const char* dir) {
     std::string name(dir);
-    while (name.size() > 1 && is_sep(name.back())) name.pop_back();
+    while (name.size() > 1 && (name.back() == '/' || name.back() == '\\')) name.pop_back();
     if (file_kind(name.c_str()) != 3) return 0;
     refuse("cannot install through " + name + ": it is a symbolic link");
+    return 603;
+}
+
+int net_refuse_folder(const char* dest) {
+    if (file_kind(dest) != 2) return 0;
+    const std::string name = out_inert(dest);
+    file_error(603, name.c_str());
+    refuse(name + " is a folder, not a file");
     return 603;
 }

@@ -12,6 +12,7 @@
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/parser.h"
+#include "engine/path_parts.h"
 #include "engine/programs.h"
 #include "engine/sysdir.h"
 #include "engine/tempfiles.h"
@@ -253,12 +254,8 @@ void level_missing() {
     say("    3) Orvex has become corrupted; find out why before reinstalling.\n");
 }
 
-bool plain_name(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name)
-        if (static_cast<unsigned char>(c) < 32 || c == 127 || c == '/' || c == '\\') return false;
-    return true;
-}
+// A name that is one plain part by the file layer's one rule.
+bool plain_name(const std::string& name) { return !name.empty() && file_plain_part(name.c_str()) == name; }
 
 // Checks a downloaded file against the digest its source certified or
 // listed; 0 or 639 after its message.
@@ -274,6 +271,8 @@ int check_digest(const std::string& file, const std::string& expected, const std
 struct AdoFile {
     UpdateEntry entry;
     std::string temp;
+    std::string source;   // the entry joined inside the source's ado folder
+    std::string dest;     // where it is installed
 };
 
 int ado_log(const std::string& target, bool lettered, int installed, const std::string& available_text) {
@@ -312,18 +311,24 @@ int ado_log(const std::string& target, bool lettered, int installed, const std::
             return 198;
         }
         if (int rc = net_join_inside(where, ado, e.path.c_str(), "contents entry")) return rc;
-        files.push_back({e, ""});
+        const unsigned char first = static_cast<unsigned char>(e.name[0]);
+        std::string dest = target;
+        if (lettered && (first == '_' || std::isalnum(first))) dest += static_cast<char>(std::tolower(first)) + std::string("/");
+        files.push_back({e, "", where, dest + e.name});
     }
+    // A folder where a file should go is no file that can be written: it
+    // refuses the update before anything is fetched or written.
+    for (const AdoFile& f : files)
+        if (int rc = net_refuse_folder(f.dest.c_str())) return rc;
     say("    3.  downloading relevant files to temporary area\n");
     for (AdoFile& f : files) {
         out_hyper_blanks(8);
         say("downloading ");
         emph(out_inert(f.entry.path));
         say("\n");
-        file_path_join(where, ado, f.entry.path.c_str());
         file_next_temp_name(temp);
-        if (int rc = file_copy_checked(where, temp, 0)) return rc;
-        if (int rc = check_digest(temp, f.entry.sha256, where)) return rc;
+        if (int rc = file_copy_checked(f.source.c_str(), temp, 0)) return rc;
+        if (int rc = check_digest(temp, f.entry.sha256, f.source)) return rc;
         f.temp = temp;
     }
     say("    4.  examining files\n");
@@ -341,13 +346,9 @@ int ado_log(const std::string& target, bool lettered, int installed, const std::
     g_interp.break_enabled = 0;
     int rc = 0;
     for (const AdoFile& f : files) {
-        const unsigned char first = static_cast<unsigned char>(f.entry.name[0]);
-        const bool sub = lettered && (first == '_' || std::isalnum(first));
-        std::string dest = target;
-        if (sub) dest += static_cast<char>(std::tolower(first)) + std::string("/");
-        dest += f.entry.name;
-        file_erase(dest.c_str());
-        if ((rc = file_copy(f.temp.c_str(), dest.c_str(), FOPEN_PUBLIC)) != 0) break;
+        const bool sub = f.dest != target + f.entry.name;
+        file_erase(f.dest.c_str());
+        if ((rc = file_copy(f.temp.c_str(), f.dest.c_str(), FOPEN_PUBLIC)) != 0) break;
         if (sub) file_erase((target + f.entry.name).c_str());
     }
     g_interp.break_enabled = saved_break;

@@ -241,8 +241,8 @@ int net_update_read_contents(const char* file, std::vector<UpdateEntry>* entries
         if (rest.empty() || e.date == 0) continue;
         e.path = rest[0];
         const std::string& named = rest.size() > 1 ? rest[1] : rest[0];
-        size_t cut = named.find_last_of("/\\");
-        e.name = cut == std::string::npos ? named : named.substr(cut + 1);
+        // Its last part, by the file layer's one rule (the joiner's).
+        e.name = file_base_name(named.c_str());
         if (rest.size() > 2) {
             e.dozer = false;
             for (size_t i = 2; i < rest.size(); ++i) e.dozer = e.dozer || rest[i] == "dozer";

@@ -416,6 +416,61 @@ TEST_F(NetTest, NamesFromAWebSiteStayOnIt) {
     }
 }
 
+// A server's redirect and the names of a table of contents show their
+// control characters as "?", as every other text from a site does; a name
+// that holds one is no link in a Viewer page.
+TEST_F(NetTest, ControlCharactersFromASiteShowInert) {
+    TestHttpServer server({{{"HTTP/1.0 302 Found\r\nLocation: http://x/\x1b[31mred\x07\r\n\r\n"}}});
+    take();
+    EXPECT_EQ(run("net from " + server.url("/r/")), 601);
+    std::string out = take();
+    EXPECT_EQ(out.find_first_of("\x1b\x07"), std::string::npos) << out;
+    EXPECT_NE(out.find("server says file temporarily redirected to http://x/?[31mred?\n"), std::string::npos) << out;
+
+    write_file(site_ + "orvex.toc", "d Demo\np pk\x1b[31mg Demo\nt s\x1b[2Jub A folder\nl li\x1bnk /x Far\n");
+    ASSERT_EQ(run("net from " + site_), 0);
+    out = take();
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    for (const char* shown : {"    pk? ", "    s? ", "    li?nk "})
+        EXPECT_NE(out.find(shown), std::string::npos) << shown << "\n" << out;
+    out_hyper_begin(HYPER_PAGE);
+    const std::string name = out_hyper_page_name();
+    net_page("", true);
+    out_hyper_end(0);
+    const std::string page = read_file(name);
+    file_erase(name.c_str());
+    EXPECT_EQ(page.find('\x1b'), std::string::npos) << page;
+    for (const char* shown : {"^pk?^ ", "^s?^ ", "^li?nk^ "})
+        EXPECT_NE(page.find(shown), std::string::npos) << shown << "\n" << page;
+    EXPECT_EQ(page.find("@net:"), std::string::npos) << page;
+}
+
+// A folder standing where an installed or copied file should go cannot be
+// written: the file error of a file that cannot be opened names it, with
+// what is wrong, and nothing changes.
+TEST_F(NetTest, AFolderWhereAFileGoesRefusesTheInstall) {
+    write_file(site_ + "good.pkg", "d good\nf good.ado\nf good.txt\n");
+    write_file(site_ + "good.ado", "good\n");
+    write_file(site_ + "good.txt", "good\n");
+    mkdir(path("other").c_str(), 0755);
+    ASSERT_EQ(run("net set other " + path("other")), 0);
+    ASSERT_EQ(run("net from " + site_), 0);
+    mkdir(kjrplus().c_str(), 0755);
+    mkdir((kjrplus() + "g").c_str(), 0755);
+    mkdir((kjrplus() + "g/good.ado").c_str(), 0755);
+    mkdir(path("other/good.txt").c_str(), 0755);
+    const auto before = tree(dir());
+    take();
+    EXPECT_EQ(run("net install good"), 603);
+    const std::string dest = kjrplus() + "g/good.ado";
+    EXPECT_EQ(take(), "checking good consistency and verifying not already installed...\nfile " + dest +
+                          " could not be opened\n" + dest + " is a folder, not a file\n(no action taken)\nr(603);\n");
+    EXPECT_EQ(run("net get good"), 603);
+    EXPECT_NE(take().find(path("other/good.txt") + " is a folder, not a file\n"), std::string::npos);
+    EXPECT_EQ(run("net install good, all replace"), 603);
+    EXPECT_EQ(tree(dir()), before);
+}
+
 // A letter folder, or the ado folder, that is a link refuses the
 // installation, naming it; nothing reaches where the link points.
 TEST_F(NetTest, InstallRefusesLinkedFolders) {

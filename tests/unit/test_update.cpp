@@ -188,6 +188,27 @@ TEST_F(UpdateTest, AdoFileUpdate) {
     EXPECT_NE(take().find("missing or could not be opened or contains junk."), std::string::npos);
 }
 
+// A folder standing where an updated file goes refuses the update before
+// anything is fetched or installed, naming it with the file error of a
+// file that cannot be opened.
+TEST_F(UpdateTest, AFolderWhereAFileGoesRefusesTheUpdate) {
+    const std::string updates = path("updates") + "/";
+    mkdir(updates.c_str(), 0755);
+    mkdir((updates + "a").c_str(), 0755);
+    mkdir((updates + "a/a.ado").c_str(), 0755);
+    take();
+    EXPECT_EQ(run("update ado, from(" + src_ + ")"), 603);
+    const std::string out = take();
+    EXPECT_NE(out.find("    2.  obtaining list of files to be updated\nfile " + updates + "a/a.ado could not be opened\n" +
+                       updates + "a/a.ado is a folder, not a file\nr(603);\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(read_file(updates + "b/B.hlp"), "<missing>");
+    EXPECT_EQ(read_file(updates + "update"), "<missing>");
+    struct stat st{};
+    EXPECT_TRUE(stat((updates + "a/a.ado").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
 TEST_F(UpdateTest, ExecutableDownload) {
     const std::string into = path("exe");
     mkdir(into.c_str(), 0755);

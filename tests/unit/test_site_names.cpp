@@ -1,0 +1,434 @@
+// Tests of the names a site gives (a .pkg file line, a package name, an
+// update contents entry, a help redirect): one table of every spelling of a
+// climb that the path joiner knows, run against a folder site and a site
+// served on 127.0.0.1 for net get, net install, net describe, update and the
+// remote help display. Every row is refused (198) before anything is fetched
+// or written: the test folder stays as it was, and the server is asked for
+// nothing outside the site's folder.
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/file_layer.h"
+#include "engine/output.h"
+#include "engine/path_parts.h"
+#include "engine/run_facts.h"
+#include "net/net_site.h"
+#include "net/proxy.h"
+#include "net/update_source.h"
+#include "tests/unit/test_http_server.h"
+#include "tests/unit/test_support.h"
+
+namespace {
+
+// Every spelling of a name that climbs out of its folder: each separator
+// alone, mixed, leading, trailing, doubled, and with "." parts. Each command
+// adds what it adds to a name (".ado", ".txt", ".pkg", ".hlp").
+const char* const CLIMBS[] = {
+    // one separator
+    "../secret", "..\\secret", "..:secret", "../../secret", "..\\..\\secret", "..:..:secret",
+    // mixed
+    "..:..\\../secret", "..\\..:secret", "../..:secret", "sub/..\\..:secret", "sub\\..:../secret",
+    "sub:..:..:secret",
+    // leading
+    "/../secret", "\\..\\secret", ":..:secret", ":..\\secret", "/..:secret",
+    // trailing
+    "..:", "..\\", "../", "sub/..:..:", "sub:..:..:", "..:..:",
+    // doubled
+    "..//secret", "..::secret", "..\\\\secret", "sub::..::..::secret", "sub//..//..//secret", "..:/secret",
+    // "." parts
+    "./../secret", ".:..:secret", ".\\..\\secret", "sub/.:..:.:..:secret", "sub:.:..:..:.:secret",
+    "./sub/../../secret", "sub/./..:./..:secret",
+    // the hostile names first found, climbing past the site to its host's top (to
+    // a folder no machine has, so that a check that let them through
+    // would read and write nothing outside the test folder)
+    "sub/..:..:..:..:..:secret", "..:..:..:..:..:..:..:..:..:..:..:..:..:..:..:..:..:..:..:..:orvex-none:hostname",
+};
+
+// The same climbs written with %-escapes, which a server reads before it
+// resolves a path: refused from a site on the web. (From a folder site they
+// are plain names that climb nowhere.)
+const char* const ESCAPED_CLIMBS[] = {
+    "%2e%2e/secret", "%2E%2E/%2e%2e/secret", ".%2e/secret", "%2e./secret", "sub%2f..%2f..%2fsecret",
+    "sub/%2e%2e%5c%2e%2e%5csecret", "..%3asecret", "%2e%2e%3a%2e%2e%3asecret",
+};
+
+// Every file and link under a folder with its content (links not followed).
+std::map<std::string, std::string> tree(const std::string& top) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().string();
+        if (it->is_symlink()) files[name] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_regular_file()) files[name] = read_file(name);
+        else files[name] = "<dir>";
+    }
+    return files;
+}
+
+// A folder name written with ":" between its parts, as a hostile name
+// spells a local path ("/a/b" gives ":a:b").
+std::string colon_path(const std::string& path) {
+    std::string s = path;
+    for (char& c : s)
+        if (c == '/') c = ':';
+    return s;
+}
+
+std::string sha256_hex(const std::string& data) {
+    unsigned char d[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(d, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    char hex[2 * sizeof d + 1];
+    sodium_bin2hex(hex, sizeof hex, d, sizeof d);
+    return hex;
+}
+
+// The path of a request line ("GET <path> HTTP/1.0"), after the host when
+// it went through a proxy.
+std::string request_path(const std::string& request) {
+    const size_t start = request.find(' ') + 1;
+    std::string path = request.substr(start, request.find(' ', start) - start);
+    const size_t scheme = path.find("://");
+    if (scheme != std::string::npos) path = path.substr(path.find('/', scheme + 3));
+    return path;
+}
+
+// The package tools and update over a folder site and a served one, with
+// KJRPLUS, UPDATES and BASE in the test's own directory.
+class SiteNamesTest : public DataTest {
+protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        make_dir();
+        // The current folder is the test's, so that a file written
+        // relative to it shows in the tree too.
+        ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
+        ASSERT_EQ(chdir(dir().c_str()), 0);
+        home_ = std::make_unique<ScopedHome>(dir());
+        std::memcpy(saved_dirs_, g_sysdir, sizeof saved_dirs_);
+        // The folders written to lie six folders down, so that what a
+        // climb of the table would write from them stays in the test folder.
+        ado_ = path("p/q/r/s/t/u/kjrplus/");
+        std::snprintf(g_sysdir[0], PATH_BUF, "%s", path("p/q/r/s/t/u/updates/").c_str());
+        std::snprintf(g_sysdir[1], PATH_BUF, "%s/base/", dir().c_str());
+        std::snprintf(g_sysdir[3], PATH_BUF, "%s", ado_.c_str());
+        net_site_init();
+        std::snprintf(saved_site_, sizeof saved_site_, "%s", g_net_site);
+        g_net_site[0] = '\0';
+        g_net_site_read = false;
+        net_update_init();
+        std::snprintf(saved_source_, sizeof saved_source_, "%s", g_update_source);
+        saved_proxy_ = g_proxy;
+        run("net set ado");
+        for (const char* d : {"p", "p/q", "p/q/r", "p/q/r/s", "p/q/r/s/t", "p/q/r/s/t/u", "p/q/r/s/t/u/other",
+                              "p/q/r/s/t/u/kjrplus", "p/q/r/s/t/u/updates"})
+            mkdir(path(d).c_str(), 0755);
+        run("net set other " + path("p/q/r/s/t/u/other"));
+        // The site is four folders down; a file that a climb would reach
+        // waits at every level above it.
+        std::string level = dir();
+        for (const char* d : {"", "/a", "/b", "/c", "/d"}) {
+            level += d;
+            mkdir(level.c_str(), 0755);
+            for (const char* ext : {".ado", ".txt", ".pkg", ".hlp"}) write_file(level + "/secret" + ext, "secret");
+        }
+        site_ = path("a/b/c/d/");
+        for (const char* d : {"sub", "files", "files/ado", "files/ado/sub"}) mkdir((site_ + d).c_str(), 0755);
+        write_file(site_ + "orvex.toc", "d Site\n");
+        write_file(site_ + "orvex.upd", "600 files\n");
+        write_file(site_ + "files/ado/update", "20 Sep 2000\n");
+        write_file(site_ + "sub/inside.ado", "inside\n");
+        mkdir(path("base").c_str(), 0755);
+        write_file(path("base/update"), "15 Aug 2000\n");
+        // The letter folders update would make, made before the tree is taken.
+        for (char c : std::string("_abcdefghijklmnopqrstuvwxyz0123456789"))
+            mkdir((std::string(g_sysdir[0]) + c).c_str(), 0755);
+    }
+    void TearDown() override {
+        run("net set other");
+        EXPECT_EQ(chdir(saved_cwd_), 0);
+        g_proxy = saved_proxy_;
+        home_.reset();
+        std::memcpy(g_sysdir, saved_dirs_, sizeof saved_dirs_);
+        std::snprintf(g_net_site, sizeof g_net_site, "%s", saved_site_);
+        g_net_site_read = false;
+        std::snprintf(g_update_source, sizeof g_update_source, "%s", saved_source_);
+        DataTest::TearDown();
+    }
+
+    // The remote help display of a file or address, as the Viewer runs it;
+    // the code, and the page's text in *text.
+    static int remote_help(const std::string& where, std::string* text) {
+        out_hyper_begin(HYPER_PAGE);
+        const std::string page = out_hyper_page_name();
+        const int rc = net_remote_help_page(("\"" + where + "\"").c_str());
+        out_hyper_end(0);
+        *text = read_file(page);
+        file_erase(page.c_str());
+        return rc;
+    }
+    void expect_help_refused(const std::string& where, const std::string& what) {
+        std::string text;
+        const int rc = remote_help(where, &text);
+        take();
+        expect_refused(rc, what, text);
+    }
+
+    // Runs a command that must refuse a name: 198 and a refusal of the
+    // name, not some later failure.
+    void expect_refused(int rc, const std::string& what, std::string out = "") {
+        if (out.empty()) out = take();
+        EXPECT_EQ(rc, 198) << what << "\n" << out;
+        EXPECT_TRUE(out.find("climbs above") != std::string::npos ||
+                    out.find("does not name a plain file") != std::string::npos ||
+                    out.find("invalid syntax") != std::string::npos ||
+                    out.find("as a %-escape") != std::string::npos)
+            << what << "\n"
+            << out;
+    }
+
+    std::string site_;
+    std::string ado_;   // the ado folder (KJRPLUS)
+
+private:
+    std::unique_ptr<ScopedHome> home_;
+    char saved_dirs_[6][PATH_BUF];
+    char saved_site_[PATH_BUF];
+    char saved_source_[PATH_BUF];
+    ProxySettings saved_proxy_;
+    char saved_cwd_[4096] = {};
+};
+
+TEST(PathParts, OneRuleForEverySeparator) {
+    for (char c : std::string("/\\:")) EXPECT_TRUE(file_is_sep(c)) << c;
+    for (char c : std::string("a.-_ ")) EXPECT_FALSE(file_is_sep(c)) << c;
+    struct Case {
+        const char* name;
+        int up;
+        const char* down;
+    };
+    const Case cases[] = {
+        {"a/b", 0, "a/b"},        {"a\\b:c", 0, "a/b/c"},   {"..:x", 1, "x"},        {"sub/..:..:x", 1, "x"},
+        {"./.:x", 0, "x"},        {"a//b::c", 0, "a/b/c"},  {":a:b", 0, "a/b"},      {"..\\", 1, ""},
+        {"a/../b", 0, "b"},       {"C:x", 0, "C/x"},        {"", 0, ""},             {"../../a/..", 2, ""},
+    };
+    for (const Case& c : cases) {
+        const FileNameParts parts = file_name_parts(c.name);
+        EXPECT_EQ(parts.up, c.up) << c.name;
+        EXPECT_EQ(parts.down, c.down) << c.name;
+        // The climb check and the joiner count the same parts: a name that
+        // climbs k levels, joined to a folder k levels deep, ends at its top.
+        EXPECT_EQ(net_climb_depth(c.name), -c.up) << c.name;
+    }
+    // The installer's name is the last part by the same rule.
+    EXPECT_EQ(file_plain_part("sub/x.ado"), "x.ado");
+    EXPECT_EQ(file_plain_part("sub\\x.ado"), "x.ado");
+    EXPECT_EQ(file_plain_part("..:..:pwn.ado"), "pwn.ado");
+    EXPECT_EQ(file_plain_part("x:"), "");
+    EXPECT_EQ(file_plain_part("a:.."), "");
+    EXPECT_EQ(file_plain_part("a\x01.ado"), "");
+    EXPECT_STREQ(file_base_name("a/b\\c:d.ado"), "d.ado");
+    // The joiner never climbs into an address's host or port.
+    char out[PATH_BUF];
+    EXPECT_STREQ(file_path_join(out, "http://h:81/a/", "..:..:..:x"), "http://h:81/x");
+    EXPECT_STREQ(file_path_join(out, "http://h:81", "../x"), "http://h:81/x");
+    EXPECT_STREQ(file_path_join(out, "/a/b/", "..:x"), "/a/x");
+}
+
+// The whole table on a folder site: nothing anywhere in the test folder
+// changes, and the update source's ado folder is left by no entry.
+TEST_F(SiteNamesTest, EveryClimbIsRefusedOnAFolderSite) {
+    ASSERT_EQ(run("net from " + site_), 0);
+    const auto before = tree(dir());
+    for (const char* row : CLIMBS) {
+        const std::string name(row);
+        write_file(site_ + "evil.pkg", "d evil\nf sub/inside.ado\nf " + name + ".ado\n");
+        expect_refused(run("net install evil"), "net install " + name);
+        write_file(site_ + "evil.pkg", "d evil\nf " + name + ".txt\n");
+        expect_refused(run("net get evil"), "net get " + name);
+        write_file(site_ + "evil.pkg", "d evil\nf " + name + "\n");
+        expect_refused(run("net install evil, all"), "net install, all " + name);
+        expect_refused(run("net describe " + name), "net describe " + name);
+        write_file(site_ + "redir.hlp", ".h " + name + "\nshown\n");
+        expect_help_refused(site_ + "redir.hlp", "help redirect " + name);
+        write_file(site_ + "files/ado/contents", "21sep2000 " + name + ".ado\n");
+        expect_refused(run("update ado, from(" + site_ + ")"), "update contents " + name);
+        write_file(site_ + "files/ado/contents", "21sep2000 " + name + " good.ado\n");
+        expect_refused(run("update ado, from(" + site_ + ")"), "update contents " + name + " good.ado");
+        // The site is still the current one.
+        EXPECT_STREQ(g_net_site, site_.c_str()) << name;
+    }
+    // A local path spelled with ":" after climbing to the top.
+    std::string to_top;
+    for (int i = 0; i < 40; ++i) to_top += "..:";
+    write_file(site_ + "evil.pkg", "d evil\nf " + to_top + colon_path(dir()) + ":secret.txt\n");
+    expect_refused(run("net get evil"), "net get of a local path");
+    std::remove((site_ + "evil.pkg").c_str());
+    std::remove((site_ + "redir.hlp").c_str());
+    std::remove((site_ + "files/ado/contents").c_str());
+    EXPECT_EQ(tree(dir()), before);
+    EXPECT_EQ(read_file(ado_ + "orvex.trk"), "<missing>");
+}
+
+// The table on a site served on 127.0.0.1, four folders down: no request
+// leaves the site's folder, and nothing is written.
+TEST_F(SiteNamesTest, EveryClimbIsRefusedOnAServedSite) {
+    const std::string top = "/ev/a/b/c/d/";
+    std::vector<TestHttpServer::Answer> answers = {TestHttpServer::file_at(top + "orvex.toc", "d Evil\n")};
+    std::vector<std::string> rows(std::begin(CLIMBS), std::end(CLIMBS));
+    rows.insert(rows.end(), std::begin(ESCAPED_CLIMBS), std::end(ESCAPED_CLIMBS));
+    // A local path spelled with ":" after climbing past the host's top.
+    std::string to_top;
+    for (int i = 0; i < 40; ++i) to_top += "..:";
+    rows.push_back(to_top + colon_path(dir()) + ":secret");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string n = std::to_string(i);
+        answers.push_back(TestHttpServer::file_at(top + "i" + n + ".pkg", "d evil\nf sub/inside.ado\nf " + rows[i] + ".ado\n"));
+        answers.push_back(TestHttpServer::file_at(top + "g" + n + ".pkg", "d evil\nf " + rows[i] + ".txt\n"));
+        answers.push_back(TestHttpServer::file_at(top + "a" + n + ".pkg", "d evil\nf " + rows[i] + "\n"));
+        answers.push_back(TestHttpServer::file_at(top + "h" + n + ".hlp", ".h " + rows[i] + "\nshown\n"));
+    }
+    TestHttpServer server(answers);
+    ASSERT_EQ(run("net from " + server.url(top)), 0);
+    const auto before = tree(dir());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string n = std::to_string(i), &name = rows[i];
+        expect_refused(run("net install i" + n), "net install " + name);
+        expect_refused(run("net get g" + n), "net get " + name);
+        expect_refused(run("net install a" + n + ", all"), "net install, all " + name);
+        if (name.size() < 70) expect_refused(run("net describe " + name), "net describe " + name);
+        expect_help_refused(server.url(top + "h" + n + ".hlp"), "help redirect " + name);
+        EXPECT_EQ(std::string(g_net_site), server.url(top)) << name;
+    }
+    EXPECT_EQ(tree(dir()), before);
+    // Every request stayed in the site's folder and asked for no file of
+    // a package.
+    int requests = 0;
+    for (const std::string& request : server.requests()) {
+        const std::string path = request_path(request);
+        ++requests;
+        EXPECT_EQ(path.compare(0, top.size(), top), 0) << path;
+        EXPECT_EQ(path.find(".."), std::string::npos) << path;
+        EXPECT_EQ(path.find('%'), std::string::npos) << path;
+        EXPECT_EQ(path.find("secret"), std::string::npos) << path;
+        EXPECT_EQ(path.find("inside"), std::string::npos) << path;
+    }
+    EXPECT_GT(requests, static_cast<int>(rows.size()));
+}
+
+// Names that stay inside the site are fetched from inside it, whichever
+// separator they take: ":" is a separator like "/" and "\", and a name's
+// "." and ".." parts are resolved before the site is asked.
+TEST_F(SiteNamesTest, NamesInsideTheSiteWorkWithEverySeparator) {
+    const std::string top = "/ev/a/b/c/d/";
+    const auto at = TestHttpServer::file_at;
+    TestHttpServer server({at(top + "orvex.toc", "d Fine\n"),
+                           at(top + "fine.pkg", "d fine\nf sub:one.ado\nf sub\\two.ado\nf sub/x/..:three.ado\nf ./sub/.:four.hlp\n"),
+                           at(top + "sub/one.ado", "1\n"), at(top + "sub/two.ado", "2\n"), at(top + "sub/three.ado", "3\n"),
+                           at(top + "sub/four.hlp", "4\n")});
+    ASSERT_EQ(run("net from " + server.url(top)), 0);
+    ASSERT_EQ(run("net install fine"), 0) << take();
+    EXPECT_EQ(read_file(ado_ + "o/one.ado"), "1\r\n");
+    EXPECT_EQ(read_file(ado_ + "t/two.ado"), "2\r\n");
+    EXPECT_EQ(read_file(ado_ + "t/three.ado"), "3\r\n");
+    EXPECT_EQ(read_file(ado_ + "f/four.hlp"), "4\r\n");
+    for (const std::string& request : server.requests()) {
+        const std::string path = request_path(request);
+        EXPECT_EQ(path.compare(0, top.size(), top), 0) << path;
+        EXPECT_EQ(path.find_first_of(":\\"), std::string::npos) << path;
+        EXPECT_EQ(path.find("/./"), std::string::npos) << path;
+        EXPECT_EQ(path.find(".."), std::string::npos) << path;
+    }
+    // A contents entry of a folder source with ":" installs from inside.
+    write_file(site_ + "files/ado/sub/five.ado", "5\n");
+    write_file(site_ + "files/ado/contents", "21sep2000 sub:five.ado\n");
+    ASSERT_EQ(run("update ado, from(" + site_ + ")"), 0) << take();
+    EXPECT_EQ(read_file(std::string(g_sysdir[0]) + "f/five.ado"), "5\r\n");
+}
+
+// A web site's link to a folder or a drive names no local folder: "/x" is
+// the folder x at the top of the site's host, and a drive is a folder of
+// the site like any other name.
+TEST_F(SiteNamesTest, AWebSiteLinksToNoLocalFolder) {
+    const std::string top = "/ev/a/b/c/d/";
+    const auto at = TestHttpServer::file_at;
+    write_file(path("orvex.toc"), "d Local\n");
+    TestHttpServer server({at(top + "orvex.toc", "d Evil\nl root / Root\nl ev \\ev\\ Ev\nl home c:\\ Home\nl here " +
+                                                     dir() + " Here\nl out /../x Out\n"),
+                           at("/orvex.toc", "d Top\n"), at("/ev/orvex.toc", "d Ev\n"),
+                           at(top + "c/orvex.toc", "d C\n"), at(dir() + "/orvex.toc", "d Here\n")});
+    ASSERT_EQ(run("net from " + server.url(top)), 0);
+    ASSERT_EQ(run("net link root"), 0) << take();
+    EXPECT_EQ(std::string(g_net_site), server.url("/"));
+    ASSERT_EQ(run("net from " + server.url(top)), 0);
+    ASSERT_EQ(run("net link ev"), 0) << take();
+    EXPECT_EQ(std::string(g_net_site), server.url("/ev/"));
+    ASSERT_EQ(run("net from " + server.url(top)), 0);
+    ASSERT_EQ(run("net link home"), 0) << take();
+    EXPECT_EQ(std::string(g_net_site), server.url(top + "c/"));
+    ASSERT_EQ(run("net from " + server.url(top)), 0);
+    ASSERT_EQ(run("net link here"), 0) << take();
+    EXPECT_EQ(std::string(g_net_site), server.url(dir() + "/"));
+    ASSERT_EQ(run("net from " + server.url(top)), 0);
+    take();
+    EXPECT_EQ(run("net link out"), 198);
+    EXPECT_NE(take().find("/../x climbs above the top of " + server.url(top)), std::string::npos);
+    for (const std::string& request : server.requests()) EXPECT_EQ(request.find("GET /"), 0u) << request;
+}
+
+// update from a web source whose certificate is signed: no contents entry
+// of the table is fetched, through a proxy as the web update tests do.
+TEST_F(SiteNamesTest, EveryClimbIsRefusedInAServedUpdate) {
+    ASSERT_GE(sodium_init(), 0);
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(pk, sk);
+    char key[2 * crypto_sign_PUBLICKEYBYTES + 1];
+    sodium_bin2hex(key, sizeof key, pk, sizeof pk);
+    mkdir(path(".config").c_str(), 0700);
+    mkdir(path(".config/orvex").c_str(), 0700);
+    write_file(path(".config/orvex/registry"), std::string("Network\\updatekey=") + key + "\n");
+    const std::string site = "http://updates.test/u/";
+    auto at = [](const std::string& p, const std::string& body) {
+        TestHttpServer::Answer a{{"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body}};
+        a.path = "http://updates.test:80/u/" + p;
+        return a;
+    };
+    const auto before = tree(dir());
+    std::vector<std::string> rows(std::begin(CLIMBS), std::end(CLIMBS));
+    rows.insert(rows.end(), std::begin(ESCAPED_CLIMBS), std::end(ESCAPED_CLIMBS));
+    for (const std::string& row : rows) {
+        const std::string contents = "21sep2000 " + row + ".ado sha256=" + sha256_hex("secret") + "\n";
+        std::string cert = "kind update\nexpires 31 Dec 2099\nsite " + site + "\ncontents " + sha256_hex(contents) + "\n";
+        unsigned char sig[crypto_sign_BYTES];
+        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(cert.data()), cert.size(), sk);
+        char hex[2 * crypto_sign_BYTES + 1];
+        sodium_bin2hex(hex, sizeof hex, sig, sizeof sig);
+        cert += "signature " + std::string(hex) + "\n";
+        TestHttpServer server({at("orvex.upd", "600 files\n"), at("files/ado/update", "20 Sep 2000\n"),
+                               at("files/ado/contents", contents), at("files/orvex.ctf", cert),
+                               at("files/ado/sub/secret.ado", "secret"), at("files/secret.ado", "secret"),
+                               at("secret.ado", "secret")});
+        g_proxy.use_proxy = 1;
+        net_set_proxy_host("127.0.0.1");
+        net_set_proxy_port(server.port());
+        expect_refused(run("update ado, from(" + site + ")"), "update contents " + row);
+        g_proxy.use_proxy = 0;
+        for (const std::string& request : server.requests()) {
+            const std::string path = request_path(request);
+            EXPECT_EQ(path.compare(0, 3, "/u/"), 0) << row << ": " << path;
+            EXPECT_EQ(path.find(".."), std::string::npos) << row << ": " << path;
+            EXPECT_EQ(path.find("secret"), std::string::npos) << row << ": " << path;
+        }
+    }
+    EXPECT_EQ(tree(dir()), before);
+}
+
+}  // namespace
