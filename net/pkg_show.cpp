@@ -8,6 +8,7 @@
 #include "engine/file_layer.h"
 #include "engine/interp_state.h"
 #include "engine/output.h"
+#include "engine/path_parts.h"
 #include "net/net_site.h"
 
 namespace {
@@ -34,12 +35,17 @@ bool link_is_safe(const std::string& target) {
 // A name that can stand inside a link's markup.
 bool linkable(const char* name) { return !std::strpbrk(name, "@!^"); }
 
-void entry_line(const char* scheme, const char* name, const char* desc) {
+// A directory of the listing is a folder below the site: a name that is an
+// address or starts at a root would move to another host or a local folder,
+// so it is shown without its link.
+bool below_site(const char* name) { return !file_is_url(name) && !file_is_sep(name[0]); }
+
+void entry_line(const char* scheme, const char* name, const char* desc, bool linked) {
     out_hyper_blanks(4);
     // A name shows its control characters as "?"; one that holds any is no
     // link.
     const std::string shown = out_inert(name);
-    if (linkable(name) && shown == name && out_hyper_to_page()) {
+    if (linked && linkable(name) && shown == name && out_hyper_to_page()) {
         char link[600];
         std::snprintf(link, sizeof link, "@%s %s!%s@", scheme, name, name);
         out_hyper_text(link);
@@ -67,7 +73,8 @@ bool entry_group(const SiteToc& toc, unsigned char kind, const char* heading, co
     for (int i = 0; i < toc.entry_count; ++i) {
         if (toc.kinds[i] != kind) continue;
         if (g_interp.break_flag) return false;
-        entry_line(scheme, toc.text(toc.names[i]), toc.text(toc.entry_descs[i]));
+        const char* name = toc.text(toc.names[i]);
+        entry_line(scheme, name, toc.text(toc.entry_descs[i]), kind != TOC_DIR || below_site(name));
     }
     return true;
 }

@@ -445,6 +445,28 @@ TEST_F(NetTest, ControlCharactersFromASiteShowInert) {
     EXPECT_EQ(page.find("@net:"), std::string::npos) << page;
 }
 
+// A directory of a site's listing is a folder below the site: one written as
+// an address or from a root is listed without a link that would move to
+// another host or a local folder.
+TEST_F(NetTest, ListedDirectoriesLinkOnlyBelowTheSite) {
+    write_file(site_ + "orvex.toc", "d Demo\nt sub A folder\nt /etc Root\nt \\etc Root\nt :etc Root\n"
+                                    "t http://127.0.0.1:1/x/ Far\nl far http://127.0.0.1:1/x/ Far\n");
+    ASSERT_EQ(run("net from " + site_), 0);
+    take();
+    out_hyper_begin(HYPER_PAGE);
+    const std::string name = out_hyper_page_name();
+    net_page("", true);
+    out_hyper_end(0);
+    const std::string page = read_file(name);
+    file_erase(name.c_str());
+    EXPECT_NE(page.find("@net:cd sub!sub@"), std::string::npos) << page;
+    EXPECT_NE(page.find("@net:link far!far@"), std::string::npos) << page;
+    for (const char* far : {"/etc", "\\etc", ":etc", "http://127.0.0.1:1/x/"}) {
+        EXPECT_EQ(page.find(std::string("@net:cd ") + far), std::string::npos) << far << "\n" << page;
+        EXPECT_NE(page.find(std::string("^") + far + "^"), std::string::npos) << far << "\n" << page;
+    }
+}
+
 // A folder standing where an installed or copied file should go cannot be
 // written: the file error of a file that cannot be opened names it, with
 // what is wrong, and nothing changes.
