@@ -78,6 +78,9 @@ int est_anova_table(AnovaContext* ctx);
 // lines broken before they reach width, and one row of numbers.
 std::vector<std::string> est_anova_term_label(AnovaContext* ctx, int pos, int width);
 int est_anova_table_row(const std::vector<std::string>& label, double ss, double f, int df, int df_den);
+// The label lines of a row in the label column, each but the last ended
+// with a new line: false when every line was empty and nothing was printed.
+bool est_anova_label_cell(const std::vector<std::string>& label);
 // A separator line for a label column of width w.
 void est_anova_rule(int w);
 // The term's SS, F and df by the kind of sums in effect; seq holds the

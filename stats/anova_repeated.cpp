@@ -580,13 +580,7 @@ int term_sums(AnovaContext* ctx, const RegressResults& r, double ms_res, TermSum
 }
 
 int rep_row(const std::vector<std::string>& label, int df, double f, int df_e, const RepEps& e) {
-    bool first = true;
-    for (const std::string& l : label) {
-        if (l.empty()) continue;
-        if (!first) out_newline();
-        first = false;
-        out_styled_printf(STYLE_TEXT, "%24s | ", l.c_str());
-    }
+    est_anova_label_cell(label);
     out_styled_printf(STYLE_RESULT, "%6ld", static_cast<long>(df));
     if (df != 0 && !is_missing(f) && f < 99999999) {
         OutStyleGuard style(STYLE_RESULT);

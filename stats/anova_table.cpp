@@ -74,7 +74,7 @@ void est_anova_rule(int w) {
     out_newline();
 }
 
-int est_anova_table_row(const std::vector<std::string>& label, double ss, double f, int df, int df_den) {
+bool est_anova_label_cell(const std::vector<std::string>& label) {
     bool first = true;
     for (const std::string& l : label) {
         if (l.empty()) continue;
@@ -82,7 +82,11 @@ int est_anova_table_row(const std::vector<std::string>& label, double ss, double
         first = false;
         out_styled_printf(STYLE_TEXT, "%24s | ", l.c_str());
     }
-    if (first) out_styled_printf(STYLE_TEXT, "%24s | ", "");
+    return !first;
+}
+
+int est_anova_table_row(const std::vector<std::string>& label, double ss, double f, int df, int df_den) {
+    if (!est_anova_label_cell(label)) out_styled_printf(STYLE_TEXT, "%24s | ", "");
     num("%11.2g", df == 0 ? 0 : ss);
     out_styled_printf(STYLE_RESULT, "%6ld", static_cast<long>(df));
     if (df != 0) {

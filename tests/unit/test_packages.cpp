@@ -328,19 +328,6 @@ TEST_F(NetTest, UnsafeFileNamesAreRefusedBeforeAnyWrite) {
     EXPECT_EQ(read_file(kjrplus() + "m/myprog.ado"), "<missing>");
 }
 
-// Every file and link under a folder with its content (links not followed).
-std::map<std::string, std::string> tree(const std::string& top) {
-    namespace fs = std::filesystem;
-    std::map<std::string, std::string> files;
-    for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = it->path().string();
-        if (it->is_symlink()) files[name] = "-> " + fs::read_symlink(it->path()).string();
-        else if (it->is_regular_file()) files[name] = read_file(name);
-        else files[name] = "<dir>";
-    }
-    return files;
-}
-
 // Names of a folder site that climb out of it are refused before anything
 // is fetched, for package files, package names, paths to move to and links;
 // nothing anywhere changes.

@@ -61,19 +61,6 @@ const char* const ESCAPED_CLIMBS[] = {
     "sub/%2e%2e%5c%2e%2e%5csecret", "..%3asecret", "%2e%2e%3a%2e%2e%3asecret",
 };
 
-// Every file and link under a folder with its content (links not followed).
-std::map<std::string, std::string> tree(const std::string& top) {
-    namespace fs = std::filesystem;
-    std::map<std::string, std::string> files;
-    for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = it->path().string();
-        if (it->is_symlink()) files[name] = "-> " + fs::read_symlink(it->path()).string();
-        else if (it->is_regular_file()) files[name] = read_file(name);
-        else files[name] = "<dir>";
-    }
-    return files;
-}
-
 // A folder name written with ":" between its parts, as a hostile name
 // spells a local path ("/a/b" gives ":a:b").
 std::string colon_path(const std::string& path) {

@@ -63,6 +63,18 @@ std::string read_file(const std::string& path) {
     return s;
 }
 
+std::map<std::string, std::string> tree(const std::string& top) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().string();
+        if (it->is_symlink()) files[name] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_regular_file()) files[name] = read_file(name);
+        else files[name] = "<dir>";
+    }
+    return files;
+}
+
 std::string trimmed(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
     return s;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "data/data_cmds.h"
@@ -25,6 +26,10 @@ void remove_tree(const std::string& dir);
 void write_file(const std::string& path, const std::string& content);
 // The whole file, "<missing>" when it cannot be opened.
 std::string read_file(const std::string& path);
+// Every file and link below a folder with its content, a link as "-> " and
+// its target (not followed), a folder as "<dir>": equal before and after a
+// command when it wrote nothing there.
+std::map<std::string, std::string> tree(const std::string& top);
 // The text without its trailing line ends.
 std::string trimmed(std::string s);
 // Whole-text match of a POSIX extended regular expression.
