@@ -27,6 +27,17 @@
 
 namespace {
 
+// The Viewer page that net_page writes for a request, read back and erased.
+std::string viewer_page(const char* request, bool may_act = true) {
+    out_hyper_begin(HYPER_PAGE);
+    const std::string name = out_hyper_page_name();
+    net_page(request, may_act);
+    out_hyper_end(0);
+    std::string text = read_file(name);
+    file_erase(name.c_str());
+    return text;
+}
+
 // Reads a text as a table of contents or a package description.
 class PkgReaderTest : public EngineTest {
 protected:
@@ -420,12 +431,7 @@ TEST_F(NetTest, ControlCharactersFromASiteShowInert) {
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
     for (const char* shown : {"    pk? ", "    s? ", "    li?nk "})
         EXPECT_NE(out.find(shown), std::string::npos) << shown << "\n" << out;
-    out_hyper_begin(HYPER_PAGE);
-    const std::string name = out_hyper_page_name();
-    net_page("", true);
-    out_hyper_end(0);
-    const std::string page = read_file(name);
-    file_erase(name.c_str());
+    const std::string page = viewer_page("");
     EXPECT_EQ(page.find('\x1b'), std::string::npos) << page;
     for (const char* shown : {"^pk?^ ", "^s?^ ", "^li?nk^ "})
         EXPECT_NE(page.find(shown), std::string::npos) << shown << "\n" << page;
@@ -440,12 +446,7 @@ TEST_F(NetTest, ListedDirectoriesLinkOnlyBelowTheSite) {
                                     "t http://127.0.0.1:1/x/ Far\nl far http://127.0.0.1:1/x/ Far\n");
     ASSERT_EQ(run("net from " + site_), 0);
     take();
-    out_hyper_begin(HYPER_PAGE);
-    const std::string name = out_hyper_page_name();
-    net_page("", true);
-    out_hyper_end(0);
-    const std::string page = read_file(name);
-    file_erase(name.c_str());
+    const std::string page = viewer_page("");
     EXPECT_NE(page.find("@net:cd sub!sub@"), std::string::npos) << page;
     EXPECT_NE(page.find("@net:link far!far@"), std::string::npos) << page;
     for (const char* far : {"/etc", "\\etc", ":etc", "http://127.0.0.1:1/x/"}) {
@@ -698,15 +699,7 @@ TEST_F(NetTest, ViewerPages) {
     write_file(site_ + "sub/myprog.hlp", "a\tb  \n.-\nsee @net:install x!install@ or @regress!reg@\n");
     write_file(site_ + "sub/other.hlp", ".h myprog\n");
     ASSERT_EQ(run("net from " + site_), 0);
-    auto page = [](const char* request, bool may_act = true) {
-        out_hyper_begin(HYPER_PAGE);
-        std::string name = out_hyper_page_name();
-        net_page(request, may_act);
-        out_hyper_end(0);
-        std::string text = read_file(name);
-        file_erase(name.c_str());
-        return text;
-    };
+    auto page = [](const char* request, bool may_act = true) { return viewer_page(request, may_act); };
     std::string text = page("describe mypkg");
     EXPECT_NE(text.find("(@net:install mypkg.pkg!click here to install@)"), std::string::npos);
     EXPECT_NE(text.find("@rnethelp:\"" + site_ + "sub/myprog.hlp\"!sub/myprog.hlp@"), std::string::npos);
