@@ -183,7 +183,9 @@ void close_by(QMdiSubWindow* sub, CloseRoute route) {
         const QStyleOptionTitleBar bar = title_bar(sub);
         const QPoint button =
             sub->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarCloseButton, sub).center();
-        // The pointer comes over the button before it is pressed.
+        // The pointer moves over the button before it is pressed (the
+        // window takes the button under the pointer from a move within it).
+        QTest::mouseMove(sub, button + QPoint(1, 1));
         QTest::mouseMove(sub, button);
         QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, button);
         break;
