@@ -42,6 +42,8 @@ QMdiSubWindow* sub_of(QWidget* w) {
 bool may_stay(QWidget* w) {
     if (!w) return false;
     if (!g_ovframe || w->window() != g_ovframe) return true;
+    // A window being closed keeps nothing.
+    if (g_ovframe->isVisible() && !w->isVisible()) return false;
     if (QWidget* ret = win_focus_return_window(); ret && (w == ret || ret->isAncestorOf(w))) return true;
     if (qobject_cast<QMenuBar*>(w)) return !s_menu_by_mouse;
     const QMdiSubWindow* sub = sub_of(w);
@@ -66,15 +68,29 @@ void post_settle() {
     QMetaObject::invokeMethod(QCoreApplication::instance(), settle, Qt::QueuedConnection);
 }
 
+// A dialog of the program has gone and left no window active (a display
+// without a window manager activates nothing by itself): the frame is
+// activated again, as a window manager does, so that keys and shortcuts
+// reach it.
+void reactivate_frame() {
+    if (!g_ovframe || QApplication::activeWindow() || QApplication::activeModalWidget()) return;
+    if (!g_ovframe->isVisible() || g_ovframe->isMinimized()) return;
+    g_ovframe->activateWindow();
+    post_settle();
+}
+
 // A key typed where the keyboard should not be: typing goes to the
 // focus-return window whole (blanks and Enter included), or into the ring
 // when there is no Command window.
 bool route_key(QWidget* w, QKeyEvent* key) {
     if (!g_ovframe || w->window() != g_ovframe) return false;
     if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return false;
-    // Only where the key was sent first, not as it passes up to the parents.
-    QWidget* focus = QApplication::focusWidget();
-    if (focus ? w != focus : w != g_ovframe) return false;
+    // Only where the key was sent first, not as it passes up to the
+    // parents. That is the frame's focus widget even while the frame is not
+    // the active window (a display without a window manager sends keys to
+    // the window under the pointer).
+    QWidget* first = g_ovframe->focusWidget();
+    if (w != (first ? first : g_ovframe)) return false;
     if (may_stay(w)) return false;
     const Qt::KeyboardModifiers m = key->modifiers();
     if (!focus_key_is_typing(!key->text().isEmpty(), m & Qt::ControlModifier, m & Qt::AltModifier,
@@ -109,7 +125,23 @@ protected:
             // leaves the frame without a focus).
             post_settle();
             break;
+        case QEvent::Hide:
+            if (auto* w = qobject_cast<QWidget*>(watched); w && g_ovframe) {
+                if (!w->isWindow() && w->window() == g_ovframe) {
+                    post_settle();   // a child window closed or hidden
+                } else if (w->isWindow() && w != g_ovframe && QApplication::activeWindow() == w &&
+                           w->parentWidget() && w->parentWidget()->window() == g_ovframe &&
+                           !(w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)) {
+                    // A dialog over the frame ends.
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), reactivate_frame, Qt::QueuedConnection);
+                }
+            }
+            break;
         case QEvent::WindowActivate:
+        case QEvent::Show:
+        case QEvent::WindowStateChange:
+            // The frame activated, shown or opened from minimised: the
+            // desktop may have activated a child on the way.
             if (watched == g_ovframe) post_settle();
             break;
         case QEvent::MouseButtonPress:
@@ -145,8 +177,16 @@ void win_focus_return() {
     QWidget* ret = win_focus_return_window();
     if (!ret) return;
     s_giving_back = true;
-    if (ret == win_user_dialog()) win_ovdialog_raise();   // its current control
-    else ret->setFocus(Qt::OtherFocusReason);
+    if (ret == win_user_dialog()) {
+        win_ovdialog_raise();   // its current control
+    } else {
+        // Its window shows as the active one even while the frame is not
+        // the active window (which takes no focus change to show it).
+        QMdiSubWindow* sub = sub_of(ret);
+        if (sub && sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub && sub->isVisible())
+            sub->mdiArea()->setActiveSubWindow(sub);
+        ret->setFocus(Qt::OtherFocusReason);
+    }
     s_giving_back = false;
 }
 
