@@ -129,10 +129,9 @@ protected:
             if (auto* w = qobject_cast<QWidget*>(watched); w && g_ovframe) {
                 if (!w->isWindow() && w->window() == g_ovframe) {
                     post_settle();   // a child window closed or hidden
-                } else if (w->isWindow() && w != g_ovframe && QApplication::activeWindow() == w &&
-                           w->parentWidget() && w->parentWidget()->window() == g_ovframe &&
-                           !(w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)) {
-                    // A dialog over the frame ends.
+                } else if (w->isWindow() && w != g_ovframe && w->windowType() == Qt::Dialog &&
+                           (!w->parentWidget() || w->parentWidget()->window() == g_ovframe)) {
+                    // A dialog of the frame (or of nobody) ends.
                     QMetaObject::invokeMethod(QCoreApplication::instance(), reactivate_frame, Qt::QueuedConnection);
                 }
             }
