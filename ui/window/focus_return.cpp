@@ -97,7 +97,7 @@ bool route_key(QWidget* w, QKeyEvent* key) {
                              m & Qt::MetaModifier))
         return false;
     win_focus_return();
-    QWidget* target = QApplication::focusWidget();
+    QWidget* target = g_ovframe->focusWidget();
     if (target && target != w && may_stay(target)) {
         QKeyEvent copy(key->type(), key->key(), m, key->text(), key->isAutoRepeat(), key->count());
         QApplication::sendEvent(target, &copy);

@@ -124,12 +124,6 @@ namespace {
 
 QWidget* keyboard_holder() {
     loop_turn();
-    // A window manager activates the frame again when a dialog over it
-    // goes; the offscreen platform leaves that to the test.
-    if (!QApplication::activeWindow() && g_ovframe && g_ovframe->isVisible()) {
-        QApplication::setActiveWindow(g_ovframe);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
     if (QWidget* w = QApplication::focusWidget()) return w;
     return QApplication::activeWindow();
 }
