@@ -72,7 +72,10 @@ DoedSearchResult replace_all(DoedSearch* s, const DoedBuffer& b) {
     if (count > 0) out.edit.changes.push_back({first, copied - first, rebuilt});
     out.edit.selection_set = true;
     out.edit.sel_start = out.edit.sel_end = s->origin;
-    if (!out.limit) out.message = count_message(count);
+    if (!out.limit) {
+        out.message = count_message(count);
+        out.changes_made = count > 0;
+    }
     return out;
 }
 

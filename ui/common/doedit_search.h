@@ -33,6 +33,8 @@ struct DoedSearchResult {
     // A box to show: "Text not found.", the finished note, "%d changes
     // made.", or the text-limit box (limit set).
     std::string message;
+    // The message reports changes made: a success, not a fault.
+    bool changes_made = false;
     bool limit = false;
 };
 

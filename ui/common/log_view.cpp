@@ -8,6 +8,7 @@
 #include "engine/file_layer.h"
 #include "engine/output.h"
 #include "ui/common/canvas.h"
+#include "ui/common/text_cells.h"
 
 LogView g_logv;
 
@@ -265,6 +266,40 @@ void logv_seek_window() {
     v.top = line_start(v.top);
 }
 
+namespace {
+
+// The text of the line that starts at p: its bytes up to the next CR or
+// LF, the end of the file or the end of the view window.
+std::string line_text(long long p) {
+    const LogView& v = g_logv;
+    std::string text;
+    const long long window_end = v.view_pos + LOGV_WINDOW;
+    for (long long q = p; q < v.file_size && q < std::max(window_end, p + 1); ++q) {
+        const int c = byte_at(q);
+        if (c < 0 || is_eol(c)) break;
+        text += static_cast<char>(c);
+    }
+    return text;
+}
+
+// The file offset of a column of the row that starts at p. A column is a
+// character, as painted; past the line's characters each column counts
+// one byte on, as before the line's end.
+long long column_offset(long long p, int col) {
+    const std::string text = line_text(p);
+    std::vector<int> starts;
+    text_cell_starts(text, &starts);
+    const int chars = static_cast<int>(starts.size()) - 1;
+    return p + (col < chars ? starts[static_cast<size_t>(col)] : static_cast<int>(text.size()) + (col - chars));
+}
+
+// The column of a byte of a text: the characters that start before it.
+int byte_column(const std::vector<int>& starts, long long byte) {
+    return static_cast<int>(std::lower_bound(starts.begin(), starts.end() - 1, byte) - starts.begin());
+}
+
+}  // namespace
+
 std::string logv_get_row(int r, int* sel_from, int* sel_to) {
     LogView& v = g_logv;
     *sel_from = *sel_to = 0;
@@ -282,19 +317,17 @@ std::string logv_get_row(int r, int* sel_from, int* sel_to) {
         v.past_end = true;
         return "~";
     }
-    std::string text;
-    const long long window_end = v.view_pos + LOGV_WINDOW;
-    for (long long q = p; q < v.file_size && q < std::max(window_end, p + 1); ++q) {
-        const int c = byte_at(q);
-        if (c < 0 || is_eol(c)) break;
-        text += static_cast<char>(c);
-    }
+    std::string text = line_text(p);
     if (v.sel_start >= 0 && v.has_selection) {
         const long long s = std::min(v.sel_start, v.sel_end), e = std::max(v.sel_start, v.sel_end);
         const long long len = static_cast<long long>(text.size());
         if (s <= p + len && e > p) {
-            *sel_from = static_cast<int>(std::max(0LL, s - p));
-            *sel_to = static_cast<int>(std::min(e - p, len));
+            // Columns are characters: a UTF-8 character is one column
+            // however many bytes it takes.
+            std::vector<int> starts;
+            text_cell_starts(text, &starts);
+            *sel_from = byte_column(starts, std::max(0LL, s - p));
+            *sel_to = byte_column(starts, std::min(e - p, len));
         }
     }
     return text;
@@ -335,10 +368,13 @@ void logv_paint(Canvas& c, int width, const TextColours& colours) {
         c.cells(0, y, text, v.char_width);
         if (to > from) {
             any_selected = true;
+            std::vector<int> starts;
+            text_cell_starts(text, &starts);
+            const int b0 = starts[static_cast<size_t>(from)], b1 = starts[static_cast<size_t>(to)];
             c.set_background(colours.highlight, true);
             c.set_text_colour(colours.highlight_text);
             c.cells(from * v.char_width, y,
-                    std::string_view(text).substr(static_cast<size_t>(from), static_cast<size_t>(to - from)),
+                    std::string_view(text).substr(static_cast<size_t>(b0), static_cast<size_t>(b1 - b0)),
                     v.char_width);
         }
     }
@@ -409,7 +445,7 @@ void logv_button_down(int x, int y) {
     const int col = std::max(x, 0) / v.char_width;
     v.last_row = v.cur_row = row;
     v.last_col = v.cur_col = col;
-    v.sel_start = v.sel_end = v.row_start[static_cast<size_t>(row)] + col;
+    v.sel_start = v.sel_end = column_offset(v.row_start[static_cast<size_t>(row)], col);
 }
 
 void logv_mouse_move(int x, int y, bool button) {
@@ -434,7 +470,8 @@ void logv_mouse_move(int x, int y, bool button) {
     if (s_ops.update_rows) s_ops.update_rows(std::min(v.last_row, row), std::max(v.last_row, row));
     v.cur_row = row;
     v.cur_col = col;
-    v.sel_end = std::min(v.row_start[static_cast<size_t>(row)] + col, v.row_start[static_cast<size_t>(row) + 1] - 1);
+    v.sel_end = std::min(column_offset(v.row_start[static_cast<size_t>(row)], col),
+                         v.row_start[static_cast<size_t>(row) + 1] - 1);
     v.last_row = row;
     v.last_col = col;
     if (row >= v.rows - 1 && v.top < v.max_top) {

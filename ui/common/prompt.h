@@ -34,6 +34,9 @@ struct PromptRequest {
     int filter_index = 0;
     // SAVE_FILE: the chosen file must exist as well.
     bool must_exist = false;
+    // OPEN_FILE: a name of no existing file is taken too (the caller makes
+    // the file).
+    bool may_be_new = false;
     // COLOUR: the starting colour (0xRRGGBB) and the 16 custom colours.
     unsigned colour = 0;
     std::vector<unsigned> custom_colours;

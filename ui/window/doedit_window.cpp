@@ -561,7 +561,8 @@ void OvDoedit::run_search() {
     text_->apply(r.edit);
     if (all) QApplication::restoreOverrideCursor();
     if (r.limit) limit_box();
-    if (!r.message.empty()) frame_message_box(WIN_BOX_STOP, r.message.c_str(), nullptr, nullptr, nullptr);
+    if (!r.message.empty())
+        frame_message_box(r.changes_made ? WIN_BOX_INFO : WIN_BOX_STOP, r.message.c_str(), nullptr, nullptr, nullptr);
     busy = false;
 }
 

@@ -24,6 +24,7 @@
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/dispatch.h"
 #include "ui/window/editor_window.h"
+#include "ui/window/focus_return.h"
 #include "ui/window/frame.h"
 #include "ui/window/viewer_window.h"
 #include "ui/window/qt_prompter.h"
@@ -169,7 +170,7 @@ int win_run(const std::vector<std::string>& words) {
     win_tabcopy_load();
     win_rbuf_init();
     win_toolbar_create(g_ovframe);
-    if (g_command_line) g_command_line->setFocus();
+    win_focus_return();
     pump_drain();
     // The accelerator keys reach the frame before any window sees them.
     win_dispatch_install();

@@ -14,6 +14,7 @@
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
 #include "engine/front_end.h"
+#include "ui/window/focus_return.h"
 #include "ui/window/window_layout.h"
 
 OvFrame* g_ovframe = nullptr;
@@ -68,6 +69,9 @@ OvFrame::OvFrame() {
             sub->showMaximized();
         if (sub) last_active_ = sub;
     });
+    // The keyboard goes back to the focus-return window whenever the
+    // frame, the desktop or a child that does not keep it gets it.
+    win_focus_install(desk_);
     statusBar()->setObjectName("OvStatus");
     statusBar()->setSizeGripEnabled(true);
     show_status("Ready");

@@ -28,6 +28,7 @@
 #include "ui/window/about_box.h"
 #include "ui/window/doedit_window.h"
 #include "ui/window/editor_window.h"
+#include "ui/window/focus_return.h"
 #include "ui/window/frame.h"
 #include "ui/window/graph_prefs_sheet.h"
 #include "ui/window/graph_window.h"
@@ -42,25 +43,20 @@
 
 namespace {
 
-void raise_child(QWidget* widget) {
-    if (!widget || !g_ovframe) return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(widget->parentWidget())) {
-        sub->show();
-        g_ovframe->desk()->setActiveSubWindow(sub);
-    }
+QMdiSubWindow* child_of(QWidget* widget) {
+    return widget ? qobject_cast<QMdiSubWindow*>(widget->parentWidget()) : nullptr;
 }
 
-// The keyboard goes to the Command window unless another window owns
-// input; the window just raised stays in view.
-void focus_return() {
-    if (g_input_owner == INPUT_NONE && g_command_line) g_command_line->setFocus();
-}
-
+// The Command window to the top with the keyboard (Ctrl+4), made again
+// when the layout had hidden it.
 void focus_command() {
     win_text_windows_create();
     if (!g_command_line) return;
-    raise_child(g_command_line);
-    g_command_line->setFocus();
+    if (QMdiSubWindow* sub = child_of(g_command_line)) {
+        sub->show();
+        sub->raise();
+    }
+    win_focus_return();
 }
 
 bool results_selection() {
@@ -71,7 +67,7 @@ bool results_selection() {
 
 bool graph_active() {
     if (!g_ovframe || !g_graph_view) return false;
-    QMdiSubWindow* active = g_ovframe->desk()->activeSubWindow();
+    QMdiSubWindow* active = win_active_child();
     return active && active->widget() == g_graph_view;
 }
 
@@ -97,7 +93,6 @@ void paste() {
 
 void raise_results() {
     win_text_windows_create();
-    raise_child(g_results_window);
     win_results_raise();
 }
 
@@ -173,11 +168,9 @@ void win_frame_command(int id) {
     // goes back to where commands are typed.
     case MENU_CMD_REVIEW:
         win_review_raise();
-        focus_return();
         break;
     case MENU_CMD_VARIABLES:
         win_varwin_show(true);
-        focus_return();
         break;
     case MENU_CMD_PASTE: paste(); break;
     case MENU_CMD_RESULTS:
@@ -210,7 +203,12 @@ void win_frame_command(int id) {
         break;
     case MENU_CMD_PRINT: print_button(); break;
     case MENU_CMD_GRAPH:
-    case MENU_CMD_GRAPH_FRONT: raise_child(g_graph_view); break;
+    case MENU_CMD_GRAPH_FRONT:
+        if (QMdiSubWindow* sub = child_of(g_graph_view)) {
+            g_print_target = g_graph_view;
+            win_raise_without_focus(sub);
+        }
+        break;
     case MENU_CMD_DIALOG_FRONT: win_ovdialog_raise(); break;
     case MENU_CMD_GRAPH_PREFS: win_gph_prefs_sheet(); break;
     case MENU_CMD_GRAPH_COPY_OPTIONS: win_gph_copyopt_dialog(); break;
@@ -244,5 +242,10 @@ void win_frame_command(int id) {
 }
 
 void win_cmdwin_insert(const char* text) {
-    if (g_command_line) g_command_line->insert(QString::fromUtf8(text));
+    if (!g_command_line) {
+        win_type_string(text);
+        return;
+    }
+    g_command_line->insert(QString::fromUtf8(text));
+    win_focus_return();
 }

@@ -19,6 +19,7 @@
 #include "graphics/device/qt/render_qt.h"
 #include "graphics/gph_print.h"
 #include "engine/front_end.h"
+#include "ui/window/focus_return.h"
 #include "ui/window/frame.h"
 #include "ui/window/print_abort_box.h"
 #include "ui/window/print_choice.h"
@@ -80,7 +81,7 @@ int win_gph_print_on(QPrinter* printer, int copies, int left_margin, int top_mar
         if (s_abort) printer->abort();
     }
     if (g_ovframe) g_ovframe->setEnabled(true);
-    if (g_command_line) g_command_line->setFocus();
+    win_focus_return();
     if (rc) {
         out_styled(STYLE_ERROR, "graph not printed: the printer could not be used\n");
         return rc;

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
@@ -28,6 +27,7 @@
 #include "ui/common/layout.h"
 #include "ui/common/prompt.h"
 #include "engine/front_end.h"
+#include "ui/window/focus_return.h"
 #include "ui/window/frame.h"
 #include "ui/window/text_windows.h"
 #include "ui/window/window_layout.h"
@@ -171,17 +171,6 @@ void GraphView::resizeEvent(QResizeEvent* event) {
     win_gph_replay();
 }
 
-void GraphView::keyPressEvent(QKeyEvent* event) {
-    // Typing goes to the command line, as if typed there.
-    if (g_command_line && !event->text().isEmpty()) {
-        g_command_line->setFocus();
-        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text());
-        QApplication::sendEvent(g_command_line, &copy);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 const QImage& win_gph_image() { return s.image; }
 
 void win_gph_replay() {
@@ -275,7 +264,7 @@ void win_gph_draw_end() {
     // A size change during the graph is replayed once the graph has ended,
     // when the display list is whole.
     if (s.stale) QTimer::singleShot(0, [] { win_gph_replay(); });
-    if (g_command_line) g_command_line->setFocus();
+    win_focus_return();
 }
 
 void win_gph_refresh() {

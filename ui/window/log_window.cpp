@@ -45,6 +45,7 @@
 #include "ui/common/text_cells.h"
 #include "ui/common/type_ahead_ring.h"
 #include "engine/front_end.h"
+#include "ui/window/focus_return.h"
 #include "ui/window/frame.h"
 #include "ui/window/print_abort_box.h"
 #include "ui/window/qt_canvas.h"
@@ -193,9 +194,9 @@ void LogWindow::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Down: logv_key(LOGV_KEY_DOWN); return;
     default: break;
     }
-    // Typed characters go to the command line (space and Enter do not).
-    for (const QChar ch : event->text())
-        if (ch.unicode() > ' ' && ch.unicode() < 256) win_type_char(ch.unicode());
+    // Typing never stays here: the focus rule hands it to the Command
+    // window whole.
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 void LogWindow::mousePressEvent(QMouseEvent* event) {
@@ -243,11 +244,10 @@ void win_log_raise() {
         logv_window_made();
         if (sub) sub->show();
     }
-    if (QMdiSubWindow* sub = log_sub()) {
-        sub->show();
-        sub->raise();
-        g_ovframe->desk()->setActiveSubWindow(sub);
-    }
+    // To the top as the active child and the print target; the keyboard
+    // stays with the focus-return window.
+    g_print_target = g_log_window;
+    win_raise_without_focus(log_sub());
     g_log_window->verticalScrollBar()->setValue(logv_scroll_position());
 }
 
@@ -269,6 +269,8 @@ int win_log_open_dialog() {
     req.file_name = "*.log";
     req.filters = {"Orvex Logs (*.log)", "Text Files (*.txt)", "All Files (*)"};
     req.directory = QDir::currentPath().toStdString();
+    // A log that does not exist yet is made.
+    req.may_be_new = true;
     const PromptAnswer answer = ui_ask(req);
     if (!answer.accepted() || answer.path.empty()) return 0;
     std::string name = answer.path;

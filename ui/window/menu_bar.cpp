@@ -23,6 +23,7 @@
 #include "ui/common/pump.h"
 #include "engine/front_end.h"
 #include "ui/common/editor.h"
+#include "ui/window/focus_return.h"
 #include "ui/window/frame.h"
 #include "ui/window/graph_window.h"
 #include "ui/window/log_window.h"
@@ -199,6 +200,6 @@ void win_menu_track(int menu, int x, int y, int align) {
     pump_drain();
     if (hide && g_command_line) {
         g_command_line->parentWidget()->show();
-        g_command_line->setFocus();
+        win_focus_return();
     }
 }

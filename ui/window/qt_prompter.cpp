@@ -81,8 +81,8 @@ PromptAnswer file(const PromptRequest& r) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(r.kind == PromptKind::SAVE_FILE ? QFileDialog::AcceptSave
                                                          : QFileDialog::AcceptOpen);
-    dialog.setFileMode(r.kind == PromptKind::SAVE_FILE && !r.must_exist ? QFileDialog::AnyFile
-                                                                        : QFileDialog::ExistingFile);
+    const bool any = r.kind == PromptKind::SAVE_FILE ? !r.must_exist : r.may_be_new;
+    dialog.setFileMode(any ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     QStringList filters;
     for (const std::string& f : r.filters) filters << QString::fromUtf8(f.c_str());
     if (!filters.isEmpty()) {

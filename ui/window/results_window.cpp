@@ -27,6 +27,7 @@
 #include "ui/common/table_copy.h"
 #include "ui/common/text_cells.h"
 #include "ui/window/entry.h"
+#include "ui/window/focus_return.h"
 #include "ui/window/frame.h"
 #include "ui/window/graph_window_entry.h"
 #include "ui/window/qt_canvas.h"
@@ -37,8 +38,6 @@ QPointer<ResultsWindow> g_results_window;
 
 namespace {
 
-QPointer<QMdiSubWindow> s_active_child;
-
 // The toolkit's style with scroll bars one pixel narrower.
 class NarrowBarStyle : public QProxyStyle {
 public:
@@ -47,7 +46,6 @@ public:
         return metric == PM_ScrollBarExtent && value > 8 ? value - 1 : value;
     }
 };
-bool s_focus_return = false;   // the focus goes back to the Command window
 
 // A screen value (red in the low byte) as 0xRRGGBB.
 uint32_t rgb_of(unsigned value) {
@@ -183,27 +181,9 @@ void ResultsWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) rview_button_up();
 }
 
-QMdiSubWindow* win_active_child() { return s_active_child; }
-
-void win_track_active_child() {
-    if (!g_ovframe) return;
-    QObject::connect(g_ovframe->desk(), &QMdiArea::subWindowActivated, g_ovframe, [](QMdiSubWindow* sub) {
-        if (!s_focus_return && sub) s_active_child = sub;
-    });
-}
-
 void win_results_raise() {
-    if (!g_results_window || !g_ovframe) return;
-    auto* sub = qobject_cast<QMdiSubWindow*>(g_results_window->parentWidget());
-    if (sub) {
-        sub->show();
-        sub->raise();
-        g_ovframe->desk()->setActiveSubWindow(sub);
-        s_active_child = sub;
-    }
-    s_focus_return = true;
-    if (g_input_owner == INPUT_NONE && g_command_line) g_command_line->setFocus();
-    s_focus_return = false;
+    if (!g_results_window) return;
+    win_raise_without_focus(qobject_cast<QMdiSubWindow*>(g_results_window->parentWidget()));
 }
 
 void win_clipboard_text(const std::string& text) {

@@ -34,14 +34,8 @@ private:
 };
 
 extern QPointer<ResultsWindow> g_results_window;
-class QMdiSubWindow;
-// The child the user last activated. Giving the keyboard focus back to the
-// Command window after a click on the Results window leaves the Results
-// window the active child, as Copy and Copy Table need.
-QMdiSubWindow* win_active_child();
-void win_track_active_child();
-// Makes the window the active child and gives the keyboard focus back to
-// the Command window (or to the window that owns input).
+// Brings the window to the top as the active child (Copy and Copy Table
+// serve it) and leaves the keyboard with the focus-return window.
 void win_results_raise();
 // Table Copy Options: the bar mode chosen; Cancel puts back the mode it
 // found. Gives 0 on OK, -1 on Cancel.

@@ -27,6 +27,7 @@
 #include "ui/common/text_cells.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/editor_window.h"
+#include "ui/window/focus_return.h"
 #include "ui/window/frame.h"
 #include "ui/window/log_window.h"
 #include "ui/window/qt_canvas.h"
@@ -43,7 +44,7 @@ bool g_review_filled_once = false;
 void cmdwin_settext(const QString& text) {
     if (g_command_line) {
         g_command_line->setText(text);
-        g_command_line->setFocus();
+        win_focus_return();
         return;
     }
     // Ctrl+X clears the line the reader holds.
@@ -266,7 +267,6 @@ void keep_open(QMdiSubWindow* sub) {
 void win_text_windows_create() {
     if (!g_ovframe) return;
     if (!g_results_window) {
-        win_track_active_child();
         g_results_window = new ResultsWindow;
         keep_open(g_ovframe->add_child(g_results_window, "OrvexSText", "Orvex Results", SLOT_RESULTS, FONT_RESULTS));
     }
@@ -325,11 +325,7 @@ void win_review_show(bool asked) {
 void win_review_raise() {
     win_review_show(true);
     if (!g_review_list) return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(g_review_list->parentWidget())) {
-        sub->show();
-        sub->raise();
-        g_ovframe->desk()->setActiveSubWindow(sub);
-    }
+    win_raise_without_focus(qobject_cast<QMdiSubWindow*>(g_review_list->parentWidget()));
 }
 
 void win_text_windows_font(int which) {

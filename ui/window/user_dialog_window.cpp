@@ -22,6 +22,7 @@
 
 #include "ui/common/menu_model.h"
 #include "ui/common/user_dialog.h"
+#include "ui/window/focus_return.h"
 #include "ui/window/frame.h"
 #include "ui/window/qt_canvas.h"
 #include "ui/window/text_windows.h"
@@ -88,7 +89,7 @@ private:
 // or the dialog itself without a frame) and the window that had the focus.
 QPointer<OvDialog> g_dialog;
 QPointer<QWidget> g_window;
-QPointer<QWidget> g_focus_return;
+QPointer<QWidget> g_focus_before;
 
 // Called once a dialog has painted, which then closes (the benchmarks).
 void (*g_on_shown)() = nullptr;
@@ -127,8 +128,8 @@ void dialog_ended() {
     if (!g_udlg.shown) return;
     udlg_closed();
     frame_follows_dialog(false);
-    if (g_focus_return) g_focus_return->setFocus();
-    g_focus_return = nullptr;
+    win_focus_restore(g_focus_before);
+    g_focus_before = nullptr;
 }
 
 OvDialog::OvDialog(int base_x, int base_y) : base_x_(base_x), base_y_(base_y) {
@@ -395,7 +396,7 @@ void create(const char* title, int x, int y, int width, int height) {
     delete g_window.data();
     int base_x, base_y;
     base_units(&base_x, &base_y);
-    g_focus_return = QApplication::focusWidget();
+    g_focus_before = QApplication::focusWidget();
     frame_follows_dialog(true);
     auto* dialog = new OvDialog(base_x, base_y);
     g_dialog = dialog;

@@ -15,6 +15,7 @@
 #include "ui/common/type_ahead_ring.h"
 #include "ui/common/var_window.h"
 #include "engine/front_end.h"
+#include "ui/window/focus_return.h"
 #include "ui/window/frame.h"
 #include "ui/window/qt_canvas.h"
 #include "ui/window/text_windows.h"
@@ -85,8 +86,9 @@ void VarListWindow::keyPressEvent(QKeyEvent* event) {
         viewport()->update();
         return;
     }
-    for (const QChar ch : event->text())
-        if (ch.unicode() > ' ' && ch.unicode() < 256) win_type_char(ch.unicode());
+    // Typing never stays here: the focus rule hands it to the Command
+    // window whole.
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 void VarListWindow::mousePressEvent(QMouseEvent* event) {
@@ -106,6 +108,7 @@ void VarListWindow::mouseMoveEvent(QMouseEvent* event) {
 
 void VarListWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
+    win_focus_return();
     // Clicks type nothing while the data editor or a user dialog owns input.
     if (g_input_owner != INPUT_NONE) return;
     g_varv.pressed = false;
@@ -138,12 +141,7 @@ void win_varwin_show(bool asked) {
             sub->show();
         }
     }
-    if (asked && g_var_window)
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(g_var_window->parentWidget())) {
-            sub->show();
-            sub->raise();
-            g_ovframe->desk()->setActiveSubWindow(sub);
-        }
+    if (asked && g_var_window) win_raise_without_focus(qobject_cast<QMdiSubWindow*>(g_var_window->parentWidget()));
 }
 
 void win_varwin_redraw() {

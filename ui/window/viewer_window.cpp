@@ -23,6 +23,16 @@ QPointer<ViewerWindow> g_viewer_window;
 
 namespace {
 
+QMdiSubWindow* sub_window();
+
+// Alt+F4 closes the Viewer, from its page and from its Command box alike
+// (not while a request runs, when its keys are ignored).
+bool close_key(const QKeyEvent* event) {
+    if (event->key() != Qt::Key_F4 || (event->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier) return false;
+    if (QMdiSubWindow* sub = sub_window(); sub && !g_viewer.busy) sub->close();
+    return true;
+}
+
 // The Command box selects its whole text when it gets the focus, and
 // Enter follows what it holds.
 class CommandBox : public QLineEdit {
@@ -35,6 +45,7 @@ protected:
         QMetaObject::invokeMethod(this, &QLineEdit::selectAll, Qt::QueuedConnection);
     }
     void keyPressEvent(QKeyEvent* event) override {
+        if (close_key(event)) return;
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             if (g_viewer.busy) return;
             const std::string text = this->text().toStdString().substr(0, VIEW_TEXT_MAX);
@@ -266,6 +277,7 @@ bool ViewerWindow::focusNextPrevChild(bool) {
 }
 
 void ViewerWindow::keyPressEvent(QKeyEvent* event) {
+    if (close_key(event)) return;
     if (g_viewer.busy) return;
     const ViewerGeometry g = viewer_geometry();
     switch (event->key()) {

@@ -1,7 +1,13 @@
 // The harness of the window tests: the offscreen application, a scripted prompter, a clock the test moves, and events posted ahead of modal loops.
 #include "ui/window/tests/harness.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QTest>
 #include <QTimer>
 
 #include "engine/interp_state.h"
@@ -108,4 +114,91 @@ std::string ring_text() {
     std::string s;
     for (int c; (c = win_ring_take()) >= 0;) s += static_cast<char>(c);
     return s;
+}
+
+namespace {
+
+QWidget* keyboard_holder() {
+    loop_turn();
+    if (QWidget* w = QApplication::focusWidget()) return w;
+    return QApplication::activeWindow();
+}
+
+QStyleOptionTitleBar title_bar(QMdiSubWindow* sub) {
+    QStyleOptionTitleBar bar;
+    bar.initFrom(sub);
+    bar.subControls = QStyle::SC_All;
+    bar.titleBarFlags = sub->windowFlags();
+    bar.titleBarState = sub->windowState();
+    bar.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, sub));
+    return bar;
+}
+
+}  // namespace
+
+void loop_turn() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+std::string type_line(const std::string& text) {
+    keyboard_holder();
+    ring_text();
+    for (const char c : text)
+        if (QWidget* w = keyboard_holder()) QTest::keyClick(w, c);
+    if (QWidget* w = keyboard_holder()) QTest::keyClick(w, Qt::Key_Return);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return ring_text();
+}
+
+void click_title_bar(QMdiSubWindow* sub) {
+    const QStyleOptionTitleBar bar = title_bar(sub);
+    const QPoint label =
+        sub->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel, sub).center();
+    QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, label);
+}
+
+const char* close_route_name(CloseRoute route) {
+    switch (route) {
+    case CloseRoute::BUTTON: return "close button";
+    case CloseRoute::CTRL_W: return "Ctrl+W";
+    default: return "system menu";
+    }
+}
+
+void close_by(QMdiSubWindow* sub, CloseRoute route) {
+    switch (route) {
+    case CloseRoute::BUTTON: {
+        const QStyleOptionTitleBar bar = title_bar(sub);
+        const QPoint button =
+            sub->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarCloseButton, sub).center();
+        // The pointer moves over the button before it is pressed (the
+        // window takes the button under the pointer from a move within it).
+        QTest::mouseMove(sub, button + QPoint(1, 1));
+        QTest::mouseMove(sub, button);
+        QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, button);
+        break;
+    }
+    case CloseRoute::CTRL_W: {
+        // The window holds the keyboard the moment the keys come.
+        QWidget* inside = sub->widget() && sub->widget()->focusPolicy() != Qt::NoFocus ? sub->widget() : sub;
+        inside->setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : inside, Qt::Key_W,
+                        Qt::ControlModifier);
+        break;
+    }
+    case CloseRoute::SYSTEM_MENU: {
+        QMenu* menu = sub->systemMenu();
+        if (!menu) return;
+        QAction* close = nullptr;
+        for (QAction* a : menu->actions())
+            if (QString(a->text()).remove('&') == "Close") close = a;
+        sub->showSystemMenu();
+        loop_turn();
+        menu->setActiveAction(close);
+        QTest::keyClick(menu, Qt::Key_Return);
+        break;
+    }
+    }
 }

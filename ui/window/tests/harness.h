@@ -15,6 +15,7 @@
 #include "ui/common/prompt.h"
 
 class OvFrame;
+class QMdiSubWindow;
 
 // The clock of the windows' timers and waits, moved by the test.
 class TestClock {
@@ -50,6 +51,24 @@ void post_to_modal(const std::function<void(QWidget*)>& action);
 
 // Takes every character waiting in the type-ahead ring, in order.
 std::string ring_text();
+
+// One turn of an event loop as the program's own runs it: the pending
+// events, and the windows closed meanwhile deleted (which a bare
+// processEvents leaves for later).
+void loop_turn();
+// Types a line and Enter as a user does without clicking first: the
+// pending events run, then each key goes to the widget that holds the
+// keyboard at that moment (the active window when none does). Gives what
+// reached the type-ahead ring: the line and a carriage return when it
+// landed whole in the Command window.
+std::string type_line(const std::string& text);
+// A press and release on the middle of a child window's title bar.
+void click_title_bar(QMdiSubWindow* sub);
+// The ways a user closes a child window: its title bar's close button,
+// Ctrl+W while it holds the keyboard, Close in its system menu.
+enum class CloseRoute { BUTTON, CTRL_W, SYSTEM_MENU };
+const char* close_route_name(CloseRoute route);
+void close_by(QMdiSubWindow* sub, CloseRoute route);
 
 // The widget of the given object name below root (null when none).
 QWidget* find_widget(QWidget* root, const char* name);

@@ -30,6 +30,7 @@
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
 #include "engine/front_end.h"
+#include "ui/window/doedit_entry.h"
 #include "ui/window/doedit_window.h"
 #include "ui/window/tests/harness.h"
 
@@ -455,6 +456,20 @@ TEST_F(DoeditWindowTest, TheFrameCommandRaisesTheOneEditor) {
     ASSERT_NE(g_doedit, nullptr);
     EXPECT_EQ(g_doedit->windowTitle().toStdString(), "Orvex Do-file editor");
     ed_ = g_doedit;
+}
+
+// Replace All that changed something reports a success, with the
+// information icon; one that found nothing keeps the stop icon.
+TEST_F(DoeditWindowTest, ReplaceAllCountIsANoteNotAFault) {
+    set_text("x a x", 0, 0);
+    prompter().clear();
+    doed_entry_replace_all(u"x", u"yy");
+    doed_entry_replace_all(u"x", u"yy");
+    ASSERT_EQ(prompter().requests.size(), 2u);
+    EXPECT_EQ(prompter().log()[0], "Orvex: 2 changes made.");
+    EXPECT_EQ(prompter().requests[0].icon, PromptIcon::INFORMATION);
+    EXPECT_EQ(prompter().log()[1], "Orvex: Text not found.");
+    EXPECT_EQ(prompter().requests[1].icon, PromptIcon::STOP);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // buttons and wait cursor that follow it, and the redraws of the Graph
 // Preferences sheet; renders judged by pixel statistics.
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -36,6 +37,7 @@
 #include "ui/window/tests/harness.h"
 #include "engine/front_end.h"
 #include "ui/window/frame.h"
+#include "ui/window/window_layout.h"
 #include "ui/window/graph_prefs_sheet.h"
 #include "ui/window/graph_print.h"
 #include "ui/window/graph_window.h"
@@ -182,14 +184,32 @@ TEST_F(GraphWindowTest, AResizeWhileRecordingWaitsForTheWholeGraph) {
     EXPECT_GT(count(img, CYAN, QRect(400, 300, 100, 100)), 50);
 }
 
-TEST_F(GraphWindowTest, KeysTypedThereGoToTheCommandLine) {
+// Keys typed while the Graph window holds the keyboard land whole in the
+// Command window; closed by its close button, by Ctrl+W or from its system
+// menu, it leaves the keyboard there.
+TEST_F(GraphWindowTest, KeysTypedThereAndClosingLeaveTheKeyboardInTheCommandLine) {
+    frame()->resize(900, 700);
     win_text_windows_create();
-    begin();
-    end();
     ASSERT_TRUE(g_command_line);
-    g_command_line->clear();
-    QTest::keyClicks(g_graph_view, "sum");
-    EXPECT_EQ(g_command_line->text(), "sum");
+    for (int slot : {SLOT_RESULTS, SLOT_COMMAND}) {
+        win_layout_window(slot)->setGeometry(0, slot == SLOT_RESULTS ? 0 : 400, 700, slot == SLOT_RESULTS ? 400 : 100);
+        win_layout_window(slot)->show();
+    }
+    QApplication::setActiveWindow(frame());
+    for (CloseRoute route : {CloseRoute::BUTTON, CloseRoute::CTRL_W, CloseRoute::SYSTEM_MENU}) {
+        begin();
+        end();
+        ASSERT_TRUE(g_graph_view);
+        sub()->setGeometry(300, 20, 400, 300);
+        sub()->raise();
+        g_command_line->clear();
+        g_graph_view->setFocus();
+        EXPECT_EQ(type_line("sum x"), "sum x\r") << close_route_name(route);
+        close_by(sub(), route);
+        loop_turn();
+        EXPECT_FALSE(g_graph_view) << close_route_name(route);
+        EXPECT_EQ(type_line("di 4"), "di 4\r") << close_route_name(route);
+    }
 }
 
 TEST_F(GraphWindowTest, CopyPutsTheMetafileSettingsOrTheWindowsSize) {

@@ -5,6 +5,9 @@
 #include <QDialog>
 #include <QPageSize>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -28,8 +31,12 @@
 #include "ui/common/text_cells.h"
 #include "ui/common/var_window.h"
 #include "engine/front_end.h"
+#include "ui/common/menu_ids.h"
+#include "ui/window/dispatch.h"
+#include "ui/window/focus_return.h"
 #include "ui/window/frame.h"
 #include "ui/window/log_window.h"
+#include "ui/window/qt_prompter.h"
 #include "ui/window/tests/harness.h"
 #include "ui/window/text_windows.h"
 #include "ui/window/var_list_window.h"
@@ -318,6 +325,150 @@ TEST_F(LogWindowTest, VariablesClickTypesTheName) {
     QTest::mouseClick(g_var_window->viewport(), Qt::LeftButton, Qt::NoModifier, second);
     EXPECT_EQ(g_command_line->text().toStdString(), " y y");
     fresh_data();
+}
+
+}  // namespace
+
+namespace {
+
+class LogFocusTest : public LogWindowTest {
+protected:
+    void SetUp() override {
+        LogWindowTest::SetUp();
+        for (int slot : {SLOT_RESULTS, SLOT_COMMAND}) {
+            win_layout_window(slot)->setGeometry(0, slot == SLOT_RESULTS ? 0 : 400, 700, slot == SLOT_RESULTS ? 400 : 100);
+            win_layout_window(slot)->show();
+        }
+        frame()->show();
+        QApplication::setActiveWindow(frame());
+        win_dispatch_install();
+        path_ = dir_ + "/focus.log";
+        write_file(path_, "first line\r\nsecond line\r\n");
+    }
+    // The Log window where the user sees all of it, on top.
+    static QMdiSubWindow* placed() {
+        QMdiSubWindow* sub = win_layout_window(SLOT_LOG);
+        if (sub) {
+            sub->setGeometry(300, 20, 400, 300);
+            sub->raise();
+        }
+        return sub;
+    }
+    std::string path_;
+};
+
+// Ctrl+3, the toolbar's Log button with OK in its dialog, the log menu's
+// OK with its window brought to the top, and a click in the log's text
+// bring the Log window up without the keyboard: the next command lands
+// whole in the Command window.
+TEST_F(LogFocusTest, RaisingTheLogWindowLeavesTheKeyboardInTheCommandWindow) {
+    const auto ok = [](QWidget* w) {
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == "OK") b->click();
+    };
+    // No log yet: the button opens one (Append, OK) and raises its window.
+    choose_file(path_);
+    post_to_modal(ok);
+    win_frame_command(MENU_CMD_LOG_BUTTON);
+    ASSERT_TRUE(g_log_window);
+    EXPECT_EQ(type_line("di 51"), "di 51\r");
+    EXPECT_EQ(win_active_child(), win_layout_window(SLOT_LOG));
+    // The log menu with "Bring log window to top", checked when it opens.
+    g_log_window->parentWidget()->close();
+    loop_turn();
+    ASSERT_FALSE(g_log_window);
+    post_to_modal(ok);
+    win_frame_command(MENU_CMD_LOG_BUTTON);
+    ASSERT_TRUE(g_log_window);
+    EXPECT_EQ(type_line("di 52"), "di 52\r");
+    // Ctrl+3, typed in the Command window.
+    g_log_window->parentWidget()->close();
+    loop_turn();
+    QTest::keyClick(g_command_line, Qt::Key_3, Qt::ControlModifier);
+    ASSERT_TRUE(g_log_window);
+    EXPECT_EQ(type_line("di 53"), "di 53\r");
+    // A click in its text.
+    placed();
+    process_events();
+    QTest::mouseClick(g_log_window->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+    EXPECT_EQ(type_line("di 54"), "di 54\r");
+    EXPECT_EQ(win_active_child(), win_layout_window(SLOT_LOG));
+}
+
+// Closed by its close button, by Ctrl+W while it holds the keyboard, or
+// from its system menu, the Log window leaves the keyboard to the Command
+// window.
+TEST_F(LogFocusTest, ClosingTheLogWindowGivesTheKeyboardBack) {
+    choose_file(path_);
+    post_to_modal([](QWidget* w) {
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == "OK") b->click();
+    });
+    ASSERT_EQ(win_log_open_dialog(), 1);
+    for (CloseRoute route : {CloseRoute::BUTTON, CloseRoute::CTRL_W, CloseRoute::SYSTEM_MENU}) {
+        win_log_raise();
+        QMdiSubWindow* sub = placed();
+        ASSERT_NE(sub, nullptr);
+        QTest::mouseClick(g_log_window->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+        process_events();
+        close_by(sub, route);
+        loop_turn();
+        EXPECT_FALSE(g_log_window) << close_route_name(route);
+        EXPECT_EQ(type_line("di 4"), "di 4\r") << close_route_name(route);
+    }
+}
+
+// A name of no existing file, typed into the open dialog, makes a new log.
+TEST_F(LogFocusTest, TheOpenDialogTakesANewName) {
+    const std::string fresh = dir_ + "/fresh.log";
+    QtPrompter dialogs;
+    ui_set_prompter(&dialogs);
+    post_to_modal([&fresh](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(fresh));
+        QTest::keyClick(name, Qt::Key_Return);
+        // A dialog that refuses the name stays up: it is then cancelled.
+        QTimer::singleShot(100, [] {
+            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) d->reject();
+        });
+    });
+    const int opened = win_log_open_dialog();
+    ui_set_prompter(&prompter());
+    EXPECT_EQ(opened, 1);
+    EXPECT_GT(g_chan[CHAN_LOG].fd, 0);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(fresh)));
+}
+
+// Columns are characters: a drag over text with two-byte characters
+// highlights the characters under the pointer and copies their bytes.
+TEST_F(LogFocusTest, SelectionCountsCharactersNotBytes) {
+    write_file(path_, "\xC3\xA9t\xC3\xA9 caf\xC3\xA9 ok\r\n");   // "été café ok"
+    choose_file(path_);
+    post_to_modal([](QWidget* w) {
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == "OK") b->click();
+    });
+    ASSERT_EQ(win_log_open_dialog(), 1);
+    win_log_raise();
+    placed();
+    process_events();
+    g_log_window->viewport()->repaint();
+    const int cw = g_logv.char_width, y = g_logv.line_height / 2;
+    // From column 4 ("c") to column 8 (the blank after "café", left out).
+    QWidget* view = g_log_window->viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(4 * cw + 1, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(8 * cw + 1, y), view->mapToGlobal(QPointF(8 * cw + 1, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(8 * cw + 1, y));
+    int from = 0, to = 0;
+    logv_get_row(0, &from, &to);
+    EXPECT_EQ(from, 4);
+    EXPECT_EQ(to, 8);
+    EXPECT_EQ(logv_copy(), "caf\xC3\xA9");
 }
 
 }  // namespace

@@ -32,11 +32,15 @@ TEST_F(WindowTest, SessionRunsTypedLinesAndEndsWhenTheFrameCloses) {
     QString status_at_start, status_after_cd, results;
     int text_win_x = -1;
     bool asked = false;
+    std::string first_typed;
     // Once the reader waits: a typed line, then closing the frame.
     QTimer::singleShot(0, [&] {
         status_at_start = g_ovframe->status_text();
         text_win_x = g_results_window ? g_results_window->parentWidget()->x() : -1;
-        g_command_line->submit("display 6*7");
+        // The first command, typed before any click, lands whole in the
+        // Command window, though the Variables window was made last.
+        first_typed = type_line("display 6*7");
+        win_type_string(first_typed.c_str());
         g_command_line->submit(QString::fromStdString("cd " + home));
         // A menu command runs without its echo and stays out of the history.
         win_type_menu_command("display 100+23");
@@ -60,6 +64,7 @@ TEST_F(WindowTest, SessionRunsTypedLinesAndEndsWhenTheFrameCloses) {
     QDir::setCurrent(start_dir);
 
     EXPECT_EQ(rc, 0);
+    EXPECT_EQ(first_typed, "display 6*7\r");
     EXPECT_EQ(status_at_start, QDir::currentPath());
     EXPECT_EQ(text_win_x, 10);
     EXPECT_EQ(status_after_cd.toStdString(), home);

@@ -1,10 +1,12 @@
 // The Viewer window: whelp and the Help menu open it, a click follows a link, the buttons and keys walk the history, the Command box runs a request, and closing it erases its pages.
+#include <QApplication>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -23,7 +25,9 @@
 #include "engine/front_end.h"
 #include "ui/window/frame.h"
 #include "ui/window/tests/harness.h"
+#include "ui/window/text_windows.h"
 #include "ui/window/viewer_window.h"
+#include "ui/window/window_layout.h"
 
 namespace {
 
@@ -219,6 +223,47 @@ TEST_F(ViewerWindowTest, AClosedViewerComesBackWhereTheUserPutIt) {
     ASSERT_TRUE(g_viewer_window);
     EXPECT_EQ(sub()->geometry(), QRect(44, 22, 610, 420));
     g_layout = saved;
+}
+
+// The Viewer keeps the keyboard it takes; closed by its close button, by
+// Ctrl+W, from its system menu or by Alt+F4 (from its page or its Command
+// box), it leaves the keyboard to the Command window.
+TEST_F(ViewerWindowTest, ClosingTheViewerGivesTheKeyboardBack) {
+    win_text_windows_create();
+    for (int slot : {SLOT_RESULTS, SLOT_COMMAND}) {
+        win_layout_window(slot)->setGeometry(0, slot == SLOT_RESULTS ? 0 : 500, 800, slot == SLOT_RESULTS ? 500 : 100);
+        win_layout_window(slot)->show();
+    }
+    QApplication::setActiveWindow(frame());
+    const struct {
+        const char* route;
+        std::function<void()> close;
+    } routes[] = {
+        {"close button", [] { close_by(sub(), CloseRoute::BUTTON); }},
+        {"Ctrl+W", [] { close_by(sub(), CloseRoute::CTRL_W); }},
+        {"system menu", [] { close_by(sub(), CloseRoute::SYSTEM_MENU); }},
+        {"Alt+F4", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::AltModifier); }},
+        {"Alt+F4 in its Command box",
+         [] {
+             g_viewer_window->command_box()->setFocus();
+             QTest::keyClick(g_viewer_window->command_box(), Qt::Key_F4, Qt::AltModifier);
+         }},
+    };
+    for (const auto& r : routes) {
+        ASSERT_EQ(whelp("regress"), 0);
+        ASSERT_TRUE(g_viewer_window);
+        sub()->setGeometry(100, 20, 600, 400);
+        sub()->raise();
+        loop_turn();
+        // It holds the keyboard: B is its Back key, not typing.
+        EXPECT_TRUE(g_viewer_window->isAncestorOf(QApplication::focusWidget()) ||
+                    QApplication::focusWidget() == g_viewer_window)
+            << r.route;
+        r.close();
+        loop_turn();
+        EXPECT_FALSE(g_viewer_window) << r.route;
+        EXPECT_EQ(type_line("di 4"), "di 4\r") << r.route;
+    }
 }
 
 }  // namespace
