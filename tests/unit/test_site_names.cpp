@@ -5,7 +5,6 @@
 // remote help display. Every row is refused (198) before anything is fetched
 // or written: the test folder stays as it was, and the server is asked for
 // nothing outside the site's folder.
-#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include "net/update_source.h"
 #include "tests/unit/test_http_server.h"
 #include "tests/unit/test_support.h"
+#include "tests/unit/test_update_signer.h"
 
 namespace {
 
@@ -68,14 +68,6 @@ std::string colon_path(const std::string& path) {
     for (char& c : s)
         if (c == '/') c = ':';
     return s;
-}
-
-std::string sha256_hex(const std::string& data) {
-    unsigned char d[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(d, reinterpret_cast<const unsigned char*>(data.data()), data.size());
-    char hex[2 * sizeof d + 1];
-    sodium_bin2hex(hex, sizeof hex, d, sizeof d);
-    return hex;
 }
 
 // The path of a request line ("GET <path> HTTP/1.0"), after the host when
@@ -374,14 +366,10 @@ TEST_F(SiteNamesTest, AWebSiteLinksToNoLocalFolder) {
 // update from a web source whose certificate is signed: no contents entry
 // of the table is fetched, through a proxy as the web update tests do.
 TEST_F(SiteNamesTest, EveryClimbIsRefusedInAServedUpdate) {
-    ASSERT_GE(sodium_init(), 0);
-    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
-    crypto_sign_keypair(pk, sk);
-    char key[2 * crypto_sign_PUBLICKEYBYTES + 1];
-    sodium_bin2hex(key, sizeof key, pk, sizeof pk);
+    const UpdateSigner signer;
     mkdir(path(".config").c_str(), 0700);
     mkdir(path(".config/orvex").c_str(), 0700);
-    write_file(path(".config/orvex/registry"), std::string("Network\\updatekey=") + key + "\n");
+    write_file(path(".config/orvex/registry"), "Network\\updatekey=" + signer.key_hex() + "\n");
     const std::string site = "http://updates.test/u/";
     auto at = [](const std::string& p, const std::string& body) {
         TestHttpServer::Answer a{{"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body}};
@@ -393,12 +381,7 @@ TEST_F(SiteNamesTest, EveryClimbIsRefusedInAServedUpdate) {
     rows.insert(rows.end(), std::begin(ESCAPED_CLIMBS), std::end(ESCAPED_CLIMBS));
     for (const std::string& row : rows) {
         const std::string contents = "21sep2000 " + row + ".ado sha256=" + sha256_hex("secret") + "\n";
-        std::string cert = "kind update\nexpires 31 Dec 2099\nsite " + site + "\ncontents " + sha256_hex(contents) + "\n";
-        unsigned char sig[crypto_sign_BYTES];
-        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(cert.data()), cert.size(), sk);
-        char hex[2 * crypto_sign_BYTES + 1];
-        sodium_bin2hex(hex, sizeof hex, sig, sizeof sig);
-        cert += "signature " + std::string(hex) + "\n";
+        const std::string cert = signer.certificate(site, contents);
         TestHttpServer server({at("orvex.upd", "600 files\n"), at("files/ado/update", "20 Sep 2000\n"),
                                at("files/ado/contents", contents), at("files/orvex.ctf", cert),
                                at("files/ado/sub/secret.ado", "secret"), at("files/secret.ado", "secret"),

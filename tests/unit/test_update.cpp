@@ -1,6 +1,5 @@
 // Tests of update: date files, folder sources, the ado-file update and the
 // executable download, and web sources whose certificate is signed.
-#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,16 +15,9 @@
 #include "net/update_source.h"
 #include "tests/unit/test_http_server.h"
 #include "tests/unit/test_support.h"
+#include "tests/unit/test_update_signer.h"
 
 namespace {
-
-std::string sha256_hex(const std::string& data) {
-    unsigned char d[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(d, reinterpret_cast<const unsigned char*>(data.data()), data.size());
-    char hex[2 * sizeof d + 1];
-    sodium_bin2hex(hex, sizeof hex, d, sizeof d);
-    return hex;
-}
 
 class UpdateTest : public DataTest {
 protected:
@@ -245,11 +237,6 @@ class WebUpdateTest : public UpdateTest {
 protected:
     void SetUp() override {
         UpdateTest::SetUp();
-        ASSERT_GE(sodium_init(), 0);
-        crypto_sign_keypair(pk_, sk_);
-        char hex[2 * crypto_sign_PUBLICKEYBYTES + 1];
-        sodium_bin2hex(hex, sizeof hex, pk_, sizeof pk_);
-        key_hex_ = hex;
         saved_proxy_ = g_proxy;
     }
     void TearDown() override {
@@ -257,13 +244,7 @@ protected:
         UpdateTest::TearDown();
     }
     std::string certificate(const std::string& contents, const char* expires = "31 Dec 2099") {
-        std::string body = "kind update\nexpires " + std::string(expires) + "\nsite " + SITE + "\ncontents " +
-                           sha256_hex(contents) + "\n";
-        unsigned char sig[crypto_sign_BYTES];
-        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(body.data()), body.size(), sk_);
-        char hex[2 * crypto_sign_BYTES + 1];
-        sodium_bin2hex(hex, sizeof hex, sig, sizeof sig);
-        return body + "signature " + hex + "\n";
+        return signer_.certificate(SITE, contents, expires);
     }
     static TestHttpServer::Answer at(const std::string& p, const std::string& body) {
         TestHttpServer::Answer a{{"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body}};
@@ -286,9 +267,7 @@ protected:
 
     static inline const std::string SITE = "http://updates.test/u/";
     static inline const std::string ADO = "prog a\n";
-    unsigned char pk_[crypto_sign_PUBLICKEYBYTES];
-    unsigned char sk_[crypto_sign_SECRETKEYBYTES];
-    std::string key_hex_;
+    UpdateSigner signer_;
 
 private:
     ProxySettings saved_proxy_;
@@ -303,7 +282,7 @@ TEST_F(WebUpdateTest, SignedSourcesInstallAndOthersAreRefused) {
     EXPECT_NE(take().find("preference Network\\updatekey, which is not set"), std::string::npos);
     EXPECT_EQ(read_file(a_ado), "<missing>");
 
-    set_pref("Network\\updatekey=" + key_hex_);
+    set_pref("Network\\updatekey=" + signer_.key_hex());
     // A file whose digest differs from the signed list's.
     const std::string wrong = "20sep2000 a.ado sha256=" + sha256_hex("other") + "\n";
     EXPECT_EQ(update_ado(wrong, certificate(wrong)), 639);
