@@ -392,8 +392,8 @@ showv f2
 factor x1 x2 x3 y [aw=w], pc
 showr N k_f lambda1 lambda2 lambda3 lambda4
 factor x1 x2 x3 y, ml factors(1)
-memory
 showr N k_f lambda1 chi2_0 df_0 chi2_1 df_1
+memory
 
 * analysis of variance
 anova y s yb s*yb
