@@ -292,6 +292,9 @@ void WmfDevice::pie(int left, int top, int right, int bottom, int angle, int swe
     // the ellipse but such a sliver: the first is drawn as the triangle of
     // the centre and its two points (its radial), the second as the whole
     // ellipse.
+    // The points are placed with the value of pi that metafile radials have
+    // always been computed with (it differs from pi in the eleventh digit),
+    // so that a point truncates where it always has.
     constexpr double PI = 3.14159265357828;
     const int cx = (left + right) / 2, cy = (top + bottom) / 2;
     auto at = [&](int a, int* x, int* y) {
