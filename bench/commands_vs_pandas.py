@@ -105,7 +105,7 @@ def replace_s(f):
 
 
 # The work of each line of the do-file; a line not here is shown without a
-# pandas figure. The commands compared are the table.
+# pandas figure. The commands compared are those of bench/commands.do.
 WORK = {
     "set memory 1600m": lambda f: None,
     "generate double x = uniform()": gen_number("x", np.float64, lambda f: f.uniform()),

@@ -59,7 +59,8 @@ std::unique_ptr<double[]> alloc_doubles(size_t n) {
     return std::unique_ptr<double[]>(new (std::nothrow) double[n > 0 ? n : 1]);
 }
 
-// One _svy command: the context the Part names SvyContext, with its work arrays.
+// One _svy command: its options, the design variables, the running totals
+// and the work arrays of the estimates and their variances.
 class SvyContext {
 public:
     int run_command();
