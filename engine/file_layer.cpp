@@ -429,14 +429,14 @@ int file_rename(const char* from, const char* to) {
     return std::rename(a, b) == 0 ? 0 : -1;
 }
 
-int file_kind(const char* name) {
+FileKind file_kind(const char* name) {
     char path[PATH_BUF];
     file_native_path(name, path);
     struct stat st;
-    if (!path[0] || lstat(path, &st) != 0) return 0;
-    if (S_ISLNK(st.st_mode)) return 3;
-    if (S_ISREG(st.st_mode)) return 1;
-    return S_ISDIR(st.st_mode) ? 2 : 4;
+    if (!path[0] || lstat(path, &st) != 0) return FILE_KIND_MISSING;
+    if (S_ISLNK(st.st_mode)) return FILE_KIND_LINK;
+    if (S_ISREG(st.st_mode)) return FILE_KIND_PLAIN;
+    return S_ISDIR(st.st_mode) ? FILE_KIND_DIR : FILE_KIND_OTHER;
 }
 
 bool file_exists(const char* name) {

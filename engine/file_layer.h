@@ -52,9 +52,15 @@ bool file_exists(const char* name);
 // Renames a local file over another name (replacing it in one step); 0, or
 // -1 on failure. Prints nothing.
 int file_rename(const char* from, const char* to);
-// The kind of a local name without following a link: 0 missing, 1 a plain
-// file, 2 a directory, 3 a link, 4 anything else.
-int file_kind(const char* name);
+// What a local name is, looked at without following a link.
+enum FileKind : int {
+    FILE_KIND_MISSING = 0,   // nothing of that name (or an empty name)
+    FILE_KIND_PLAIN = 1,     // a plain file
+    FILE_KIND_DIR = 2,       // a directory
+    FILE_KIND_LINK = 3,      // a symbolic link, whatever it leads to
+    FILE_KIND_OTHER = 4      // a device, pipe or socket
+};
+FileKind file_kind(const char* name);
 // Whether two names lead to one existing file, and whether a name leads to
 // the file open on a descriptor (links followed; by device and inode).
 bool file_same(const char* a, const char* b);

@@ -104,7 +104,7 @@ int conflicts(std::vector<Incoming>& files, bool replace, const char* pkg_name) 
         if (int rc = net_refuse_folder(f.dest.c_str())) return rc;
     bool listed = false;
     for (Incoming& f : files) {
-        if (file_kind(f.dest.c_str()) == 0) continue;
+        if (file_kind(f.dest.c_str()) == FILE_KIND_MISSING) continue;
         int cmp = compare_files(f.temp.c_str(), f.dest.c_str());
         if (cmp > 1) return cmp;
         if (cmp == 0) {
@@ -152,7 +152,7 @@ int conflicts(std::vector<Incoming>& files, bool replace, const char* pkg_name) 
 // elsewhere).
 int ensure_dir(const char* dir) {
     if (int rc = net_refuse_link(dir)) return rc;
-    if (file_kind(dir) == 0) file_mkdir(dir, 0);
+    if (file_kind(dir) == FILE_KIND_MISSING) file_mkdir(dir, 0);
     return 0;
 }
 

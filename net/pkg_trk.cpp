@@ -146,7 +146,7 @@ std::string erasable_path(const char* dir, const char* recorded) {
     char letter_dir[PATH_BUF], file[PATH_BUF];
     file_path_join(letter_dir, dir, std::string(recorded, 1).c_str());
     file_path_join(file, letter_dir, recorded + 2);
-    if (file_kind(letter_dir) != 2 || file_kind(file) != 1) return "";
+    if (file_kind(letter_dir) != FILE_KIND_DIR || file_kind(file) != FILE_KIND_PLAIN) return "";
     return file;
 }
 
@@ -185,7 +185,7 @@ int net_trk_add(const char* dir, PackageDesc* pkg) {
     TrkNames n(dir);
     file_erase(n.next);
     std::string content;
-    const bool existed = file_kind(n.trk) != 0;
+    const bool existed = file_kind(n.trk) != FILE_KIND_MISSING;
     int number = 1;
     if (existed) {
         if (!read_whole(n.trk, &content)) return file_error(603, n.trk);
@@ -239,7 +239,7 @@ int net_trk_remove(PackageDesc* pkg, const char* dir) {
         if (shared[static_cast<size_t>(i)]) continue;
         char recorded[PATH_BUF];
         file_path_join(recorded, dir, pkg->file(i));
-        if (file_kind(recorded) == 0) continue;
+        if (file_kind(recorded) == FILE_KIND_MISSING) continue;
         std::string path = erasable_path(dir, pkg->file(i));
         if (path.empty()) {
             out_hyper_text((out_inert(std::string("note: ") + pkg->file(i) + " left in place; it is not a file of " + dir) + "\n").c_str());

@@ -95,13 +95,13 @@ int net_check_location(const char* location) {
 int net_refuse_link(const char* dir) {
     std::string name(dir);
     while (name.size() > 1 && (name.back() == '/' || name.back() == '\\')) name.pop_back();
-    if (file_kind(name.c_str()) != 3) return 0;
+    if (file_kind(name.c_str()) != FILE_KIND_LINK) return 0;
     refuse("cannot install through " + name + ": it is a symbolic link");
     return 603;
 }
 
 int net_refuse_folder(const char* dest) {
-    if (file_kind(dest) != 2) return 0;
+    if (file_kind(dest) != FILE_KIND_DIR) return 0;
     const std::string name = out_inert(dest);
     file_error(603, name.c_str());
     refuse(name + " is a folder, not a file");

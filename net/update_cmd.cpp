@@ -399,7 +399,7 @@ int update_ado(const Options& o, const char* target_dir, bool lettered) {
     }
     // A missing target is made here with the default mode, before the lock
     // is put into it.
-    if (file_kind(target.c_str()) == 0) file_mkdir(target.c_str(), 0);
+    if (file_kind(target.c_str()) == FILE_KIND_MISSING) file_mkdir(target.c_str(), 0);
     if (int rc = file_lock_dir(target.c_str(), true)) return rc;
     int rc = ado_log(target, lettered, installed, available_text);
     file_unlock_dir(target.c_str());
