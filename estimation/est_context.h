@@ -47,6 +47,6 @@ struct MlContext {
     unsigned char zero_ll_converges;
     unsigned char convergence;  // EstConvergence
     char depvar[9];
-    char name2[9];              // a second name for the estimator's own use (cox)
+    char deadvar[9];            // name of cox's failure variable dead(); empty otherwise
     void* extension;
 };

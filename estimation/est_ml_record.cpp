@@ -48,7 +48,7 @@ constexpr int AT_LOG = 178;                // byte
 constexpr int AT_ZERO_LL_CONVERGES = 179;  // byte
 constexpr int AT_CONVERGENCE = 180;        // byte
 constexpr int AT_DEPVAR = 181;             // char[9]
-constexpr int AT_NAME2 = 190;              // char[9]
+constexpr int AT_DEADVAR = 190;            // char[9]
 constexpr int AT_EXTENSION = 200;          // pointer, saved as zeros
 constexpr int EXTENSION_BYTES = 4;
 static_assert(AT_EXTENSION + EXTENSION_BYTES == ML_RECORD_SIZE);
@@ -89,7 +89,7 @@ void each_field(Ctx& c, Classes& cl, Fn&& f) {
     f(AT_ZERO_LL_CONVERGES, &c.zero_ll_converges, sizeof c.zero_ll_converges);
     f(AT_CONVERGENCE, &c.convergence, sizeof c.convergence);
     f(AT_DEPVAR, c.depvar, sizeof c.depvar);
-    f(AT_NAME2, c.name2, sizeof c.name2);
+    f(AT_DEADVAR, c.deadvar, sizeof c.deadvar);
 }
 
 }  // namespace

@@ -323,7 +323,7 @@ int est_cox_display(const DisplayOptions& o) {
     est_cluster_footnote();
     est_table_begin_rule();
     est_table_label(depvar);
-    if (ctx.name2[0]) est_table_label(ctx.name2);
+    if (ctx.deadvar[0]) est_table_label(ctx.deadvar);
     est_table_header(o.hr ? "Haz. Ratio" : "Coef.");
     est_table_eq_header(nullptr);
     // Without covariates (cox t) there are no rows: the likelihood alone.

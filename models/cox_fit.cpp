@@ -219,6 +219,6 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
         if (int rc = scaled_schoenfeld(c, V, ms)) return rc;
     censored_missing(c, c.sch_first);
     dropped_missing(c);
-    tok_copy_bounded(ctx->name2, c.dead_var ? var_name(c.dead_var) : "", sizeof ctx->name2);
+    tok_copy_bounded(ctx->deadvar, c.dead_var ? var_name(c.dead_var) : "", sizeof ctx->deadvar);
     return post_results(c, ctx, V, ms);
 }

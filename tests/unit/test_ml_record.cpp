@@ -44,7 +44,7 @@ void fill(MlContext* c, MlClasses* cl) {
     c->zero_ll_converges = 8;
     c->convergence = EST_CONV_QUESTIONABLE;
     std::strcpy(c->depvar, "outcome1");
-    std::strcpy(c->name2, "deadvar2");
+    std::strcpy(c->deadvar, "deadvar2");
     int32_t n = 11;
     double w = 0.5;
     for (int y = 0; y < 2; ++y) {
@@ -85,7 +85,7 @@ void expect_same(const MlContext& a, const MlContext& b) {
     EXPECT_EQ(a.zero_ll_converges, b.zero_ll_converges);
     EXPECT_EQ(a.convergence, b.convergence);
     EXPECT_STREQ(a.depvar, b.depvar);
-    EXPECT_STREQ(a.name2, b.name2);
+    EXPECT_STREQ(a.deadvar, b.deadvar);
 }
 
 void expect_same(const MlClasses& a, const MlClasses& b) {
