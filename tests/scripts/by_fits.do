@@ -60,3 +60,16 @@ scalar bx = _b[x]
 scalar se = _se[x]
 quietly logit b x [pw=w] if g == 2
 assert reldif(bx, _b[x]) < 1e-10 & reldif(se, _se[x]) < 1e-10
+
+* the robust variance of a later group is that of the same fit alone, for a
+* weight written without a kind as for any other
+quietly cox t x [w=w] if g == 2, dead(d) robust
+mat V1 = e(V)
+quietly by g: cox t x [w=w], dead(d) robust
+mat V2 = e(V)
+assert mreldif(V1, V2) < 1e-12
+quietly logit b x [w=w] if g == 2, robust
+mat V1 = e(V)
+quietly by g: logit b x [w=w], robust
+mat V2 = e(V)
+assert mreldif(V1, V2) < 1e-12
