@@ -75,6 +75,34 @@ TEST_F(ChartTest, PieLegendGivesTheWholeSampleAndGroupsTheirOwnShares) {
     EXPECT_EQ(slices, (std::vector<std::vector<int>>{{0, 8191, 0}, {8191, 32767, 3}, {0, 16383, 0}, {16383, 32767, 3}}));
 }
 
+TEST_F(ChartTest, PieSharesOfSumsBeyondTheLargestDouble) {
+    // Every sum, or every weighted term, overflows a double; the shares, the
+    // slices and the percentages do not.
+    data({"set obs 3", "gen double big = 8e307", "gen double half = 4e307", "gen one = 1",
+          "gen three = 3", "gen minus = -0.99999"});
+    const std::string head = "pie 11188 10080 7560 ";
+    const struct {
+        const char* args;
+        Ops slices, legend;
+    } cases[] = {
+        {"big one, pie", {head + "0 32767 s2"}, {" 100% big", "   0% one"}},
+        {"big half, pie", {head + "0 21844 s2", head + "21844 32767 s0"}, {"  67% big", "  33% half"}},
+        {"one three [aw=big], pie", {head + "0 8191 s2", head + "8191 32767 s0"}, {"  25% one", "  75% three"}},
+    };
+    for (const auto& c : cases) {
+        int rc = -1;
+        const Ops ops = graph(c.args, &rc);
+        EXPECT_EQ(rc, 0) << c.args;
+        EXPECT_EQ(only(ops, "pie"), c.slices) << c.args;
+        EXPECT_EQ(texts(ops), c.legend) << c.args;
+    }
+    // A total that is a small difference gives shares of about 1e5: the
+    // first slice's end goes far round, and still makes an angle.
+    int rc = -1;
+    EXPECT_EQ(only(graph("one minus, pie", &rc), "pie").size(), 2u);
+    EXPECT_EQ(rc, 0);
+}
+
 TEST_F(ChartTest, PieTotalsAndLimits) {
     data({"set obs 65", "gen g = _n", "gen a = 1", "gen b = 2"});
     expect_refusals({
