@@ -183,10 +183,11 @@ TEST_F(ChartTest, RaysRunClockwiseFromTheTopInCaptionedCells) {
     EXPECT_LT(last[6][3], ccol);                            // ray 3 left
 }
 
-TEST_F(ChartTest, ARangeTooSmallToScaleByIsARangeOfZero) {
-    // a spans 2e-310, whose reciprocal overflows; b is a constant of
-    // 1e-310, whose own reciprocal does too. Both get rays of length 1, as
-    // a constant does; c scales as usual, to 0.5 at the middle observation.
+TEST_F(ChartTest, ARangeTooSmallToScaleByKeepsItsVariation) {
+    // a spans 2e-310, whose reciprocal overflows: it still scales, to 0.5
+    // at the middle observation. b is a constant of 1e-310, whose own
+    // reciprocal overflows too: rays of length 1, as any constant not 0.
+    // c scales as usual, to 0.5.
     data({"set obs 3", "gen double a = _n * 1e-310", "gen double b = 1e-310", "gen c = _n"});
     const Ops ops = graph("a b c, star select(2,2)");
     const auto lines = lines_of(ops);
@@ -199,8 +200,10 @@ TEST_F(ChartTest, ARangeTooSmallToScaleByIsARangeOfZero) {
         EXPECT_GE(std::min(l[1], l[3]), 0);
         EXPECT_LE(std::max(l[1], l[3]), AREA_RIGHT);
     }
+    // Rows map -1..1 onto the inner box: a ray of length 1 straight up
+    // reaches its top, one of length 0.5 half as far from the centre.
     const int top = AREA_TOP + 403, crow = star[0][0], ccol = star[0][1];
-    EXPECT_EQ(star[0][2], top);   // a: up to the inner box's top
+    EXPECT_NEAR(crow - star[0][2], (crow - top) / 2, 1);   // a: up, length 0.5
     EXPECT_EQ(star[0][3], ccol);
     EXPECT_NEAR(star[2][2] - crow, (crow - top) / 2, 1);   // b: 120 degrees round, length 1
     EXPECT_NEAR(star[4][2] - crow, (crow - top) / 4, 1);   // c: 240 degrees round, length 0.5
