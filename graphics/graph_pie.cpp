@@ -61,8 +61,9 @@ int pie_options(PieSpec* s) {
     return gph_shading_option(2, n, s->shades);
 }
 
-// Every term w x is kept below 2^TERM_BITS, so that the sums of any number
-// of observations of all the slices, and their total, stay finite.
+// Every term w x is held below 2^TERM_BITS, so that the sums of all the
+// observations of all the slices (fewer than 2^60 terms), and their total,
+// stay finite.
 constexpr int TERM_BITS = 960;
 
 // The slices' weighted sums, each held as sum x 2^-scale with one scale for
@@ -70,7 +71,7 @@ constexpr int TERM_BITS = 960;
 // overflowing; a pie shows only their ratios, which the scale leaves alone.
 // The scale stays 0, and the sums are the plain sums to the last bit, until
 // a term reaches 2^TERM_BITS; then every sum is scaled down by a power of
-// two, which is exact but in the subnormal range.
+// two, which is exact except in the subnormal range.
 struct PieSums {
     double v[MAX_SLICES] = {};
     int scale = 0;
