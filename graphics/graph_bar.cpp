@@ -40,7 +40,6 @@ int read_options(BarSpec* s) {
 // observations that entered. 0 or the Break flag's value. A mean without
 // any valid weight is 0.
 int bar_value(int means, int var, int first, int last, double* out, int* used) {
-    const bool weighted = gph_has_weights();
     double sum = 0, wsum = 0;
     ExpWalk walk(first, last, false);
     for (int i = first; i <= last; ++i) {
@@ -49,10 +48,7 @@ int bar_value(int means, int var, int first, int last, double* out, int* used) {
         const double x = dat_get_num(var, i);
         if (is_missing(x)) continue;
         double w = 1;
-        if (weighted) {
-            w = gph_weight_at(i);
-            if (is_missing(w) || !(w > 0)) continue;
-        }
+        if (!gph_obs_weight(i, &w)) continue;
         sum += w * x;
         wsum += w;
         ++*used;

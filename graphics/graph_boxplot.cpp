@@ -59,7 +59,6 @@ int box_stats(BoxSpec* s) {
     const int nv = c.nvars, ng = c.ngroups;
     c.ymin = MISSING;
     c.ymax = -MISSING;
-    const bool weighted = gph_has_weights();
     const int real = c.totals ? ng - 1 : ng;
     for (int g = 0; g < real; ++g) {
         ExpWalk walk(c.groups.starts[g], c.groups.ends[g], false);
@@ -67,10 +66,7 @@ int box_stats(BoxSpec* s) {
             if (sys_poll_step()) return g_interp.break_flag;
             if (!walk.next(i, nullptr)) continue;
             double w = 1;
-            if (weighted) {
-                w = gph_weight_at(i);
-                if (is_missing(w) || !(w > 0)) continue;
-            }
+            if (!gph_obs_weight(i, &w)) continue;
             for (int k = 0; k < nv; ++k) {
                 const double v = dat_get_num(c.vars[k], i);
                 if (is_missing(v)) continue;
@@ -142,7 +138,6 @@ int box_outside(const BoxSpec* s, const ScatterSpec* sp, const double q[5]) {
     if (!s->symbol.text && s->symbol.code == GPH_SYMBOL_NONE) return 0;
     gph_text_size(sp->plot.char_h, sp->plot.char_w);
     const int col = gph_align_pick(0, sp->plot.left, sp->plot.right);
-    const bool weighted = gph_has_weights();
     ExpWalk walk(sp->first, sp->last, false);
     for (int i = sp->first; i <= sp->last; ++i) {
         win_gph_tick();
@@ -150,10 +145,8 @@ int box_outside(const BoxSpec* s, const ScatterSpec* sp, const double q[5]) {
         const double v = dat_get_num(sp->yvar, i);
         if (is_missing(v) || (v <= q[4] && v >= q[0])) continue;
         if (!walk.next(i, nullptr)) continue;
-        if (weighted) {
-            const double w = gph_weight_at(i);
-            if (is_missing(w) || !(w > 0)) continue;
-        }
+        double w = 1;
+        if (!gph_obs_weight(i, &w)) continue;
         ScatterPoint p;
         p.obs = i;
         p.y = v;

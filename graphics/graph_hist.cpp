@@ -100,18 +100,14 @@ int read_options(HistogramSpec* s) {
 // after its message, or -1 when none qualifies.
 int mark_sample(HistogramSpec* s, int first, int last) {
     const int mark = g_gph_scratch;
-    const bool weighted = gph_has_weights();
     double lo = MISSING, hi = -MISSING;
     ExpWalk walk(first, last, false);
     for (int i = first; i <= last; ++i) {
         if (sys_poll_step()) return g_interp.break_flag;
         bool ok = walk.next(i, nullptr);
         const double v = ok ? dat_get_num(s->var, i) : MISSING;
-        ok = ok && !is_missing(v);
-        if (ok && weighted) {
-            const double w = gph_weight_at(i);
-            ok = !is_missing(w) && w > 0;
-        }
+        double w = 1;
+        ok = ok && !is_missing(v) && gph_obs_weight(i, &w);
         dat_set_long(mark, i, ok ? 1 : 0);
         if (!ok) continue;
         if (s->log && !(v > 0)) return err_report(ERR_NONPOSITIVE);

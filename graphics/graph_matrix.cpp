@@ -93,7 +93,9 @@ int read_options(MatrixState* s) {
 }
 
 // Each variable's range over its own values, widened where it is empty or
-// a point, and its ticks; false when no variable has a value.
+// a point, and its ticks; *any false when no variable has a value at an
+// observation that its weight lets into the graph (the weights do not
+// bound the ranges).
 int matrix_scales(MatrixState* s, bool* any) {
     const int n = g_parsed.nvars;
     s->scales.assign(n, MatrixScale{MISSING, -MISSING});
@@ -102,13 +104,15 @@ int matrix_scales(MatrixState* s, bool* any) {
     for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
         if (sys_poll_step()) return g_interp.break_flag;
         if (!w.next(i, nullptr)) continue;
+        double wt = 1;
+        const bool enters = gph_obs_weight(i, &wt);
         for (int k = 0; k < n; ++k) {
             const double v = dat_get_num(g_parsed.vars[k], i);
             if (is_missing(v)) continue;
             MatrixScale& sc = s->scales[k];
             if (v < sc.min) sc.min = v;
             if (v > sc.max) sc.max = v;
-            *any = true;
+            *any = *any || enters;
         }
     }
     for (MatrixScale& sc : s->scales) {

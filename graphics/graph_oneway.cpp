@@ -84,11 +84,9 @@ int oneway_range(OnewayState* s) {
         if (!w.next(i, nullptr)) continue;
         const double v = dat_get_num(sp.xvar, i);
         if (is_missing(v)) continue;
-        if (weighted) {
-            const double wt = gph_weight_at(i);
-            if (is_missing(wt) || !(wt > 0)) continue;
-            s->wtotal += wt;
-        }
+        double wt = 1;
+        if (!gph_obs_weight(i, &wt)) continue;
+        s->wtotal += wt;
         if (s->rescale) {
             if (v < sp.xmin) sp.xmin = v;
             if (v > sp.xmax) sp.xmax = v;
@@ -189,10 +187,8 @@ int oneway_points(OnewayState* s, int pen) {
             continue;
         }
         int k = s->jitter;
-        if (weighted) {
-            const double wt = gph_weight_at(i);
-            k = is_missing(wt) || !(wt > 0) ? 0 : gph_page_pos(wt / s->wtotal * s->jitter * n);
-        }
+        double wt = 1;
+        if (weighted) k = gph_obs_weight(i, &wt) ? gph_page_pos(wt / s->wtotal * s->jitter * n) : 0;
         for (int j = 0; j < k; ++j) gph_point_sized(gph_jitter(p.top, p.bottom), col, DOT_SIZE, 0);
     }
     return 0;

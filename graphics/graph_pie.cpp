@@ -1,4 +1,5 @@
 // Pie charts: one slice per variable in proportion to its sum, a pie per group.
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -60,28 +61,74 @@ int pie_options(PieSpec* s) {
     return gph_shading_option(2, n, s->shades);
 }
 
+// Every term w x is held below 2^TERM_BITS, so that the sums of all the
+// observations of all the slices (fewer than 2^60 terms), and their total,
+// stay finite.
+constexpr int TERM_BITS = 960;
+
+// The slices' weighted sums, each held as sum x 2^-scale with one scale for
+// all, so that values near the largest a double holds add up without
+// overflowing; a pie shows only their ratios, which the scale leaves alone.
+// The scale stays 0, and the sums are the plain sums to the last bit, until
+// a term reaches 2^TERM_BITS; then every sum is scaled down by a power of
+// two, which is exact except in the subnormal range.
+struct PieSums {
+    double v[MAX_SLICES] = {};
+    int scale = 0;
+
+    void add(int k, double w, double x) {
+        // Such terms need no scaling (and a value read from a file that is
+        // not a number has no exponent to scale by).
+        if (x == 0 || !std::isfinite(x)) {
+            v[k] += w * x;
+            return;
+        }
+        // |w x| < 2^(ew + ex + 2): the significands multiply to less than 4.
+        const int ew = std::ilogb(w), ex = std::ilogb(x);
+        const int need = ew + ex + 2 - TERM_BITS;
+        if (need > scale) {
+            for (double& sum : v) sum = std::ldexp(sum, scale - need);
+            scale = need;
+        }
+        v[k] += scale == 0 ? w * x
+                           : std::ldexp(std::ldexp(w, -ew) * std::ldexp(x, -ex), ew + ex - scale);
+    }
+};
+
 // The weighted sums of observations first..last and, when they total more
 // than 0, each variable's share; the Break flag's value or 0.
 int pie_shares(PieSpec* s, int first, int last) {
     const int n = nslices();
-    double sums[MAX_SLICES] = {};
-    const bool weighted = gph_has_weights();
+    PieSums sums;
     ExpWalk w(first, last, false);
     for (int i = first; i <= last; ++i) {
         if (sys_poll_step()) return g_interp.break_flag;
         if (!w.next(i, nullptr)) continue;
-        const double wt = weighted ? gph_weight_at(i) : 1;
-        if (is_missing(wt) || !(wt > 0)) continue;
+        double wt = 1;
+        if (!gph_obs_weight(i, &wt)) continue;
         for (int k = 0; k < n; ++k) {
             const double x = dat_get_num(g_parsed.vars[k], i);
-            if (!is_missing(x)) sums[k] += wt * x;
+            if (!is_missing(x)) sums.add(k, wt, x);
         }
     }
     double total = 0;
-    for (int k = 0; k < n; ++k) total += sums[k];
+    for (int k = 0; k < n; ++k) total += sums.v[k];
     s->drawable = total > 0;
-    for (int k = 0; k < n; ++k) s->fractions[k] = s->drawable ? sums[k] / total : sums[k];
+    for (int k = 0; k < n; ++k) s->fractions[k] = s->drawable ? sums.v[k] / total : sums.v[k];
     return 0;
+}
+
+// The angle a slice that begins at start ends at: start plus its share of
+// a turn, truncated. Negative values among the slices can give shares far
+// outside 0..1 (the total a small difference of large sums), even infinite
+// ones; the angle then stops at +-2^30, so that it converts to an int and
+// the difference of two angles, which the drawing takes, fits one too.
+int slice_end(int start, double share) {
+    constexpr double LIMIT = 1 << 30;
+    const double end = start + std::trunc(GPH_TURN * share);
+    if (end >= LIMIT) return static_cast<int>(LIMIT);
+    if (end <= -LIMIT) return -static_cast<int>(LIMIT);
+    return static_cast<int>(end);
 }
 
 void pie_legend(PieSpec* s, const GraphMargins& m) {
@@ -112,7 +159,7 @@ int pie_draw(const PieSpec* s, const GraphBox* box) {
     int start = 0;
     for (int k = 0; k < n; ++k) {
         // Negative shares are drawn as they come: the slice runs backwards.
-        const int end = k == n - 1 ? GPH_TURN : start + static_cast<int>(GPH_TURN * s->fractions[k]);
+        const int end = k == n - 1 ? GPH_TURN : slice_end(start, s->fractions[k]);
         win_gph_tick();
         if (g_interp.break_flag) return g_interp.break_flag;
         // A slice of no share has nothing to draw; its record would read as

@@ -40,6 +40,10 @@ struct StarSpec {
     int count = 0;
     double values[MAX_RAYS] = {};
     double scale[MAX_RAYS] = {}, offset[MAX_RAYS] = {};
+    // A variable whose range is so small that 1 / range overflows is put on
+    // 0..1 as (value - low) / span instead, low and span being its minimum
+    // and range; span is 0 for every other variable.
+    double low[MAX_RAYS] = {}, span[MAX_RAYS] = {};
     double sines[MAX_RAYS] = {}, cosines[MAX_RAYS] = {};
     GraphTitles titles;
     GraphBox area, legend;
@@ -113,10 +117,14 @@ int star_scan(StarSpec* s) {
         if (d > 0 && std::isfinite(1 / d)) {
             s->scale[k] = 1 / d;
             s->offset[k] = -s->scale[k] * lo[k];
+        } else if (d > 0) {
+            // (value - minimum) / range stays finite, and keeps the
+            // variable's variation, where 1 / range does not.
+            s->low[k] = lo[k];
+            s->span[k] = d;
         } else {
-            // A constant variable, or a range too small to scale by: its
-            // rays have length 1, or 0 when it is 0. A value too small for
-            // its reciprocal gives 1 all the same.
+            // A constant variable: its rays have length 1, or 0 when it is
+            // 0. A value too small for its reciprocal gives 1 all the same.
             s->offset[k] = 0;
             s->scale[k] = lo[k] == 0 ? 0 : 1 / lo[k];
             if (!std::isfinite(s->scale[k])) {
@@ -126,6 +134,12 @@ int star_scan(StarSpec* s) {
         }
     }
     return 0;
+}
+
+// Variable k's value on its 0..1 scale.
+double star_rescale(const StarSpec* s, int k, double v) {
+    if (s->span[k] > 0) return (v - s->low[k]) / s->span[k];
+    return v * s->scale[k] + s->offset[k];
 }
 
 void star_angles(StarSpec* s) {
@@ -197,7 +211,7 @@ int draw_stars(StarSpec* s) {
             else std::snprintf(caption, sizeof caption, "%d", i);
             gph_chart_cell(++k, s->count, 0, &s->area, s->caption_size, caption, &box);
         }
-        for (int j = 0; j < nrays(); ++j) s->values[j] = s->values[j] * s->scale[j] + s->offset[j];
+        for (int j = 0; j < nrays(); ++j) s->values[j] = star_rescale(s, j, s->values[j]);
         star_draw(s, &box, 0);
         if (g_interp.break_flag) return g_interp.break_flag;
     }

@@ -16,6 +16,17 @@ bool gph_has_weights() { return g_parsed.weight_given != 0; }
 
 double gph_weight_at(int obs) { return exp_eval_num(&g_exp_eq, obs); }
 
+bool gph_weight_usable(double w) { return w > 0 && !is_missing(w); }
+
+bool gph_obs_weight(int obs, double* w) {
+    if (!gph_has_weights()) {
+        *w = 1;
+        return true;
+    }
+    *w = gph_weight_at(obs);
+    return gph_weight_usable(*w);
+}
+
 int gph_weight_range(ScatterSpec* spec, int first, int last) {
     if (!gph_has_weights()) return 0;
     spec->wmin = MISSING;
@@ -23,8 +34,8 @@ int gph_weight_range(ScatterSpec* spec, int first, int last) {
     for (int obs = first; obs <= last; ++obs) {
         if (sys_poll_step()) return g_interp.break_flag;
         if (!exp_eval_if(obs)) continue;
-        const double w = gph_weight_at(obs);
-        if (!(w > 0) || is_missing(w)) continue;
+        double w = 0;
+        if (!gph_obs_weight(obs, &w)) continue;
         if (w < spec->wmin) spec->wmin = w;
         if (w > spec->wmax) spec->wmax = w;
     }
@@ -61,10 +72,7 @@ bool gph_scatter_fetch(const ScatterSpec* spec, int obs, ScatterPoint* p) {
     const double y = gph_log_value(spec->ylog, dat_get_num(spec->yvar, obs));
     if (is_missing(x) || is_missing(y)) return false;
     double w = 1;
-    if (gph_has_weights()) {
-        w = gph_weight_at(obs);
-        if (!(w > 0) || is_missing(w)) return false;
-    }
+    if (!gph_obs_weight(obs, &w)) return false;
     p->obs = obs;
     p->x = x;
     p->y = y;

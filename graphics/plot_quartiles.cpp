@@ -18,8 +18,6 @@ double value_at(int var, int index, int row) {
     return obs ? dat_get_num(var, obs) : MISSING;
 }
 
-bool weight_usable(double w) { return w > 0 && !is_missing(w); }
-
 double weight_of(int index, int row) {
     const int obs = index_obs(index, row);
     return obs ? gph_weight_at(obs) : 0;
@@ -32,7 +30,7 @@ int weighted_quartiles(int var, int index, int first, int end, double out[3]) {
     for (int row = first; row <= end; ++row) {
         if (sys_poll_step()) return 0;
         const double w = weight_of(index, row);
-        if (weight_usable(w)) total += w;
+        if (gph_weight_usable(w)) total += w;
     }
     if (!(total > 0)) return 1;
     double cum = 0, before = 0;     // the cumulative weight after and before the last row added
@@ -44,7 +42,7 @@ int weighted_quartiles(int var, int index, int first, int end, double out[3]) {
         while (!(cum > target) && row <= end) {
             if (sys_poll_step()) return 0;
             const double wr = weight_of(index, row);
-            if (!weight_usable(wr)) {
+            if (!gph_weight_usable(wr)) {
                 ++row;
                 continue;
             }
@@ -63,7 +61,7 @@ int weighted_quartiles(int var, int index, int first, int end, double out[3]) {
 }  // namespace
 
 bool gph_beyond_limit(double a, double b, int row, int index) {
-    if (gph_has_weights() && !weight_usable(weight_of(index, row))) return true;
+    if (gph_has_weights() && !gph_weight_usable(weight_of(index, row))) return true;
     return a > b;
 }
 

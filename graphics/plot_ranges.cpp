@@ -5,6 +5,7 @@
 #include "data/expr.h"
 #include "engine/interp_state.h"
 #include "engine/parser.h"
+#include "graphics/plot_scatter.h"
 
 int gph_textplot_ranges(int first, int last, double* ymin, double* ymax, double* xmin, double* xmax,
                         int* used) {
@@ -33,7 +34,10 @@ int gph_textplot_ranges(int first, int last, double* ymin, double* ymax, double*
             if (y > ymax[k]) ymax[k] = y;
         }
         if (!any) continue;
-        ++n;
+        // The weights do not bound the ranges; they only tell which
+        // observations a twoway graph can plot.
+        double w = 1;
+        if (used && gph_obs_weight(obs, &w)) ++n;
         if (x < *xmin) *xmin = x;
         if (x > *xmax) *xmax = x;
     }

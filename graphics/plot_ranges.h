@@ -7,8 +7,8 @@
 // own non-missing values. The variables are the parsed varlist's, x the
 // last and the y variables the ones before it (ymin and ymax hold one
 // entry each). x's range is then fixed with gph_range_fix. The number of
-// those observations goes to *used when it is given. 0, or the Break
-// flag's value.
+// those observations that their weight lets into a graph (gph_obs_weight)
+// goes to *used when it is given. 0, or the Break flag's value.
 int gph_textplot_ranges(int first, int last, double* ymin, double* ymax, double* xmin, double* xmax,
                         int* used = nullptr);
 // A range of one value becomes value - 1 to value + 1; a range that found

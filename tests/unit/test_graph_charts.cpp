@@ -75,6 +75,34 @@ TEST_F(ChartTest, PieLegendGivesTheWholeSampleAndGroupsTheirOwnShares) {
     EXPECT_EQ(slices, (std::vector<std::vector<int>>{{0, 8191, 0}, {8191, 32767, 3}, {0, 16383, 0}, {16383, 32767, 3}}));
 }
 
+TEST_F(ChartTest, PieSharesOfSumsBeyondTheLargestDouble) {
+    // Every sum, or every weighted term, overflows a double; the shares, the
+    // slices and the percentages do not.
+    data({"set obs 3", "gen double big = 8e307", "gen double half = 4e307", "gen one = 1",
+          "gen three = 3", "gen minus = -0.99999"});
+    const std::string head = "pie 11188 10080 7560 ";
+    const struct {
+        const char* args;
+        Ops slices, legend;
+    } cases[] = {
+        {"big one, pie", {head + "0 32767 s2"}, {" 100% big", "   0% one"}},
+        {"big half, pie", {head + "0 21844 s2", head + "21844 32767 s0"}, {"  67% big", "  33% half"}},
+        {"one three [aw=big], pie", {head + "0 8191 s2", head + "8191 32767 s0"}, {"  25% one", "  75% three"}},
+    };
+    for (const auto& c : cases) {
+        int rc = -1;
+        const Ops ops = graph(c.args, &rc);
+        EXPECT_EQ(rc, 0) << c.args;
+        EXPECT_EQ(only(ops, "pie"), c.slices) << c.args;
+        EXPECT_EQ(texts(ops), c.legend) << c.args;
+    }
+    // A total that is a small difference gives shares of about 1e5: the
+    // first slice's end goes far round, and still makes an angle.
+    int rc = -1;
+    EXPECT_EQ(only(graph("one minus, pie", &rc), "pie").size(), 2u);
+    EXPECT_EQ(rc, 0);
+}
+
 TEST_F(ChartTest, PieTotalsAndLimits) {
     data({"set obs 65", "gen g = _n", "gen a = 1", "gen b = 2"});
     expect_refusals({
@@ -155,10 +183,11 @@ TEST_F(ChartTest, RaysRunClockwiseFromTheTopInCaptionedCells) {
     EXPECT_LT(last[6][3], ccol);                            // ray 3 left
 }
 
-TEST_F(ChartTest, ARangeTooSmallToScaleByIsARangeOfZero) {
-    // a spans 2e-310, whose reciprocal overflows; b is a constant of
-    // 1e-310, whose own reciprocal does too. Both get rays of length 1, as
-    // a constant does; c scales as usual, to 0.5 at the middle observation.
+TEST_F(ChartTest, ARangeTooSmallToScaleByKeepsItsVariation) {
+    // a spans 2e-310, whose reciprocal overflows: it still scales, to 0.5
+    // at the middle observation. b is a constant of 1e-310, whose own
+    // reciprocal overflows too: rays of length 1, as any constant not 0.
+    // c scales as usual, to 0.5.
     data({"set obs 3", "gen double a = _n * 1e-310", "gen double b = 1e-310", "gen c = _n"});
     const Ops ops = graph("a b c, star select(2,2)");
     const auto lines = lines_of(ops);
@@ -171,8 +200,10 @@ TEST_F(ChartTest, ARangeTooSmallToScaleByIsARangeOfZero) {
         EXPECT_GE(std::min(l[1], l[3]), 0);
         EXPECT_LE(std::max(l[1], l[3]), AREA_RIGHT);
     }
+    // Rows map -1..1 onto the inner box: a ray of length 1 straight up
+    // reaches its top, one of length 0.5 half as far from the centre.
     const int top = AREA_TOP + 403, crow = star[0][0], ccol = star[0][1];
-    EXPECT_EQ(star[0][2], top);   // a: up to the inner box's top
+    EXPECT_NEAR(crow - star[0][2], (crow - top) / 2, 1);   // a: up, length 0.5
     EXPECT_EQ(star[0][3], ccol);
     EXPECT_NEAR(star[2][2] - crow, (crow - top) / 2, 1);   // b: 120 degrees round, length 1
     EXPECT_NEAR(star[4][2] - crow, (crow - top) / 4, 1);   // c: 240 degrees round, length 0.5

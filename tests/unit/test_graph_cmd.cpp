@@ -110,9 +110,11 @@ TEST_F(GraphHelperTest, ByCaptions) {
 using GraphSavingTest = GraphFamilyTest;
 
 TEST_F(GraphSavingTest, AGraphOfNoObservationsEndsWithZeroAndLeavesNoFile) {
-    data({"set obs 10", "gen x = _n", "gen y = _n", "gen z = _n - 1", "gen m = ."});
+    data({"set obs 10", "gen x = _n", "gen y = _n", "gen z = _n - 1", "gen m = .", "gen w0 = 0",
+          "gen g = 1 + (_n > 5)"});
     // The histogram says nothing; the families that draw nothing without
-    // observations say "no observations".
+    // observations say "no observations", also when weights of 0 or missing
+    // weights leave none.
     const struct {
         const char* args;
         const char* message;
@@ -133,6 +135,17 @@ TEST_F(GraphSavingTest, AGraphOfNoObservationsEndsWithZeroAndLeavesNoFile) {
         {"x if x > 20, oneway", "no observations"},
         {"m, oneway", "no observations"},
         {"m m, oneway rescale", "no observations"},
+        {"y x [aw=w0],", "no observations"},
+        {"y x [aw=m],", "no observations"},
+        {"y x [aw=w0], by(g) connect(l)", "no observations"},
+        {"y x [aw=m], by(g) Rescale", "no observations"},
+        {"y x [fw=w0], connect(l) ylog", "no observations"},
+        {"y x [aw=w0], matrix", "no observations"},
+        {"y x [aw=m], matrix half", "no observations"},
+        {"x y [aw=w0], pie", "no observations"},
+        {"x y [aw=w0], box", "no observations"},
+        {"x y [aw=w0], bar", "no observations"},
+        {"x [aw=m], oneway", "no observations"},
     };
     for (const auto& c : cases) {
         int rc = -1;
@@ -152,6 +165,22 @@ TEST_F(GraphSavingTest, AGraphOfNoObservationsEndsWithZeroAndLeavesNoFile) {
     for (const char* family : {"pie", "", "oneway"}) {
         EXPECT_EQ(run(std::string("graph y x if x > 20, ") + family + " saving(\"" + file + "\", replace)"), 0);
         EXPECT_EQ(read_file(file), before) << family;
+    }
+}
+
+TEST_F(GraphSavingTest, AByGroupItsWeightsLeaveEmptyKeepsItsCell) {
+    data({"set obs 6", "gen y = _n", "gen x = _n", "gen g = 1 + (_n > 3)", "gen w = g == 2"});
+    // Only the graph as a whole needs an observation: group 1 gets its
+    // caption and axes but no points, group 2 its three.
+    for (const char* args : {"y x [aw=w], by(g) connect(l)", "y x [aw=w], by(g) Rescale"}) {
+        int rc = -1;
+        const Ops ops = graph(args, &rc);
+        EXPECT_EQ(rc, 0) << args;
+        int captions = 0;
+        for (const auto& t : gph_ops_only(ops, "text"))
+            captions += t.rfind("text 'g==1'", 0) == 0 || t.rfind("text 'g==2'", 0) == 0;
+        EXPECT_EQ(captions, 2) << args;
+        EXPECT_EQ(gph_ops_only(ops, "psize").size(), 3u) << args;
     }
 }
 
