@@ -23,6 +23,11 @@ const char* net_other_dir();
 // preference Network\diskette; unset, a drive this system does not have,
 // so that the location is not found.
 void net_diskette_alias(char* location);
+// True when a location word (after an optional double quote) is one that
+// net cd, net from and the places read as a keyword for a local folder:
+// DISKETTE or a system-directory keyword (ORVEX, UPDATES, BASE, SITE,
+// KJRPLUS, PERSONAL, OLDPLACE), exactly.
+bool net_is_location_keyword(const char* word);
 // A preference of the Network section into the buffer (PATH_BUF bytes).
 void net_pref(const char* key, char* buffer);
 
@@ -68,6 +73,14 @@ int net_join_below_top(char* out, const char* site, const char* path);
 // 0 when the ".." parts of a location stay below its top, else 198 after
 // the message.
 int net_check_location(const char* location);
+
+// Copies a file of a site (its location joined inside the site) into the
+// target, as file_copy_checked does with the flags. A file of a folder
+// site is read only when its location, its links resolved, lies below the
+// site's folder, its links resolved: otherwise nothing is read and the
+// code is 603, after the file error and a line that says why (unless
+// FOPEN_QUIET). A missing file is reported by the copy.
+int net_copy_from_site(const char* site, const char* location, const char* target, int flags);
 
 // 0 when the folder is no symbolic link (or is missing); 603 after a
 // message naming it when it is one, so nothing is installed through it.

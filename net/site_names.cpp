@@ -92,6 +92,20 @@ int net_check_location(const char* location) {
     return 0;
 }
 
+int net_copy_from_site(const char* site, const char* location, const char* target, int flags) {
+    // A missing file is left to the copy, which reports it as not found; a
+    // link to nowhere cannot be resolved and is refused with the rest.
+    if (file_is_web_name(location) || file_kind(location) == 0) return file_copy_checked(location, target, flags);
+    char resolved[PATH_BUF];
+    if (!file_is_url(site) && file_resolves_below(location, site, resolved))
+        return file_copy_checked(resolved, target, flags);
+    if (flags & FOPEN_QUIET) return 603;
+    const std::string name = out_inert(location);
+    file_error(603, name.c_str());
+    refuse(name + " leads outside the folder of " + site);
+    return 603;
+}
+
 int net_refuse_link(const char* dir) {
     std::string name(dir);
     while (name.size() > 1 && (name.back() == '/' || name.back() == '\\')) name.pop_back();
