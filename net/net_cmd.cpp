@@ -85,6 +85,17 @@ void prepare_location(char* loc) {
     file_sysdir_path(loc);
 }
 
+// A folder a relative path names inside the current site is moved to only
+// when it lies inside the site with its links resolved too, so that no
+// link of a folder site carries its listing elsewhere; 0, or 603 after the
+// message. A path that climbs out of the site by name is not the site's.
+int stays_in_site(const char* target) {
+    const size_t n = std::strlen(g_net_site);
+    if (!n || std::strncmp(target, g_net_site, n) != 0 || !target[n]) return 0;
+    char resolved[PATH_BUF];
+    return net_site_resolve(g_net_site, target, resolved, false);
+}
+
 int net_cd() {
     char path[PATH_BUF];
     if (int rc = net_check_file_arg(path, sizeof path, true)) return rc;
@@ -112,6 +123,8 @@ int net_cd() {
                 return err_report(ERR_SYNTAX);
             }
         } else if (int rc = net_join_below_top(target, g_net_site, path)) {
+            return rc;
+        } else if ((rc = stays_in_site(target)) != 0) {
             return rc;
         }
     }
@@ -143,6 +156,7 @@ int net_link() {
             if (web && rooted)
                 for (int up = net_location_depth(g_net_site); up > 0; --up) path = "../" + path;
             if (int rc = net_join_below_top(target, g_net_site, path.c_str())) return rc;
+            if (int rc = stays_in_site(target)) return rc;
         }
         return net_set_site(target, true);
     }

@@ -74,12 +74,16 @@ int net_join_below_top(char* out, const char* site, const char* path);
 // the message.
 int net_check_location(const char* location);
 
-// Copies a file of a site (its location joined inside the site) into the
-// target, as file_copy_checked does with the flags. A file of a folder
-// site is read only when its location, its links resolved, lies below the
-// site's folder, its links resolved: otherwise nothing is read and the
-// code is 603, after the file error and a line that says why (unless
-// FOPEN_QUIET). A missing file is reported by the copy.
+// A folder site is read only inside itself: a location named inside a
+// folder site, its links resolved, must lie below the site's folder, its
+// links resolved. 0 with the location to read into resolved (PATH_BUF
+// bytes): the resolved one, or the location itself for an address or a
+// missing name (its reader reports it). Otherwise 603, after the file
+// error and a line that says why unless quiet.
+int net_site_resolve(const char* site, const char* location, char* resolved, bool quiet);
+// Copies a file of a site into the target, as file_copy_checked does with
+// the flags, after net_site_resolve (quiet with FOPEN_QUIET): nothing is
+// read from outside a folder site.
 int net_copy_from_site(const char* site, const char* location, const char* target, int flags);
 
 // 0 when the folder is no symbolic link (or is missing); 603 after a

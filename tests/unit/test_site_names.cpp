@@ -409,6 +409,7 @@ protected:
 // redirect, and update contents. The whole test folder, modes included,
 // stays as it was.
 TEST_F(FolderSiteLinksTest, NoLinkOutOfAFolderSiteIsRead) {
+    write_file(site_ + "orvex.toc", "d Site\nt far Far\nl far far Far\n");
     ASSERT_EQ(run("net from " + site_), 0);
     struct Row {
         const char* pkg;       // the description written as evil.pkg, or null
@@ -430,6 +431,9 @@ TEST_F(FolderSiteLinksTest, NoLinkOutOfAFolderSiteIsRead) {
         {nullptr, "net get far/x"},
         {nullptr, "net describe up/secret"},
         {nullptr, "net from TOC"},   // the site whose orvex.toc leads out
+        {nullptr, "net cd far"},
+        {nullptr, "net cd up"},
+        {nullptr, "net link far"},
     };
     const auto before = tree_and_modes(dir());
     for (const Row& row : rows) {
@@ -486,6 +490,10 @@ TEST_F(FolderSiteLinksTest, LinksInsideAFolderSiteWork) {
     EXPECT_EQ(read_file(other + "abs.txt"), "private\r\n");
     for (const std::string& copy : {ado_ + "a/alias.ado", ado_ + "i/inside.hlp", other + "abs.txt", other + "run.txt"})
         EXPECT_EQ(mode_of(copy), public_mode()) << copy;
+    write_file(site_ + "sub/orvex.toc", "d Sub\n");
+    ASSERT_EQ(run("net cd inner"), 0) << take();
+    EXPECT_EQ(std::string(g_net_site), path("linked/inner/"));
+    ASSERT_EQ(run("net from " + path("linked")), 0);
     std::string text;
     EXPECT_EQ(remote_help(path("linked/inner/inside.hlp"), &text), 0) << text;
     EXPECT_NE(text.find("inside help"), std::string::npos) << text;
