@@ -122,10 +122,9 @@ int net_cd() {
             } else {
                 return err_report(ERR_SYNTAX);
             }
-        } else if (int rc = net_join_below_top(target, g_net_site, path)) {
-            return rc;
-        } else if ((rc = stays_in_site(target)) != 0) {
-            return rc;
+        } else {
+            if (int rc = net_join_below_top(target, g_net_site, path)) return rc;
+            if (int rc = stays_in_site(target)) return rc;
         }
     }
     return net_set_site(target, true);
