@@ -375,7 +375,7 @@ protected:
         mkdir(away_.c_str(), 0755);
         write_file(away_ + "id_test", "PRIVATE KEY\n");
         chmod((away_ + "id_test").c_str(), 0600);
-        for (const char* name : {"secret.ado", "secret.hlp", "secret.txt", "contents"}) write_file(away_ + name, "away\n");
+        for (const char* name : {"secret.ado", "secret.hlp", "secret.txt"}) write_file(away_ + name, "away\n");
         write_file(away_ + "contents", "21sep2000 secret.ado\n");
         write_file(away_ + "x.pkg", "d away\nf secret.ado\n");
         write_file(away_ + "orvex.toc", "d Away\np x Away\n");
@@ -413,7 +413,7 @@ TEST_F(FolderSiteLinksTest, NoLinkOutOfAFolderSiteIsRead) {
     ASSERT_EQ(run("net from " + site_), 0);
     struct Row {
         const char* pkg;       // the description written as evil.pkg, or null
-        const char* command;   // run after it
+        std::string command;   // run after it
     };
     const Row rows[] = {
         {"f id_test", "net get evil"},
@@ -430,15 +430,14 @@ TEST_F(FolderSiteLinksTest, NoLinkOutOfAFolderSiteIsRead) {
         {nullptr, "net describe far/x"},
         {nullptr, "net get far/x"},
         {nullptr, "net describe up/secret"},
-        {nullptr, "net from TOC"},   // the site whose orvex.toc leads out
+        {nullptr, "net from " + site_ + "toc/"},   // a site whose orvex.toc leads out
         {nullptr, "net cd far"},
         {nullptr, "net cd up"},
         {nullptr, "net link far"},
     };
     const auto before = tree_and_modes(dir());
     for (const Row& row : rows) {
-        std::string command = row.command;
-        if (command == "net from TOC") command = "net from " + site_ + "toc/";
+        const std::string& command = row.command;
         if (row.pkg) write_file(site_ + "evil.pkg", std::string("d evil\n") + row.pkg + "\n");
         const int rc = run(command);
         expect_outside(rc, command + (row.pkg ? std::string(" of ") + row.pkg : ""), take());
