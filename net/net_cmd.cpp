@@ -85,13 +85,18 @@ void prepare_location(char* loc) {
     file_sysdir_path(loc);
 }
 
+// True when a location lies below the current site by its name.
+bool in_current_site(const char* location) {
+    const size_t n = std::strlen(g_net_site);
+    return n && std::strncmp(location, g_net_site, n) == 0 && location[n];
+}
+
 // A folder a relative path names inside the current site is moved to only
 // when it lies inside the site with its links resolved too, so that no
 // link of a folder site carries its listing elsewhere; 0, or 603 after the
 // message. A path that climbs out of the site by name is not the site's.
 int stays_in_site(const char* target) {
-    const size_t n = std::strlen(g_net_site);
-    if (!n || std::strncmp(target, g_net_site, n) != 0 || !target[n]) return 0;
+    if (!in_current_site(target)) return 0;
     char resolved[PATH_BUF];
     return net_site_resolve(g_net_site, target, resolved, false);
 }
@@ -335,8 +340,7 @@ int net_dispatch(bool may_act, bool* news) {
 // file lies in it by name (its package pages make the links), else the
 // file's own folder.
 std::string help_site(const char* where) {
-    const size_t n = std::strlen(g_net_site);
-    if (n && std::strncmp(where, g_net_site, n) == 0) return g_net_site;
+    if (in_current_site(where)) return g_net_site;
     char folder[PATH_BUF];
     file_split_path(where, folder, nullptr);
     return folder;
