@@ -451,7 +451,8 @@ TEST_F(FolderSiteLinksTest, NoLinkOutOfAFolderSiteIsRead) {
         const int rc = remote_help(where, &text);
         take();
         expect_outside(rc, "help " + where, text);
-        EXPECT_EQ(text.find("away"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\naway"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\nsecret"), std::string::npos) << text;
     }
     std::remove((site_ + "redir.hlp").c_str());
     // update contents of a folder source: entries through links out, and
