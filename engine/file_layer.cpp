@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -468,6 +469,33 @@ bool file_same(const char* a, const char* b) {
 bool file_is_open_on(const char* name, int fd) {
     struct stat sn, sf;
     return fd >= 0 && stat_name(name, &sn) && fstat(fd, &sf) == 0 && same_inode(sn, sf);
+}
+
+namespace {
+
+// The name with every link resolved; empty when it cannot be resolved.
+std::string resolved_name(const char* name) {
+    char path[PATH_BUF];
+    file_native_path(name, path);
+    if (!*path) return "";
+    char* real = realpath(path, nullptr);
+    if (!real) return "";
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+}  // namespace
+
+bool file_resolves_below(const char* name, const char* folder, char* resolved) {
+    const std::string file = resolved_name(name), top = resolved_name(folder);
+    if (file.empty() || top.empty() || file.size() >= PATH_BUF) return false;
+    // Below the root "/" is any other path; below any other folder, a path
+    // that continues it after a separator.
+    const size_t n = top == "/" ? 0 : top.size();
+    if (file.size() <= n + 1 || file.compare(0, n, top, 0, n) != 0 || file[n] != '/') return false;
+    std::snprintf(resolved, PATH_BUF, "%s", file.c_str());
+    return true;
 }
 
 int file_truncate(int fd, long long size) { return ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : -1; }

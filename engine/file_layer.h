@@ -65,6 +65,11 @@ FileKind file_kind(const char* name);
 // the file open on a descriptor (links followed; by device and inode).
 bool file_same(const char* a, const char* b);
 bool file_is_open_on(const char* name, int fd);
+// Whether a local name, every link of it resolved, lies below a folder,
+// every link of that resolved too: true with the resolved location of the
+// name in resolved (PATH_BUF bytes); false when either cannot be resolved
+// (missing) or the name leads anywhere else, the folder itself included.
+bool file_resolves_below(const char* name, const char* folder, char* resolved);
 long long file_size(int fd);
 // Reads up to n bytes at offset without moving the descriptor's position
 // (a writer on the same descriptor is not disturbed); fewer at the end,

@@ -124,6 +124,8 @@ bool file_restore_cwd(int slot) {
     return chdir(g_saved_cwd[slot]) == 0;
 }
 
+bool file_is_sysdir_keyword(const char* word) { return sysdir_find(word) >= 0; }
+
 char* file_sysdir_path(char* buffer) {
     int k = sysdir_find(buffer);
     if (k >= 0) {

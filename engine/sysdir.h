@@ -12,3 +12,5 @@ bool file_restore_cwd(int slot);
 // PERSONAL, OLDPLACE) in the buffer (PATH_BUF bytes) by its directory, and
 // gives any other non-empty directory a trailing "/". Returns the buffer.
 char* file_sysdir_path(char* buffer);
+// True when the word is one of those keywords, exactly.
+bool file_is_sysdir_keyword(const char* word);

@@ -85,19 +85,32 @@ void prepare_location(char* loc) {
     file_sysdir_path(loc);
 }
 
+// True when a location lies below the current site by its name.
+bool in_current_site(const char* location) {
+    const size_t n = std::strlen(g_net_site);
+    return n && std::strncmp(location, g_net_site, n) == 0 && location[n];
+}
+
+// A folder a relative path names inside the current site is moved to only
+// when it lies inside the site with its links resolved too, so that no
+// link of a folder site carries its listing elsewhere; 0, or 603 after the
+// message. A path that climbs out of the site by name is not the site's.
+int stays_in_site(const char* target) {
+    if (!in_current_site(target)) return 0;
+    char resolved[PATH_BUF];
+    return net_site_resolve(g_net_site, target, resolved, false);
+}
+
 int net_cd() {
     char path[PATH_BUF];
     if (int rc = net_check_file_arg(path, sizeof path, true)) return rc;
     if (int rc = net_expect_end()) return rc;
-    net_diskette_alias(path);
+    const bool keyword = net_is_location_keyword(path);
+    if (keyword) prepare_location(path);
     if (!path[0]) return err_report(ERR_SYNTAX);
-    char keyword[PATH_BUF];
-    std::snprintf(keyword, sizeof keyword, "%s", path);
-    file_sysdir_path(keyword);
-    const bool was_keyword = std::strcmp(keyword, path) != 0 && std::strlen(keyword) != std::strlen(path) + 1;
     char target[PATH_BUF];
-    if (was_keyword || is_location_url(path) || path[0] == '/' || path[0] == ':' || path[0] == '\\') {
-        std::snprintf(target, sizeof target, "%s", was_keyword ? keyword : path);
+    if (keyword || is_location_url(path) || path[0] == '/' || path[0] == ':' || path[0] == '\\') {
+        std::snprintf(target, sizeof target, "%s", path);
     } else {
         if (!g_net_site[0]) {
             say("from not yet set\n");
@@ -114,8 +127,9 @@ int net_cd() {
             } else {
                 return err_report(ERR_SYNTAX);
             }
-        } else if (int rc = net_join_below_top(target, g_net_site, path)) {
-            return rc;
+        } else {
+            if (int rc = net_join_below_top(target, g_net_site, path)) return rc;
+            if (int rc = stays_in_site(target)) return rc;
         }
     }
     return net_set_site(target, true);
@@ -146,6 +160,7 @@ int net_link() {
             if (web && rooted)
                 for (int up = net_location_depth(g_net_site); up > 0; --up) path = "../" + path;
             if (int rc = net_join_below_top(target, g_net_site, path.c_str())) return rc;
+            if (int rc = stays_in_site(target)) return rc;
         }
         return net_set_site(target, true);
     }
@@ -321,11 +336,21 @@ int net_dispatch(bool may_act, bool* news) {
     return out_hyper_to_page() ? 198 : err_report(ERR_SYNTAX);
 }
 
-// Copies a remote help file into a new temporary file and opens it; 0 or
-// the code after its message.
-int open_remote_help(const char* where, char* temp, TextFile* file) {
+// The site a remote help file is read from: the current site when the
+// file lies in it by name (its package pages make the links), else the
+// file's own folder.
+std::string help_site(const char* where) {
+    if (in_current_site(where)) return g_net_site;
+    char folder[PATH_BUF];
+    file_split_path(where, folder, nullptr);
+    return folder;
+}
+
+// Copies a remote help file of the site into a new temporary file and
+// opens it; 0 or the code after its message.
+int open_remote_help(const std::string& site, const char* where, char* temp, TextFile* file) {
     file_next_temp_name(temp);
-    if (int rc = file_copy_checked(where, temp, 0)) return rc;
+    if (int rc = net_copy_from_site(site.c_str(), where, temp, 0)) return rc;
     if (file_text_open(file, temp, TEXT_READ, false)) return file_error(601, where);
     return 0;
 }
@@ -351,8 +376,9 @@ int remote_help(const char* text) {
     tok_set_input(text);
     char where[PATH_BUF], temp[PATH_BUF];
     if (int rc = net_check_file_arg(where, sizeof where, true)) return rc;
+    const std::string site = help_site(where);
     TextFile file;
-    if (int rc = open_remote_help(where, temp, &file)) return rc;
+    if (int rc = open_remote_help(site, where, temp, &file)) return rc;
     constexpr int HELP_LINE = 1024;
     char line[HELP_LINE];
     int got = file_text_getline(&file, line, sizeof line);
@@ -365,7 +391,7 @@ int remote_help(const char* text) {
         if (int rc = net_join_inside(next, folder, (topic + ".hlp").c_str(), "help file")) return rc;
         say(net_site_markup(where) + " redirects to " + net_site_markup(next) + "\n\n");
         std::snprintf(where, sizeof where, "%s", next);
-        if (int rc = open_remote_help(where, temp, &file)) return rc;
+        if (int rc = open_remote_help(site, where, temp, &file)) return rc;
         got = file_text_getline(&file, line, sizeof line);
         skip_first = got > 0 && std::strncmp(line, ".h ", 3) == 0;
     }
@@ -449,6 +475,11 @@ void net_pref(const char* key, char* buffer) {
     win_pref_read("Network", key, def.c_str(), buffer, PATH_BUF);
 }
 
+bool net_is_location_keyword(const char* word) {
+    const char* p = *word == '"' ? word + 1 : word;
+    return std::strcmp(p, "DISKETTE") == 0 || file_is_sysdir_keyword(p);
+}
+
 void net_diskette_alias(char* location) {
     const char* p = *location == '"' ? location + 1 : location;
     if (std::strcmp(p, "DISKETTE") != 0) return;
@@ -513,7 +544,7 @@ int net_set_site(const char* location, bool show) {
         char toc_name[PATH_BUF], temp[PATH_BUF];
         file_path_join(toc_name, loc, "orvex.toc");
         file_next_temp_name(temp);
-        if (int rc = file_copy_checked(toc_name, temp, 0)) {
+        if (int rc = net_copy_from_site(loc, toc_name, temp, 0)) {
             file_erase(temp);
             site_failed(loc);
             return rc;
@@ -546,7 +577,7 @@ int net_load_pkg(const char* site, const char* name, PackageDesc* pkg) {
     net_today(pkg->date);
     char temp[PATH_BUF];
     file_next_temp_name(temp);
-    int rc = file_copy_checked(where, temp, 0);
+    int rc = net_copy_from_site(site, where, temp, 0);
     if (!rc) {
         TextFile text;
         if (file_text_open(&text, temp, TEXT_READ, false)) {

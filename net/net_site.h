@@ -23,6 +23,11 @@ const char* net_other_dir();
 // preference Network\diskette; unset, a drive this system does not have,
 // so that the location is not found.
 void net_diskette_alias(char* location);
+// True when a location word (after an optional double quote) is one that
+// net cd, net from and the places read as a keyword for a local folder:
+// DISKETTE or a system-directory keyword (ORVEX, UPDATES, BASE, SITE,
+// KJRPLUS, PERSONAL, OLDPLACE), exactly.
+bool net_is_location_keyword(const char* word);
 // A preference of the Network section into the buffer (PATH_BUF bytes).
 void net_pref(const char* key, char* buffer);
 
@@ -68,6 +73,18 @@ int net_join_below_top(char* out, const char* site, const char* path);
 // 0 when the ".." parts of a location stay below its top, else 198 after
 // the message.
 int net_check_location(const char* location);
+
+// A folder site is read only inside itself: a location named inside a
+// folder site, its links resolved, must lie below the site's folder, its
+// links resolved. 0 with the location to read into resolved (PATH_BUF
+// bytes): the resolved one, or the location itself for an address or a
+// missing name (its reader reports it). Otherwise 603, after the file
+// error and a line that says why unless quiet.
+int net_site_resolve(const char* site, const char* location, char* resolved, bool quiet);
+// Copies a file of a site into the target, as file_copy_checked does with
+// the flags, after net_site_resolve (quiet with FOPEN_QUIET): nothing is
+// read from outside a folder site.
+int net_copy_from_site(const char* site, const char* location, const char* target, int flags);
 
 // 0 when the folder is no symbolic link (or is missing); 603 after a
 // message naming it when it is one, so nothing is installed through it.

@@ -72,13 +72,15 @@ int compare_files(const char* a, const char* b) {
     return result;
 }
 
-int download(std::vector<Incoming>& files) {
+// Downloads every file of the package from the site into temporary
+// copies; 0 or the code of the first that could not be copied.
+int download(const char* site, std::vector<Incoming>& files) {
     for (Incoming& f : files) {
         win_poll();
         if (g_interp.break_flag) return 1;
         char temp[PATH_BUF];
         file_next_temp_name(temp);
-        if (int rc = file_copy_checked(f.source.c_str(), temp, 0)) {
+        if (int rc = net_copy_from_site(site, f.source.c_str(), temp, 0)) {
             say("could not copy ");
             out_hyper_emph(out_inert(f.source).c_str());
             say("\n");
@@ -156,10 +158,11 @@ int ensure_dir(const char* dir) {
     return 0;
 }
 
-// The letter folder of an installation file.
+// The folder an installation file goes into: its letter folder of the ado
+// folder, or the ado folder itself for a name that has none.
 std::string letter_dir(const char* ado_dir, const std::string& name) {
     char letter[PATH_BUF];
-    file_path_join(letter, ado_dir, name.substr(0, 1).c_str());
+    file_path_join(letter, ado_dir, net_letter_folder(name).c_str());
     return letter;
 }
 
@@ -368,7 +371,7 @@ int net_install(bool install) {
     out_hyper_emph(net_pkg_shown_name(pkg.name_text()).c_str());
     say(" consistency and verifying not already installed...\n");
     out_flush();
-    int rc = download(files);
+    int rc = download(g_net_site, files);
     bool installs = false;
     for (const Incoming& f : files) installs = installs || f.install;
     // The ado folder stays locked from the comparison with what is there to

@@ -36,9 +36,12 @@ bool link_is_safe(const std::string& target) {
 bool linkable(const char* name) { return !std::strpbrk(name, "@!^"); }
 
 // A directory of the listing is a folder below the site: a name that is an
-// address or starts at a root would move to another host or a local folder,
-// so it is shown without its link.
-bool below_site(const char* name) { return !file_is_url(name) && !file_is_sep(name[0]); }
+// address, starts at a root or is a keyword net cd reads as a local folder
+// would move to another host or a local folder, so it is shown without its
+// link.
+bool below_site(const char* name) {
+    return !file_is_url(name) && !file_is_sep(name[0]) && !net_is_location_keyword(name);
+}
 
 void entry_line(const char* scheme, const char* name, const char* desc, bool linked) {
     out_hyper_blanks(4);

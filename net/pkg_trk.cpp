@@ -125,28 +125,38 @@ int header_number(const std::string& content) {
     return digits && v < 99999999 ? static_cast<int>(v) : -1;
 }
 
-bool same_path(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char x = *a == '\\' ? '/' : *a, y = *b == '\\' ? '/' : *b;
-        if (std::tolower(static_cast<unsigned char>(x)) != std::tolower(static_cast<unsigned char>(y))) return false;
-    }
-    return *a == *b;
+// A recorded path read by the file layer's one rule for the parts of a
+// path: "/", "\" and ":" alike, "." parts left out; empty when it climbs.
+std::string recorded_parts(const char* recorded) {
+    const FileNameParts parts = file_name_parts(recorded);
+    return parts.up > 0 ? "" : parts.down;
 }
 
-// A name that is one plain part by the file layer's one rule.
-bool plain_name(const char* name) { return *name && file_plain_part(name) == name; }
+// Two recorded paths name one file: the same parts, compared without
+// regard to case.
+bool same_path(const char* a, const char* b) {
+    const std::string x = recorded_parts(a), y = recorded_parts(b);
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(x[i])) != std::tolower(static_cast<unsigned char>(y[i])))
+            return false;
+    return true;
+}
 
-// The file a recorded path names when it is a one-character directory and
-// a plain file name inside it, reached through no link; empty otherwise.
+// The file a recorded path names when it is the path net install gives its
+// file name (its letter folder and the name, or the name alone), reached
+// through no link; empty otherwise.
 std::string erasable_path(const char* dir, const char* recorded) {
-    const char sep = recorded[0] ? recorded[1] : '\0';
-    if (!recorded[0] || (sep != '/' && sep != '\\') || !plain_name(std::string(recorded, 1).c_str()) ||
-        !plain_name(recorded + 2))
-        return "";
+    const std::string name = file_plain_part(recorded);
+    if (name.empty()) return "";
+    char expected[PATH_BUF];
+    net_trk_file_path(expected, sizeof expected, name.c_str());
+    if (recorded_parts(recorded) != expected) return "";
+    const std::string letter = net_letter_folder(name);
     char letter_dir[PATH_BUF], file[PATH_BUF];
-    file_path_join(letter_dir, dir, std::string(recorded, 1).c_str());
-    file_path_join(file, letter_dir, recorded + 2);
-    if (file_kind(letter_dir) != FILE_KIND_DIR || file_kind(file) != FILE_KIND_PLAIN) return "";
+    file_path_join(letter_dir, dir, letter.c_str());
+    file_path_join(file, letter_dir, name.c_str());
+    if ((!letter.empty() && file_kind(letter_dir) != FILE_KIND_DIR) || file_kind(file) != FILE_KIND_PLAIN) return "";
     return file;
 }
 
@@ -177,8 +187,17 @@ int net_trk_each(const char* dir, const std::function<int(PackageDesc&)>& fn) {
     return rc;
 }
 
+std::string net_letter_folder(const std::string& name) {
+    const unsigned char first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+    const bool letter = first == '_' || (first >= '0' && first <= '9') || (first >= 'a' && first <= 'z') ||
+                        (first >= 'A' && first <= 'Z');
+    return letter ? std::string(1, static_cast<char>(std::tolower(first))) : "";
+}
+
 void net_trk_file_path(char* out, int size, const char* name) {
-    std::snprintf(out, static_cast<size_t>(size), "%c/%s", name[0], name);
+    const std::string letter = net_letter_folder(name);
+    if (letter.empty()) std::snprintf(out, static_cast<size_t>(size), "%s", name);
+    else std::snprintf(out, static_cast<size_t>(size), "%s/%s", letter.c_str(), name);
 }
 
 int net_trk_add(const char* dir, PackageDesc* pkg) {

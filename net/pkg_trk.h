@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "net/pkg_files.h"
 
@@ -18,6 +19,13 @@ int net_trk_add(const char* dir, PackageDesc* pkg);
 // Erases the package's files that no other entry lists and removes its
 // entry (found by its index); 0 or a return code.
 int net_trk_remove(PackageDesc* pkg, const char* dir);
-// The path an installation file is recorded and installed under: its first
-// character, "/" and the name.
+// The letter folder of an installed file: its first character in lower
+// case when that is "_", a letter or a digit, the characters that begin
+// every name files are looked up by; empty for any other first character
+// ("." among them), and such a file lies in the folder itself.
+std::string net_letter_folder(const std::string& name);
+// The path an installation file is installed and recorded under, relative
+// to the ado folder: its letter folder, "/" and the name; the name alone
+// when it has no letter folder. net install writes it and ado uninstall
+// erases only a file recorded as its name's path.
 void net_trk_file_path(char* out, int size, const char* name);

@@ -5,6 +5,7 @@
 // what is joined is the name as read: its parts alone, with "/" between
 // them, so no "..", no leading separator and no drive reaches the joiner.
 // Refusals echo the names inert.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -90,6 +91,25 @@ int net_check_location(const char* location) {
         return 198;
     }
     return 0;
+}
+
+int net_site_resolve(const char* site, const char* location, char* resolved, bool quiet) {
+    std::snprintf(resolved, PATH_BUF, "%s", location);
+    // A missing name is left to the reader, which reports it as not found;
+    // a link to nowhere cannot be resolved and is refused with the rest.
+    if (file_is_web_name(location) || file_kind(location) == 0) return 0;
+    if (!file_is_url(site) && file_resolves_below(location, site, resolved)) return 0;
+    if (quiet) return 603;
+    const std::string name = out_inert(location);
+    file_error(603, name.c_str());
+    refuse(name + " leads outside the folder of " + site);
+    return 603;
+}
+
+int net_copy_from_site(const char* site, const char* location, const char* target, int flags) {
+    char resolved[PATH_BUF];
+    if (int rc = net_site_resolve(site, location, resolved, flags & FOPEN_QUIET)) return rc;
+    return file_copy_checked(resolved, target, flags);
 }
 
 int net_refuse_link(const char* dir) {

@@ -1,6 +1,5 @@
 // The update command: dates of the installed official files, what a source
 // offers, the ado-file update and the download of a new executable.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +20,7 @@
 #include "net/http.h"
 #include "net/net_cmds.h"
 #include "net/net_site.h"
+#include "net/pkg_trk.h"
 #include "net/update_source.h"
 
 namespace {
@@ -60,7 +60,7 @@ int available_date(const char* folder, std::string* text) {
     file_next_temp_name(temp);
     int d = 0;
     text->clear();
-    if (file_copy_checked(where, temp, FOPEN_QUIET) == 0) d = net_update_date_file(temp, text);
+    if (net_copy_from_site(g_update_files, where, temp, FOPEN_QUIET) == 0) d = net_update_date_file(temp, text);
     file_erase(temp);
     return d;
 }
@@ -131,7 +131,7 @@ void show_message(const char* file) {
     char where[PATH_BUF], temp[PATH_BUF];
     file_path_join(where, g_update_files, file);
     file_next_temp_name(temp);
-    if (file_copy_checked(where, temp, FOPEN_QUIET) != 0) {
+    if (net_copy_from_site(g_update_files, where, temp, FOPEN_QUIET) != 0) {
         file_erase(temp);
         return;
     }
@@ -297,7 +297,7 @@ int ado_log(const std::string& target, bool lettered, int installed, const std::
     file_path_join(ado, g_update_files, "ado");
     file_path_join(where, ado, "contents");
     file_next_temp_name(temp);
-    if (int rc = file_copy_checked(where, temp, 0)) return rc;
+    if (int rc = net_copy_from_site(g_update_files, where, temp, 0)) return rc;
     if (int rc = check_digest(temp, net_update_certified("ado/contents"), where)) return rc;
     std::vector<UpdateEntry> entries;
     if (int rc = net_update_read_contents(temp, &entries)) return file_error(rc, where);
@@ -311,10 +311,9 @@ int ado_log(const std::string& target, bool lettered, int installed, const std::
             return 198;
         }
         if (int rc = net_join_inside(where, ado, e.path.c_str(), "contents entry")) return rc;
-        const unsigned char first = static_cast<unsigned char>(e.name[0]);
-        std::string dest = target;
-        if (lettered && (first == '_' || std::isalnum(first))) dest += static_cast<char>(std::tolower(first)) + std::string("/");
-        files.push_back({e, "", where, dest + e.name});
+        const std::string letter = lettered ? net_letter_folder(e.name) : "";
+        const std::string dest = target + (letter.empty() ? "" : letter + "/") + e.name;
+        files.push_back({e, "", where, dest});
     }
     // A folder where a file should go is no file that can be written: it
     // refuses the update before anything is fetched or written.
@@ -327,7 +326,7 @@ int ado_log(const std::string& target, bool lettered, int installed, const std::
         emph(out_inert(f.entry.path));
         say("\n");
         file_next_temp_name(temp);
-        if (int rc = file_copy_checked(f.source.c_str(), temp, 0)) return rc;
+        if (int rc = net_copy_from_site(g_update_files, f.source.c_str(), temp, 0)) return rc;
         if (int rc = check_digest(temp, f.entry.sha256, f.source)) return rc;
         f.temp = temp;
     }
@@ -440,7 +439,7 @@ int update_executable(const Options& o) {
         file_path_join(folder, g_update_files, cls.c_str());
         file_path_join(where, folder, bin.c_str());
         file_next_temp_name(temp);
-        rc = file_copy_checked(where, temp, 0);
+        rc = net_copy_from_site(g_update_files, where, temp, 0);
         if (!rc) rc = check_digest(temp, net_update_certified(cls + "/" + bin), where);
         if (!rc) {
             const std::string dest = target + bin;

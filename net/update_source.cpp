@@ -172,10 +172,11 @@ void not_valid(const char* source, bool web) {
     say(out_inert(source) + " is not a valid update " + (web ? "site\n" : "disk\n"));
 }
 
-// Fetches a file of a source into a new temporary file; 0 or the copy's code.
-int fetch(const char* where, char* temp, int flags) {
+// Fetches a file of a source (a folder or address) into a new temporary
+// file; 0 or the copy's code.
+int fetch(const char* source, const char* where, char* temp, int flags) {
     file_next_temp_name(temp);
-    int rc = file_copy_checked(where, temp, flags);
+    int rc = net_copy_from_site(source, where, temp, flags);
     if (rc) file_erase(temp);
     return rc;
 }
@@ -336,7 +337,7 @@ int net_update_read_site(const char* location) {
     out_flush();
     char where[PATH_BUF], temp[PATH_BUF];
     file_path_join(where, loc, "orvex.upd");
-    if (int rc = fetch(where, temp, 0)) {
+    if (int rc = fetch(loc, where, temp, 0)) {
         if (web) say(out_inert(loc) + " did not respond or is not a valid update site\n");
         else not_valid(loc, false);
         return rc;
@@ -382,7 +383,7 @@ int net_update_read_site(const char* location) {
             return 610;
         }
         file_path_join(where, files_at, "orvex.ctf");
-        if (fetch(where, temp, 0) != 0) {
+        if (fetch(files_at, where, temp, 0) != 0) {
             not_valid(loc, true);
             return 610;
         }

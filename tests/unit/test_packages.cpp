@@ -625,11 +625,11 @@ TEST_F(NetTest, UninstallErasesOnlyRecordedFilesOfTheDirectory) {
     mkdir((kjrplus() + "m").c_str(), 0755);
     write_file(path("outside.ado"), "keep");
     write_file(kjrplus() + "m/mine.ado", "mine");
-    write_file(kjrplus() + "m/back.ado", "recorded with a backslash");
+    write_file(kjrplus() + "m/mback.ado", "recorded with a backslash");
     symlink(path("outside.ado").c_str(), (kjrplus() + "m/link.ado").c_str());
     write_file(kjrplus() + "orvex.trk", "* 00000001\r\n" + std::string(TRK_HEADER) +
                                             "S /s\r\nN p.pkg\r\nD 1 Jan 2000\r\nU 1\r\nf ../outside.ado\r\n"
-                                            "f m/link.ado\r\nf m/mine.ado\r\nf m\\back.ado\r\ne\r\n");
+                                            "f m/link.ado\r\nf m/mine.ado\r\nf m\\mback.ado\r\ne\r\n");
     take();
     ASSERT_EQ(run("ado uninstall p"), 0);
     const std::string out = take();
@@ -637,7 +637,7 @@ TEST_F(NetTest, UninstallErasesOnlyRecordedFilesOfTheDirectory) {
     EXPECT_NE(out.find("note: m/link.ado left in place"), std::string::npos);
     EXPECT_EQ(read_file(path("outside.ado")), "keep");
     EXPECT_EQ(read_file(kjrplus() + "m/mine.ado"), "<missing>");
-    EXPECT_EQ(read_file(kjrplus() + "m/back.ado"), "<missing>");
+    EXPECT_EQ(read_file(kjrplus() + "m/mback.ado"), "<missing>");
     // An entry that cannot be read back refuses the removal.
     write_file(kjrplus() + "orvex.trk", "* 00000001\r\n" + std::string(TRK_HEADER) + "N a.pkg\r\ne\r\nN b.pkg\r\nv 2\r\ne\r\n");
     const std::string before = read_file(kjrplus() + "orvex.trk");

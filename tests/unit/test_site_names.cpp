@@ -333,6 +333,282 @@ TEST_F(SiteNamesTest, NamesInsideTheSiteWorkWithEverySeparator) {
     EXPECT_EQ(read_file(std::string(g_sysdir[0]) + "f/five.ado"), "5\r\n");
 }
 
+// ---------------------------------------------------------------------------
+// Where a folder site's links lead, keyword directories of a listing, and
+// the letter folder of an installed file.
+
+// The whole tree under top, each entry with its mode: a file's bytes, a
+// link's target (never followed) or "<dir>".
+std::map<std::string, std::string> tree_and_modes(const std::string& top) {
+    std::map<std::string, std::string> out;
+    for (const auto& [name, what] : tree(top)) {
+        struct stat st {};
+        EXPECT_EQ(lstat(name.c_str(), &st), 0) << name;
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "%04o ", static_cast<unsigned>(st.st_mode & 07777));
+        out[name] = mode + what;
+    }
+    return out;
+}
+
+// The mode a new file the program writes for all gets under the umask.
+unsigned public_mode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0644u & ~static_cast<unsigned>(mask);
+}
+
+unsigned mode_of(const std::string& name) {
+    struct stat st {};
+    return stat(name.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
+}
+
+// A folder site holding links out of it (to a private file, to a folder,
+// to its parent, climbing relative links, a link to itself and one to
+// nothing), links that stay inside it, and a folder outside it that the
+// links out reach.
+class FolderSiteLinksTest : public SiteNamesTest {
+protected:
+    void SetUp() override {
+        SiteNamesTest::SetUp();
+        away_ = path("away/");
+        mkdir(away_.c_str(), 0755);
+        write_file(away_ + "id_test", "PRIVATE KEY\n");
+        chmod((away_ + "id_test").c_str(), 0600);
+        for (const char* name : {"secret.ado", "secret.hlp", "secret.txt"}) write_file(away_ + name, "away\n");
+        write_file(away_ + "contents", "21sep2000 secret.ado\n");
+        write_file(away_ + "x.pkg", "d away\nf secret.ado\n");
+        write_file(away_ + "orvex.toc", "d Away\np x Away\n");
+        const std::pair<const char*, std::string> links[] = {
+            {"id_test", away_ + "id_test"}, {"far", away_}, {"up", ".."}, {"rel.ado", "../../secret.ado"},
+            {"out.pkg", away_ + "x.pkg"}, {"out.hlp", away_ + "secret.hlp"}, {"topic.hlp", "../secret.hlp"},
+            {"loop.ado", "loop.ado"}, {"none.ado", away_ + "none.ado"}, {"files/ado/out.ado", away_ + "secret.ado"},
+            {"files/ado/far", away_},
+            // inside the site
+            {"alias.ado", "sub/inside.ado"}, {"inner", "sub"}, {"abs.txt", site_ + "sub/private.txt"},
+            {"files/ado/inner", "sub"}};
+        for (const auto& [name, target] : links) ASSERT_EQ(symlink(target.c_str(), (site_ + name).c_str()), 0) << name;
+        // A second site whose table of contents is a link out.
+        mkdir((site_ + "toc").c_str(), 0755);
+        ASSERT_EQ(symlink((away_ + "orvex.toc").c_str(), (site_ + "toc/orvex.toc").c_str()), 0);
+    }
+
+    // A read of the site refused: 603, the file error and why.
+    static void expect_outside(int rc, const std::string& what, const std::string& out) {
+        EXPECT_EQ(rc, 603) << what << "\n" << out;
+        EXPECT_NE(out.find("could not be opened\n"), std::string::npos) << what << "\n" << out;
+        EXPECT_NE(out.find(" leads outside the folder of "), std::string::npos) << what << "\n" << out;
+    }
+
+    std::string away_;
+};
+
+// Every read of a folder site through a link that leads out of it is
+// refused before anything is copied: package files of net get and net
+// install, a description, the table of contents, a help file and its
+// redirect, and update contents. The whole test folder, modes included,
+// stays as it was.
+TEST_F(FolderSiteLinksTest, NoLinkOutOfAFolderSiteIsRead) {
+    write_file(site_ + "orvex.toc", "d Site\nt far Far\nl far far Far\n");
+    ASSERT_EQ(run("net from " + site_), 0);
+    struct Row {
+        const char* pkg;       // the description written as evil.pkg, or null
+        std::string command;   // run after it
+    };
+    const Row rows[] = {
+        {"f id_test", "net get evil"},
+        {"f up/secret.txt", "net get evil"},
+        {"f far/secret.txt", "net get evil, all"},
+        {"f far/secret.ado", "net install evil"},
+        {"f rel.ado", "net install evil"},
+        {"f up/secret.ado", "net install evil"},
+        {"f loop.ado", "net install evil"},
+        {"f none.ado", "net install evil"},
+        {"f sub/inside.ado\nf far/secret.ado", "net install evil, all"},
+        {nullptr, "net describe out"},
+        {nullptr, "net install out"},
+        {nullptr, "net describe far/x"},
+        {nullptr, "net get far/x"},
+        {nullptr, "net describe up/secret"},
+        {nullptr, "net from " + site_ + "toc/"},   // a site whose orvex.toc leads out
+        {nullptr, "net cd far"},
+        {nullptr, "net cd up"},
+        {nullptr, "net link far"},
+    };
+    const auto before = tree_and_modes(dir());
+    for (const Row& row : rows) {
+        const std::string& command = row.command;
+        if (row.pkg) write_file(site_ + "evil.pkg", std::string("d evil\n") + row.pkg + "\n");
+        const int rc = run(command);
+        expect_outside(rc, command + (row.pkg ? std::string(" of ") + row.pkg : ""), take());
+        EXPECT_STREQ(g_net_site, site_.c_str()) << command;
+    }
+    std::remove((site_ + "evil.pkg").c_str());
+    // The Viewer's display of a site's help file, and a redirect to one.
+    write_file(site_ + "redir.hlp", ".h topic\nshown\n");
+    for (const std::string& where : {site_ + "out.hlp", site_ + "far/secret.hlp", site_ + "redir.hlp"}) {
+        std::string text;
+        const int rc = remote_help(where, &text);
+        take();
+        expect_outside(rc, "help " + where, text);
+        EXPECT_EQ(text.find("\naway"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\nsecret"), std::string::npos) << text;
+    }
+    std::remove((site_ + "redir.hlp").c_str());
+    // update contents of a folder source: entries through links out, and
+    // the contents list itself a link out.
+    for (const char* entry : {"21sep2000 out.ado\n", "21sep2000 far/secret.ado\n", "21sep2000 far/secret.ado good.ado\n"}) {
+        write_file(site_ + "files/ado/contents", entry);
+        const int rc = run("update ado, from(" + site_ + ")");
+        expect_outside(rc, std::string("update contents ") + entry, take());
+    }
+    std::remove((site_ + "files/ado/contents").c_str());
+    ASSERT_EQ(symlink((away_ + "contents").c_str(), (site_ + "files/ado/contents").c_str()), 0);
+    const int rc = run("update ado, from(" + site_ + ")");
+    expect_outside(rc, "update contents list", take());
+    std::remove((site_ + "files/ado/contents").c_str());
+    EXPECT_EQ(tree_and_modes(dir()), before);
+    EXPECT_EQ(read_file(ado_ + "orvex.trk"), "<missing>");
+}
+
+// Links that stay inside a folder site are read, a site reached through a
+// link is read inside its own folder, and a copy gets the mode the
+// installer gives a new file whatever the mode of its source.
+TEST_F(FolderSiteLinksTest, LinksInsideAFolderSiteWork) {
+    write_file(site_ + "sub/inside.hlp", "inside help\n");
+    write_file(site_ + "sub/private.txt", "private\n");
+    chmod((site_ + "sub/private.txt").c_str(), 0600);
+    write_file(site_ + "sub/run.txt", "run\n");
+    chmod((site_ + "sub/run.txt").c_str(), 0755);
+    write_file(site_ + "good.pkg", "d good\nf alias.ado\nf inner/inside.hlp\nf abs.txt\nf inner/run.txt\n");
+    ASSERT_EQ(symlink(site_.c_str(), path("linked").c_str()), 0);
+    ASSERT_EQ(run("net from " + path("linked")), 0) << take();
+    ASSERT_EQ(run("net install good, all"), 0) << take();
+    EXPECT_EQ(read_file(ado_ + "a/alias.ado"), "inside\r\n");
+    EXPECT_EQ(read_file(ado_ + "i/inside.hlp"), "inside help\r\n");
+    const std::string other = path("p/q/r/s/t/u/other/");
+    EXPECT_EQ(read_file(other + "abs.txt"), "private\r\n");
+    for (const std::string& copy : {ado_ + "a/alias.ado", ado_ + "i/inside.hlp", other + "abs.txt", other + "run.txt"})
+        EXPECT_EQ(mode_of(copy), public_mode()) << copy;
+    write_file(site_ + "sub/orvex.toc", "d Sub\n");
+    ASSERT_EQ(run("net cd inner"), 0) << take();
+    EXPECT_EQ(std::string(g_net_site), path("linked/inner/"));
+    ASSERT_EQ(run("net from " + path("linked")), 0);
+    std::string text;
+    EXPECT_EQ(remote_help(path("linked/inner/inside.hlp"), &text), 0) << text;
+    EXPECT_NE(text.find("inside help"), std::string::npos) << text;
+    write_file(site_ + "files/ado/sub/five.ado", "5\n");
+    write_file(site_ + "files/ado/contents", "21sep2000 inner/five.ado\n");
+    ASSERT_EQ(run("update ado, from(" + site_ + ")"), 0) << take();
+    EXPECT_EQ(read_file(std::string(g_sysdir[0]) + "f/five.ado"), "5\r\n");
+}
+
+// The Viewer page that net_page writes for a request, read back and erased.
+std::string net_viewer_page(const char* request) {
+    out_hyper_begin(HYPER_PAGE);
+    const std::string name = out_hyper_page_name();
+    net_page(request, true);
+    out_hyper_end(0);
+    std::string text = read_file(name);
+    file_erase(name.c_str());
+    return text;
+}
+
+// A web site's directory named as a keyword that net cd reads as a local
+// folder is listed without its link; a link entry of the same word joins
+// it to the site, and net cd typed by the user still reads the keyword.
+TEST_F(SiteNamesTest, AKeywordDirectoryOfAListingKeepsNoLink) {
+    const char* const keywords[] = {"PERSONAL", "KJRPLUS", "ORVEX", "BASE", "SITE", "UPDATES", "OLDPLACE", "DISKETTE"};
+    const std::string top = "/ev/a/b/c/d/";
+    std::string toc = "d Evil\nt sub A folder\n";
+    std::vector<TestHttpServer::Answer> answers = {TestHttpServer::file_at(top + "sub/orvex.toc", "d Sub\n")};
+    for (const char* k : keywords) {
+        toc += std::string("t ") + k + " Local\nl " + k + " " + k + " Joined\n";
+        answers.push_back(TestHttpServer::file_at(top + k + "/orvex.toc", "d Joined\n"));
+    }
+    answers.push_back(TestHttpServer::file_at(top + "orvex.toc", toc));
+    TestHttpServer server(answers);
+    const std::string personal = path("personal/");
+    mkdir(personal.c_str(), 0755);
+    write_file(personal + "orvex.toc", "d Personal\n");
+    std::snprintf(g_sysdir[4], PATH_BUF, "%s", personal.c_str());
+    ASSERT_EQ(run("net from " + server.url(top)), 0) << take();
+    const std::string page = net_viewer_page("");
+    EXPECT_NE(page.find("@net:cd sub!sub@"), std::string::npos) << page;
+    for (const char* k : keywords) {
+        EXPECT_EQ(page.find(std::string("@net:cd ") + k), std::string::npos) << k << "\n" << page;
+        EXPECT_NE(page.find(std::string("^") + k + "^"), std::string::npos) << k << "\n" << page;
+        EXPECT_NE(page.find(std::string("@net:link ") + k + "!" + k + "@"), std::string::npos) << k << "\n" << page;
+        ASSERT_EQ(run("net from " + server.url(top)), 0);
+        ASSERT_EQ(run(std::string("net link ") + k), 0) << k << "\n" << take();
+        EXPECT_EQ(std::string(g_net_site), server.url(top + k + "/")) << k;
+    }
+    for (const std::string& request : server.requests()) EXPECT_EQ(request_path(request).compare(0, top.size(), top), 0) << request;
+    ASSERT_EQ(run("net from " + server.url(top)), 0);
+    ASSERT_EQ(run("net cd PERSONAL"), 0) << take();
+    EXPECT_EQ(std::string(g_net_site), personal);
+}
+
+// One rule places an installed file in its letter folder: the name's
+// first character, lower case, when it is "_", a letter or a digit; any
+// other first character puts the file in the ado folder itself. install
+// records the path by that rule and uninstall erases by it, and update
+// places its files by it too.
+TEST_F(SiteNamesTest, OneLetterFolderRuleForInstallAndUninstall) {
+    struct Row {
+        const char* file;   // as the package names it
+        const char* path;   // installed and recorded, below the ado folder
+    };
+    const Row rows[] = {{".hidden.ado", ".hidden.ado"}, {"sub/.dot.hlp", ".dot.hlp"}, {"_under.ado", "_/_under.ado"},
+                        {"Upper.ado", "u/upper.ado"},   {"9nine.hlp", "9/9nine.hlp"},   {"-dash.ado", "-dash.ado"},
+                        {"~tilde.hlp", "~tilde.hlp"}};
+    std::string pkg = "d letters\n";
+    for (const Row& row : rows) {
+        pkg += std::string("f ") + row.file + "\n";
+        write_file(site_ + row.file, std::string(row.file) + "\n");
+    }
+    write_file(site_ + "letters.pkg", pkg);
+    ASSERT_EQ(run("net from " + site_), 0);
+    auto outside_ado = [this]() {
+        auto all = tree_and_modes(dir());
+        std::erase_if(all, [this](const auto& entry) { return entry.first.compare(0, ado_.size(), ado_) == 0; });
+        return all;
+    };
+    const auto before = outside_ado();
+    ASSERT_EQ(run("net install letters"), 0) << take();
+    const std::string trk = read_file(ado_ + "orvex.trk");
+    for (const Row& row : rows) {
+        EXPECT_EQ(read_file(ado_ + row.path), std::string(row.file) + "\r\n") << row.file;
+        EXPECT_NE(trk.find(std::string("\r\nf ") + row.path + "\r\n"), std::string::npos) << row.file << "\n" << trk;
+    }
+    take();
+    ASSERT_EQ(run("ado uninstall letters, from(" + ado_ + ")"), 0);
+    const std::string out = take();
+    EXPECT_EQ(out.find("left in place"), std::string::npos) << out;
+    for (const Row& row : rows) EXPECT_EQ(read_file(ado_ + row.path), "<missing>") << row.file;
+    EXPECT_EQ(outside_ado(), before);
+    // A record that spells the path with "." parts or "\" names the same
+    // file; one whose letter folder is not its name's is left in place.
+    mkdir((ado_ + "m").c_str(), 0755);
+    mkdir((ado_ + "x").c_str(), 0755);
+    for (const char* name : {".odd.ado", "m/mine.ado", "m/other.ado", "x/other.ado"}) write_file(ado_ + name, "old");
+    write_file(ado_ + "orvex.trk", "* 00000001\r\n*! version 1.0.0\r\n\r\nS " + site_ +
+                                       "\r\nN old.pkg\r\nD 1 Jan 2000\r\nU 1\r\nf ./.odd.ado\r\nf m\\mine.ado\r\n"
+                                       "f x/other.ado\r\ne\r\n");
+    ASSERT_EQ(run("ado uninstall old, from(" + ado_ + ")"), 0);
+    EXPECT_NE(take().find("x/other.ado left in place"), std::string::npos);
+    EXPECT_EQ(read_file(ado_ + ".odd.ado"), "<missing>");
+    EXPECT_EQ(read_file(ado_ + "m/mine.ado"), "<missing>");
+    EXPECT_EQ(read_file(ado_ + "x/other.ado"), "old");
+    // update, lettered, places its files by the same rule.
+    write_file(site_ + "files/ado/.up.ado", "up\n");
+    write_file(site_ + "files/ado/Under.ado", "under\n");
+    write_file(site_ + "files/ado/contents", "21sep2000 .up.ado\n21sep2000 Under.ado\n");
+    ASSERT_EQ(run("update ado, from(" + site_ + ")"), 0) << take();
+    EXPECT_EQ(read_file(std::string(g_sysdir[0]) + ".up.ado"), "up\r\n");
+    EXPECT_EQ(read_file(std::string(g_sysdir[0]) + "u/Under.ado"), "under\r\n");
+}
+
 // A web site's link to a folder or a drive names no local folder: "/x" is
 // the folder x at the top of the site's host, and a drive is a folder of
 // the site like any other name.
