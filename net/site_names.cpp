@@ -97,7 +97,7 @@ int net_site_resolve(const char* site, const char* location, char* resolved, boo
     std::snprintf(resolved, PATH_BUF, "%s", location);
     // A missing name is left to the reader, which reports it as not found;
     // a link to nowhere cannot be resolved and is refused with the rest.
-    if (file_is_web_name(location) || file_kind(location) == 0) return 0;
+    if (file_is_web_name(location) || file_kind(location) == FILE_KIND_MISSING) return 0;
     if (!file_is_url(site) && file_resolves_below(location, site, resolved)) return 0;
     if (quiet) return 603;
     const std::string name = out_inert(location);
