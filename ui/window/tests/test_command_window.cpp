@@ -277,6 +277,7 @@ TEST_F(CommandWindowTest, MaximisedNeighbourLeavesThemInPlace) {
 // the keyboard for their view keys; the next typed command still arrives
 // whole in the Command window.
 TEST_F(CommandWindowTest, ReviewAndVariablesTakeTheirKeysNotTyping) {
+    win_layout_window(SLOT_COMMAND)->show();
     frame()->show();
     frame()->activateWindow();
     QApplication::setActiveWindow(frame());

@@ -201,6 +201,8 @@ TEST_F(GraphWindowTest, KeysTypedThereAndClosingLeaveTheKeyboardInTheCommandLine
         begin();
         end();
         ASSERT_TRUE(g_graph_view);
+        ASSERT_NE(system_close(sub()), nullptr);
+        EXPECT_TRUE(system_close(sub())->shortcut().isEmpty());
         sub()->setGeometry(300, 20, 400, 300);
         sub()->raise();
         g_command_line->clear();

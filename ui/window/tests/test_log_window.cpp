@@ -467,6 +467,9 @@ TEST_F(LogFocusTest, ClosingTheLogWindowGivesTheKeyboardBack) {
         win_log_raise();
         QMdiSubWindow* sub = placed();
         ASSERT_NE(sub, nullptr);
+        // Its system menu offers the key that closes it.
+        ASSERT_NE(system_close(sub), nullptr);
+        EXPECT_FALSE(system_close(sub)->shortcut().isEmpty());
         QTest::mouseClick(g_log_window->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
         process_events();
         close_by(sub, route);
