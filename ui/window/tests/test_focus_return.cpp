@@ -1,4 +1,4 @@
-// Where typed keys land: after clicks on the Variables, Results and Review windows, their title bars and system menus, a cancelled font dialog, a menu closed with Esc and the frame opened again, a command typed without a click arrives whole in the Command window.
+// Where typed keys land: after clicks on the Variables, Results and Review windows, their title bars and system menus, a cancelled font dialog, a menu closed with Esc by every route and the frame opened again, a command typed without a click arrives whole in the Command window; the Review and Variables windows keep their view keys once given the keyboard.
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>

@@ -1,4 +1,4 @@
-// The Log window and log menu (open with append or overwrite, close, the failure message), printing the log to a PDF and its font, the Log and Variables windows' own fonts, and the Variables window's click.
+// The Log window and log menu (open with append or overwrite, close, the failure message), its scroll keys and where typing goes, printing the log to a PDF and its font, the Log and Variables windows' own fonts, and the Variables window's click.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-// The user dialog's window: controls placed in dialog units, values flowing to and from their globals, keys and buttons, the frame while the dialog is up.
+// The user dialog's window: controls placed in dialog units, values flowing to and from their globals, keys and buttons, the frame while the dialog is up and the dialog kept in front of it.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
