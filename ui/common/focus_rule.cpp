@@ -1,4 +1,4 @@
-// Where the keyboard goes in the frame: which windows keep it and which hand it to the focus-return window.
+// Where the keyboard goes in the frame: which windows keep it, which keys they keep, and which hand it to the focus-return window.
 #include "ui/common/focus_rule.h"
 
 #include "ui/common/pump.h"
@@ -11,9 +11,37 @@ FocusReturn focus_return_for(int input_owner) {
     }
 }
 
-bool focus_kept_by(std::string_view window_class) {
-    // The Viewer, the data editor (or browser) and a user dialog.
-    return window_class == "OrvexLk" || window_class == "OrvexEd" || window_class == "OvDialog";
+namespace {
+// Every window that keeps something; all others keep nothing.
+constexpr struct {
+    std::string_view window_class;
+    FocusKeeps keeps;
+} KEEPERS[] = {
+    {"OrvexLk", KEEPS_EVERY_KEY},    // the Viewer
+    {"OrvexEd", KEEPS_EVERY_KEY},    // the data editor or browser
+    {"OvDialog", KEEPS_EVERY_KEY},   // a user dialog
+    {"OvLog", KEEPS_VIEW_KEYS},      // the Log window
+    {"OvVars", KEEPS_VIEW_KEYS},     // the Variables window
+    {"OvReview", KEEPS_VIEW_KEYS},   // the Review list
+};
+}  // namespace
+
+FocusKeeps focus_keeps(std::string_view window_class) {
+    for (const auto& k : KEEPERS)
+        if (k.window_class == window_class) return k.keeps;
+    return KEEPS_NOTHING;
+}
+
+bool focus_stays_with(std::string_view window_class, bool given_by_user) {
+    switch (focus_keeps(window_class)) {
+    case KEEPS_EVERY_KEY: return true;
+    case KEEPS_VIEW_KEYS: return given_by_user;
+    default: return false;
+    }
+}
+
+bool focus_key_goes_back(std::string_view window_class, bool has_text, bool ctrl, bool alt, bool meta) {
+    return focus_keeps(window_class) != KEEPS_EVERY_KEY && focus_key_is_typing(has_text, ctrl, alt, meta);
 }
 
 bool focus_key_is_typing(bool has_text, bool ctrl, bool alt, bool meta) { return has_text && !ctrl && !alt && !meta; }

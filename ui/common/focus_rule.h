@@ -1,4 +1,4 @@
-// Where the keyboard goes in the frame: which windows keep it and which hand it to the focus-return window.
+// Where the keyboard goes in the frame: which windows keep it, which keys they keep, and which hand it to the focus-return window.
 #pragma once
 #include <string_view>
 
@@ -8,16 +8,38 @@
 enum FocusReturn { FOCUS_TO_COMMAND, FOCUS_TO_EDITOR, FOCUS_TO_DIALOG };
 FocusReturn focus_return_for(int input_owner);
 
-// Whether a child window of the desktop, named by its class, keeps the
-// keyboard when it gets it. The Viewer, the data editor and the user
-// dialogs take the focus by their own rules; the frame, the desktop and
-// every other child (Results, Command, Review, Variables, Log, Graph, and
-// any window not named here) hand it on to the focus-return window, so
-// that what the user types next lands whole where commands are typed.
-bool focus_kept_by(std::string_view window_class);
+// What a child window of the desktop keeps once it has the keyboard.
+enum FocusKeeps {
+    // Nothing: the keyboard goes on to the focus-return window at once.
+    // The Results, Command and Graph windows, and any window not named in
+    // the table.
+    KEEPS_NOTHING,
+    // The keys that move its view: Page Up, Page Down, Home, End and the
+    // arrows. The Log and Variables windows scroll with them; the Review
+    // list moves to another command, which then goes into the Command
+    // window with the keyboard. Typing there (characters, blanks, Enter,
+    // Backspace, Tab, Esc) goes to the focus-return window whole, and the
+    // keyboard with it; other keys are the window's and mostly do nothing.
+    KEEPS_VIEW_KEYS,
+    // Every key, by its own rules: the Viewer, the data editor (or
+    // browser) and a user dialog.
+    KEEPS_EVERY_KEY,
+};
+FocusKeeps focus_keeps(std::string_view window_class);
 
-// Whether a key typed where the keyboard should not have stayed is typing
-// (a character, Enter, Backspace, Tab, Esc) that belongs to the
-// focus-return window: keys that carry text without Ctrl, Alt or Meta.
-// Shortcuts and the keys that move a window's view are left to the window.
+// Whether a child window, named by its class, may keep the keyboard it
+// has. One that keeps every key always may; one that keeps its view keys
+// only when the user gave it the keyboard (a press in it or on its title
+// bar, or its command of the Window menu), not when the toolkit made it
+// the active child (start-up, another window closed or the frame opened
+// again); one that keeps nothing never.
+bool focus_stays_with(std::string_view window_class, bool given_by_user);
+
+// Whether a key pressed in a child window that has the keyboard goes to
+// the focus-return window instead, and the keyboard with it: typing (a key
+// that carries text without Ctrl, Alt or Meta), unless the window keeps
+// every key. Shortcuts and the keys that move a window's view stay.
+bool focus_key_goes_back(std::string_view window_class, bool has_text, bool ctrl, bool alt, bool meta);
+
+// Whether a key is typing: it carries text, without Ctrl, Alt or Meta.
 bool focus_key_is_typing(bool has_text, bool ctrl, bool alt, bool meta);

@@ -232,6 +232,12 @@ bool DoeditText::insert_checked(const QString& text) {
 }
 
 void DoeditText::keyPressEvent(QKeyEvent* event) {
+    // Alt+F4 is File > Close, as its menu says, also where no window
+    // manager takes the key.
+    if (event->key() == Qt::Key_F4 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+        if (g_doedit) g_doedit->command(MENU_CMD_DOEDIT_CLOSE);
+        return;
+    }
     const bool command_key = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !command_key) {
         // A new line, indented like the line it breaks when auto-indent is on.

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenuBar>
 #include <QPointer>
 
 #include <string>
@@ -21,13 +20,13 @@
 namespace {
 
 QPointer<QMdiSubWindow> s_active_child;
+// The child the user gave the keyboard to (a press in it or on its title
+// bar, or its raise command): a window that keeps its view keys keeps the
+// keyboard only then. Cleared whenever the keyboard is handed back.
+QPointer<QMdiSubWindow> s_keys_given;
 // While the keyboard is handed back, the Command window's activation does
 // not make it the active child.
 bool s_giving_back = false;
-// The menu bar was last opened with the mouse: when it takes the keyboard
-// (Esc closed the menu), the keyboard goes back at once. A menu opened
-// with Alt keeps the menu bar's keyboard navigation.
-bool s_menu_by_mouse = false;
 bool s_settle_posted = false;
 
 QMdiSubWindow* sub_of(QWidget* w) {
@@ -36,18 +35,39 @@ QMdiSubWindow* sub_of(QWidget* w) {
     return nullptr;
 }
 
+std::string class_of(const QMdiSubWindow* sub) { return sub ? sub->objectName().toStdString() : std::string(); }
+
+bool in_return_window(const QWidget* w) {
+    QWidget* ret = win_focus_return_window();
+    return ret && (w == ret || ret->isAncestorOf(w));
+}
+
 // Whether the keyboard may stay with a widget of the frame: the
-// focus-return window, a child that keeps it by its own rules, the menu
-// bar in keyboard navigation, or any window other than the frame.
+// focus-return window, a child that keeps it (by the table of the focus
+// rule), or any window other than the frame. The menu bar keeps it only
+// while one of its menus is open (settle does not look then): a menu
+// closed with Esc, opened with the mouse or with Alt, leaves no keyboard
+// navigation behind, which would take typed text unseen.
 bool may_stay(QWidget* w) {
     if (!w) return false;
     if (!g_ovframe || w->window() != g_ovframe) return true;
     // A window being closed keeps nothing.
     if (g_ovframe->isVisible() && !w->isVisible()) return false;
-    if (QWidget* ret = win_focus_return_window(); ret && (w == ret || ret->isAncestorOf(w))) return true;
-    if (qobject_cast<QMenuBar*>(w)) return !s_menu_by_mouse;
+    if (in_return_window(w)) return true;
     const QMdiSubWindow* sub = sub_of(w);
-    return sub && focus_kept_by(sub->objectName().toStdString());
+    // While the data editor or a user dialog owns input, no other window
+    // has been given the keyboard.
+    const bool given = sub && sub == s_keys_given && g_input_owner == INPUT_NONE;
+    return sub && focus_stays_with(class_of(sub), given);
+}
+
+// While a user dialog owns input it stays above the frame's other windows,
+// whatever brings one of them up.
+void keep_dialog_on_top(QObject* raised) {
+    QWidget* dialog = win_user_dialog();
+    auto* sub = qobject_cast<QMdiSubWindow*>(raised);
+    if (!dialog || !sub || sub == dialog || !g_ovframe || sub->mdiArea() != g_ovframe->desk()) return;
+    dialog->raise();
 }
 
 // Where the keyboard is, once the event that moved it has run: in the
@@ -91,11 +111,17 @@ bool route_key(QWidget* w, QKeyEvent* key) {
     // the window under the pointer).
     QWidget* first = g_ovframe->focusWidget();
     if (w != (first ? first : g_ovframe)) return false;
-    if (may_stay(w)) return false;
     const Qt::KeyboardModifiers m = key->modifiers();
-    if (!focus_key_is_typing(!key->text().isEmpty(), m & Qt::ControlModifier, m & Qt::AltModifier,
-                             m & Qt::MetaModifier))
+    const bool text = !key->text().isEmpty(), ctrl = m & Qt::ControlModifier, alt = m & Qt::AltModifier,
+               meta = m & Qt::MetaModifier;
+    // Where the keyboard may stay, only a key the window does not keep goes
+    // on (typing in the Log window); elsewhere all typing does.
+    if (may_stay(w)) {
+        const QMdiSubWindow* sub = sub_of(w);
+        if (!sub || in_return_window(w) || !focus_key_goes_back(class_of(sub), text, ctrl, alt, meta)) return false;
+    } else if (!focus_key_is_typing(text, ctrl, alt, meta)) {
         return false;
+    }
     win_focus_return();
     QWidget* target = g_ovframe->focusWidget();
     if (target && target != w && may_stay(target)) {
@@ -144,14 +170,16 @@ protected:
             if (watched == g_ovframe) post_settle();
             break;
         case QEvent::MouseButtonPress:
-            if (qobject_cast<QMenuBar*>(watched)) s_menu_by_mouse = true;
+            // A press in a child or on its title bar gives it the keyboard
+            // (a window that keeps its view keys keeps it then).
+            if (auto* w = qobject_cast<QWidget*>(watched); w && g_ovframe && w->window() == g_ovframe)
+                if (QMdiSubWindow* sub = sub_of(w); sub && focus_keeps(class_of(sub)) == KEEPS_VIEW_KEYS)
+                    s_keys_given = sub;
             break;
-        case QEvent::KeyPress: {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Alt || (key->modifiers() & Qt::AltModifier)) s_menu_by_mouse = false;
-            if (auto* w = qobject_cast<QWidget*>(watched)) return route_key(w, key);
+        case QEvent::ZOrderChange: keep_dialog_on_top(watched); break;
+        case QEvent::KeyPress:
+            if (auto* w = qobject_cast<QWidget*>(watched)) return route_key(w, static_cast<QKeyEvent*>(event));
             break;
-        }
         default: break;
         }
         return QObject::eventFilter(watched, event);
@@ -174,6 +202,7 @@ QWidget* win_focus_return_window() {
 
 void win_focus_return() {
     QWidget* ret = win_focus_return_window();
+    s_keys_given = nullptr;
     if (!ret) return;
     s_giving_back = true;
     if (ret == win_user_dialog()) {
@@ -199,6 +228,21 @@ void win_raise_without_focus(QMdiSubWindow* sub) {
     sub->raise();
 }
 
+void win_raise_with_keys(QMdiSubWindow* sub) {
+    if (!sub) return;
+    QWidget* inside = sub->widget();
+    if (!inside || g_input_owner != INPUT_NONE || focus_keeps(class_of(sub)) == KEEPS_NOTHING) {
+        win_raise_without_focus(sub);
+        return;
+    }
+    sub->show();
+    sub->raise();
+    s_active_child = sub;
+    s_keys_given = sub;
+    if (sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub) sub->mdiArea()->setActiveSubWindow(sub);
+    inside->setFocus(Qt::OtherFocusReason);
+}
+
 void win_focus_restore(QWidget* had) {
     if (had && had != win_focus_return_window() && may_stay(had) && had->isVisible()) had->setFocus();
     else win_focus_return();
@@ -212,7 +256,7 @@ void win_focus_install(QMdiArea* desk) {
         rule = new FocusRule(QCoreApplication::instance());
         QCoreApplication::instance()->installEventFilter(rule);
     }
-    s_menu_by_mouse = false;
+    s_keys_given = nullptr;
     if (!desk) return;
     QObject::connect(desk, &QMdiArea::subWindowActivated, desk, [](QMdiSubWindow* sub) {
         if (!s_giving_back && sub) s_active_child = sub;

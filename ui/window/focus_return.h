@@ -17,6 +17,11 @@ void win_focus_return();
 // Copy and Print serve) while the keyboard stays with the focus-return
 // window.
 void win_raise_without_focus(QMdiSubWindow* sub);
+// Brings a child window to the top as the active child and gives it the
+// keyboard when it keeps keys of its own and nothing owns input (the Log,
+// Review and Variables windows keep their view keys then); otherwise as
+// win_raise_without_focus.
+void win_raise_with_keys(QMdiSubWindow* sub);
 // A dialog or window that had taken the keyboard has ended: the keyboard
 // goes back to the widget that had it when that widget may keep it, else
 // to the focus-return window.
@@ -25,9 +30,11 @@ void win_focus_restore(QWidget* had);
 // it. Handing the keyboard back to the Command window does not change it.
 QMdiSubWindow* win_active_child();
 // Puts the rule in place for the frame being made: from then on, whenever
-// the frame, the desktop, the menu bar after a menu opened with the mouse,
-// or a child that does not keep the keyboard gets it (a click, a title-bar
-// press, an activation, a window closed, a menu or dialog ended), the
-// keyboard goes back to the focus-return window, and a key typed there in
-// the meantime is handed on whole.
+// the frame, the desktop, the menu bar with no menu open, or a child that
+// may not keep the keyboard gets it (a click, a title-bar press, an
+// activation, a window closed, a menu or dialog ended), the keyboard goes
+// back to the focus-return window, and a key typed there in the meantime
+// is handed on whole; typing in a child that keeps only its view keys goes
+// there too. While a user dialog owns input it stays above the other
+// children.
 void win_focus_install(QMdiArea* desk);

@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QWindowStateChangeEvent>
 
+#include "ui/common/focus_rule.h"
 #include "ui/common/frame_rules.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
@@ -34,6 +35,15 @@ public:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// A child that never keeps the keyboard never sees the key of its system
+// menu's Close (the toolkit's Ctrl+W, which works only where the keyboard
+// is): the menu does not offer it.
+void drop_close_key(QMdiSubWindow* sub) {
+    if (!sub->systemMenu() || focus_keeps(sub->objectName().toStdString()) != KEEPS_NOTHING) return;
+    for (QAction* a : sub->systemMenu()->actions())
+        if (a->shortcut().matches(QKeySequence::Close) == QKeySequence::ExactMatch) a->setShortcuts({});
+}
 
 void drop_status_tips() {
     static QPointer<QObject> dropper;
@@ -93,6 +103,7 @@ QMdiSubWindow* OvFrame::add_child(QWidget* widget, const char* name, const QStri
     QMdiSubWindow* sub = desk_->addSubWindow(widget);
     sub->setObjectName(name);
     sub->setWindowTitle(title);
+    drop_close_key(sub);
     if (font >= 0 && sub->systemMenu()) {
         sub->systemMenu()->addSeparator();
         QAction* fonts = sub->systemMenu()->addAction("&Fonts");

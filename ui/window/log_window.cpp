@@ -244,10 +244,11 @@ void win_log_raise() {
         logv_window_made();
         if (sub) sub->show();
     }
-    // To the top as the active child and the print target; the keyboard
-    // stays with the focus-return window.
+    // To the top as the active child and the print target, with the
+    // keyboard for its scroll keys (typing there still goes to the Command
+    // window).
     g_print_target = g_log_window;
-    win_raise_without_focus(log_sub());
+    win_raise_with_keys(log_sub());
     g_log_window->verticalScrollBar()->setValue(logv_scroll_position());
 }
 

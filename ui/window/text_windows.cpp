@@ -68,6 +68,12 @@ ReviewList::ReviewList(QWidget* parent) : QListWidget(parent) {
     });
 }
 
+void ReviewList::keyPressEvent(QKeyEvent* event) {
+    const int before = currentRow();
+    QListWidget::keyPressEvent(event);
+    if (currentRow() != before && currentItem()) cmdwin_settext(review_command(currentItem()));
+}
+
 void ReviewList::add_command(std::string_view command) {
     auto* row = new QListWidgetItem(QString::fromStdU32String(text_shown(command)));
     row->setData(Qt::UserRole, win_qstring(command));
@@ -325,7 +331,7 @@ void win_review_show(bool asked) {
 void win_review_raise() {
     win_review_show(true);
     if (!g_review_list) return;
-    win_raise_without_focus(qobject_cast<QMdiSubWindow*>(g_review_list->parentWidget()));
+    win_raise_with_keys(qobject_cast<QMdiSubWindow*>(g_review_list->parentWidget()));
 }
 
 void win_text_windows_font(int which) {

@@ -66,6 +66,11 @@ public:
     // Refills the list from the history: at most the 51 most recent
     // commands, oldest first.
     void rebuild();
+
+protected:
+    // A key that moves to another command (the arrows, Page Up, Page Down,
+    // Home, End) puts it into the Command window, as a click does.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 extern QPointer<ReviewList> g_review_list;

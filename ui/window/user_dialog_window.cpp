@@ -57,7 +57,10 @@ public:
     // Shows every control's view; after opening only what wdupdate changes.
     void show_views();
     void next_control();
-    void focus_current();
+    // Gives the current control the keyboard; select_text selects the whole
+    // text of an edit control, which only moving to the next control does:
+    // a raise or a click leaves the text and its caret as the user left them.
+    void focus_current(bool select_text);
     QWidget* control(int ctl) const;
 
 protected:
@@ -315,19 +318,21 @@ void OvDialog::chosen(int ctl, const QString& item) {
     e->setText(win_qstring(g_udlg.views[static_cast<size_t>(ctl)].text));
 }
 
-void OvDialog::focus_current() {
+void OvDialog::focus_current(bool select_text) {
     QWidget* w = control(udlg_current_control());
     if (!w) {
         setFocus();
         return;
     }
-    w->setFocus(Qt::TabFocusReason);
+    // A line edit selects its text itself when the focus comes by Tab.
+    w->setFocus(select_text ? Qt::TabFocusReason : Qt::OtherFocusReason);
     const int kind = g_udlg_controls[udlg_current_control()].kind;
-    if (kind == DLG_EDIT || kind == DLG_PASSWORD) controls_[static_cast<size_t>(udlg_current_control())].edit->selectAll();
+    if (select_text && (kind == DLG_EDIT || kind == DLG_PASSWORD))
+        controls_[static_cast<size_t>(udlg_current_control())].edit->selectAll();
 }
 
 void OvDialog::next_control() {
-    if (udlg_next_control() >= 0) focus_current();
+    if (udlg_next_control() >= 0) focus_current(true);
 }
 
 bool OvDialog::key(int ctl, const QKeyEvent* event) {
@@ -461,7 +466,7 @@ void win_ovdialog_raise() {
     g_window->show();
     if (QMdiSubWindow* sub = dialog_child()) sub->mdiArea()->setActiveSubWindow(sub);
     g_window->raise();
-    g_dialog->focus_current();
+    g_dialog->focus_current(false);
 }
 
 void win_user_dialog_on_shown(void (*shown)()) { g_on_shown = shown; }

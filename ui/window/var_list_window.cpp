@@ -141,7 +141,7 @@ void win_varwin_show(bool asked) {
             sub->show();
         }
     }
-    if (asked && g_var_window) win_raise_without_focus(qobject_cast<QMdiSubWindow*>(g_var_window->parentWidget()));
+    if (asked && g_var_window) win_raise_with_keys(qobject_cast<QMdiSubWindow*>(g_var_window->parentWidget()));
 }
 
 void win_varwin_redraw() {

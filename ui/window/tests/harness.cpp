@@ -167,6 +167,13 @@ const char* close_route_name(CloseRoute route) {
     }
 }
 
+QAction* system_close(QMdiSubWindow* sub) {
+    if (!sub->systemMenu()) return nullptr;
+    for (QAction* a : sub->systemMenu()->actions())
+        if (QString(a->text()).remove('&') == "Close") return a;
+    return nullptr;
+}
+
 void close_by(QMdiSubWindow* sub, CloseRoute route) {
     switch (route) {
     case CloseRoute::BUTTON: {
@@ -181,19 +188,19 @@ void close_by(QMdiSubWindow* sub, CloseRoute route) {
         break;
     }
     case CloseRoute::CTRL_W: {
-        // The window holds the keyboard the moment the keys come.
-        QWidget* inside = sub->widget() && sub->widget()->focusPolicy() != Qt::NoFocus ? sub->widget() : sub;
-        inside->setFocus();
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : inside, Qt::Key_W,
-                        Qt::ControlModifier);
+        // The user gives the window the keyboard with a press on its title
+        // bar; the key goes where the keyboard then is.
+        click_title_bar(sub);
+        QCoreApplication::processEvents();
+        QWidget* frame = sub->window();
+        QWidget* holder = frame->focusWidget() ? frame->focusWidget() : frame;
+        QTest::keyClick(holder, Qt::Key_W, Qt::ControlModifier);
         break;
     }
     case CloseRoute::SYSTEM_MENU: {
         QMenu* menu = sub->systemMenu();
         if (!menu) return;
-        QAction* close = nullptr;
-        for (QAction* a : menu->actions())
-            if (QString(a->text()).remove('&') == "Close") close = a;
+        QAction* close = system_close(sub);
         sub->showSystemMenu();
         loop_turn();
         menu->setActiveAction(close);

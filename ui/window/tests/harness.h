@@ -15,6 +15,7 @@
 #include "ui/common/prompt.h"
 
 class OvFrame;
+class QAction;
 class QMdiSubWindow;
 
 // The clock of the windows' timers and waits, moved by the test.
@@ -65,8 +66,11 @@ std::string type_line(const std::string& text);
 // A press and release on the middle of a child window's title bar.
 void click_title_bar(QMdiSubWindow* sub);
 // The ways a user closes a child window: its title bar's close button,
-// Ctrl+W while it holds the keyboard, Close in its system menu.
+// Ctrl+W once a press on its title bar gave it the keyboard, Close in its
+// system menu.
 enum class CloseRoute { BUTTON, CTRL_W, SYSTEM_MENU };
+// The Close item of a child window's system menu (null when none).
+QAction* system_close(QMdiSubWindow* sub);
 const char* close_route_name(CloseRoute route);
 void close_by(QMdiSubWindow* sub, CloseRoute route);
 

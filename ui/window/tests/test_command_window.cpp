@@ -273,10 +273,11 @@ TEST_F(CommandWindowTest, MaximisedNeighbourLeavesThemInPlace) {
     review->showNormal();
 }
 
-// Ctrl+5 and Ctrl+6 bring the Review and Variables windows to the top and
-// leave the keyboard in the Command window, so the next typed command
-// arrives whole.
-TEST_F(CommandWindowTest, ReviewAndVariablesLeaveTheFocusHere) {
+// Ctrl+5 and Ctrl+6 bring the Review and Variables windows to the top with
+// the keyboard for their view keys; the next typed command still arrives
+// whole in the Command window.
+TEST_F(CommandWindowTest, ReviewAndVariablesTakeTheirKeysNotTyping) {
+    win_layout_window(SLOT_COMMAND)->show();
     frame()->show();
     frame()->activateWindow();
     QApplication::setActiveWindow(frame());
@@ -285,8 +286,10 @@ TEST_F(CommandWindowTest, ReviewAndVariablesLeaveTheFocusHere) {
         line_->setFocus();
         QTest::keyClick(line_, static_cast<Qt::Key>(key), Qt::ControlModifier);
         process_events();
-        EXPECT_EQ(QApplication::focusWidget(), line_.data()) << key;
-        QTest::keyClicks(QApplication::focusWidget(), "list");
+        QWidget* up = win_layout_window(key == Qt::Key_5 ? SLOT_REVIEW : SLOT_VARIABLES);
+        ASSERT_NE(up, nullptr) << key;
+        EXPECT_TRUE(up->isAncestorOf(QApplication::focusWidget())) << key;
+        for (const char c : std::string("list")) QTest::keyClick(QApplication::focusWidget(), c);
         EXPECT_EQ(line_->text(), "list") << key;
         line_->clear();
     }

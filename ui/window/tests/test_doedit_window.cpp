@@ -25,6 +25,7 @@
 #include "tests/unit/test_support.h"
 #include "ui/common/doedit_files.h"
 #include "ui/common/doedit_prefs.h"
+#include "ui/common/menu_ids.h"
 #include "ui/common/frame_rules.h"
 #include "ui/common/layout.h"
 #include "ui/common/pump.h"
@@ -216,6 +217,23 @@ TEST_F(DoeditWindowTest, SavingAndClosing) {
     prompter().answer(PromptResult::NO);
     EXPECT_TRUE(g_frame_hooks.doedit_close());
     EXPECT_EQ(win_layout_get(SLOT_DOEDIT).shown, 0);
+}
+
+// Alt+F4 is File > Close, as the menu shows, also where no window manager
+// takes the key: unsaved text is asked about first.
+TEST_F(DoeditWindowTest, AltF4ClosesAsTheMenuSays) {
+    ASSERT_NE(ed_->menu_action(MENU_CMD_DOEDIT_CLOSE), nullptr);
+    EXPECT_EQ(ed_->menu_action(MENU_CMD_DOEDIT_CLOSE)->text().toStdString(), "&Close\tAlt+F4");
+    ed_->text()->insertPlainText("list");
+    prompter().answer(PromptResult::CANCEL);
+    QTest::keyClick(ed_->text(), Qt::Key_F4, Qt::AltModifier);
+    ASSERT_TRUE(g_doedit);
+    EXPECT_EQ(prompter().log().size(), 1u);
+    prompter().answer(PromptResult::NO);
+    QTest::keyClick(ed_->text(), Qt::Key_F4, Qt::AltModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(g_doedit);
+    ed_ = nullptr;
 }
 
 TEST_F(DoeditWindowTest, DoAndRunTypeTheInstancesTemporaryFile) {

@@ -1,4 +1,4 @@
-// Where typed keys land: after clicks on the Variables, Results and Review windows, their title bars and system menus, a cancelled font dialog, a menu closed with Esc and the frame opened again, a command typed without a click arrives whole in the Command window.
+// Where typed keys land: after clicks on the Variables, Results and Review windows, their title bars and system menus, a cancelled font dialog, a menu closed with Esc by every route and the frame opened again, a command typed without a click arrives whole in the Command window; the Review and Variables windows keep their view keys once given the keyboard.
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
@@ -141,34 +141,124 @@ TEST_F(FocusReturnTest, ResultsWindowHandsTheKeyboardBack) {
     EXPECT_EQ(type_line("di 33"), "di 33\r");
 }
 
-// A press on the Review window's title bar neither moves its selection nor
-// keeps the keys: they land in the Command window.
-TEST_F(FocusReturnTest, ReviewTitleBarLeavesTheKeysToTheCommandWindow) {
+// A press on the Review window's title bar does not move its selection,
+// and typing there lands whole in the Command window. A click on a command
+// puts it into the Command window, with the keyboard there to go on typing.
+TEST_F(FocusReturnTest, ReviewTitleBarLeavesTheTypingToTheCommandWindow) {
     for (const char* c : {"describe", "summarize", "list"}) g_review_list->add_command(c);
     g_review_list->setCurrentRow(0);
     click_title_bar(sub(SLOT_REVIEW));
     EXPECT_EQ(type_line("di 6"), "di 6\r");
     EXPECT_EQ(g_review_list->currentRow(), 0);
-    // A click on a command still puts it into the Command window, with the
-    // keyboard there to go on typing.
     const QRect row = g_review_list->visualItemRect(g_review_list->item(g_review_list->count() - 2));
     QTest::mouseClick(g_review_list->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_EQ(type_line(" price"), "summarize price\r");
 }
 
-// A menu of the bar opened with the mouse and closed with Esc leaves no
+// Given the keyboard by a press on its title bar or by its Window menu key,
+// the Variables window scrolls with Page Down, End, Up and Home, and the
+// Review list moves to another command with the arrows, which puts it into
+// the Command window. Typing there lands whole in the Command window. A
+// click on a variable leaves the keys to the Command window.
+TEST_F(FocusReturnTest, ReviewAndVariablesKeepTheirViewKeys) {
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(var_add(("v" + std::to_string(i)).c_str(), ST_FLOAT), 0);
+    for (const char* c : {"describe", "summarize", "list"}) g_review_list->add_command(c);
+    const auto press = [](Qt::Key key) {
+        process_events();
+        QTest::keyClick(g_ovframe->focusWidget() ? g_ovframe->focusWidget() : g_ovframe, key);
+        process_events();
+    };
+    const struct {
+        const char* route;
+        int slot;
+        Qt::Key window_key;
+    } routes[] = {{"Variables title bar", SLOT_VARIABLES, Qt::Key_unknown},
+                  {"Ctrl+6", SLOT_VARIABLES, Qt::Key_6},
+                  {"Review title bar", SLOT_REVIEW, Qt::Key_unknown},
+                  {"Ctrl+5", SLOT_REVIEW, Qt::Key_5}};
+    for (const auto& r : routes) {
+        g_varv.top_index = 0;
+        // On "list", the newest command.
+        g_review_list->setCurrentRow(g_review_list->count() - 1);
+        g_command_line->clear();
+        if (r.window_key == Qt::Key_unknown) click_title_bar(sub(r.slot));
+        else QTest::keyClick(g_command_line, r.window_key, Qt::ControlModifier);
+        if (r.slot == SLOT_VARIABLES) {
+            g_var_window->viewport()->repaint();
+            press(Qt::Key_PageDown);
+            EXPECT_GT(g_varv.top_index, 0) << r.route;
+            press(Qt::Key_End);
+            const int bottom = g_varv.top_index;
+            EXPECT_GT(bottom, g_varv.capacity) << r.route;
+            press(Qt::Key_Up);
+            EXPECT_EQ(g_varv.top_index, bottom - 1) << r.route;
+            press(Qt::Key_Home);
+            EXPECT_EQ(g_varv.top_index, 0) << r.route;
+            EXPECT_TRUE(g_command_line->text().isEmpty()) << r.route;
+            EXPECT_EQ(type_line("di 9"), "di 9\r") << r.route;
+        } else {
+            press(Qt::Key_Up);
+            EXPECT_EQ(g_review_list->currentRow(), g_review_list->count() - 2) << r.route;
+            EXPECT_EQ(g_command_line->text(), "summarize") << r.route;
+            EXPECT_EQ(type_line(" x"), "summarize x\r") << r.route;
+        }
+    }
+    // A click on a variable: Page Down is the Command window's again.
+    g_var_window->viewport()->repaint();
+    QTest::mouseClick(g_var_window->viewport(), Qt::LeftButton, {}, var_row(0));
+    EXPECT_EQ(type_line(" y"), " x y\r");
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(g_varv.top_index, 0);
+}
+
+// A menu of the bar opened with the mouse, with Alt+F (and moved on with
+// Right) or the bar entered with Alt alone, then closed with Esc, leaves no
 // keyboard navigation behind: the keys reopen no menu and run no item.
 TEST_F(FocusReturnTest, MenuClosedWithEscGivesTheKeysBack) {
     QMenuBar* bar = frame()->menuBar();
     ASSERT_FALSE(bar->actions().isEmpty());
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().first()).center());
-    process_events();
-    QWidget* popup = QApplication::activePopupWidget();
-    ASSERT_NE(popup, nullptr);
-    QTest::keyClick(popup, Qt::Key_Escape);
-    EXPECT_EQ(type_line("di 7"), "di 7\r");
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    EXPECT_TRUE(prompter().log().empty());
+    const auto holder = [] { return g_ovframe->focusWidget() ? g_ovframe->focusWidget() : static_cast<QWidget*>(g_ovframe); };
+    const auto esc = [] {
+        process_events();
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        QTest::keyClick(popup, Qt::Key_Escape);
+    };
+    const struct {
+        const char* route;
+        std::function<void()> open_and_close;
+    } routes[] = {
+        {"mouse",
+         [&] {
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().first()).center());
+             esc();
+         }},
+        {"Alt+F",
+         [&] {
+             QTest::keyClick(holder(), Qt::Key_F, Qt::AltModifier);
+             esc();
+         }},
+        {"Alt+F, Right",
+         [&] {
+             QTest::keyClick(holder(), Qt::Key_F, Qt::AltModifier);
+             process_events();
+             ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+             QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+             esc();
+         }},
+        {"Alt alone",
+         [&] {
+             QTest::keyPress(holder(), Qt::Key_Alt, Qt::AltModifier);
+             QTest::keyRelease(holder(), Qt::Key_Alt);
+         }},
+    };
+    for (const auto& r : routes) {
+        r.open_and_close();
+        EXPECT_EQ(type_line("di 707"), "di 707\r") << r.route;
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << r.route;
+        EXPECT_TRUE(prompter().log().empty()) << r.route;
+        if (QApplication::activePopupWidget()) QApplication::activePopupWidget()->close();
+    }
 }
 
 // The frame opened after a child took the activation while it was

@@ -185,8 +185,9 @@ TEST_F(GraphWindowTest, AResizeWhileRecordingWaitsForTheWholeGraph) {
 }
 
 // Keys typed while the Graph window holds the keyboard land whole in the
-// Command window; closed by its close button, by Ctrl+W or from its system
-// menu, it leaves the keyboard there.
+// Command window; closed by its close button or from its system menu, it
+// leaves the keyboard there. It never keeps the keyboard, so its system
+// menu offers no Ctrl+W.
 TEST_F(GraphWindowTest, KeysTypedThereAndClosingLeaveTheKeyboardInTheCommandLine) {
     frame()->resize(900, 700);
     win_text_windows_create();
@@ -196,10 +197,12 @@ TEST_F(GraphWindowTest, KeysTypedThereAndClosingLeaveTheKeyboardInTheCommandLine
         win_layout_window(slot)->show();
     }
     QApplication::setActiveWindow(frame());
-    for (CloseRoute route : {CloseRoute::BUTTON, CloseRoute::CTRL_W, CloseRoute::SYSTEM_MENU}) {
+    for (CloseRoute route : {CloseRoute::BUTTON, CloseRoute::SYSTEM_MENU}) {
         begin();
         end();
         ASSERT_TRUE(g_graph_view);
+        ASSERT_NE(system_close(sub()), nullptr);
+        EXPECT_TRUE(system_close(sub())->shortcut().isEmpty());
         sub()->setGeometry(300, 20, 400, 300);
         sub()->raise();
         g_command_line->clear();

@@ -1,4 +1,4 @@
-// The Log window and log menu (open with append or overwrite, close, the failure message), printing the log to a PDF and its font, the Log and Variables windows' own fonts, and the Variables window's click.
+// The Log window and log menu (open with append or overwrite, close, the failure message), its scroll keys and where typing goes, printing the log to a PDF and its font, the Log and Variables windows' own fonts, and the Variables window's click.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -359,9 +360,9 @@ protected:
 
 // Ctrl+3, the toolbar's Log button with OK in its dialog, the log menu's
 // OK with its window brought to the top, and a click in the log's text
-// bring the Log window up without the keyboard: the next command lands
-// whole in the Command window.
-TEST_F(LogFocusTest, RaisingTheLogWindowLeavesTheKeyboardInTheCommandWindow) {
+// bring the Log window up: the next command typed lands whole in the
+// Command window.
+TEST_F(LogFocusTest, TypingAfterRaisingTheLogWindowLandsInTheCommandWindow) {
     const auto ok = [](QWidget* w) {
         for (QPushButton* b : w->findChildren<QPushButton*>())
             if (b->text() == "OK") b->click();
@@ -395,6 +396,63 @@ TEST_F(LogFocusTest, RaisingTheLogWindowLeavesTheKeyboardInTheCommandWindow) {
     EXPECT_EQ(win_active_child(), win_layout_window(SLOT_LOG));
 }
 
+// After Ctrl+3 or a click in its text the Log window keeps its scroll keys:
+// Page Down, End, Page Up, Home and the arrows move the log, not the Command
+// window's history, while a command typed next lands whole there and takes
+// the keyboard with it.
+TEST_F(LogFocusTest, ItKeepsItsScrollKeysAndTypingGoesOn) {
+    std::string text;
+    for (int i = 1; i <= 200; ++i) text += "line " + std::to_string(i) + "\r\n";
+    write_file(path_, text);
+    choose_file(path_);
+    post_to_modal([](QWidget* w) {
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == "OK") b->click();
+    });
+    ASSERT_EQ(win_log_open_dialog(), 1);
+    const auto press = [](Qt::Key key) {
+        process_events();
+        QWidget* holder = g_ovframe->focusWidget() ? g_ovframe->focusWidget() : g_ovframe;
+        QTest::keyClick(holder, key);
+        process_events();
+    };
+    const struct {
+        const char* route;
+        std::function<void()> give;
+    } routes[] = {
+        {"Ctrl+3", [] { QTest::keyClick(g_command_line, Qt::Key_3, Qt::ControlModifier); }},
+        {"click", [] { QTest::mouseClick(g_log_window->viewport(), Qt::LeftButton, {}, QPoint(20, 5)); }},
+    };
+    for (const auto& r : routes) {
+        win_log_raise();
+        placed();
+        logv_key(LOGV_KEY_HOME);
+        process_events();
+        g_command_line->clear();
+        r.give();
+        press(Qt::Key_PageDown);
+        const long long paged = g_logv.top;
+        EXPECT_GT(paged, 0) << r.route;
+        press(Qt::Key_Down);
+        EXPECT_GT(g_logv.top, paged) << r.route;
+        // The last line at the top.
+        press(Qt::Key_End);
+        EXPECT_EQ(g_logv.top, static_cast<long long>(text.size() - std::strlen("line 200\r\n"))) << r.route;
+        const long long last = g_logv.top;
+        press(Qt::Key_PageUp);
+        EXPECT_LT(g_logv.top, last) << r.route;
+        press(Qt::Key_Home);
+        EXPECT_EQ(g_logv.top, 0) << r.route;
+        // Page Up recalled nothing into the Command window.
+        EXPECT_TRUE(g_command_line->text().isEmpty()) << r.route;
+        EXPECT_EQ(type_line("di 707"), "di 707\r") << r.route;
+        // The keyboard went with the typing: Page Down is the Command
+        // window's again.
+        press(Qt::Key_PageDown);
+        EXPECT_EQ(g_logv.top, 0) << r.route;
+    }
+}
+
 // Closed by its close button, by Ctrl+W while it holds the keyboard, or
 // from its system menu, the Log window leaves the keyboard to the Command
 // window.
@@ -409,6 +467,9 @@ TEST_F(LogFocusTest, ClosingTheLogWindowGivesTheKeyboardBack) {
         win_log_raise();
         QMdiSubWindow* sub = placed();
         ASSERT_NE(sub, nullptr);
+        // Its system menu offers the key that closes it.
+        ASSERT_NE(system_close(sub), nullptr);
+        EXPECT_FALSE(system_close(sub)->shortcut().isEmpty());
         QTest::mouseClick(g_log_window->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
         process_events();
         close_by(sub, route);

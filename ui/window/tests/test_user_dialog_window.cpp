@@ -1,4 +1,4 @@
-// The user dialog's window: controls placed in dialog units, values flowing to and from their globals, keys and buttons, the frame while the dialog is up.
+// The user dialog's window: controls placed in dialog units, values flowing to and from their globals, keys and buttons, the frame while the dialog is up and the dialog kept in front of it.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -27,6 +27,7 @@
 #include "engine/run_facts.h"
 #include "engine/tokenizer.h"
 #include "ui/common/user_dialog.h"
+#include "ui/window/dispatch.h"
 #include "ui/window/frame.h"
 #include "ui/window/tests/harness.h"
 #include "ui/window/results_window.h"
@@ -184,6 +185,65 @@ TEST_F(UserDialogWindowTest, OpensInDialogUnitsWhileTheFrameWaits) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shown.isNull());
     EXPECT_EQ(g_udlg.count, 0);
+}
+
+// While the dialog owns input it stays above the frame's other windows: a
+// click in the Results window, on its title bar, or Ctrl+1 leaves it in
+// front with the keyboard in its current edit, whose text is neither
+// selected nor replaced by the next key; the other edit is untouched.
+TEST_F(UserDialogWindowTest, StaysInFrontAndKeepsWhatWasTyped) {
+    mac_set("ed", "alpha");
+    mac_set("h", "beta");
+    mac_set("esc", "exit 3000");
+    define({"edit 10 10 120 12 ed", "edit 10 30 120 12 h", "button \"Close\" 10 60 40 14 esc escape"});
+    QMdiSubWindow* results = qobject_cast<QMdiSubWindow*>(g_results_window->parentWidget());
+    results->setGeometry(0, 0, 700, 500);
+    win_dispatch_install();
+    QApplication::setActiveWindow(g_ovframe);
+    const auto on_top = [] {
+        const QList<QMdiSubWindow*> order = g_ovframe->desk()->subWindowList(QMdiArea::StackingOrder);
+        return !order.isEmpty() && order.last() == dialog();
+    };
+    const auto type = [](const char* text) {
+        for (const char* c = text; *c; ++c) QTest::keyClick(QApplication::focusWidget(), *c);
+    };
+    const struct {
+        const char* action;
+        std::function<void()> act;
+    } cases[] = {
+        {"click in Results", [] { QTest::mouseClick(g_results_window->viewport(), Qt::LeftButton, {}, {300, 200}); }},
+        {"Results title bar",
+         [] { click_title_bar(qobject_cast<QMdiSubWindow*>(g_results_window->parentWidget())); }},
+        {"Ctrl+1", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::ControlModifier); }},
+    };
+    std::string typed = "beta more";
+    std::vector<std::function<void()>> steps;
+    steps.push_back([&] {
+        ASSERT_TRUE(dialog());
+        dialog()->move(200, 150);
+        // A click at the end of the second edit's text, then typing there.
+        QLineEdit* second = edit(1);
+        QTest::mouseClick(second, Qt::LeftButton, {}, {second->width() - 4, second->height() / 2});
+        process_events();
+        ASSERT_EQ(QApplication::focusWidget(), second);
+        type(" more");
+        EXPECT_EQ(global("h"), typed);
+    });
+    for (const auto& c : cases)
+        steps.push_back([&] {
+            c.act();
+            process_events();
+            EXPECT_TRUE(on_top()) << c.action;
+            EXPECT_EQ(QApplication::focusWidget(), edit(1)) << c.action;
+            EXPECT_FALSE(edit(1)->hasSelectedText()) << c.action;
+            type("Q");
+            typed += "Q";
+            EXPECT_EQ(global("h"), typed) << c.action;
+            EXPECT_EQ(global("ed"), "alpha") << c.action;
+        });
+    steps.push_back([] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
+    EXPECT_EQ(show("\"Two\" . . 150 90", steps), 3000);
+    EXPECT_EQ(global("h"), "beta moreQQQ");
 }
 
 TEST_F(UserDialogWindowTest, ControlsShowAndWriteTheirGlobals) {
