@@ -57,6 +57,9 @@ int parse_address(const char* address, HttpRequest* req) {
     for (int k = 0; k < i; ++k) req->scheme[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(url[k])));
     req->scheme[i] = 0;
     if (std::strcmp(req->scheme, "http") != 0) return NET_BAD_SCHEME;
+    // A "#" begins the address's fragment, which names a place in the file
+    // for the reader and is never sent to the server.
+    if (char* fragment = std::strchr(url + i + 3, '#')) *fragment = '\0';
     const char* p = url + i + 3;
     int h = 0;
     while (*p && *p != ':' && *p != '/') req->host[h++] = *p++;

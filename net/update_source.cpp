@@ -169,7 +169,7 @@ int today_number() {
 }
 
 void not_valid(const char* source, bool web) {
-    say(out_inert(source) + " is not a valid update " + (web ? "site\n" : "disk\n"));
+    say(out_hyper_literal(source) + " is not a valid update " + (web ? "site\n" : "disk\n"));
 }
 
 // Fetches a file of a source into a new temporary file; 0 or the copy's code.
@@ -332,12 +332,12 @@ int net_update_read_site(const char* location) {
     }
     const bool web = file_is_url(loc);
     if (out_hyper_to_page()) say("\n");
-    say(std::string(web ? "(contacting " : "(examining ") + out_inert(loc) + ")\n");
+    say(std::string(web ? "(contacting " : "(examining ") + out_hyper_literal(loc) + ")\n");
     out_flush();
     char where[PATH_BUF], temp[PATH_BUF];
     file_path_join(where, loc, "orvex.upd");
     if (int rc = fetch(where, temp, 0)) {
-        if (web) say(out_inert(loc) + " did not respond or is not a valid update site\n");
+        if (web) say(out_hyper_literal(loc) + " did not respond or is not a valid update site\n");
         else not_valid(loc, false);
         return rc;
     }
@@ -362,11 +362,11 @@ int net_update_read_site(const char* location) {
         return 610;
     }
     if (off) {
-        say(out_inert(loc) + " is temporarily unavailable\n");
+        say(out_hyper_literal(loc) + " is temporarily unavailable\n");
         return 696;
     }
     if (files.empty()) {
-        say(out_inert(loc) + "\ndoes not contain updates for Orvex 6.0\n");
+        say(out_hyper_literal(loc) + "\ndoes not contain updates for Orvex 6.0\n");
         return 610;
     }
     char files_at[PATH_BUF];
