@@ -578,7 +578,8 @@ TEST_F(SiteNamesTest, FailedLocationsAreShownAsRequested) {
     const std::string where = url + "@127.0.0.1/9/x.ado";
     EXPECT_NE(take().find("could not copy " + where + "\n"), std::string::npos);
     const std::string page = viewer_page("install at");
-    EXPECT_NE(page.find("could not copy ^" + out_hyper_literal(where) + "^"), std::string::npos) << page;
+    // A page holds the "@" doubled, which the Viewer shows as one "@".
+    EXPECT_NE(page.find("could not copy ^" + url + "@@127.0.0.1/9/x.ado^"), std::string::npos) << page;
     std::remove((site_ + "at.pkg").c_str());
 }
 
