@@ -178,8 +178,9 @@ int net_describe() {
     char site[PATH_BUF];
     if (int rc = from_option(site)) return rc;
     // The name is checked before any site is read.
-    if (int rc = net_check_pkg_file(name, typed)) return rc;
-    return describe_at(site[0] ? site : g_net_site, name);
+    const char* at = site[0] ? site : g_net_site;
+    if (int rc = net_check_pkg_file(name, typed, at)) return rc;
+    return describe_at(at, name);
 }
 
 std::string kjr_base() {
@@ -542,7 +543,7 @@ int net_set_site(const char* location, bool show) {
 
 int net_load_pkg(const char* site, const char* name, PackageDesc* pkg) {
     net_pkg_clear(pkg);
-    if (int rc = net_check_pkg_file(name, name)) return rc;
+    if (int rc = net_check_pkg_file(name, name, site)) return rc;
     char where[PATH_BUF], folder[PATH_BUF];
     if (int rc = net_join_inside(where, site, name, "package")) return rc;
     // The name ends in its file, so the folder split off is the site or a

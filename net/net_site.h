@@ -69,11 +69,12 @@ int net_join_inside(char* out, const char* site, const char* name, const char* w
 // "#" and ";" are %-escaped.
 int net_join_below_top(char* out, const char* site, const char* path);
 // The rule for a package's file name (a typed package name, or one a
-// listing offers, after ".pkg" is added): at least one part, none of them
-// "..", and the last a plain file name, so that the folder the description
-// is read from is the site or a folder below it. 0, or 198 after a message
-// that shows the name as given.
-int net_check_pkg_file(const char* file, const char* shown);
+// listing offers, after ".pkg" is added) at a site: at least one part, none
+// of them "..", and the last a plain file name, so that the folder the
+// description is read from is the site or a folder below it; joined to an
+// address, no %-escape of a separator. 0, or 198 after a message that shows
+// the name as given, before the site is read.
+int net_check_pkg_file(const char* file, const char* shown, const char* site);
 // 0 when the ".." parts of a location stay below its top, else 198 after
 // the message.
 int net_check_location(const char* location);

@@ -327,8 +327,9 @@ int net_install(bool install) {
     syn_opt_text("from", 2, from, PATH_BUF, 1);
     if (int rc = syn_opts_check()) return rc;
     // The name is checked before any site is read.
-    if (int rc = net_check_pkg_file(name, typed)) return rc;
-    if (int rc = net_set_site(from[0] ? from : g_net_site, false)) return rc;
+    const char* site = from[0] ? from : g_net_site;
+    if (int rc = net_check_pkg_file(name, typed, site)) return rc;
+    if (int rc = net_set_site(site, false)) return rc;
     if (page) {
         out_hyper_blanks(8);
         say("from:  ");

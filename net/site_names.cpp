@@ -104,9 +104,12 @@ int net_join_below_top(char* out, const char* site, const char* path) {
     return 0;
 }
 
-int net_check_pkg_file(const char* file, const char* shown) {
-    if (file_name_parts(file).back == 0 && !file_plain_part(file).empty()) return 0;
-    refuse(std::string("package ") + shown + " does not name a plain file");
+int net_check_pkg_file(const char* file, const char* shown, const char* site) {
+    const FileNameParts parts = file_name_parts(file);
+    if (parts.up > 0) refuse(std::string("package ") + shown + " climbs above the folder of " + site);
+    else if (file_is_url(site) && hides_part_char(file)) refuse(std::string("package ") + shown + ESCAPED);
+    else if (parts.back > 0 || file_plain_part(file).empty()) refuse(std::string("package ") + shown + " does not name a plain file");
+    else return 0;
     return 198;
 }
 

@@ -488,8 +488,7 @@ TEST_F(SiteNamesTest, PackageNamesOfNoFileAreRefusedBeforeAnyRequest) {
             expect_refused(run("net describe " + name), "net describe " + name);
             expect_refused(run("net install " + name + ", all from(" + url + ")"), "net install, from() " + name);
             const std::string page = viewer_page(("install " + name).c_str());
-            EXPECT_NE(page.find("r(198);"), std::string::npos) << page;
-            EXPECT_NE(page.find("does not name a plain file"), std::string::npos) << page;
+            expect_refused(page.find("r(198);") != std::string::npos ? 198 : 0, "page install " + name, page);
             EXPECT_EQ(server.requests().size(), asked) << name;
         }
     }
