@@ -554,6 +554,9 @@ TEST_F(SiteNamesTest, NamesAServerCutsReachItEscaped) {
     EXPECT_EQ(read_file(updates + "..?leak.ado"), "inside\r\n");
     EXPECT_EQ(read_file(other + "/..#leak2.txt"), "inside\r\n");
     EXPECT_EQ(read_file(ado_ + "l/leak3.ado"), "inside\r\n");
+    // A typed address's fragment is the reader's, never sent.
+    EXPECT_EQ(run("copy " + url + "..%3Fleak.txt#..#x " + other + "/frag.txt"), 0) << take();
+    EXPECT_EQ(read_file(other + "/frag.txt"), inside);
     std::remove((site_ + "cut.pkg").c_str());
     std::remove((site_ + "h.hlp").c_str());
     EXPECT_EQ(outside_written(dir(), {ado_, updates, other}), before);
