@@ -580,8 +580,10 @@ TEST_F(SiteNamesTest, FailedLocationsAreShownAsRequested) {
     const std::string where = url + "@127.0.0.1/9/x.ado";
     EXPECT_NE(take().find("could not copy " + where + "\n"), std::string::npos);
     const std::string page = viewer_page("install at");
-    // A page holds the "@" doubled, which the Viewer shows as one "@".
+    // A page holds the "@" doubled, which the Viewer shows as one "@", in
+    // the installer's line and in the file layer's plain message alike.
     EXPECT_NE(page.find("could not copy ^" + url + "@@127.0.0.1/9/x.ado^"), std::string::npos) << page;
+    EXPECT_NE(page.find(url + "@@127.0.0.1/9/x.ado not found"), std::string::npos) << page;
     std::remove((site_ + "at.pkg").c_str());
 }
 
