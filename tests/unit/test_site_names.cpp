@@ -476,10 +476,15 @@ TEST_F(SiteNamesTest, PackageNamesOfNoFileAreRefusedBeforeAnyRequest) {
     TestHttpServer server = TestHttpServer::serving(dir());
     const std::string url = server.url(SERVED_SITE);
     write_file(site_ + "orvex.toc", "d Site\np .. Up\np x/.. Up\n");
+    // "x/.." read as "x" would find this file.
     write_file(site_ + "x", "d not a package\n");
     const auto before = tree(dir());
     for (const std::string& site : {url, site_}) {
         ASSERT_EQ(run("net from " + site), 0) << take();
+        // The listing's links run what is typed below.
+        const std::string listing = viewer_page("");
+        for (const std::string link : {"@net:describe ..!..@", "@net:describe x/..!x/..@"})
+            EXPECT_NE(listing.find(link), std::string::npos) << listing;
         for (const char* row : NO_FILE_NAMES) {
             const std::string name(row);
             const size_t asked = server.requests().size();
