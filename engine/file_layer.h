@@ -1,6 +1,8 @@
 // File layer and file return codes; web files, paths and addresses.
 #pragma once
 
+#include <string>
+
 #include "engine/limits.h"
 
 // FileOpenFlags: the bit set of file_open.
@@ -122,6 +124,10 @@ int file_copy_local(const char* source, const char* target, int flags);
 bool file_is_web_name(const char* name);
 // An address: one or more letters, digits or "-", then "://".
 bool file_is_url(const char* name);
+// An address less its fragment: the text from the first "#" after its
+// "://" names a place in the file for the reader and is never sent to a
+// server. Any other name is returned whole.
+std::string file_url_sent_part(const char* name);
 bool file_is_absolute(const char* name);
 // Joins a directory (or address) and a name into out (PATH_BUF bytes);
 // ".." components of the name climb the directory. Returns out.

@@ -1,6 +1,8 @@
 // Hypertext output: link and emphasis markup written raw into Viewer page
 // files or rendered into the Results window and the log.
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "engine/file_layer.h"
 #include "engine/input.h"
@@ -97,6 +99,17 @@ void begin(int mode, int page) {
     }
     s_hyper.style = STYLE_TEXT;
     g_out.style = STYLE_TEXT;
+}
+
+// The text with every mark character doubled: shown as written.
+std::string doubled_marks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '@' || c == '^') out += c;
+        out += c;
+    }
+    return out;
 }
 
 int hyper_dest() { return s_active->mode == HYPER_HELP ? DEST_RESULTS : DEST_BOTH; }
@@ -196,9 +209,14 @@ int out_hyper_text(const char* text) {
     return g_interp.break_flag;
 }
 
+std::string out_hyper_literal(std::string_view text) { return doubled_marks(out_inert(text)); }
+
 int out_hyper_plain(const char* text) {
     if (s_active && s_active->mode == HYPER_PAGE) {
-        page_write(text);
+        // A page holds markup: the plain text goes in with its marks
+        // doubled, so that the Viewer shows it as written and reads no
+        // link or emphasis in it.
+        page_write(doubled_marks(text).c_str());
         return g_interp.break_flag;
     }
     g_out.style = STYLE_ERROR;

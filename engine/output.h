@@ -69,6 +69,10 @@ int out_text(const char* text);
 // repeat names and texts from outside (sites, files, typed or pasted words),
 // so that they cannot act on the Results window, a terminal or a log.
 std::string out_inert(std::string_view text);
+// The text as hypertext that shows it as written: its control characters
+// as "?" (as out_inert) and every "@" and "^" doubled, so that no part of a
+// location or name from outside is read as a link or emphasis mark.
+std::string out_hyper_literal(std::string_view text);
 int out_newline();
 int out_char(char c);
 int out_blank();
@@ -126,7 +130,8 @@ int out_hyper_page_number();         // -1 when no context is active
 // window (and the log for a listing); nothing without an active context.
 int out_hyper_text(const char* text);
 // Writes text without markup in the error style; without a context to both
-// channels. Error messages go through it.
+// channels; into a page with its "@" and "^" doubled, so that it shows as
+// written. Error messages go through it.
 int out_hyper_plain(const char* text);
 int out_hyper_newline();
 int out_hyper_plain_newline();

@@ -12,6 +12,7 @@ FileNameParts file_name_parts(const char* name) {
         while (*end && !file_is_sep(*end)) ++end;
         const std::string_view part(p, static_cast<size_t>(end - p));
         if (part == "..") {
+            ++parts.back;
             if (down.empty()) ++parts.up;
             else down.pop_back();
         } else if (!part.empty() && part != ".") {

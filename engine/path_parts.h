@@ -13,6 +13,7 @@ constexpr bool file_is_sep(char c) { return c == '/' || c == '\\' || c == ':'; }
 // A relative name read part by part: "." and empty parts are left out and
 // a ".." takes back the part before it.
 struct FileNameParts {
+    int back = 0;       // the ".." parts, whether or not they climbed
     int up = 0;         // the ".." parts left over: levels climbed above the start
     int depth = 0;      // the parts then gone down
     std::string down;   // those parts, joined by "/"

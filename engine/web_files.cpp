@@ -48,7 +48,7 @@ int parse_address(const char* address, HttpRequest* req) {
     // A longer address is refused, not cut into another one.
     if (std::strlen(address) > static_cast<size_t>(HTTP_URL_MAX)) return NET_BAD_PATH;
     char url[HTTP_URL_MAX + 1];
-    tok_copy_bounded(url, address, sizeof url);
+    tok_copy_bounded(url, file_url_sent_part(address).c_str(), sizeof url);
     if (std::strlen(url) < 4) return NET_BAD_SCHEME;
     int i = 1;
     while (i < SCHEME_SCAN && is_letter(url[i])) ++i;
@@ -285,6 +285,12 @@ bool file_is_url(const char* name) {
     const char* p = name;
     while (is_letter(*p) || is_digit(*p) || *p == '-') ++p;
     return p > name && std::strncmp(p, "://", 3) == 0;
+}
+
+std::string file_url_sent_part(const char* name) {
+    const char* scheme = std::strstr(name, "://");
+    const char* fragment = scheme ? std::strchr(scheme + 3, '#') : nullptr;
+    return fragment ? std::string(name, static_cast<size_t>(fragment - name)) : std::string(name);
 }
 
 bool file_is_absolute(const char* name) {

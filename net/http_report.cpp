@@ -149,7 +149,9 @@ int file_cksum(const char* name, FileChecksum* sum) {
 int net_verify_sum(const char* source, const char* copy, int report) {
     char dir[PATH_BUF];
     char name[PATH_BUF];
-    file_split_path(source, dir, name);
+    // The checksum file lies beside the file the server sent: an address's
+    // fragment is no part of its name.
+    file_split_path(file_url_sent_part(source).c_str(), dir, name);
     // The checksum file's name: the extension replaced by ".sum".
     char* dot = std::strrchr(name, '.');
     if (dot == name) dot = nullptr;

@@ -13,6 +13,7 @@
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/parser.h"
+#include "engine/path_parts.h"
 #include "engine/prefs.h"
 #include "engine/run_facts.h"
 #include "engine/sysdir.h"
@@ -65,7 +66,7 @@ bool absolute_location(char* loc) {
 }
 
 void site_failed(const char* loc) {
-    out_hyper_emph(out_inert(loc).c_str());
+    out_hyper_emph(out_hyper_literal(loc).c_str());
     say(" either\n");
     if (is_location_url(loc)) {
         say("  1)  is not a valid URL, or\n");
@@ -75,7 +76,7 @@ void site_failed(const char* loc) {
         say("  1)  does not exist or\n");
         say("  2)  is not a Orvex download directory (has no orvex.toc file).\n");
     }
-    if (g_net_site_read) say(std::string("\ncurrent site is still ") + g_net_site + "\n");
+    if (g_net_site_read) say("\ncurrent site is still " + out_hyper_literal(g_net_site) + "\n");
 }
 
 // Prepares a location: DISKETTE, ORVEX and the system-directory keywords,
@@ -185,11 +186,16 @@ int describe_at(const char* site, const char* name) {
 }
 
 int net_describe() {
-    char name[PATH_BUF];
-    if (int rc = net_read_name(name, sizeof name, true)) return rc;
+    char typed[PATH_BUF], name[PATH_BUF];
+    if (int rc = net_read_name(typed, sizeof typed, false)) return rc;
+    std::snprintf(name, sizeof name, "%s", typed);
+    net_pkg_file_name(name, sizeof name);
     char site[PATH_BUF];
     if (int rc = from_option(site)) return rc;
-    return describe_at(site[0] ? site : g_net_site, name);
+    // The name is checked before any site is read.
+    const char* at = site[0] ? site : g_net_site;
+    if (int rc = net_check_pkg_file(name, typed, at)) return rc;
+    return describe_at(at, name);
 }
 
 std::string kjr_base() {
@@ -227,12 +233,12 @@ int net_kjr() {
 int net_query() {
     if (int rc = net_expect_end()) return rc;
     say("from    ");
-    out_hyper_emph(g_net_site);
+    out_hyper_emph(out_hyper_literal(g_net_site).c_str());
     say("\nado     ");
-    out_hyper_emph(net_ado_dir());
+    out_hyper_emph(out_hyper_literal(net_ado_dir()).c_str());
     say("\nother   ");
     if (s_other_dir[0]) {
-        out_hyper_emph(s_other_dir);
+        out_hyper_emph(out_hyper_literal(s_other_dir).c_str());
         say("\n");
     } else {
         say("(current directory)\n");
@@ -389,7 +395,7 @@ int remote_help(const char* text) {
         file_split_path(where, folder, nullptr);
         file_text_close(&file);
         if (int rc = net_join_inside(next, folder, (topic + ".hlp").c_str(), "help file")) return rc;
-        say(net_site_markup(where) + " redirects to " + net_site_markup(next) + "\n\n");
+        say(out_hyper_literal(where) + " redirects to " + out_hyper_literal(next) + "\n\n");
         std::snprintf(where, sizeof where, "%s", next);
         if (int rc = open_remote_help(site, where, temp, &file)) return rc;
         got = file_text_getline(&file, line, sizeof line);
@@ -397,7 +403,7 @@ int remote_help(const char* text) {
     }
     say("Note:  Some links below may not work because you have not yet chosen to\n");
     say("       install this package.\n\n");
-    out_hyper_emph(net_site_markup(file_base_name(where)).c_str());
+    out_hyper_emph(out_hyper_literal(file_base_name(where)).c_str());
     say(":\n");
     for (bool first = true; got > 0 && !g_interp.break_flag; got = file_text_getline(&file, line, sizeof line)) {
         if (first && skip_first) {
@@ -535,7 +541,7 @@ int net_set_site(const char* location, bool show) {
         const std::string typed(loc);
         file_sysdir_path(loc);
         if (!absolute_location(loc)) {
-            say(out_inert(typed) + " is not an absolute path or a URL\n");
+            say(out_hyper_literal(typed) + " is not an absolute path or a URL\n");
             return 198;
         }
         if (int rc = net_check_location(loc)) return rc;
@@ -557,7 +563,7 @@ int net_set_site(const char* location, bool show) {
         file_erase(temp);
         if (rc) return rc;
         if (g_site_toc.off) {
-            say(out_inert(loc) + " is temporarily unavailable\n");
+            say(out_hyper_literal(loc) + " is temporarily unavailable\n");
             return 696;
         }
         std::snprintf(g_net_site, sizeof g_net_site, "%s", loc);
@@ -568,11 +574,16 @@ int net_set_site(const char* location, bool show) {
 
 int net_load_pkg(const char* site, const char* name, PackageDesc* pkg) {
     net_pkg_clear(pkg);
-    char where[PATH_BUF], folder[PATH_BUF], file[PATH_BUF];
+    if (int rc = net_check_pkg_file(name, name, site)) return rc;
+    char where[PATH_BUF], folder[PATH_BUF];
     if (int rc = net_join_inside(where, site, name, "package")) return rc;
-    file_split_path(where, folder, file);
+    // The name ends in its file, so the folder split off is the site or a
+    // folder below it. The file's name is kept as the site gave it (an
+    // address holds it %-escaped).
+    file_split_path(where, folder, nullptr);
+    const std::string file = file_plain_part(name);
     pkg->site = net_pkg_store(pkg, folder);
-    pkg->name = net_pkg_store(pkg, file);
+    pkg->name = net_pkg_store(pkg, file.c_str());
     if (pkg->site < 0 || pkg->name < 0) return err_report(ERR_PACKAGE_TOO_LONG);
     net_today(pkg->date);
     char temp[PATH_BUF];
@@ -591,9 +602,9 @@ int net_load_pkg(const char* site, const char* name, PackageDesc* pkg) {
     file_erase(temp);
     if (rc) {
         say("could not load ");
-        out_hyper_emph(out_inert(file).c_str());
+        out_hyper_emph(out_hyper_literal(file).c_str());
         say(" from ");
-        out_hyper_emph(out_inert(folder).c_str());
+        out_hyper_emph(out_hyper_literal(folder).c_str());
         say("\n");
     }
     return rc;

@@ -58,7 +58,9 @@ int net_location_depth(const char* location);
 // Joins a name read from a site to the site's folder or address as its
 // parts alone: false, with out untouched, when the name climbs above that
 // folder, or when, joined to an address, it writes ".", "/", "\" or ":" as
-// a %-escape (which the server would read as that character).
+// a %-escape (which the server would read as that character). Joined to an
+// address, "?", "#" and ";" are %-escaped: a server would read them as the
+// end of the path or of a part.
 bool net_inside_name(char* out, const char* site, const char* name);
 // The same for a name whose refusal is reported (a package file, a package
 // name, a contents entry, a help redirect); what names it in the message.
@@ -68,8 +70,16 @@ int net_join_inside(char* out, const char* site, const char* name, const char* w
 // files location) to the site; its ".." parts climb, but never above the
 // site's top: 0, or 198 after the message, so a joined address keeps its
 // host and port and a joined folder stays absolute. A path joined to an
-// address may not write ".", "/", "\" or ":" as a %-escape.
+// address may not write ".", "/", "\" or ":" as a %-escape, and its "?",
+// "#" and ";" are %-escaped.
 int net_join_below_top(char* out, const char* site, const char* path);
+// The rule for a package's file name (a typed package name, or one a
+// listing offers, after ".pkg" is added) at a site: at least one part, none
+// of them "..", and the last a plain file name, so that the folder the
+// description is read from is the site or a folder below it; joined to an
+// address, no %-escape of a separator. 0, or 198 after a message that shows
+// the name as given, before the site is read.
+int net_check_pkg_file(const char* file, const char* shown, const char* site);
 // 0 when the ".." parts of a location stay below its top, else 198 after
 // the message.
 int net_check_location(const char* location);

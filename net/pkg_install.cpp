@@ -82,7 +82,7 @@ int download(const char* site, std::vector<Incoming>& files) {
         file_next_temp_name(temp);
         if (int rc = net_copy_from_site(site, f.source.c_str(), temp, 0)) {
             say("could not copy ");
-            out_hyper_emph(out_inert(f.source).c_str());
+            out_hyper_emph(out_hyper_literal(f.source).c_str());
             say("\n");
             return rc;
         }
@@ -120,12 +120,12 @@ int conflicts(std::vector<Incoming>& files, bool replace, const char* pkg_name) 
         }
         out_hyper_blanks(4);
         if (replace) {
-            out_hyper_emph(f.dest.c_str());
+            out_hyper_emph(out_hyper_literal(f.dest).c_str());
             say("\n");
         } else if (out_hyper_to_page() && !std::strpbrk(f.dest.c_str(), "@!\"")) {
             say("@ado:dir, find(\"" + f.name + "\")!" + f.dest + "@\n");
         } else {
-            say(f.dest + "\n");
+            say(out_hyper_literal(f.dest) + "\n");
         }
     }
     if (listed) say("\n");
@@ -232,7 +232,7 @@ int install_files(const PackageDesc& pkg, const std::vector<Incoming>& files, co
     const int saved_break = g_interp.break_enabled;
     g_interp.break_enabled = 0;
     say("installing into ");
-    out_hyper_emph(ado_dir);
+    out_hyper_emph(out_hyper_literal(ado_dir).c_str());
     say("...\n");
     out_flush();
     // Under the lock the letter folders are looked at once more: none may
@@ -254,7 +254,7 @@ int install_files(const PackageDesc& pkg, const std::vector<Incoming>& files, co
 
 int copy_ancillary(const std::vector<Incoming>& files, const char* other_dir) {
     say("\ncopying into ");
-    out_hyper_emph(other_dir[0] ? other_dir : "current directory");
+    out_hyper_emph(other_dir[0] ? out_hyper_literal(other_dir).c_str() : "current directory");
     say("...\n");
     const int saved_break = g_interp.break_enabled;
     g_interp.break_enabled = 0;
@@ -264,12 +264,12 @@ int copy_ancillary(const std::vector<Incoming>& files, const char* other_dir) {
         out_hyper_blanks(6);
         if (f.same) {
             say("skipping ");
-            out_hyper_emph(f.name.c_str());
+            out_hyper_emph(out_hyper_literal(f.name).c_str());
             say(" (already exists and the same)\n");
             continue;
         }
         say("copying  ");
-        out_hyper_emph(f.name.c_str());
+        out_hyper_emph(out_hyper_literal(f.name).c_str());
         say("\n");
         if ((rc = put_in_place(f)) != 0) break;
     }
@@ -312,11 +312,12 @@ int net_install(bool install) {
     }
     char ado_dir[PATH_BUF];
     std::snprintf(ado_dir, sizeof ado_dir, "%s", net_ado_dir());
-    char name[PATH_BUF];
-    if (int rc = net_read_name(name, sizeof name, false)) return rc;
+    char typed[PATH_BUF], name[PATH_BUF];
+    if (int rc = net_read_name(typed, sizeof typed, false)) return rc;
+    std::snprintf(name, sizeof name, "%s", typed);
     if (page) {
         say("package name:  ");
-        out_hyper_emph(name);
+        out_hyper_emph(out_hyper_literal(name).c_str());
         say("\n");
     }
     net_pkg_file_name(name, sizeof name);
@@ -328,11 +329,14 @@ int net_install(bool install) {
     char from[PATH_BUF] = {};
     syn_opt_text("from", 2, from, PATH_BUF, 1);
     if (int rc = syn_opts_check()) return rc;
-    if (int rc = net_set_site(from[0] ? from : g_net_site, false)) return rc;
+    // The name is checked before any site is read.
+    const char* site = from[0] ? from : g_net_site;
+    if (int rc = net_check_pkg_file(name, typed, site)) return rc;
+    if (int rc = net_set_site(site, false)) return rc;
     if (page) {
         out_hyper_blanks(8);
         say("from:  ");
-        out_hyper_emph(g_net_site);
+        out_hyper_emph(out_hyper_literal(g_net_site).c_str());
         say("\n\n");
     }
     PackageDesc pkg;
@@ -368,7 +372,7 @@ int net_install(bool install) {
         files.push_back(f);
     }
     say("checking ");
-    out_hyper_emph(net_pkg_shown_name(pkg.name_text()).c_str());
+    out_hyper_emph(out_hyper_literal(net_pkg_shown_name(pkg.name_text())).c_str());
     say(" consistency and verifying not already installed...\n");
     out_flush();
     int rc = download(g_net_site, files);

@@ -90,9 +90,9 @@ void package_line(const PackageDesc& pkg, int mode) {
         out_hyper_text(index);
     }
     out_hyper_text("package ");
-    out_hyper_emph(net_site_markup(net_pkg_shown_name(pkg.name_text()).c_str()).c_str());
+    out_hyper_emph(out_hyper_literal(net_pkg_shown_name(pkg.name_text())).c_str());
     out_hyper_text(" from ");
-    out_hyper_text(net_site_markup(pkg.site_text()).c_str());
+    out_hyper_text(out_hyper_literal(pkg.site_text()).c_str());
     out_hyper_newline();
 }
 
@@ -269,7 +269,7 @@ std::string net_pkg_shown_name(const char* name) {
 
 int net_show_site(const SiteToc& toc, const char* site) {
     out_hyper_rule();
-    out_hyper_text(net_site_markup(site).c_str());
+    out_hyper_text(out_hyper_literal(site).c_str());
     out_hyper_newline();
     if (toc.desc_count) {
         out_hyper_emph(net_site_markup(toc.text(toc.descs[0])).c_str());

@@ -261,7 +261,7 @@ int net_trk_remove(PackageDesc* pkg, const char* dir) {
         if (file_kind(recorded) == FILE_KIND_MISSING) continue;
         std::string path = erasable_path(dir, pkg->file(i));
         if (path.empty()) {
-            out_hyper_text((out_inert(std::string("note: ") + pkg->file(i) + " left in place; it is not a file of " + dir) + "\n").c_str());
+            out_hyper_text((out_hyper_literal(std::string("note: ") + pkg->file(i) + " left in place; it is not a file of " + dir) + "\n").c_str());
             continue;
         }
         file_erase(path.c_str());

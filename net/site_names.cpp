@@ -4,6 +4,8 @@
 // layer's one rule (engine/path_parts.h), the rule the joiner follows, and
 // what is joined is the name as read: its parts alone, with "/" between
 // them, so no "..", no leading separator and no drive reaches the joiner.
+// Joined to an address, the parts keep the characters a server reads as the
+// end of a path or of one of its parts ("?", "#", ";"): they are %-escaped.
 // Refusals echo the names inert.
 #include <cstdio>
 #include <cstring>
@@ -41,6 +43,24 @@ bool hides_part_char(const char* name) {
     return false;
 }
 
+// The parts of a name as they are joined to a site. A server cuts a path
+// at "?" (the query) and "#" (the fragment), and some cut a part at ";"
+// (its parameters), before they resolve "." and "..": "..?x" would be read
+// as "..". Joined to an address these characters are %-escaped as an
+// address writes them, so that the server reads them as part of the name.
+std::string joinable(const char* site, const std::string& parts) {
+    if (!file_is_url(site)) return parts;
+    std::string out;
+    out.reserve(parts.size());
+    for (char c : parts) {
+        if (c == '?') out += "%3F";
+        else if (c == '#') out += "%23";
+        else if (c == ';') out += "%3B";
+        else out += c;
+    }
+    return out;
+}
+
 // Prints a refusal, its names inert, and a line end.
 void refuse(const std::string& text) {
     OutStyleGuard style(STYLE_ERROR);
@@ -58,7 +78,7 @@ int net_location_depth(const char* location) { return file_name_parts(below_top(
 bool net_inside_name(char* out, const char* site, const char* name) {
     const FileNameParts parts = file_name_parts(name);
     if (parts.up > 0 || (file_is_url(site) && hides_part_char(name))) return false;
-    file_path_join(out, site, parts.down.c_str());
+    file_path_join(out, site, joinable(site, parts.down).c_str());
     return true;
 }
 
@@ -81,8 +101,17 @@ int net_join_below_top(char* out, const char* site, const char* path) {
     }
     std::string climbed;
     for (int i = 0; i < parts.up; ++i) climbed += "../";
-    file_path_join(out, site, (climbed + parts.down).c_str());
+    file_path_join(out, site, (climbed + joinable(site, parts.down)).c_str());
     return 0;
+}
+
+int net_check_pkg_file(const char* file, const char* shown, const char* site) {
+    const FileNameParts parts = file_name_parts(file);
+    if (parts.up > 0) refuse(std::string("package ") + shown + " climbs above the folder of " + site);
+    else if (file_is_url(site) && hides_part_char(file)) refuse(std::string("package ") + shown + ESCAPED);
+    else if (parts.back > 0 || file_plain_part(file).empty()) refuse(std::string("package ") + shown + " does not name a plain file");
+    else return 0;
+    return 198;
 }
 
 int net_check_location(const char* location) {

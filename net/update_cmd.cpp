@@ -323,7 +323,7 @@ int ado_log(const std::string& target, bool lettered, int installed, const std::
     for (AdoFile& f : files) {
         out_hyper_blanks(8);
         say("downloading ");
-        emph(out_inert(f.entry.path));
+        emph(out_hyper_literal(f.entry.path));
         say("\n");
         file_next_temp_name(temp);
         if (int rc = net_copy_from_site(g_update_files, f.source.c_str(), temp, 0)) return rc;

@@ -333,7 +333,7 @@ int net_update_read_site(const char* location) {
     }
     const bool web = file_is_url(loc);
     if (out_hyper_to_page()) say("\n");
-    say(std::string(web ? "(contacting " : "(examining ") + out_inert(loc) + ")\n");
+    say(std::string(web ? "(contacting " : "(examining ") + out_hyper_literal(loc) + ")\n");
     out_flush();
     char where[PATH_BUF], temp[PATH_BUF];
     file_path_join(where, loc, "orvex.upd");
@@ -363,11 +363,11 @@ int net_update_read_site(const char* location) {
         return 610;
     }
     if (off) {
-        say(out_inert(loc) + " is temporarily unavailable\n");
+        say(out_hyper_literal(loc) + " is temporarily unavailable\n");
         return 696;
     }
     if (files.empty()) {
-        say(out_inert(loc) + "\ndoes not contain updates for Orvex 6.0\n");
+        say(out_hyper_literal(loc) + "\ndoes not contain updates for Orvex 6.0\n");
         return 610;
     }
     char files_at[PATH_BUF];

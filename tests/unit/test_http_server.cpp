@@ -7,7 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -40,7 +44,11 @@ bool wait_readable(int fd, int wake) {
 
 }  // namespace
 
-TestHttpServer::TestHttpServer(std::vector<Answer> answers) : answers_(std::move(answers)) {
+TestHttpServer::TestHttpServer(std::vector<Answer> answers) : answers_(std::move(answers)) { start(); }
+
+TestHttpServer::TestHttpServer(const std::string& root, int) : answers_{Answer{}}, root_(root) { start(); }
+
+void TestHttpServer::start() {
     listen_fd_ = listen_local(&port_);
     if (pipe(wake_) != 0) wake_[0] = wake_[1] = -1;
     thread_ = std::thread([this] { serve(); });
@@ -74,6 +82,81 @@ std::vector<std::string> TestHttpServer::requests() {
     return requests_;
 }
 
+std::vector<std::string> TestHttpServer::resolved() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return resolved_;
+}
+
+std::string TestHttpServer::resolve(const std::string& target) {
+    std::string raw = target;
+    const size_t scheme = raw.find("://");
+    if (scheme != std::string::npos) {
+        const size_t slash = raw.find('/', scheme + 3);
+        raw = slash == std::string::npos ? "/" : raw.substr(slash);
+    }
+    raw = raw.substr(0, raw.find_first_of("?#"));
+    // Each part is cut at ";" before it is decoded, then the decoded path
+    // is read part by part again ("%2f" is a "/" by then).
+    std::string decoded;
+    for (size_t start = 0; start <= raw.size();) {
+        size_t end = raw.find('/', start);
+        if (end == std::string::npos) end = raw.size();
+        const std::string part = raw.substr(start, end - start);
+        for (size_t i = 0, cut = part.find(';'); i < part.size() && i < cut; ++i) {
+            if (part[i] == '%' && i + 2 < part.size() && std::isxdigit(static_cast<unsigned char>(part[i + 1])) &&
+                std::isxdigit(static_cast<unsigned char>(part[i + 2]))) {
+                decoded += static_cast<char>(std::stoi(part.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                decoded += part[i];
+            }
+        }
+        if (end < raw.size()) decoded += '/';
+        start = end + 1;
+    }
+    std::vector<std::string> parts;
+    // A path that ends in "/", "." or ".." names a folder.
+    const std::string last = decoded.substr(decoded.rfind('/') + 1);
+    const bool folder = last.empty() || last == "." || last == "..";
+    for (size_t start = 0; start < decoded.size();) {
+        size_t end = decoded.find('/', start);
+        if (end == std::string::npos) end = decoded.size();
+        const std::string part = decoded.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string path;
+    for (const std::string& part : parts) path += "/" + part;
+    if (path.empty() || folder) path += "/";
+    return path;
+}
+
+TestHttpServer::Answer TestHttpServer::from_folder(const std::string& request) {
+    const size_t start = request.find(' ') + 1;
+    const std::string path = resolve(request.substr(start, request.find(' ', start) - start));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        resolved_.push_back(path);
+    }
+    namespace fs = std::filesystem;
+    const fs::path local = fs::path(root_) / path.substr(1);
+    std::error_code ec;
+    std::string body;
+    if (fs::is_directory(local, ec)) {
+        for (const auto& entry : fs::directory_iterator(local, ec)) body += entry.path().filename().string() + "\n";
+    } else if (fs::is_regular_file(local, ec)) {
+        std::ifstream in(local, std::ios::binary);
+        body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+        return Answer{{"HTTP/1.0 404 Not Found\r\n\r\n"}};
+    }
+    return file_at(path, body);
+}
+
 const TestHttpServer::Answer& TestHttpServer::pick(const std::string& request, size_t n) const {
     static const Answer not_found{{"HTTP/1.0 404 Not Found\r\n\r\n"}};
     if (answers_.front().path.empty()) return answers_[n < answers_.size() ? n : answers_.size() - 1];
@@ -105,7 +188,8 @@ void TestHttpServer::serve() {
             requests_.push_back(request);
         }
         ++requests_read;
-        const Answer& a = pick(request, n);
+        const Answer served = root_.empty() ? Answer{} : from_folder(request);
+        const Answer& a = root_.empty() ? pick(request, n) : served;
         if (a.on_request) a.on_request();
         if (a.hang) {
             wait_readable(wake_[0], wake_[0]);

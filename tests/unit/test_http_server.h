@@ -32,6 +32,15 @@ public:
     // Listens on a free port of 127.0.0.1; answers the connections in turn
     // with the answers given, and the last answer to all later ones.
     explicit TestHttpServer(std::vector<Answer> answers);
+    // Serves the files below a local folder as common web servers do: the
+    // request target (after the host, when it names one) is cut at "?" and
+    // "#" and each of its parts at ";", its %-escapes are decoded, and its
+    // "." and ".." parts resolved, never above the top, before the path is
+    // looked up below the folder. A file is answered with its bytes, a
+    // folder with the names it holds, one a line; anything else with 404.
+    static TestHttpServer serving(const std::string& root) { return TestHttpServer(root, 0); }
+    // The path a request target resolves to in a folder server, from "/".
+    static std::string resolve(const std::string& target);
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
@@ -41,6 +50,8 @@ public:
     std::string url(const std::string& path) const;
     // The requests received so far, each up to and including its empty line.
     std::vector<std::string> requests();
+    // The paths the requests of a folder server resolved to, in turn.
+    std::vector<std::string> resolved();
     // Set once a request has been read completely.
     std::atomic<int> requests_read{0};
 
@@ -48,10 +59,15 @@ public:
     void stop();
 
 private:
+    TestHttpServer(const std::string& root, int);
+    void start();
     void serve();
     const Answer& pick(const std::string& request, size_t n) const;
+    Answer from_folder(const std::string& request);
 
     std::vector<Answer> answers_;
+    std::string root_;   // the folder served; empty for scripted answers
+    std::vector<std::string> resolved_;
     int listen_fd_ = -1;
     int wake_[2] = {-1, -1};
     int port_ = 0;

@@ -677,4 +677,195 @@ TEST_F(SiteNamesTest, EveryClimbIsRefusedInAServedUpdate) {
     EXPECT_EQ(tree(dir()), before);
 }
 
+// ------------------------------------------------------------------------
+// Package names that read to no file of the site, and names that a server
+// cuts at "?", "#" or ";" before it resolves "." and "..": served by a
+// folder server that reads request targets as common servers do.
+
+// The site of the served-folder tests: the test folder is served from its
+// top, so the site is four folders down and a climb finds a secret at every
+// level above it.
+const char* const SERVED_SITE = "/a/b/c/d/";
+
+// Package names with no part left once their parts are read, or with a
+// ".." part, as typed or as a listing's package entry offers them.
+const char* const NO_FILE_NAMES[] = {"..", ".", "x/..", "x/../.", "...", "x/...", "x:..", "x\\..\\.", "sub/../x"};
+
+// Names whose "..", cut from what follows at "?", "#" or ";", a server
+// would resolve; each command adds what it adds (".ado", ".txt", ".pkg",
+// ".hlp").
+const char* const CUT_NAMES[] = {"..?leak", "..#leak2", "..;x", "..?/leak", "..#/leak3", "..;/leak4", "sub/..?/..?z"};
+
+// The Viewer page that net_page writes for a request, read back and erased.
+std::string viewer_page(const char* request) {
+    out_hyper_begin(HYPER_PAGE);
+    const std::string name = out_hyper_page_name();
+    net_page(request, true);
+    out_hyper_end(0);
+    std::string text = read_file(name);
+    file_erase(name.c_str());
+    return text;
+}
+
+// Every request of a folder server resolved to a file inside the folder
+// prefix, and no request target held "?", "#" or ";" raw.
+void expect_requests_inside(TestHttpServer& server, const std::string& prefix) {
+    for (const std::string& path : server.resolved()) {
+        EXPECT_EQ(path.compare(0, prefix.size(), prefix), 0) << path;
+        EXPECT_NE(path.back(), '/') << path;
+    }
+    for (const std::string& request : server.requests()) {
+        const std::string target = request_path(request);
+        EXPECT_EQ(target.find_first_of("?#;"), std::string::npos) << target;
+    }
+}
+
+// The test folder without the folders that the package tools and update
+// write to.
+std::map<std::string, std::string> outside_written(const std::string& top, const std::vector<std::string>& written) {
+    auto files = tree(top);
+    for (auto it = files.begin(); it != files.end();) {
+        bool below = false;
+        for (const std::string& w : written) below = below || it->first.compare(0, w.size(), w) == 0;
+        it = below ? files.erase(it) : std::next(it);
+    }
+    return files;
+}
+
+TEST(ServedFolder, ResolvesTargetsAsCommonServers) {
+    const struct {
+        const char* target;
+        const char* path;
+    } cases[] = {
+        {"/a/b/..?leak", "/a/"},         {"/a/b/..#x", "/a/"},          {"/a/b/..;x/y", "/a/y"},
+        {"/a/b/..%3Fleak", "/a/b/..?leak"}, {"/a/b/..%3Bx", "/a/b/..;x"}, {"/a/%2e%2e/b", "/b"},
+        {"/../../x", "/x"},              {"http://h:1/a/./b", "/a/b"},  {"/a/b/", "/a/b/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TestHttpServer::resolve(c.target), c.path) << c.target;
+}
+
+// A package name must name a file in the site's folder or below it: every
+// name of no file is refused before any request, typed, with from(), and
+// from a Viewer page as a listing's link runs it; on a served site and on
+// a folder site.
+TEST_F(SiteNamesTest, PackageNamesOfNoFileAreRefusedBeforeAnyRequest) {
+    TestHttpServer server = TestHttpServer::serving(dir());
+    const std::string url = server.url(SERVED_SITE);
+    write_file(site_ + "orvex.toc", "d Site\np .. Up\np x/.. Up\n");
+    // "x/.." read as "x" would find this file.
+    write_file(site_ + "x", "d not a package\n");
+    const auto before = tree(dir());
+    for (const std::string& site : {url, site_}) {
+        ASSERT_EQ(run("net from " + site), 0) << take();
+        // The listing's links run what is typed below.
+        const std::string listing = viewer_page("");
+        for (const std::string link : {"@net:describe ..!..@", "@net:describe x/..!x/..@"})
+            EXPECT_NE(listing.find(link), std::string::npos) << listing;
+        for (const char* row : NO_FILE_NAMES) {
+            const std::string name(row);
+            const size_t asked = server.requests().size();
+            expect_refused(run("net install " + name), "net install " + name);
+            expect_refused(run("net get " + name), "net get " + name);
+            expect_refused(run("net describe " + name), "net describe " + name);
+            expect_refused(run("net install " + name + ", all from(" + url + ")"), "net install, from() " + name);
+            const std::string page = viewer_page(("install " + name).c_str());
+            expect_refused(page.find("r(198);") != std::string::npos ? 198 : 0, "page install " + name, page);
+            EXPECT_EQ(server.requests().size(), asked) << name;
+        }
+    }
+    EXPECT_EQ(tree(dir()), before);
+    expect_requests_inside(server, SERVED_SITE);
+}
+
+// Names a server would cut at "?", "#" or ";" reach it %-escaped, as the
+// names of files inside the site: a file line, a package name, an update
+// contents entry and a help redirect each fetch the file of that very name
+// from inside the site (and, for contents entries, inside its ado folder),
+// and nothing outside the folders written to changes.
+TEST_F(SiteNamesTest, NamesAServerCutsReachItEscaped) {
+    TestHttpServer server = TestHttpServer::serving(dir());
+    const std::string url = server.url(SERVED_SITE);
+    const UpdateSigner signer;
+    mkdir(path(".config").c_str(), 0700);
+    mkdir(path(".config/orvex").c_str(), 0700);
+    write_file(path(".config/orvex/registry"), "Network\\updatekey=" + signer.key_hex() + "\n");
+    // Every name of the table is a file of the site, and of its ado folder.
+    const std::string inside = "inside\n";
+    std::string contents;
+    for (const char* row : CUT_NAMES) {
+        const std::string name(row);
+        for (const std::string& folder : {site_, site_ + "files/ado/"}) {
+            std::filesystem::create_directories(std::filesystem::path(folder + name).parent_path());
+            for (const char* ext : {"", ".ado", ".txt", ".hlp"}) write_file(folder + name + ext, inside);
+        }
+        write_file(site_ + name + ".pkg", "d inside\nf " + file_plain_part(name.c_str()) + ".ado\n");
+        contents += "21sep2000 " + name + ".ado sha256=" + sha256_hex(inside) + "\n";
+    }
+    write_file(site_ + "files/ado/contents", contents);
+    write_file(site_ + "files/orvex.ctf", signer.certificate(url, contents));
+    const std::string updates = g_sysdir[0], other = path("p/q/r/s/t/u/other");
+    const auto before = outside_written(dir(), {ado_, updates, other});
+
+    ASSERT_EQ(run("net from " + url), 0) << take();
+    for (const char* row : CUT_NAMES) {
+        const std::string name(row);
+        write_file(site_ + "cut.pkg", "d cut\nf " + name + ".ado\nf " + name + ".txt\nf " + name + "\n");
+        EXPECT_EQ(run("net install cut, all replace"), 0) << name << "\n" << take();
+        // A typed name, like a listing's, ends at ";".
+        if (name.find(';') == std::string::npos) {
+            EXPECT_EQ(run("net describe " + name), 0) << name << "\n" << take();
+            EXPECT_EQ(run("net install " + name + ".pkg, replace"), 0) << name << "\n" << take();
+        }
+        write_file(site_ + "h.hlp", ".h " + name + "\nredirected\n");
+        std::string page;
+        EXPECT_EQ(remote_help(url + "h.hlp", &page), 0) << name << "\n" << page;
+        EXPECT_NE(page.find("inside"), std::string::npos) << name << "\n" << page;
+        take();
+    }
+    EXPECT_EQ(run("update ado, from(" + url + ")"), 0) << take();
+    // What came in came from inside the site.
+    for (const std::string& folder : {ado_, updates, other}) {
+        for (const auto& [file, text] : tree(folder)) {
+            const std::filesystem::path name(file);
+            if (text != "<dir>" && name.extension() != ".trk" && name.filename() != "update") {
+                EXPECT_EQ(trimmed(text), "inside") << file;
+            }
+        }
+    }
+    EXPECT_EQ(read_file(updates + "..?leak.ado"), "inside\r\n");
+    EXPECT_EQ(read_file(other + "/..#leak2.txt"), "inside\r\n");
+    EXPECT_EQ(read_file(ado_ + "l/leak3.ado"), "inside\r\n");
+    // A typed address's fragment is the reader's, never sent.
+    EXPECT_EQ(run("copy " + url + "..%3Fleak.txt#..#x " + other + "/frag.txt"), 0) << take();
+    EXPECT_EQ(read_file(other + "/frag.txt"), inside);
+    std::remove((site_ + "cut.pkg").c_str());
+    std::remove((site_ + "h.hlp").c_str());
+    EXPECT_EQ(outside_written(dir(), {ado_, updates, other}), before);
+    expect_requests_inside(server, SERVED_SITE);
+    // An update's contents entries are fetched from inside its ado folder.
+    const std::string files = std::string(SERVED_SITE) + "files/";
+    for (const std::string& path : server.resolved()) {
+        if (path.rfind(files, 0) != 0) continue;
+        EXPECT_TRUE(path.rfind(files + "ado/", 0) == 0 || path == files + "orvex.ctf" || path == files + "orvex.sum") << path;
+    }
+}
+
+// A location that fails is reported as it was requested, "@" and all, in
+// the Results window and in a Viewer page.
+TEST_F(SiteNamesTest, FailedLocationsAreShownAsRequested) {
+    TestHttpServer server = TestHttpServer::serving(dir());
+    const std::string url = server.url(SERVED_SITE);
+    write_file(site_ + "at.pkg", "d at\nf @127.0.0.1:9/x.ado\n");
+    ASSERT_EQ(run("net from " + url), 0) << take();
+    EXPECT_EQ(run("net install at"), 601);
+    const std::string where = url + "@127.0.0.1/9/x.ado";
+    EXPECT_NE(take().find("could not copy " + where + "\n"), std::string::npos);
+    const std::string page = viewer_page("install at");
+    // A page holds the "@" doubled, which the Viewer shows as one "@", in
+    // the installer's line and in the file layer's plain message alike.
+    EXPECT_NE(page.find("could not copy ^" + url + "@@127.0.0.1/9/x.ado^"), std::string::npos) << page;
+    EXPECT_NE(page.find(url + "@@127.0.0.1/9/x.ado not found"), std::string::npos) << page;
+    std::remove((site_ + "at.pkg").c_str());
+}
+
 }  // namespace
