@@ -169,7 +169,7 @@ int today_number() {
 }
 
 void not_valid(const char* source, bool web) {
-    say(out_inert(source) + " is not a valid update " + (web ? "site\n" : "disk\n"));
+    say(out_hyper_literal(source) + " is not a valid update " + (web ? "site\n" : "disk\n"));
 }
 
 // Fetches a file of a source (a folder or address) into a new temporary
@@ -338,7 +338,7 @@ int net_update_read_site(const char* location) {
     char where[PATH_BUF], temp[PATH_BUF];
     file_path_join(where, loc, "orvex.upd");
     if (int rc = fetch(loc, where, temp, 0)) {
-        if (web) say(out_inert(loc) + " did not respond or is not a valid update site\n");
+        if (web) say(out_hyper_literal(loc) + " did not respond or is not a valid update site\n");
         else not_valid(loc, false);
         return rc;
     }
