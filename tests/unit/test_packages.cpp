@@ -27,17 +27,6 @@
 
 namespace {
 
-// The Viewer page that net_page writes for a request, read back and erased.
-std::string viewer_page(const char* request, bool may_act = true) {
-    out_hyper_begin(HYPER_PAGE);
-    const std::string name = out_hyper_page_name();
-    net_page(request, may_act);
-    out_hyper_end(0);
-    std::string text = read_file(name);
-    file_erase(name.c_str());
-    return text;
-}
-
 // Reads a text as a table of contents or a package description.
 class PkgReaderTest : public EngineTest {
 protected:

@@ -503,17 +503,6 @@ TEST_F(FolderSiteLinksTest, LinksInsideAFolderSiteWork) {
     EXPECT_EQ(read_file(std::string(g_sysdir[0]) + "f/five.ado"), "5\r\n");
 }
 
-// The Viewer page that net_page writes for a request, read back and erased.
-std::string net_viewer_page(const char* request) {
-    out_hyper_begin(HYPER_PAGE);
-    const std::string name = out_hyper_page_name();
-    net_page(request, true);
-    out_hyper_end(0);
-    std::string text = read_file(name);
-    file_erase(name.c_str());
-    return text;
-}
-
 // A web site's directory named as a keyword that net cd reads as a local
 // folder is listed without its link; a link entry of the same word joins
 // it to the site, and net cd typed by the user still reads the keyword.
@@ -533,7 +522,7 @@ TEST_F(SiteNamesTest, AKeywordDirectoryOfAListingKeepsNoLink) {
     write_file(personal + "orvex.toc", "d Personal\n");
     std::snprintf(g_sysdir[4], PATH_BUF, "%s", personal.c_str());
     ASSERT_EQ(run("net from " + server.url(top)), 0) << take();
-    const std::string page = net_viewer_page("");
+    const std::string page = viewer_page("");
     EXPECT_NE(page.find("@net:cd sub!sub@"), std::string::npos) << page;
     for (const char* k : keywords) {
         EXPECT_EQ(page.find(std::string("@net:cd ") + k), std::string::npos) << k << "\n" << page;
@@ -695,17 +684,6 @@ const char* const NO_FILE_NAMES[] = {"..", ".", "x/..", "x/../.", "...", "x/..."
 // would resolve; each command adds what it adds (".ado", ".txt", ".pkg",
 // ".hlp").
 const char* const CUT_NAMES[] = {"..?leak", "..#leak2", "..;x", "..?/leak", "..#/leak3", "..;/leak4", "sub/..?/..?z"};
-
-// The Viewer page that net_page writes for a request, read back and erased.
-std::string viewer_page(const char* request) {
-    out_hyper_begin(HYPER_PAGE);
-    const std::string name = out_hyper_page_name();
-    net_page(request, true);
-    out_hyper_end(0);
-    std::string text = read_file(name);
-    file_erase(name.c_str());
-    return text;
-}
 
 // Every request of a folder server resolved to a file inside the folder
 // prefix, and no request target held "?", "#" or ";" raw.

@@ -13,6 +13,7 @@
 
 #include "data/dataset.h"
 #include "data/missing.h"
+#include "engine/file_layer.h"
 #include "engine/interp.h"
 #include "engine/interp_state.h"
 #include "engine/memory.h"
@@ -20,6 +21,7 @@
 #include "engine/tokenizer.h"
 #include "matrix/mat_store.h"
 #include "graphics/graph.h"
+#include "net/net_site.h"
 
 namespace {
 
@@ -61,6 +63,16 @@ std::string read_file(const std::string& path) {
     while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
     close(fd);
     return s;
+}
+
+std::string viewer_page(const char* request, bool may_act) {
+    out_hyper_begin(HYPER_PAGE);
+    const std::string name = out_hyper_page_name();
+    net_page(request, may_act);
+    out_hyper_end(0);
+    std::string text = read_file(name);
+    file_erase(name.c_str());
+    return text;
 }
 
 std::map<std::string, std::string> tree(const std::string& top) {

@@ -34,6 +34,8 @@ std::map<std::string, std::string> tree(const std::string& top);
 std::string trimmed(std::string s);
 // Whole-text match of a POSIX extended regular expression.
 bool matches(const std::string& text, const char* pattern);
+// The Viewer page that net_page writes for a request, read back and erased.
+std::string viewer_page(const char* request, bool may_act = true);
 
 // Element (i, j) of a matrix of the current estimation results; missing
 // when there is no such matrix or element.
