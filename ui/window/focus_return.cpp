@@ -166,8 +166,15 @@ protected:
         case QEvent::Show:
         case QEvent::WindowStateChange:
             // The frame activated, shown or opened from minimised: the
-            // desktop may have activated a child on the way.
-            if (watched == g_ovframe) post_settle();
+            // desktop may have activated a child on the way. Shown with no
+            // window active (start-up on a display without a window
+            // manager), it is activated, so that its menu keys work before
+            // the first click.
+            if (watched == g_ovframe) {
+                post_settle();
+                if (event->type() != QEvent::WindowActivate)
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), reactivate_frame, Qt::QueuedConnection);
+            }
             break;
         case QEvent::MouseButtonPress:
             // A press in a child or on its title bar gives it the keyboard
