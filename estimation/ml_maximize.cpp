@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "data/dataset.h"
 #include "data/missing.h"
@@ -77,6 +78,64 @@ void zero_block(double* H, int k, int ms) {
         for (int j = 0; j < k; ++j) H[i * ms + j] = 0;
 }
 
+// The upper triangle of the k x k block, mirrored, into h0 (k x k).
+void save_block(const double* H, int k, int ms, double* h0) {
+    for (int i = 0; i < k; ++i)
+        for (int j = i; j < k; ++j) h0[i * k + j] = h0[j * k + i] = H[i * ms + j];
+}
+
+void restore_block(const double* h0, int k, int ms, double* H) {
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) H[i * ms + j] = h0[i * k + j];
+}
+
+// Whether the plain inverse Hinv of the Hessian h0 left the fit short of a
+// minimum of the objective along a coefficient whose pivot it dropped (a
+// Hessian that is not positive there). The dropped coefficient keeps its
+// value in the Newton step; the gradient it is left with after the step in
+// the others (what the quadratic model predicts) is 0 where the drop comes
+// from collinearity, and a step of that gradient over the coefficient's
+// curvature must be within the coefficient tolerance.
+bool stops_short(const MlContext* ctx, const double* Hinv, int ms, const double* h0, const double* g,
+                 const double* b) {
+    const int k = ctx->k;
+    std::vector<double> d;
+    for (int i = 0; i < k; ++i) {
+        const double hii = h0[i * k + i];
+        if (hii == 0 || Hinv[i * ms + i] != 0) continue;
+        if (d.empty()) {
+            d.assign(static_cast<size_t>(k), 0);
+            for (int j = 0; j < k; ++j)
+                for (int l = 0; l < k; ++l) d[j] += Hinv[j * ms + l] * g[l];
+        }
+        double r = g[i];
+        for (int j = 0; j < k; ++j) r -= h0[i * k + j] * d[j];
+        if (!(std::fabs(r / hii) / (std::fabs(b[i]) + COEF_FLOOR) <= ctx->tolerance)) return true;
+    }
+    return false;
+}
+
+// Inverts H for the step from b with gradient g. The plain sweep is taken
+// unless it stops the fit short of a minimum along a dropped coefficient;
+// then, as without plain, the diagonal is loaded until every pivot is kept,
+// so that the step moves that coefficient along its gradient. *loaded tells
+// which. h0 holds k x k doubles of scratch.
+int invert_for_step(int plain, const MlContext* ctx, double* H, const double* g, const double* b, double* h0,
+                    bool* loaded) {
+    const int k = ctx->k;
+    const int ms = mat_matsize();
+    if (plain) {
+        save_block(H, k, ms, h0);
+        if (int rc = num_sweep_inv(H, 0, k - 1, -1)) return rc;
+        *loaded = false;
+        if (!stops_short(ctx, H, ms, h0, g, b)) return 0;
+        restore_block(h0, k, ms, H);
+    }
+    const int rc = ml_hessian_invert_loaded(H, 0, k - 1, -1);
+    *loaded = ml_hessian_loaded;
+    return rc;
+}
+
 }  // namespace
 
 int ml_invert_hessian(int plain, double* H, int k) {
@@ -113,6 +172,11 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
                     double* d, double* b_old) {
     const int k = ctx->k;
     const int ms = mat_matsize();
+    std::unique_ptr<double[]> h0;
+    if (plain) {
+        h0.reset(new (std::nothrow) double[static_cast<size_t>(k > 0 ? k : 1) * (k > 0 ? k : 1)]);
+        if (!h0) return ERR_WORK_ALLOC;
+    }
     double f = MISSING;
     if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
     MlProgress p;
@@ -124,8 +188,7 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
         p.halvings = 0;
         if (ctx->log)
             if (int rc = print_iteration(ctx, p.iteration, f, b)) return rc;
-        if (int rc = ml_invert_hessian(plain, H, k)) return rc;
-        loaded = ml_hessian_loaded;
+        if (int rc = invert_for_step(plain, ctx, H, g, b, h0.get(), &loaded)) return rc;
         inverted = true;
         for (int i = 0; i < k; ++i) {
             double s = 0;
@@ -151,8 +214,7 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
             factor /= 2;
             for (int i = 0; i < k; ++i) b[i] = b_old[i] - factor * d[i];
             if (ml_coef_converged(ctx, d, b, factor)) {
-                if (int rc = ml_invert_hessian(plain, H, k)) return rc;
-                loaded = ml_hessian_loaded;
+                if (int rc = invert_for_step(plain, ctx, H, g, b, h0.get(), &loaded)) return rc;
                 inverted = true;
                 break;
             }
@@ -164,14 +226,16 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
         if (code) break;
     }
     if (!inverted) {
-        if (int rc = ml_invert_hessian(plain, H, k)) return rc;
-        loaded = loaded || ml_hessian_loaded;
+        bool now = false;
+        if (int rc = invert_for_step(plain, ctx, H, g, b, h0.get(), &now)) return rc;
+        loaded = loaded || now;
     }
     // Estimates reached through a loaded Hessian are questionable: their
     // variance is given as zero (what inverting a Hessian with a zeroed
     // diagonal gives, every pivot being dropped), never as a matrix with a
-    // zero diagonal and nonzero covariances.
-    if (!plain && loaded) {
+    // zero diagonal and nonzero covariances. With the plain sweep the
+    // Hessian is loaded only where the fit had not reached a maximum.
+    if (loaded) {
         code = EST_CONV_QUESTIONABLE;
         zero_block(H, k, ms);
     }

@@ -22,10 +22,14 @@ struct MlProgress {
 constexpr int ML_MAX_HALVINGS = 50;
 
 // Maximizes from b. g holds matsize doubles, H matsize x matsize. plain
-// inverts Hessians by the plain sweep, otherwise with diagonal loading. On
-// return b holds the estimates, H the inverse Hessian of the objective and
-// ctx its ll, iterations and convergence code. 0, the Break code, 9801, or
-// the first nonzero code of the evaluator or an inversion.
+// inverts Hessians by the plain sweep, otherwise with diagonal loading; a
+// plain sweep that drops a pivot where the gradient asks for a step (the
+// Hessian is not negative definite there) gives way to the loading too, so
+// that no fit stops short of a maximum as converged. Estimates reached
+// through a loaded Hessian end with EST_CONV_QUESTIONABLE and a zero
+// variance. On return b holds the estimates, H the inverse Hessian of the
+// objective and ctx its ll, iterations and convergence code. 0, the Break
+// code, 9801, or the first nonzero code of the evaluator or an inversion.
 int ml_maximize(int plain, MlContext* ctx, MlEvaluator eval, double* b, double* g, double* H);
 // The same with the caller's step vector d and previous coefficients b_old.
 int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, double* g, double* H,

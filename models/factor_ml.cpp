@@ -55,12 +55,14 @@ struct MlState {
     int allocate(int matsize) {
         ms = matsize;
         const size_t cells = static_cast<size_t>(ms) * ms;
-        co.reset(new (std::nothrow) double[cells]);
-        w.reset(new (std::nothrow) double[cells]);
-        acur.reset(new (std::nothrow) double[cells]);
-        tmp.reset(new (std::nothrow) double[cells]);
-        e.reset(new (std::nothrow) double[ms]);
-        d.reset(new (std::nothrow) double[ms]);
+        // Zeroed, so that nothing a previous command left in the memory
+        // can reach a result.
+        co.reset(new (std::nothrow) double[cells]());
+        w.reset(new (std::nothrow) double[cells]());
+        acur.reset(new (std::nothrow) double[cells]());
+        tmp.reset(new (std::nothrow) double[cells]());
+        e.reset(new (std::nothrow) double[ms]());
+        d.reset(new (std::nothrow) double[ms]());
         return co && w && acur && tmp && e && d ? 0 : ERR_WORK_ALLOC;
     }
     double& at(double* a, int i, int j) const { return a[static_cast<size_t>(i) * ms + j]; }
@@ -100,7 +102,6 @@ int ml_direction(MlContext* ctx, const double* psi, double* g, double* H) {
     for (;;) {
         if (int rc = solve(s, a, g, n)) return rc;
         const double* d = s.d.get();
-        r.at_bound = 0;
         bool changed = false;
         for (int i = 0; i < n; ++i) {
             if ((psi[i] < BOUND_MARGIN && d[i] > 0) || (1 - psi[i] < BOUND_MARGIN && d[i] < 0)) {
@@ -286,6 +287,21 @@ int store_loadings(MlState& s, FactorWork* w, const double* psi, int n, int m) {
     return 0;
 }
 
+// An evaluation at uniquenesses where the likelihood is not defined: an
+// objective that the maximizer's step halving rejects (twice the best met
+// so far, or missing before any, or when the best is a perfect fit that
+// twice would equal), and no gradient or curvature, so that no step is
+// taken from it.
+int infeasible(const MlState& s, int n, double* objective, double* g, double* H) {
+    const double best = s.r->work;
+    *objective = !is_missing(best) && best > 0 ? 2 * best : MISSING;
+    for (int i = 0; i < n; ++i) {
+        g[i] = 0;
+        for (int j = 0; j < n; ++j) s.at(H, i, j) = 0;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int est_factor_ml_eval(MlContext* ctx, const double* b, double* objective, double* g, double* H,
@@ -294,13 +310,13 @@ int est_factor_ml_eval(MlContext* ctx, const double* b, double* objective, doubl
     FactorResults& r = *s.r;
     const int n = ctx->k;
     const int m = r.n_factors;
-    ++r.eval_count;
+    // The best objective of the run is set by its first feasible
+    // evaluation; the bound flag describes this evaluation alone.
+    if (++r.eval_count == 1) r.work = MISSING;
+    r.at_bound = 0;
     for (int i = 0; i < n; ++i) {
         if (int brk = sys_poll_step()) return brk;
-        if (b[i] < 0 || b[i] > 1) {
-            *objective = 2 * r.work;
-            return 0;
-        }
+        if (b[i] < 0 || b[i] > 1) return infeasible(s, n, objective, g, H);
     }
     double* w = s.w.get();
     double* e = s.e.get();
@@ -312,15 +328,12 @@ int est_factor_ml_eval(MlContext* ctx, const double* b, double* objective, doubl
         return ERR_HEAP_FULL;
     double f = 0;
     for (int j = m; j < n; ++j) {
-        if (!(e[j] > 0)) {
-            *objective = 2 * r.work;
-            return 0;
-        }
+        if (!(e[j] > 0)) return infeasible(s, n, objective, g, H);
         f += e[j] - std::log(e[j]) - 1;
     }
     f *= r.n_obs / 2.0;
     *objective = f;
-    if (r.eval_count == 1 || f < r.work) r.work = f;
+    if (is_missing(r.work) || f < r.work) r.work = f;
     for (int i = 0; i < n; ++i) {
         double v = 0;
         for (int j = m; j < n; ++j) v += (1 - e[j]) * s.at(w, i, j) * s.at(w, i, j);
@@ -344,7 +357,7 @@ int est_factor_ml(FactorResults* r, MlContext* ctx, FactorWork* w, int* m) {
     MlState s;
     if (s.allocate(w->ms)) return ERR_WORK_ALLOC;
     s.r = r;
-    std::unique_ptr<double[]> H(new (std::nothrow) double[static_cast<size_t>(w->ms) * w->ms]);
+    std::unique_ptr<double[]> H(new (std::nothrow) double[static_cast<size_t>(w->ms) * w->ms]());
     if (!H) return ERR_WORK_ALLOC;
     if (mat_load_strided("Co", s.co.get(), s.ms)) return ERR_HEAP_FULL;
     ctx->k = n;

@@ -202,9 +202,10 @@ int est_factor_ml_tests(const FactorResults& r, double ll) {
     const int n = r.n_vars;
     const int m = r.n_factors;
     const double N = r.n_obs;
-    const double chi2_0 = 2 * (ll - r.ll_0);
+    // A likelihood that is not defined (missing) gives missing statistics.
+    const double chi2_0 = is_missing(ll) || is_missing(r.ll_0) ? MISSING : 2 * (ll - r.ll_0);
     const int df_0 = n * m;
-    const double chi2_1 = -2 * ll * (N - (2.0 * n + 5) / 6 - 2.0 * m / 3) / N;
+    const double chi2_1 = is_missing(ll) ? MISSING : -2 * ll * (N - (2.0 * n + 5) / 6 - 2.0 * m / 3) / N;
     const int df_1 = ((n - m) * (n - m) - n - m) / 2;
     out_newline();
     test_line(m, "no", df_0, chi2_0);
@@ -230,10 +231,13 @@ int est_factor_loadings(const FactorResults& r, int mode) {
     HeapObject* names = mem_obj_find_est(FACTOR_NAMES);
     if (!names) return ERR_HEAP_FULL;
     MatHandle m, psi;
-    if (!mat_find(MATRIX[mode], &m)) return ERR_HEAP_FULL;
+    // With no factor retained there is no matrix of loadings: the table
+    // holds the uniquenesses alone, and nothing at all for components.
+    if (cols > 0 && !mat_find(MATRIX[mode], &m)) return ERR_HEAP_FULL;
     const bool uniq = mode < 2 && r.method != FACTOR_PC;
     if (uniq && !mat_find("Psi", &psi)) return ERR_HEAP_FULL;
     const int total = cols + (uniq ? 1 : 0);
+    if (total == 0) return 0;
     for (int start = 0;; start += PANEL_COLUMNS) {
         const bool last = start + PANEL_COLUMNS >= total;
         const int end = last ? cols : start + PANEL_COLUMNS;

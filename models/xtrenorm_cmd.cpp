@@ -228,7 +228,9 @@ int est_xtre_post(MlContext* ml, double* b, double* H) {
     if (int rc = num_require_finite(&ml->ll, 1, 1, 1)) return rc;
     if (int rc = num_require_finite(b, 1, k, k)) return rc;
     if (int rc = num_require_finite(H, k, k, mat_matsize())) return rc;
-    if (ml->convergence == EST_CONV_ITERATE) {
+    // Stopped at the iteration limit, or short of a maximum that the steps
+    // could not reach: the results are posted with the note.
+    if (est_conv_failed(ml->convergence)) {
         OutStyleGuard style(STYLE_INPUT);
         out_text("convergence not achieved\n");
     }

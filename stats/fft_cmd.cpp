@@ -19,6 +19,7 @@ namespace {
 
 constexpr int RC_TOO_FEW_VARS = 102;
 constexpr int RC_DATA_CONDITION = 459;
+constexpr int RC_NO_OBS = 2000;
 constexpr int RC_INSUFFICIENT_OBS = 2001;
 
 int fail(const char* text, int code) {
@@ -108,7 +109,12 @@ int cmd_fft(int) {
 
     int start = 0, T = 0;
     if ((rc = contiguous(&start, &T)) != 0) return rc;
-    if (T == 0) return err_report(ERR_NO_OBS_NOTE);
+    if (T == 0) {
+        // The message is a note's; the command fails all the same, so that
+        // a do-file does not go on as if the variables had been made.
+        err_report(ERR_NO_OBS_NOTE);
+        return RC_NO_OBS;
+    }
     if (T == 1) return err_report(RC_INSUFFICIENT_OBS);
     if ((rc = check_series(vars, nv, start, T)) != 0) return rc;
     if (n_opt != -1 && n_opt < 1) return fail("n() invalid", 198);

@@ -27,3 +27,11 @@ capture rotate
 assert _rc == 301
 capture score s, bartlett
 assert _rc == 198
+* no component above mineigen: the results hold no factor, and the table
+* the uniquenesses alone (correlation 1/2, eigenvalues 3/2 and 1/2)
+factor x1 x2, pcf mineigen(2)
+assert r(N) == 4 & r(k_f) == 0
+assert abs(r(lambda1) - 1.5) < 1e-12 & abs(r(lambda2) - .5) < 1e-12
+factor
+capture rotate
+assert _rc == 301

@@ -34,6 +34,10 @@ capture fft x if t != 5, gen(e1 e2)
 assert _rc == 459
 capture fft x in 1, gen(e1 e2)
 assert _rc == 2001
+* a stretch without observations fails too, and makes nothing
+capture fft x if t > 20, gen(e1 e2)
+assert _rc == 2000
+confirm new variable e1 e2
 replace x = . in 4
 capture fft x, gen(e1 e2)
 assert _rc == 459

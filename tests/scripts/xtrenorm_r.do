@@ -79,3 +79,37 @@ near _b[_cons] 1.326835849 1e-6
 near abs(_b[_lnsigu]) 0.8188291389 1e-6
 near abs(_b[_lnsige]) 0.7951716663 1e-6
 assert "`e(cmd)'" == "xtintreg" & "`e(depvar)'" == "lo"
+
+* From starts where the Hessian is not negative definite (its pivot of
+* _cons, then of _atanrho, is dropped by the plain inverse) the fits go on
+* to the maximum. The references come from python 3 alone (no numpy):
+*   linear: the exact normal likelihood of each panel (V = se2 I + su2 J,
+*   V^-1 = I/se2 - su2/(se2 (se2 + n su2)) J, ln det V = (n-1) ln se2 +
+*   ln(se2 + n su2)), beta by GLS, maximized over (ln su, ln se) by
+*   Nelder-Mead: ll -361.82496233 (lme4's lmer(REML=FALSE) agrees),
+*   x1 0.6779601008, x2 -1.129585629, _cons 1.032059695, su 0.4536404347,
+*   se 1.417412041;
+*   probit: per panel ln(sum_t w_t prod_i Phi(q_i (xb_i + sqrt(2 rho/(1-rho))
+*   x_t))) - ln sqrt(pi) with the 8-point Gauss-Hermite rule (nodes by Newton
+*   on the Hermite recurrence, weights summing to sqrt(pi)), Phi by
+*   math.erfc, rho = e^a / (1 + e^a), maximized by Nelder-Mead: ll
+*   -132.220110 at x1 0.2806964, x2 -0.0499210, _cons 0.1556011, a -1.622401.
+drop _all
+insheet using panel_ystar.csv, double
+sort id
+gen one = 1
+matrix b0 = (0, 0, 0, 1, 1)
+_XTRENORM ystar x1 x2, i(id) w(one) b(b0) regress nolog
+near e(ll) -361.82496233 1e-6
+near _b[x1] 0.6779601008 1e-5
+near _b[x2] -1.129585629 1e-5
+near _b[_cons] 1.032059695 1e-5
+near abs(_b[_lnsigu]) 0.4536404347 1e-5
+near abs(_b[_lnsige]) 1.417412041 1e-5
+matrix bz = (0, 0, 0, 3)
+_XTRENORM yb x1 x2, i(id) w(one) b(bz) probit norefine nolog
+near e(ll) -132.220110 1e-5
+near _b[x1] 0.2806964 1e-4
+near _b[x2] -0.0499210 1e-4
+near _b[_cons] 0.1556011 1e-4
+near _b[_atanrho] -1.622401 1e-4

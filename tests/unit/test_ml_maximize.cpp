@@ -182,10 +182,60 @@ TEST_F(MlMaximizeTest, LoadedHessianGivesCodeFourAndZeroVariance) {
     EXPECT_EQ(maximize(convex_eval, {1}), 0);
     EXPECT_EQ(ctx_.convergence, 4);
     EXPECT_EQ(V(0, 0), 0);
-    // The plain sweep drops the pivot instead: no step, and no loading.
+    // The plain sweep drops the pivot, which would leave b where it is
+    // with a gradient of -2: the step is loaded as above, and the fit that
+    // finds no maximum says so.
     EXPECT_EQ(maximize(convex_eval, {1}, 1), 0);
+    EXPECT_EQ(ctx_.convergence, 4);
+    EXPECT_GT(b_[0], 1);
+    EXPECT_EQ(V(0, 0), 0);
+}
+
+// f = b^4 / 4 - b^2 / 2, minima at b = -1 and 1 (f = -1/4), curvature
+// 3 b^2 - 1 negative between -1/sqrt(3) and 1/sqrt(3).
+int double_well_eval(MlContext*, const double* b, double* f, double* g, double* H, int want) {
+    const double x = b[0];
+    *f = x * x * x * x / 4 - x * x / 2;
+    if (want) {
+        g[0] = x * x * x - x;
+        H[0] = 3 * x * x - 1;
+    }
+    return 0;
+}
+
+// f = (b0 + b1 - 3)^2 / 2 + 1: only the sum is identified, so the plain sweep
+// drops the second pivot; its gradient is the first's and needs no step of
+// its own.
+int collinear_eval(MlContext*, const double* b, double* f, double* g, double* H, int want) {
+    const double r = b[0] + b[1] - 3;
+    *f = r * r / 2 + 1;
+    if (want) {
+        const int ms = mat_matsize();
+        g[0] = g[1] = r;
+        H[0] = H[1] = H[ms + 1] = 1;
+    }
+    return 0;
+}
+
+TEST_F(MlMaximizeTest, PlainSweepStepsOnWhereItDropsANonFlatPivot) {
+    ctx_.log = 0;
+    // From b = 0.1 the Hessian is negative: the plain step is nil, yet the
+    // gradient is not. The fit goes on to the minimum at 1 and converges
+    // there with the plain inverse (variance 1 / f''(1) = 1/2).
+    EXPECT_EQ(maximize(double_well_eval, {0.1}, 1), 0);
+    EXPECT_NEAR(b_[0], 1, 1e-6);
+    EXPECT_NEAR(ctx_.ll, 0.25, 1e-8);
+    EXPECT_TRUE(ctx_.convergence == 1 || ctx_.convergence == 2) << int(ctx_.convergence);
+    EXPECT_NEAR(V(0, 0), 0.5, 1e-5);
+
+    // A pivot dropped for collinearity leaves the fit as the plain sweep
+    // makes it: one step in the first coefficient, no loading.
+    EXPECT_EQ(maximize(collinear_eval, {0, 0.5}, 1), 0);
     EXPECT_EQ(ctx_.convergence, 1);
-    EXPECT_EQ(b_[0], 1);
+    EXPECT_NEAR(b_[0], 2.5, 1e-12);
+    EXPECT_EQ(b_[1], 0.5);
+    EXPECT_NEAR(V(0, 0), 1, 1e-12);
+    EXPECT_EQ(V(1, 1), 0);
 }
 
 TEST_F(MlMaximizeTest, EvaluatorFailureEndsAtOnce) {
