@@ -73,3 +73,9 @@ assert d21 == . if _n <= 21
 assert d21[22] == 7353894 & d21[32] == -5083221
 generate double d30 = D20D10.x
 assert d30[30] == . & d30[31] == -1871690004 & d30[32] == 1318498920
+* An estimate's names carry the summed count (D21.x); predictions read it back.
+generate double y = x + mod(t*t, 5)
+regress y D10D11.x
+_predict double p
+assert reldif(p, _b[_cons] + _b[D10D11.x]*d21) < 1e-12 if d21 < .
+assert p == . if d21 == .
