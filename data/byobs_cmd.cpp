@@ -258,7 +258,7 @@ int parse_columns(Group* g, Subcommand* s, const MatStripe& names, int first, in
         if (v < 0) return -v;
         c.var = v;
         if (!names[j].ts[0]) continue;
-        if (int rc = ts_parse_ops(&c.ops, names[j].ts)) return rc;
+        if (int rc = ts_parse_normalized(&c.ops, names[j].ts)) return rc;
         c.operated = c.ops.lag != 0 || c.ops.diffs != 0 || c.ops.nseas != 0;
         if (c.operated)
             if (int rc = register_ops(g, c.ops)) return rc;

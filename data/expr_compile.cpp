@@ -690,6 +690,10 @@ int compile_subscript_part(Range part, const char* matrix_offset_name, int which
         else if (*p == ')' || *p == ']') --depth;
         else if (depth == 0 && p[0] == '.' && p[1] == '.') dots = p;
     }
+    // A part ending in three points, as in 2... (blanks are gone by now,
+    // so 2.. . reads the same), is a range to the missing value: its
+    // upper bound is the last point.
+    if (dots && dots + 2 == part.e && dots > part.s && dots[-1] == '.') --dots;
     int moffset = 0;
     if (int rc = literal_text(matrix_offset_name, &moffset)) return rc;
     auto position = [&](Range end, int op_name) -> int {

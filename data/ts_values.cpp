@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "data/dataset.h"
 #include "data/expr.h"
@@ -52,10 +53,14 @@ struct Evaluator {
     // The d-th simple difference at p: the values at p and the d periods
     // before it are gathered, then differenced in place d times, which
     // gives the same numbers as differencing recursively at d + 1 reads.
+    // The values go to one buffer that grows to the largest order met, so
+    // a run over the observations allocates at most once.
     double differenced(int p) const {
         const int d = rec->diffs;
         if (d == 0) return dat_get_num(var, p);
-        double x[TS_MAX_DIFF + 1];
+        static std::vector<double> values;
+        if (values.size() < static_cast<size_t>(d) + 1) values.resize(static_cast<size_t>(d) + 1);
+        double* x = values.data();
         for (int j = 0; j <= d; ++j) {
             if (j > 0 && (p = ts_find(p, 1, first, last)) == 0) return MISSING;
             x[j] = dat_get_num(var, p);
@@ -134,7 +139,7 @@ double ts_value_text(const char* ops, int var, int obs) {
     for (int k = 0; k < used; ++k)
         if (std::strcmp(texts[k], ops) == 0) return ts_value_ops(&recs[k], var, obs);
     TsOps rec{};
-    if (std::strlen(ops) > static_cast<size_t>(TS_NORM_MAX) || ts_parse_ops(&rec, ops) != 0)
+    if (std::strlen(ops) > static_cast<size_t>(TS_NORM_MAX) || ts_parse_normalized(&rec, ops) != 0)
         return MISSING;
     std::strcpy(texts[next], ops);
     recs[next] = rec;

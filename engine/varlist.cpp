@@ -376,9 +376,9 @@ int ts_error(int (*report)(const char*), const char* op) {
     return report(op);
 }
 
-}  // namespace
-
-int ts_parse_ops(TsOps* rec, const char* text) {
+// Parses a prefix; a normalized one (written by ts_format_ops) may carry a
+// D count above TS_MAX_DIFF, the sum of the typed ones.
+int parse_ops(TsOps* rec, const char* text, bool normalized) {
     *rec = TsOps{};
     std::string op;
     for (const char* p = text; *p; ++p)
@@ -405,10 +405,10 @@ int ts_parse_ops(TsOps* rec, const char* text) {
         case 'F': lag -= n; break;
         case 'D':
             if (n < 0) return ts_error(err_tsop_invalid, op.c_str());
-            // A run of D operators differences at most TS_MAX_DIFF times
-            // in all, whatever its single counts.
-            if (n > TS_MAX_DIFF || diffs + n > TS_MAX_DIFF)
-                return ts_error(err_tsop_diff_max, op.c_str());
+            // Each D count is checked by itself (D10D11 is accepted); the
+            // sum is bounded by what a prefix of legal length can carry.
+            if (!normalized && n > TS_MAX_DIFF) return ts_error(err_tsop_diff_max, op.c_str());
+            if (diffs + n > TS_MAX_DIFF_TOTAL) return ts_error(err_tsop_too_long, op.c_str());
             diffs += n;
             break;
         default: {
@@ -435,6 +435,12 @@ int ts_parse_ops(TsOps* rec, const char* text) {
     }
     return 0;
 }
+
+}  // namespace
+
+int ts_parse_ops(TsOps* rec, const char* text) { return parse_ops(rec, text, false); }
+
+int ts_parse_normalized(TsOps* rec, const char* text) { return parse_ops(rec, text, true); }
 
 const char* ts_format_ops(const TsOps* rec, bool with_dot) {
     static std::string text;

@@ -31,12 +31,17 @@ struct TsOps {
 };
 // Distinct operator records that one command may use.
 constexpr int TS_MAX_OPS = 100;
-// The most simple differences one prefix may take, in one D or in all.
+// The most simple differences one D of a typed prefix may take.
 constexpr int TS_MAX_DIFF = 20;
 // The normalized prefix is shorter than this; a written prefix shorter
 // than TS_PREFIX_MAX.
 constexpr int TS_NORM_MAX = 20;
 constexpr int TS_PREFIX_MAX = 80;
+// The most simple differences a prefix shorter than TS_PREFIX_MAX can
+// carry in all: "D20" 26 times and one "D" fill its 79 characters. A run
+// of D counts beyond it needs a longer prefix, so it is "operator too long".
+constexpr int TS_MAX_DIFF_TOTAL = 26 * TS_MAX_DIFF + 1;
+static_assert(26 * 3 + 1 == TS_PREFIX_MAX - 1);
 
 // The operator records registered by the current command.
 extern TsOps g_ts_ops[TS_MAX_OPS];
@@ -45,6 +50,11 @@ extern int g_ts_nops;
 // Parses an operator prefix (without the variable name); 0 or a return code
 // after its message (198 or 1000).
 int ts_parse_ops(TsOps* rec, const char* text);
+// The same for a normalized prefix that the system wrote itself (by
+// ts_format_ops: the code of an expression, the names of a stripe): its D
+// count is the sum of the typed ones, so D10D11 comes back as D21, and may
+// reach TS_MAX_DIFF_TOTAL.
+int ts_parse_normalized(TsOps* rec, const char* text);
 // The normalized prefix (L2DS12), with a final "." when asked; empty for
 // no operator. A static buffer.
 const char* ts_format_ops(const TsOps* rec, bool with_dot);

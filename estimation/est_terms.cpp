@@ -28,7 +28,7 @@ int est_terms_from_names(const MatStripe& names, int first, int last, std::vecto
         if (v < 0) return -v;
         t.var = v;
         if (n.ts[0]) {
-            if (int rc = ts_parse_ops(&t.ops, n.ts)) return rc;
+            if (int rc = ts_parse_normalized(&t.ops, n.ts)) return rc;
             t.has_ops = any_ops(t.ops);
         }
         out->push_back(t);

@@ -147,7 +147,7 @@ int prepare(EstPredict* p) {
             if (v < 0) return -v;
             p->depvar = v;
             if (r.depts[0]) {
-                if (int rc = ts_parse_ops(&p->dep_ts, r.depts)) return rc;
+                if (int rc = ts_parse_normalized(&p->dep_ts, r.depts)) return rc;
                 p->dep_ops = true;
             }
         }

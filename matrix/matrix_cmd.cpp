@@ -8,6 +8,7 @@
 #include "data/numeric.h"
 #include "data/value_labels.h"
 #include "data/variables.h"
+#include "engine/format.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/parser.h"
@@ -153,13 +154,15 @@ int assign_element(const std::string& name) {
 }
 
 // The version-5 join of a missing matrix with another: "A,B" or "A\B"
-// where A names no matrix defines a copy of B.
+// where A names no matrix defines a copy of B. Blanks around the names
+// mean nothing; a blank inside one makes it no name.
 std::string old_join_text(const std::string& text) {
     const size_t at = text.find_first_of(",\\");
     if (at == std::string::npos) return text;
-    const std::string first = text.substr(0, at), second = text.substr(at + 1);
+    std::string left = text.substr(0, at), right = text.substr(at + 1);
+    const std::string first = tok_trim_blanks(left.data()), second = tok_trim_blanks(right.data());
     auto plain = [](const std::string& s) {
-        return !s.empty() && s.size() <= 8 && var_name_valid(s.c_str());
+        return !s.empty() && s.size() <= 8 && s.find(' ') == std::string::npos && var_name_valid(s.c_str());
     };
     if (!plain(first) || !plain(second)) return text;
     char internal[MAT_INTERNAL_BUF];

@@ -133,7 +133,7 @@ int read_terms(const DenseMat& b, std::vector<KalmanTerm>* terms) {
                 tok_copy_bounded(ops, n.ts, sizeof ops);
                 const size_t len = std::strlen(ops);
                 if (len > 0 && ops[len - 1] == '.') ops[len - 1] = '\0';
-                if (int rc = ts_parse_ops(&t.ops, ops)) return rc;
+                if (int rc = ts_parse_normalized(&t.ops, ops)) return rc;
                 t.has_ops = true;
             }
         }

@@ -155,7 +155,34 @@ matrix define S = A[., 1]
 assert rowsof(S) == 3 & S[3,1] == 7
 capture matrix define S = A[3..2, 1]
 assert _rc == 198
+* the old join of a missing matrix with another copies the other; blanks
+* around the names change nothing, and a join of two matrices stays one
+matrix K = (1,2\3,4)
+matrix C = nosuch , K
+assert mreldif(C, K) == 0
+matrix C = nosuch \ K
+assert mreldif(C, K) == 0
+matrix H5 = (5\6)
+matrix C = H5 ,K
+assert colsof(C) == 3 & C[1,1] == 5 & C[2,3] == 4
 version 6.0
+* an omitted upper bound of a submatrix is the last row or column
+matrix S = A[2...,1..2]
+assert rowsof(S) == 2 & colsof(S) == 2 & S[1,1] == 4 & S[2,2] == 8
+matrix S = A[2..3,1...]
+assert rowsof(S) == 2 & colsof(S) == 3 & S[2,3] == 9
+matrix S = A[2.. .,1..2]
+assert rowsof(S) == 2 & colsof(S) == 2 & S[2,1] == 7
+matrix S = A[1...,3]
+assert rowsof(S) == 3 & S[3,1] == 9
+matrix S = A[...., 1]
+assert rowsof(S) == 3 & S[3,1] == 7
+capture matrix S = A[..., 1]
+assert _rc == 198
+capture matrix S = A[.., 1]
+assert _rc == 198
+capture matrix S = A[2.., 1]
+assert _rc == 198
 * joins without parentheses, in definitions and element assignments
 matrix A2 = (1,2\3,4)
 matrix C = A2,A2

@@ -39,7 +39,7 @@ generate lb = 0
 by id: replace lb = L.x
 assert lb == lx
 * The operator prefix limits and kinds.
-capture generate bad = D10D11.x
+capture generate bad = D21.x
 assert _rc == 198
 capture generate bad = Q.x
 assert _rc == 198
@@ -58,3 +58,24 @@ assert m == (lx < . & dx < .)
 sort x
 capture generate bad = L.x
 assert _rc == 5
+* Each D count is checked by itself: D10D11.x differences 21 times. The
+* numbers are exact sums of binomial terms, from python:
+*   x = [(t**3*13 + 5*t) % 17 for t in range(1, 33)]
+*   D = lambda d, p: sum((-1)**k * comb(d, k) * x[p-1-k] for k in range(d+1))
+drop _all
+set obs 32
+generate t = _n
+generate x = mod(13*t^3 + 5*t, 17)
+char _dta[_TStvar] t
+sort t
+generate double d21 = D10D11.x
+assert d21 == . if _n <= 21
+assert d21[22] == 7353894 & d21[32] == -5083221
+generate double d30 = D20D10.x
+assert d30[30] == . & d30[31] == -1871690004 & d30[32] == 1318498920
+* An estimate's names carry the summed count (D21.x); predictions read it back.
+generate double y = x + mod(t*t, 5)
+regress y D10D11.x
+_predict double p
+assert reldif(p, _b[_cons] + _b[D10D11.x]*d21) < 1e-12 if d21 < .
+assert p == . if d21 == .

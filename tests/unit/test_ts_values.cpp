@@ -123,6 +123,36 @@ TEST_F(TsValuesTest, StringPanels) {
     EXPECT_EQ(value("F", 2), M);
 }
 
+TEST_F(TsValuesTest, DifferencesBeyondTwentyTimes) {
+    // x = (13 t^3 + 5 t) mod 17 at t = 1 .. 32, no panel; the numbers are
+    // exact sums of binomial terms, python's
+    //   x = [(t**3*13 + 5*t) % 17 for t in range(1, 33)]
+    //   D = lambda d, p: sum((-1)**k * comb(d, k) * x[p-1-k] for k in range(d+1))
+    std::vector<std::vector<double>> rows;
+    for (int t = 1; t <= 32; ++t) rows.push_back({0, double(t), double((t * t * t * 13 + 5 * t) % 17)});
+    load(rows, false);
+    struct Case {
+        const char* ops;
+        int obs;
+        double want;
+    };
+    const Case cases[] = {
+        {"D10D11", 22, 7353894},        // D(21, 22)
+        {"D10D11", 32, -5083221},       // D(21, 32)
+        {"D10D11", 21, M},              // needs 21 earlier periods
+        {"D10D20", 31, -1871690004},    // D(30, 31)
+        {"D20D10", 32, 1318498920},     // D(30, 32)
+        {"D10D11S2", 32, -3775207},     // D(21, 32) - D(21, 30)
+        {"LD10D11", 32, 3161949},       // D(21, 31)
+    };
+    for (const Case& c : cases) EXPECT_EQ(value(c.ops, c.obs), c.want) << c.ops << " at " << c.obs;
+    // The normalized text the compiler stores reads back to the same values.
+    TsOps rec{};
+    ASSERT_EQ(ts_parse_normalized(&rec, "D21"), 0);
+    EXPECT_EQ(ts_value_ops(&rec, 3, 32), -5083221);
+    EXPECT_EQ(ts_value_text("D30", 3, 32), 1318498920);
+}
+
 TEST(TsPromotedType, DifferencesWidenIntegers) {
     TsOps lag{}, diff{}, seas{};
     ASSERT_EQ(ts_parse_ops(&lag, "L2"), 0);

@@ -198,7 +198,11 @@ TEST(TsOpsTest, ParsingAndNormalizedText) {
         {"L2", 0, "L2"},         {"F", 0, "F"},          {"LF", 0, ""},
         {"L-1", 0, "F"},         {"D.S12", 0, "DS12"},   {"S12D", 0, "DS12"},
         {"F1D2", 0, "FD2"},      {"L2DS12", 0, "L2DS12"}, {"D10D10", 0, "D20"},
-        {"S12S4", 0, "S4S12"},   {"D21", 198, ""},       {"D10D11", 198, ""},
+        {"S12S4", 0, "S4S12"},   {"D21", 198, ""},       {"D10D11", 0, "D21"},
+        // each D count is checked by itself; the sum is bounded by what a
+        // prefix of fewer than 80 characters can carry (26 times D20 and D)
+        {"D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D", 0, "D521"},
+        {"D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D20D2", 1000, ""},
         {"X", 198, ""},
         {"L-", 198, ""},         {"D-1", 198, ""},
         {"L100D20S100S200S300S400", 1000, ""},
@@ -214,6 +218,11 @@ TEST(TsOpsTest, ParsingAndNormalizedText) {
     TsOps rec{};
     ASSERT_EQ(ts_parse_ops(&rec, "L2D"), 0);
     EXPECT_STREQ(ts_format_ops(&rec, true), "L2D.");
+    // A normalized text read back takes the summed D count it was written with.
+    ASSERT_EQ(ts_parse_normalized(&rec, "LD521S4"), 0);
+    EXPECT_EQ(rec.diffs, 521);
+    EXPECT_STREQ(ts_format_ops(&rec, false), "LD521S4");
+    EXPECT_EQ(ts_parse_normalized(&rec, "D522"), 1000);
 }
 
 TEST_F(VarlistTest, OperatorMessages) {
@@ -223,7 +232,7 @@ TEST_F(VarlistTest, OperatorMessages) {
     };
     const Case cases[] = {
         {"D21", "D21:  operator invalid:  D20 is maximum allowed difference\n"},
-        {"D10D11", "D10D11:  operator invalid:  D20 is maximum allowed difference\n"},
+        {"D10D21", "D10D21:  operator invalid:  D20 is maximum allowed difference\n"},
         {"L.X", "LX:  operator invalid\n"},
         {"L100D20S100S200S300S400", "L100D20S100S200S300S400:  operator too long\n"},
     };
