@@ -232,12 +232,6 @@ bool DoeditText::insert_checked(const QString& text) {
 }
 
 void DoeditText::keyPressEvent(QKeyEvent* event) {
-    // Alt+F4 is File > Close, as its menu says, also where no window
-    // manager takes the key.
-    if (event->key() == Qt::Key_F4 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
-        if (g_doedit) g_doedit->command(MENU_CMD_DOEDIT_CLOSE);
-        return;
-    }
     const bool command_key = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !command_key) {
         // A new line, indented like the line it breaks when auto-indent is on.
@@ -301,6 +295,16 @@ OvDoedit::OvDoedit() {
 OvDoedit::~OvDoedit() {
     if (find_dialog_) delete find_dialog_;
     doed_temps_erase();
+}
+
+void OvDoedit::keyPressEvent(QKeyEvent* event) {
+    // The key reaches the window when the control that had it (the text,
+    // the menu bar, a toolbar button) did not take it.
+    if (event->key() == Qt::Key_F4 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+        command(MENU_CMD_DOEDIT_CLOSE);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void OvDoedit::build_menus() {
