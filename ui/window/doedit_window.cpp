@@ -149,7 +149,13 @@ const Tool* tool(int id) {
 
 QString qtext(std::u16string_view s) { return QString::fromStdU16String(std::u16string(s)); }
 
-void limit_box() { frame_message_box(WIN_BOX_STOP, DOED_LIMIT_LINES[0], DOED_LIMIT_LINES[1], DOED_LIMIT_LINES[2], nullptr); }
+// The editor's message boxes are its own, so that it is in front with the
+// keys in its text after each.
+int box(int kind, const char* l1, const char* l2 = nullptr, const char* l3 = nullptr) {
+    return frame_message_box(kind, l1, l2, l3, nullptr, PromptOwner::DOFILE_EDITOR);
+}
+
+void limit_box() { box(WIN_BOX_STOP, DOED_LIMIT_LINES[0], DOED_LIMIT_LINES[1], DOED_LIMIT_LINES[2]); }
 
 // Text from outside the editor with its line ends as the editor keeps them.
 QString plain_lines(QString text) {
@@ -409,8 +415,8 @@ void OvDoedit::set_title(const std::string& path) {
 
 bool OvDoedit::ask_discard(const char* caption, const char* question) {
     if (!text_->document()->isModified()) return true;
-    return ui_message(caption, question, PromptIcon::QUESTION, PromptButtons::YES_NO, PromptResult::NO) ==
-           PromptResult::YES;
+    return ui_message(caption, question, PromptIcon::QUESTION, PromptButtons::YES_NO, PromptResult::NO,
+                      PromptOwner::DOFILE_EDITOR) == PromptResult::YES;
 }
 
 bool OvDoedit::open_file(const std::string& path, int kind) {
@@ -572,7 +578,7 @@ void OvDoedit::run_search() {
     if (all) QApplication::restoreOverrideCursor();
     if (r.limit) limit_box();
     if (!r.message.empty())
-        frame_message_box(r.changes_made ? WIN_BOX_INFO : WIN_BOX_STOP, r.message.c_str(), nullptr, nullptr, nullptr);
+        box(r.changes_made ? WIN_BOX_INFO : WIN_BOX_STOP, r.message.c_str());
     busy = false;
 }
 
@@ -830,7 +836,7 @@ void OvDoedit::closeEvent(QCloseEvent* event) {
         const PromptResult r = ui_message(
             "Save changes",
             "You have not saved changes you\r\nhave made in the do-file editor.\r\nSave changes before exiting?",
-            PromptIcon::QUESTION, PromptButtons::YES_NO_CANCEL, PromptResult::YES);
+            PromptIcon::QUESTION, PromptButtons::YES_NO_CANCEL, PromptResult::YES, PromptOwner::DOFILE_EDITOR);
         // Yes always asks for a name: the text may be meant for a new file.
         if (r == PromptResult::CANCEL || (r == PromptResult::YES && !save_as())) {
             event->ignore();
