@@ -224,15 +224,20 @@ TEST_F(DoeditWindowTest, SavingAndClosing) {
 }
 
 // Alt+F4 is File > Close, as the menu shows, also where no window manager
-// takes the key: unsaved text is asked about first.
+// takes the key, from any control of the window (the text, the menu bar,
+// the toolbar): unsaved text is asked about first.
 TEST_F(DoeditWindowTest, AltF4ClosesAsTheMenuSays) {
     ASSERT_NE(ed_->menu_action(MENU_CMD_DOEDIT_CLOSE), nullptr);
     EXPECT_EQ(ed_->menu_action(MENU_CMD_DOEDIT_CLOSE)->text().toStdString(), "&Close\tAlt+F4");
     ed_->text()->insertPlainText("list");
-    prompter().answer(PromptResult::CANCEL);
-    QTest::keyClick(ed_->text(), Qt::Key_F4, Qt::AltModifier);
-    ASSERT_TRUE(g_doedit);
-    EXPECT_EQ(prompter().log().size(), 1u);
+    const std::vector<QWidget*> controls = {ed_->text(), ed_->menuBar(), ed_->toolbar()};
+    for (QWidget* control : controls) {
+        // Cancel keeps the editor.
+        prompter().answer(PromptResult::CANCEL);
+        QTest::keyClick(control, Qt::Key_F4, Qt::AltModifier);
+        ASSERT_TRUE(g_doedit) << control->metaObject()->className();
+    }
+    EXPECT_EQ(prompter().log().size(), controls.size());
     prompter().answer(PromptResult::NO);
     QTest::keyClick(ed_->text(), Qt::Key_F4, Qt::AltModifier);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -242,8 +247,7 @@ TEST_F(DoeditWindowTest, AltF4ClosesAsTheMenuSays) {
 
 // The editor's menu bar keeps the keyboard only while one of its menus is
 // open: after a menu closed with Esc, by the mouse or the keyboard, or Alt
-// alone, typing goes on in the text and the toolbar stays live. Alt+F4
-// closes the editor from its text, its menu bar and its toolbar.
+// alone, typing goes on in the text and the toolbar stays live.
 TEST_F(DoeditWindowTest, ItsMenuBarGivesTheKeysBackToTheText) {
     frame();   // the focus rule in place
     ed_->show();
@@ -260,19 +264,6 @@ TEST_F(DoeditWindowTest, ItsMenuBarGivesTheKeysBackToTheText) {
         EXPECT_EQ(QApplication::focusWidget(), ed_->text()) << menu_route_name(route);
         EXPECT_TRUE(ed_->tool_action(MENU_CMD_OPEN)->isEnabled()) << menu_route_name(route);
     }
-    prompter().clear();
-    for (QWidget* control : {static_cast<QWidget*>(ed_->menuBar()), static_cast<QWidget*>(ed_->toolbar())}) {
-        // Unsaved text: the close asks, and Cancel keeps the editor.
-        prompter().answer(PromptResult::CANCEL);
-        QTest::keyClick(control, Qt::Key_F4, Qt::AltModifier);
-        ASSERT_TRUE(g_doedit);
-    }
-    EXPECT_EQ(prompter().log().size(), 2u);
-    prompter().answer(PromptResult::NO);
-    QTest::keyClick(ed_->menuBar(), Qt::Key_F4, Qt::AltModifier);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(g_doedit);
-    ed_ = nullptr;
 }
 
 // The editor's message boxes are its own: shown while the frame is the

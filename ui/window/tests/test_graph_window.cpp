@@ -95,6 +95,18 @@ protected:
     static void end() { gph_end(0, 0); }
     // The outline of a rectangle of page rows and columns.
     static QMdiSubWindow* sub() { return qobject_cast<QMdiSubWindow*>(g_graph_view->parentWidget()); }
+    // The Results window above the Command window, the frame active.
+    void with_text_windows() {
+        frame()->resize(900, 700);
+        win_text_windows_create();
+        ASSERT_TRUE(g_command_line);
+        for (int slot : {SLOT_RESULTS, SLOT_COMMAND}) {
+            win_layout_window(slot)->setGeometry(0, slot == SLOT_RESULTS ? 0 : 400, 700,
+                                                 slot == SLOT_RESULTS ? 400 : 100);
+            win_layout_window(slot)->show();
+        }
+        QApplication::setActiveWindow(frame());
+    }
     static void resize_view(int w, int h) {
         g_graph_view->resize(w, h);
         process_events();
@@ -192,14 +204,7 @@ TEST_F(GraphWindowTest, AResizeWhileRecordingWaitsForTheWholeGraph) {
 // leaves the keyboard there. It never keeps the keyboard, so its system
 // menu offers no Ctrl+W.
 TEST_F(GraphWindowTest, KeysTypedThereAndClosingLeaveTheKeyboardInTheCommandLine) {
-    frame()->resize(900, 700);
-    win_text_windows_create();
-    ASSERT_TRUE(g_command_line);
-    for (int slot : {SLOT_RESULTS, SLOT_COMMAND}) {
-        win_layout_window(slot)->setGeometry(0, slot == SLOT_RESULTS ? 0 : 400, 700, slot == SLOT_RESULTS ? 400 : 100);
-        win_layout_window(slot)->show();
-    }
-    QApplication::setActiveWindow(frame());
+    ASSERT_NO_FATAL_FAILURE(with_text_windows());
     for (CloseRoute route : {CloseRoute::BUTTON, CloseRoute::SYSTEM_MENU}) {
         begin();
         end();
@@ -223,14 +228,7 @@ TEST_F(GraphWindowTest, KeysTypedThereAndClosingLeaveTheKeyboardInTheCommandLine
 // "&Copy Graph" and copies the graph, while typing still lands whole in
 // the Command window. A click on the Results window takes Copy back.
 TEST_F(GraphWindowTest, TheChosenGraphWindowIsWhatEditCopies) {
-    frame()->resize(900, 700);
-    win_text_windows_create();
-    ASSERT_TRUE(g_command_line);
-    for (int slot : {SLOT_RESULTS, SLOT_COMMAND}) {
-        win_layout_window(slot)->setGeometry(0, slot == SLOT_RESULTS ? 0 : 400, 700, slot == SLOT_RESULTS ? 400 : 100);
-        win_layout_window(slot)->show();
-    }
-    QApplication::setActiveWindow(frame());
+    ASSERT_NO_FATAL_FAILURE(with_text_windows());
     begin();
     box(2000, 2000, 20000, 30000);
     end();
