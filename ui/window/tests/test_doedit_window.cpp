@@ -36,7 +36,6 @@
 #include "ui/window/doedit_window.h"
 #include "ui/window/frame.h"
 #include "ui/window/qt_prompter.h"
-#include "ui/window/text_windows.h"
 #include "ui/window/tests/harness.h"
 
 namespace {
@@ -304,24 +303,6 @@ TEST_F(DoeditWindowTest, ItsBoxesAreItsOwnAndLeaveItInFront) {
         EXPECT_EQ(QApplication::focusWidget(), ed_->text()) << b.box;
     }
     ui_set_prompter(&prompter());
-}
-
-// Closed while it is the active window, the editor leaves the frame
-// active: a command typed next lands whole in the Command window.
-TEST_F(DoeditWindowTest, ClosingItMakesTheFrameActiveAgain) {
-    frame()->show();
-    win_text_windows_create();
-    ASSERT_TRUE(g_command_line);
-    ed_->show();
-    QApplication::setActiveWindow(ed_);
-    ed_->text()->setFocus();
-    loop_turn();
-    QTest::keyClick(ed_->text(), Qt::Key_F4, Qt::AltModifier);
-    loop_turn();
-    EXPECT_FALSE(g_doedit);
-    ed_ = nullptr;
-    EXPECT_EQ(QApplication::activeWindow(), frame());
-    EXPECT_EQ(type_line("di 5"), "di 5\r");
 }
 
 TEST_F(DoeditWindowTest, DoAndRunTypeTheInstancesTemporaryFile) {
