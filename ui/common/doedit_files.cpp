@@ -28,8 +28,10 @@ namespace {
 // instance; it exists from the first Do or Run until the editor closes.
 bool s_temp_made = false;
 
+// The editor's stop boxes are its own, so that it is in front again after
+// each.
 void stop(const char* l1, const std::string& name, const char* l3 = nullptr) {
-    frame_message_box(WIN_BOX_STOP, l1, name.c_str(), l3, nullptr);
+    frame_message_box(WIN_BOX_STOP, l1, name.c_str(), l3, nullptr, PromptOwner::DOFILE_EDITOR);
 }
 
 void append_utf8(std::string* out, char32_t c) {

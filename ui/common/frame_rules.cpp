@@ -93,7 +93,7 @@ std::vector<std::string> frame_split_command_line(const std::string& line) {
     return words;
 }
 
-int frame_message_box(int kind, const char* l1, const char* l2, const char* l3, const char* l4) {
+int frame_message_box(int kind, const char* l1, const char* l2, const char* l3, const char* l4, PromptOwner owner) {
     if (kind < 0 || kind > 5) return 2;
     std::string text;
     const char* lines[4] = {l1, l2, l3, l4};
@@ -103,13 +103,17 @@ int frame_message_box(int kind, const char* l1, const char* l2, const char* l3, 
         text += lines[i];
     }
     if (kind == 0 || kind == 4) {
-        ui_message(CAPTION, text, PromptIcon::STOP, PromptButtons::OK, PromptResult::OK);
+        ui_message(CAPTION, text, PromptIcon::STOP, PromptButtons::OK, PromptResult::OK, owner);
         return 1;
     }
     if (kind == 1 || kind == 2) {
-        return ui_message(CAPTION, text, PromptIcon::INFORMATION, PromptButtons::OK,
-                          PromptResult::OK) == PromptResult::OK ? 0 : 1;
+        return ui_message(CAPTION, text, PromptIcon::INFORMATION, PromptButtons::OK, PromptResult::OK, owner) ==
+                       PromptResult::OK
+                   ? 0
+                   : 1;
     }
-    return ui_message(CAPTION, text, PromptIcon::QUESTION, PromptButtons::OK_CANCEL,
-                      PromptResult::OK) == PromptResult::OK ? 0 : 1;
+    return ui_message(CAPTION, text, PromptIcon::QUESTION, PromptButtons::OK_CANCEL, PromptResult::OK, owner) ==
+                   PromptResult::OK
+               ? 0
+               : 1;
 }

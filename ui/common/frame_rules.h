@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/common/prompt.h"
+
 // What the frame needs of the windows that later come into it; each is null
 // while that window does not exist in the program.
 struct FrameHooks {
@@ -38,5 +40,7 @@ constexpr int FRAME_CMDLINE_MAX = 127;
 // The message box of the engine: up to four lines joined by line ends
 // (none after the first empty one), caption "Orvex". Kinds 0 and 4 stop
 // (1), 1 and 2 inform (0 on OK), 3 and 5 ask OK/Cancel (0 for OK, else 1);
-// any other kind shows nothing and gives 2.
-int frame_message_box(int kind, const char* l1, const char* l2, const char* l3, const char* l4);
+// any other kind shows nothing and gives 2. The box is the active window's
+// unless an owner is named.
+int frame_message_box(int kind, const char* l1, const char* l2, const char* l3, const char* l4,
+                      PromptOwner owner = PromptOwner::ACTIVE_WINDOW);

@@ -407,6 +407,9 @@ void logv_vscroll(int code, int position) {
     case LOGV_THUMB: place(static_cast<long long>(position) * std::max(0LL, v.max_top) / SCROLL_RANGE); break;
     case LOGV_TOP: place(0); break;
     case LOGV_BOTTOM:
+        // The end as the file stands now: the prompt is written after the
+        // window last read it, before each command line.
+        logv_reread();
         // The last line at the top, also when it begins within the last
         // three bytes (the file ends in a line end).
         v.top = std::max(0LL, last_line_end());

@@ -32,8 +32,9 @@ PromptAnswer ui_ask(const PromptRequest& request) {
 }
 
 PromptResult ui_message(const std::string& caption, const std::string& text, PromptIcon icon,
-                        PromptButtons buttons, PromptResult default_button) {
+                        PromptButtons buttons, PromptResult default_button, PromptOwner owner) {
     PromptRequest r;
+    r.owner = owner;
     r.caption = caption;
     r.text = text;
     r.icon = icon;

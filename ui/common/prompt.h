@@ -8,6 +8,10 @@ enum class PromptKind { MESSAGE, OPEN_FILE, SAVE_FILE, COLOUR, FONT, PRINT, TEXT
 enum class PromptIcon { NONE, STOP, INFORMATION, QUESTION, WARNING };
 enum class PromptButtons { OK, OK_CANCEL, YES_NO, YES_NO_CANCEL };
 enum class PromptResult { OK, CANCEL, YES, NO };
+// Whose a message box or dialog is: the active window's, or the do-file
+// editor's text control, which is in front with the keyboard again once
+// the request is answered.
+enum class PromptOwner { ACTIVE_WINDOW, DOFILE_EDITOR };
 
 // A font as the font dialog shows and returns it.
 struct PromptFont {
@@ -26,6 +30,7 @@ struct PromptRequest {
     PromptIcon icon = PromptIcon::NONE;
     PromptButtons buttons = PromptButtons::OK;
     PromptResult default_button = PromptResult::OK;
+    PromptOwner owner = PromptOwner::ACTIVE_WINDOW;
     // OPEN_FILE, SAVE_FILE: the starting folder and name, the filters
     // ("Orvex data (*.dta)", ...) and the one chosen at start.
     std::string directory;
@@ -80,7 +85,8 @@ PromptAnswer ui_ask(const PromptRequest& request);
 PromptAnswer prompt_default_answer(const PromptRequest& request);
 // Asks a message box: the caption, the text and its kind; the button.
 PromptResult ui_message(const std::string& caption, const std::string& text, PromptIcon icon,
-                        PromptButtons buttons, PromptResult default_button);
+                        PromptButtons buttons, PromptResult default_button,
+                        PromptOwner owner = PromptOwner::ACTIVE_WINDOW);
 
 // A prompter that answers from a script and logs every request: for tests,
 // and for runs where no one can answer.

@@ -149,7 +149,13 @@ const Tool* tool(int id) {
 
 QString qtext(std::u16string_view s) { return QString::fromStdU16String(std::u16string(s)); }
 
-void limit_box() { frame_message_box(WIN_BOX_STOP, DOED_LIMIT_LINES[0], DOED_LIMIT_LINES[1], DOED_LIMIT_LINES[2], nullptr); }
+// The editor's message boxes are its own, so that it is in front with the
+// keys in its text after each.
+int box(int kind, const char* l1, const char* l2 = nullptr, const char* l3 = nullptr) {
+    return frame_message_box(kind, l1, l2, l3, nullptr, PromptOwner::DOFILE_EDITOR);
+}
+
+void limit_box() { box(WIN_BOX_STOP, DOED_LIMIT_LINES[0], DOED_LIMIT_LINES[1], DOED_LIMIT_LINES[2]); }
 
 // Text from outside the editor with its line ends as the editor keeps them.
 QString plain_lines(QString text) {
@@ -232,12 +238,6 @@ bool DoeditText::insert_checked(const QString& text) {
 }
 
 void DoeditText::keyPressEvent(QKeyEvent* event) {
-    // Alt+F4 is File > Close, as its menu says, also where no window
-    // manager takes the key.
-    if (event->key() == Qt::Key_F4 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
-        if (g_doedit) g_doedit->command(MENU_CMD_DOEDIT_CLOSE);
-        return;
-    }
     const bool command_key = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !command_key) {
         // A new line, indented like the line it breaks when auto-indent is on.
@@ -301,6 +301,16 @@ OvDoedit::OvDoedit() {
 OvDoedit::~OvDoedit() {
     if (find_dialog_) delete find_dialog_;
     doed_temps_erase();
+}
+
+void OvDoedit::keyPressEvent(QKeyEvent* event) {
+    // The key reaches the window when the control that had it (the text,
+    // the menu bar, a toolbar button) did not take it.
+    if (event->key() == Qt::Key_F4 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+        command(MENU_CMD_DOEDIT_CLOSE);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void OvDoedit::build_menus() {
@@ -405,8 +415,8 @@ void OvDoedit::set_title(const std::string& path) {
 
 bool OvDoedit::ask_discard(const char* caption, const char* question) {
     if (!text_->document()->isModified()) return true;
-    return ui_message(caption, question, PromptIcon::QUESTION, PromptButtons::YES_NO, PromptResult::NO) ==
-           PromptResult::YES;
+    return ui_message(caption, question, PromptIcon::QUESTION, PromptButtons::YES_NO, PromptResult::NO,
+                      PromptOwner::DOFILE_EDITOR) == PromptResult::YES;
 }
 
 bool OvDoedit::open_file(const std::string& path, int kind) {
@@ -568,7 +578,7 @@ void OvDoedit::run_search() {
     if (all) QApplication::restoreOverrideCursor();
     if (r.limit) limit_box();
     if (!r.message.empty())
-        frame_message_box(r.changes_made ? WIN_BOX_INFO : WIN_BOX_STOP, r.message.c_str(), nullptr, nullptr, nullptr);
+        box(r.changes_made ? WIN_BOX_INFO : WIN_BOX_STOP, r.message.c_str());
     busy = false;
 }
 
@@ -826,7 +836,7 @@ void OvDoedit::closeEvent(QCloseEvent* event) {
         const PromptResult r = ui_message(
             "Save changes",
             "You have not saved changes you\r\nhave made in the do-file editor.\r\nSave changes before exiting?",
-            PromptIcon::QUESTION, PromptButtons::YES_NO_CANCEL, PromptResult::YES);
+            PromptIcon::QUESTION, PromptButtons::YES_NO_CANCEL, PromptResult::YES, PromptOwner::DOFILE_EDITOR);
         // Yes always asks for a name: the text may be meant for a new file.
         if (r == PromptResult::CANCEL || (r == PromptResult::YES && !save_as())) {
             event->ignore();

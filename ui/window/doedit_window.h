@@ -85,6 +85,9 @@ public:
     void run_search();
 
 protected:
+    // Alt+F4 is File > Close, as its menu says, from any control of the
+    // window, also where no window manager takes the key.
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

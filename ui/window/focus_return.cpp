@@ -5,8 +5,10 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPointer>
 
+#include <map>
 #include <string>
 
 #include "ui/common/focus_rule.h"
@@ -28,6 +30,9 @@ QPointer<QMdiSubWindow> s_keys_given;
 // not make it the active child.
 bool s_giving_back = false;
 bool s_settle_posted = false;
+// The widget of each top-level window that last had the keyboard, other
+// than its menu bar: where the keyboard goes back when the bar lets it go.
+std::map<const QWidget*, QPointer<QWidget>> s_holders;
 
 QMdiSubWindow* sub_of(QWidget* w) {
     for (; w; w = w->parentWidget())
@@ -44,10 +49,8 @@ bool in_return_window(const QWidget* w) {
 
 // Whether the keyboard may stay with a widget of the frame: the
 // focus-return window, a child that keeps it (by the table of the focus
-// rule), or any window other than the frame. The menu bar keeps it only
-// while one of its menus is open (settle does not look then): a menu
-// closed with Esc, opened with the mouse or with Alt, leaves no keyboard
-// navigation behind, which would take typed text unseen.
+// rule), or any window other than the frame. The menu bar is not such a
+// widget: it keeps the keyboard by the rule of every menu bar below.
 bool may_stay(QWidget* w) {
     if (!w) return false;
     if (!g_ovframe || w->window() != g_ovframe) return true;
@@ -75,6 +78,8 @@ void keep_dialog_on_top(QObject* raised) {
 void settle() {
     s_settle_posted = false;
     if (!g_ovframe || QApplication::activePopupWidget()) return;
+    // The menu bar hands the keyboard back by its own rule.
+    if (qobject_cast<QMenuBar*>(g_ovframe->focusWidget())) return;
     if (may_stay(g_ovframe->focusWidget())) return;
     // The child the user brought up stays on top of the Command window.
     QMdiSubWindow* shown = g_ovframe->desk()->activeSubWindow();
@@ -88,12 +93,60 @@ void post_settle() {
     QMetaObject::invokeMethod(QCoreApplication::instance(), settle, Qt::QueuedConnection);
 }
 
-// A dialog of the program has gone and left no window active (a display
-// without a window manager activates nothing by itself): the frame is
-// activated again, as a window manager does, so that keys and shortcuts
-// reach it.
+// One rule for every menu bar (the frame's, the do-file editor's): it
+// keeps the keyboard only while one of its menus is open. A menu closed
+// with Esc (opened with the mouse, with Alt and a letter, or moved on with
+// the arrows) or Alt alone leaves the bar with the keyboard and no menu
+// open; the keys then go back to the widget of that window that had them
+// (in the frame, as the focus rule allows), never into a keyboard
+// navigation of the bar, which would take typed text unseen.
+void menu_bar_gives_back(const QPointer<QMenuBar>& bar) {
+    if (!bar || QApplication::activePopupWidget()) return;
+    QWidget* window = bar->window();
+    if (window->focusWidget() != bar) return;
+    const auto found = s_holders.find(window);
+    QWidget* had = found == s_holders.end() ? nullptr : found->second.data();
+    if (had && (had->window() != window || !had->isVisible() || !had->isEnabled())) had = nullptr;
+    if (window == g_ovframe) {
+        win_focus_restore(had);
+        return;
+    }
+    if (had) had->setFocus(Qt::MenuBarFocusReason);
+    else window->setFocus(Qt::MenuBarFocusReason);
+}
+
+// Notes the widget that has the keyboard in its window, or, for a menu
+// bar, looks again once the change is over.
+void keyboard_moved(QWidget* w) {
+    if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [bar = QPointer<QMenuBar>(bar)] { menu_bar_gives_back(bar); },
+            Qt::QueuedConnection);
+    } else {
+        std::erase_if(s_holders, [](const auto& holder) { return holder.second.isNull(); });
+        s_holders[w->window()] = w;
+    }
+}
+
+// A window of its own (the do-file editor) or a dialog owned by the frame
+// or by nobody: what the frame stands behind when it closes. A dialog of
+// another window (of the do-file editor) gives the keyboard back to that
+// window.
+bool is_top_level_of_frame(const QWidget* w) {
+    if (!w->isWindow() || w == g_ovframe) return false;
+    if (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog) return false;
+    return !w->parentWidget() || w->parentWidget()->window() == g_ovframe;
+}
+
+// A top-level window of the program has gone and left no window active
+// (a display without a window manager activates nothing by itself), or
+// the frame is shown with none active: the frame is activated, as a
+// window manager does, so that keys and shortcuts reach it.
 void reactivate_frame() {
-    if (!g_ovframe || QApplication::activeWindow() || QApplication::activeModalWidget()) return;
+    // The window that went may still be the active one until the display
+    // says otherwise.
+    const QWidget* active = QApplication::activeWindow();
+    if (!g_ovframe || (active && active->isVisible()) || QApplication::activeModalWidget()) return;
     if (!g_ovframe->isVisible() || g_ovframe->isMinimized()) return;
     g_ovframe->activateWindow();
     post_settle();
@@ -143,7 +196,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
         case QEvent::FocusIn:
-            if (auto* w = qobject_cast<QWidget*>(watched); w && !may_stay(w)) post_settle();
+            if (auto* w = qobject_cast<QWidget*>(watched)) {
+                keyboard_moved(w);
+                if (!may_stay(w)) post_settle();
+            }
             break;
         case QEvent::FocusOut:
             // The widget may be going: the keyboard is looked at once the
@@ -155,9 +211,9 @@ protected:
             if (auto* w = qobject_cast<QWidget*>(watched); w && g_ovframe) {
                 if (!w->isWindow() && w->window() == g_ovframe) {
                     post_settle();   // a child window closed or hidden
-                } else if (w->isWindow() && w != g_ovframe && w->windowType() == Qt::Dialog &&
-                           (!w->parentWidget() || w->parentWidget()->window() == g_ovframe)) {
-                    // A dialog of the frame (or of nobody) ends.
+                } else if (is_top_level_of_frame(w)) {
+                    // A top-level window of the program (the do-file
+                    // editor, a dialog of the frame or of nobody) closes.
                     QMetaObject::invokeMethod(QCoreApplication::instance(), reactivate_frame, Qt::QueuedConnection);
                 }
             }

@@ -36,5 +36,9 @@ QMdiSubWindow* win_active_child();
 // back to the focus-return window, and a key typed there in the meantime
 // is handed on whole; typing in a child that keeps only its view keys goes
 // there too. While a user dialog owns input it stays above the other
-// children.
+// children. Every menu bar of the program (the frame's, the do-file
+// editor's) keeps the keyboard only while one of its menus is open, then
+// hands it back to the widget of its window that had it. A top-level
+// window of the program that closes and leaves no window active leaves
+// the frame active.
 void win_focus_install(QMdiArea* desk);

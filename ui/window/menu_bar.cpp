@@ -67,16 +67,18 @@ MenuContext current_context() {
     c.fn_empty = !*mac_get_bounded("S_FN", fn, sizeof fn);
     c.nobs = g_ds.nobs;
     c.clipboard_text = !QApplication::clipboard()->text().isEmpty();
-    if (g_ovframe && g_results_window) {
-        QMdiSubWindow* active = win_active_child();
-        if (active && active->widget() == g_results_window) {
-            c.active_child = CHILD_RESULTS;
-            c.child_selection = g_results_window->has_selection();
-        }
-        if (g_log_window && active && active->widget() == g_log_window) {
-            c.active_child = CHILD_LOG;
-            c.child_selection = g_log_window->has_selection();
-        }
+    // The child the user last chose, not the one the toolkit shows active:
+    // that is the Command window whenever it has the keyboard.
+    QMdiSubWindow* active = g_ovframe ? win_active_child() : nullptr;
+    QWidget* chosen = active ? active->widget() : nullptr;
+    if (chosen && chosen == g_results_window) {
+        c.active_child = CHILD_RESULTS;
+        c.child_selection = g_results_window->has_selection();
+    } else if (chosen && chosen == g_log_window) {
+        c.active_child = CHILD_LOG;
+        c.child_selection = g_log_window->has_selection();
+    } else if (chosen && chosen == g_graph_view) {
+        c.active_child = CHILD_GRAPH;
     }
     // While the data editor owns input it is the child that Copy serves.
     if (g_input_owner == INPUT_EDITOR && g_ed) {
@@ -86,9 +88,6 @@ MenuContext current_context() {
     c.cmdwin_selection = g_command_line && g_command_line->hasSelectedText();
     c.graph_window = g_graph_view != nullptr;
     c.graph_shown = c.graph_window && g_graph.ready;
-    if (c.active_child != CHILD_EDITOR && g_ovframe && g_graph_view && g_ovframe->desk()->activeSubWindow() &&
-        g_ovframe->desk()->activeSubWindow()->widget() == g_graph_view)
-        c.active_child = CHILD_GRAPH;
     for (int n = 1; n <= GPH_SCHEMES; ++n) c.schemes[n - 1] = g_gph_scheme_names[n];
     char prefsave[10];
     win_pref_read("Overall", "Prefsave", "no", prefsave, sizeof prefsave);

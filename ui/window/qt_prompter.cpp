@@ -16,9 +16,18 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "ui/window/doedit_window.h"
+
 namespace {
 
 QWidget* owner() { return QApplication::activeWindow(); }
+
+// The owner a message box names: the do-file editor's text control while
+// the editor exists, else the active window.
+QWidget* owner(const PromptRequest& r) {
+    if (r.owner == PromptOwner::DOFILE_EDITOR && g_doedit) return g_doedit->text();
+    return owner();
+}
 
 // The system's texts end their lines with CR LF; the toolkit shows LF.
 QString shown(const std::string& text) {
@@ -38,7 +47,7 @@ QMessageBox::StandardButton standard(PromptResult r) {
 }
 
 PromptAnswer message(const PromptRequest& r) {
-    QMessageBox box(owner());
+    QMessageBox box(owner(r));
     box.setWindowTitle(shown(r.caption));
     box.setText(shown(r.text));
     switch (r.icon) {
@@ -218,7 +227,14 @@ PromptAnswer folder(const PromptRequest& r) {
 
 PromptAnswer QtPrompter::ask(const PromptRequest& request) {
     switch (request.kind) {
-    case PromptKind::MESSAGE: return message(request);
+    case PromptKind::MESSAGE: {
+        const PromptAnswer answer = message(request);
+        // Answered, the editor's box leaves the editor in front with the
+        // keyboard in its text (a display without a window manager would
+        // leave no window active, or the frame).
+        if (request.owner == PromptOwner::DOFILE_EDITOR) doed_raise();
+        return answer;
+    }
     case PromptKind::OPEN_FILE:
     case PromptKind::SAVE_FILE: return file(request);
     case PromptKind::COLOUR: return colour(request);

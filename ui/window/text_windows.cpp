@@ -69,9 +69,28 @@ ReviewList::ReviewList(QWidget* parent) : QListWidget(parent) {
 }
 
 void ReviewList::keyPressEvent(QKeyEvent* event) {
+    // With no command chosen yet, Up chooses the newest, which the list
+    // made current when it got the keyboard.
+    if (event->key() == Qt::Key_Up && event->modifiers() == Qt::NoModifier && selectedItems().isEmpty() &&
+        currentItem()) {
+        setCurrentItem(currentItem(), QItemSelectionModel::ClearAndSelect);
+        cmdwin_settext(review_command(currentItem()));
+        return;
+    }
     const int before = currentRow();
     QListWidget::keyPressEvent(event);
     if (currentRow() != before && currentItem()) cmdwin_settext(review_command(currentItem()));
+}
+
+void ReviewList::focusInEvent(QFocusEvent* event) {
+    QListWidget::focusInEvent(event);
+    // Given the keyboard with no command chosen, the list stands on its
+    // newest row, as the history of the Command window does, so that the
+    // first Up recalls the last command.
+    if (selectedItems().isEmpty() && count() > 0) {
+        setCurrentRow(count() - 1, QItemSelectionModel::NoUpdate);
+        scrollToItem(currentItem());
+    }
 }
 
 void ReviewList::add_command(std::string_view command) {

@@ -69,8 +69,11 @@ public:
 
 protected:
     // A key that moves to another command (the arrows, Page Up, Page Down,
-    // Home, End) puts it into the Command window, as a click does.
+    // Home, End) puts it into the Command window, as a click does. With no
+    // command chosen, the first Up chooses the newest.
     void keyPressEvent(QKeyEvent* event) override;
+    // Given the keyboard with no command chosen, the newest row is current.
+    void focusInEvent(QFocusEvent* event) override;
 };
 
 extern QPointer<ReviewList> g_review_list;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTest>
@@ -207,5 +208,46 @@ void close_by(QMdiSubWindow* sub, CloseRoute route) {
         QTest::keyClick(menu, Qt::Key_Return);
         break;
     }
+    }
+}
+
+const char* menu_route_name(MenuRoute route) {
+    switch (route) {
+    case MenuRoute::MOUSE: return "mouse";
+    case MenuRoute::ALT_F: return "Alt+F";
+    case MenuRoute::ALT_F_RIGHT: return "Alt+F, Right";
+    default: return "Alt alone";
+    }
+}
+
+void leave_menu_bar_by(QMenuBar* bar, MenuRoute route) {
+    QWidget* window = bar->window();
+    const auto holder = [window] { return window->focusWidget() ? window->focusWidget() : window; };
+    const auto escape = [] {
+        QCoreApplication::processEvents();
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        QTest::keyClick(popup, Qt::Key_Escape);
+    };
+    switch (route) {
+    case MenuRoute::MOUSE:
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().first()).center());
+        escape();
+        break;
+    case MenuRoute::ALT_F:
+        QTest::keyClick(holder(), Qt::Key_F, Qt::AltModifier);
+        escape();
+        break;
+    case MenuRoute::ALT_F_RIGHT:
+        QTest::keyClick(holder(), Qt::Key_F, Qt::AltModifier);
+        QCoreApplication::processEvents();
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+        escape();
+        break;
+    case MenuRoute::ALT_ALONE:
+        QTest::keyPress(holder(), Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(holder(), Qt::Key_Alt);
+        break;
     }
 }

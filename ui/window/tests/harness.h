@@ -17,6 +17,7 @@
 class OvFrame;
 class QAction;
 class QMdiSubWindow;
+class QMenuBar;
 
 // The clock of the windows' timers and waits, moved by the test.
 class TestClock {
@@ -73,6 +74,16 @@ enum class CloseRoute { BUTTON, CTRL_W, SYSTEM_MENU };
 QAction* system_close(QMdiSubWindow* sub);
 const char* close_route_name(CloseRoute route);
 void close_by(QMdiSubWindow* sub, CloseRoute route);
+
+// The ways a user leaves a window's menu bar without choosing: a menu
+// opened with the mouse, with Alt+F, or with Alt+F and moved on with Right,
+// then closed with Esc; and Alt pressed and released alone. Each key goes
+// to the widget of the bar's window that holds the keyboard then.
+enum class MenuRoute { MOUSE, ALT_F, ALT_F_RIGHT, ALT_ALONE };
+constexpr MenuRoute MENU_ROUTES[] = {MenuRoute::MOUSE, MenuRoute::ALT_F, MenuRoute::ALT_F_RIGHT,
+                                     MenuRoute::ALT_ALONE};
+const char* menu_route_name(MenuRoute route);
+void leave_menu_bar_by(QMenuBar* bar, MenuRoute route);
 
 // The widget of the given object name below root (null when none).
 QWidget* find_widget(QWidget* root, const char* name);

@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPrinter>
@@ -33,6 +34,8 @@
 #include "engine/front_end.h"
 #include "ui/window/doedit_entry.h"
 #include "ui/window/doedit_window.h"
+#include "ui/window/frame.h"
+#include "ui/window/qt_prompter.h"
 #include "ui/window/tests/harness.h"
 
 namespace {
@@ -220,20 +223,86 @@ TEST_F(DoeditWindowTest, SavingAndClosing) {
 }
 
 // Alt+F4 is File > Close, as the menu shows, also where no window manager
-// takes the key: unsaved text is asked about first.
+// takes the key, from any control of the window (the text, the menu bar,
+// the toolbar): unsaved text is asked about first.
 TEST_F(DoeditWindowTest, AltF4ClosesAsTheMenuSays) {
     ASSERT_NE(ed_->menu_action(MENU_CMD_DOEDIT_CLOSE), nullptr);
     EXPECT_EQ(ed_->menu_action(MENU_CMD_DOEDIT_CLOSE)->text().toStdString(), "&Close\tAlt+F4");
     ed_->text()->insertPlainText("list");
-    prompter().answer(PromptResult::CANCEL);
-    QTest::keyClick(ed_->text(), Qt::Key_F4, Qt::AltModifier);
-    ASSERT_TRUE(g_doedit);
-    EXPECT_EQ(prompter().log().size(), 1u);
+    const std::vector<QWidget*> controls = {ed_->text(), ed_->menuBar(), ed_->toolbar()};
+    for (QWidget* control : controls) {
+        // Cancel keeps the editor.
+        prompter().answer(PromptResult::CANCEL);
+        QTest::keyClick(control, Qt::Key_F4, Qt::AltModifier);
+        ASSERT_TRUE(g_doedit) << control->metaObject()->className();
+    }
+    EXPECT_EQ(prompter().log().size(), controls.size());
     prompter().answer(PromptResult::NO);
     QTest::keyClick(ed_->text(), Qt::Key_F4, Qt::AltModifier);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(g_doedit);
     ed_ = nullptr;
+}
+
+// The editor's menu bar keeps the keyboard only while one of its menus is
+// open: after a menu closed with Esc, by the mouse or the keyboard, or Alt
+// alone, typing goes on in the text and the toolbar stays live.
+TEST_F(DoeditWindowTest, ItsMenuBarGivesTheKeysBackToTheText) {
+    frame();   // the focus rule in place
+    ed_->show();
+    QApplication::setActiveWindow(ed_);
+    ed_->text()->setFocus();
+    loop_turn();
+    for (MenuRoute route : MENU_ROUTES) {
+        set_text("", 0, 0);
+        leave_menu_bar_by(ed_->menuBar(), route);
+        loop_turn();
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr) << menu_route_name(route);
+        QTest::keyClicks(QApplication::focusWidget(), "abc");
+        EXPECT_EQ(text(), "abc") << menu_route_name(route);
+        EXPECT_EQ(QApplication::focusWidget(), ed_->text()) << menu_route_name(route);
+        EXPECT_TRUE(ed_->tool_action(MENU_CMD_OPEN)->isEnabled()) << menu_route_name(route);
+    }
+}
+
+// The editor's message boxes are its own: shown while the frame is the
+// active window, a file too large to insert and text past the limit are
+// reported over the editor's text, and once each box is answered the
+// editor is in front with the keyboard in its text.
+TEST_F(DoeditWindowTest, ItsBoxesAreItsOwnAndLeaveItInFront) {
+    frame()->show();
+    ed_->show();
+    const std::string big = dir_ + "/big.do";
+    write_file(big, std::string(DOED_TEXT_LIMIT + 1300, 'x'));
+    set_text(QString(DOED_TEXT_LIMIT, 'y'), 0, 0);
+    QtPrompter dialogs;
+    ui_set_prompter(&dialogs);
+    const struct {
+        const char* box;
+        std::function<void()> show;
+    } boxes[] = {
+        {"insert",
+         [&big] {
+             std::u16string inserted;
+             EXPECT_EQ(doed_load_file(big, DOED_TEXT, true, 0, &inserted), 1);
+         }},
+        {"limit", [this] { QTest::keyClick(ed_->text(), Qt::Key_Z); }},
+    };
+    for (const auto& b : boxes) {
+        QApplication::setActiveWindow(frame());
+        loop_turn();
+        QWidget* owner = nullptr;
+        post_to_modal([&owner](QWidget* w) {
+            owner = w->parentWidget();
+            QTest::keyClick(w, Qt::Key_Return);
+        });
+        b.show();
+        loop_turn();
+        EXPECT_EQ(owner, ed_->text()) << b.box;
+        EXPECT_EQ(QApplication::activeWindow(), ed_) << b.box;
+        EXPECT_EQ(QApplication::focusWidget(), ed_->text()) << b.box;
+    }
+    ui_set_prompter(&prompter());
 }
 
 TEST_F(DoeditWindowTest, DoAndRunTypeTheInstancesTemporaryFile) {

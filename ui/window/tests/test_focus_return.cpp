@@ -214,50 +214,52 @@ TEST_F(FocusReturnTest, ReviewAndVariablesKeepTheirViewKeys) {
 // A menu of the bar opened with the mouse, with Alt+F (and moved on with
 // Right) or the bar entered with Alt alone, then closed with Esc, leaves no
 // keyboard navigation behind: the keys reopen no menu and run no item.
+// They go back where they were: the Command window, or the Review window
+// that had been given its view keys.
 TEST_F(FocusReturnTest, MenuClosedWithEscGivesTheKeysBack) {
     QMenuBar* bar = frame()->menuBar();
     ASSERT_FALSE(bar->actions().isEmpty());
-    const auto holder = [] { return g_ovframe->focusWidget() ? g_ovframe->focusWidget() : static_cast<QWidget*>(g_ovframe); };
-    const auto esc = [] {
-        process_events();
-        QWidget* popup = QApplication::activePopupWidget();
-        ASSERT_NE(popup, nullptr);
-        QTest::keyClick(popup, Qt::Key_Escape);
-    };
+    for (const char* c : {"describe", "summarize", "list"}) g_review_list->add_command(c);
+    for (MenuRoute route : MENU_ROUTES) {
+        leave_menu_bar_by(bar, route);
+        EXPECT_EQ(type_line("di 707"), "di 707\r") << menu_route_name(route);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << menu_route_name(route);
+        EXPECT_TRUE(prompter().log().empty()) << menu_route_name(route);
+        if (QApplication::activePopupWidget()) QApplication::activePopupWidget()->close();
+        // Given to the Review window, the keys come back to it.
+        g_review_list->setCurrentRow(g_review_list->count() - 1);
+        QTest::keyClick(g_command_line, Qt::Key_5, Qt::ControlModifier);
+        loop_turn();
+        leave_menu_bar_by(bar, route);
+        loop_turn();
+        EXPECT_EQ(QApplication::focusWidget(), g_review_list.data()) << menu_route_name(route);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_EQ(g_command_line->text(), "summarize") << menu_route_name(route);
+        EXPECT_EQ(type_line(" y"), "summarize y\r") << menu_route_name(route);
+    }
+}
+
+// Given the keyboard with no command chosen, by Ctrl+5 or a press on its
+// title bar, the Review window stands on its newest command: the first Up
+// recalls the last command into the Command window, to go on typing.
+TEST_F(FocusReturnTest, ReviewWithNoCommandChosenRecallsTheLastFirst) {
+    for (const char* c : {"describe", "summarize", "list"}) g_review_list->add_command(c);
     const struct {
         const char* route;
-        std::function<void()> open_and_close;
+        std::function<void()> give;
     } routes[] = {
-        {"mouse",
-         [&] {
-             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().first()).center());
-             esc();
-         }},
-        {"Alt+F",
-         [&] {
-             QTest::keyClick(holder(), Qt::Key_F, Qt::AltModifier);
-             esc();
-         }},
-        {"Alt+F, Right",
-         [&] {
-             QTest::keyClick(holder(), Qt::Key_F, Qt::AltModifier);
-             process_events();
-             ASSERT_NE(QApplication::activePopupWidget(), nullptr);
-             QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
-             esc();
-         }},
-        {"Alt alone",
-         [&] {
-             QTest::keyPress(holder(), Qt::Key_Alt, Qt::AltModifier);
-             QTest::keyRelease(holder(), Qt::Key_Alt);
-         }},
+        {"Ctrl+5", [] { QTest::keyClick(g_command_line, Qt::Key_5, Qt::ControlModifier); }},
+        {"title bar", [] { click_title_bar(sub(SLOT_REVIEW)); }},
     };
     for (const auto& r : routes) {
-        r.open_and_close();
-        EXPECT_EQ(type_line("di 707"), "di 707\r") << r.route;
-        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << r.route;
-        EXPECT_TRUE(prompter().log().empty()) << r.route;
-        if (QApplication::activePopupWidget()) QApplication::activePopupWidget()->close();
+        g_review_list->clearSelection();
+        g_review_list->setCurrentItem(nullptr);
+        g_command_line->clear();
+        r.give();
+        loop_turn();
+        QTest::keyClick(g_ovframe->focusWidget() ? g_ovframe->focusWidget() : g_ovframe, Qt::Key_Up);
+        EXPECT_EQ(g_command_line->text(), "list") << r.route;
+        EXPECT_EQ(type_line(" x"), "list x\r") << r.route;
     }
 }
 

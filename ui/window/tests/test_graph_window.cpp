@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPrinter>
@@ -34,6 +36,7 @@
 #include "graphics/gph_stream.h"
 #include "graphics/graph.h"
 #include "ui/common/layout.h"
+#include "ui/common/menu_ids.h"
 #include "ui/window/tests/harness.h"
 #include "engine/front_end.h"
 #include "ui/window/frame.h"
@@ -92,6 +95,18 @@ protected:
     static void end() { gph_end(0, 0); }
     // The outline of a rectangle of page rows and columns.
     static QMdiSubWindow* sub() { return qobject_cast<QMdiSubWindow*>(g_graph_view->parentWidget()); }
+    // The Results window above the Command window, the frame active.
+    void with_text_windows() {
+        frame()->resize(900, 700);
+        win_text_windows_create();
+        ASSERT_TRUE(g_command_line);
+        for (int slot : {SLOT_RESULTS, SLOT_COMMAND}) {
+            win_layout_window(slot)->setGeometry(0, slot == SLOT_RESULTS ? 0 : 400, 700,
+                                                 slot == SLOT_RESULTS ? 400 : 100);
+            win_layout_window(slot)->show();
+        }
+        QApplication::setActiveWindow(frame());
+    }
     static void resize_view(int w, int h) {
         g_graph_view->resize(w, h);
         process_events();
@@ -189,14 +204,7 @@ TEST_F(GraphWindowTest, AResizeWhileRecordingWaitsForTheWholeGraph) {
 // leaves the keyboard there. It never keeps the keyboard, so its system
 // menu offers no Ctrl+W.
 TEST_F(GraphWindowTest, KeysTypedThereAndClosingLeaveTheKeyboardInTheCommandLine) {
-    frame()->resize(900, 700);
-    win_text_windows_create();
-    ASSERT_TRUE(g_command_line);
-    for (int slot : {SLOT_RESULTS, SLOT_COMMAND}) {
-        win_layout_window(slot)->setGeometry(0, slot == SLOT_RESULTS ? 0 : 400, 700, slot == SLOT_RESULTS ? 400 : 100);
-        win_layout_window(slot)->show();
-    }
-    QApplication::setActiveWindow(frame());
+    ASSERT_NO_FATAL_FAILURE(with_text_windows());
     for (CloseRoute route : {CloseRoute::BUTTON, CloseRoute::SYSTEM_MENU}) {
         begin();
         end();
@@ -212,6 +220,54 @@ TEST_F(GraphWindowTest, KeysTypedThereAndClosingLeaveTheKeyboardInTheCommandLine
         loop_turn();
         EXPECT_FALSE(g_graph_view) << close_route_name(route);
         EXPECT_EQ(type_line("di 4"), "di 4\r") << close_route_name(route);
+    }
+}
+
+// The Edit menu follows the window the user chose: after a click in the
+// Graph window, a press on its title bar or Window > Graph, Copy reads
+// "&Copy Graph" and copies the graph, while typing still lands whole in
+// the Command window. A click on the Results window takes Copy back.
+TEST_F(GraphWindowTest, TheChosenGraphWindowIsWhatEditCopies) {
+    ASSERT_NO_FATAL_FAILURE(with_text_windows());
+    begin();
+    box(2000, 2000, 20000, 30000);
+    end();
+    ASSERT_TRUE(g_graph_view);
+    // The first item of the Edit menu as it opens (the bar is built anew
+    // after changes, so the menu is looked up each time).
+    const auto copy_item = [] {
+        QMenu* edit = nullptr;
+        for (QAction* a : g_ovframe->menuBar()->actions())
+            if (a->text() == "&Edit") edit = a->menu();
+        if (!edit || edit->actions().isEmpty()) return static_cast<QAction*>(nullptr);
+        Q_EMIT edit->aboutToShow();
+        return edit->actions().first();
+    };
+    ASSERT_NE(copy_item(), nullptr);
+    const struct {
+        const char* route;
+        std::function<void()> choose;
+    } routes[] = {
+        {"click", [] { QTest::mouseClick(g_graph_view, Qt::LeftButton, {}, g_graph_view->rect().center()); }},
+        {"title bar", [] { click_title_bar(sub()); }},
+        {"Window > Graph", [] { win_frame_command(MENU_CMD_GRAPH); }},
+    };
+    for (const auto& r : routes) {
+        sub()->setGeometry(300, 20, 400, 300);
+        click_title_bar(win_layout_window(SLOT_RESULTS));
+        loop_turn();
+        EXPECT_EQ(copy_item()->text().toStdString(), "&Copy\tCtrl+C") << r.route;
+        r.choose();
+        loop_turn();
+        QAction* copy = copy_item();
+        EXPECT_EQ(copy->text().toStdString(), "&Copy Graph\tCtrl+C") << r.route;
+        EXPECT_TRUE(copy->isEnabled()) << r.route;
+        QGuiApplication::clipboard()->clear();
+        copy->trigger();
+        loop_turn();
+        const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+        EXPECT_TRUE(m && m->hasFormat("image/svg+xml")) << r.route;
+        EXPECT_EQ(type_line("di 5"), "di 5\r") << r.route;
     }
 }
 

@@ -453,6 +453,39 @@ TEST_F(LogFocusTest, ItKeepsItsScrollKeysAndTypingGoesOn) {
     }
 }
 
+// A session's log ends with the prompt, written after the window last
+// read the file: End shows the last lines as they are, the last one (the
+// prompt) at the top, and Up the line before it.
+TEST_F(LogFocusTest, EndShowsTheLastLineOfTheSessionsLog) {
+    std::string text;
+    for (int i = 1; i <= 60; ++i) text += ". di " + std::to_string(i) + "\r\n" + std::to_string(i) + "\r\n\r\n";
+    write_file(path_, text);
+    open_log(path_);
+    placed();
+    loop_turn();
+    // Before the prompt the window reads the file; the prompt follows.
+    win_log_refresh();
+    out_channel_write(". ", CHAN_LOG, 0);
+    out_flush();
+    QTest::keyClick(g_command_line, Qt::Key_3, Qt::ControlModifier);
+    loop_turn();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    g_log_window->viewport()->repaint();
+    const auto shown = [](int r) {
+        int from = 0, to = 0;
+        return logv_get_row(r, &from, &to);
+    };
+    EXPECT_EQ(shown(0), ". ");
+    EXPECT_EQ(shown(1), "~");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(shown(0), "");
+    EXPECT_EQ(shown(1), ". ");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(shown(0), "60");
+    EXPECT_TRUE(g_command_line->text().isEmpty());
+    EXPECT_EQ(type_line("di 707"), "di 707\r");
+}
+
 // Closed by its close button, by Ctrl+W while it holds the keyboard, or
 // from its system menu, the Log window leaves the keyboard to the Command
 // window.

@@ -1,6 +1,7 @@
 // The Viewer window: whelp and the Help menu open it, a click follows a link, the buttons and keys walk the history, the Command box runs a request, and closing it erases its pages.
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -228,6 +229,25 @@ TEST_F(ViewerWindowTest, AClosedViewerComesBackWhereTheUserPutIt) {
 // The Viewer keeps the keyboard it takes; closed by its close button, by
 // Ctrl+W, from its system menu or by Alt+F4 (from its page or its Command
 // box), it leaves the keyboard to the Command window.
+// A menu of the frame's bar left without a choice gives the keys back to
+// the Viewer that had them, not to the Command window.
+TEST_F(ViewerWindowTest, TheFramesMenuBarGivesTheKeysBackToTheViewer) {
+    win_text_windows_create();
+    QApplication::setActiveWindow(frame());
+    ASSERT_EQ(whelp("regress"), 0);
+    ASSERT_TRUE(g_viewer_window);
+    sub()->setGeometry(100, 20, 600, 400);
+    loop_turn();
+    QWidget* had = QApplication::focusWidget();
+    ASSERT_TRUE(had && (had == g_viewer_window || g_viewer_window->isAncestorOf(had)));
+    for (MenuRoute route : MENU_ROUTES) {
+        leave_menu_bar_by(frame()->menuBar(), route);
+        loop_turn();
+        EXPECT_EQ(QApplication::focusWidget(), had) << menu_route_name(route);
+        EXPECT_TRUE(g_command_line->text().isEmpty()) << menu_route_name(route);
+    }
+}
+
 TEST_F(ViewerWindowTest, ClosingTheViewerGivesTheKeyboardBack) {
     win_text_windows_create();
     for (int slot : {SLOT_RESULTS, SLOT_COMMAND}) {
