@@ -88,7 +88,7 @@ bool gph_axis_nice(AxisSpec* a, int log) {
     for (int k = 0; k < count; ++k) {
         vals[k] = t;
         t += sc.step;
-        gph_snap_zero(&t, sc.step);
+        gph_snap_zero(&t, sc.step, sc.lo);
     }
     if (log && count > 0 && vals[0] <= 0) vals[0] = min;
     auto fill = [&](int bare, int* n, double* out) {

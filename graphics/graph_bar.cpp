@@ -1,5 +1,7 @@
 // graph, bar: bar charts of the sums or means of one to six variables by
 // group, side by side or stacked.
+#include <cmath>
+
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/missing.h"
@@ -17,6 +19,7 @@
 #include "graphics/graph_helpers.h"
 #include "graphics/plot_options.h"
 #include "graphics/plot_scatter.h"
+#include "graphics/weight_sums.h"
 #include "engine/front_end.h"
 
 namespace {
@@ -37,10 +40,14 @@ int read_options(BarSpec* s) {
 }
 
 // The weighted sum (or mean) of var over first..last; used counts the
-// observations that entered. 0 or the Break flag's value. A mean without
-// any valid weight is 0.
+// observations that entered. 0, the Break flag's value, or ERR_OVERFLOW
+// when the sum is beyond the largest double. A mean without any valid
+// weight is 0.
 int bar_value(int means, int var, int first, int last, double* out, int* used) {
-    double sum = 0, wsum = 0;
+    // The sum and the sum of the weights under one scale: a mean is their
+    // ratio, which the scale leaves alone.
+    double sums[2];
+    GphSums s(sums, 2);
     ExpWalk walk(first, last, false);
     for (int i = first; i <= last; ++i) {
         if (sys_poll_step()) return g_interp.break_flag;
@@ -49,12 +56,12 @@ int bar_value(int means, int var, int first, int last, double* out, int* used) {
         if (is_missing(x)) continue;
         double w = 1;
         if (!gph_obs_weight(i, &w)) continue;
-        sum += w * x;
-        wsum += w;
+        s.add(0, w, x);
+        s.add(1, w);
         ++*used;
     }
-    *out = !means ? sum : wsum > 0 ? sum / wsum : 0;
-    return 0;
+    *out = !means ? s.plain(0) : sums[1] > 0 ? sums[0] / sums[1] : 0;
+    return std::isinf(*out) ? ERR_OVERFLOW : 0;
 }
 
 void widen(ChartSpec* c, double v) {
@@ -62,7 +69,8 @@ void widen(ChartSpec* c, double v) {
     if (v > c->ymax) c->ymax = v;
 }
 
-// The height of every bar and the y range; 0, the Break flag's value, or
+// The height of every bar and the y range; 0, the Break flag's value,
+// ERR_OVERFLOW when a bar or a stack is beyond the largest double, or
 // ERR_NO_OBS_NOTE when no observation entered any bar.
 int bar_values(BarSpec* s) {
     ChartSpec& c = s->c;
@@ -78,6 +86,7 @@ int bar_values(BarSpec* s) {
             if (s->stack) {
                 double& run = v < 0 ? neg : pos;
                 run += v;
+                if (std::isinf(run)) return ERR_OVERFLOW;
                 widen(&c, run);
             } else {
                 widen(&c, v);
@@ -138,11 +147,15 @@ void post_results(const ChartSpec& c, const GraphBox& gbox, const GraphBox& dbox
     res_clear_r_result();
     gph_save_gbox(&gbox);
     gph_save_dbox(&dbox);
+    // The map of y onto the data box's rows (the bars themselves stand on
+    // the plot box's bottom edge, below it).
+    double ay = 0, by = 0;
+    gph_axis_map(c.ymin, c.ymax, dbox.bottom, dbox.top, &ay, &by);
     const struct {
         const char* name;
         double value;
     } r[8] = {{"ymin", c.ymin}, {"ymax", c.ymax}, {"xmin", 0},
-              {"xmax", 1},      {"ay", c.ay},     {"by", c.by},
+              {"xmax", 1},      {"ay", ay},       {"by", by},
               {"ax", static_cast<double>(dbox.right - dbox.left)}, {"bx", static_cast<double>(dbox.left)}};
     for (int k = 0; k < 8; ++k) {
         res_post_r_scalar(r[k].name, r[k].value);

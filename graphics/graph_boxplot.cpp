@@ -18,6 +18,7 @@
 #include "graphics/plot_box.h"
 #include "graphics/plot_options.h"
 #include "graphics/plot_scatter.h"
+#include "graphics/weight_sums.h"
 #include "engine/front_end.h"
 
 namespace {
@@ -60,6 +61,8 @@ int box_stats(BoxSpec* s) {
     c.ymin = MISSING;
     c.ymax = -MISSING;
     const int real = c.totals ? ng - 1 : ng;
+    // The boxes' weights under one scale: their widths are ratios.
+    GphSums weights(s->weights, ng * nv);
     for (int g = 0; g < real; ++g) {
         ExpWalk walk(c.groups.starts[g], c.groups.ends[g], false);
         for (int i = c.groups.starts[g]; i <= c.groups.ends[g]; ++i) {
@@ -71,7 +74,7 @@ int box_stats(BoxSpec* s) {
                 const double v = dat_get_num(c.vars[k], i);
                 if (is_missing(v)) continue;
                 widen(&c, v);
-                s->weights[g * nv + k] += w;
+                weights.add(g * nv + k, w);
             }
         }
     }
@@ -92,9 +95,15 @@ int box_stats(BoxSpec* s) {
         sum += s->weights[b];
     }
     if (nonempty == 0) return ERR_NO_OBS_NOTE;
+    // A width is at most 100 times the number of boxes, as no box weighs
+    // more than all of them; the bound also holds the width in an int when
+    // rounding or a mean below the smallest double says otherwise.
     const double mean = sum / (100.0 * nonempty);
-    for (int b = 0; b < n; ++b)
-        s->widths[b] = s->empty[b] || !s->vwidth ? 100 : static_cast<int>(s->weights[b] / mean);
+    const double widest = 100.0 * nonempty;
+    for (int b = 0; b < n; ++b) {
+        const double r = s->weights[b] / mean;
+        s->widths[b] = s->empty[b] || !s->vwidth ? 100 : static_cast<int>(r < widest ? r : widest);
+    }
     for (auto& q : s->stats) q[0] = MISSING;
     if (s->symbol.code != GPH_SYMBOL_NONE || s->symbol.text) return 0;
 

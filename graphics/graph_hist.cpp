@@ -24,6 +24,7 @@
 #include "graphics/plot_options.h"
 #include "graphics/plot_scatter.h"
 #include "graphics/twoway.h"
+#include "graphics/weight_sums.h"
 
 namespace {
 
@@ -155,6 +156,25 @@ void select_group(HistogramSpec* s, const GraphGroups& g, int k) {
     s->caption_obs = g.starts[k];
 }
 
+// With freq, the bars are the groups' sums of weights: 0 when every
+// group's sum fits a double, else 1400 after its message. The sums are
+// the frequencies' totals, and no bin holds more than its group's total.
+int freq_fits(HistogramSpec* s, const GraphGroups& g) {
+    if (!s->freq || !gph_has_weights()) return 0;
+    for (int k = 0; k < g.n; ++k) {
+        select_group(s, g, k);
+        double total = 0;
+        GphSums sum(&total, 1);
+        for (int i = s->first; i <= s->last; ++i) {
+            if (sys_poll_step()) return g_interp.break_flag;
+            double w = 1;
+            if (dat_get_long(g_gph_scratch, i) == 1 && gph_obs_weight(i, &w)) sum.add(0, w);
+        }
+        if (!std::isfinite(sum.plain(0))) return err_report(ERR_OVERFLOW);
+    }
+    return 0;
+}
+
 // Counts and draws every group; 0 or the Break flag's value.
 int draw_groups(HistogramSpec* s, const GraphGroups& g, const GraphBox* data, const GraphMargins* m) {
     if (s->rescale) {
@@ -218,13 +238,16 @@ void post_results(const HistogramSpec& s, const GraphBox& gbox, const GraphBox& 
 int gph_hist_count(HistogramSpec* s) {
     const int mark = g_gph_scratch;
     const int bins = s->bins;
-    for (double& c : s->counts) c = 0;
     const double lo = gph_log_value(s->log, s->xmin), hi = gph_log_value(s->log, s->xmax);
     const double factor = bins / (hi - lo);
     const double offset = -factor * lo;
-    const bool weighted = gph_has_weights();
     const bool estimate = s->normal == 1;
-    double n = 0, s1 = 0, s2 = 0;
+    // The bins' sums of weights under one scale, and the weight, w v and
+    // w v v sums of the normal curve's estimate under another.
+    GphSums counts(s->counts, bins);
+    double moment[3];
+    GphSums moments(moment, 3);
+    double n = 0;
     for (int i = s->first; i <= s->last; ++i) {
         if (sys_poll_step()) return g_interp.break_flag;
         if (dat_get_long(mark, i) != 1) continue;
@@ -233,29 +256,37 @@ int gph_hist_count(HistogramSpec* s) {
         const double pos = factor * v + offset;
         // The largest value (and rounding just past it) goes into the last bin.
         const int k = pos >= bins ? bins - 1 : pos > 0 ? static_cast<int>(pos) : 0;
-        const double w = weighted ? gph_weight_at(i) : 1;
-        s->counts[k] += w;
+        double w = 1;
+        gph_obs_weight(i, &w);
+        counts.add(k, w);
         if (estimate) {
             n += 1;
-            s1 += w * v;
-            s2 += w * v * v;
+            moments.add(1, w, v);
+            moments.add(2, w, v, v);
         }
     }
     double total = 0;
     for (int k = 0; k < bins; ++k) total += s->counts[k];
     s->total = total;
     if (estimate) {
+        // The total in the moments' scale (a power of two apart).
+        const double wsum = std::ldexp(total, counts.scale() - moments.scale());
         double var = 0;
         s->mean = 0;
         if (n > 1) {
-            s->mean = s1 / total;
-            var = (s2 / total - s->mean * s->mean) * n / (n - 1);
+            s->mean = moment[1] / wsum;
+            var = (moment[2] / wsum - s->mean * s->mean) * n / (n - 1);
         }
         s->sd = var > 0 ? std::sqrt(var) : 0;
     }
     if (!s->freq && total > 0) {
         for (int k = 0; k < bins; ++k) s->counts[k] /= total;
         s->total = 1;
+    } else if (counts.scale() != 0) {
+        // Frequencies are the sums themselves, which freq_fits has found
+        // to fit a double.
+        for (int k = 0; k < bins; ++k) s->counts[k] = counts.plain(k);
+        s->total = std::ldexp(total, counts.scale());
     }
     s->ymin = 0;
     for (int k = 0; k < bins; ++k)
@@ -285,6 +316,7 @@ int gph_graph_histogram() {
     if (!s.byvar) s.rescale = 0;
     s.ngroups = n;
     if (int rc = mark_sample(&s, g_parsed.first, g_parsed.last)) return rc < 0 ? 0 : rc;
+    if (int rc = freq_fits(&s, groups)) return rc;
 
     // The x axis is set up before the graph begins: on a log scale a given
     // value of 0 or below is refused before anything is drawn.

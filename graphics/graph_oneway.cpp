@@ -26,6 +26,7 @@
 #include "graphics/plot_box.h"
 #include "graphics/plot_options.h"
 #include "graphics/plot_scatter.h"
+#include "graphics/weight_sums.h"
 #include "engine/front_end.h"
 
 namespace {
@@ -45,7 +46,8 @@ struct OnewayState {
     int box = 0;
     int jitter = 0;
     int pens[ONEWAY_MAX_VARS] = {};
-    double wtotal = 0;
+    double wtotal = 0;     // held at the power-of-two scale wscale
+    int wscale = 0;
     ScatterSpec spec;
     GraphBox plot;
     GraphBox box_strip, point_strip, label_strip;
@@ -70,7 +72,8 @@ int read_options(OnewayState* s) {
 // The weight total of the record's series and, unless the pass state is 0,
 // its range widened over the series' values (reset first in state 1).
 int oneway_range(OnewayState* s) {
-    s->wtotal = 0;
+    GphSums total(&s->wtotal, 1);
+    s->wscale = 0;
     const bool weighted = gph_has_weights();
     if (!s->rescale && !weighted) return 0;
     ScatterSpec& sp = s->spec;
@@ -86,7 +89,8 @@ int oneway_range(OnewayState* s) {
         if (is_missing(v)) continue;
         double wt = 1;
         if (!gph_obs_weight(i, &wt)) continue;
-        s->wtotal += wt;
+        total.add(0, wt);
+        s->wscale = total.scale();
         if (s->rescale) {
             if (v < sp.xmin) sp.xmin = v;
             if (v > sp.xmax) sp.xmax = v;
@@ -172,7 +176,6 @@ int oneway_points(OnewayState* s, int pen) {
     double slope = 0, intercept = 0;
     gph_axis_map(sp.xmin, sp.xmax, p.left, p.right, &slope, &intercept);
     const double n = sp.last - sp.first + 1;
-    const bool weighted = gph_has_weights();
     gph_pen(pen);
     ExpWalk w(sp.first, sp.last, false);
     for (int i = sp.first; i <= sp.last; ++i) {
@@ -186,9 +189,12 @@ int oneway_points(OnewayState* s, int pen) {
             gph_line(p.bottom, col, p.top, col, 1);
             continue;
         }
+        // Without weights every value gets jitter dots; with weights its
+        // share of the series' weight total scales them.
         int k = s->jitter;
         double wt = 1;
-        if (weighted) k = gph_obs_weight(i, &wt) ? gph_page_pos(wt / s->wtotal * s->jitter * n) : 0;
+        if (!gph_obs_weight(i, &wt)) k = 0;
+        else if (gph_has_weights()) k = gph_page_pos(gph_at_scale(wt, s->wscale) / s->wtotal * s->jitter * n);
         for (int j = 0; j < k; ++j) gph_point_sized(gph_jitter(p.top, p.bottom), col, DOT_SIZE, 0);
     }
     return 0;

@@ -9,6 +9,7 @@
 #include "engine/format.h"
 #include "engine/interp_state.h"
 #include "engine/messages.h"
+#include "engine/output.h"
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "engine/tokenizer.h"
@@ -23,11 +24,14 @@
 #include "graphics/graph_helpers.h"
 #include "graphics/plot_options.h"
 #include "graphics/plot_scatter.h"
+#include "graphics/weight_sums.h"
 #include "engine/front_end.h"
 
 namespace {
 
 constexpr int MAX_SLICES = 16;
+// A slice that sums to less than 0.
+constexpr int ERR_PIE_NEGATIVE = 459;
 constexpr int MAX_GROUPS = 64;
 
 struct PieSpec {
@@ -35,10 +39,8 @@ struct PieSpec {
     int by = 0;
     int accumulate = 0;
     int caption_size = 90;
-    int drawable = 0;
     int shades[MAX_SLICES] = {};
     int pens[MAX_SLICES] = {};
-    double fractions[MAX_SLICES] = {};
     GraphTitles titles;
     GraphBox area, legend;
 };
@@ -61,45 +63,24 @@ int pie_options(PieSpec* s) {
     return gph_shading_option(2, n, s->shades);
 }
 
-// Every term w x is held below 2^TERM_BITS, so that the sums of all the
-// observations of all the slices (fewer than 2^60 terms), and their total,
-// stay finite.
-constexpr int TERM_BITS = 960;
-
-// The slices' weighted sums, each held as sum x 2^-scale with one scale for
-// all, so that values near the largest a double holds add up without
-// overflowing; a pie shows only their ratios, which the scale leaves alone.
-// The scale stays 0, and the sums are the plain sums to the last bit, until
-// a term reaches 2^TERM_BITS; then every sum is scaled down by a power of
-// two, which is exact except in the subnormal range.
-struct PieSums {
-    double v[MAX_SLICES] = {};
-    int scale = 0;
-
-    void add(int k, double w, double x) {
-        // Such terms need no scaling (and a value read from a file that is
-        // not a number has no exponent to scale by).
-        if (x == 0 || !std::isfinite(x)) {
-            v[k] += w * x;
-            return;
-        }
-        // |w x| < 2^(ew + ex + 2): the significands multiply to less than 4.
-        const int ew = std::ilogb(w), ex = std::ilogb(x);
-        const int need = ew + ex + 2 - TERM_BITS;
-        if (need > scale) {
-            for (double& sum : v) sum = std::ldexp(sum, scale - need);
-            scale = need;
-        }
-        v[k] += scale == 0 ? w * x
-                           : std::ldexp(std::ldexp(w, -ew) * std::ldexp(x, -ex), ew + ex - scale);
-    }
+// The slices' shares of one pie.
+struct PieShares {
+    int drawable = 0;                // the sums total more than 0
+    double fractions[MAX_SLICES] = {};
 };
 
 // The weighted sums of observations first..last and, when they total more
-// than 0, each variable's share; the Break flag's value or 0.
-int pie_shares(PieSpec* s, int first, int last) {
+// than 0, each variable's share. 0, the Break flag's value, or 459 after
+// its message when a slice sums to less than 0: a pie shows parts of a
+// whole, and a negative part has no sector (its share would run the
+// slices backwards and past a full turn). caption_obs names the group in
+// the message (0 for the whole sample).
+int pie_shares(PieShares* p, int first, int last, int by, int caption_obs) {
     const int n = nslices();
-    PieSums sums;
+    // Held under one scale, so that values near the largest a double holds
+    // add up without overflowing; the shares are ratios, which it leaves.
+    double v[MAX_SLICES];
+    GphSums sums(v, n);
     ExpWalk w(first, last, false);
     for (int i = first; i <= last; ++i) {
         if (sys_poll_step()) return g_interp.break_flag;
@@ -111,27 +92,32 @@ int pie_shares(PieSpec* s, int first, int last) {
             if (!is_missing(x)) sums.add(k, wt, x);
         }
     }
+    for (int k = 0; k < n; ++k) {
+        if (!(sums.held(k) < 0)) continue;
+        char name[33];
+        gph_var_label(name, k, 32);
+        char where[GPH_CAPTION_SIZE] = "";
+        if (caption_obs) gph_by_caption(where, by, caption_obs, 0);
+        out_styled_printf(STYLE_ERROR, "%s sums to less than 0%s%s; a pie has no negative slices\n",
+                          tok_trim_blanks(name), caption_obs ? " where " : "", where);
+        return ERR_PIE_NEGATIVE;
+    }
     double total = 0;
-    for (int k = 0; k < n; ++k) total += sums.v[k];
-    s->drawable = total > 0;
-    for (int k = 0; k < n; ++k) s->fractions[k] = s->drawable ? sums.v[k] / total : sums.v[k];
+    for (int k = 0; k < n; ++k) total += sums.held(k);
+    p->drawable = total > 0;
+    for (int k = 0; k < n; ++k) p->fractions[k] = p->drawable ? sums.held(k) / total : sums.held(k);
     return 0;
 }
 
 // The angle a slice that begins at start ends at: start plus its share of
-// a turn, truncated. Negative values among the slices can give shares far
-// outside 0..1 (the total a small difference of large sums), even infinite
-// ones; the angle then stops at +-2^30, so that it converts to an int and
-// the difference of two angles, which the drawing takes, fits one too.
+// a turn, truncated. Shares lie in 0..1, but for a value read from a file
+// that is infinite, which makes them not a number; such a slice stays 0.
 int slice_end(int start, double share) {
-    constexpr double LIMIT = 1 << 30;
-    const double end = start + std::trunc(GPH_TURN * share);
-    if (end >= LIMIT) return static_cast<int>(LIMIT);
-    if (end <= -LIMIT) return -static_cast<int>(LIMIT);
-    return static_cast<int>(end);
+    const double f = share > 1 ? 1 : share > 0 ? share : 0;
+    return start + static_cast<int>(GPH_TURN * f);
 }
 
-void pie_legend(PieSpec* s, const GraphMargins& m) {
+void pie_legend(PieSpec* s, const PieShares& whole, const GraphMargins& m) {
     gph_draw_titles(&s->titles, &m);
     for (int k = 0; k < nslices(); ++k) {
         GraphBox entry, swatch, text;
@@ -142,24 +128,23 @@ void pie_legend(PieSpec* s, const GraphMargins& m) {
         char label[33];
         gph_var_label(label, k, 32);
         char line[64];
-        std::snprintf(line, sizeof line, " %s%% %s", out_format_num("%3.0f", 100 * s->fractions[k]),
+        std::snprintf(line, sizeof line, " %s%% %s", out_format_num("%3.0f", 100 * whole.fractions[k]),
                       label);
         gph_pen(1);
         gph_region_label(&text, line, -1);
     }
 }
 
-int pie_draw(const PieSpec* s, const GraphBox* box) {
+int pie_draw(const PieSpec* s, const PieShares& p, const GraphBox* box) {
     const int row = box->top / 2 + box->bottom / 2;
     const int col = box->left / 2 + box->right / 2;
     const int radius = num_scale_round(box->right - box->left, 3, 8);
     gph_pen(2);
-    if (!s->drawable) return 0;
+    if (!p.drawable) return 0;
     const int n = nslices();
     int start = 0;
     for (int k = 0; k < n; ++k) {
-        // Negative shares are drawn as they come: the slice runs backwards.
-        const int end = k == n - 1 ? GPH_TURN : slice_end(start, s->fractions[k]);
+        const int end = k == n - 1 ? GPH_TURN : slice_end(start, p.fractions[k]);
         win_gph_tick();
         if (g_interp.break_flag) return g_interp.break_flag;
         // A slice of no share has nothing to draw; its record would read as
@@ -172,10 +157,21 @@ int pie_draw(const PieSpec* s, const GraphBox* box) {
     return 0;
 }
 
-int draw_groups(PieSpec* s, const GraphGroups& groups) {
+// The shares of every group's pie; 0, the Break flag's value or 459.
+int group_shares(const PieSpec* s, const GraphGroups& groups, std::vector<PieShares>* out) {
+    out->resize(groups.n);
+    for (int g = 0; g < groups.n; ++g) {
+        const int first = s->accumulate ? groups.starts[0] : groups.starts[g];
+        const bool total = s->totals && g == groups.n - 1;
+        if (int rc = pie_shares(&(*out)[g], first, groups.ends[g], s->by, total ? 0 : groups.starts[g]))
+            return rc;
+    }
+    return 0;
+}
+
+int draw_groups(const PieSpec* s, const GraphGroups& groups, const std::vector<PieShares>& shares) {
     const int n = groups.n;
     const std::vector<int>& starts = groups.starts;
-    const std::vector<int>& ends = groups.ends;
     for (int g = 0; g < n; ++g) {
         GraphBox box = s->area;
         if (n > 1) {
@@ -183,9 +179,7 @@ int draw_groups(PieSpec* s, const GraphGroups& groups) {
             if (!(s->totals && g == n - 1)) gph_by_caption(caption, s->by, starts[g], 0);
             gph_chart_cell(g + 1, n, s->totals, &s->area, s->caption_size, caption, &box);
         }
-        const int first = s->accumulate ? starts[0] : starts[g];
-        if (int rc = pie_shares(s, first, ends[g])) return rc;
-        if (int rc = pie_draw(s, &box)) return rc;
+        if (int rc = pie_draw(s, shares[g], &box)) return rc;
     }
     return 0;
 }
@@ -210,13 +204,18 @@ int gph_graph_pie() {
     GraphMargins m;
     gph_chart_margins(&s.titles, &graph, &m, &s.area, &s.legend);
 
-    if (int rc = pie_shares(&s, g_parsed.first, g_parsed.last)) return rc;
-    if (!s.drawable) return err_report(ERR_NO_OBS_NOTE);
+    // Every pie's shares are known, and every slice checked, before
+    // anything is drawn.
+    PieShares whole;
+    if (int rc = pie_shares(&whole, g_parsed.first, g_parsed.last, s.by, 0)) return rc;
+    if (!whole.drawable) return err_report(ERR_NO_OBS_NOTE);
+    std::vector<PieShares> shares;
+    if (int rc = group_shares(&s, groups, &shares)) return rc;
 
     int was_open = 0;
     gph_begin(GPH_ROWS, GPH_COLS, &was_open);
-    pie_legend(&s, m);
-    const int rc = draw_groups(&s, groups);
+    pie_legend(&s, whole, m);
+    const int rc = draw_groups(&s, groups, shares);
     if (rc) return gph_end(rc, was_open);
     gph_end(0, was_open);
     res_clear_r_result();

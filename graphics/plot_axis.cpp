@@ -18,6 +18,6 @@ void gph_axis_ticks(const NiceScale* s, double slope, double intercept, const Gr
         if (s->count != 2) gph_tick_mark(ticks, pos, mode);
         gph_tick_label(labels, text, pos, mode);
         t += s->step;
-        gph_snap_zero(&t, s->step);
+        gph_snap_zero(&t, s->step, s->lo);
     }
 }

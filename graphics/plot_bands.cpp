@@ -8,6 +8,7 @@
 #include "engine/interp_state.h"
 #include "graphics/gph_ops.h"
 #include "graphics/graph_helpers.h"
+#include "graphics/weight_sums.h"
 
 namespace {
 
@@ -30,16 +31,19 @@ struct BandWalk {
 int close_band(BandWalk* w) {
     const ScatterSpec* spec = w->spec;
     int n = 0;
+    // The band's weights summed under one power-of-two scale.
     double total = 0;
+    GphSums sum(&total, 1);
     for (int row = w->start; row <= w->end; ++row) {
         ScatterPoint p;
         const int obs = row_obs(spec->sort_index, row);
         if (!obs || !gph_scatter_fetch(spec, obs, &p)) continue;
         dat_set_long(w->list, ++n, obs);
-        total += p.weight;
+        sum.add(0, p.weight);
     }
     if (n == 0) return 0;
-    const double mx = gph_weighted_median(spec, false, spec->sort_index, w->start, w->end, total / 2);
+    const int scale = sum.scale();
+    const double mx = gph_weighted_median(spec, false, spec->sort_index, w->start, w->end, total / 2, scale);
     // The sort must be done even when the data are recorded as sorted by y,
     // since it orders the list, not the data.
     const int16_t key = g_ds.sort_key[0];
@@ -47,7 +51,7 @@ int close_band(BandWalk* w) {
     const int rc = dat_sort_index_by_var(spec->yvar, w->list, 1, n);
     g_ds.sort_key[0] = key;
     if (rc) return rc;
-    const double my = gph_weighted_median(spec, true, w->list, 1, n, total / 2);
+    const double my = gph_weighted_median(spec, true, w->list, 1, n, total / 2, scale);
     BandMedians* k = w->work;
     if (k->count < GPH_MAX_BANDS) {
         k->mx[k->count] = mx;
@@ -102,14 +106,15 @@ int gph_bands(const ScatterSpec* spec, BandMedians* work) {
     return 0;
 }
 
-double gph_weighted_median(const ScatterSpec* spec, bool of_y, int index, int first, int last, double half) {
+double gph_weighted_median(const ScatterSpec* spec, bool of_y, int index, int first, int last, double half,
+                           int scale) {
     double cum = 0, v = 0, w = 0, vp = 0, wp = 0;
     for (int row = first; row <= last; ++row) {
         ScatterPoint p;
         const int obs = row_obs(index, row);
         if (!obs || !gph_scatter_fetch(spec, obs, &p)) continue;
         v = of_y ? p.y : p.x;
-        w = p.weight;
+        w = gph_at_scale(p.weight, scale);
         if (cum == half) return (wp * vp + w * v) / (wp + w);
         cum += w;
         if (cum > half) return v;

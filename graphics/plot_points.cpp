@@ -14,17 +14,13 @@ int g_gph_sorted_end = 0;
 
 bool gph_has_weights() { return g_parsed.weight_given != 0; }
 
-double gph_weight_at(int obs) { return exp_eval_num(&g_exp_eq, obs); }
-
-bool gph_weight_usable(double w) { return w > 0 && !is_missing(w); }
-
 bool gph_obs_weight(int obs, double* w) {
     if (!gph_has_weights()) {
         *w = 1;
         return true;
     }
-    *w = gph_weight_at(obs);
-    return gph_weight_usable(*w);
+    *w = exp_eval_num(&g_exp_eq, obs);
+    return *w > 0 && !is_missing(*w);
 }
 
 int gph_weight_range(ScatterSpec* spec, int first, int last) {

@@ -4,6 +4,7 @@
 #include "data/dataset.h"
 #include "engine/interp_state.h"
 #include "graphics/plot_box.h"
+#include "graphics/weight_sums.h"
 
 namespace {
 
@@ -18,19 +19,25 @@ double value_at(int var, int index, int row) {
     return obs ? dat_get_num(var, obs) : MISSING;
 }
 
-double weight_of(int index, int row) {
+// Whether the observation of a row enters the graph by its weight (w its
+// weight, 1 without weights); a row that names no observation does not.
+bool row_weight(int index, int row, double* w) {
     const int obs = index_obs(index, row);
-    return obs ? gph_weight_at(obs) : 0;
+    *w = 0;
+    return obs && gph_obs_weight(obs, w);
 }
 
 // The weighted quantiles: one walk over the rows serves the three targets
-// in increasing order, each picking up where the last one stopped.
+// in increasing order, each picking up where the last one stopped. The
+// weights are summed under one power-of-two scale, and every cumulative
+// weight is held at it, so that no sum overflows.
 int weighted_quartiles(int var, int index, int first, int end, double out[3]) {
     double total = 0;
+    GphSums sum(&total, 1);
     for (int row = first; row <= end; ++row) {
         if (sys_poll_step()) return 0;
-        const double w = weight_of(index, row);
-        if (gph_weight_usable(w)) total += w;
+        double w = 0;
+        if (row_weight(index, row, &w)) sum.add(0, w);
     }
     if (!(total > 0)) return 1;
     double cum = 0, before = 0;     // the cumulative weight after and before the last row added
@@ -41,17 +48,17 @@ int weighted_quartiles(int var, int index, int first, int end, double out[3]) {
         const double target = total * (k + 1) / 4;
         while (!(cum > target) && row <= end) {
             if (sys_poll_step()) return 0;
-            const double wr = weight_of(index, row);
-            if (!gph_weight_usable(wr)) {
+            double wr = 0;
+            if (!row_weight(index, row, &wr)) {
                 ++row;
                 continue;
             }
             vp = v;
             wp = w;
             v = value_at(var, index, row++);
-            w = wr;
+            w = sum.term(wr);
             before = cum;
-            cum += wr;
+            cum += w;
         }
         out[k] = before == target && wp > 0 ? (wp * vp + w * v) / (wp + w) : v;
     }
@@ -61,7 +68,8 @@ int weighted_quartiles(int var, int index, int first, int end, double out[3]) {
 }  // namespace
 
 bool gph_beyond_limit(double a, double b, int row, int index) {
-    if (gph_has_weights() && !gph_weight_usable(weight_of(index, row))) return true;
+    double w = 0;
+    if (gph_has_weights() && !row_weight(index, row, &w)) return true;
     return a > b;
 }
 

@@ -66,16 +66,13 @@ void gph_scatter_maps(ScatterSpec* spec);
 // The last row of gph_sort_index's observations that qualified.
 extern int g_gph_sorted_end;
 
-// True when the command has weights; their value at an observation.
+// True when the command has weights.
 bool gph_has_weights();
-double gph_weight_at(int obs);
-// Whether a weight lets its observation into a graph: only a weight above 0
-// that is not missing does; 0, negative and missing weights leave it out.
-bool gph_weight_usable(double w);
 // The weight of obs in *w and whether obs enters the graph by it: without
-// weights every observation enters with weight 1; with weights, one whose
-// weight is usable (gph_weight_usable). Every family decides by this which
-// observations it may draw, so that one with none left reports "no
+// weights every observation enters with weight 1; with weights, only one
+// whose weight is above 0 and not missing (0, negative and missing weights
+// leave it out). Every family decides by this which observations it may
+// draw and what they weigh, so that one with none left reports "no
 // observations" alike.
 bool gph_obs_weight(int obs, double* w);
 

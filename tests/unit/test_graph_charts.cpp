@@ -79,7 +79,7 @@ TEST_F(ChartTest, PieSharesOfSumsBeyondTheLargestDouble) {
     // Every sum, or every weighted term, overflows a double; the shares, the
     // slices and the percentages do not.
     data({"set obs 3", "gen double big = 8e307", "gen double half = 4e307", "gen one = 1",
-          "gen three = 3", "gen minus = -0.99999"});
+          "gen three = 3"});
     const std::string head = "pie 11188 10080 7560 ";
     const struct {
         const char* args;
@@ -96,11 +96,23 @@ TEST_F(ChartTest, PieSharesOfSumsBeyondTheLargestDouble) {
         EXPECT_EQ(only(ops, "pie"), c.slices) << c.args;
         EXPECT_EQ(texts(ops), c.legend) << c.args;
     }
-    // A total that is a small difference gives shares of about 1e5: the
-    // first slice's end goes far round, and still makes an angle.
-    int rc = -1;
-    EXPECT_EQ(only(graph("one minus, pie", &rc), "pie").size(), 2u);
-    EXPECT_EQ(rc, 0);
+}
+
+TEST_F(ChartTest, APieOfANegativeSumIsRefused) {
+    // A slice that sums to less than 0 has no sector: drawn, its share ran
+    // the slices backwards and past a full turn (-50% and 150%).
+    data({"set obs 2", "gen g = _n", "gen a = -1 in 1", "replace a = 5 in 2", "gen b = 3", "gen c = -3",
+          "gen d = 2", "gen e = 2", "gen minus = -0.99999", "gen one = 1"});
+    expect_refusals({
+        {"a b in 1, pie", 459, "a sums to less than 0; a pie has no negative slices"},
+        {"c d e, pie", 459, "c sums to less than 0; a pie has no negative slices"},
+        {"one minus, pie", 459, "minus sums to less than 0"},
+        // The whole sample's a is 4, group 1's -1.
+        {"a b, pie by(g)", 459, "a sums to less than 0 where g==1; a pie has no negative slices"},
+    });
+    // Where both sum to more than 0 the pie is drawn: 5/8 of a turn to a.
+    const std::string head = "pie 11188 10080 7560 ";
+    EXPECT_EQ(only(graph("a b in 2, pie"), "pie"), (Ops{head + "0 20479 s2", head + "20479 32767 s0"}));
 }
 
 TEST_F(ChartTest, PieTotalsAndLimits) {

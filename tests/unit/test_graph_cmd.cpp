@@ -2,6 +2,8 @@
 // labels, by-group captions and the axis map
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 #include <cmath>
 #include <string>
@@ -181,6 +183,113 @@ TEST_F(GraphSavingTest, AByGroupItsWeightsLeaveEmptyKeepsItsCell) {
             captions += t.rfind("text 'g==1'", 0) == 0 || t.rfind("text 'g==2'", 0) == 0;
         EXPECT_EQ(captions, 2) << args;
         EXPECT_EQ(gph_ops_only(ops, "psize").size(), 3u) << args;
+    }
+}
+
+TEST_F(GraphSavingTest, WeightsNearTheLargestDoubleDrawAsSmallOnes) {
+    data({"set obs 30", "gen x = mod(_n * 7, 11)", "gen y = _n", "gen g = 1 + (_n > 12)", "gen w7 = 7",
+          "gen double near = 7 * 2^1020", "gen double high = 7 * 2^1010", "gen double big = 8e307",
+          "gen double less = 8e307 * 2^-70"});
+    // "graph <args>" with its "W" replaced by a weight variable, after the
+    // same seed of the graphs' jitter (oneway draws its dots at random rows).
+    auto weighted_graph = [this](std::string args, const char* w, int* rc) {
+        args.replace(args.find('W'), 1, w);
+        EXPECT_EQ(run("set seed0 81"), 0);
+        EXPECT_EQ(run("set seed 81"), 0);
+        return graph(args, rc);
+    };
+    // With every weight alike, each family draws what the weights' ratios
+    // say, though the sums of 30 such weights are beyond a double: a weight
+    // of 7 x 2^1020 draws what 7 draws, and 8e307 what 8e307 x 2^-70 draws
+    // (which needs no scaling), record for record. (8e307 and 7 differ where
+    // the weighted quartiles meet a tie of the cumulative weight with half
+    // the total: fifteen additions of a weight with a long significand need
+    // not make half of thirty, as with 0.3 or 8e300.)
+    const struct {
+        const char* small;
+        const char* large;
+    } pairs[] = {{"w7", "near"}, {"less", "big"}};
+    const char* families[] = {
+        "x [aw=W],",
+        "x [aw=W], normal bin(4)",
+        "x [aw=W], by(g) totals",
+        "x y [aw=W], bar means",
+        "x y [aw=W], bar means by(g) totals",
+        "x [aw=W], oneway",
+        "x y [aw=W], oneway by(g) box",
+        "x y [aw=W], box",
+        "x y [aw=W], box by(g) totals",
+        "x y [aw=W], box vwidth by(g) totals",
+        "x y [aw=W], box vwidth root by(g)",
+        "x y [aw=W], pie",
+        "x y [aw=W], pie by(g) totals",
+        "y x [aw=W], rbox",
+        "y x [aw=W], connect(m) bands(3)",
+        "y x [aw=W], connect(s) bands(3)",
+        "x y [aw=W], matrix",
+    };
+    for (const char* args : families) {
+        for (const auto& p : pairs) {
+            int rc = -1;
+            Ops small = weighted_graph(args, p.small, &rc);
+            ASSERT_EQ(rc, 0) << args;
+            ASSERT_FALSE(small.empty()) << args;
+            Ops large = weighted_graph(args, p.large, &rc);
+            EXPECT_EQ(rc, 0) << args << " " << p.large;
+            // Points of equal x are drawn in an order that the graph drawn
+            // before may change (as for two graphs of the same weight):
+            // the records are compared as a set.
+            std::sort(small.begin(), small.end());
+            std::sort(large.begin(), large.end());
+            // The first record that differs, if any.
+            size_t k = 0;
+            while (k < large.size() && k < small.size() && large[k] == small[k]) ++k;
+            EXPECT_TRUE(k == large.size() && k == small.size())
+                << args << " " << p.large << ": record " << k << " is "
+                << (k < large.size() ? large[k] : "missing") << ", not " << (k < small.size() ? small[k] : "missing");
+        }
+    }
+    // Frequencies and sums are the sums of the weights themselves: those
+    // that fit a double are drawn, the bars the same as with 7 (7 x 2^1010
+    // is scaled, 30 of them fit); those that do not are refused (30 x 8e307
+    // is beyond the largest double).
+    for (const char* args : {"x [aw=W], freq", "x y [aw=W], bar", "x y [aw=W], bar stack by(g)"}) {
+        int rc = -1;
+        const Ops small = weighted_graph(args, "w7", &rc);
+        ASSERT_EQ(rc, 0) << args;
+        const Ops high = weighted_graph(args, "high", &rc);
+        EXPECT_EQ(rc, 0) << args;
+        EXPECT_EQ(gph_ops_only(high, "box"), gph_ops_only(small, "box")) << args;
+        take();
+        EXPECT_TRUE(weighted_graph(args, "big", &rc).empty()) << args;
+        EXPECT_EQ(rc, 1400) << args;
+        EXPECT_NE(take().find("numerical overflow"), std::string::npos) << args;
+    }
+}
+
+TEST_F(GraphSavingTest, AZeroTickOfFloatDataIsLabelledZero) {
+    // A float's -0.2 is -0.2 - 3.0e-09 and its -0.3 is -0.3 - 1.2e-08: the
+    // tick loop starts at the data's minimum, and the tick it reaches near 0
+    // is 0 to the data's own precision.
+    data({"set obs 5", "gen x = _n", "gen float y = (_n - 3) / 10", "gen float z = (_n - 4) / 10",
+          "gen double d = (_n - 3) / 10"});
+    const struct {
+        const char* args;
+        const char* zero;   // the text of the tick at 0
+    } cases[] = {
+        {"y x, ylabel", "0"},  {"z x, ylabel", "0"},  {"d x, ylabel", "0"},
+        {"y, xlabel", "0"},    {"y x, matrix label", "0"},
+    };
+    for (const auto& c : cases) {
+        int rc = -1;
+        const Ops ops = graph(c.args, &rc);
+        ASSERT_EQ(rc, 0) << c.args;
+        std::vector<std::string> texts;
+        for (const auto& t : gph_ops_only(ops, "text")) texts.push_back(t.substr(6, t.find('\'', 6) - 6));
+        EXPECT_NE(std::find(texts.begin(), texts.end(), c.zero), texts.end()) << c.args;
+        // The other ticks keep their labels; none reads as a power of ten.
+        EXPECT_NE(std::find(texts.begin(), texts.end(), ".1"), texts.end()) << c.args;
+        for (const auto& t : texts) EXPECT_EQ(t.find("e-"), std::string::npos) << c.args << ": " << t;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/settings.h"
 #include "graphics/family_axis.h"
 #include "graphics/graph.h"
+#include "graphics/graph_helpers.h"
 #include "tests/unit/graph_family_test.h"
 #include "tests/unit/graph_record.h"
 #include "tests/unit/test_support.h"
@@ -372,21 +374,56 @@ std::vector<std::pair<long, long>> bar_rows(const Ops& ops, size_t legend) {
     return out;
 }
 
+// The rows of y values as the bars are drawn: ymin at the plot box's
+// bottom and ymax at its top, the ends of the axis line (drawn first).
+// r(ay) and r(by) map onto the data box instead, whose bottom is higher.
+std::function<long(double)> bar_map(const Ops& ops) {
+    const auto axis = parse(ops, "line").front();
+    double ay = 0, by = 0;
+    gph_axis_map(g_result[1], g_result[2], static_cast<int>(axis.v[2]), static_cast<int>(axis.v[0]), &ay, &by);
+    return [=](double y) { return static_cast<long>(ay * y + by); };
+}
+
+TEST_F(FamilyGraphTest, BarResultsMapOntoTheDataBox) {
+    data({"set obs 4", "gen g = 1 + (_n > 2)", "gen a = _n"});
+    int rc = -1;
+    graph("a, bar by(g)", &rc);
+    ASSERT_EQ(rc, 0);
+    take();
+    ASSERT_EQ(run("display \"`r(dbox)'\""), 0);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    ASSERT_EQ(std::sscanf(take().c_str(), "%d,%d,%d,%d", &top, &left, &bottom, &right), 4);
+    const double ymin = g_result[1], ymax = g_result[2];
+    // The sums are 3 and 7: ay = (top - bottom) / 7, by = bottom - ay x 0.
+    EXPECT_EQ(ymax, 7);
+    EXPECT_NEAR(g_result[5], -2792.2857, 1e-4);
+    EXPECT_EQ(g_result[6], 20961);
+    EXPECT_DOUBLE_EQ(g_result[5], (top - bottom) / (ymax - ymin));
+    EXPECT_DOUBLE_EQ(g_result[6], bottom - g_result[5] * ymin);
+    EXPECT_EQ(g_result[7], right - left);
+    EXPECT_EQ(g_result[8], left);
+}
+
 TEST_F(FamilyGraphTest, BarsGrowFromTheirBase) {
     data({"set obs 3", "gen p = _n", "gen n = -_n", "gen m = _n - 2.5"});
-    auto row = [](double y) { return static_cast<long>(g_result[5] * y + g_result[6]); };
+    std::function<long(double)> row;
     // Positive sums stand on the bottom row, which is the row of ymin = 0.
-    auto bars = bar_rows(graph("p, bar"), 1);
+    Ops drawn = graph("p, bar");
+    row = bar_map(drawn);
+    auto bars = bar_rows(drawn, 1);
     ASSERT_EQ(bars.size(), 1u);
     EXPECT_EQ(bars[0].first, row(6));
     EXPECT_EQ(bars[0].second, row(0));
     // Negative sums hang from the top row, the row of ymax = 0.
-    bars = bar_rows(graph("n, bar"), 1);
+    drawn = graph("n, bar");
+    row = bar_map(drawn);
+    bars = bar_rows(drawn, 1);
     EXPECT_EQ(bars[0].first, row(0));
     EXPECT_EQ(bars[0].second, row(-6));
     EXPECT_EQ(row(0), row(g_result[2]));
     // Mixed signs: both bars meet at the row of 0, where the base line is.
     const Ops ops = graph("p n, bar");
+    row = bar_map(ops);
     bars = bar_rows(ops, 2);
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_EQ(bars[0], std::make_pair(row(6), row(0)));
@@ -405,8 +442,9 @@ TEST_F(FamilyGraphTest, BarsGrowFromTheirBase) {
 
 TEST_F(FamilyGraphTest, StackedBarsPilePositiveAndNegativeApart) {
     data({"set obs 1", "gen a = 2", "gen b = -1", "gen c = 3"});
-    const auto bars = bar_rows(graph("a b c, bar stack"), 3);
-    auto row = [](double y) { return static_cast<long>(g_result[5] * y + g_result[6]); };
+    const Ops ops = graph("a b c, bar stack");
+    const auto bars = bar_rows(ops, 3);
+    const auto row = bar_map(ops);
     ASSERT_EQ(bars.size(), 3u);
     EXPECT_EQ(bars[0], std::make_pair(row(2), row(0)));
     EXPECT_EQ(bars[1], std::make_pair(row(0), row(-1)));

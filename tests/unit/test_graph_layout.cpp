@@ -204,16 +204,32 @@ TEST(NiceScaleTest, RangesNearTheLimitsOfADoubleEndTheSearch) {
 }
 
 TEST(NiceScaleTest, TickLoopSnapsRoundingNoiseToZero) {
-    double t = -0.3;
-    for (int i = 0; i < 3; ++i) {
-        t += 0.1;
-        gph_snap_zero(&t, 0.1);
+    const float f2 = -0.2f, f3 = -0.3f, f25 = -0.25f;
+    // The loop from lo by steps of 0.1, the tick after k steps.
+    const struct {
+        double lo;
+        int k;
+        const char* tick;
+    } cases[] = {
+        {-0.3, 3, "0"},        // the noise of adding steps: -5.6e-17
+        {f2, 2, "0"},          // a float's -0.2 is -0.2 - 3.0e-09
+        {f3, 3, "0"},          // a float's -0.3 is -0.3 - 1.2e-08
+        {f25, 2, "-0.05"},     // a tick of a float's range that is not 0
+        {-0.1000001, 1, "-1e-07"},    // a double's range keeps what it holds
+        {-0.10000001, 1, "-1e-08"},
+    };
+    for (const auto& c : cases) {
+        double t = c.lo;
+        for (int i = 0; i < c.k; ++i) {
+            t += 0.1;
+            gph_snap_zero(&t, 0.1, c.lo);
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3g", t);
+        EXPECT_STREQ(text, c.tick) << c.lo;
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", t);
-    EXPECT_STREQ(text, "0");
     double v = -1e-17;
-    gph_snap_zero(&v, 1e-16);   // a step that small keeps the value
+    gph_snap_zero(&v, 1e-16, -3e-16);   // a step that small keeps the value
     EXPECT_EQ(v, -1e-17);
 }
 

@@ -1,0 +1,48 @@
+// Weighted sums held under one power-of-two scale.
+#include "graphics/weight_sums.h"
+
+#include <cmath>
+
+namespace {
+
+// Every term is held below 2^TERM_BITS, so that a sum of the terms of all
+// the observations a data set can hold (fewer than 2^31), a total of such
+// sums over groups and a cumulated total of them (at most three times all
+// terms), and a sum of 150 of those, stay below 2^1024.
+constexpr int TERM_BITS = 960;
+
+}  // namespace
+
+GphSums::GphSums(double* v, int n) : v_(v), n_(n) {
+    for (int k = 0; k < n_; ++k) v_[k] = 0;
+}
+
+void GphSums::add(int k, double w, double x, double y) {
+    // Such terms need no scaling (and a value read from a file that is not
+    // a number has no exponent to scale by).
+    if (w == 0 || x == 0 || y == 0 || !std::isfinite(w) || !std::isfinite(x) || !std::isfinite(y)) {
+        v_[k] += w * x * y;
+        return;
+    }
+    // |w x y| < 2^(ew + ex + ey + 3): the significands multiply to less than 8.
+    const int ew = std::ilogb(w), ex = std::ilogb(x), ey = std::ilogb(y);
+    const int e = ew + ex + ey;
+    int need = e + 3 - TERM_BITS;
+    if (need > scale_) {
+        need += need & 1;
+        for (int j = 0; j < n_; ++j) v_[j] = std::ldexp(v_[j], scale_ - need);
+        scale_ = need;
+    }
+    if (scale_ == 0) {
+        v_[k] += w * x * y;
+        return;
+    }
+    const double m = std::ldexp(w, -ew) * std::ldexp(x, -ex) * std::ldexp(y, -ey);
+    v_[k] += std::ldexp(m, e - scale_);
+}
+
+double gph_at_scale(double w, int scale) { return scale == 0 ? w : std::ldexp(w, -scale); }
+
+double GphSums::term(double w) const { return gph_at_scale(w, scale_); }
+
+double GphSums::plain(int k) const { return gph_at_scale(v_[k], -scale_); }
