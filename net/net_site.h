@@ -83,10 +83,11 @@ int net_join_below_top(char* out, const char* site, const char* path);
 // the name as given, before the site is read.
 int net_check_pkg_file(const char* file, const char* shown, const char* site);
 // 0 when the ".." parts of a location stay below its top and, for an
-// address, it holds no "#" (a fragment would cut every name joined to it);
-// else 198 after the message.
+// address, it holds no "?" or "#" (net_check_fragment); else 198 after the
+// message.
 int net_check_location(const char* location);
-// 0 unless the location is an address holding "#"; then 198 after the
+// 0 unless the location is an address holding "?" or "#", which would cut
+// every name joined to it (the query or the fragment); then 198 after the
 // message. A site or an update source is never such an address.
 int net_check_fragment(const char* location);
 // Joins a path to move to (a relative net cd, a link of the site, an

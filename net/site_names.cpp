@@ -106,11 +106,14 @@ int net_check_location(const char* location) {
 }
 
 int net_check_fragment(const char* location) {
-    // An address's "#" begins its fragment, which is never sent: every name
-    // joined after it would be cut there, and each request would ask for
-    // the same place.
-    if (!file_is_url(location) || !std::strchr(location, '#')) return 0;
-    refuse(std::string(location) + " holds \"#\": every name joined to it would be cut there");
+    // An address's "#" begins its fragment, which is never sent, and its
+    // "?" its query, which a server does not read as a path: every name
+    // joined after either would be cut there, and each request would ask
+    // for the same place.
+    if (!file_is_url(location)) return 0;
+    const char* cut = std::strpbrk(location, "?#");
+    if (!cut) return 0;
+    refuse(std::string(location) + " holds \"" + *cut + "\": every name joined to it would be cut there");
     return 198;
 }
 

@@ -913,11 +913,11 @@ TEST_F(SiteNamesTest, DescribedFileNamesKeepTheirMarks) {
     std::remove((site_ + "at.pkg").c_str());
 }
 
-// A site or an update source whose address holds "#" would have every
-// name joined to it cut there: each is refused with 198 before anything is
-// asked, typed, by a link of a listing, with from(), or as an update's
-// files location, and the current site stays as it was.
-TEST_F(SiteNamesTest, NoSiteAddressHoldsAFragment) {
+// A site or an update source whose address holds "#" or "?" would have
+// every name joined to it cut there: each is refused with 198 before
+// anything is asked, typed, by a link of a listing, with from(), or as an
+// update's files location, and the current site stays as it was.
+TEST_F(SiteNamesTest, NoSiteAddressHoldsAFragmentOrQuery) {
     TestHttpServer server = TestHttpServer::serving(dir());
     const std::string url = server.url(SERVED_SITE);
     write_file(site_ + "good.pkg", "d good\nf sub/inside.ado\n");
@@ -929,13 +929,15 @@ TEST_F(SiteNamesTest, NoSiteAddressHoldsAFragment) {
         "net from " + url + "#/../../",   "net from " + url + "x#y/",       "net cd " + url + "#",
         "net link frag",                  "net describe good, from(" + url + "#/)",
         "net install good, from(" + url + "#/../)", "update ado, from(" + url + "#/)",
-        "update query, from(" + url + "fr/)",
+        "update query, from(" + url + "fr/)",  "net from " + url + "?/../../", "net from " + url + "x?y/",
+        "net install good, from(" + url + "?x/)", "update ado, from(" + url + "?/)",
     };
     for (const std::string& row : rows) {
         const size_t asked = server.requests().size() + (row.find("fr/)") != std::string::npos ? 1 : 0);
         EXPECT_EQ(run(row), 198) << row;
         const std::string out = take();
-        EXPECT_NE(out.find(" holds \"#\": every name joined to it would be cut there"), std::string::npos)
+        const std::string cut = row.find('#') != std::string::npos || row.find("fr/") != std::string::npos ? "#" : "?";
+        EXPECT_NE(out.find(" holds \"" + cut + "\": every name joined to it would be cut there"), std::string::npos)
             << row << "\n" << out;
         EXPECT_EQ(server.requests().size(), asked) << row;
         EXPECT_EQ(std::string(g_net_site), url) << row;
