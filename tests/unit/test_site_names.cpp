@@ -458,8 +458,10 @@ TEST_F(FolderSiteLinksTest, NoLinkOutOfAFolderSiteIsRead) {
     // against the folder it climbs to, as a move there and then down is.
     write_file(site_ + "sub/orvex.toc", "d Sub\nl out ../far Out\nl deep x/../../far/ Deep\n");
     for (const char* command : {"net cd x/../../far", "net cd x/../../far/", "net cd x:..:..:far", "net link out", "net link deep"}) {
-        ASSERT_EQ(run("net from " + site_ + "sub/"), 0) << take();
-        expect_outside(run(command), command, take());
+        ASSERT_EQ(run("net from " + site_ + "sub/"), 0);
+        take();
+        const int rc = run(command);
+        expect_outside(rc, command, take());
         EXPECT_EQ(std::string(g_net_site), site_ + "sub/") << command;
     }
     ASSERT_EQ(run("net cd x/../../inner"), 0) << take();
@@ -479,7 +481,8 @@ TEST_F(FolderSiteLinksTest, NoLinkOutOfAFolderSiteIsRead) {
         const std::string from = site_ + (index[4] == 'l' ? "" : "src/");
         write_file(from + "orvex.upd", index);
         const std::string command = "update ado, from(" + from + ") into(" + path("into") + ") lettered force";
-        expect_outside(run(command), std::string("update source ") + index, take());
+        const int rc = run(command);
+        expect_outside(rc, std::string("update source ") + index, take());
         EXPECT_EQ(run("update query, from(" + from + ")"), 603) << index;
         take();
     }
@@ -933,10 +936,12 @@ TEST_F(SiteNamesTest, NoSiteAddressHoldsAFragmentOrQuery) {
         "net install good, from(" + url + "?x/)", "update ado, from(" + url + "?/)",
     };
     for (const std::string& row : rows) {
-        const size_t asked = server.requests().size() + (row.find("fr/)") != std::string::npos ? 1 : 0);
+        // The web source's orvex.upd (and its .sum) is read before its files
+        // location is refused.
+        const size_t asked = server.requests().size() + (row.find("fr/)") != std::string::npos ? 2 : 0);
         EXPECT_EQ(run(row), 198) << row;
         const std::string out = take();
-        const std::string cut = row.find('#') != std::string::npos || row.find("fr/") != std::string::npos ? "#" : "?";
+        const std::string cut = row.find('?') != std::string::npos ? "?" : "#";
         EXPECT_NE(out.find(" holds \"" + cut + "\": every name joined to it would be cut there"), std::string::npos)
             << row << "\n" << out;
         EXPECT_EQ(server.requests().size(), asked) << row;
