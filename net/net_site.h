@@ -79,8 +79,7 @@ int net_join_below_top(char* out, const char* site, const char* path);
 // listing offers, after ".pkg" is added) at a site: at least one part, none
 // of them "..", and the last a plain file name, so that the folder the
 // description is read from is the site or a folder below it. 0, or 198
-// after a message that shows
-// the name as given, before the site is read.
+// after a message that shows the name as given, before the site is read.
 int net_check_pkg_file(const char* file, const char* shown, const char* site);
 // 0 when the ".." parts of a location stay below its top and, for an
 // address, it holds no "?" or "#" (net_check_fragment); else 198 after the
