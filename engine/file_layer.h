@@ -141,6 +141,9 @@ char* file_strip_ext(char* name);
 // characters and is not the first; else empty. Returns buffer.
 char* file_get_ext(char* buffer, const char* name, int n);
 bool file_is_text_ext(const char* name);
+// True when the name is the keyword DISKETTE, exactly (after a leading
+// double quote when allow_quote).
+bool file_is_diskette(const char* name, int allow_quote);
 // "DISKETTE" becomes the root of the floppy drive, "A:/".
 void file_diskette_alias(char* name, int allow_quote);
 // "ORVEX" or "ORVEX/..." becomes the default site's address (the buffer

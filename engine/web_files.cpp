@@ -428,11 +428,15 @@ bool file_is_text_ext(const char* name) {
     return false;
 }
 
-void file_diskette_alias(char* name, int allow_quote) {
+bool file_is_diskette(const char* name, int allow_quote) {
     const char* p = name;
     if (allow_quote && *p == '"') ++p;
+    return std::strcmp(p, "DISKETTE") == 0;
+}
+
+void file_diskette_alias(char* name, int allow_quote) {
     // The root of the floppy drive, a drive this system does not have.
-    if (std::strcmp(p, "DISKETTE") == 0) std::strcpy(name, "A:/");
+    if (file_is_diskette(name, allow_quote)) std::strcpy(name, "A:/");
 }
 
 void file_site_keyword(char* location, int size) {

@@ -79,27 +79,11 @@ void site_failed(const char* loc) {
     if (g_net_site_read) say("\ncurrent site is still " + out_hyper_literal(g_net_site) + "\n");
 }
 
-// Prepares a location: DISKETTE, ORVEX and the system-directory keywords,
-// and a trailing separator.
-void prepare_location(char* loc) {
+// A keyword location made the folder it names: DISKETTE, ORVEX and the
+// system-directory keywords, and a trailing separator.
+void keyword_folder(char* loc) {
     net_diskette_alias(loc);
     file_sysdir_path(loc);
-}
-
-// True when a location lies below the current site by its name.
-bool in_current_site(const char* location) {
-    const size_t n = std::strlen(g_net_site);
-    return n && std::strncmp(location, g_net_site, n) == 0 && location[n];
-}
-
-// A folder a relative path names inside the current site is moved to only
-// when it lies inside the site with its links resolved too, so that no
-// link of a folder site carries its listing elsewhere; 0, or 603 after the
-// message. A path that climbs out of the site by name is not the site's.
-int stays_in_site(const char* target) {
-    if (!in_current_site(target)) return 0;
-    char resolved[PATH_BUF];
-    return net_site_resolve(g_net_site, target, resolved, false);
 }
 
 int net_cd() {
@@ -107,7 +91,7 @@ int net_cd() {
     if (int rc = net_check_file_arg(path, sizeof path, true)) return rc;
     if (int rc = net_expect_end()) return rc;
     const bool keyword = net_is_location_keyword(path);
-    if (keyword) prepare_location(path);
+    if (keyword) keyword_folder(path);
     if (!path[0]) return err_report(ERR_SYNTAX);
     char target[PATH_BUF];
     if (keyword || is_location_url(path) || path[0] == '/' || path[0] == ':' || path[0] == '\\') {
@@ -129,8 +113,7 @@ int net_cd() {
                 return err_report(ERR_SYNTAX);
             }
         } else {
-            if (int rc = net_join_below_top(target, g_net_site, path)) return rc;
-            if (int rc = stays_in_site(target)) return rc;
+            if (int rc = net_join_move(target, g_net_site, path)) return rc;
         }
     }
     return net_set_site(target, true);
@@ -160,8 +143,7 @@ int net_link() {
             std::string path = where;
             if (web && rooted)
                 for (int up = net_location_depth(g_net_site); up > 0; --up) path = "../" + path;
-            if (int rc = net_join_below_top(target, g_net_site, path.c_str())) return rc;
-            if (int rc = stays_in_site(target)) return rc;
+            if (int rc = net_join_move(target, g_net_site, path.c_str())) return rc;
         }
         return net_set_site(target, true);
     }
@@ -187,9 +169,7 @@ int describe_at(const char* site, const char* name) {
 
 int net_describe() {
     char typed[PATH_BUF], name[PATH_BUF];
-    if (int rc = net_read_name(typed, sizeof typed, false)) return rc;
-    std::snprintf(name, sizeof name, "%s", typed);
-    net_pkg_file_name(name, sizeof name);
+    if (int rc = net_read_pkg_name(typed, name, PATH_BUF)) return rc;
     char site[PATH_BUF];
     if (int rc = from_option(site)) return rc;
     // The name is checked before any site is read.
@@ -265,7 +245,7 @@ int net_set() {
     char dir[PATH_BUF];
     if (int rc = net_check_file_arg(dir, sizeof dir, true)) return rc;
     if (int rc = net_expect_end()) return rc;
-    prepare_location(dir);
+    keyword_folder(dir);
     if (int rc = file_dir_writable(dir, true)) return rc;
     std::snprintf(dest, PATH_BUF, "%s", dir);
     if (ado) s_ado_set = true;
@@ -340,6 +320,12 @@ int net_dispatch(bool may_act, bool* news) {
         return news_body();
     }
     return out_hyper_to_page() ? 198 : err_report(ERR_SYNTAX);
+}
+
+// True when a location lies below the current site by its name.
+bool in_current_site(const char* location) {
+    const size_t n = std::strlen(g_net_site);
+    return n && std::strncmp(location, g_net_site, n) == 0 && location[n];
 }
 
 // The site a remote help file is read from: the current site when the
@@ -482,13 +468,11 @@ void net_pref(const char* key, char* buffer) {
 }
 
 bool net_is_location_keyword(const char* word) {
-    const char* p = *word == '"' ? word + 1 : word;
-    return std::strcmp(p, "DISKETTE") == 0 || file_is_sysdir_keyword(p);
+    return file_is_diskette(word, 1) || file_is_sysdir_keyword(*word == '"' ? word + 1 : word);
 }
 
 void net_diskette_alias(char* location) {
-    const char* p = *location == '"' ? location + 1 : location;
-    if (std::strcmp(p, "DISKETTE") != 0) return;
+    if (!file_is_diskette(location, 1)) return;
     char dir[PATH_BUF];
     net_pref("diskette", dir);
     if (dir[0]) std::snprintf(location, PATH_BUF, "%s", dir);
@@ -502,6 +486,13 @@ int net_read_name(char* out, int size, bool pkg) {
     if (n < 1 || n > 79 || std::strchr("/:\\,", name[0])) return err_report(ERR_SYNTAX);
     std::snprintf(out, static_cast<size_t>(size), "%s", name);
     if (pkg) net_pkg_file_name(out, size);
+    return 0;
+}
+
+int net_read_pkg_name(char* typed, char* file, int size) {
+    if (int rc = net_read_name(typed, size, false)) return rc;
+    std::snprintf(file, static_cast<size_t>(size), "%s", typed);
+    net_pkg_file_name(file, size);
     return 0;
 }
 

@@ -36,6 +36,10 @@ void net_pref(const char* key, char* buffer);
 // unless the name has an extension, and a trailing "." is dropped instead.
 // 0, or the invalid-syntax code after its message.
 int net_read_name(char* out, int size, bool pkg);
+// Reads a package name as net_read_name does into typed, and its file
+// name (net_pkg_file_name) into file; both buffers of size bytes. 0 or the
+// invalid-syntax code.
+int net_read_pkg_name(char* typed, char* file, int size);
 // A package name's file name: ".pkg" added unless its last component has
 // an extension; a trailing "." dropped instead.
 void net_pkg_file_name(char* name, int size);
@@ -57,10 +61,9 @@ int net_climb_depth(const char* name);
 int net_location_depth(const char* location);
 // Joins a name read from a site to the site's folder or address as its
 // parts alone: false, with out untouched, when the name climbs above that
-// folder, or when, joined to an address, it writes ".", "/", "\" or ":" as
-// a %-escape (which the server would read as that character). Joined to an
-// address, "?", "#" and ";" are %-escaped: a server would read them as the
-// end of the path or of a part.
+// folder. Joined to an address, "?", "#", ";" and "%" are %-escaped: a
+// server would read them as the end of the path or of a part, or decode
+// what follows "%".
 bool net_inside_name(char* out, const char* site, const char* name);
 // The same for a name whose refusal is reported (a package file, a package
 // name, a contents entry, a help redirect); what names it in the message.
@@ -69,20 +72,29 @@ int net_join_inside(char* out, const char* site, const char* name, const char* w
 // Joins a path to move to (net cd, a link of the site, an update source's
 // files location) to the site; its ".." parts climb, but never above the
 // site's top: 0, or 198 after the message, so a joined address keeps its
-// host and port and a joined folder stays absolute. A path joined to an
-// address may not write ".", "/", "\" or ":" as a %-escape, and its "?",
-// "#" and ";" are %-escaped.
+// host and port and a joined folder stays absolute. Joined to an address,
+// its "?", "#", ";" and "%" are %-escaped.
 int net_join_below_top(char* out, const char* site, const char* path);
 // The rule for a package's file name (a typed package name, or one a
 // listing offers, after ".pkg" is added) at a site: at least one part, none
 // of them "..", and the last a plain file name, so that the folder the
-// description is read from is the site or a folder below it; joined to an
-// address, no %-escape of a separator. 0, or 198 after a message that shows
-// the name as given, before the site is read.
+// description is read from is the site or a folder below it. 0, or 198
+// after a message that shows the name as given, before the site is read.
 int net_check_pkg_file(const char* file, const char* shown, const char* site);
-// 0 when the ".." parts of a location stay below its top, else 198 after
-// the message.
+// 0 when the ".." parts of a location stay below its top and, for an
+// address, it holds no "?" or "#" (net_check_fragment); else 198 after the
+// message.
 int net_check_location(const char* location);
+// 0 unless the location is an address holding "?" or "#", which would cut
+// every name joined to it (the query or the fragment); then 198 after the
+// message. A site or an update source is never such an address.
+int net_check_fragment(const char* location);
+// Joins a path to move to (a relative net cd, a link of the site, an
+// update source's files location) as net_join_below_top does; on a folder
+// site the folder it names must then lie, its links resolved, inside the
+// folder the path climbs to by its ".." parts (the site itself when it
+// climbs none). 0, or 198 or 603 after the message.
+int net_join_move(char* out, const char* site, const char* path);
 
 // A folder site is read only inside itself: a location named inside a
 // folder site, its links resolved, must lie below the site's folder, its

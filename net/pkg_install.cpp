@@ -313,14 +313,12 @@ int net_install(bool install) {
     char ado_dir[PATH_BUF];
     std::snprintf(ado_dir, sizeof ado_dir, "%s", net_ado_dir());
     char typed[PATH_BUF], name[PATH_BUF];
-    if (int rc = net_read_name(typed, sizeof typed, false)) return rc;
-    std::snprintf(name, sizeof name, "%s", typed);
+    if (int rc = net_read_pkg_name(typed, name, PATH_BUF)) return rc;
     if (page) {
         say("package name:  ");
-        out_hyper_emph(out_hyper_literal(name).c_str());
+        out_hyper_emph(out_hyper_literal(typed).c_str());
         say("\n");
     }
-    net_pkg_file_name(name, sizeof name);
     if (int rc = net_expect_options()) return rc;
     syn_accept_options_only();
     if (int rc = syn_parse_std()) return rc;

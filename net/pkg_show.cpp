@@ -52,10 +52,8 @@ void entry_line(const char* scheme, const char* name, const char* desc, bool lin
         char link[600];
         std::snprintf(link, sizeof link, "@%s %s!%s@", scheme, name, name);
         out_hyper_text(link);
-    } else if (linkable(name)) {
-        out_hyper_emph(shown.c_str());
     } else {
-        out_hyper_text(net_site_markup(name).c_str());
+        out_hyper_emph(out_hyper_literal(name).c_str());
     }
     const int n = static_cast<int>(std::strlen(name));
     out_hyper_blanks(18 - n < 1 ? 1 : 18 - n);
@@ -139,7 +137,7 @@ void install_file_line(const PackageDesc& pkg, int i, int mode) {
             return;
         }
     }
-    out_hyper_text(net_site_markup(name).c_str());
+    out_hyper_text(out_hyper_literal(name).c_str());
     out_hyper_newline();
 }
 
@@ -212,7 +210,7 @@ int full_page(const PackageDesc& pkg, int mode) {
                 install_file_line(pkg, i, mode);
             } else {
                 out_hyper_blanks(6);
-                out_hyper_text(net_site_markup(pkg.file(i)).c_str());
+                out_hyper_text(out_hyper_literal(pkg.file(i)).c_str());
                 out_hyper_newline();
             }
         }
@@ -233,7 +231,7 @@ int full_page(const PackageDesc& pkg, int mode) {
 
 std::string net_site_markup(const char* raw) {
     const std::string inert = out_inert(raw);
-    if (!out_hyper_to_page()) return inert;
+    const bool page = out_hyper_to_page();
     const char* text = inert.c_str();
     std::string out;
     for (const char* p = text; *p; ++p) {
@@ -246,9 +244,15 @@ std::string net_site_markup(const char* raw) {
             ++p;
             continue;
         }
+        // An "@" that opens no link is the character itself.
         const char* end = std::strchr(p + 1, '@');
         if (!end) {
             out += "@@";
+            continue;
+        }
+        if (!page) {
+            out.append(p, static_cast<size_t>(end - p) + 1);
+            p = end;
             continue;
         }
         std::string inner(p + 1, end);

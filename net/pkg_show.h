@@ -19,7 +19,8 @@ enum : int {
 // Text taken from a site, as hypertext: in a Viewer page a link that would
 // do more than show help or search (install, get, uninstall, update, open a
 // browser, ...) is written as its plain text; help and search links stay.
-// Control characters are shown as "?".
+// An "@" that opens no link shows as itself, in a page and in the Results
+// window. Control characters are shown as "?".
 std::string net_site_markup(const char* text);
 // Writes the site listing of the table of contents; the Break state.
 int net_show_site(const SiteToc& toc, const char* site);

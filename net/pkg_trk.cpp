@@ -143,16 +143,20 @@ bool same_path(const char* a, const char* b) {
     return true;
 }
 
-// The file a recorded path names when it is the path net install gives its
-// file name (its letter folder and the name, or the name alone), reached
-// through no link; empty otherwise.
+// The file a recorded path names when it is where an install put its file
+// name, reached through no link: the name alone in the ado folder, or in
+// the folder of its first character (lowered), as the letter-folder rule
+// places it now or placed it before (a folder named by a first byte of a
+// multi-byte character); empty otherwise.
 std::string erasable_path(const char* dir, const char* recorded) {
     const std::string name = file_plain_part(recorded);
     if (name.empty()) return "";
-    char expected[PATH_BUF];
-    net_trk_file_path(expected, sizeof expected, name.c_str());
-    if (recorded_parts(recorded) != expected) return "";
-    const std::string letter = net_letter_folder(name);
+    const std::string parts = recorded_parts(recorded);
+    std::string letter;
+    if (parts != name) {
+        letter = std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(name[0]))));
+        if (letter == "." || file_is_sep(letter[0]) || parts != letter + "/" + name) return "";
+    }
     char letter_dir[PATH_BUF], file[PATH_BUF];
     file_path_join(letter_dir, dir, letter.c_str());
     file_path_join(file, letter_dir, name.c_str());
@@ -189,9 +193,18 @@ int net_trk_each(const char* dir, const std::function<int(PackageDesc&)>& fn) {
 
 std::string net_letter_folder(const std::string& name) {
     const unsigned char first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+    // "." would be the ado folder itself, a byte above ASCII only the start
+    // of a character, a control character or a separator no folder name.
+    if (first <= ' ' || first == 127 || first >= 128 || first == '.' || file_is_sep(static_cast<char>(first)))
+        return "";
+    return std::string(1, static_cast<char>(std::tolower(first)));
+}
+
+std::string net_update_letter_folder(const std::string& name) {
+    const unsigned char first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
     const bool letter = first == '_' || (first >= '0' && first <= '9') || (first >= 'a' && first <= 'z') ||
                         (first >= 'A' && first <= 'Z');
-    return letter ? std::string(1, static_cast<char>(std::tolower(first))) : "";
+    return letter ? net_letter_folder(name) : "";
 }
 
 void net_trk_file_path(char* out, int size, const char* name) {

@@ -20,12 +20,16 @@ int net_trk_add(const char* dir, PackageDesc* pkg);
 // entry (found by its index); 0 or a return code.
 int net_trk_remove(PackageDesc* pkg, const char* dir);
 // The letter folder of an installed file: its first character in lower
-// case when that is "_", a letter or a digit, the characters that begin
-// every name files are looked up by; empty for any other first character
-// ("." among them), and such a file lies in the folder itself.
+// case, when that character names a folder by itself; empty for ".", a
+// byte above ASCII (the start of a multi-byte character), a blank or a
+// control character, and such a file lies in the folder itself.
 std::string net_letter_folder(const std::string& name);
+// The letter folder of a file update ado puts in place, lettered: as
+// net_letter_folder when the first character is "_", an ASCII letter or a
+// digit (the folders update makes), else empty.
+std::string net_update_letter_folder(const std::string& name);
 // The path an installation file is installed and recorded under, relative
 // to the ado folder: its letter folder, "/" and the name; the name alone
-// when it has no letter folder. net install writes it and ado uninstall
-// erases only a file recorded as its name's path.
+// when it has no letter folder. net install writes it; ado uninstall
+// erases a file recorded there or as the name alone.
 void net_trk_file_path(char* out, int size, const char* name);

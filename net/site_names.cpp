@@ -5,8 +5,9 @@
 // what is joined is the name as read: its parts alone, with "/" between
 // them, so no "..", no leading separator and no drive reaches the joiner.
 // Joined to an address, the parts keep the characters a server reads as the
-// end of a path or of one of its parts ("?", "#", ";"): they are %-escaped.
-// Refusals echo the names inert.
+// end of a path or of one of its parts ("?", "#", ";") and the escape
+// character "%" itself: they are %-escaped, so the server reads the name the
+// site wrote. Refusals echo the names inert.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,23 +32,12 @@ const char* below_top(const char* location) {
     return p;
 }
 
-// True when a name writes ".", "/", "\" or ":" as a %-escape: a server
-// reads the escape as the character before it resolves the path, so
-// "%2e%2e/" climbs there as "../" does, unseen by the parts of the name.
-bool hides_part_char(const char* name) {
-    for (const char* p = name; *p; ++p) {
-        if (p[0] != '%' || !p[1] || !p[2]) continue;
-        const char hi = p[1], lo = static_cast<char>(p[2] | 0x20);
-        if ((hi == '2' && (lo == 'e' || lo == 'f')) || (hi == '5' && lo == 'c') || (hi == '3' && lo == 'a')) return true;
-    }
-    return false;
-}
-
 // The parts of a name as they are joined to a site. A server cuts a path
 // at "?" (the query) and "#" (the fragment), and some cut a part at ";"
 // (its parameters), before they resolve "." and "..": "..?x" would be read
-// as "..". Joined to an address these characters are %-escaped as an
-// address writes them, so that the server reads them as part of the name.
+// as "..". And it decodes "%" escapes: "a%41" would be read as "aA", and
+// "%2e%2e" as "..". Joined to an address these characters are %-escaped
+// as an address writes them, so that the server reads the name as written.
 std::string joinable(const char* site, const std::string& parts) {
     if (!file_is_url(site)) return parts;
     std::string out;
@@ -56,6 +46,7 @@ std::string joinable(const char* site, const std::string& parts) {
         if (c == '?') out += "%3F";
         else if (c == '#') out += "%23";
         else if (c == ';') out += "%3B";
+        else if (c == '%') out += "%25";
         else out += c;
     }
     return out;
@@ -67,8 +58,6 @@ void refuse(const std::string& text) {
     out_hyper_plain((out_inert(text) + "\n").c_str());
 }
 
-constexpr const char* ESCAPED = " writes \".\", \"/\", \"\\\" or \":\" as a %-escape";
-
 }  // namespace
 
 int net_climb_depth(const char* name) { return -file_name_parts(name).up; }
@@ -77,23 +66,18 @@ int net_location_depth(const char* location) { return file_name_parts(below_top(
 
 bool net_inside_name(char* out, const char* site, const char* name) {
     const FileNameParts parts = file_name_parts(name);
-    if (parts.up > 0 || (file_is_url(site) && hides_part_char(name))) return false;
+    if (parts.up > 0) return false;
     file_path_join(out, site, joinable(site, parts.down).c_str());
     return true;
 }
 
 int net_join_inside(char* out, const char* site, const char* name, const char* what) {
     if (net_inside_name(out, site, name)) return 0;
-    if (file_name_parts(name).up > 0) refuse(std::string(what) + " " + name + " climbs above the folder of " + site);
-    else refuse(std::string(what) + " " + name + ESCAPED);
+    refuse(std::string(what) + " " + name + " climbs above the folder of " + site);
     return 198;
 }
 
 int net_join_below_top(char* out, const char* site, const char* path) {
-    if (file_is_url(site) && hides_part_char(path)) {
-        refuse(std::string(path) + ESCAPED);
-        return 198;
-    }
     const FileNameParts parts = file_name_parts(path);
     if (parts.up > net_location_depth(site)) {
         refuse(std::string(path) + " climbs above the top of " + site);
@@ -108,7 +92,6 @@ int net_join_below_top(char* out, const char* site, const char* path) {
 int net_check_pkg_file(const char* file, const char* shown, const char* site) {
     const FileNameParts parts = file_name_parts(file);
     if (parts.up > 0) refuse(std::string("package ") + shown + " climbs above the folder of " + site);
-    else if (file_is_url(site) && hides_part_char(file)) refuse(std::string("package ") + shown + ESCAPED);
     else if (parts.back > 0 || file_plain_part(file).empty()) refuse(std::string("package ") + shown + " does not name a plain file");
     else return 0;
     return 198;
@@ -119,7 +102,33 @@ int net_check_location(const char* location) {
         refuse(std::string(location) + " climbs above its top folder");
         return 198;
     }
-    return 0;
+    return net_check_fragment(location);
+}
+
+int net_check_fragment(const char* location) {
+    // An address's "#" begins its fragment, which is never sent, and its
+    // "?" its query, which a server does not read as a path: every name
+    // joined after either would be cut there, and each request would ask
+    // for the same place.
+    if (!file_is_url(location)) return 0;
+    const char* cut = std::strpbrk(location, "?#");
+    if (!cut) return 0;
+    refuse(std::string(location) + " holds \"" + *cut + "\": every name joined to it would be cut there");
+    return 198;
+}
+
+int net_join_move(char* out, const char* site, const char* path) {
+    if (int rc = net_join_below_top(out, site, path)) return rc;
+    // The folder the path climbs to by its ".." parts (the site itself when
+    // it climbs none); the move is checked against it, as a move there and
+    // then down would be.
+    char from[PATH_BUF];
+    std::string climbed;
+    for (int i = file_name_parts(path).up; i > 0; --i) climbed += "../";
+    file_path_join(from, site, climbed.c_str());
+    if (file_is_url(site) || file_name_parts(out).down == file_name_parts(from).down) return 0;
+    char resolved[PATH_BUF];
+    return net_site_resolve(from, out, resolved, false);
 }
 
 int net_site_resolve(const char* site, const char* location, char* resolved, bool quiet) {

@@ -20,6 +20,7 @@
 #include "net/http.h"
 #include "net/net_cmds.h"
 #include "net/net_site.h"
+#include "net/pkg_show.h"
 #include "net/pkg_trk.h"
 #include "net/update_source.h"
 
@@ -74,6 +75,9 @@ void heading(const char* name) {
     out_hyper_rule();
 }
 
+// The most characters of a class() or name() argument.
+constexpr size_t NAME_MAX_CHARS = 11;
+
 struct Options {
     char from[PATH_BUF] = {};
     char into[PATH_BUF] = {};
@@ -81,18 +85,6 @@ struct Options {
     char name[16] = {};
     bool class_flag = false, lettered = false, force = false;
 };
-
-// A location of from() or into(): a leading double quote skipped, DISKETTE
-// and ORVEX applied, a folder made absolute. 0 or invalid syntax.
-int prepare_location(char* loc, bool url_ok) {
-    if (!loc[0]) return 0;
-    if (loc[0] == '"') std::memmove(loc, loc + 1, std::strlen(loc));
-    net_diskette_alias(loc);
-    file_site_keyword(loc);
-    if (file_is_url(loc)) return url_ok ? 0 : err_report(ERR_SYNTAX);
-    file_abs_path(loc);
-    return std::strlen(loc) + 1 >= PATH_BUF ? err_report(ERR_SYNTAX) : 0;
-}
 
 // Reads the options a form accepts.
 int read_options(Options* o, bool into_ok, int class_minimum, bool name_ok, bool lettered_ok, bool force_ok) {
@@ -108,18 +100,21 @@ int read_options(Options* o, bool into_ok, int class_minimum, bool name_ok, bool
             o->class_flag = true;
             char arg[PATH_BUF];
             syn_opt_arg(k, arg, sizeof arg);
-            if (std::strlen(arg) > 11) return err_report(ERR_SYNTAX);
+            if (std::strlen(arg) > NAME_MAX_CHARS) return err_report(ERR_SYNTAX);
             std::snprintf(o->cls, sizeof o->cls, "%s", arg);
         }
     }
     if (name_ok) {
-        syn_opt_text("name", 4, o->name, sizeof o->name, 1);
+        char arg[PATH_BUF] = {};
+        syn_opt_text("name", 4, arg, sizeof arg, 1);
+        if (std::strlen(arg) > NAME_MAX_CHARS) return err_report(ERR_SYNTAX);
+        std::snprintf(o->name, sizeof o->name, "%s", arg);
     }
     if (lettered_ok) o->lettered = syn_opt_present("lettered", 1, 0) == 1;
     if (force_ok) o->force = syn_opt_present("force", 5, 0) == 1;
     if (int rc = syn_opts_check()) return rc;
-    if (int rc = prepare_location(o->from, true)) return rc;
-    return prepare_location(o->into, false);
+    if (int rc = net_update_location(o->from, true)) return rc;
+    return net_update_location(o->into, false);
 }
 
 int read_source(const Options& o) {
@@ -142,7 +137,8 @@ void show_message(const char* file) {
         while (file_text_getline(&t, line, sizeof line) > 0) {
             std::string s(line);
             if (s.size() > 78) s.resize(MSG_LINE_CUT);
-            say("    " + out_inert(s) + "\n");
+            // Written as a site's descriptions are: no acting link.
+            say("    " + net_site_markup(s.c_str()) + "\n");
         }
         file_text_close(&t);
     }
@@ -311,7 +307,7 @@ int ado_log(const std::string& target, bool lettered, int installed, const std::
             return 198;
         }
         if (int rc = net_join_inside(where, ado, e.path.c_str(), "contents entry")) return rc;
-        const std::string letter = lettered ? net_letter_folder(e.name) : "";
+        const std::string letter = lettered ? net_update_letter_folder(e.name) : "";
         const std::string dest = target + (letter.empty() ? "" : letter + "/") + e.name;
         files.push_back({e, "", where, dest});
     }
@@ -525,7 +521,7 @@ int update_dispatch() {
         char loc[PATH_BUF];
         tok_copy_bounded(loc, tok_next(TOK_FILENAME), sizeof loc);
         if (!loc[0] || net_expect_end() != 0) return err_report(ERR_SYNTAX);
-        if (int rc = prepare_location(loc, true)) return rc;
+        if (int rc = net_update_location(loc, true)) return rc;
         std::snprintf(o.from, sizeof o.from, "%s", loc);
         return update_show(o, true);
     }

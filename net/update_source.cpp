@@ -320,16 +320,23 @@ int net_update_check_certificate(const char* file, const char* source) {
     return 0;
 }
 
+int net_update_location(char* loc, bool url_ok) {
+    if (!loc[0]) return 0;
+    if (loc[0] == '"') std::memmove(loc, loc + 1, std::strlen(loc));
+    net_diskette_alias(loc);
+    file_site_keyword(loc);
+    if (file_is_url(loc)) return url_ok ? 0 : err_report(ERR_SYNTAX);
+    file_abs_path(loc);
+    return std::strlen(loc) + 1 >= PATH_BUF ? err_report(ERR_SYNTAX) : 0;
+}
+
 int net_update_read_site(const char* location) {
     net_update_init();
     char loc[PATH_BUF];
     std::snprintf(loc, sizeof loc, "%s", location);
     if (!(s_read && std::strcmp(loc, g_update_source) == 0)) {
-        if (loc[0] == '"') std::memmove(loc, loc + 1, std::strlen(loc));
-        net_diskette_alias(loc);
-        file_site_keyword(loc);
-        if (!file_is_url(loc)) file_abs_path(loc);
-        if (std::strlen(loc) >= PATH_BUF - 1) return err_report(ERR_SYNTAX);
+        if (int rc = net_update_location(loc, true)) return rc;
+        if (int rc = net_check_fragment(loc)) return rc;
     }
     const bool web = file_is_url(loc);
     if (out_hyper_to_page()) say("\n");
@@ -372,8 +379,12 @@ int net_update_read_site(const char* location) {
     }
     char files_at[PATH_BUF];
     if (web) {
-        if (file_is_url(files.c_str())) std::snprintf(files_at, sizeof files_at, "%s", files.c_str());
-        else if (int rc = net_join_below_top(files_at, loc, files.c_str())) return rc;
+        if (file_is_url(files.c_str())) {
+            if (int rc = net_check_fragment(files.c_str())) return rc;
+            std::snprintf(files_at, sizeof files_at, "%s", files.c_str());
+        } else if (int rc = net_join_move(files_at, loc, files.c_str())) {
+            return rc;
+        }
         char key[PATH_BUF];
         net_pref("updatekey", key);
         if (!key[0]) {
@@ -395,7 +406,10 @@ int net_update_read_site(const char* location) {
             not_valid(loc, false);
             return 610;
         }
-        if (int rc = net_join_below_top(files_at, loc, files.c_str())) return rc;
+        // A files location through a link out of the source's folder (or
+        // of the folder its ".." parts climb to) is refused as a folder
+        // site's link is.
+        if (int rc = net_join_move(files_at, loc, files.c_str())) return rc;
         s_certified.clear();
     }
     s_signed = web;

@@ -13,6 +13,11 @@ extern char g_update_files[PATH_BUF];    // where its files lie
 // Sets the update source to the preference Network\updatesite (the maker's
 // site unless set) once.
 void net_update_init();
+// A location of from() or into(), or a source to read: a leading double
+// quote skipped, DISKETTE and ORVEX applied, a folder made absolute; an
+// address only when url_ok. 0 (also for an empty location) or invalid
+// syntax.
+int net_update_location(char* loc, bool url_ok);
 // Reads a source and makes it the current update source; 0 or a code.
 int net_update_read_site(const char* location);
 // Checks a web source's certificate file against the source and keeps the

@@ -53,9 +53,10 @@ const char* const CLIMBS[] = {
     "sub/..:..:..:..:..:secret", "..:..:..:..:..:..:..:..:..:..:..:..:..:..:..:..:..:..:..:..:orvex-none:hostname",
 };
 
-// The same climbs written with %-escapes, which a server reads before it
-// resolves a path: refused from a site on the web. (From a folder site they
-// are plain names that climb nowhere.)
+// The same climbs written with %-escapes, which a server decodes before it
+// resolves a path: joined to an address their "%" is escaped, so the server
+// reads the very names the site wrote, which climb nowhere (as on a folder
+// site).
 const char* const ESCAPED_CLIMBS[] = {
     "%2e%2e/secret", "%2E%2E/%2e%2e/secret", ".%2e/secret", "%2e./secret", "sub%2f..%2f..%2fsecret",
     "sub/%2e%2e%5c%2e%2e%5csecret", "..%3asecret", "%2e%2e%3a%2e%2e%3asecret",
@@ -168,8 +169,7 @@ protected:
         EXPECT_EQ(rc, 198) << what << "\n" << out;
         EXPECT_TRUE(out.find("climbs above") != std::string::npos ||
                     out.find("does not name a plain file") != std::string::npos ||
-                    out.find("invalid syntax") != std::string::npos ||
-                    out.find("as a %-escape") != std::string::npos)
+                    out.find("invalid syntax") != std::string::npos)
             << what << "\n"
             << out;
     }
@@ -263,7 +263,6 @@ TEST_F(SiteNamesTest, EveryClimbIsRefusedOnAServedSite) {
     const std::string top = "/ev/a/b/c/d/";
     std::vector<TestHttpServer::Answer> answers = {TestHttpServer::file_at(top + "orvex.toc", "d Evil\n")};
     std::vector<std::string> rows(std::begin(CLIMBS), std::end(CLIMBS));
-    rows.insert(rows.end(), std::begin(ESCAPED_CLIMBS), std::end(ESCAPED_CLIMBS));
     // A local path spelled with ":" after climbing past the host's top.
     std::string to_top;
     for (int i = 0; i < 40; ++i) to_top += "..:";
@@ -455,6 +454,45 @@ TEST_F(FolderSiteLinksTest, NoLinkOutOfAFolderSiteIsRead) {
         EXPECT_EQ(text.find("\nsecret"), std::string::npos) << text;
     }
     std::remove((site_ + "redir.hlp").c_str());
+    // A relative move that climbs and then enters a link out is checked
+    // against the folder it climbs to, as a move there and then down is.
+    write_file(site_ + "sub/orvex.toc", "d Sub\nl out ../far Out\nl deep x/../../far/ Deep\n");
+    for (const char* command : {"net cd x/../../far", "net cd x/../../far/", "net cd x:..:..:far", "net link out", "net link deep"}) {
+        ASSERT_EQ(run("net from " + site_ + "sub/"), 0);
+        take();
+        const int rc = run(command);
+        expect_outside(rc, command, take());
+        EXPECT_EQ(std::string(g_net_site), site_ + "sub/") << command;
+    }
+    ASSERT_EQ(run("net cd x/../../inner"), 0) << take();
+    EXPECT_EQ(std::string(g_net_site), site_ + "inner/");
+    std::remove((site_ + "sub/orvex.toc").c_str());
+    ASSERT_EQ(run("net from " + site_), 0);
+    // An update source's files location through a link out of the source,
+    // or out of the folder its ".." parts climb to.
+    const std::string lfiles = path("lfiles/");
+    for (const char* d : {"", "ado", "dozer"}) mkdir((lfiles + d).c_str(), 0755);
+    write_file(lfiles + "ado/update", "21 Sep 2000\n");
+    write_file(lfiles + "ado/contents", "21sep2000 secret.ado\n");
+    write_file(lfiles + "ado/secret.ado", "away\n");
+    ASSERT_EQ(symlink(lfiles.c_str(), (site_ + "lfiles").c_str()), 0);
+    mkdir((site_ + "src").c_str(), 0755);
+    for (const char* index : {"600 lfiles\n", "600 lfiles/\n", "600 ../lfiles\n", "600 x/../../lfiles\n"}) {
+        const std::string from = site_ + (index[4] == 'l' ? "" : "src/");
+        write_file(from + "orvex.upd", index);
+        const std::string command = "update ado, from(" + from + ") into(" + path("into") + ") lettered force";
+        const int rc = run(command);
+        expect_outside(rc, std::string("update source ") + index, take());
+        EXPECT_EQ(run("update query, from(" + from + ")"), 603) << index;
+        take();
+    }
+    write_file(site_ + "orvex.upd", "600 files\n");
+    std::remove((site_ + "src/orvex.upd").c_str());
+    std::remove((site_ + "src").c_str());
+    std::remove((site_ + "lfiles").c_str());
+    std::filesystem::remove_all(lfiles);
+    EXPECT_EQ(read_file(path("into/s/secret.ado")), "<missing>");
+    std::filesystem::remove_all(path("into"));
     // update contents of a folder source: entries through links out, and
     // the contents list itself a link out.
     for (const char* entry : {"21sep2000 out.ado\n", "21sep2000 far/secret.ado\n", "21sep2000 far/secret.ado good.ado\n"}) {
@@ -539,18 +577,20 @@ TEST_F(SiteNamesTest, AKeywordDirectoryOfAListingKeepsNoLink) {
 }
 
 // One rule places an installed file in its letter folder: the name's
-// first character, lower case, when it is "_", a letter or a digit; any
-// other first character puts the file in the ado folder itself. install
-// records the path by that rule and uninstall erases by it, and update
-// places its files by it too.
+// first character, lower case, when it names a folder by itself; "." and
+// the first byte of a multi-byte character put the file in the ado folder
+// itself. install records the path by that rule; uninstall erases a file
+// recorded there or in the ado folder itself, as earlier installs put
+// them. update, lettered, makes letter folders only for "_", letters and
+// digits.
 TEST_F(SiteNamesTest, OneLetterFolderRuleForInstallAndUninstall) {
     struct Row {
         const char* file;   // as the package names it
         const char* path;   // installed and recorded, below the ado folder
     };
-    const Row rows[] = {{".hidden.ado", ".hidden.ado"}, {"sub/.dot.hlp", ".dot.hlp"}, {"_under.ado", "_/_under.ado"},
-                        {"Upper.ado", "u/upper.ado"},   {"9nine.hlp", "9/9nine.hlp"},   {"-dash.ado", "-dash.ado"},
-                        {"~tilde.hlp", "~tilde.hlp"}};
+    const Row rows[] = {{".hidden.ado", ".hidden.ado"}, {"sub/.dot.hlp", ".dot.hlp"},   {"_under.ado", "_/_under.ado"},
+                        {"Upper.ado", "u/upper.ado"},   {"9nine.hlp", "9/9nine.hlp"},   {"-dash.ado", "-/-dash.ado"},
+                        {"~tilde.hlp", "~/~tilde.hlp"}, {"$d.ado", "$/$d.ado"},        {"\xc3\xa9t\xc3\xa9.ado", "\xc3\xa9t\xc3\xa9.ado"}};
     std::string pkg = "d letters\n";
     for (const Row& row : rows) {
         pkg += std::string("f ") + row.file + "\n";
@@ -578,24 +618,38 @@ TEST_F(SiteNamesTest, OneLetterFolderRuleForInstallAndUninstall) {
     EXPECT_EQ(outside_ado(), before);
     // A record that spells the path with "." parts or "\" names the same
     // file; one whose letter folder is not its name's is left in place.
-    mkdir((ado_ + "m").c_str(), 0755);
-    mkdir((ado_ + "x").c_str(), 0755);
-    for (const char* name : {".odd.ado", "m/mine.ado", "m/other.ado", "x/other.ado"}) write_file(ado_ + name, "old");
-    write_file(ado_ + "orvex.trk", "* 00000001\r\n*! version 1.0.0\r\n\r\nS " + site_ +
-                                       "\r\nN old.pkg\r\nD 1 Jan 2000\r\nU 1\r\nf ./.odd.ado\r\nf m\\mine.ado\r\n"
-                                       "f x/other.ado\r\ne\r\n");
+    // Records of earlier installs: a first character's folder ("-", "~", the
+    // first byte of a multi-byte character) or the ado folder itself for
+    // the same names; all erased, and no file is left without its record.
+    // A letter folder that is a link out is no folder of the ado folder.
+    for (const char* d : {"m", "x", "-", "~", "\xc3"}) mkdir((ado_ + d).c_str(), 0755);
+    ASSERT_EQ(symlink(path("a").c_str(), (ado_ + "s").c_str()), 0);
+    const char* const erased[] = {".odd.ado", "m/mine.ado", "-/-x.ado", "~/~x.hlp", "\xc3/\xc3\xa9x.ado", "-y.ado", "~y.hlp",
+                                  "\xc3\xa9y.ado"};
+    for (const char* name : erased) write_file(ado_ + name, "old");
+    for (const char* name : {"m/other.ado", "x/other.ado", "-/z.ado"}) write_file(ado_ + name, "old");
+    std::string old_trk = "* 00000001\r\n*! version 1.0.0\r\n\r\nS " + site_ +
+                      "\r\nN old.pkg\r\nD 1 Jan 2000\r\nU 1\r\nf ./.odd.ado\r\nf m\\mine.ado\r\nf x/other.ado\r\n"
+                      "f -/z.ado\r\nf s/secret.ado\r\n";
+    for (size_t i = 2; i < std::size(erased); ++i) old_trk += std::string("f ") + erased[i] + "\r\n";
+    write_file(ado_ + "orvex.trk", old_trk + "e\r\n");
     ASSERT_EQ(run("ado uninstall old, from(" + ado_ + ")"), 0);
-    EXPECT_NE(take().find("x/other.ado left in place"), std::string::npos);
-    EXPECT_EQ(read_file(ado_ + ".odd.ado"), "<missing>");
-    EXPECT_EQ(read_file(ado_ + "m/mine.ado"), "<missing>");
+    const std::string notes = take();
+    for (const char* kept : {"x/other.ado", "-/z.ado", "s/secret.ado"})
+        EXPECT_NE(notes.find(std::string(kept) + " left in place"), std::string::npos) << kept << "\n" << notes;
+    for (const char* name : erased) EXPECT_EQ(read_file(ado_ + name), "<missing>") << name;
     EXPECT_EQ(read_file(ado_ + "x/other.ado"), "old");
+    EXPECT_EQ(read_file(ado_ + "-/z.ado"), "old");
+    EXPECT_EQ(read_file(path("a/secret.ado")), "secret");
     // update, lettered, places its files by the same rule.
     write_file(site_ + "files/ado/.up.ado", "up\n");
     write_file(site_ + "files/ado/Under.ado", "under\n");
-    write_file(site_ + "files/ado/contents", "21sep2000 .up.ado\n21sep2000 Under.ado\n");
+    write_file(site_ + "files/ado/-up.ado", "dash\n");
+    write_file(site_ + "files/ado/contents", "21sep2000 .up.ado\n21sep2000 Under.ado\n21sep2000 -up.ado\n");
     ASSERT_EQ(run("update ado, from(" + site_ + ")"), 0) << take();
     EXPECT_EQ(read_file(std::string(g_sysdir[0]) + ".up.ado"), "up\r\n");
     EXPECT_EQ(read_file(std::string(g_sysdir[0]) + "u/Under.ado"), "under\r\n");
+    EXPECT_EQ(read_file(std::string(g_sysdir[0]) + "-up.ado"), "dash\r\n");
 }
 
 // A web site's link to a folder or a drive names no local folder: "/x" is
@@ -642,8 +696,7 @@ TEST_F(SiteNamesTest, EveryClimbIsRefusedInAServedUpdate) {
         return a;
     };
     const auto before = tree(dir());
-    std::vector<std::string> rows(std::begin(CLIMBS), std::end(CLIMBS));
-    rows.insert(rows.end(), std::begin(ESCAPED_CLIMBS), std::end(ESCAPED_CLIMBS));
+    const std::vector<std::string> rows(std::begin(CLIMBS), std::end(CLIMBS));
     for (const std::string& row : rows) {
         const std::string contents = "21sep2000 " + row + ".ado sha256=" + sha256_hex("secret") + "\n";
         const std::string cert = signer.certificate(site, contents);
@@ -684,6 +737,18 @@ const char* const NO_FILE_NAMES[] = {"..", ".", "x/..", "x/../.", "...", "x/..."
 // would resolve; each command adds what it adds (".ado", ".txt", ".pkg",
 // ".hlp").
 const char* const CUT_NAMES[] = {"..?leak", "..#leak2", "..;x", "..?/leak", "..#/leak3", "..;/leak4", "sub/..?/..?z"};
+
+// Names a server would decode: "a%41" beside a different file "aA", a "%"
+// that begins no escape, and the escaped climbs.
+const char* const PERCENT_NAMES[] = {"a%41", "50%", "%%", "b%2541"};
+
+// Every name of the served-folder test of names a server reads otherwise.
+std::vector<std::string> served_names() {
+    std::vector<std::string> rows(std::begin(CUT_NAMES), std::end(CUT_NAMES));
+    rows.insert(rows.end(), std::begin(PERCENT_NAMES), std::end(PERCENT_NAMES));
+    rows.insert(rows.end(), std::begin(ESCAPED_CLIMBS), std::end(ESCAPED_CLIMBS));
+    return rows;
+}
 
 // Every request of a folder server resolved to a file inside the folder
 // prefix, and no request target held "?", "#" or ";" raw.
@@ -755,11 +820,12 @@ TEST_F(SiteNamesTest, PackageNamesOfNoFileAreRefusedBeforeAnyRequest) {
     expect_requests_inside(server, SERVED_SITE);
 }
 
-// Names a server would cut at "?", "#" or ";" reach it %-escaped, as the
-// names of files inside the site: a file line, a package name, an update
-// contents entry and a help redirect each fetch the file of that very name
-// from inside the site (and, for contents entries, inside its ado folder),
-// and nothing outside the folders written to changes.
+// Names a server would cut at "?", "#" or ";", or decode at "%", reach it
+// %-escaped, as the names of files inside the site: a file line, a package
+// name, an update contents entry and a help redirect each fetch the file of
+// that very name from inside the site (and, for contents entries, inside
+// its ado folder), never the file its decoded name would be, and nothing
+// outside the folders written to changes.
 TEST_F(SiteNamesTest, NamesAServerCutsReachItEscaped) {
     TestHttpServer server = TestHttpServer::serving(dir());
     const std::string url = server.url(SERVED_SITE);
@@ -770,8 +836,12 @@ TEST_F(SiteNamesTest, NamesAServerCutsReachItEscaped) {
     // Every name of the table is a file of the site, and of its ado folder.
     const std::string inside = "inside\n";
     std::string contents;
-    for (const char* row : CUT_NAMES) {
-        const std::string name(row);
+    // The files the decoded names would be hold something else.
+    for (const std::string& folder : {site_, site_ + "files/ado/"})
+        for (const char* decoded : {"aA", "b%41"})
+            for (const char* ext : {"", ".ado", ".txt", ".hlp", ".pkg"}) write_file(folder + decoded + ext, "decoded\n");
+    const std::vector<std::string> rows = served_names();
+    for (const std::string& name : rows) {
         for (const std::string& folder : {site_, site_ + "files/ado/"}) {
             std::filesystem::create_directories(std::filesystem::path(folder + name).parent_path());
             for (const char* ext : {"", ".ado", ".txt", ".hlp"}) write_file(folder + name + ext, inside);
@@ -785,8 +855,7 @@ TEST_F(SiteNamesTest, NamesAServerCutsReachItEscaped) {
     const auto before = outside_written(dir(), {ado_, updates, other});
 
     ASSERT_EQ(run("net from " + url), 0) << take();
-    for (const char* row : CUT_NAMES) {
-        const std::string name(row);
+    for (const std::string& name : rows) {
         write_file(site_ + "cut.pkg", "d cut\nf " + name + ".ado\nf " + name + ".txt\nf " + name + "\n");
         EXPECT_EQ(run("net install cut, all replace"), 0) << name << "\n" << take();
         // A typed name, like a listing's, ends at ";".
@@ -813,6 +882,9 @@ TEST_F(SiteNamesTest, NamesAServerCutsReachItEscaped) {
     EXPECT_EQ(read_file(updates + "..?leak.ado"), "inside\r\n");
     EXPECT_EQ(read_file(other + "/..#leak2.txt"), "inside\r\n");
     EXPECT_EQ(read_file(ado_ + "l/leak3.ado"), "inside\r\n");
+    EXPECT_EQ(read_file(ado_ + "a/a%41.ado"), "inside\r\n");
+    EXPECT_EQ(read_file(other + "/50%.txt"), "inside\r\n");
+    EXPECT_EQ(read_file(updates + "b/b%2541.ado"), "inside\r\n");
     // A typed address's fragment is the reader's, never sent.
     EXPECT_EQ(run("copy " + url + "..%3Fleak.txt#..#x " + other + "/frag.txt"), 0) << take();
     EXPECT_EQ(read_file(other + "/frag.txt"), inside);
@@ -826,6 +898,56 @@ TEST_F(SiteNamesTest, NamesAServerCutsReachItEscaped) {
         if (path.rfind(files, 0) != 0) continue;
         EXPECT_TRUE(path.rfind(files + "ado/", 0) == 0 || path == files + "orvex.ctf" || path == files + "orvex.sum") << path;
     }
+}
+
+// A package's file names keep their "@" and "^" as text in net describe,
+// in the Results window and in a Viewer page.
+TEST_F(SiteNamesTest, DescribedFileNamesKeepTheirMarks) {
+    write_file(site_ + "at.pkg", "d at\nf a@b.ado\nf c^d.hlp\nf e@f@g.txt\n");
+    ASSERT_EQ(run("net from " + site_), 0);
+    take();
+    ASSERT_EQ(run("net describe at"), 0);
+    const std::string out = take();
+    for (const char* name : {"\n      a@b.ado\n", "\n      c^d.hlp\n", "\n      e@f@g.txt\n"})
+        EXPECT_NE(out.find(name), std::string::npos) << name << "\n" << out;
+    const std::string page = viewer_page("describe at");
+    for (const char* name : {"\n      a@@b.ado\n", "\n      c^^d.hlp\n", "\n      e@@f@@g.txt\n"})
+        EXPECT_NE(page.find(name), std::string::npos) << name << "\n" << page;
+    std::remove((site_ + "at.pkg").c_str());
+}
+
+// A site or an update source whose address holds "#" or "?" would have
+// every name joined to it cut there: each is refused with 198 before
+// anything is asked, typed, by a link of a listing, with from(), or as an
+// update's files location, and the current site stays as it was.
+TEST_F(SiteNamesTest, NoSiteAddressHoldsAFragmentOrQuery) {
+    TestHttpServer server = TestHttpServer::serving(dir());
+    const std::string url = server.url(SERVED_SITE);
+    write_file(site_ + "good.pkg", "d good\nf sub/inside.ado\n");
+    write_file(site_ + "orvex.toc", "d Site\nl frag " + url + "#/../../ Frag\n");
+    mkdir((site_ + "fr").c_str(), 0755);
+    write_file(site_ + "fr/orvex.upd", "600 " + url + "files#/\n");
+    ASSERT_EQ(run("net from " + url), 0) << take();
+    const std::string rows[] = {
+        "net from " + url + "#/../../",   "net from " + url + "x#y/",       "net cd " + url + "#",
+        "net link frag",                  "net describe good, from(" + url + "#/)",
+        "net install good, from(" + url + "#/../)", "update ado, from(" + url + "#/)",
+        "update query, from(" + url + "fr/)",  "net from " + url + "?/../../", "net from " + url + "x?y/",
+        "net install good, from(" + url + "?x/)", "update ado, from(" + url + "?/)",
+    };
+    for (const std::string& row : rows) {
+        // The web source's orvex.upd (and its .sum) is read before its files
+        // location is refused.
+        const size_t asked = server.requests().size() + (row.find("fr/)") != std::string::npos ? 2 : 0);
+        EXPECT_EQ(run(row), 198) << row;
+        const std::string out = take();
+        const std::string cut = row.find('?') != std::string::npos ? "?" : "#";
+        EXPECT_NE(out.find(" holds \"" + cut + "\": every name joined to it would be cut there"), std::string::npos)
+            << row << "\n" << out;
+        EXPECT_EQ(server.requests().size(), asked) << row;
+        EXPECT_EQ(std::string(g_net_site), url) << row;
+    }
+    EXPECT_EQ(read_file(ado_ + "orvex.trk"), "<missing>");
 }
 
 // A location that fails is reported as it was requested, "@" and all, in

@@ -120,6 +120,18 @@ TEST_F(UpdateTest, FolderSourcesAndTheirRefusals) {
     const std::string out = take();
     EXPECT_NE(out.find("\nComment\n    nothing new\n"), std::string::npos);
     EXPECT_NE(out.find("    Do nothing; all files up-to-date.\n"), std::string::npos);
+    // A message keeps its "@" as written, and in a Viewer page it is
+    // written as a site's descriptions are: no link that acts.
+    write_file(src_ + "/files/noupdate.msg", "mail a@b.c\nthen @net:install x!click here@\n");
+    ASSERT_EQ(run("update from " + src_), 0);
+    EXPECT_NE(take().find("\nComment\n    mail a@b.c\n"), std::string::npos);
+    out_hyper_begin(HYPER_PAGE);
+    const std::string name = out_hyper_page_name();
+    net_update_page(("from " + src_).c_str());
+    out_hyper_end(0);
+    const std::string page = read_file(name);
+    EXPECT_NE(page.find("\n    mail a@@b.c\n    then click here\n"), std::string::npos) << page;
+    EXPECT_EQ(page.find("@net:"), std::string::npos) << page;
 }
 
 TEST_F(UpdateTest, AdoFileUpdate) {
@@ -215,6 +227,16 @@ TEST_F(UpdateTest, ExecutableDownload) {
     ASSERT_EQ(run("update executable, into(" + into + ") name(new.exe)"), 0);
     EXPECT_EQ(read_file(into + "/new.bin"), "new");
     EXPECT_EQ(take().find("Instructions"), std::string::npos);
+    // A file name is at most 11 characters, as a class name is.
+    write_file(src_ + "/files/dozer/elevenc.bin", "eleven");
+    ASSERT_EQ(run("update executable, into(" + into + ") name(elevenc.exe)"), 0) << take();
+    EXPECT_EQ(read_file(into + "/elevenc.bin"), "eleven");
+    for (const char* name : {"elevenc.exe1", "abcdefghijklmnopqrstu.exe"}) {
+        write_file(src_ + "/files/dozer/" + std::string(name).substr(0, std::string(name).find('.')) + ".bin", "long");
+        EXPECT_EQ(run("update executable, into(" + into + ") name(" + name + ")"), 198) << name;
+    }
+    EXPECT_EQ(read_file(into + "/abcdefghijklmnopqrstu.bin"), "<missing>");
+    take();
     write_file(src_ + "/files/dozer/update", "1 Jan 2000");
     ASSERT_EQ(run("update executable, into(" + into + ")"), 0);
     EXPECT_NE(take().find("executable already up to date\n"), std::string::npos);
