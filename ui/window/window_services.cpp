@@ -91,13 +91,14 @@ void win_prefs_save_all() {
     win_pref_write("Overall", "Prefsave", "yes");
     win_layout_capture();
     layout_save();
-    win_editor_prefs_save();
+    win_general_prefs_save();
     win_fonts_save_all();
     gph_prefs_save(g_gph_prefs, GPH_PREFS_SECTION);
     win_rescolor_save("Results");
     win_tabcopy_save();
     net_proxy_save();
 }
+
 void win_close_viewer() {
     if (g_frame_hooks.viewer_close) g_frame_hooks.viewer_close();
 }
