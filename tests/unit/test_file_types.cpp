@@ -21,29 +21,6 @@
 
 namespace {
 
-// Sets an environment variable while it lives, then puts back the old
-// value (or none).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (old) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
-
 bool have(const char* program) { return plat_run_wait({"sh", "-c", std::string("command -v ") + program}, true) == 0; }
 
 // The first line a command prints.

@@ -29,11 +29,8 @@ TEST_F(WindowTest, SessionRunsTypedLinesAndEndsWhenTheFrameCloses) {
     const std::string saved_home = old_home ? old_home : "";
     setenv("HOME", home.c_str(), 1);
     // The file types registered at start-up go to the session's folders.
-    const char* old_data = std::getenv("XDG_DATA_HOME");
-    const char* old_config = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved_data = old_data ? old_data : "", saved_config = old_config ? old_config : "";
-    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    ScopedEnv data("XDG_DATA_HOME", home + "/data");
+    ScopedEnv config("XDG_CONFIG_HOME", home + "/config");
     win_pref_write("Orvex", "TextWin", "1,10,10");
     // A do-file the desktop hands over, in a folder whose path holds two
     // blanks in a row and runs past the typed line's 127 characters.
@@ -98,10 +95,6 @@ TEST_F(WindowTest, SessionRunsTypedLinesAndEndsWhenTheFrameCloses) {
     EXPECT_EQ(g_ovframe, nullptr);
 
     setenv("HOME", saved_home.c_str(), 1);
-    if (old_data) setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
-    if (old_config) setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
     remove_tree(home);
 }
 
