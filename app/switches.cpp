@@ -24,6 +24,10 @@ const char* const HELP_TEXT =
     "  /m#, -m#        data area of # megabytes\n"
     "  /d#, -d#        matsize # (4 to 800)\n"
     "  /g#, /o#, /x, /$  accepted and ignored\n"
+    "  --do F, --use F, --graph F, --print F\n"
+    "                  (orvexw) run do, use, graph using or gr_print on the\n"
+    "                  file F, as the desktop opens the program's file types;\n"
+    "                  last on the line\n"
     "  -h, --help      print this text\n"
     "  --version       print the version\n"
     "\n"
@@ -34,7 +38,7 @@ const char* const HELP_TEXT =
 
 }  // namespace
 
-int app_linux_switches(int argc, char** argv, std::vector<std::string>* words) {
+int app_linux_switches(int argc, char** argv, std::vector<std::string>* words, StartFile* start) {
     words->assign(argv, argv + argc);
     for (int i = 1; i < argc; ++i) {
         const char* w = argv[i];
@@ -47,6 +51,16 @@ int app_linux_switches(int argc, char** argv, std::vector<std::string>* words) {
         if (std::strcmp(w, "--version") == 0) {
             std::puts("Orvex " ORVEX_VERSION);
             return 0;
+        }
+        if (const FileTypeAction* action = start ? file_type_action_for(w) : nullptr) {
+            if (i + 2 != argc) {
+                std::fprintf(stderr, "orvex: %s takes one file name, last on the line\n", w);
+                return 2;
+            }
+            start->action = action;
+            start->path = argv[i + 1];
+            words->resize(static_cast<size_t>(i));
+            return -1;
         }
         const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(w[1])));
         if (w[1] == '\0' || letter == '-' || !std::strchr(SWITCH_LETTERS, letter)) {

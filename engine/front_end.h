@@ -43,6 +43,10 @@ void win_varwin_redraw();
 void win_cmdwin_show();
 void win_install_break_signals();
 void win_prefs_save_all();
+// Registers the file types .do, .dta and .gph with the windowed program:
+// at start-up (force 0) when they are missing, and again on window manage
+// associate (force 1). A failure is silent. The console registers nothing.
+void win_file_associations(int force);
 void win_close_viewer();
 void win_results_font_release();
 void win_frame_show(int normal);            // 1 normal, 0 minimised

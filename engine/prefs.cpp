@@ -5,14 +5,11 @@
 // any text of bytes 1 to 255 keeps to its line.
 #include "engine/prefs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "platform/file_write.h"
 #include "platform/platform.h"
 
 namespace {
@@ -112,16 +109,6 @@ std::vector<std::string> read_lines(const std::string& path) {
 
 std::string line_prefix(const char* section, const char* key) { return std::string(section) + "\\" + key + "="; }
 
-bool write_all(int fd, const std::string& s) {
-    size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = write(fd, s.data() + done, s.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 const char* pref_default(const char* section, const char* key) {
@@ -169,19 +156,9 @@ int win_pref_write_all(const char* section, const std::vector<std::pair<std::str
     }
     for (size_t i = 0; i < values.size(); ++i)
         if (!stored[i]) content += line_prefix(section, values[i].first.c_str()) + escape(values[i].second.c_str()) + "\n";
-    // The directories are the user's own.
-    std::string dir = path.substr(0, path.rfind('/'));
-    mkdir(dir.substr(0, dir.rfind('/')).c_str(), 0700);
-    mkdir(dir.c_str(), 0700);
-    std::string tmp = path + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) return -1;
-    fchmod(fd, 0600);
-    bool ok = write_all(fd, content) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return -1;
-    }
+    // The folders and the file are the user's own: the file holds the
+    // stored proxy password.
+    if (!plat_make_dirs(path.substr(0, path.rfind('/')), 0700)) return -1;
+    if (!plat_write_whole(path, content, 0600)) return -1;
     return 0;
 }

@@ -168,6 +168,9 @@ int print_text(HelpFile& f) {
         if (!read_line(f, line)) return 0;
         out_hyper_text(line);
         ++printed;
+        // The line reaches the Results window now, so that a --more-- pause
+        // it brings is answered before the next line is read.
+        if (pager) out_flush();
         win_drain();
         if (!pager || win_more_key() != 'b') continue;
         long long page = win_more_page_lines() + 1;

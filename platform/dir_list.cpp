@@ -36,6 +36,11 @@ bool plat_is_dir(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool plat_is_file(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void plat_local_time(long long t, int* month, int* day, int* year, int* hour, int* minute) {
     time_t tt = static_cast<time_t>(t);
     struct tm tm_local = {};

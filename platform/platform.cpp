@@ -36,6 +36,12 @@ std::string plat_home_dir() {
     return std::string("/");
 }
 
+std::string plat_user_data_dir() {
+    const char* d = std::getenv("XDG_DATA_HOME");
+    if (d && d[0] == '/') return std::string(d);
+    return plat_home_dir() + "/.local/share";
+}
+
 bool plat_memory(uint64_t* total, uint64_t* available) {
     struct sysinfo si;
     if (sysinfo(&si) != 0) return false;

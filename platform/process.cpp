@@ -54,7 +54,7 @@ bool plat_child_done(long pid) {
     return true;
 }
 
-int plat_run_wait(const std::vector<std::string>& words) {
+int plat_run_wait(const std::vector<std::string>& words, bool quiet) {
     if (words.empty() || words[0].empty()) return -ENOENT;
     std::vector<char*> argv;
     for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
@@ -62,6 +62,10 @@ int plat_run_wait(const std::vector<std::string>& words) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

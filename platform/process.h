@@ -16,5 +16,6 @@ bool plat_child_done(long pid);
 // Runs the program of words[0] as plat_spawn does (standard input from
 // /dev/null) and waits for it: its exit status (0 to 255), 128 plus the
 // signal that ended it, or minus the system's error number when it could
-// not be started.
-int plat_run_wait(const std::vector<std::string>& words);
+// not be started. With quiet, its standard output and error go to
+// /dev/null too.
+int plat_run_wait(const std::vector<std::string>& words, bool quiet = false);

@@ -11,6 +11,7 @@
 #include "graphics/graphics_cmds.h"
 #include "tests/unit/test_support.h"
 #include "ui/common/file_actions.h"
+#include "ui/common/file_types.h"
 #include "ui/common/prompt.h"
 #include "ui/common/type_ahead_ring.h"
 
@@ -139,6 +140,38 @@ TEST_F(FileActionsTest, PathsACommandLineCannotCarry) {
         EXPECT_EQ(prompter.requests[1].icon, PromptIcon::STOP);
     }
     EXPECT_EQ(win_path_bad_char("/d/ok file-é.dta"), 0);
+}
+
+// A file a desktop hands the windowed program runs its action with the
+// path whole in double quotes; a path a command line cannot carry is
+// refused as the File dialogs refuse it, and nothing runs.
+TEST_F(FileActionsTest, FilesHandedOverByTheDesktop) {
+    struct Case {
+        const char* option;
+        const char* path;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"--do", "/d/my  runs/first.do", "do \"/d/my  runs/first.do\""},
+        {"--use", "/d/a,b; c.dta", "use \"/d/a,b; c.dta\""},
+        {"--graph", "/d/g.gph", "graph using \"/d/g.gph\""},
+        {"--print", "/d/g.gph", "gr_print \"/d/g.gph\""},
+    };
+    for (const Case& c : cases) {
+        StartFile start{file_type_action_for(c.option), c.path};
+        ASSERT_NE(start.action, nullptr) << c.option;
+        EXPECT_EQ(win_start_command(start), c.line);
+    }
+    EXPECT_TRUE(prompter.log().empty());
+    for (const char* bad : {"/d/x\"; display 1; \".dta", "/d/$HOME.dta", "/d/`x'.do", "/d/a\nexit.do"}) {
+        prompter.clear();
+        StartFile start{file_type_action_for("--use"), bad};
+        EXPECT_EQ(win_start_command(start), "") << bad;
+        ASSERT_EQ(prompter.log().size(), 1u) << bad;
+        EXPECT_NE(prompter.log()[0].find("which a command line cannot carry:\r\n" + std::string(bad)),
+                  std::string::npos);
+    }
+    EXPECT_EQ(file_type_action_for("--edit"), nullptr);
 }
 
 TEST_F(FileActionsTest, SaveGraph) {

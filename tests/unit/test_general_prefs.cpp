@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/front_end.h"
 #include "engine/prefs.h"
 #include "net/proxy.h"
 #include "tests/unit/test_support.h"
@@ -65,6 +66,53 @@ TEST_F(GeneralPrefsTest, ResultsColoursKeys) {
     EXPECT_EQ(g_rescolor.table[0], 9u);
 }
 
+// What a session saves, the next one reads whole, through the preferences
+// file: the line gap, a colour list shorter than the colours, and a proxy
+// host kept by a sheet whose field was emptied.
+TEST_F(GeneralPrefsTest, PreferencesRoundTripThroughTheFile) {
+    const int saved_gap = win_results_linegap();
+    ASSERT_EQ(win_pref_write("Results", "space", "4"), 0);
+    win_results_set_linegap(1);
+    win_general_prefs_load();
+    EXPECT_EQ(win_results_linegap(), 4);
+    win_results_set_linegap(7);
+    win_general_prefs_save();
+    EXPECT_EQ(pref("Results", "space"), "7");
+    win_results_set_linegap(1);
+    win_general_prefs_load();
+    EXPECT_EQ(win_results_linegap(), 7);
+    win_results_set_linegap(saved_gap);
+
+    // At start-up the colours hold nothing yet: a list of three red parts
+    // sets those three over the defaults, and Pens 4 and 5 keep red and white.
+    ASSERT_EQ(win_pref_write("Results", "Red", "10,20,30"), 0);
+    g_rescolor = ResultsColours{};
+    win_rescolor_load("Results");
+    const unsigned char want[RESCOLOR_COUNT][3] = {
+        {10, 0, 0}, {20, 255, 0}, {30, 255, 0}, {0, 255, 255}, {255, 0, 0}, {255, 255, 255}};
+    for (int i = 0; i < RESCOLOR_COUNT; ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(g_rescolor.rgb[i][k], want[i][k]) << i << " " << k;
+    EXPECT_EQ(g_rescolor.table[4], 0x0000ffu);
+    EXPECT_EQ(g_rescolor.table[5], 0xffffffu);
+
+    // The proxy host stored, the sheet applied with the field emptied, the
+    // settings saved and read again: the host stays.
+    g_proxy = ProxySettings{};
+    net_set_proxy_host("proxy.example");
+    net_proxy_save();
+    g_proxy = ProxySettings{};
+    net_proxy_reload();
+    NetworkPage page;
+    network_page_open(&page);
+    EXPECT_EQ(page.host, "proxy.example");
+    page.host.clear();
+    network_page_apply(&page);
+    net_proxy_save();
+    g_proxy = ProxySettings{};
+    net_proxy_reload();
+    EXPECT_STREQ(g_proxy.host, "proxy.example");
+}
+
 TEST_F(GeneralPrefsTest, NumberLists) {
     struct Case {
         const char* text;
@@ -97,11 +145,11 @@ TEST_F(GeneralPrefsTest, PagesCancelPutBackWhatTheyFound) {
     EXPECT_TRUE(g_editor_prefs.preserve);
     EXPECT_FALSE(g_editor_prefs.vnames);
     // Saved as switches and read back.
-    win_editor_prefs_save();
+    win_general_prefs_save();
     EXPECT_EQ(pref("Editor", "Vnames"), "no");
     EXPECT_EQ(pref("Editor", "Preserve"), "yes");
     g_editor_prefs = {};
-    win_editor_prefs_load();
+    win_general_prefs_load();
     EXPECT_FALSE(g_editor_prefs.vnames);
 }
 
@@ -122,17 +170,20 @@ TEST_F(GeneralPrefsTest, NetworkPage) {
     network_page_click_proxy(&page, false);
     EXPECT_FALSE(page.use_auth);
     EXPECT_FALSE(g_proxy.use_proxy || g_proxy.use_auth);
-    // Apply: an emptied field empties its setting; a port that is no valid
-    // number keeps the old one.
+    // Apply: an emptied field leaves its setting as it was; a port that is
+    // no valid number keeps the old one.
     page.host = "";
     page.user = "you";
     page.password = "";
     page.port = "80x";
     network_page_apply(&page);
-    EXPECT_STREQ(g_proxy.host, "");
+    EXPECT_STREQ(g_proxy.host, "old.example");
     EXPECT_STREQ(g_proxy.user, "you");
-    EXPECT_STREQ(g_proxy.password, "");
+    EXPECT_STREQ(g_proxy.password, "secret");
     EXPECT_EQ(g_proxy.port, 80);
+    page.host = "new.example";
+    network_page_apply(&page);
+    EXPECT_STREQ(g_proxy.host, "new.example");
     for (const char* bad : {"", "0", "65536", "-1", "8 0"}) {
         page.port = bad;
         network_page_apply(&page);

@@ -200,13 +200,17 @@ void EngineTest::make_dir() {
     if (dir_.empty()) dir_ = make_temp_dir("orvex_dir");
 }
 
-ScopedHome::ScopedHome(const std::string& dir) {
-    const char* home = std::getenv("HOME");
-    saved_ = home ? home : "";
-    setenv("HOME", dir.c_str(), 1);
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (old) saved_ = old;
+    setenv(name, value.c_str(), 1);
 }
 
-ScopedHome::~ScopedHome() { setenv("HOME", saved_.c_str(), 1); }
+ScopedEnv::~ScopedEnv() {
+    if (had_) setenv(name_, saved_.c_str(), 1);
+    else unsetenv(name_);
+}
 
 void DataTest::SetUp() {
     EngineTest::SetUp();

@@ -86,17 +86,26 @@ private:
     int saved_batch_ = 0, saved_batch_fd_ = 0;
 };
 
-// Points HOME (and so the preference file and the user's directories) at
-// a directory while it lives, then puts the old value back.
-class ScopedHome {
+// Sets an environment variable while it lives, then puts back the old
+// value, or none when it had none.
+class ScopedEnv {
 public:
-    explicit ScopedHome(const std::string& dir);
-    ~ScopedHome();
-    ScopedHome(const ScopedHome&) = delete;
-    ScopedHome& operator=(const ScopedHome&) = delete;
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
+    const char* name_;
     std::string saved_;
+    bool had_ = false;
+};
+
+// Points HOME (and so the preference file and the user's directories) at
+// a directory while it lives, then puts the old value back.
+class ScopedHome : public ScopedEnv {
+public:
+    explicit ScopedHome(const std::string& dir) : ScopedEnv("HOME", dir) {}
 };
 
 // The same with the data area ready and the dataset empty before and after

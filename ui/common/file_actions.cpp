@@ -16,6 +16,7 @@
 #include "engine/macros.h"
 #include "graphics/display_list.h"
 #include "graphics/gph_print.h"
+#include "ui/common/file_types.h"
 #include "ui/common/frame_rules.h"
 #include "ui/common/prompt.h"
 #include "ui/common/type_ahead_ring.h"
@@ -131,6 +132,11 @@ bool win_path_typeable(const char* path) {
     std::string line = std::string("The file name holds ") + what_char(c) + ",";
     box(WIN_BOX_STOP, line.c_str(), "which a command line cannot carry:", path);
     return false;
+}
+
+std::string win_start_command(const StartFile& start) {
+    if (!start.action || !win_path_typeable(start.path.c_str())) return std::string();
+    return std::string(start.action->command) + " " + quoted(start.path);
 }
 
 std::string win_use_line(const std::string& path) { return "use " + quoted(path) + ", clear\r"; }

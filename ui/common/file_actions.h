@@ -12,6 +12,12 @@ int win_path_bad_char(const char* path);
 // character and the path, and nothing is typed.
 bool win_path_typeable(const char* path);
 
+struct StartFile;
+// The command line that runs a file a desktop handed the windowed program:
+// the action's command and the path in double quotes. Empty, after the
+// stop box of win_path_typeable, when the path cannot be typed.
+std::string win_start_command(const StartFile& start);
+
 // The lines the actions type, each ending in a carriage return.
 std::string win_use_line(const std::string& path);
 std::string win_do_line(const std::string& path);

@@ -12,6 +12,7 @@
 #include "net/proxy.h"
 #include "ui/common/doedit_prefs.h"
 #include "ui/common/prompt.h"
+#include "engine/front_end.h"
 
 WinEditorPrefs g_editor_prefs;
 ResultsColours g_rescolor;
@@ -56,18 +57,23 @@ bool valid_port(const std::string& text, int* port) {
 
 }  // namespace
 
-void win_editor_prefs_load() {
+void win_general_prefs_load() {
     g_editor_prefs.preserve = read_switch("Preserve");
     g_editor_prefs.labels = read_switch("Labels");
     g_editor_prefs.vnames = read_switch("Vnames");
     doed_prefs_load();
+    char gap[10];
+    win_pref_read("Results", "space", nullptr, gap, sizeof gap);
+    int pixels = win_results_linegap();
+    if (win_pref_numbers(gap, &pixels, 1) == 1) win_results_set_linegap(pixels);
 }
 
-void win_editor_prefs_save() {
+void win_general_prefs_save() {
     win_pref_write("Editor", "Preserve", g_editor_prefs.preserve ? "yes" : "no");
     win_pref_write("Editor", "Labels", g_editor_prefs.labels ? "yes" : "no");
     win_pref_write("Editor", "Vnames", g_editor_prefs.vnames ? "yes" : "no");
     doed_prefs_save();
+    win_pref_write("Results", "space", std::to_string(win_results_linegap()).c_str());
 }
 
 unsigned rescolor_value(int red, int green, int blue) {
@@ -129,6 +135,9 @@ int win_pref_numbers(const char* text, int* values, int count) {
 }
 
 void win_rescolor_load(const char* section) {
+    // A list names its first parts only: the others keep their defaults,
+    // whatever colours were held before.
+    win_rescolor_defaults();
     for (int k = 0; k < 3; ++k) {
         char text[PREF_LIST_BUF];
         win_pref_read(section, RESCOLOR_KEYS[k], RESCOLOR_LIST_DEFAULTS[k], text, sizeof text);
@@ -188,9 +197,9 @@ void network_page_click_auth(NetworkPage* page, bool checked) {
 }
 
 void network_page_apply(const NetworkPage* page) {
-    net_set_proxy_user(page->user.c_str());
-    net_set_proxy_password(page->password.c_str());
-    net_set_proxy_host(page->host.c_str());
+    if (!page->user.empty()) net_set_proxy_user(page->user.c_str());
+    if (!page->password.empty()) net_set_proxy_password(page->password.c_str());
+    if (!page->host.empty()) net_set_proxy_host(page->host.c_str());
     int port = 0;
     if (valid_port(page->port, &port)) net_set_proxy_port(port);
 }

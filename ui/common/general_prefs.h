@@ -10,9 +10,10 @@ struct WinEditorPrefs {
     bool vnames = true;     // include variable names on copy
 };
 extern WinEditorPrefs g_editor_prefs;
-// With them the do-file editor's switches of section DoEditor.
-void win_editor_prefs_load();
-void win_editor_prefs_save();
+// The general preferences: these switches, the do-file editor's of section
+// DoEditor and the Results window's line gap ("Results" "space").
+void win_general_prefs_load();
+void win_general_prefs_save();
 
 // The Results colours: entry 0 the background, 1 to 5 the output styles 0
 // to 4; with each its screen value (red in the low byte, then green, blue).
@@ -69,7 +70,7 @@ void network_page_open(NetworkPage* page);
 // the boxes.
 void network_page_click_proxy(NetworkPage* page, bool checked);
 void network_page_click_auth(NetworkPage* page, bool checked);
-// Hands the fields to the proxy settings. A field the user emptied empties
-// its setting; the port only when it holds a valid number.
+// Hands the fields to the proxy settings. An empty field leaves its setting
+// as it was; the port is handed on only when it holds a valid number.
 void network_page_apply(const NetworkPage* page);
 void network_page_cancel(const NetworkPage* page);

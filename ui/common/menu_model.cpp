@@ -382,7 +382,7 @@ void win_menu_build() {
         menu_attach_bar(menu_builtin(MENU_BAR));
         return;
     }
-    win_editor_prefs_load();
+    win_general_prefs_load();
     int bar = menu_create();
     menu_table_add(bar, 0, "PoPoUt", "sysmenu");
     for (const BuiltinPopup& p : k_popups) {

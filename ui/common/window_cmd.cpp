@@ -103,8 +103,10 @@ int cmd_window_manage(int) {
                            {{"load", ID_PREFS_LOAD}, {"save", ID_PREFS_SAVE}, {"default", ID_PREFS_DEFAULT}});
     if (sub == "print")
         return manage_pair(tok_next(TOK_STD), {{"graph", ID_PRINT_GRAPH}, {"log", ID_PRINT_LOG}});
-    // File types are not registered on this system: nothing to do.
-    if (sub == "associate") return 0;
+    if (sub == "associate") {
+        win_file_associations(1);
+        return 0;
+    }
     return err_not_allowed(sub.c_str());
 }
 

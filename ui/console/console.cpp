@@ -273,6 +273,7 @@ void win_cmdwin_show() {}
 void win_install_break_signals() { pump_install_break_signal(); }
 
 void win_prefs_save_all() {}
+void win_file_associations(int) {}
 void win_close_viewer() {}
 void win_results_font_release() {}
 void win_frame_show(int normal) { g_frame.minimised = normal ? 0 : 1; }

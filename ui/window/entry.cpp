@@ -14,6 +14,8 @@
 
 #include "engine/startup.h"
 #include "engine/sysdir.h"
+#include "ui/common/file_actions.h"
+#include "ui/common/file_types.h"
 #include "ui/common/frame_rules.h"
 #include "ui/common/general_prefs.h"
 #include "ui/common/layout.h"
@@ -106,7 +108,7 @@ void win_pump_install() {
     win_viewer_install();
 }
 
-int win_main(const std::vector<std::string>& words) {
+int win_main(const std::vector<std::string>& words, const StartFile* start) {
     // A batch run needs no screen: without a display it draws offscreen.
     bool batch = false;
     for (size_t i = 1; i < words.size() && words[i][0] == '/'; ++i) {
@@ -126,12 +128,14 @@ int win_main(const std::vector<std::string>& words) {
     QApplication::setApplicationName("Orvex");
     QtPrompter prompter;
     ui_set_prompter(&prompter);
-    const int rc = win_run(words);
+    // A file whose name a command line cannot carry is refused with a stop
+    // box, as the File dialogs refuse it; the program starts without it.
+    const int rc = win_run(words, start ? win_start_command(*start) : std::string());
     ui_set_prompter(nullptr);
     return rc;
 }
 
-int win_run(const std::vector<std::string>& words) {
+int win_run(const std::vector<std::string>& words, const std::string& first_command) {
     // Start-up, in order. Both remembered directories start as the
     // start-up directory; the do-file editor starts from its defaults.
     file_save_cwd(1);
@@ -172,6 +176,7 @@ int win_run(const std::vector<std::string>& words) {
     win_toolbar_create(g_ovframe);
     win_focus_return();
     pump_drain();
+    win_file_associations(0);
     // The accelerator keys reach the frame before any window sees them.
     win_dispatch_install();
 
@@ -186,6 +191,9 @@ int win_run(const std::vector<std::string>& words) {
     std::vector<char*> argv;
     static char empty[] = "";
     argv.push_back(empty);
+    // A start file's command is one word of its own: the path is whole,
+    // blanks and length as they are, not cut with the typed line.
+    if (!first_command.empty()) split.push_back(first_command);
     for (std::string& w : split) argv.push_back(w.data());
     argv.push_back(nullptr);
     argv.push_back(nullptr);

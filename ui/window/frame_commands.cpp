@@ -111,7 +111,7 @@ void windowing_load() {
     win_pref_read("Overall", "Prefsave", "no", prefsave, sizeof prefsave);
     if (std::strcmp(prefsave, "yes") != 0) return;
     net_proxy_reload();
-    win_editor_prefs_load();
+    win_general_prefs_load();
     win_layout_reload();
     gph_prefs_load(&g_gph_prefs, GPH_PREFS_SECTION);
     win_rescolor_load("Results");

@@ -15,6 +15,8 @@
 #include "engine/prefs.h"
 #include "graphics/gph_prefs_store.h"
 #include "net/proxy.h"
+#include "platform/platform.h"
+#include "ui/common/file_types.h"
 #include "ui/common/frame_rules.h"
 #include "ui/common/general_prefs.h"
 #include "ui/common/layout.h"
@@ -91,13 +93,16 @@ void win_prefs_save_all() {
     win_pref_write("Overall", "Prefsave", "yes");
     win_layout_capture();
     layout_save();
-    win_editor_prefs_save();
+    win_general_prefs_save();
     win_fonts_save_all();
     gph_prefs_save(g_gph_prefs, GPH_PREFS_SECTION);
     win_rescolor_save("Results");
     win_tabcopy_save();
     net_proxy_save();
 }
+
+void win_file_associations(int force) { file_types_register(plat_exe_path(), force != 0); }
+
 void win_close_viewer() {
     if (g_frame_hooks.viewer_close) g_frame_hooks.viewer_close();
 }

@@ -22,3 +22,20 @@ endif()
 file(WRITE ${WORK}/ok.do "display 1\n")
 orvex_run("" rc out /q /e do ok.do)
 expect_eq("exit status of a do-file that ran to its end" "${rc}" "0")
+
+# At start-up the windowed program registers the file types: in the data
+# folder the test gives it (XDG_DATA_HOME), batch mode or not.
+foreach(f mime/packages/orvex6.xml applications/orvex6-do.desktop applications/orvex6-data.desktop
+          applications/orvex6-graph.desktop applications/orvex6-graph-print.desktop)
+  if(NOT EXISTS "$ENV{XDG_DATA_HOME}/${f}")
+    message(FATAL_ERROR "start-up did not register ${f} in $ENV{XDG_DATA_HOME}")
+  endif()
+endforeach()
+
+# A do-file handed over as a desktop opens it (the switch of its desktop
+# entry, then the file): the path arrives whole, two blanks in a row kept.
+file(WRITE "${WORK}/my  runs/first.do" "display \"first \" 6*7\n")
+orvex_run("" rc out /q /e --do "${WORK}/my  runs/first.do")
+expect_eq("exit status of a handed-over do-file" "${rc}" "0")
+file(READ ${WORK}/first.log log)
+expect_contains("the handed-over do-file ran" "${log}" "\nfirst 42\n")

@@ -10,10 +10,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "engine/macros.h"
+#include "engine/memory.h"
+#include "engine/run_facts.h"
 #include "engine/settings.h"
+#include "engine/tokenizer.h"
+#include "net/net_cmds.h"
+#include "tests/unit/test_support.h"
 #include "ui/common/general_prefs.h"
 #include "ui/common/layout.h"
 #include "ui/common/results_buffer.h"
@@ -126,6 +134,56 @@ TEST_F(ResultsWindowTest, PaintsTheRingAndFollowsTheLineGap) {
     EXPECT_LT(g_rview.rows, rows);
     EXPECT_EQ(g_rbuf.more_count, g_rview.rows - 2);
     win_results_set_linegap(1);
+}
+
+// "b" at the --more-- pause of a help topic goes back: two empty lines,
+// then the topic from its first line again; the next pause goes on.
+TEST_F(ResultsWindowTest, HelpGoesBackAPageOnB) {
+    if (!g_mem.block) {
+        ASSERT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
+    }
+    const std::string dir = make_temp_dir("helpmore");
+    std::string topic;
+    for (int i = 1; i <= 60; ++i) topic += "line " + std::to_string(i) + " of the topic\n";
+    write_file(dir + "/longt.hlp", topic);
+    char saved_ado[MACRO_BUF];
+    mac_get_bounded("S_ADO", saved_ado, sizeof saved_ado);
+    ASSERT_EQ(mac_set("S_ADO", (dir + "/").c_str()), 0);
+    const int saved_batch = g_batch;
+    g_batch = 0;
+    g_set.more = 0;
+    g_frame.minimised = 0;
+    // The first pause is answered with "b", the second with "q"; the text
+    // shown at each pause is kept.
+    static std::vector<std::string> shown;
+    shown.clear();
+    const auto saved_wait = g_rbuf_wait_key;
+    g_rbuf_wait_key = []() -> int {
+        shown.push_back(g_results_window->held_text().toStdString());
+        return shown.size() == 1 ? 'b' : shown.size() == 2 ? 'q' : ' ';
+    };
+    win_more_reset();
+    static char line[] = "longt";
+    tok_set_input(line);
+    const int rc = cmd_help(0);
+    g_rbuf_wait_key = saved_wait;
+    g_batch = saved_batch;
+    mac_set("S_ADO", saved_ado);
+    remove_tree(dir);
+
+    EXPECT_EQ(rc, 1);   // "q" at the second pause
+    ASSERT_EQ(shown.size(), 2u);
+    // What stood above the first pause, and what came after it.
+    const std::string& first = shown[0];
+    const std::string& second = shown[1];
+    ASSERT_EQ(second.compare(0, first.size() - std::strlen("--more--"), first, 0,
+                             first.size() - std::strlen("--more--")), 0);
+    const size_t last = first.rfind("line ");
+    ASSERT_NE(last, std::string::npos);
+    const std::string paused_at = first.substr(last, first.find('\n', last) - last + 1);
+    const std::string after = second.substr(first.size() - std::strlen("--more--"));
+    EXPECT_EQ(after.substr(0, 2 + std::strlen("line 1 of the topic\nline 2 of")), "\n\nline 1 of the topic\nline 2 of")
+        << "paused at " << paused_at << "then came:\n" << after;
 }
 
 // The ink of a pixel on a black background: 0 red, 1 green, 2 both (two

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,15 @@ TEST_F(WindowTest, SessionRunsTypedLinesAndEndsWhenTheFrameCloses) {
     const char* old_home = std::getenv("HOME");
     const std::string saved_home = old_home ? old_home : "";
     setenv("HOME", home.c_str(), 1);
+    // The file types registered at start-up go to the session's folders.
+    ScopedEnv data("XDG_DATA_HOME", home + "/data");
+    ScopedEnv config("XDG_CONFIG_HOME", home + "/config");
     win_pref_write("Orvex", "TextWin", "1,10,10");
+    // A do-file the desktop hands over, in a folder whose path holds two
+    // blanks in a row and runs past the typed line's 127 characters.
+    const std::string deep = home + "/" + std::string(110, 'd') + "/my  runs";
+    ASSERT_TRUE(std::filesystem::create_directories(deep));
+    write_file(deep + "/first.do", "display \"first \" 6*7\n");
 
     QString status_at_start, status_after_cd, results;
     int text_win_x = -1;
@@ -59,7 +68,7 @@ TEST_F(WindowTest, SessionRunsTypedLinesAndEndsWhenTheFrameCloses) {
     // its number taken for good, and files named under a number another
     // copy took are that copy's to erase).
     file_temp_erase_marker();
-    const int rc = win_run({"orvexw", "/q"});
+    const int rc = win_run({"orvexw", "/q"}, "do \"" + deep + "/first.do\"");
     EXPECT_TRUE(file_temp_init());
     QDir::setCurrent(start_dir);
 
@@ -69,6 +78,12 @@ TEST_F(WindowTest, SessionRunsTypedLinesAndEndsWhenTheFrameCloses) {
     EXPECT_EQ(text_win_x, 10);
     EXPECT_EQ(status_after_cd.toStdString(), home);
     EXPECT_TRUE(results.contains(". display 6*7\n42\n")) << results.toStdString();
+    EXPECT_TRUE(results.contains("\nfirst 42\n")) << results.toStdString();
+    // The file types were registered in the session's data folder.
+    for (const char* f : {"mime/packages/orvex6.xml", "applications/orvex6-do.desktop",
+                          "applications/orvex6-data.desktop", "applications/orvex6-graph.desktop",
+                          "applications/orvex6-graph-print.desktop"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(home + "/data/" + f)) << f;
     EXPECT_TRUE(results.contains("123\n")) << results.toStdString();
     EXPECT_FALSE(results.contains("display 100+23")) << results.toStdString();
     // The reader was waiting and no data changed: no question.

@@ -13,6 +13,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir home
+# orvexw registers its file types at start-up: in folders of the run's own.
+export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 printf 'display 6*7\nabout\nsleep 10\n' > smoke.do
 HOME=$work/home QT_QPA_PLATFORM=xcb xvfb-run -a "$orvexw" /q /e do smoke.do
 grep -q '^42' smoke.log || { echo "xvfb_smoke: the log lacks the result" >&2; cat smoke.log; exit 1; }
