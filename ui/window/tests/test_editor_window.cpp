@@ -321,13 +321,7 @@ TEST_F(EditorWindowTest, AClosedEditorComesBackWhereTheUserPutIt) {
 // Command window hidden; after Ctrl+8 it is on top again even when it was
 // the active child already. Ctrl+S is its Sort, not the frame's Save.
 TEST_F(EditorWindowTest, OwnsTheKeysWhateverWindowComesUp) {
-    const std::string dir = make_temp_dir("editor_viewer");
-    char saved_ado[4096];
-    mac_get_bounded("S_ADO", saved_ado, sizeof saved_ado);
-    ASSERT_EQ(mac_set("S_ADO", (dir + "/").c_str()), 0);
-    write_file(dir + "/mytopic.hlp", "my topic\n");
-    g_window_fonts[FONT_VIEWER] = win_font_default(FONT_VIEWER);
-    win_viewer_install();
+    const HelpFolder help("editor_viewer", {{"mytopic.hlp", "my topic\n"}});
     win_dispatch_install();
     frame()->resize(900, 700);
     QApplication::setActiveWindow(frame());
@@ -347,10 +341,6 @@ TEST_F(EditorWindowTest, OwnsTheKeysWhateverWindowComesUp) {
     graph->setGeometry(400, 0, 400, 300);
     // Column a from 5 down to 1, so that a sort shows.
     for (int i = 1; i <= 5; ++i) dat_put_num(1, i, 6 - i);
-    const auto on_top = [] {
-        const QList<QMdiSubWindow*> order = g_ovframe->desk()->subWindowList(QMdiArea::StackingOrder);
-        return !order.isEmpty() && order.last() == g_editor_grid->parentWidget();
-    };
     const auto ctrl = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::ControlModifier); };
     const struct {
         const char* action;
@@ -384,7 +374,7 @@ TEST_F(EditorWindowTest, OwnsTheKeysWhateverWindowComesUp) {
         for (const auto& c : cases) {
             c.act();
             process_events();
-            EXPECT_TRUE(on_top()) << c.action;
+            EXPECT_EQ(top_child(), g_editor_grid->parentWidget()) << c.action;
             EXPECT_EQ(QApplication::focusWidget(), g) << c.action;
             EXPECT_FALSE(g_command_line->isVisibleTo(g_ovframe)) << c.action;
             // Typing now goes into the cell-edit line whole; Esc leaves
@@ -406,12 +396,9 @@ TEST_F(EditorWindowTest, OwnsTheKeysWhateverWindowComesUp) {
     // The help dialog was the one dialog: no Save dialog came.
     for (const std::string& line : prompter().log()) EXPECT_EQ(line.find("Save"), std::string::npos) << line;
     EXPECT_EQ(prompter().log().size(), 1u);
-    if (g_viewer_window) g_viewer_window->parentWidget()->close();
     gph_rec_exit();
     g_set.graphics = saved_graphics;
     g_gph_prefs = saved_prefs;
-    mac_set("S_ADO", saved_ado);
-    remove_tree(dir);
 }
 
 // Alt+F4 closes the editor from its grid and from its cell-edit line, also

@@ -207,10 +207,6 @@ TEST_F(UserDialogWindowTest, StaysInFrontAndKeepsWhatWasTyped) {
     results->setGeometry(0, 0, 700, 500);
     win_dispatch_install();
     QApplication::setActiveWindow(g_ovframe);
-    const auto on_top = [] {
-        const QList<QMdiSubWindow*> order = g_ovframe->desk()->subWindowList(QMdiArea::StackingOrder);
-        return !order.isEmpty() && order.last() == dialog();
-    };
     const auto type = [](const char* text) {
         for (const char* c = text; *c; ++c) QTest::keyClick(QApplication::focusWidget(), *c);
     };
@@ -240,7 +236,7 @@ TEST_F(UserDialogWindowTest, StaysInFrontAndKeepsWhatWasTyped) {
         steps.push_back([&] {
             c.act();
             process_events();
-            EXPECT_TRUE(on_top()) << c.action;
+            EXPECT_EQ(top_child(), dialog()) << c.action;
             EXPECT_EQ(QApplication::focusWidget(), edit(1)) << c.action;
             EXPECT_FALSE(edit(1)->hasSelectedText()) << c.action;
             type("Q");
@@ -258,24 +254,13 @@ TEST_F(UserDialogWindowTest, StaysInFrontAndKeepsWhatWasTyped) {
 // dialog shows itself under the dialog, whose edit keeps the keyboard and
 // every character typed; Ctrl+4 leaves the Command window hidden.
 TEST_F(UserDialogWindowTest, KeepsTheKeysWhateverWindowComesUp) {
-    const std::string dir = make_temp_dir("udlg_viewer");
-    char saved_ado[4096];
-    mac_get_bounded("S_ADO", saved_ado, sizeof saved_ado);
-    ASSERT_EQ(mac_set("S_ADO", (dir + "/").c_str()), 0);
-    write_file(dir + "/mytopic.hlp", "my topic\n");
-    write_file(dir + "/other.hlp", "another topic\n");
-    g_window_fonts[FONT_VIEWER] = win_font_default(FONT_VIEWER);
-    win_viewer_install();
+    const HelpFolder help("udlg_viewer", {{"mytopic.hlp", "my topic\n"}, {"other.hlp", "another topic\n"}});
     win_dispatch_install();
     QApplication::setActiveWindow(g_ovframe);
     mac_set("h", "beta");
     mac_set("hb", "whelp mytopic");
     mac_set("esc", "exit 3000");
     define({"edit 10 10 120 12 h", "button \"Help\" 10 30 40 14 hb", "button \"Close\" 60 30 40 14 esc escape"});
-    const auto on_top = [] {
-        const QList<QMdiSubWindow*> order = g_ovframe->desk()->subWindowList(QMdiArea::StackingOrder);
-        return !order.isEmpty() && order.last() == dialog();
-    };
     const auto ctrl = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::ControlModifier); };
     const struct {
         const char* action;
@@ -319,7 +304,7 @@ TEST_F(UserDialogWindowTest, KeepsTheKeysWhateverWindowComesUp) {
                 EXPECT_EQ(g_viewer_window->parentWidget()->windowTitle().toStdString(), c.viewer_title) << c.action;
                 EXPECT_TRUE(g_viewer_window->isVisible()) << c.action;
             }
-            EXPECT_TRUE(on_top()) << c.action;
+            EXPECT_EQ(top_child(), dialog()) << c.action;
             EXPECT_FALSE(g_command_line->parentWidget()->isVisible()) << c.action;
             // A pressed button is the dialog's current control; a click
             // takes the keyboard back into the edit.
@@ -339,10 +324,6 @@ TEST_F(UserDialogWindowTest, KeepsTheKeysWhateverWindowComesUp) {
     g_layout = saved_layout;
     std::copy(saved_fonts.begin(), saved_fonts.end(), g_window_fonts);
     EXPECT_TRUE(g_command_line->parentWidget()->isVisible());
-    if (g_viewer_window) g_viewer_window->parentWidget()->close();
-    process_events();
-    mac_set("S_ADO", saved_ado);
-    remove_tree(dir);
 }
 
 TEST_F(UserDialogWindowTest, ControlsShowAndWriteTheirGlobals) {
