@@ -1,5 +1,6 @@
 // The accelerator tables: keys that raise frame commands and do-file editor commands.
 #include "ui/common/accelerators.h"
+#include "ui/common/editor.h"
 #include "ui/common/menu_ids.h"
 
 const AccelEntry GLOBAL_ACCELERATORS[] = {
@@ -45,6 +46,15 @@ const AccelEntry DOEDIT_ACCELERATORS[] = {
     {ACCEL_RIGHT, ACCEL_ALT, MENU_CMD_DOEDIT_DRAG_CHAR_RIGHT},
     {ACCEL_UP, ACCEL_ALT, MENU_CMD_DOEDIT_LINE_UP},
     {ACCEL_DOWN, ACCEL_ALT, MENU_CMD_DOEDIT_LINE_DOWN},
+    {0, 0, 0},
+};
+
+const AccelEntry EDITOR_ACCELERATORS[] = {
+    {'P', ACCEL_CTRL, ED_BTN_PRESERVE + 1},
+    {'R', ACCEL_CTRL, ED_BTN_RESTORE + 1},
+    {'S', ACCEL_CTRL, ED_BTN_SORT + 1},
+    {'H', ACCEL_CTRL, ED_BTN_HIDE + 1},
+    {'D', ACCEL_CTRL, ED_BTN_DELETE + 1},
     {0, 0, 0},
 };
 

@@ -17,3 +17,7 @@ int accel_lookup(const AccelEntry* table, int key, int modifiers);
 // its frame while its text has the focus); each ends with a zero entry.
 extern const AccelEntry GLOBAL_ACCELERATORS[];
 extern const AccelEntry DOEDIT_ACCELERATORS[];
+// The data editor's own keys, which press its buttons: the id is the
+// button's number (ED_BTN_* of editor.h) plus one. While the editor owns
+// input they win over the global table.
+extern const AccelEntry EDITOR_ACCELERATORS[];

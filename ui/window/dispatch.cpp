@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 
 #include "ui/common/accelerators.h"
+#include "ui/common/pump.h"
 #include "engine/front_end.h"
 
 DoeditAccelHooks g_doedit_accel;
@@ -43,18 +44,18 @@ protected:
         // A modal dialog keeps its keys.
         if (QApplication::activeModalWidget()) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        const int k = table_key(key->key());
-        if (!k) return false;
-        const int mods = table_modifiers(key->modifiers());
         if (g_doedit_accel.has_focus && g_doedit_accel.has_focus()) {
-            const int id = accel_lookup(DOEDIT_ACCELERATORS, k, mods);
+            const int id = win_accel_id(DOEDIT_ACCELERATORS, key);
             if (id && g_doedit_accel.command) {
                 g_doedit_accel.command(id);
                 return true;
             }
             return false;
         }
-        const int id = accel_lookup(GLOBAL_ACCELERATORS, k, mods);
+        // While the data editor owns input its own keys press its buttons
+        // (Ctrl+S sorts): the frame's table does not take them.
+        if (g_input_owner == INPUT_EDITOR && win_accel_id(EDITOR_ACCELERATORS, key)) return false;
+        const int id = win_accel_id(GLOBAL_ACCELERATORS, key);
         if (!id) return false;
         win_frame_command(id);
         return true;
@@ -62,6 +63,15 @@ protected:
 };
 
 }  // namespace
+
+int win_accel_id(const AccelEntry* table, const QKeyEvent* key) {
+    const int k = table_key(key->key());
+    return k ? accel_lookup(table, k, table_modifiers(key->modifiers())) : 0;
+}
+
+bool win_is_close_key(const QKeyEvent* key) {
+    return key->key() == Qt::Key_F4 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
+}
 
 void win_dispatch_install() {
     static KeyDispatcher* dispatcher = nullptr;

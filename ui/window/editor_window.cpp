@@ -25,7 +25,9 @@
 #include "ui/common/editor.h"
 #include "ui/common/general_prefs.h"
 #include "ui/common/layout.h"
+#include "ui/common/accelerators.h"
 #include "engine/front_end.h"
+#include "ui/window/dispatch.h"
 #include "ui/window/frame.h"
 #include "ui/window/qt_canvas.h"
 #include "ui/window/window_layout.h"
@@ -42,6 +44,14 @@ constexpr int POLL_MS = 25;
 
 QFont cell_font() { return win_qfont(g_window_fonts[FONT_EDITOR]); }
 
+// Alt+F4 closes the editor, from the grid and from the cell-edit line; the
+// command then asks about the changes as after any other close.
+bool close_key(const QKeyEvent* event) {
+    if (!win_is_close_key(event)) return false;
+    if (auto* sub = g_editor_grid ? qobject_cast<QMdiSubWindow*>(g_editor_grid->parentWidget()) : nullptr) sub->close();
+    return true;
+}
+
 bool shift_tab(QKeyEvent* k) { return k->key() == Qt::Key_Backtab || (k->key() == Qt::Key_Tab && (k->modifiers() & Qt::ShiftModifier)); }
 
 }  // namespace
@@ -56,6 +66,7 @@ CellEdit::CellEdit(EditorGrid* grid) : QLineEdit(grid->viewport()), grid_(grid) 
 bool CellEdit::event(QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
+        if (close_key(k)) return true;
         switch (k->key()) {
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
@@ -236,15 +247,11 @@ bool EditorGrid::event(QEvent* event) {
 
 void EditorGrid::keyPressEvent(QKeyEvent* event) {
     if (!g_ed) return;
+    if (close_key(event)) return;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    if (ctrl) {
-        const int ids[][2] = {{Qt::Key_P, ED_BTN_PRESERVE}, {Qt::Key_R, ED_BTN_RESTORE}, {Qt::Key_S, ED_BTN_SORT},
-                              {Qt::Key_H, ED_BTN_HIDE},     {Qt::Key_D, ED_BTN_DELETE}};
-        for (const auto& [key, id] : ids) {
-            if (event->key() != key) continue;
-            if (g_ed->buttonEnabled[id]) run_button(id);
-            return;
-        }
+    if (const int id = win_accel_id(EDITOR_ACCELERATORS, event) - 1; id >= 0) {
+        if (g_ed->buttonEnabled[id]) run_button(id);
+        return;
     }
     EdKey k;
     switch (event->key()) {
@@ -572,6 +579,9 @@ void win_editor_raise() {
     if (!g_editor_sub || !g_ovframe) return;
     g_editor_sub->show();
     g_ovframe->desk()->setActiveSubWindow(g_editor_sub);
+    // Also when it was the active child already, under a window that came
+    // up over it.
+    g_editor_sub->raise();
     if (g_editor_grid) g_editor_grid->setFocus();
 }
 

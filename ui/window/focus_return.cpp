@@ -59,18 +59,19 @@ bool may_stay(QWidget* w) {
     if (in_return_window(w)) return true;
     const QMdiSubWindow* sub = sub_of(w);
     // While the data editor or a user dialog owns input, no other window
-    // has been given the keyboard.
+    // has been given the keyboard, and only the owner's keeps it.
     const bool given = sub && sub == s_keys_given && g_input_owner == INPUT_NONE;
-    return sub && focus_stays_with(class_of(sub), given);
+    return sub && focus_stays_with(class_of(sub), given, g_input_owner);
 }
 
-// While a user dialog owns input it stays above the frame's other windows,
-// whatever brings one of them up.
-void keep_dialog_on_top(QObject* raised) {
-    QWidget* dialog = win_user_dialog();
+// While the data editor or a user dialog owns input it stays above the
+// frame's other windows, whatever brings one of them up: the other window
+// shows, under the owner.
+void keep_owner_on_top(QObject* raised) {
     auto* sub = qobject_cast<QMdiSubWindow*>(raised);
-    if (!dialog || !sub || sub == dialog || !g_ovframe || sub->mdiArea() != g_ovframe->desk()) return;
-    dialog->raise();
+    if (!sub || !g_ovframe || sub->mdiArea() != g_ovframe->desk() || g_input_owner == INPUT_NONE) return;
+    QMdiSubWindow* owner = sub_of(win_focus_return_window());
+    if (owner && owner != sub && owner->isVisible()) owner->raise();
 }
 
 // Where the keyboard is, once the event that moved it has run: in the
@@ -171,8 +172,10 @@ bool route_key(QWidget* w, QKeyEvent* key) {
     // on (typing in the Log window); elsewhere all typing does.
     if (may_stay(w)) {
         const QMdiSubWindow* sub = sub_of(w);
-        if (!sub || in_return_window(w) || !focus_key_goes_back(class_of(sub), text, ctrl, alt, meta)) return false;
-    } else if (!focus_key_is_typing(text, ctrl, alt, meta)) {
+        if (!sub || in_return_window(w) || !focus_key_goes_back(class_of(sub), g_input_owner, text, ctrl, alt, meta))
+            return false;
+    } else if (g_input_owner == INPUT_NONE && !focus_key_is_typing(text, ctrl, alt, meta)) {
+        // While input is owned every key goes to the owner.
         return false;
     }
     win_focus_return();
@@ -239,7 +242,7 @@ protected:
                 if (QMdiSubWindow* sub = sub_of(w); sub && focus_keeps(class_of(sub)) == KEEPS_VIEW_KEYS)
                     s_keys_given = sub;
             break;
-        case QEvent::ZOrderChange: keep_dialog_on_top(watched); break;
+        case QEvent::ZOrderChange: keep_owner_on_top(watched); break;
         case QEvent::KeyPress:
             if (auto* w = qobject_cast<QWidget*>(watched)) return route_key(w, static_cast<QKeyEvent*>(event));
             break;

@@ -48,8 +48,14 @@ QMdiSubWindow* child_of(QWidget* widget) {
 }
 
 // The Command window to the top with the keyboard (Ctrl+4), made again
-// when the layout had hidden it.
+// when the layout had hidden it. While the data editor or a user dialog
+// owns input the Command window stays hidden and the owner keeps the
+// keyboard.
 void focus_command() {
+    if (g_input_owner != INPUT_NONE) {
+        win_focus_return();
+        return;
+    }
     win_text_windows_create();
     if (!g_command_line) return;
     if (QMdiSubWindow* sub = child_of(g_command_line)) {

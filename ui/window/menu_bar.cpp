@@ -192,8 +192,9 @@ void win_menu_track(int menu, int x, int y, int align) {
     const QSize size = popup.sizeHint();
     if (align == MENU_ALIGN_CENTER) x -= size.width() / 2;
     else if (align == MENU_ALIGN_RIGHT) x -= size.width();
-    // The Command window stays out of the way while the menu is shown.
-    const bool hide = g_command_line && g_command_line->parentWidget();
+    // The Command window stays out of the way while the menu is shown (one
+    // hidden already, as while a user dialog is up, stays hidden).
+    const bool hide = g_command_line && g_command_line->parentWidget() && !g_command_line->parentWidget()->isHidden();
     if (hide) g_command_line->parentWidget()->hide();
     popup.exec(QPoint(x, y));
     pump_drain();

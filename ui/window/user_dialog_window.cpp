@@ -22,6 +22,7 @@
 
 #include "ui/common/menu_model.h"
 #include "ui/common/user_dialog.h"
+#include "ui/window/dispatch.h"
 #include "ui/window/focus_return.h"
 #include "ui/window/frame.h"
 #include "ui/window/qt_canvas.h"
@@ -336,7 +337,7 @@ void OvDialog::next_control() {
 }
 
 bool OvDialog::key(int ctl, const QKeyEvent* event) {
-    if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier)) {
+    if (win_is_close_key(event)) {
         if (g_window) g_window->close();
         return true;
     }
@@ -381,7 +382,7 @@ bool OvDialog::eventFilter(QObject* watched, QEvent* event) {
 void OvDialog::mousePressEvent(QMouseEvent*) { win_ovdialog_raise(); }
 
 void OvDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier)) {
+    if (win_is_close_key(event)) {
         if (g_window) g_window->close();
         return;
     }

@@ -16,6 +16,7 @@
 
 #include "ui/common/font_faces.h"
 #include "ui/common/prompt.h"
+#include "ui/common/pump.h"
 #include "engine/front_end.h"
 #include "ui/window/doedit_window.h"
 #include "ui/window/frame.h"
@@ -29,7 +30,9 @@ void place(int slot) {
     if (!w) return;
     const LayoutSlot& s = g_layout.slots[slot];
     w->setGeometry(s.x, s.y, s.width, s.height);
-    w->setVisible(s.shown != 0);
+    // The Command window stays hidden while the data editor or a user
+    // dialog owns input, whatever the layout says.
+    w->setVisible(s.shown != 0 && (slot != SLOT_COMMAND || g_input_owner == INPUT_NONE));
 }
 
 // Writes a window's place into its slot whenever the window moves or is

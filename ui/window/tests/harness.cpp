@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,11 +13,15 @@
 #include <QTimer>
 
 #include "engine/interp_state.h"
+#include "engine/macros.h"
+#include "tests/unit/test_support.h"
+#include "ui/common/layout.h"
 #include "ui/common/clock.h"
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/window/entry.h"
 #include "ui/window/frame.h"
+#include "ui/window/viewer_window.h"
 
 int64_t TestClock::now = 1000;
 
@@ -91,6 +96,29 @@ void WindowTest::process_events() { QCoreApplication::processEvents(QEventLoop::
 
 void post_to_modal(const std::function<void(QWidget*)>& action) {
     QTimer::singleShot(0, [action] { try_modal(action, MODAL_TRIES); });
+}
+
+QMdiSubWindow* top_child() {
+    if (!g_ovframe) return nullptr;
+    const QList<QMdiSubWindow*> order = g_ovframe->desk()->subWindowList(QMdiArea::StackingOrder);
+    return order.isEmpty() ? nullptr : order.last();
+}
+
+HelpFolder::HelpFolder(const char* prefix, const std::vector<std::pair<std::string, std::string>>& files)
+    : dir_(make_temp_dir(prefix)) {
+    char saved[MACRO_BUF];
+    saved_ado_ = mac_get_bounded("S_ADO", saved, sizeof saved);
+    mac_set("S_ADO", (dir_ + "/").c_str());
+    for (const auto& [name, text] : files) write_file(dir_ + "/" + name, text);
+    g_window_fonts[FONT_VIEWER] = win_font_default(FONT_VIEWER);
+    win_viewer_install();
+}
+
+HelpFolder::~HelpFolder() {
+    if (g_viewer_window) g_viewer_window->parentWidget()->close();
+    QCoreApplication::processEvents();
+    mac_set("S_ADO", saved_ado_.c_str());
+    remove_tree(dir_);
 }
 
 QWidget* find_widget(QWidget* root, const char* name) {

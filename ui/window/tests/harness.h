@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/common/prompt.h"
@@ -84,6 +85,22 @@ constexpr MenuRoute MENU_ROUTES[] = {MenuRoute::MOUSE, MenuRoute::ALT_F, MenuRou
                                      MenuRoute::ALT_ALONE};
 const char* menu_route_name(MenuRoute route);
 void leave_menu_bar_by(QMenuBar* bar, MenuRoute route);
+
+// The child window on top of the frame's desktop (null when none).
+QMdiSubWindow* top_child();
+
+// A folder of help files for the Viewer while a test runs: the files given
+// (name and text), the Viewer's windows in place and its fonts. Going, it
+// closes the Viewer and puts the ado path back.
+class HelpFolder {
+public:
+    HelpFolder(const char* prefix, const std::vector<std::pair<std::string, std::string>>& files);
+    ~HelpFolder();
+
+private:
+    std::string dir_;
+    std::string saved_ado_;
+};
 
 // The widget of the given object name below root (null when none).
 QWidget* find_widget(QWidget* root, const char* name);

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QTest>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,19 +22,28 @@
 #include "engine/interp.h"
 #include "engine/interp_state.h"
 #include "engine/run_facts.h"
+#include "engine/macros.h"
+#include "engine/settings.h"
 #include "engine/tokenizer.h"
+#include "graphics/gph_ops.h"
+#include "graphics/gph_prefs.h"
+#include "graphics/gph_stream.h"
+#include "graphics/graph.h"
 #include "tests/unit/test_support.h"
 #include "ui/common/editor.h"
 #include "ui/common/general_prefs.h"
 #include "ui/common/layout.h"
 #include "ui/common/pump.h"
 #include "ui/common/results_buffer.h"
+#include "ui/window/dispatch.h"
 #include "ui/window/editor_window.h"
 #include "ui/window/frame.h"
+#include "ui/window/graph_window.h"
 #include "ui/window/tests/harness.h"
 #include "ui/ui_cmds.h"
 #include "ui/window/results_window.h"
 #include "ui/window/text_windows.h"
+#include "ui/window/viewer_window.h"
 
 namespace {
 
@@ -302,6 +313,127 @@ TEST_F(EditorWindowTest, AClosedEditorComesBackWhereTheUserPutIt) {
     ASSERT_TRUE(g_editor_grid);
     EXPECT_EQ(g_editor_grid->parentWidget()->geometry(), QRect(25, 35, 610, 330));
     g_layout = saved;
+}
+
+// While the editor owns input it keeps every key and stays in front: a
+// click on the Graph window, the Viewer brought up by the help dialog
+// (Ctrl+7) and Ctrl+4 leave it on top with the keyboard in its grid, the
+// Command window hidden; after Ctrl+8 it is on top again even when it was
+// the active child already. Ctrl+S is its Sort, not the frame's Save.
+TEST_F(EditorWindowTest, OwnsTheKeysWhateverWindowComesUp) {
+    const HelpFolder help("editor_viewer", {{"mytopic.hlp", "my topic\n"}});
+    win_dispatch_install();
+    frame()->resize(900, 700);
+    QApplication::setActiveWindow(frame());
+    // A graph in its window, beside where the editor opens.
+    const GraphPrefs saved_prefs = g_gph_prefs;
+    g_gph_prefs = GraphPrefs{};
+    const int saved_graphics = g_set.graphics;
+    g_set.graphics = 1;
+    gph_rec_init();
+    int was_open = 0;
+    gph_begin(GPH_ROWS, GPH_COLS, &was_open);
+    gph_pen(1);
+    gph_line(2000, 2000, 20000, 30000, 1);
+    gph_end(0, 0);
+    ASSERT_TRUE(g_graph_view);
+    auto* graph = qobject_cast<QMdiSubWindow*>(g_graph_view->parentWidget());
+    graph->setGeometry(400, 0, 400, 300);
+    // Column a from 5 down to 1, so that a sort shows.
+    for (int i = 1; i <= 5; ++i) dat_put_num(1, i, 6 - i);
+    const auto ctrl = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::ControlModifier); };
+    const struct {
+        const char* action;
+        std::function<void()> act;
+    } cases[] = {
+        {"click on the Graph window", [] { QTest::mouseClick(g_graph_view, Qt::LeftButton, {}, {50, 50}); }},
+        {"Graph title bar", [graph] { click_title_bar(graph); }},
+        {"Ctrl+8 when lowered",
+         [&] {
+             g_editor_grid->parentWidget()->lower();
+             ctrl(Qt::Key_8);
+         }},
+        {"the help dialog and the Viewer",
+         [&] {
+             PromptAnswer topic;
+             topic.result = PromptResult::OK;
+             topic.text = "mytopic";
+             prompter().answer(topic);
+             ctrl(Qt::Key_7);
+         }},
+        {"Ctrl+7 again", [&] { ctrl(Qt::Key_7); }},
+        {"Ctrl+4", [&] { ctrl(Qt::Key_4); }},
+    };
+    std::vector<std::string> typed;
+    bool viewer_shown = false;
+    int sorted_first = 0;
+    when_open([&] {
+        EditorGrid* g = g_editor_grid;
+        g->parentWidget()->setGeometry(0, 0, 500, 350);
+        process_events();
+        for (const auto& c : cases) {
+            c.act();
+            process_events();
+            EXPECT_EQ(top_child(), g_editor_grid->parentWidget()) << c.action;
+            EXPECT_EQ(QApplication::focusWidget(), g) << c.action;
+            EXPECT_FALSE(g_command_line->isVisibleTo(g_ovframe)) << c.action;
+            // Typing now goes into the cell-edit line whole; Esc leaves
+            // the data as they were.
+            for (const char* k = "di 8"; *k; ++k) QTest::keyClick(QApplication::focusWidget(), *k);
+            typed.push_back(g->cell_edit()->text().toStdString());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
+        viewer_shown = g_viewer_window && g_viewer_window->isVisible();
+        // Ctrl+S sorts on a, the current column.
+        ctrl(Qt::Key_S);
+        sorted_first = static_cast<int>(dat_get_num(1, 1));
+        g->parentWidget()->close();
+    });
+    EXPECT_EQ(run_edit(""), 0);
+    EXPECT_EQ(typed, std::vector<std::string>(std::size(cases), "di 8"));
+    EXPECT_TRUE(viewer_shown);
+    EXPECT_EQ(sorted_first, 1);
+    // The help dialog was the one dialog: no Save dialog came.
+    for (const std::string& line : prompter().log()) EXPECT_EQ(line.find("Save"), std::string::npos) << line;
+    EXPECT_EQ(prompter().log().size(), 1u);
+    gph_rec_exit();
+    g_set.graphics = saved_graphics;
+    g_gph_prefs = saved_prefs;
+}
+
+// Alt+F4 closes the editor from its grid and from its cell-edit line, also
+// where no window manager takes the key, and the changes are asked about
+// as after any close.
+TEST_F(EditorWindowTest, AltF4ClosesAndAsksAboutTheChanges) {
+    g_editor_prefs.preserve = true;
+    QApplication::setActiveWindow(frame());
+    for (const bool in_line : {false, true}) {
+        prompter().clear();
+        prompter().answer(PromptResult::OK);
+        bool closed_by_key = false;
+        when_open([&] {
+            EditorGrid* g = g_editor_grid;
+            QTest::keyClicks(g, "42");
+            QTest::keyClick(g->cell_edit(), Qt::Key_Tab);
+            QWidget* target = g;
+            if (in_line) {
+                QTest::keyClicks(g, "7");
+                target = g->cell_edit();
+            }
+            EXPECT_EQ(QApplication::focusWidget(), target);
+            QTest::keyClick(target, Qt::Key_F4, Qt::AltModifier);
+            closed_by_key = g->parentWidget()->isHidden();
+            // Closed here when the key did not, so that the test ends.
+            if (!closed_by_key) g->parentWidget()->close();
+        });
+        EXPECT_EQ(run_edit(""), 0);
+        EXPECT_TRUE(closed_by_key) << (in_line ? "cell-edit line" : "grid");
+        ASSERT_EQ(prompter().log().size(), 1u);
+        EXPECT_EQ(prompter().log()[0], "Orvex: Exit editor:\r\nOK to accept changes.\r\nCancel to Restore last Preserve.");
+        EXPECT_EQ(dat_get_num(1, 1), 42);
+        dat_put_num(1, 1, 1);
+    }
+    g_editor_prefs.preserve = false;
 }
 
 }  // namespace

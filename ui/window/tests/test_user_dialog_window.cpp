@@ -15,7 +15,9 @@
 #include <QToolBar>
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,10 @@
 #include "engine/memory.h"
 #include "engine/run_facts.h"
 #include "engine/tokenizer.h"
+#include "engine/front_end.h"
+#include "tests/unit/test_support.h"
+#include "ui/common/layout.h"
+#include "ui/common/menu_ids.h"
 #include "ui/common/user_dialog.h"
 #include "ui/window/dispatch.h"
 #include "ui/window/frame.h"
@@ -33,6 +39,7 @@
 #include "ui/window/results_window.h"
 #include "ui/window/text_windows.h"
 #include "ui/window/user_dialog_window.h"
+#include "ui/window/viewer_window.h"
 
 namespace {
 
@@ -200,10 +207,6 @@ TEST_F(UserDialogWindowTest, StaysInFrontAndKeepsWhatWasTyped) {
     results->setGeometry(0, 0, 700, 500);
     win_dispatch_install();
     QApplication::setActiveWindow(g_ovframe);
-    const auto on_top = [] {
-        const QList<QMdiSubWindow*> order = g_ovframe->desk()->subWindowList(QMdiArea::StackingOrder);
-        return !order.isEmpty() && order.last() == dialog();
-    };
     const auto type = [](const char* text) {
         for (const char* c = text; *c; ++c) QTest::keyClick(QApplication::focusWidget(), *c);
     };
@@ -233,7 +236,7 @@ TEST_F(UserDialogWindowTest, StaysInFrontAndKeepsWhatWasTyped) {
         steps.push_back([&] {
             c.act();
             process_events();
-            EXPECT_TRUE(on_top()) << c.action;
+            EXPECT_EQ(top_child(), dialog()) << c.action;
             EXPECT_EQ(QApplication::focusWidget(), edit(1)) << c.action;
             EXPECT_FALSE(edit(1)->hasSelectedText()) << c.action;
             type("Q");
@@ -244,6 +247,83 @@ TEST_F(UserDialogWindowTest, StaysInFrontAndKeepsWhatWasTyped) {
     steps.push_back([] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
     EXPECT_EQ(show("\"Two\" . . 150 90", steps), 3000);
     EXPECT_EQ(global("h"), "beta moreQQQ");
+}
+
+// While the dialog owns input every key goes to it, whatever window comes
+// up: the Viewer opened by a button's whelp, by Ctrl+7 and by the help
+// dialog shows itself under the dialog, whose edit keeps the keyboard and
+// every character typed; Ctrl+4 leaves the Command window hidden.
+TEST_F(UserDialogWindowTest, KeepsTheKeysWhateverWindowComesUp) {
+    const HelpFolder help("udlg_viewer", {{"mytopic.hlp", "my topic\n"}, {"other.hlp", "another topic\n"}});
+    win_dispatch_install();
+    QApplication::setActiveWindow(g_ovframe);
+    mac_set("h", "beta");
+    mac_set("hb", "whelp mytopic");
+    mac_set("esc", "exit 3000");
+    define({"edit 10 10 120 12 h", "button \"Help\" 10 30 40 14 hb", "button \"Close\" 60 30 40 14 esc escape"});
+    const auto ctrl = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::ControlModifier); };
+    const struct {
+        const char* action;
+        std::function<void()> act;
+        const char* viewer_title;   // null: the Viewer is not looked at
+    } cases[] = {
+        {"whelp from a button", [] { button(1)->click(); }, "Orvex Help [mytopic]"},
+        {"Ctrl+7", [&] { ctrl(Qt::Key_7); }, "Orvex Help [mytopic]"},
+        {"the help dialog",
+         [&] {
+             g_viewer_window->parentWidget()->close();
+             process_events();
+             PromptAnswer topic;
+             topic.result = PromptResult::OK;
+             topic.text = "other";
+             prompter().answer(topic);
+             ctrl(Qt::Key_7);
+         },
+         "Orvex Help [other]"},
+        {"Ctrl+4", [&] { ctrl(Qt::Key_4); }, "Orvex Help [other]"},
+        // The layout's defaults show the Command window and hide the Viewer.
+        {"Default Windowing", [] { win_frame_command(MENU_CMD_DEFAULT_WINDOWING); }, nullptr},
+    };
+    std::string typed = "beta";
+    std::vector<std::function<void()>> steps;
+    const WindowLayout saved_layout = g_layout;
+    std::vector<WinFont> saved_fonts(std::begin(g_window_fonts), std::end(g_window_fonts));
+    const auto click_edit = [] {
+        QLineEdit* e = edit(0);
+        QTest::mouseClick(e, Qt::LeftButton, {}, {e->width() - 4, e->height() / 2});
+    };
+    steps.push_back(click_edit);
+    for (const auto& c : cases) {
+        steps.push_back(c.act);
+        // Once the window that came up (and a button's command) is done and
+        // the event loop has turned.
+        steps.push_back([] {});
+        steps.push_back([&] {
+            if (c.viewer_title) {
+                ASSERT_TRUE(g_viewer_window) << c.action;
+                EXPECT_EQ(g_viewer_window->parentWidget()->windowTitle().toStdString(), c.viewer_title) << c.action;
+                EXPECT_TRUE(g_viewer_window->isVisible()) << c.action;
+            }
+            EXPECT_EQ(top_child(), dialog()) << c.action;
+            EXPECT_FALSE(g_command_line->parentWidget()->isVisible()) << c.action;
+            // A pressed button is the dialog's current control; a click
+            // takes the keyboard back into the edit.
+            if (QApplication::focusWidget() == button(1)) click_edit();
+            EXPECT_EQ(QApplication::focusWidget(), edit(0)) << c.action;
+            for (const char* k = "Z1 "; *k; ++k) QTest::keyClick(QApplication::focusWidget(), *k);
+            typed += "Z1 ";
+            EXPECT_EQ(global("h"), typed) << c.action;
+            if (g_viewer_window) {
+                EXPECT_FALSE(g_viewer_window->command_box()->text().contains('Z')) << c.action;
+            }
+        });
+    }
+    steps.push_back([] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
+    EXPECT_EQ(show("\"Owner\" . . 150 70", steps), 3000);
+    EXPECT_EQ(global("h"), "betaZ1 Z1 Z1 Z1 Z1 ");
+    g_layout = saved_layout;
+    std::copy(saved_fonts.begin(), saved_fonts.end(), g_window_fonts);
+    EXPECT_TRUE(g_command_line->parentWidget()->isVisible());
 }
 
 TEST_F(UserDialogWindowTest, ControlsShowAndWriteTheirGlobals) {
