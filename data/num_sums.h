@@ -82,12 +82,21 @@ struct NumCompSum {
         c23 += o.c23;
     }
     double total() const {
+        double lo;
+        return total(&lo);
+    }
+    // The total, with in *lo what it leaves of the sum: total + *lo holds
+    // the sum to about the square of the unit roundoff.
+    double total(double* lo) const {
         NumLongSum t;
         t.add(s01[0]);
         t.add(s01[1]);
         t.add(s23[0]);
         t.add(s23[1]);
-        return t.sum + (t.comp + ((c01[0] + c01[1]) + (c23[0] + c23[1])));
+        double hi = t.sum, rest = t.comp + ((c01[0] + c01[1]) + (c23[0] + c23[1]));
+        *lo = 0;
+        num_two_sum_step(hi, *lo, rest);
+        return hi;
     }
 };
 

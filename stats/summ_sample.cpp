@@ -95,34 +95,42 @@ namespace {
 
 // The first pass's sums over the chunks of summ_walk: every weight, w x
 // and squared deviation is a compensated addend. The squared deviations
-// are taken about each chunk's mean m_c, with the chunk's sum of w (x -
-// m_c), and moved to the overall mean at the end, so that one pass gives
-// them: the sum of w (x - mean)^2 over a chunk is the sum of w (x - m_c)^2
-// plus 2 (m_c - mean) times the sum of w (x - m_c) plus W_c (m_c - mean)^2,
-// whatever the rounding of m_c.
+// are taken about each chunk's mean m_c and moved to the overall mean at
+// the end, so that one pass gives them: the sum of w (x - mean)^2 over a
+// chunk is the sum of w (x - m_c)^2, plus 2 (m_c - mean) D_c, plus W_c (m_c
+// - mean)^2, where D_c is the sum of w (x - m_c), so that the rounding of
+// m_c costs nothing. Without weights D_c is the chunk's sum less n m_c,
+// both held to twice the working precision; with weights it is summed
+// (the sum of w x adds rounded products).
 class MomentSums {
 public:
     void add(const SummChunk& c) {
         const double* x = c.x;
         const double* w = c.w;
-        NumCompSum cw, cs, cd, cm;
-        double chunk_w = c.n;
+        NumCompSum cs, cm;
+        double chunk_w = c.n, dev = 0;
         if (w) {
+            NumCompSum cw, cd;
             cw.add_run(c.n, [=](long t) { return w[t]; });
             cs.add_run(c.n, [=](long t) { return w[t] * x[t]; });
             chunk_w = cw.total();
             const double mean = cs.total() / chunk_w;
             cd.add_run(c.n, [=](long t) { return w[t] * (x[t] - mean); });
             cm.add_run(c.n, [=](long t) { const double d = x[t] - mean; return w[t] * d * d; });
+            dev = cd.total();
             sum_w_.merge(cw);
         } else {
             cs.add_run(c.n, [=](long t) { return x[t]; });
-            const double mean = cs.total() / chunk_w;
-            cd.add_run(c.n, [=](long t) { return x[t] - mean; });
+            double s_lo;
+            const double s_hi = cs.total(&s_lo);
+            const double mean = s_hi / chunk_w;
             cm.add_run(c.n, [=](long t) { const double d = x[t] - mean; return d * d; });
+            // n m_c = p + q exactly; s_hi - p is exact, the two being within
+            // a factor of 2 of each other.
+            const double p = mean * chunk_w, q = std::fma(mean, chunk_w, -p);
+            dev = ((s_hi - p) - q) + s_lo;
         }
-        const double chunk_sum = cs.total();
-        parts_.push_back(Part{chunk_w, chunk_sum / chunk_w, cd.total()});
+        parts_.push_back(Part{chunk_w, cs.total() / chunk_w, dev});
         sum_.merge(cs);
         m2_.merge(cm);
         num_min_max(x, c.n, &lo_, &hi_);
