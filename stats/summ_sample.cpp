@@ -104,35 +104,24 @@ namespace {
 // (the sum of w x adds rounded products).
 class MomentSums {
 public:
+    // with_m2 false leaves m2 at 0 (count, sums and extremes only).
+    explicit MomentSums(bool with_m2) : with_m2_(with_m2) {}
     void add(const SummChunk& c) {
         const double* x = c.x;
         const double* w = c.w;
-        NumCompSum cs, cm;
-        double chunk_w = c.n, dev = 0;
+        NumCompSum cs;
+        double chunk_w = c.n;
         if (w) {
-            NumCompSum cw, cd;
+            NumCompSum cw;
             cw.add_run(c.n, [=](long t) { return w[t]; });
             cs.add_run(c.n, [=](long t) { return w[t] * x[t]; });
             chunk_w = cw.total();
-            const double mean = cs.total() / chunk_w;
-            cd.add_run(c.n, [=](long t) { return w[t] * (x[t] - mean); });
-            cm.add_run(c.n, [=](long t) { const double d = x[t] - mean; return w[t] * d * d; });
-            dev = cd.total();
             sum_w_.merge(cw);
         } else {
             cs.add_run(c.n, [=](long t) { return x[t]; });
-            double s_lo;
-            const double s_hi = cs.total(&s_lo);
-            const double mean = s_hi / chunk_w;
-            cm.add_run(c.n, [=](long t) { const double d = x[t] - mean; return d * d; });
-            // n m_c = p + q exactly; s_hi - p is exact, the two being within
-            // a factor of 2 of each other.
-            const double p = mean * chunk_w, q = std::fma(mean, chunk_w, -p);
-            dev = ((s_hi - p) - q) + s_lo;
         }
-        parts_.push_back(Part{chunk_w, cs.total() / chunk_w, dev});
+        if (with_m2_) add_deviations(c, cs, chunk_w);
         sum_.merge(cs);
-        m2_.merge(cm);
         num_min_max(x, c.n, &lo_, &hi_);
         count_ += c.n;
     }
@@ -151,20 +140,46 @@ public:
     }
 
 private:
+    // The chunk's squared deviations about its mean, with the sum of the
+    // deviations, from its sum cs and sum of weights chunk_w.
+    void add_deviations(const SummChunk& c, const NumCompSum& cs, double chunk_w) {
+        const double* x = c.x;
+        const double* w = c.w;
+        double s_lo;
+        const double s_hi = cs.total(&s_lo);
+        const double mean = s_hi / chunk_w;
+        NumCompSum cm;
+        double dev;
+        if (w) {
+            NumCompSum cd;
+            cd.add_run(c.n, [=](long t) { return w[t] * (x[t] - mean); });
+            cm.add_run(c.n, [=](long t) { const double d = x[t] - mean; return w[t] * d * d; });
+            dev = cd.total();
+        } else {
+            cm.add_run(c.n, [=](long t) { const double d = x[t] - mean; return d * d; });
+            // n m_c = p + q exactly; s_hi - p is exact, the two being within
+            // a factor of 2 of each other.
+            const double p = mean * chunk_w, q = std::fma(mean, chunk_w, -p);
+            dev = ((s_hi - p) - q) + s_lo;
+        }
+        m2_.merge(cm);
+        parts_.push_back(Part{chunk_w, mean, dev});
+    }
     // A chunk's sum of weights, mean and sum of w (x - mean).
     struct Part {
         double sum_w, mean, dev;
     };
     std::vector<Part> parts_;
     NumCompSum sum_w_, sum_, m2_;
+    bool with_m2_;
     long count_ = 0;
     double lo_ = MISSING, hi_ = -MISSING;
 };
 
 }  // namespace
 
-int summ_moments(int v, SummMoments* out) {
-    MomentSums sums;
+int summ_moments(int v, SummMoments* out, bool with_m2) {
+    MomentSums sums(with_m2);
     const int rc = summ_walk(v, false, [&](const SummChunk& c) { sums.add(c); });
     if (rc) return rc;
     sums.finish(g_parsed.weight_given != 0, out);
@@ -228,7 +243,7 @@ int summ_gather(int v, bool with_obs, SummSample* s) {
     s->x.clear();
     s->w.clear();
     s->obs.clear();
-    MomentSums sums;
+    MomentSums sums(true);
     const int rc = summ_walk(v, with_obs, [&](const SummChunk& c) {
         s->x.insert(s->x.end(), c.x, c.x + c.n);
         if (c.w) s->w.insert(s->w.end(), c.w, c.w + c.n);

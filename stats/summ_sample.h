@@ -51,7 +51,8 @@ struct SummChunk {
 int summ_walk(int v, bool with_obs, const std::function<void(const SummChunk&)>& body);
 
 // The statistics of v's used observations: 0, or 401/402, or the Break code.
-int summ_moments(int v, SummMoments* m);
+// Without with_m2, m2 is left at 0 (one compensated sum fewer per value).
+int summ_moments(int v, SummMoments* m, bool with_m2 = true);
 
 // The second pass of the detail statistics without weights: the sums of
 // (x - mean)^3 and (x - mean)^4, and the values at the 1-based ranks asked

@@ -90,7 +90,7 @@ void plain_header() {
 // names the row). 0 or a return code.
 int summ_plain_row(int element, int v, const SummOptions& o) {
     SummMoments s;
-    if (int rc = summ_moments(v, &s)) return rc;
+    if (int rc = summ_moments(v, &s, !o.meanonly)) return rc;
     const long count = s.count;
     const double n = g_parsed.weight_given && g_parsed.wkind == WGT_FWEIGHT
                          ? num_round_to(s.sum_w, 1)
