@@ -13,6 +13,7 @@
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/missing.h"
+#include "data/num_sums.h"
 #include "data/numeric.h"
 #include "data/variables.h"
 #include "engine/interp.h"
@@ -274,7 +275,7 @@ int cmd_mlsum(int) {
             if (in_sample(m, i) && !exp_eval_if(i))
                 return error_text("mlsum must be over entire estimation sample when weights\n"
                                   "are specified\n", 499);
-    double sum = 0, comp = 0;
+    NumLongSum sum;
     ExpWalk walk(1, g_ds.nobs, true);
     for (int i = 1; i <= g_ds.nobs; ++i) {
         if (sys_poll_step()) return 1;
@@ -283,12 +284,9 @@ int cmd_mlsum(int) {
         if (!walk.next(i, &v)) continue;
         const double w = weighted ? weight_at(m, i) : 1;
         if (is_missing(v) || is_missing(w)) return exp_scalar_set(name, MISSING);
-        const double a = v * w;
-        const double next = sum + a;
-        num_sum_compensate(&comp, next, sum, a);
-        sum = next;
+        sum.add(v * w);
     }
-    const double total = sum + comp;
+    const double total = sum.total();
     return exp_scalar_set(name, std::isfinite(total) ? total : MISSING);
 }
 

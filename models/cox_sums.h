@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "data/numeric.h"
+#include "data/num_sums.h"
 
 // S0 = sum of r, S1 = sum of r x, S2 = sum of r x x' (lower triangle) over
 // the subjects at risk, each with a compensation term. With plain sums the
@@ -58,9 +58,7 @@ private:
             sum += a;
             return;
         }
-        const double old = sum;
-        sum += a;
-        num_sum_compensate(&comp, sum, old, a);
+        num_sum_add(&sum, &comp, a);
     }
     int k_;
     int order_;

@@ -20,7 +20,7 @@ int pct_sample(bool altdef, int count, double scale, double* points) {
     if (!g_parsed.weight_given) {
         // Only the values at the ranks the points read are kept.
         SummMoments m;
-        if (int rc = summ_moments(v, &m)) return rc;
+        if (int rc = summ_moments(v, &m, false)) return rc;
         res_clear_r_result();
         if (m.count == 0) {
             err_report(ERR_NO_OBS_NOTE);
@@ -46,7 +46,7 @@ int pct_sample(bool altdef, int count, double scale, double* points) {
             err_report(ERR_NO_OBS_NOTE);
             return 0;
         }
-        double W = s.sum_w;
+        double W = s.moments.sum_w;
         if (g_parsed.wkind == WGT_FWEIGHT) W = num_round_to(W, 1);
         std::vector<double> xs, ws;
         summ_sort_weighted(s, &xs, &ws);

@@ -196,9 +196,9 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
 // from the regressors' means as in the least-squares fit.
 void constant_of_inverse(IvArrays& a, int k, const std::vector<double>& mns, double sum_w) {
     const int c = k - 1;
-    RegSum t;
+    NumLongSum t;
     for (int r = 0; r < c; ++r) {
-        RegSum s;
+        NumLongSum s;
         for (int j = 0; j < c; ++j)
             if (a.at(j, j) != 0.0) s.add(mns[j] / sum_w * a.at(r, j));
         a.at(c, r) = a.at(r, c) = -s.total();
@@ -224,7 +224,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
             est_clear(false);
             return 9772;
         }
-        RegSum s;
+        NumLongSum s;
         s.add(r.sum_y / r.sum_w);
         for (int i = 0; i < k - 1; ++i) s.add(-(mns[i] / r.sum_w) * b[i]);
         b[k - 1] = s.total();
@@ -248,7 +248,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
         if (int rc = num_sweep_inv(a.m.get(), 0, k - 1, -1)) return rc;
         const double keep = b[k - 1];
         b[k - 1] -= r.sum_y / r.sum_w;
-        RegSum w;
+        NumLongSum w;
         for (int i = 0; i < k; ++i) {
             w.add(a.at(i, i) * b[i] * b[i]);
             for (int j = 0; j < i; ++j) w.add(2 * a.at(i, j) * b[i] * b[j]);

@@ -54,9 +54,9 @@ void zero_dropped(OlsArrays& a, int first, int last) {
 // index): -(X'X)^-1 xbar for the regressors and 1/N + xbar'(X'X)^-1 xbar.
 void constant_of_inverse(OlsArrays& a, int p, int c) {
     const double n = a.at(0, 0);
-    RegSum t;
+    NumLongSum t;
     for (int r = 2; r <= p + 1; ++r) {
-        RegSum s;
+        NumLongSum s;
         for (int j = 2; j <= p + 1; ++j)
             if (a.at(j, j) != 0.0) s.add(a.at(0, j) / n * a.at(r, j));
         a.at(c, r) = a.at(r, c) = -s.total();
@@ -149,7 +149,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     if (r.centred) {
         std::vector<double> mns(static_cast<size_t>(k));
         mat_read_contig("mns", mns.data());
-        RegSum s;
+        NumLongSum s;
         s.add(r.sum_y / r.sum_w);
         for (int i = 0; i < kx; ++i) s.add(-(mns[i] / r.sum_w) * b[i]);
         b[kx] = s.total();

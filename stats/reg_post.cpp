@@ -37,12 +37,6 @@ double normal_ll(double n, double ss) { return -0.5 * n * (LOG_2PI + std::log(ss
 
 }  // namespace
 
-void RegSum::add(double a) {
-    const double old = sum;
-    sum += a;
-    num_sum_compensate(&comp, sum, old, a);
-}
-
 int reg_zero_diagonals(const double* v, int k) {
     const int64_t ms = mat_matsize();
     int n = 0;
@@ -66,7 +60,7 @@ double reg_mse(const RegressResults& r, bool mse1) {
 
 void reg_ss_from_moments(RegressResults* r, const double* b, const double* xty, int kx, bool c,
                          bool mse1) {
-    RegSum s;
+    NumLongSum s;
     for (int i = 0; i < kx; ++i) s.add(b[i] * xty[i]);
     const double fitted = s.total();
     if (c && !r->centred) {
@@ -180,7 +174,7 @@ int reg_post_anova(const EstModel& fitted, double y_center) {
     r.n_kept = k - reg_zero_diagonals(v.get(), k);
     const int kx = r.centred ? k - 1 : k;
     for (int i = 0; i < kx; ++i) {
-        RegSum s;
+        NumLongSum s;
         for (int j = 0; j < k; ++j) s.add(v[static_cast<size_t>(i) * n + j] * xty[j]);
         b[i] = s.total();
     }

@@ -1,17 +1,10 @@
 // Posting of linear-model results: fit statistics, the "regress" record, e() results and the numbered results.
 #pragma once
 
+#include "data/num_sums.h"
 #include "estimation/est_regress.h"
 
 struct EstModel;
-
-// A compensated running sum (the engine's summation step).
-struct RegSum {
-    double sum = 0.0;
-    double comp = 0.0;
-    void add(double a);
-    double total() const { return sum + comp; }
-};
 
 // The number of zero diagonal elements of the k x k block of a
 // matsize-strided array (coefficients dropped as collinear).

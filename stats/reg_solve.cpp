@@ -34,7 +34,7 @@ int reg_cholesky(double* m, int a, int b) {
         const double diag = at(c, c);
         for (int r = c; r <= b; ++r) {
             if (at(r, r) == 0.0) continue;
-            RegSum s;
+            NumLongSum s;
             s.add(at(r, c));
             for (int j = a; j < c; ++j) s.add(-at(r, j) * at(c, j));
             const double t = s.total();
@@ -63,7 +63,7 @@ int reg_solve_chol(double* b, int k, double* m, const double* xty) {
             z[i] = 0.0;
             continue;
         }
-        RegSum t;
+        NumLongSum t;
         t.add(xty[i] / s[i]);
         for (int j = 0; j < i; ++j) t.add(-at(i, j) * z[j]);
         z[i] = t.total() / at(i, i);
@@ -73,7 +73,7 @@ int reg_solve_chol(double* b, int k, double* m, const double* xty) {
             b[i] = 0.0;
             continue;
         }
-        RegSum t;
+        NumLongSum t;
         t.add(z[i]);
         for (int j = i + 1; j < k; ++j) t.add(-at(j, i) * b[j]);
         b[i] = t.total() / at(i, i);
@@ -85,14 +85,14 @@ int reg_solve_chol(double* b, int k, double* m, const double* xty) {
 void reg_solve_inverse(double* b, int k, const double* m, const double* xty) {
     const int64_t ms = mat_matsize();
     for (int i = 0; i < k; ++i) {
-        RegSum t;
+        NumLongSum t;
         for (int j = 0; j < k; ++j) t.add(m[i * ms + j] * xty[j]);
         b[i] = t.total();
     }
 }
 
 int reg_rss_data(const EstFit& est, double* rss, const double* b, int k, bool has_constant) {
-    RegSum s;
+    NumLongSum s;
     const int rc = reg_resid_pass(est, b, k, has_constant, false, [&](const RegResidBlock& blk) {
         for (int t = 0; t < blk.run.count; ++t)
             if (blk.in[t]) s.add(blk.w[t] * blk.e[t] * blk.e[t]);

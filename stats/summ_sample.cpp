@@ -91,47 +91,98 @@ int summ_walk(int v, bool with_obs, const std::function<void(const SummChunk&)>&
     return 0;
 }
 
-int summ_moments(int v, SummMoments* out) {
-    struct Part {
-        double sum_w, sum, m2;
-    };
-    std::vector<Part> parts;
-    long count = 0;
-    double lo = MISSING, hi = -MISSING;
-    const int rc = summ_walk(v, false, [&](const SummChunk& c) {
+namespace {
+
+// The first pass's sums over the chunks of summ_walk: every weight, w x
+// and squared deviation is a compensated addend. The squared deviations
+// are taken about each chunk's mean m_c and moved to the overall mean at
+// the end, so that one pass gives them: the sum of w (x - mean)^2 over a
+// chunk is the sum of w (x - m_c)^2, plus 2 (m_c - mean) D_c, plus W_c (m_c
+// - mean)^2, where D_c is the sum of w (x - m_c), so that the rounding of
+// m_c costs nothing. Without weights D_c is the chunk's sum less n m_c,
+// both held to twice the working precision; with weights it is summed
+// (the sum of w x adds rounded products).
+class MomentSums {
+public:
+    // with_m2 false leaves m2 at 0 (count, sums and extremes only).
+    explicit MomentSums(bool with_m2) : with_m2_(with_m2) {}
+    void add(const SummChunk& c) {
         const double* x = c.x;
         const double* w = c.w;
-        Part p;
+        NumCompSum cs;
+        double chunk_w = c.n;
         if (w) {
-            p.sum_w = num_block_sum(c.n, [=](long t) { return w[t]; });
-            p.sum = num_block_sum(c.n, [=](long t) { return w[t] * x[t]; });
-            const double mean = p.sum / p.sum_w;
-            p.m2 = num_block_sum(c.n, [=](long t) { const double d = x[t] - mean; return w[t] * d * d; });
+            NumCompSum cw;
+            cw.add_run(c.n, [=](long t) { return w[t]; });
+            cs.add_run(c.n, [=](long t) { return w[t] * x[t]; });
+            chunk_w = cw.total();
+            sum_w_.merge(cw);
         } else {
-            p.sum_w = c.n;
-            p.sum = num_block_sum(c.n, [=](long t) { return x[t]; });
-            const double mean = p.sum / p.sum_w;
-            p.m2 = num_block_sum(c.n, [=](long t) { const double d = x[t] - mean; return d * d; });
+            cs.add_run(c.n, [=](long t) { return x[t]; });
         }
-        num_min_max(x, c.n, &lo, &hi);
-        count += c.n;
-        parts.push_back(p);
-    });
-    if (rc) return rc;
-    NumLongSum sum_w, sum, m2;
-    for (const Part& p : parts) sum_w.add(p.sum_w), sum.add(p.sum);
-    out->count = count;
-    out->sum_w = sum_w.total();
-    out->sum = sum.total();
-    out->min = lo, out->max = hi;
-    // Each chunk's squared deviations about its own mean, moved to the
-    // overall mean.
-    const double mean = count > 0 ? out->sum / out->sum_w : 0;
-    for (const Part& p : parts) {
-        const double d = p.sum / p.sum_w - mean;
-        m2.add(p.m2 + p.sum_w * d * d);
+        if (with_m2_) add_deviations(c, cs, chunk_w);
+        sum_.merge(cs);
+        num_min_max(x, c.n, &lo_, &hi_);
+        count_ += c.n;
     }
-    out->m2 = m2.total();
+    void finish(bool weighted, SummMoments* out) {
+        out->count = count_;
+        out->sum_w = weighted ? sum_w_.total() : static_cast<double>(count_);
+        out->sum = sum_.total();
+        out->min = lo_, out->max = hi_;
+        const double mean = count_ > 0 ? out->sum / out->sum_w : 0;
+        for (const Part& p : parts_) {
+            const double e = p.mean - mean;
+            m2_.add(2 * e * p.dev);
+            m2_.add(p.sum_w * e * e);
+        }
+        out->m2 = m2_.total();
+    }
+
+private:
+    // The chunk's squared deviations about its mean, with the sum of the
+    // deviations, from its sum cs and sum of weights chunk_w.
+    void add_deviations(const SummChunk& c, const NumCompSum& cs, double chunk_w) {
+        const double* x = c.x;
+        const double* w = c.w;
+        double s_lo;
+        const double s_hi = cs.total(&s_lo);
+        const double mean = s_hi / chunk_w;
+        NumCompSum cm;
+        double dev;
+        if (w) {
+            NumCompSum cd;
+            cd.add_run(c.n, [=](long t) { return w[t] * (x[t] - mean); });
+            cm.add_run(c.n, [=](long t) { const double d = x[t] - mean; return w[t] * d * d; });
+            dev = cd.total();
+        } else {
+            cm.add_run(c.n, [=](long t) { const double d = x[t] - mean; return d * d; });
+            // n m_c = p + q exactly; s_hi - p is exact, the two being within
+            // a factor of 2 of each other.
+            const double p = mean * chunk_w, q = std::fma(mean, chunk_w, -p);
+            dev = ((s_hi - p) - q) + s_lo;
+        }
+        m2_.merge(cm);
+        parts_.push_back(Part{chunk_w, mean, dev});
+    }
+    // A chunk's sum of weights, mean and sum of w (x - mean).
+    struct Part {
+        double sum_w, mean, dev;
+    };
+    std::vector<Part> parts_;
+    NumCompSum sum_w_, sum_, m2_;
+    bool with_m2_;
+    long count_ = 0;
+    double lo_ = MISSING, hi_ = -MISSING;
+};
+
+}  // namespace
+
+int summ_moments(int v, SummMoments* out, bool with_m2) {
+    MomentSums sums(with_m2);
+    const int rc = summ_walk(v, false, [&](const SummChunk& c) { sums.add(c); });
+    if (rc) return rc;
+    sums.finish(g_parsed.weight_given != 0, out);
     return 0;
 }
 
@@ -192,26 +243,15 @@ int summ_gather(int v, bool with_obs, SummSample* s) {
     s->x.clear();
     s->w.clear();
     s->obs.clear();
+    MomentSums sums(true);
     const int rc = summ_walk(v, with_obs, [&](const SummChunk& c) {
         s->x.insert(s->x.end(), c.x, c.x + c.n);
         if (c.w) s->w.insert(s->w.end(), c.w, c.w + c.n);
         if (c.obs) s->obs.insert(s->obs.end(), c.obs, c.obs + c.n);
+        sums.add(c);
     });
     if (rc) return rc;
-    const bool weighted = g_parsed.weight_given != 0;
-    const double* x = s->x.data();
-    const long m = s->count();
-    double lo = MISSING, hi = -MISSING;
-    num_min_max(x, m, &lo, &hi);
-    s->min = lo, s->max = hi;
-    if (weighted) {
-        const double* w = s->w.data();
-        s->sum_w = num_long_sum(m, [=](long t) { return w[t]; });
-        s->sum = num_long_sum(m, [=](long t) { return w[t] * x[t]; });
-    } else {
-        s->sum_w = static_cast<double>(m);
-        s->sum = num_long_sum(m, [=](long t) { return x[t]; });
-    }
+    sums.finish(g_parsed.weight_given != 0, &s->moments);
     return 0;
 }
 

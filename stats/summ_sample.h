@@ -12,16 +12,25 @@ int32_t summ_weight_fetch(double* w, int obs);
 // The same test on a weight already evaluated.
 int32_t summ_weight_check(double w);
 
+// The statistics of one pass: count, sums, extremes and the weighted sum of
+// squared deviations about the mean, without keeping the values (each chunk
+// is reduced about its own mean, and the chunks are pooled). sum_w, sum and
+// m2 are compensated sums of every weight, w x and w (x - mean)^2; sum_w is
+// the count without weights; min is MISSING and max -MISSING when empty.
+struct SummMoments {
+    long count = 0;
+    double sum_w = 0, sum = 0, m2 = 0;
+    double min = 0, max = 0;
+};
+
 // The observations of the in-range where the if-condition holds and v is
 // not missing (and, with weights, the weight is neither missing nor 0), in
-// observation order.
+// observation order, with the statistics of summ_moments.
 struct SummSample {
     std::vector<double> x;     // the values
     std::vector<double> w;     // their weights; empty without weights
     std::vector<int32_t> obs;  // their observation numbers, when asked for
-    double sum_w = 0;          // compensated sum of the weights (the count without weights)
-    double sum = 0;            // compensated sum of w x
-    double min = 0, max = 0;   // over the values; min is MISSING, max -MISSING when empty
+    SummMoments moments;
     long count() const { return static_cast<long>(x.size()); }
 };
 
@@ -41,15 +50,9 @@ struct SummChunk {
 // first bad weight, or the Break code 1.
 int summ_walk(int v, bool with_obs, const std::function<void(const SummChunk&)>& body);
 
-// The statistics of one pass: count, sums, extremes and the weighted sum of
-// squared deviations about the mean, without keeping the values (each chunk
-// is reduced about its own mean, and the chunks are pooled).
-struct SummMoments {
-    long count = 0;
-    double sum_w = 0, sum = 0, m2 = 0;
-    double min = 0, max = 0;
-};
-int summ_moments(int v, SummMoments* m);
+// The statistics of v's used observations: 0, or 401/402, or the Break code.
+// Without with_m2, m2 is left at 0 (one compensated sum fewer per value).
+int summ_moments(int v, SummMoments* m, bool with_m2 = true);
 
 // The second pass of the detail statistics without weights: the sums of
 // (x - mean)^3 and (x - mean)^4, and the values at the 1-based ranks asked

@@ -40,18 +40,16 @@ void value_format(int v, bool use_format, char* fmt) {
     if (use_format) out_format_combine("%9.0g", var_format(v), fmt);
 }
 
-// The weighted sum of (x - mean)^power over the sample.
+// The weighted sum of (x - mean)^power over the sample, power 3 or 4.
 double central_sum(const SummSample& s, double mean, int power) {
     const double* x = s.x.data();
     const long n = s.count();
     auto dev = [=](long t) { return x[t] - mean; };
     if (s.w.empty()) {
-        if (power == 2) return num_long_sum(n, [=](long t) { const double d = dev(t); return d * d; });
         if (power == 3) return num_long_sum(n, [=](long t) { const double d = dev(t); return d * d * d; });
         return num_long_sum(n, [=](long t) { const double d = dev(t), d2 = d * d; return d2 * d2; });
     }
     const double* w = s.w.data();
-    if (power == 2) return num_long_sum(n, [=](long t) { const double d = dev(t); return w[t] * d * d; });
     if (power == 3) return num_long_sum(n, [=](long t) { const double d = dev(t); return w[t] * d * d * d; });
     return num_long_sum(n, [=](long t) { const double d = dev(t), d2 = d * d; return w[t] * d2 * d2; });
 }
@@ -92,7 +90,7 @@ void plain_header() {
 // names the row). 0 or a return code.
 int summ_plain_row(int element, int v, const SummOptions& o) {
     SummMoments s;
-    if (int rc = summ_moments(v, &s)) return rc;
+    if (int rc = summ_moments(v, &s, !o.meanonly)) return rc;
     const long count = s.count;
     const double n = g_parsed.weight_given && g_parsed.wkind == WGT_FWEIGHT
                          ? num_round_to(s.sum_w, 1)
@@ -213,15 +211,15 @@ int detail_weighted(int v, DetailStats* d) {
     SummSample s;
     if (int rc = summ_gather(v, false, &s)) return rc;
     const long count = s.count();
-    d->count = count, d->sum_w = s.sum_w, d->sum = s.sum;
+    const SummMoments& m = s.moments;
+    d->count = count, d->sum_w = m.sum_w, d->sum = m.sum, d->m2 = m.m2;
     if (count == 0) return 0;
-    const double mean = s.sum / s.sum_w;
-    d->m2 = central_sum(s, mean, 2);
-    d->m3 = central_sum(s, mean, 3) / s.sum_w;
-    d->m4 = central_sum(s, mean, 4) / s.sum_w;
+    const double mean = m.sum / m.sum_w;
+    d->m3 = central_sum(s, mean, 3) / m.sum_w;
+    d->m4 = central_sum(s, mean, 4) / m.sum_w;
     std::vector<double> xs, ws;
     summ_sort_weighted(s, &xs, &ws);
-    pct_compute(xs.data(), ws.data(), count, false, 100, s.sum_w, 9, d->p);
+    pct_compute(xs.data(), ws.data(), count, false, 100, m.sum_w, 9, d->p);
     for (long k = 0; k < 4 && k < count; ++k) {
         d->lo[k] = xs[static_cast<size_t>(k)];
         d->hi[k] = xs[static_cast<size_t>(count - 1 - k)];
@@ -263,19 +261,16 @@ int summ_detail_block(int element, int v, const SummOptions& o) {
     const double* p = d.p;
     const double* lo = d.lo;
     const double* hi = d.hi;
-    SummSample s;
-    s.sum_w = d.sum_w;
-    s.sum = d.sum;
     if (int b = sys_poll_step()) return b;
 
     post("N", n, 1);
-    post("sum_w", s.sum_w, 2);
+    post("sum_w", d.sum_w, 2);
     post("mean", mean, 3);
     post("Var", var, 4);
     post("sd", sd, 0);
     post("skewness", skew, 14);
     post("kurtosis", kurt, 15);
-    post("sum", s.sum, 18);
+    post("sum", d.sum, 18);
     post("min", lo[0], 5);
     post("max", hi[0], 6);
     const char* pnames[9] = {"p1", "p5", "p10", "p25", "p50", "p75", "p90", "p95", "p99"};
@@ -316,7 +311,7 @@ int summ_detail_block(int element, int v, const SummOptions& o) {
             out_spaces(7);
             out_text("Sum of Wgt.");
             out_spaces(1);
-            num("%11.0g", s.sum_w);
+            num("%11.0g", d.sum_w);
             break;
         case 4:
             out_spaces(16);

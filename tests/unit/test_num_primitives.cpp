@@ -9,6 +9,7 @@
 
 #include "data/missing.h"
 #include "data/num_extremes.h"
+#include "data/num_sums.h"
 #include "data/numeric.h"
 
 TEST(NumPrimitives, DomainsGiveMissing)
@@ -139,6 +140,74 @@ TEST(NumPrimitives, CompensatedSumRecoversLostAddends)
     compensated(c, 10, &sum, &comp);
     EXPECT_NE(sum, 1.0);
     EXPECT_EQ(sum + comp, 1.0);
+}
+
+// The lanes of NumCompSum: each compensates every addend, so the total is
+// the exact sum rounded once wherever the cancellation falls (inside a run
+// of four, across lanes, in the tail of one to three values, across runs
+// merged). Exact totals from python 3's math.fsum on the same doubles.
+TEST(NumPrimitives, LaneSumsCompensateEveryAddend)
+{
+    struct Case {
+        std::vector<double> v;
+        double exact;
+    };
+    std::vector<double> pattern, edges, tail;
+    for (int i = 0; i < 5000; ++i) pattern.push_back(i % 3 == 0 ? 1e16 : i % 3 == 1 ? 0.375 : -1e16);
+    for (int i = 1; i <= 5000; ++i)
+        edges.push_back(i == 2048 || i == 4096 ? 1e16 : i == 2049 || i == 4097 ? -1e16 : 0.375);
+    for (int i = 0; i < 4001; ++i) tail.push_back(i == 0 ? 1e100 : i == 4000 ? -1e100 : 1);
+    const std::vector<Case> cases = {
+        {{1e16, 1, -1e16}, 1.0},                     // math.fsum([1e16, 1, -1e16])
+        {{1, 1e100, 1, -1e100}, 2.0},                // math.fsum([1, 1e100, 1, -1e100])
+        {{1e100, 1, 1, 1, 1, 1, -1e100}, 5.0},       // math.fsum([1e100] + [1] * 5 + [-1e100])
+        {std::vector<double>(10, 0.1), 1.0},         // math.fsum([0.1] * 10)
+        {pattern, 10000000000000626.0},              // math.fsum([1e16, 0.375, -1e16][i % 3] for i in range(5000))
+        {edges, 1873.5},                             // the same values in tests/scripts/compensated_sums.do
+        {tail, 3999.0},                              // math.fsum([1e100] + [1] * 3999 + [-1e100])
+    };
+    for (const Case& c : cases) {
+        const double* v = c.v.data();
+        const long n = static_cast<long>(c.v.size());
+        EXPECT_EQ(num_comp_sum(n, [=](long t) { return v[t]; }), c.exact) << n << " values";
+        // Cut anywhere, the runs merged keep every addend.
+        for (long cut : {1L, 3L, n / 2, n - 1}) {
+            if (cut <= 0 || cut >= n) continue;
+            NumCompSum a, b;
+            a.add_run(cut, [=](long t) { return v[t]; });
+            b.add_run(n - cut, [=](long t) { return v[cut + t]; });
+            a.merge(b);
+            EXPECT_EQ(a.total(), c.exact) << n << " values cut at " << cut;
+        }
+        // One sequential run of the engine's step gives the same total.
+        double sum = 0, comp = 0;
+        for (long t = 0; t < n; ++t) num_sum_add(&sum, &comp, v[t]);
+        EXPECT_EQ(sum + comp, c.exact) << n << " values in sequence";
+    }
+}
+
+// Each lane holds, bit for bit, what the engine's step holds after the
+// lane's addends in order (values of mixed signs and magnitudes).
+TEST(NumPrimitives, EachLaneIsASequentialCompensatedRun)
+{
+    std::vector<double> v;
+    uint64_t r = 88172645463325252ULL;
+    for (int i = 0; i < 1003; ++i) {
+        r ^= r << 13, r ^= r >> 7, r ^= r << 17;
+        const double mag = std::ldexp(1.0, static_cast<int>(r % 120) - 40);
+        v.push_back((r & 1 ? -mag : mag) * (1 + static_cast<double>(r >> 40) / 16777216.0));
+    }
+    NumCompSum lanes;
+    const double* p = v.data();
+    lanes.add_run(static_cast<long>(v.size()), [=](long t) { return p[t]; });
+    const double got_s[4] = {lanes.s01[0], lanes.s01[1], lanes.s23[0], lanes.s23[1]};
+    const double got_c[4] = {lanes.c01[0], lanes.c01[1], lanes.c23[0], lanes.c23[1]};
+    for (int j = 0; j < 4; ++j) {
+        double sum = 0, comp = 0;
+        for (size_t t = static_cast<size_t>(j); t < v.size(); t += 4) num_sum_add(&sum, &comp, v[t]);
+        EXPECT_EQ(got_s[j], sum) << "lane " << j;
+        EXPECT_EQ(got_c[j], comp) << "lane " << j;
+    }
 }
 
 // The four-lane extremes keep what an in-order scan keeps, the sign of a
