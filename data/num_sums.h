@@ -26,7 +26,7 @@ struct NumLongSum {
 // what one sequential compensated run over its addends holds. T is double
 // or a vector of lanes, each lane stepped on its own.
 template <class T>
-[[gnu::always_inline]] inline void num_two_sum_step(T& s, T& c, T b) {
+[[gnu::always_inline]] inline void num_two_sum_step(T& s, T& c, const T& b) {
     const T t = s + b;
     const T bb = t - s;
     c += (s - (t - bb)) + (b - bb);
@@ -49,14 +49,21 @@ struct NumCompSum {
 
     // Adds f(0) .. f(n-1).
     template <class F>
-    void add_run(long n, F f) {
+    [[gnu::always_inline]] void add_run(long n, F f) {
         NumSumPair a01 = s01, a23 = s23, e01 = c01, e23 = c23;
         long t = 0;
         for (; t + NUM_SUM_LANES <= n; t += NUM_SUM_LANES) {
             num_two_sum_step(a01, e01, NumSumPair{f(t), f(t + 1)});
             num_two_sum_step(a23, e23, NumSumPair{f(t + 2), f(t + 3)});
         }
-        // The last values, at most three, go to lanes 0, 1 and 2.
+        add_last(t, n, f, a01, a23, e01, e23);
+        s01 = a01, s23 = a23, c01 = e01, c23 = e23;
+    }
+    // The last values of a run, f(t) .. f(n-1) (at most three), to lanes
+    // 0, 1 and 2 of the lanes a, e.
+    template <class F>
+    [[gnu::always_inline]] static void add_last(long t, long n, F f, NumSumPair& a01, NumSumPair& a23,
+                                                NumSumPair& e01, NumSumPair& e23) {
         if (t < n) {
             const double v0 = f(t), v1 = t + 1 < n ? f(t + 1) : 0.0;
             num_two_sum_step(a01, e01, NumSumPair{v0, v1});
@@ -66,7 +73,6 @@ struct NumCompSum {
                 a23[0] = s2, e23[0] = c2;
             }
         }
-        s01 = a01, s23 = a23, c01 = e01, c23 = e23;
     }
     // Adds one value (to the first lane).
     void add(double a) {
@@ -99,6 +105,91 @@ struct NumCompSum {
         return hi;
     }
 };
+
+// Two compensated sums over the same run in one loop: a takes fa(0) ..
+// fa(n-1) and b takes fb(0) .. fb(n-1), each exactly as its own add_run.
+template <class FA, class FB>
+[[gnu::always_inline]] inline void num_comp_add_runs(long n, NumCompSum& a, FA fa, NumCompSum& b, FB fb) {
+    NumSumPair a01 = a.s01, a23 = a.s23, e01 = a.c01, e23 = a.c23;
+    NumSumPair b01 = b.s01, b23 = b.s23, f01 = b.c01, f23 = b.c23;
+    long t = 0;
+    for (; t + NUM_SUM_LANES <= n; t += NUM_SUM_LANES) {
+        num_two_sum_step(a01, e01, NumSumPair{fa(t), fa(t + 1)});
+        num_two_sum_step(a23, e23, NumSumPair{fa(t + 2), fa(t + 3)});
+        num_two_sum_step(b01, f01, NumSumPair{fb(t), fb(t + 1)});
+        num_two_sum_step(b23, f23, NumSumPair{fb(t + 2), fb(t + 3)});
+    }
+    NumCompSum::add_last(t, n, fa, a01, a23, e01, e23);
+    NumCompSum::add_last(t, n, fb, b01, b23, f01, f23);
+    a.s01 = a01, a.s23 = a23, a.c01 = e01, a.c23 = e23;
+    b.s01 = b01, b.s23 = b23, b.c01 = f01, b.c23 = f23;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same runs with the four lanes in one AVX2 register, for processors
+// that have it (callers check __builtin_cpu_supports("avx2") and call these
+// from functions compiled for the avx2 target). Lane t % 4 takes addend t
+// and the last values go through add_last as above, so the lanes, and every
+// total, are bit for bit those of add_run and num_comp_add_runs. The target
+// leaves out FMA, so no product is fused with the sum that takes it.
+#define NUM_SUMS_AVX2 1
+typedef double NumSumQuad __attribute__((vector_size(32)));
+
+#define NUM_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+NUM_AVX2_INLINE NumSumQuad num_quad_of(const NumCompSum& a, bool comp) {
+    return comp ? NumSumQuad{a.c01[0], a.c01[1], a.c23[0], a.c23[1]}
+                : NumSumQuad{a.s01[0], a.s01[1], a.s23[0], a.s23[1]};
+}
+
+template <class F>
+NUM_AVX2_INLINE void num_comp_quad_last(long t, long n, F f, NumCompSum& a, NumSumQuad s, NumSumQuad c) {
+    NumSumPair a01 = {s[0], s[1]}, a23 = {s[2], s[3]}, e01 = {c[0], c[1]}, e23 = {c[2], c[3]};
+    NumCompSum::add_last(t, n, f, a01, a23, e01, e23);
+    a.s01 = a01, a.s23 = a23, a.c01 = e01, a.c23 = e23;
+}
+
+// The value t of these runs is what g(v, x[t], w[t]) puts in v: g takes
+// doubles in the last values and NumSumQuads of four values, read as such,
+// in the loop (the same operations lane by lane, so the same addends). The
+// lanes go by reference, never by value, to functions outside the target.
+NUM_AVX2_INLINE NumSumQuad num_quad_load(const double* p) {
+    NumSumQuad v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class G>
+NUM_AVX2_INLINE void num_comp_add_run_avx2(long n, NumCompSum& a, const double* x, const double* w, G g) {
+    NumSumQuad s = num_quad_of(a, false), c = num_quad_of(a, true);
+    long t = 0;
+    for (; t + NUM_SUM_LANES <= n; t += NUM_SUM_LANES) {
+        const NumSumQuad xv = num_quad_load(x + t), wv = num_quad_load(w + t);
+        NumSumQuad v;
+        g(v, xv, wv);
+        num_two_sum_step(s, c, v);
+    }
+    num_comp_quad_last(t, n, [=](long i) { double v; g(v, x[i], w[i]); return v; }, a, s, c);
+}
+
+template <class GA, class GB>
+NUM_AVX2_INLINE void num_comp_add_runs_avx2(long n, const double* x, const double* w, NumCompSum& a, GA ga,
+                                            NumCompSum& b, GB gb) {
+    NumSumQuad s = num_quad_of(a, false), c = num_quad_of(a, true);
+    NumSumQuad u = num_quad_of(b, false), d = num_quad_of(b, true);
+    long t = 0;
+    for (; t + NUM_SUM_LANES <= n; t += NUM_SUM_LANES) {
+        const NumSumQuad xv = num_quad_load(x + t), wv = num_quad_load(w + t);
+        NumSumQuad va, vb;
+        ga(va, xv, wv);
+        gb(vb, xv, wv);
+        num_two_sum_step(s, c, va);
+        num_two_sum_step(u, d, vb);
+    }
+    num_comp_quad_last(t, n, [=](long i) { double v; ga(v, x[i], w[i]); return v; }, a, s, c);
+    num_comp_quad_last(t, n, [=](long i) { double v; gb(v, x[i], w[i]); return v; }, b, u, d);
+}
+#endif
 
 // The compensated sum of f(t) over t = 0 .. n-1 (every addend compensated).
 template <class F>

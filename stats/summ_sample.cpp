@@ -93,6 +93,80 @@ int summ_walk(int v, bool with_obs, const std::function<void(const SummChunk&)>&
 
 namespace {
 
+// The runs of NumCompSum in two forms with the same lanes: four lanes in two
+// SSE pairs, or in one AVX2 register (a function of the avx2 target per
+// run). Value t of a run is what g(v, x[t], w[t]) puts in v (w is x
+// without weights, and g leaves it aside).
+struct PairLanes {
+    template <class G>
+    [[gnu::always_inline]] static void run(long n, const double* x, const double* w, NumCompSum& a, G g) {
+        a.add_run(n, [=](long t) { double v; g(v, x[t], w[t]); return v; });
+    }
+    template <class GA, class GB>
+    [[gnu::always_inline]] static void run2(long n, const double* x, const double* w, NumCompSum& a, GA ga,
+                                            NumCompSum& b, GB gb) {
+        num_comp_add_runs(n, a, [=](long t) { double v; ga(v, x[t], w[t]); return v; }, b,
+                          [=](long t) { double v; gb(v, x[t], w[t]); return v; });
+    }
+};
+#ifdef NUM_SUMS_AVX2
+struct QuadLanes {
+    template <class G>
+    __attribute__((target("avx2"), noinline)) static void run(long n, const double* x, const double* w, NumCompSum& a,
+                                                              G g) {
+        num_comp_add_run_avx2(n, a, x, w, g);
+    }
+    template <class GA, class GB>
+    __attribute__((target("avx2"), noinline)) static void run2(long n, const double* x, const double* w,
+                                                               NumCompSum& a, GA ga, NumCompSum& b, GB gb) {
+        num_comp_add_runs_avx2(n, x, w, a, ga, b, gb);
+    }
+};
+#endif
+
+// A chunk's sums. With weights the weights and w x are summed in one loop,
+// then w (x - m_c) and w (x - m_c)^2 in another; without, the values, then
+// the squared deviations. Each sum takes the same addends in the same order
+// as it would alone.
+template <class L>
+[[gnu::always_inline]] inline void chunk_sums(const SummChunk& c, bool with_m2, SummChunkSums* o) {
+    const double* x = c.x;
+    const double* w = c.w;
+    const long n = c.n;
+    o->sum_w = c.n;
+    if (w) {
+        L::run2(n, x, w, o->w, [](auto& v, const auto&, const auto& wt) { v = wt; }, o->wx,
+                [](auto& v, const auto& xt, const auto& wt) { v = wt * xt; });
+        o->sum_w = o->w.total();
+    } else {
+        L::run(n, x, x, o->wx, [](auto& v, const auto& xt, const auto&) { v = xt; });
+    }
+    if (!with_m2) return;
+    double s_lo;
+    const double s_hi = o->wx.total(&s_lo);
+    const double mean = s_hi / o->sum_w;
+    o->mean = mean;
+    if (w) {
+        NumCompSum cd;
+        L::run2(n, x, w, cd, [=](auto& v, const auto& xt, const auto& wt) { v = wt * (xt - mean); }, o->m2,
+                [=](auto& v, const auto& xt, const auto& wt) { v = xt - mean; v = wt * v * v; });
+        o->dev = cd.total();
+    } else {
+        L::run(n, x, x, o->m2, [=](auto& v, const auto& xt, const auto&) { v = xt - mean; v = v * v; });
+        // n m_c = p + q exactly; s_hi - p is exact, the two being within
+        // a factor of 2 of each other.
+        const double p = mean * o->sum_w, q = std::fma(mean, o->sum_w, -p);
+        o->dev = ((s_hi - p) - q) + s_lo;
+    }
+}
+
+void chunk_sums_pairs(const SummChunk& c, bool with_m2, SummChunkSums* o) { chunk_sums<PairLanes>(c, with_m2, o); }
+#ifdef NUM_SUMS_AVX2
+__attribute__((target("avx2"))) void chunk_sums_quad(const SummChunk& c, bool with_m2, SummChunkSums* o) {
+    chunk_sums<QuadLanes>(c, with_m2, o);
+}
+#endif
+
 // The first pass's sums over the chunks of summ_walk: every weight, w x
 // and squared deviation is a compensated addend. The squared deviations
 // are taken about each chunk's mean m_c and moved to the overall mean at
@@ -107,22 +181,15 @@ public:
     // with_m2 false leaves m2 at 0 (count, sums and extremes only).
     explicit MomentSums(bool with_m2) : with_m2_(with_m2) {}
     void add(const SummChunk& c) {
-        const double* x = c.x;
-        const double* w = c.w;
-        NumCompSum cs;
-        double chunk_w = c.n;
-        if (w) {
-            NumCompSum cw;
-            cw.add_run(c.n, [=](long t) { return w[t]; });
-            cs.add_run(c.n, [=](long t) { return w[t] * x[t]; });
-            chunk_w = cw.total();
-            sum_w_.merge(cw);
-        } else {
-            cs.add_run(c.n, [=](long t) { return x[t]; });
+        SummChunkSums cs;
+        summ_chunk_sums(c, with_m2_, summ_lanes_path(), &cs);
+        if (c.w) sum_w_.merge(cs.w);
+        if (with_m2_) {
+            m2_.merge(cs.m2);
+            parts_.push_back(Part{cs.sum_w, cs.mean, cs.dev});
         }
-        if (with_m2_) add_deviations(c, cs, chunk_w);
-        sum_.merge(cs);
-        num_min_max(x, c.n, &lo_, &hi_);
+        sum_.merge(cs.wx);
+        num_min_max(c.x, c.n, &lo_, &hi_);
         count_ += c.n;
     }
     void finish(bool weighted, SummMoments* out) {
@@ -140,31 +207,6 @@ public:
     }
 
 private:
-    // The chunk's squared deviations about its mean, with the sum of the
-    // deviations, from its sum cs and sum of weights chunk_w.
-    void add_deviations(const SummChunk& c, const NumCompSum& cs, double chunk_w) {
-        const double* x = c.x;
-        const double* w = c.w;
-        double s_lo;
-        const double s_hi = cs.total(&s_lo);
-        const double mean = s_hi / chunk_w;
-        NumCompSum cm;
-        double dev;
-        if (w) {
-            NumCompSum cd;
-            cd.add_run(c.n, [=](long t) { return w[t] * (x[t] - mean); });
-            cm.add_run(c.n, [=](long t) { const double d = x[t] - mean; return w[t] * d * d; });
-            dev = cd.total();
-        } else {
-            cm.add_run(c.n, [=](long t) { const double d = x[t] - mean; return d * d; });
-            // n m_c = p + q exactly; s_hi - p is exact, the two being within
-            // a factor of 2 of each other.
-            const double p = mean * chunk_w, q = std::fma(mean, chunk_w, -p);
-            dev = ((s_hi - p) - q) + s_lo;
-        }
-        m2_.merge(cm);
-        parts_.push_back(Part{chunk_w, mean, dev});
-    }
     // A chunk's sum of weights, mean and sum of w (x - mean).
     struct Part {
         double sum_w, mean, dev;
@@ -177,6 +219,27 @@ private:
 };
 
 }  // namespace
+
+int summ_lanes_path(int force) {
+#ifdef NUM_SUMS_AVX2
+    static const int best = __builtin_cpu_supports("avx2") ? 1 : 0;
+#else
+    static const int best = 0;
+#endif
+    static int path = best;
+    if (force == -1) path = best;
+    if (force == 0 || force == 1) path = std::min(force, best);
+    return path;
+}
+
+void summ_chunk_sums(const SummChunk& c, bool with_m2, int path, SummChunkSums* o) {
+    *o = SummChunkSums{};
+#ifdef NUM_SUMS_AVX2
+    if (path == 1) return chunk_sums_quad(c, with_m2, o);
+#endif
+    (void)path;
+    chunk_sums_pairs(c, with_m2, o);
+}
 
 int summ_moments(int v, SummMoments* out, bool with_m2) {
     MomentSums sums(with_m2);

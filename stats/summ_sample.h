@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "data/num_sums.h"
+
 // The weight of observation obs under the current command's weight
 // expression into *w: -1 when it is missing or 0 (the observation is
 // skipped), 402 after "negative weights encountered" when negative, 401
@@ -49,6 +51,22 @@ struct SummChunk {
 // Calls body for every chunk: 0, or 401/402 (after their messages) at the
 // first bad weight, or the Break code 1.
 int summ_walk(int v, bool with_obs, const std::function<void(const SummChunk&)>& body);
+
+// The compensated sums of one chunk, as the first pass of summ_moments and
+// summ_gather forms them: the weights (with weights), w x, and about the
+// chunk's mean the squared deviations (with_m2), its sum of weights, mean
+// and the sum of w (x - mean).
+struct SummChunkSums {
+    NumCompSum w, wx, m2;
+    double sum_w = 0, mean = 0, dev = 0;
+};
+// path 0 runs the lanes in SSE pairs, 1 in one AVX2 register: the same
+// lanes, the same bits.
+void summ_chunk_sums(const SummChunk& c, bool with_m2, int path, SummChunkSums* o);
+// The path summarize takes: 1 where the processor has AVX2, else 0. force 0
+// or 1 sets it (1 only where it can run), -1 puts it back, and the default
+// only asks.
+int summ_lanes_path(int force = -2);
 
 // The statistics of v's used observations: 0, or 401/402, or the Break code.
 // Without with_m2, m2 is left at 0 (one compensated sum fewer per value).
