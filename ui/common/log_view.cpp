@@ -138,6 +138,32 @@ void place(long long top) {
     update_all();
 }
 
+// Takes the log file's size and contents as they stand, after its own
+// pending output was written.
+void reread_file() {
+    LogView& v = g_logv;
+    const int fd = g_chan[CHAN_LOG].fd;
+    const long long size = fd > 0 ? std::max(0LL, file_size(fd)) : 0;
+    bool again = v.file_size - v.view_pos < LOGV_WINDOW;
+    if (fd != v.fd) {
+        v.fd = fd;
+        again = true;
+    }
+    if (fd == 0) {
+        v.state = 0;
+        if (s_ops.log_buttons) s_ops.log_buttons(false);
+    }
+    v.file_size = size;
+    v.max_top = size - 3;
+    v.at_end = v.view_pos + LOGV_WINDOW >= size;
+    v.at_start = v.view_pos == 0;
+    if (again) {
+        read_view();
+        logv_fill_rows();
+        update_all();
+    }
+}
+
 }  // namespace
 
 void logv_set_ops(const LogvOps& ops) { s_ops = ops; }
@@ -187,28 +213,8 @@ void logv_refresh() {
 }
 
 void logv_reread() {
-    LogView& v = g_logv;
     out_flush();
-    const int fd = g_chan[CHAN_LOG].fd;
-    const long long size = fd > 0 ? std::max(0LL, file_size(fd)) : 0;
-    bool again = v.file_size - v.view_pos < LOGV_WINDOW;
-    if (fd != v.fd) {
-        v.fd = fd;
-        again = true;
-    }
-    if (fd == 0) {
-        v.state = 0;
-        if (s_ops.log_buttons) s_ops.log_buttons(false);
-    }
-    v.file_size = size;
-    v.max_top = size - 3;
-    v.at_end = v.view_pos + LOGV_WINDOW >= size;
-    v.at_start = v.view_pos == 0;
-    if (again) {
-        read_view();
-        logv_fill_rows();
-        update_all();
-    }
+    reread_file();
 }
 
 void logv_follow_end() {
@@ -408,8 +414,11 @@ void logv_vscroll(int code, int position) {
     case LOGV_TOP: place(0); break;
     case LOGV_BOTTOM:
         // The end as the file stands now: the prompt is written after the
-        // window last read it, before each command line.
-        logv_reread();
+        // window last read it, before each command line. Only the log's
+        // own output is written out: the Results window's pending text
+        // (that prompt) is the interpreter's to write, not a key's.
+        out_buffer_flush(CHAN_LOG);
+        reread_file();
         // The last line at the top, also when it begins within the last
         // three bytes (the file ends in a line end).
         v.top = std::max(0LL, last_line_end());

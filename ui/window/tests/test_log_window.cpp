@@ -29,6 +29,7 @@
 #include "tests/unit/test_support.h"
 #include "ui/common/log_print.h"
 #include "ui/common/log_view.h"
+#include "ui/common/results_buffer.h"
 #include "ui/common/text_cells.h"
 #include "ui/common/var_window.h"
 #include "engine/front_end.h"
@@ -455,7 +456,10 @@ TEST_F(LogFocusTest, ItKeepsItsScrollKeysAndTypingGoesOn) {
 
 // A session's log ends with the prompt, written after the window last
 // read the file: End shows the last lines as they are, the last one (the
-// prompt) at the top, and Up the line before it.
+// prompt) at the top, and Up the line before it. The key writes out the
+// log's own output only: the prompt waiting for the Results window is the
+// interpreter's to write (written from the key, it left the Log window's
+// close button dead under X).
 TEST_F(LogFocusTest, EndShowsTheLastLineOfTheSessionsLog) {
     std::string text;
     for (int i = 1; i <= 60; ++i) text += ". di " + std::to_string(i) + "\r\n" + std::to_string(i) + "\r\n\r\n";
@@ -465,11 +469,14 @@ TEST_F(LogFocusTest, EndShowsTheLastLineOfTheSessionsLog) {
     loop_turn();
     // Before the prompt the window reads the file; the prompt follows.
     win_log_refresh();
-    out_channel_write(". ", CHAN_LOG, 0);
-    out_flush();
+    out_buffer_write(CHAN_LOG, ". ", 2);
+    out_buffer_write(CHAN_RESULTS, ". ", 2);
     QTest::keyClick(g_command_line, Qt::Key_3, Qt::ControlModifier);
     loop_turn();
+    const int results_end = g_rbuf.end_pos;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    EXPECT_EQ(g_rbuf.end_pos, results_end);
+    out_flush();
     g_log_window->viewport()->repaint();
     const auto shown = [](int r) {
         int from = 0, to = 0;
