@@ -1,10 +1,11 @@
-// The do-file editor's window: menus, toolbar and status, files and their limit, saving and closing, Do and Run, auto-indent, font and preferences, printing, Find/Replace and Go to Line.
+// The do-file editor's window: menus, toolbar and status, files and their limit, saving and closing (and the frame active again once it closes), Do and Run, auto-indent, font and preferences, printing, Find/Replace and Go to Line.
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -37,6 +38,7 @@
 #include "ui/window/frame.h"
 #include "ui/window/qt_prompter.h"
 #include "ui/window/tests/harness.h"
+#include "ui/window/text_windows.h"
 
 namespace {
 
@@ -242,6 +244,59 @@ TEST_F(DoeditWindowTest, AltF4ClosesAsTheMenuSays) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(g_doedit);
     ed_ = nullptr;
+}
+
+// Closed while it is the active window, on a display with no window
+// manager (which activates nothing when a window goes), by File > Close or
+// Alt+F4: the frame is the active window again, with the keyboard in the
+// Command window, so the next command typed is not lost. Only the xcb
+// platform shows this: the offscreen one activates the next window by
+// itself. ui/window/tests/xvfb_smoke.sh runs it under Xvfb.
+TEST_F(DoeditWindowTest, ClosedItLeavesTheFrameActiveWithoutAWindowManager) {
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs the xcb platform with no window manager: the "
+                     << QGuiApplication::platformName().toStdString()
+                     << " platform activates the next window by itself";
+    // The X server answers in its own time: each wait is for the state it
+    // looks for, bounded only to end a failing run.
+    constexpr int WAIT_MS = 20000;
+    frame()->resize(900, 700);
+    win_text_windows_create();
+    frame()->show();
+    ASSERT_TRUE(g_command_line);
+    const struct {
+        const char* route;
+        std::function<void(OvDoedit*)> close;
+    } routes[] = {
+        {"File > Close", [](OvDoedit* ed) { ed->menu_action(MENU_CMD_DOEDIT_CLOSE)->trigger(); }},
+        {"Alt+F4", [](OvDoedit* ed) { QTest::keyClick(ed->text(), Qt::Key_F4, Qt::AltModifier); }},
+    };
+    for (const auto& r : routes) {
+        if (!g_doedit) doed_open("", 1);
+        ed_ = g_doedit;
+        ASSERT_TRUE(ed_) << r.route;
+        // The frame active with the keyboard in the Command window, then the
+        // editor made the active window with its text unchanged.
+        frame()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == g_ovframe; }, WAIT_MS)) << r.route;
+        g_command_line->setFocus();
+        ed_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == ed_; }, WAIT_MS)) << r.route;
+        ed_->text()->setFocus();
+        ASSERT_FALSE(ed_->text()->document()->isModified()) << r.route;
+
+        prompter().clear();
+        r.close(ed_);
+        ed_ = nullptr;
+        EXPECT_TRUE(prompter().log().empty()) << r.route;
+        EXPECT_TRUE(QTest::qWaitFor([] { return !g_doedit && QApplication::activeWindow() == g_ovframe; }, WAIT_MS))
+            << r.route << ": the active window is "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == g_command_line; }, WAIT_MS))
+            << r.route;
+        EXPECT_EQ(type_line("di 7"), "di 7\r") << r.route;
+        EXPECT_TRUE(g_command_line->text().isEmpty()) << r.route;
+    }
 }
 
 // The editor's menu bar keeps the keyboard only while one of its menus is
