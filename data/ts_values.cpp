@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "data/dataset.h"
 #include "data/expr.h"
@@ -53,14 +52,11 @@ struct Evaluator {
     // The d-th simple difference at p: the values at p and the d periods
     // before it are gathered, then differenced in place d times, which
     // gives the same numbers as differencing recursively at d + 1 reads.
-    // The values go to one buffer that grows to the largest order met, so
-    // a run over the observations allocates at most once.
+    // No prefix carries more than TS_MAX_DIFF_TOTAL differences in all.
     double differenced(int p) const {
         const int d = rec->diffs;
         if (d == 0) return dat_get_num(var, p);
-        static std::vector<double> values;
-        if (values.size() < static_cast<size_t>(d) + 1) values.resize(static_cast<size_t>(d) + 1);
-        double* x = values.data();
+        double x[TS_MAX_DIFF_TOTAL + 1];
         for (int j = 0; j <= d; ++j) {
             if (j > 0 && (p = ts_find(p, 1, first, last)) == 0) return MISSING;
             x[j] = dat_get_num(var, p);
