@@ -35,57 +35,62 @@ template <class T>
 
 // Two running sums side by side, in one SSE register.
 typedef double NumSumPair __attribute__((vector_size(16)));
-constexpr int NUM_SUM_LANES = 4;
+constexpr int NUM_SUM_LANES = 8;
+constexpr int NUM_SUM_PAIRS = NUM_SUM_LANES / 2;
 
 // A compensated sum of every addend, kept in NUM_SUM_LANES lanes: addend t
 // of a run goes to lane t % NUM_SUM_LANES, each lane compensates each of
 // its addends, and the total combines the lanes with compensation. The
-// lanes advance two at a time in vector instructions, without a branch;
-// the error is that of one compensated run: the rounding of the final
-// total, plus terms of the order of the square of the unit roundoff.
+// lanes advance in vector instructions, without a branch; the error is that
+// of one compensated run: the rounding of the final total, plus terms of
+// the order of the square of the unit roundoff. Eight lanes keep the
+// chains of dependent additions short enough that a pass runs at the speed
+// of its reads.
 struct NumCompSum {
-    NumSumPair s01 = {0, 0}, s23 = {0, 0};   // lanes 0, 1 and 2, 3
-    NumSumPair c01 = {0, 0}, c23 = {0, 0};   // their compensations
+    NumSumPair s[NUM_SUM_PAIRS] = {};  // lanes 2k and 2k+1 in pair k
+    NumSumPair c[NUM_SUM_PAIRS] = {};  // their compensations
+
+    double lane_sum(int j) const { return s[j / 2][j % 2]; }
+    double lane_comp(int j) const { return c[j / 2][j % 2]; }
 
     // Adds f(0) .. f(n-1).
     template <class F>
     [[gnu::always_inline]] void add_run(long n, F f) {
-        NumSumPair a01 = s01, a23 = s23, e01 = c01, e23 = c23;
+        NumSumPair a0 = s[0], a1 = s[1], a2 = s[2], a3 = s[3];
+        NumSumPair e0 = c[0], e1 = c[1], e2 = c[2], e3 = c[3];
         long t = 0;
         for (; t + NUM_SUM_LANES <= n; t += NUM_SUM_LANES) {
-            num_two_sum_step(a01, e01, NumSumPair{f(t), f(t + 1)});
-            num_two_sum_step(a23, e23, NumSumPair{f(t + 2), f(t + 3)});
+            num_two_sum_step(a0, e0, NumSumPair{f(t), f(t + 1)});
+            num_two_sum_step(a1, e1, NumSumPair{f(t + 2), f(t + 3)});
+            num_two_sum_step(a2, e2, NumSumPair{f(t + 4), f(t + 5)});
+            num_two_sum_step(a3, e3, NumSumPair{f(t + 6), f(t + 7)});
         }
-        add_last(t, n, f, a01, a23, e01, e23);
-        s01 = a01, s23 = a23, c01 = e01, c23 = e23;
+        s[0] = a0, s[1] = a1, s[2] = a2, s[3] = a3;
+        c[0] = e0, c[1] = e1, c[2] = e2, c[3] = e3;
+        add_last(t, n, f);
     }
-    // The last values of a run, f(t) .. f(n-1) (at most three), to lanes
-    // 0, 1 and 2 of the lanes a, e.
+    // The last values of a run, f(t) .. f(n-1) (fewer than NUM_SUM_LANES),
+    // each to its lane in turn (lane 0 first).
     template <class F>
-    [[gnu::always_inline]] static void add_last(long t, long n, F f, NumSumPair& a01, NumSumPair& a23,
-                                                NumSumPair& e01, NumSumPair& e23) {
-        if (t < n) {
-            const double v0 = f(t), v1 = t + 1 < n ? f(t + 1) : 0.0;
-            num_two_sum_step(a01, e01, NumSumPair{v0, v1});
-            if (t + 2 < n) {
-                double s2 = a23[0], c2 = e23[0];
-                num_two_sum_step(s2, c2, f(t + 2));
-                a23[0] = s2, e23[0] = c2;
-            }
+    [[gnu::always_inline]] void add_last(long t, long n, F f) {
+        for (int j = 0; t + j < n; ++j) {
+            double sj = s[j / 2][j % 2], cj = c[j / 2][j % 2];
+            num_two_sum_step(sj, cj, f(t + j));
+            s[j / 2][j % 2] = sj, c[j / 2][j % 2] = cj;
         }
     }
     // Adds one value (to the first lane).
     void add(double a) {
-        double s0 = s01[0], c0 = c01[0];
+        double s0 = s[0][0], c0 = c[0][0];
         num_two_sum_step(s0, c0, a);
-        s01[0] = s0, c01[0] = c0;
+        s[0][0] = s0, c[0][0] = c0;
     }
     // Adds the addends of another sum, lane by lane.
     void merge(const NumCompSum& o) {
-        num_two_sum_step(s01, c01, o.s01);
-        num_two_sum_step(s23, c23, o.s23);
-        c01 += o.c01;
-        c23 += o.c23;
+        for (int k = 0; k < NUM_SUM_PAIRS; ++k) {
+            num_two_sum_step(s[k], c[k], o.s[k]);
+            c[k] += o.c[k];
+        }
     }
     double total() const {
         double lo;
@@ -95,11 +100,11 @@ struct NumCompSum {
     // the sum to about the square of the unit roundoff.
     double total(double* lo) const {
         NumLongSum t;
-        t.add(s01[0]);
-        t.add(s01[1]);
-        t.add(s23[0]);
-        t.add(s23[1]);
-        double hi = t.sum, rest = t.comp + ((c01[0] + c01[1]) + (c23[0] + c23[1]));
+        double rest = 0;
+        for (int j = 0; j < NUM_SUM_LANES; ++j) t.add(lane_sum(j));
+        for (int j = 0; j < NUM_SUM_LANES; ++j) rest += lane_comp(j);
+        double hi = t.sum;
+        rest += t.comp;
         *lo = 0;
         num_two_sum_step(hi, *lo, rest);
         return hi;
@@ -110,84 +115,116 @@ struct NumCompSum {
 // fa(n-1) and b takes fb(0) .. fb(n-1), each exactly as its own add_run.
 template <class FA, class FB>
 [[gnu::always_inline]] inline void num_comp_add_runs(long n, NumCompSum& a, FA fa, NumCompSum& b, FB fb) {
-    NumSumPair a01 = a.s01, a23 = a.s23, e01 = a.c01, e23 = a.c23;
-    NumSumPair b01 = b.s01, b23 = b.s23, f01 = b.c01, f23 = b.c23;
+    NumSumPair a0 = a.s[0], a1 = a.s[1], a2 = a.s[2], a3 = a.s[3];
+    NumSumPair e0 = a.c[0], e1 = a.c[1], e2 = a.c[2], e3 = a.c[3];
+    NumSumPair b0 = b.s[0], b1 = b.s[1], b2 = b.s[2], b3 = b.s[3];
+    NumSumPair f0 = b.c[0], f1 = b.c[1], f2 = b.c[2], f3 = b.c[3];
     long t = 0;
     for (; t + NUM_SUM_LANES <= n; t += NUM_SUM_LANES) {
-        num_two_sum_step(a01, e01, NumSumPair{fa(t), fa(t + 1)});
-        num_two_sum_step(a23, e23, NumSumPair{fa(t + 2), fa(t + 3)});
-        num_two_sum_step(b01, f01, NumSumPair{fb(t), fb(t + 1)});
-        num_two_sum_step(b23, f23, NumSumPair{fb(t + 2), fb(t + 3)});
+        num_two_sum_step(a0, e0, NumSumPair{fa(t), fa(t + 1)});
+        num_two_sum_step(a1, e1, NumSumPair{fa(t + 2), fa(t + 3)});
+        num_two_sum_step(a2, e2, NumSumPair{fa(t + 4), fa(t + 5)});
+        num_two_sum_step(a3, e3, NumSumPair{fa(t + 6), fa(t + 7)});
+        num_two_sum_step(b0, f0, NumSumPair{fb(t), fb(t + 1)});
+        num_two_sum_step(b1, f1, NumSumPair{fb(t + 2), fb(t + 3)});
+        num_two_sum_step(b2, f2, NumSumPair{fb(t + 4), fb(t + 5)});
+        num_two_sum_step(b3, f3, NumSumPair{fb(t + 6), fb(t + 7)});
     }
-    NumCompSum::add_last(t, n, fa, a01, a23, e01, e23);
-    NumCompSum::add_last(t, n, fb, b01, b23, f01, f23);
-    a.s01 = a01, a.s23 = a23, a.c01 = e01, a.c23 = e23;
-    b.s01 = b01, b.s23 = b23, b.c01 = f01, b.c23 = f23;
+    a.s[0] = a0, a.s[1] = a1, a.s[2] = a2, a.s[3] = a3;
+    a.c[0] = e0, a.c[1] = e1, a.c[2] = e2, a.c[3] = e3;
+    b.s[0] = b0, b.s[1] = b1, b.s[2] = b2, b.s[3] = b3;
+    b.c[0] = f0, b.c[1] = f1, b.c[2] = f2, b.c[3] = f3;
+    a.add_last(t, n, fa);
+    b.add_last(t, n, fb);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The same runs with the four lanes in one AVX2 register, for processors
-// that have it (callers check __builtin_cpu_supports("avx2") and call these
-// from functions compiled for the avx2 target). Lane t % 4 takes addend t
-// and the last values go through add_last as above, so the lanes, and every
-// total, are bit for bit those of add_run and num_comp_add_runs. The target
-// leaves out FMA, so no product is fused with the sum that takes it.
-#define NUM_SUMS_AVX2 1
+// The same runs with the lanes in wider registers, for processors that
+// have them: two AVX2 registers of four lanes, or one AVX-512 register of
+// eight. Callers check __builtin_cpu_supports and call these from functions
+// compiled for the avx2 or avx512f target. Lane t % NUM_SUM_LANES takes
+// addend t and the last values go through add_last as above, so the lanes,
+// and every total, are bit for bit those of add_run and num_comp_add_runs.
+// The targets leave out FMA, so no product is fused with the sum that
+// takes it.
+#define NUM_SUMS_WIDE 1
 typedef double NumSumQuad __attribute__((vector_size(32)));
-
-#define NUM_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
-
-NUM_AVX2_INLINE NumSumQuad num_quad_of(const NumCompSum& a, bool comp) {
-    return comp ? NumSumQuad{a.c01[0], a.c01[1], a.c23[0], a.c23[1]}
-                : NumSumQuad{a.s01[0], a.s01[1], a.s23[0], a.s23[1]};
-}
-
-template <class F>
-NUM_AVX2_INLINE void num_comp_quad_last(long t, long n, F f, NumCompSum& a, NumSumQuad s, NumSumQuad c) {
-    NumSumPair a01 = {s[0], s[1]}, a23 = {s[2], s[3]}, e01 = {c[0], c[1]}, e23 = {c[2], c[3]};
-    NumCompSum::add_last(t, n, f, a01, a23, e01, e23);
-    a.s01 = a01, a.s23 = a23, a.c01 = e01, a.c23 = e23;
-}
+typedef double NumSumOct __attribute__((vector_size(64)));
 
 // The value t of these runs is what g(v, x[t], w[t]) puts in v: g takes
-// doubles in the last values and NumSumQuads of four values, read as such,
-// in the loop (the same operations lane by lane, so the same addends). The
-// lanes go by reference, never by value, to functions outside the target.
-NUM_AVX2_INLINE NumSumQuad num_quad_load(const double* p) {
-    NumSumQuad v;
+// doubles in the last values and vectors of values, read as such, in the
+// loop (the same operations lane by lane, so the same addends). The lanes
+// go by reference, never by value, to functions outside the target.
+template <class V>
+[[gnu::always_inline]] inline void num_vec_load(V& v, const double* p) {
     __builtin_memcpy(&v, p, sizeof v);
-    return v;
 }
 
-template <class G>
-NUM_AVX2_INLINE void num_comp_add_run_avx2(long n, NumCompSum& a, const double* x, const double* w, G g) {
-    NumSumQuad s = num_quad_of(a, false), c = num_quad_of(a, true);
-    long t = 0;
-    for (; t + NUM_SUM_LANES <= n; t += NUM_SUM_LANES) {
-        const NumSumQuad xv = num_quad_load(x + t), wv = num_quad_load(w + t);
-        NumSumQuad v;
-        g(v, xv, wv);
-        num_two_sum_step(s, c, v);
-    }
-    num_comp_quad_last(t, n, [=](long i) { double v; g(v, x[i], w[i]); return v; }, a, s, c);
+// Lanes k*K .. k*K+K-1 of a (K the lanes of V), sums or compensations.
+template <class V>
+[[gnu::always_inline]] inline void num_vec_of(V& v, const NumSumPair* pairs, int k) {
+    __builtin_memcpy(&v, reinterpret_cast<const double*>(pairs) + k * (sizeof(V) / sizeof(double)), sizeof v);
+}
+template <class V>
+[[gnu::always_inline]] inline void num_vec_put(NumSumPair* pairs, int k, const V& v) {
+    __builtin_memcpy(reinterpret_cast<double*>(pairs) + k * (sizeof(V) / sizeof(double)), &v, sizeof v);
 }
 
-template <class GA, class GB>
-NUM_AVX2_INLINE void num_comp_add_runs_avx2(long n, const double* x, const double* w, NumCompSum& a, GA ga,
-                                            NumCompSum& b, GB gb) {
-    NumSumQuad s = num_quad_of(a, false), c = num_quad_of(a, true);
-    NumSumQuad u = num_quad_of(b, false), d = num_quad_of(b, true);
+// One compensated sum, lanes in R = NUM_SUM_LANES / K vectors V.
+template <class V, class G>
+[[gnu::always_inline]] inline void num_comp_add_run_wide(long n, NumCompSum& a, const double* x, const double* w,
+                                                         G g) {
+    constexpr int K = sizeof(V) / sizeof(double), R = NUM_SUM_LANES / K;
+    V s[R], c[R];
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) num_vec_of(s[r], a.s, r), num_vec_of(c[r], a.c, r);
     long t = 0;
     for (; t + NUM_SUM_LANES <= n; t += NUM_SUM_LANES) {
-        const NumSumQuad xv = num_quad_load(x + t), wv = num_quad_load(w + t);
-        NumSumQuad va, vb;
-        ga(va, xv, wv);
-        gb(vb, xv, wv);
-        num_two_sum_step(s, c, va);
-        num_two_sum_step(u, d, vb);
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) {
+            V xv, wv, v;
+            num_vec_load(xv, x + t + r * K);
+            num_vec_load(wv, w + t + r * K);
+            g(v, xv, wv);
+            num_two_sum_step(s[r], c[r], v);
+        }
     }
-    num_comp_quad_last(t, n, [=](long i) { double v; ga(v, x[i], w[i]); return v; }, a, s, c);
-    num_comp_quad_last(t, n, [=](long i) { double v; gb(v, x[i], w[i]); return v; }, b, u, d);
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) num_vec_put(a.s, r, s[r]), num_vec_put(a.c, r, c[r]);
+    a.add_last(t, n, [=](long i) { double v; g(v, x[i], w[i]); return v; });
+}
+
+// Two compensated sums over the same run, each as num_comp_add_run_wide.
+template <class V, class GA, class GB>
+[[gnu::always_inline]] inline void num_comp_add_runs_wide(long n, const double* x, const double* w, NumCompSum& a,
+                                                          GA ga, NumCompSum& b, GB gb) {
+    constexpr int K = sizeof(V) / sizeof(double), R = NUM_SUM_LANES / K;
+    V s[R], c[R], u[R], d[R];
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) {
+        num_vec_of(s[r], a.s, r), num_vec_of(c[r], a.c, r);
+        num_vec_of(u[r], b.s, r), num_vec_of(d[r], b.c, r);
+    }
+    long t = 0;
+    for (; t + NUM_SUM_LANES <= n; t += NUM_SUM_LANES) {
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) {
+            V xv, wv, va, vb;
+            num_vec_load(xv, x + t + r * K);
+            num_vec_load(wv, w + t + r * K);
+            ga(va, xv, wv);
+            gb(vb, xv, wv);
+            num_two_sum_step(s[r], c[r], va);
+            num_two_sum_step(u[r], d[r], vb);
+        }
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) {
+        num_vec_put(a.s, r, s[r]), num_vec_put(a.c, r, c[r]);
+        num_vec_put(b.s, r, u[r]), num_vec_put(b.c, r, d[r]);
+    }
+    a.add_last(t, n, [=](long i) { double v; ga(v, x[i], w[i]); return v; });
+    b.add_last(t, n, [=](long i) { double v; gb(v, x[i], w[i]); return v; });
 }
 #endif
 

@@ -93,10 +93,11 @@ int summ_walk(int v, bool with_obs, const std::function<void(const SummChunk&)>&
 
 namespace {
 
-// The runs of NumCompSum in two forms with the same lanes: four lanes in two
-// SSE pairs, or in one AVX2 register (a function of the avx2 target per
-// run). Value t of a run is what g(v, x[t], w[t]) puts in v (w is x
-// without weights, and g leaves it aside).
+// The runs of NumCompSum in three forms with the same lanes: in SSE pairs,
+// in AVX2 registers of four, in one AVX-512 register of eight (the wider
+// forms each a function of its target per run). Value t of a run is what
+// g(v, x[t], w[t]) puts in v (w is x without weights, and g leaves it
+// aside).
 struct PairLanes {
     template <class G>
     [[gnu::always_inline]] static void run(long n, const double* x, const double* w, NumCompSum& a, G g) {
@@ -109,19 +110,24 @@ struct PairLanes {
                           [=](long t) { double v; gb(v, x[t], w[t]); return v; });
     }
 };
-#ifdef NUM_SUMS_AVX2
-struct QuadLanes {
-    template <class G>
-    __attribute__((target("avx2"), noinline)) static void run(long n, const double* x, const double* w, NumCompSum& a,
-                                                              G g) {
-        num_comp_add_run_avx2(n, a, x, w, g);
-    }
-    template <class GA, class GB>
-    __attribute__((target("avx2"), noinline)) static void run2(long n, const double* x, const double* w,
-                                                               NumCompSum& a, GA ga, NumCompSum& b, GB gb) {
-        num_comp_add_runs_avx2(n, x, w, a, ga, b, gb);
-    }
-};
+#ifdef NUM_SUMS_WIDE
+#define SUMM_WIDE_LANES(Name, V, target_name)                                                                  \
+    struct Name {                                                                                              \
+        template <class G>                                                                                     \
+        __attribute__((target(target_name), noinline)) static void run(long n, const double* x,              \
+                                                                       const double* w, NumCompSum& a, G g) { \
+            num_comp_add_run_wide<V>(n, a, x, w, g);                                                           \
+        }                                                                                                      \
+        template <class GA, class GB>                                                                          \
+        __attribute__((target(target_name), noinline)) static void run2(long n, const double* x,             \
+                                                                        const double* w, NumCompSum& a,       \
+                                                                        GA ga, NumCompSum& b, GB gb) {        \
+            num_comp_add_runs_wide<V>(n, x, w, a, ga, b, gb);                                                  \
+        }                                                                                                      \
+    };
+SUMM_WIDE_LANES(QuadLanes, NumSumQuad, "avx2")
+SUMM_WIDE_LANES(OctLanes, NumSumOct, "avx512f")
+#undef SUMM_WIDE_LANES
 #endif
 
 // A chunk's sums. With weights the weights and w x are summed in one loop,
@@ -161,9 +167,12 @@ template <class L>
 }
 
 void chunk_sums_pairs(const SummChunk& c, bool with_m2, SummChunkSums* o) { chunk_sums<PairLanes>(c, with_m2, o); }
-#ifdef NUM_SUMS_AVX2
+#ifdef NUM_SUMS_WIDE
 __attribute__((target("avx2"))) void chunk_sums_quad(const SummChunk& c, bool with_m2, SummChunkSums* o) {
     chunk_sums<QuadLanes>(c, with_m2, o);
+}
+__attribute__((target("avx512f"))) void chunk_sums_oct(const SummChunk& c, bool with_m2, SummChunkSums* o) {
+    chunk_sums<OctLanes>(c, with_m2, o);
 }
 #endif
 
@@ -221,20 +230,21 @@ private:
 }  // namespace
 
 int summ_lanes_path(int force) {
-#ifdef NUM_SUMS_AVX2
-    static const int best = __builtin_cpu_supports("avx2") ? 1 : 0;
+#ifdef NUM_SUMS_WIDE
+    static const int best = __builtin_cpu_supports("avx512f") ? 2 : __builtin_cpu_supports("avx2") ? 1 : 0;
 #else
     static const int best = 0;
 #endif
     static int path = best;
     if (force == -1) path = best;
-    if (force == 0 || force == 1) path = std::min(force, best);
+    if (force >= 0 && force <= 2) path = std::min(force, best);
     return path;
 }
 
 void summ_chunk_sums(const SummChunk& c, bool with_m2, int path, SummChunkSums* o) {
     *o = SummChunkSums{};
-#ifdef NUM_SUMS_AVX2
+#ifdef NUM_SUMS_WIDE
+    if (path == 2) return chunk_sums_oct(c, with_m2, o);
     if (path == 1) return chunk_sums_quad(c, with_m2, o);
 #endif
     (void)path;

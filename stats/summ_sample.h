@@ -60,12 +60,11 @@ struct SummChunkSums {
     NumCompSum w, wx, m2;
     double sum_w = 0, mean = 0, dev = 0;
 };
-// path 0 runs the lanes in SSE pairs, 1 in one AVX2 register: the same
-// lanes, the same bits.
+// path 0 runs the lanes in SSE pairs, 1 in AVX2 registers, 2 in one
+// AVX-512 register: the same lanes, the same bits.
 void summ_chunk_sums(const SummChunk& c, bool with_m2, int path, SummChunkSums* o);
-// The path summarize takes: 1 where the processor has AVX2, else 0. force 0
-// or 1 sets it (1 only where it can run), -1 puts it back, and the default
-// only asks.
+// The path summarize takes: the widest the processor has. force 0 to 2 sets
+// it (no wider than can run), -1 puts it back, and the default only asks.
 int summ_lanes_path(int force = -2);
 
 // The statistics of v's used observations: 0, or 401/402, or the Break code.

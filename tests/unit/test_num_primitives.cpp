@@ -144,7 +144,7 @@ TEST(NumPrimitives, CompensatedSumRecoversLostAddends)
 
 // The lanes of NumCompSum: each compensates every addend, so the total is
 // the exact sum rounded once wherever the cancellation falls (inside a run
-// of four, across lanes, in the tail of one to three values, across runs
+// of eight, across lanes, in the tail of one to seven values, across runs
 // merged). Exact totals from python 3's math.fsum on the same doubles.
 TEST(NumPrimitives, LaneSumsCompensateEveryAddend)
 {
@@ -200,13 +200,11 @@ TEST(NumPrimitives, EachLaneIsASequentialCompensatedRun)
     NumCompSum lanes;
     const double* p = v.data();
     lanes.add_run(static_cast<long>(v.size()), [=](long t) { return p[t]; });
-    const double got_s[4] = {lanes.s01[0], lanes.s01[1], lanes.s23[0], lanes.s23[1]};
-    const double got_c[4] = {lanes.c01[0], lanes.c01[1], lanes.c23[0], lanes.c23[1]};
-    for (int j = 0; j < 4; ++j) {
+    for (int j = 0; j < NUM_SUM_LANES; ++j) {
         double sum = 0, comp = 0;
-        for (size_t t = static_cast<size_t>(j); t < v.size(); t += 4) num_sum_add(&sum, &comp, v[t]);
-        EXPECT_EQ(got_s[j], sum) << "lane " << j;
-        EXPECT_EQ(got_c[j], comp) << "lane " << j;
+        for (size_t t = static_cast<size_t>(j); t < v.size(); t += NUM_SUM_LANES) num_sum_add(&sum, &comp, v[t]);
+        EXPECT_EQ(lanes.lane_sum(j), sum) << "lane " << j;
+        EXPECT_EQ(lanes.lane_comp(j), comp) << "lane " << j;
     }
 }
 

@@ -1,4 +1,4 @@
-// summarize's chunk sums in SSE pairs and in one AVX2 register: the same lanes, the same bits.
+// summarize's chunk sums in SSE pairs, AVX2 and AVX-512 registers: the same lanes, the same bits.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdint>
@@ -19,16 +19,15 @@ void expect_same_bits(double a, double b, const char* what, size_t n) {
 }  // namespace
 
 // Every table of the unit tests of NumCompSum and of compensated_sums.do,
-// at every length of the last run (0 to 3 values) and with and without
+// at every length of the last run (0 to 7 values) and with and without
 // weights and squared deviations: the lanes, their compensations and the
-// chunk's sum of weights, mean and D_c agree bit for bit.
-TEST(SummLanes, PairsAndAvx2GiveTheSameBits)
+// chunk's sum of weights, mean and D_c agree bit for bit on every path the
+// processor has.
+TEST(SummLanes, EveryPathGivesTheSameBits)
 {
-    if (summ_lanes_path(1) != 1) {
-        summ_lanes_path(-1);
-        GTEST_SKIP() << "no AVX2 on this processor";
-    }
+    const int widest = summ_lanes_path(2);
     summ_lanes_path(-1);
+    if (widest == 0) GTEST_SKIP() << "no AVX2 on this processor";
     std::vector<std::vector<double>> values;
     std::vector<double> pattern, edges, tail, quarters, mixed;
     for (int i = 0; i < 4096; ++i) pattern.push_back(i % 3 == 0 ? 1e16 : i % 3 == 1 ? 0.375 : -1e16);
@@ -45,22 +44,25 @@ TEST(SummLanes, PairsAndAvx2GiveTheSameBits)
     values = {{1e16, 1, -1e16}, {1, 1e100, 1, -1e100}, {1e100, 1, 1, 1, 1, 1, -1e100}, std::vector<double>(10, 0.1),
               {-0.0, -0.0, -0.0, -0.0, -0.0}, pattern, edges, tail, quarters, mixed};
     for (const std::vector<double>& full : values) {
-        for (size_t cut = 0; cut < 4 && cut < full.size(); ++cut) {
+        for (size_t cut = 0; cut < NUM_SUM_LANES && cut < full.size(); ++cut) {
             const std::vector<double> x(full.begin(), full.end() - static_cast<long>(cut));
             std::vector<double> w(x.size());
             for (size_t i = 0; i < w.size(); ++i) w[i] = i % 5 == 0 ? 9007199254740992.0 : 1 + static_cast<double>(i % 3);
             for (bool weighted : {false, true}) {
                 for (bool with_m2 : {false, true}) {
                     const SummChunk c{x.data(), weighted ? w.data() : nullptr, nullptr, static_cast<int>(x.size())};
-                    SummChunkSums pairs, quad;
+                    SummChunkSums pairs;
                     summ_chunk_sums(c, with_m2, 0, &pairs);
-                    summ_chunk_sums(c, with_m2, 1, &quad);
-                    expect_same_bits(pairs.w, quad.w, "weights", x.size());
-                    expect_same_bits(pairs.wx, quad.wx, "w x", x.size());
-                    expect_same_bits(pairs.m2, quad.m2, "squared deviations", x.size());
-                    expect_same_bits(pairs.sum_w, quad.sum_w, "sum of weights", x.size());
-                    expect_same_bits(pairs.mean, quad.mean, "mean", x.size());
-                    expect_same_bits(pairs.dev, quad.dev, "D_c", x.size());
+                    for (int path = 1; path <= widest; ++path) {
+                        SummChunkSums wide;
+                        summ_chunk_sums(c, with_m2, path, &wide);
+                        expect_same_bits(pairs.w, wide.w, "weights", x.size());
+                        expect_same_bits(pairs.wx, wide.wx, "w x", x.size());
+                        expect_same_bits(pairs.m2, wide.m2, "squared deviations", x.size());
+                        expect_same_bits(pairs.sum_w, wide.sum_w, "sum of weights", x.size());
+                        expect_same_bits(pairs.mean, wide.mean, "mean", x.size());
+                        expect_same_bits(pairs.dev, wide.dev, "D_c", x.size());
+                    }
                 }
             }
         }
