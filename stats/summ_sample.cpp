@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "data/columns.h"
 #include "data/dataset.h"
@@ -25,6 +26,63 @@ int32_t summ_weight_fetch(double* w, int obs) {
     *w = exp_eval_num(&g_exp_eq, obs);
     return summ_weight_check(*w);
 }
+
+namespace {
+
+// A block of weighted observations without a bad weight (a negative one,
+// or a frequency weight that is not whole) is taken without a branch per
+// observation: a used observation has its condition, a value and a weight
+// that is neither missing nor 0; when the condition holds throughout and
+// every observation is used, the block is copied whole. The tests of the
+// weights look at every observation of the block, where the condition fails
+// too, so that they run in vector instructions. False, taking nothing, for
+// a block with a bad weight, which the caller walks one observation at a
+// time so that the first where the condition holds is reported.
+bool take_weighted_block(const unsigned char* keep, int kept, const double* col, const double* wv, int n, int start,
+                         double* x, double* w, int32_t* o, int* m) {
+    // Below 2^52, a weight is whole when adding and taking away 2^52
+    // leaves it as it is; from there on, every double is.
+    constexpr double BIG = 4503599627370496.0;
+    typedef double Two __attribute__((vector_size(16)));
+    using Mask = decltype(Two{} < Two{});
+    Mask neg = {}, frac = {}, odd = {};
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        Two xv, wt;
+        std::memcpy(&xv, col + i, sizeof xv);
+        std::memcpy(&wt, wv + i, sizeof wt);
+        neg |= wt < 0;
+        frac |= (wt < BIG) & ((wt + BIG) - BIG != wt);
+        odd |= (xv >= MISSING) | (wt >= MISSING) | (wt == 0);
+    }
+    long bad = neg[0] | neg[1], fraction = frac[0] | frac[1], skip = odd[0] | odd[1] | (kept != n);
+    for (; i < n; ++i) {
+        bad |= wv[i] < 0;
+        fraction |= (wv[i] < BIG) & ((wv[i] + BIG) - BIG != wv[i]);
+        skip |= (col[i] >= MISSING) | (wv[i] >= MISSING) | (wv[i] == 0);
+    }
+    if (bad || (fraction && g_parsed.wkind == WGT_FWEIGHT)) return false;
+    int k = *m;
+    if (!skip) {
+        std::copy(col, col + n, x + k);
+        std::copy(wv, wv + n, w + k);
+        if (o)
+            for (int t = 0; t < n; ++t) o[k + t] = start + t;
+        *m = k + n;
+        return true;
+    }
+    for (int t = 0; t < n; ++t) {
+        x[k] = col[t];
+        w[k] = wv[t];
+        if (o) o[k] = start + t;
+        k += keep[t] & static_cast<int>(col[t] < MISSING) & static_cast<int>(wv[t] < MISSING) &
+             static_cast<int>(wv[t] != 0);
+    }
+    *m = k;
+    return true;
+}
+
+}  // namespace
 
 int summ_walk(int v, bool with_obs, const std::function<void(const SummChunk&)>& body) {
     const bool weighted = g_parsed.weight_given != 0;
@@ -66,6 +124,8 @@ int summ_walk(int v, bool with_obs, const std::function<void(const SummChunk&)>&
                 }
                 continue;
             }
+            if (blocks && weighted && take_weighted_block(keep, walk.kept(), col, wv, n, start, x, w, with_obs ? o : nullptr, &m))
+                continue;
             for (int t = 0; t < n; ++t) {
                 double wt = 1;
                 if (blocks) {
