@@ -161,6 +161,45 @@ TEST_F(SummarizeTest, EdgeCases) {
     EXPECT_EQ(run("summarize c, meanonly detail"), 198);
 }
 
+// Weights over many blocks of observations: a bad weight where the
+// condition fails is passed over, the first bad weight where it holds ends
+// the command with its code, and a missing or zero weight or a missing value
+// drops the observation wherever it falls.
+// python: obs = [n for n in range(1, 100) if n not in (10, 11, 12)]; w = 1 + n % 4
+//    len(obs) = 96; sum_w = 241; sum(w*n) = 12414; mean = 12414/241 = 51.510373443983404
+//    with Fraction: aweight Var = m2/sum_w*N/(N-1) = 808.7238921324937, fweight Var = m2/(sum_w-1) = 803.6342669432919
+TEST_F(SummarizeTest, WeightsOverManyBlocks) {
+    ASSERT_EQ(run("set obs 200"), 0);
+    ASSERT_EQ(run("gen x = _n"), 0);
+    ASSERT_EQ(run("gen w = 1 + mod(_n, 4)"), 0);
+    ASSERT_EQ(run("replace w = -1 in 150"), 0);
+    ASSERT_EQ(run("replace w = 2.5 in 100"), 0);
+    ASSERT_EQ(run("replace w = . in 10"), 0);
+    ASSERT_EQ(run("replace w = 0 in 11"), 0);
+    ASSERT_EQ(run("replace x = . in 12"), 0);
+    take();
+    for (const char* kind : {"aw", "fw"}) {
+        for (const char* form : {"", ", meanonly", ", detail"}) {
+            const std::string cmd = std::string("summarize x [") + kind + "=w] if _n < 100" + form;
+            EXPECT_EQ(run(cmd.c_str()), 0) << cmd;
+            EXPECT_EQ(r("sum_w"), 241) << cmd;
+            EXPECT_EQ(r("sum"), 12414) << cmd;
+            EXPECT_NEAR(r("mean"), 51.510373443983404, 1e-13) << cmd;
+            if (form[0] == 0) {
+                EXPECT_NEAR(r("Var"), kind[0] == 'a' ? 808.7238921324937 : 803.6342669432919, 1e-10) << cmd;
+            }
+        }
+    }
+    take();
+    // Observation 100's weight of 2.5 comes before 150's of -1.
+    EXPECT_EQ(run("summarize x [fw=w], meanonly"), 401);
+    EXPECT_NE(take().find("may not use noninteger frequency weights\n"), std::string::npos);
+    EXPECT_EQ(run("summarize x [aw=w], meanonly"), 402);
+    EXPECT_NE(take().find("negative weights encountered\n"), std::string::npos);
+    EXPECT_EQ(run("summarize x [fw=w] if _n != 100, meanonly"), 402);
+    EXPECT_NE(take().find("negative weights encountered\n"), std::string::npos);
+}
+
 TEST_F(SummarizeTest, ImportanceWeightVarianceSameInDetail) {
     seven();
     EXPECT_EQ(run("summarize x [iw=w]"), 0);
