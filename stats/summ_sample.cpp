@@ -124,7 +124,8 @@ int summ_walk(int v, bool with_obs, const std::function<void(const SummChunk&)>&
                 }
                 continue;
             }
-            if (blocks && weighted && take_weighted_block(keep, walk.kept(), col, wv, n, start, x, w, with_obs ? o : nullptr, &m))
+            if (blocks && weighted &&
+                take_weighted_block(keep, walk.kept(), col, wv, n, start, x, w, with_obs ? o : nullptr, &m))
                 continue;
             for (int t = 0; t < n; ++t) {
                 double wt = 1;
