@@ -53,20 +53,32 @@ struct NumCompSum {
     double lane_sum(int j) const { return s[j / 2][j % 2]; }
     double lane_comp(int j) const { return c[j / 2][j % 2]; }
 
-    // Adds f(0) .. f(n-1).
-    template <class F>
-    [[gnu::always_inline]] void add_run(long n, F f) {
-        NumSumPair a0 = s[0], a1 = s[1], a2 = s[2], a3 = s[3];
-        NumSumPair e0 = c[0], e1 = c[1], e2 = c[2], e3 = c[3];
-        long t = 0;
-        for (; t + NUM_SUM_LANES <= n; t += NUM_SUM_LANES) {
+    // The lanes held in locals for the length of a run, which the compiler
+    // keeps in registers: step() adds f(t) .. f(t + NUM_SUM_LANES - 1).
+    struct Pairs {
+        NumSumPair a0, a1, a2, a3, e0, e1, e2, e3;
+        [[gnu::always_inline]] explicit Pairs(const NumCompSum& x)
+            : a0(x.s[0]), a1(x.s[1]), a2(x.s[2]), a3(x.s[3]), e0(x.c[0]), e1(x.c[1]), e2(x.c[2]), e3(x.c[3]) {}
+        template <class F>
+        [[gnu::always_inline]] void step(F f, long t) {
             num_two_sum_step(a0, e0, NumSumPair{f(t), f(t + 1)});
             num_two_sum_step(a1, e1, NumSumPair{f(t + 2), f(t + 3)});
             num_two_sum_step(a2, e2, NumSumPair{f(t + 4), f(t + 5)});
             num_two_sum_step(a3, e3, NumSumPair{f(t + 6), f(t + 7)});
         }
-        s[0] = a0, s[1] = a1, s[2] = a2, s[3] = a3;
-        c[0] = e0, c[1] = e1, c[2] = e2, c[3] = e3;
+        [[gnu::always_inline]] void put(NumCompSum& x) const {
+            x.s[0] = a0, x.s[1] = a1, x.s[2] = a2, x.s[3] = a3;
+            x.c[0] = e0, x.c[1] = e1, x.c[2] = e2, x.c[3] = e3;
+        }
+    };
+
+    // Adds f(0) .. f(n-1).
+    template <class F>
+    [[gnu::always_inline]] void add_run(long n, F f) {
+        Pairs r(*this);
+        long t = 0;
+        for (; t + NUM_SUM_LANES <= n; t += NUM_SUM_LANES) r.step(f, t);
+        r.put(*this);
         add_last(t, n, f);
     }
     // The last values of a run, f(t) .. f(n-1) (fewer than NUM_SUM_LANES),
@@ -115,25 +127,14 @@ struct NumCompSum {
 // fa(n-1) and b takes fb(0) .. fb(n-1), each exactly as its own add_run.
 template <class FA, class FB>
 [[gnu::always_inline]] inline void num_comp_add_runs(long n, NumCompSum& a, FA fa, NumCompSum& b, FB fb) {
-    NumSumPair a0 = a.s[0], a1 = a.s[1], a2 = a.s[2], a3 = a.s[3];
-    NumSumPair e0 = a.c[0], e1 = a.c[1], e2 = a.c[2], e3 = a.c[3];
-    NumSumPair b0 = b.s[0], b1 = b.s[1], b2 = b.s[2], b3 = b.s[3];
-    NumSumPair f0 = b.c[0], f1 = b.c[1], f2 = b.c[2], f3 = b.c[3];
+    NumCompSum::Pairs ra(a), rb(b);
     long t = 0;
     for (; t + NUM_SUM_LANES <= n; t += NUM_SUM_LANES) {
-        num_two_sum_step(a0, e0, NumSumPair{fa(t), fa(t + 1)});
-        num_two_sum_step(a1, e1, NumSumPair{fa(t + 2), fa(t + 3)});
-        num_two_sum_step(a2, e2, NumSumPair{fa(t + 4), fa(t + 5)});
-        num_two_sum_step(a3, e3, NumSumPair{fa(t + 6), fa(t + 7)});
-        num_two_sum_step(b0, f0, NumSumPair{fb(t), fb(t + 1)});
-        num_two_sum_step(b1, f1, NumSumPair{fb(t + 2), fb(t + 3)});
-        num_two_sum_step(b2, f2, NumSumPair{fb(t + 4), fb(t + 5)});
-        num_two_sum_step(b3, f3, NumSumPair{fb(t + 6), fb(t + 7)});
+        ra.step(fa, t);
+        rb.step(fb, t);
     }
-    a.s[0] = a0, a.s[1] = a1, a.s[2] = a2, a.s[3] = a3;
-    a.c[0] = e0, a.c[1] = e1, a.c[2] = e2, a.c[3] = e3;
-    b.s[0] = b0, b.s[1] = b1, b.s[2] = b2, b.s[3] = b3;
-    b.c[0] = f0, b.c[1] = f1, b.c[2] = f2, b.c[3] = f3;
+    ra.put(a);
+    rb.put(b);
     a.add_last(t, n, fa);
     b.add_last(t, n, fb);
 }
