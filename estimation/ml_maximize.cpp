@@ -1,6 +1,7 @@
 // The Newton-Raphson maximizer of the likelihood estimators and the helpers their evaluators call.
 #include "estimation/ml_maximize.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -89,17 +90,43 @@ void restore_block(const double* h0, int k, int ms, double* H) {
         for (int j = 0; j < k; ++j) H[i * ms + j] = h0[i * k + j];
 }
 
-// Whether the plain inverse Hinv of the Hessian h0 left the fit short of a
-// minimum of the objective along a coefficient whose pivot it dropped (a
-// Hessian that is not positive there). The dropped coefficient keeps its
-// value in the Newton step; the gradient it is left with after the step in
-// the others (what the quadratic model predicts) is 0 where the drop comes
-// from collinearity, and a step of that gradient over the coefficient's
-// curvature must be within the coefficient tolerance.
-bool stops_short(const MlContext* ctx, const double* Hinv, int ms, const double* h0, const double* g,
-                 const double* b) {
+// A dropped coefficient's curvature below minus this share of its diagonal
+// is of the wrong sign (the objective curves down along it), not the
+// rounding left where the coefficient is collinear with the others.
+constexpr double WRONG_CURVATURE = 1e-7;
+
+// Scratch of the inversions: the Hessian before the sweep (k x k) and a
+// direction (k doubles).
+struct StepScratch {
+    std::unique_ptr<double[]> h0;
+    std::unique_ptr<double[]> v;
+};
+
+// What an inversion found at the pivots the plain sweep dropped.
+struct Inversion {
+    bool loaded = false;   // the diagonal was loaded
+    bool saddle = false;   // the objective curves down along a dropped coefficient
+    bool escape = false;   // v holds a move off that point: the Newton step stays put along it
+};
+
+// The pivots that the plain sweep dropped from Hinv (h0 the Hessian before
+// it, g the gradient at b). A dropped coefficient keeps its value in the
+// Newton step; r, the gradient it is left with after the step in the others
+// (what the quadratic model predicts), is 0 where the drop comes from
+// collinearity, and a step of it over the coefficient's diagonal must be
+// within the coefficient tolerance, else *short_of is set. Its curvature
+// with the others at their best, c = h0_ii - h0_i' Hinv h0_i, is along the
+// direction v (1 in it, -Hinv h0_i in the others), and r is the slope g'v:
+// where c is below 0 the point is no minimum of the objective, whatever r.
+// Returns the coefficient whose c is lowest relative to its diagonal among
+// those (v then holds its direction and *slope its r), or -1.
+int examine_dropped(const MlContext* ctx, const double* Hinv, int ms, const double* h0, const double* g,
+                    const double* b, double* v, double* slope, bool* short_of) {
     const int k = ctx->k;
-    std::vector<double> d;
+    std::vector<double> d, u(static_cast<size_t>(k));
+    int worst = -1;
+    double worst_c = 0;
+    *short_of = false;
     for (int i = 0; i < k; ++i) {
         const double hii = h0[i * k + i];
         if (hii == 0 || Hinv[i * ms + i] != 0) continue;
@@ -110,29 +137,62 @@ bool stops_short(const MlContext* ctx, const double* Hinv, int ms, const double*
         }
         double r = g[i];
         for (int j = 0; j < k; ++j) r -= h0[i * k + j] * d[j];
-        if (!(std::fabs(r / hii) / (std::fabs(b[i]) + COEF_FLOOR) <= ctx->tolerance)) return true;
+        if (!(std::fabs(r / hii) / (std::fabs(b[i]) + COEF_FLOOR) <= ctx->tolerance)) *short_of = true;
+        for (int j = 0; j < k; ++j) {
+            double s = 0;
+            for (int l = 0; l < k; ++l) s += Hinv[j * ms + l] * h0[l * k + i];
+            u[j] = j == i ? 1 : -s;
+        }
+        double c = 0;
+        for (int j = 0; j < k; ++j) c += h0[i * k + j] * u[j];
+        c /= std::fabs(hii);
+        if (c < -WRONG_CURVATURE && c < worst_c) {
+            worst = i;
+            worst_c = c;
+            std::copy(u.begin(), u.end(), v);
+            *slope = r;
+        }
     }
-    return false;
+    return worst;
 }
 
-// Inverts H for the step from b with gradient g. The plain sweep is taken
-// unless it stops the fit short of a minimum along a dropped coefficient;
-// then, as without plain, the diagonal is loaded until every pivot is kept,
-// so that the step moves that coefficient along its gradient. *loaded tells
-// which. h0 holds k x k doubles of scratch.
-int invert_for_step(int plain, const MlContext* ctx, double* H, const double* g, const double* b, double* h0,
-                    bool* loaded) {
+// Inverts H for the step from b with gradient g. The plain sweep is tried
+// first. Where it keeps every pivot, that is the inverse. Where it drops
+// one, the diagonal is loaded until every pivot is kept: always without
+// plain, and with plain where the dropped coefficient is left with a
+// gradient (the plain step would stop short of a minimum along it). Where
+// the objective curves down along a dropped coefficient whose gradient
+// the step leaves at 0 (a saddle, as at a symmetric point), loading cannot
+// move it either: v then holds a move off the point, along that curvature,
+// downhill, of the coefficient's size and at least 1 (the step halving
+// shortens it).
+int invert_for_step(int plain, const MlContext* ctx, double* H, const double* g, const double* b,
+                    StepScratch& w, Inversion* out) {
     const int k = ctx->k;
     const int ms = mat_matsize();
-    if (plain) {
-        save_block(H, k, ms, h0);
-        if (int rc = num_sweep_inv(H, 0, k - 1, -1)) return rc;
-        *loaded = false;
-        if (!stops_short(ctx, H, ms, h0, g, b)) return 0;
-        restore_block(h0, k, ms, H);
+    double* h0 = w.h0.get();
+    *out = Inversion{};
+    save_block(H, k, ms, h0);
+    if (int rc = num_sweep_inv(H, 0, k - 1, -1)) return rc;
+    bool dropped = false;
+    for (int i = 0; i < k && !dropped; ++i) dropped = H[i * ms + i] == 0 && h0[i * k + i] != 0;
+    if (!dropped) return 0;
+    double slope = 0;
+    bool short_of = false;
+    const int i = examine_dropped(ctx, H, ms, h0, g, b, w.v.get(), &slope, &short_of);
+    out->saddle = i >= 0;
+    if (out->saddle && !short_of) {
+        out->escape = true;
+        const double size = std::max(std::fabs(b[i]), 1.0);
+        // The step is subtracted from b: its sign sends the objective down
+        // the slope, or off 0 outwards where there is none.
+        const double dir = slope != 0 ? (slope > 0 ? 1 : -1) : (b[i] < 0 ? 1 : -1);
+        for (int j = 0; j < k; ++j) w.v[j] *= dir * size;
     }
+    if (plain && !short_of) return 0;
+    restore_block(h0, k, ms, H);
     const int rc = ml_hessian_invert_loaded(H, 0, k - 1, -1);
-    *loaded = ml_hessian_loaded;
+    out->loaded = ml_hessian_loaded;
     return rc;
 }
 
@@ -172,23 +232,23 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
                     double* d, double* b_old) {
     const int k = ctx->k;
     const int ms = mat_matsize();
-    std::unique_ptr<double[]> h0;
-    if (plain) {
-        h0.reset(new (std::nothrow) double[static_cast<size_t>(k > 0 ? k : 1) * (k > 0 ? k : 1)]);
-        if (!h0) return ERR_WORK_ALLOC;
-    }
+    const size_t kk = static_cast<size_t>(k > 0 ? k : 1);
+    StepScratch w;
+    w.h0.reset(new (std::nothrow) double[kk * kk]);
+    w.v.reset(new (std::nothrow) double[kk]);
+    if (!w.h0 || !w.v) return ERR_WORK_ALLOC;
     double f = MISSING;
     if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
     MlProgress p;
     bool inverted = false;
-    bool loaded = false;
+    Inversion inv;
     int code = EST_CONV_NONE;
     for (;; ++p.iteration) {
         const double f_old = f;
         p.halvings = 0;
         if (ctx->log)
             if (int rc = print_iteration(ctx, p.iteration, f, b)) return rc;
-        if (int rc = invert_for_step(plain, ctx, H, g, b, h0.get(), &loaded)) return rc;
+        if (int rc = invert_for_step(plain, ctx, H, g, b, w, &inv)) return rc;
         inverted = true;
         for (int i = 0; i < k; ++i) {
             double s = 0;
@@ -196,6 +256,8 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
             for (int j = 0; j < k; ++j) s += row[j] * g[j];
             d[i] = s;
         }
+        if (inv.escape)
+            for (int i = 0; i < k; ++i) d[i] += w.v[i];
         for (int i = 0; i < k; ++i) {
             b_old[i] = b[i];
             b[i] -= d[i];
@@ -214,7 +276,7 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
             factor /= 2;
             for (int i = 0; i < k; ++i) b[i] = b_old[i] - factor * d[i];
             if (ml_coef_converged(ctx, d, b, factor)) {
-                if (int rc = invert_for_step(plain, ctx, H, g, b, h0.get(), &loaded)) return rc;
+                if (int rc = invert_for_step(plain, ctx, H, g, b, w, &inv)) return rc;
                 inverted = true;
                 break;
             }
@@ -225,17 +287,19 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
         code = ml_converged(ctx, p, f_old, f, d, b);
         if (code) break;
     }
+    bool questionable = inv.loaded || inv.saddle;
     if (!inverted) {
-        bool now = false;
-        if (int rc = invert_for_step(plain, ctx, H, g, b, h0.get(), &now)) return rc;
-        loaded = loaded || now;
+        if (int rc = invert_for_step(plain, ctx, H, g, b, w, &inv)) return rc;
+        questionable = questionable || inv.loaded || inv.saddle;
     }
-    // Estimates reached through a loaded Hessian are questionable: their
-    // variance is given as zero (what inverting a Hessian with a zeroed
-    // diagonal gives, every pivot being dropped), never as a matrix with a
-    // zero diagonal and nonzero covariances. With the plain sweep the
-    // Hessian is loaded only where the fit had not reached a maximum.
-    if (loaded) {
+    // Estimates reached through a loaded Hessian, or at a point where the
+    // likelihood curves up along a coefficient (no maximum), are
+    // questionable: their variance is given as zero (what inverting a
+    // Hessian with a zeroed diagonal gives, every pivot being dropped),
+    // never as a matrix with a zero diagonal and nonzero covariances. With
+    // the plain sweep the Hessian is loaded only where the fit had not
+    // reached a maximum.
+    if (questionable) {
         code = EST_CONV_QUESTIONABLE;
         zero_block(H, k, ms);
     }

@@ -25,8 +25,11 @@ constexpr int ML_MAX_HALVINGS = 50;
 // inverts Hessians by the plain sweep, otherwise with diagonal loading; a
 // plain sweep that drops a pivot where the gradient asks for a step (the
 // Hessian is not negative definite there) gives way to the loading too, so
-// that no fit stops short of a maximum as converged. Estimates reached
-// through a loaded Hessian end with EST_CONV_QUESTIONABLE and a zero
+// that no fit stops short of a maximum as converged. Where the likelihood
+// curves up along a dropped coefficient that no step moves (a saddle, as at
+// a symmetric point where that gradient is 0), the step moves off the point
+// along that curvature. Estimates reached through a loaded Hessian, or at a
+// point that is no maximum, end with EST_CONV_QUESTIONABLE and a zero
 // variance. On return b holds the estimates, H the inverse Hessian of the
 // objective and ctx its ll, iterations and convergence code. 0, the Break
 // code, 9801, or the first nonzero code of the evaluator or an inversion.

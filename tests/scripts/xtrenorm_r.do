@@ -106,6 +106,19 @@ near _b[x2] -1.129585629 1e-5
 near _b[_cons] 1.032059695 1e-5
 near abs(_b[_lnsigu]) 0.4536404347 1e-5
 near abs(_b[_lnsige]) 1.417412041 1e-5
+* From _lnsigu = 0 the gradient in it is exactly 0 and the likelihood
+* curves up along it (a saddle): the fit moves off it to the same maximum,
+* with a variance for every coefficient. statsmodels 0.13 agrees:
+*   d = pandas.read_csv("panel.csv")
+*   smf.mixedlm("ystar ~ x1 + x2", d, groups=d["id"]).fit(reml=False).llf
+*     == -361.8249623258715; sqrt(cov_re) 0.4536408, sqrt(scale) 1.4174120
+matrix b0 = (0, 0, 0, 0, 1)
+_XTRENORM ystar x1 x2, i(id) w(one) b(b0) regress nolog
+near e(ll) -361.82496233 1e-6
+near abs(_b[_lnsigu]) 0.4536404347 1e-5
+near abs(_b[_lnsige]) 1.417412041 1e-5
+matrix V = e(V)
+assert V[4,4] > 0 & V[5,5] > 0
 matrix bz = (0, 0, 0, 3)
 _XTRENORM yb x1 x2, i(id) w(one) b(bz) probit norefine nolog
 near e(ll) -132.220110 1e-5

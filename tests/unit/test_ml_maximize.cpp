@@ -238,6 +238,38 @@ TEST_F(MlMaximizeTest, PlainSweepStepsOnWhereItDropsANonFlatPivot) {
     EXPECT_EQ(V(1, 1), 0);
 }
 
+// f = 1 + cos(b0) + (b1 - 2)^2 / 2: b0 = 0 is a maximum of f along b0 where
+// the gradient is exactly 0 (a saddle of the likelihood); the minima lie at
+// b0 = +-pi, b1 = 2.
+int saddle_eval(MlContext*, const double* b, double* f, double* g, double* H, int want) {
+    *f = 1 + std::cos(b[0]) + (b[1] - 2) * (b[1] - 2) / 2;
+    if (want) {
+        const int ms = mat_matsize();
+        g[0] = -std::sin(b[0]);
+        g[1] = b[1] - 2;
+        H[0] = -std::cos(b[0]);
+        H[1] = 0;
+        H[ms + 1] = 1;
+    }
+    return 0;
+}
+
+TEST_F(MlMaximizeTest, SaddleIsLeftForTheMaximum) {
+    ctx_.log = 0;
+    // With either inversion the step leaves b0 at 0 (no gradient; loading
+    // keeps it there too): the fit moves off along the wrong curvature and
+    // ends at a minimum of f, where cos(b0) = -1, with the variance 1 / f''.
+    for (int plain : {1, 0}) {
+        EXPECT_EQ(maximize(saddle_eval, {0, 0}, plain), 0) << plain;
+        EXPECT_NEAR(std::fabs(b_[0]), M_PI, 1e-6) << plain;
+        EXPECT_NEAR(b_[1], 2, 1e-9) << plain;
+        EXPECT_NEAR(ctx_.ll, 0, 1e-6) << plain;
+        EXPECT_TRUE(ctx_.convergence == 1 || ctx_.convergence == 2) << plain << int(ctx_.convergence);
+        EXPECT_NEAR(V(0, 0), 1, 1e-5) << plain;
+        EXPECT_NEAR(V(1, 1), 1, 1e-9) << plain;
+    }
+}
+
 TEST_F(MlMaximizeTest, EvaluatorFailureEndsAtOnce) {
     ctx_.ll = 123;
     EXPECT_EQ(maximize(failing_eval, {0}), 9801);
