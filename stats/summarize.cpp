@@ -248,10 +248,9 @@ int summ_detail_block(int element, int v, const SummOptions& o) {
     const double m2w = d.m2 / d.sum_w;
     double var = MISSING, sd = MISSING, skew = MISSING, kurt = MISSING;
     if (n > 1) {
-        // Importance weights keep the plain table's variance, so that r(Var)
-        // does not depend on detail.
-        const bool iw = g_parsed.weight_given && g_parsed.wkind == WGT_IWEIGHT;
-        var = iw ? d.m2 / (d.sum_w - 1) : m2w * n / (n - 1);
+        // One rule for every weight kind, importance weights included: the
+        // mean square about the weighted mean with N / (N - 1).
+        var = m2w * n / (n - 1);
         sd = var < 0 ? MISSING : std::sqrt(var);
         if (m2w > 0) {
             skew = d.m3 / std::sqrt(m2w * m2w * m2w);

@@ -23,13 +23,17 @@ program define weighted
     sums `v' "[pweight=`w']" `sum' `sumw'
     sums `v' "[iweight=`w']" `sum' `sumw'
 end
-* The variance against its exact value, in the table and the detail block.
+* The variance against its exact value, in the table and the detail block
+* (the second value, when given, is the detail block's).
 program define variance
-    args v w want
+    args v w want wantd
+    if "`wantd'" == "" {
+        local wantd `want'
+    }
     quietly summarize `v' `w'
     assert reldif(r(Var), `want') < 1e-14
     quietly summarize `v' `w', detail
-    assert reldif(r(Var), `want') < 1e-14
+    assert reldif(r(Var), `wantd') < 1e-14
 end
 
 * 1e16, 1, -1e16: the total is 1 and the mean 1/3.
@@ -82,14 +86,15 @@ weighted e we 4685.25 12498
 *   math.fsum(x * y for x, y in zip(w, c)) == 1.250000000000001e+19
 *   mean = 1.250000000000001e+19 / 12500
 *   m2 = math.fsum(y * (x - mean) * (x - mean) for x, y in zip(c, w))
-*   m2 / 12500 * 5000 / 4999 == 0.30318563712742547     # aweight
-*   m2 / 12499 == 0.30314925194015524                   # fweight
+*   m2 / 12500 * 5000 / 4999 == 0.30318563712742547     # aweight; detail, every kind
+*   m2 / 12499 == 0.30314925194015524                   # fweight; table, iweight
 generate double c = 1e15 + 0.25 * mod(_n - 1, 8)
 sums c "" 5.000000000000004e+18 5000
 variance c "" 0.3281906381276255
 weighted c w 1.250000000000001e+19 12500
 variance c "[aweight=w]" 0.30318563712742547
 variance c "[fweight=w]" 0.30314925194015524
+variance c "[iweight=w]" 0.30314925194015524 0.30318563712742547
 * A large weight first, ones after it: the sum of weights keeps the ones.
 *   b = [1e16] + [1] * 4999; math.fsum(b) == 10000000000005000.0 (4999 rounds
 *   to even)

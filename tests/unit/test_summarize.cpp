@@ -200,17 +200,18 @@ TEST_F(SummarizeTest, WeightsOverManyBlocks) {
     EXPECT_NE(take().find("negative weights encountered\n"), std::string::npos);
 }
 
-TEST_F(SummarizeTest, ImportanceWeightVarianceSameInDetail) {
+TEST_F(SummarizeTest, ImportanceWeightVariance) {
+    // m2 = sum w (x - 27/7)^2 with weights summing to 14 over 7 observations:
+    // the table divides by sum_w - 1, the detail block takes m2 / sum_w
+    // times N / (N - 1) as under every weight kind.
     seven();
-    EXPECT_EQ(run("summarize x [iw=w]"), 0);
-    const double plain = r("Var");
-    EXPECT_EQ(run("summarize x [iw=w], detail"), 0);
-    EXPECT_DOUBLE_EQ(r("Var"), plain);
-    // m2/(sum_w - 1): sum w (x - 27/7)^2 over 13.
     double m2 = 0;
     const double w[] = {2, 3, 1, 2, 3, 1, 2};
     for (int i = 0; i < 7; ++i) m2 += w[i] * (i + 1 - 54.0 / 14) * (i + 1 - 54.0 / 14);
-    EXPECT_NEAR(plain, m2 / 13, 1e-12);
+    EXPECT_EQ(run("summarize x [iw=w]"), 0);
+    EXPECT_NEAR(r("Var"), m2 / 13, 1e-12);
+    EXPECT_EQ(run("summarize x [iw=w], detail"), 0);
+    EXPECT_NEAR(r("Var"), m2 / 14 * 7 / 6, 1e-12);
 }
 
 TEST_F(SummarizeTest, PercentileDefinitions) {
