@@ -42,6 +42,11 @@ int result_int(const char* fmt, int v) {
     return out_printf(fmt, v);
 }
 
+// A likelihood-ratio statistic as shown and posted: one below 0 (a fit that
+// falls short of the model it nests, as where the correlation matrix is
+// singular and its likelihood is rounding) is not defined, so missing.
+double lr_statistic(double chi2) { return chi2 < 0 ? MISSING : chi2; }
+
 // "Test:  m vs. no   factors.  Chi2(  df) =   chi2, Prob > chi2 = p".
 int test_line(int m, const char* versus, int df, double chi2) {
     text("Test: ");
@@ -203,9 +208,10 @@ int est_factor_ml_tests(const FactorResults& r, double ll) {
     const int m = r.n_factors;
     const double N = r.n_obs;
     // A likelihood that is not defined (missing) gives missing statistics.
-    const double chi2_0 = is_missing(ll) || is_missing(r.ll_0) ? MISSING : 2 * (ll - r.ll_0);
+    const double chi2_0 = lr_statistic(is_missing(ll) || is_missing(r.ll_0) ? MISSING : 2 * (ll - r.ll_0));
     const int df_0 = n * m;
-    const double chi2_1 = is_missing(ll) ? MISSING : -2 * ll * (N - (2.0 * n + 5) / 6 - 2.0 * m / 3) / N;
+    const double chi2_1 =
+        lr_statistic(is_missing(ll) ? MISSING : -2 * ll * (N - (2.0 * n + 5) / 6 - 2.0 * m / 3) / N);
     const int df_1 = ((n - m) * (n - m) - n - m) / 2;
     out_newline();
     test_line(m, "no", df_0, chi2_0);

@@ -45,3 +45,14 @@ assert _merge == 3
 assert loading == l_after & uniq == u_after
 notes bound.log
 assert r(N) == 1
+* Three observations of three variables: the fit falls short of the model
+* without factors, and a statistic below 0 is not defined: missing, as
+* printed and as posted.
+infile x1-x6 using factor6.raw, clear
+log using three.log
+factor x1-x3 in 1/3, ml
+log close
+assert r(chi2_0) == . & r(chi2_1) >= 0
+quietly infix str80 line 1-80 using three.log, clear
+count if line == "Test:  0 vs. no   factors.  Chi2(   0) =       ., Prob > chi2 =       ."
+assert r(N) == 1
