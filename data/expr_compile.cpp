@@ -726,6 +726,9 @@ int compile_subscript_part(Range part, const char* matrix_offset_name, int which
     return push_kind(KIND_NUM);
 }
 
+// The code of a name that is neither a variable, a matrix nor a scalar.
+constexpr int NAME_NOT_FOUND = 111;
+
 // name[...]: a variable with an explicit subscript, or a matrix element or
 // submatrix.
 int compile_subscripted(const std::string& name, Range inside) {
@@ -755,6 +758,13 @@ int compile_subscripted(const std::string& name, Range inside) {
         if (!g_matrix_mode) return matrix_not_allowed();
         g_ctx->owner->matwork = 1;
         return exp_emit(OP_MAT_SUB, -1, KIND_MAT);
+    }
+    // A matrix with one subscript or more than two is no element, block or
+    // variable, and ends as a name with no meaning does (code 111), but
+    // the message says what is wrong: the subscripts, not the name.
+    if (mat_user_exists(name.c_str())) {
+        out_styled_printf(STYLE_ERROR, "matrix %s needs two subscripts, [row, column]\n", name.c_str());
+        return NAME_NOT_FOUND;
     }
     return err_name(5, name.c_str());
 }

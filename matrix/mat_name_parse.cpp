@@ -11,6 +11,7 @@
 #include "engine/output.h"
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
+#include "matrix/mat_family.h"
 #include "matrix/mat_ops.h"
 
 namespace {
@@ -96,7 +97,12 @@ int mat_subscript_pos(int* first, int* last, const char* a, int side, const char
                 if (!mat_eq_match(eq, want.eq)) break;
                 ++j;
             }
-            if (!last && j > i) return err_report(ERR_SYNTAX_QUIET);
+            if (!last && j > i) {
+                // One end of a range is one row or column.
+                out_styled_printf(STYLE_ERROR, "\"%s\" names more than one %s of %s\n", shown,
+                                  side == 1 ? "row" : "column", mat_shown_name(a).c_str());
+                return err_report(ERR_SYNTAX_QUIET);
+            }
             *first = i + 1;
             if (last) *last = j + 1;
             return 0;

@@ -197,3 +197,18 @@ capture matrix C = A2,(1\2\3)
 assert _rc == 503
 capture matrix C = A2\(1,2,3)
 assert _rc == 503
+* a wrong subscript says what is wrong: one subscript where a matrix takes
+* a row and a column, and a range end that names more than one row
+matrix A = (1,2\3,4)
+log using sub.log
+capture noisily matrix S = A[2...]
+assert _rc == 111
+capture noisily matrix S = A[2..."",1]
+assert _rc == 198
+log close
+infix str60 line 1-60 using sub.log, clear
+count if line == "matrix A needs two subscripts, [row, column]"
+assert r(N) == 1
+* (infix reads the pair of quotes that begins this line as one)
+count if index(line, " names more than one row of A") > 0
+assert r(N) == 1
