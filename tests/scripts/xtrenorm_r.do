@@ -79,6 +79,12 @@ near _b[_cons] 1.326835849 1e-6
 near abs(_b[_lnsigu]) 0.8188291389 1e-6
 near abs(_b[_lnsige]) 0.7951716663 1e-6
 assert "`e(cmd)'" == "xtintreg" & "`e(depvar)'" == "lo"
+* The same from _lnsigu = 0, a saddle (the gradient in it is 0 there and
+* the likelihood curves up along it): the fit moves off to the maximum.
+matrix b0 = (0.5, -0.7, 1.3, 0, 0.8)
+_XTRENORM lo hi x1 x2, i(id) w(one) b(b0) intreg cvar(cens) quad(80) nolog
+near e(ll) -196.274091 1e-6
+near abs(_b[_lnsigu]) 0.8188291389 1e-6
 
 * From starts where the Hessian is not negative definite (its pivot of
 * _cons, then of _atanrho, is dropped by the plain inverse) the fits go on
