@@ -71,10 +71,11 @@ struct PieShares {
 
 // The weighted sums of observations first..last and, when they total more
 // than 0, each variable's share. 0, the Break flag's value, or 459 after
-// its message when a slice sums to less than 0: a pie shows parts of a
-// whole, and a negative part has no sector (its share would run the
-// slices backwards and past a full turn). caption_obs names the group in
-// the message (0 for the whole sample).
+// its message when the sums total more than 0 and a slice sums to less
+// than 0: a pie shows parts of a whole, and a negative part has no sector
+// (its share would run the slices backwards and past a full turn). Sums
+// that total 0 or less make no pie at all, whatever their signs.
+// caption_obs names the group in the message (0 for the whole sample).
 int pie_shares(PieShares* p, int first, int last, int by, int caption_obs) {
     const int n = nslices();
     // Held under one scale, so that values near the largest a double holds
@@ -92,7 +93,10 @@ int pie_shares(PieShares* p, int first, int last, int by, int caption_obs) {
             if (!is_missing(x)) sums.add(k, wt, x);
         }
     }
-    for (int k = 0; k < n; ++k) {
+    double total = 0;
+    for (int k = 0; k < n; ++k) total += sums.held(k);
+    p->drawable = total > 0;
+    for (int k = 0; k < n && p->drawable; ++k) {
         if (!(sums.held(k) < 0)) continue;
         char name[33];
         gph_var_label(name, k, 32);
@@ -102,9 +106,6 @@ int pie_shares(PieShares* p, int first, int last, int by, int caption_obs) {
                           tok_trim_blanks(name), caption_obs ? " where " : "", where);
         return ERR_PIE_NEGATIVE;
     }
-    double total = 0;
-    for (int k = 0; k < n; ++k) total += sums.held(k);
-    p->drawable = total > 0;
     for (int k = 0; k < n; ++k) p->fractions[k] = p->drawable ? sums.held(k) / total : sums.held(k);
     return 0;
 }

@@ -102,14 +102,28 @@ TEST_F(ChartTest, APieOfANegativeSumIsRefused) {
     // A slice that sums to less than 0 has no sector: drawn, its share ran
     // the slices backwards and past a full turn (-50% and 150%).
     data({"set obs 2", "gen g = _n", "gen a = -1 in 1", "replace a = 5 in 2", "gen b = 3", "gen c = -3",
-          "gen d = 2", "gen e = 2", "gen minus = -0.99999", "gen one = 1"});
+          "gen d = 2", "gen e = 2", "gen minus = -0.99999", "gen one = 1", "gen h = cond(_n == 1, -1, 1)",
+          "gen k = cond(_n == 1, -1, 3)"});
     expect_refusals({
         {"a b in 1, pie", 459, "a sums to less than 0; a pie has no negative slices"},
         {"c d e, pie", 459, "c sums to less than 0; a pie has no negative slices"},
         {"one minus, pie", 459, "minus sums to less than 0"},
         // The whole sample's a is 4, group 1's -1.
         {"a b, pie by(g)", 459, "a sums to less than 0 where g==1; a pie has no negative slices"},
+        // Sums that total 0 or less make no pie, whatever their signs.
+        {"a c in 1, pie", 0, "no observations"},
     });
+    // Group 1 totals -2: its caption without slices, group 2 a quarter h.
+    int rc = -1;
+    const Ops ops = graph("h k, pie by(g)", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(has(texts(ops), "g==1"));
+    std::vector<std::vector<int>> slices;
+    for (const auto& p : only(ops, "pie")) {
+        const auto n = numbers(p);
+        slices.push_back({n[3], n[4], n[5]});
+    }
+    EXPECT_EQ(slices, (std::vector<std::vector<int>>{{0, 8191, 2}, {8191, 32767, 0}}));
     // Where both sum to more than 0 the pie is drawn: 5/8 of a turn to a.
     const std::string head = "pie 11188 10080 7560 ";
     EXPECT_EQ(only(graph("a b in 2, pie"), "pie"), (Ops{head + "0 20479 s2", head + "20479 32767 s0"}));
