@@ -89,16 +89,17 @@ int gph_nice_scale(double min, double max, int nmax, NiceScale* s) {
     return 0;
 }
 
-double gph_tick_noise(double lo) {
+double gph_tick_noise(double lo, double unit) {
     // A double that a float holds exactly is taken to be a float's value:
     // a variable stored as float gives its range as such values.
     const bool single = static_cast<double>(static_cast<float>(lo)) == lo;
-    return std::fabs(lo) * (single ? 0x1p-23 : 0x1p-52);
+    const double own = single ? GPH_FLOAT_UNIT : GPH_DOUBLE_UNIT;
+    return std::fabs(lo) * (unit > own ? unit : own);
 }
 
-void gph_snap_zero(double* value, double step, double lo) {
+void gph_snap_zero(double* value, double step, double lo, double unit) {
     const double v = std::fabs(*value);
-    if ((v < 1e-15 && step > 1e-15) || v <= gph_tick_noise(lo)) *value = 0;
+    if ((v < 1e-15 && step > 1e-15) || v <= gph_tick_noise(lo, unit)) *value = 0;
 }
 
 void gph_tick_label(const GraphBox* strip, char* text, int pos, int mode) {

@@ -83,12 +83,13 @@ bool gph_axis_nice(AxisSpec* a, int log) {
     // A range that is not finite, or too wide for a double, gets none.
     if (!(min < max) || gph_nice_scale(min, max, AXIS_NICE_MAX, &sc) != 0) return false;
     double vals[AXIS_MAX_VALUES];
+    const double unit = gph_data_unit();
     const int count = sc.count < AXIS_MAX_VALUES ? sc.count : AXIS_MAX_VALUES;
     double t = sc.lo;
     for (int k = 0; k < count; ++k) {
         vals[k] = t;
         t += sc.step;
-        gph_snap_zero(&t, sc.step, sc.lo);
+        gph_snap_zero(&t, sc.step, sc.lo, unit);
     }
     if (log && count > 0 && vals[0] <= 0) vals[0] = min;
     auto fill = [&](int bare, int* n, double* out) {

@@ -18,6 +18,7 @@
 #include "engine/parser.h"
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
+#include "graphics/axis_scale.h"
 
 int g_gph_scratch = 0;
 
@@ -115,6 +116,14 @@ char* gph_by_caption(char* buffer, int var, int obs, int value_only) {
     else
         std::snprintf(buffer, GPH_CAPTION_SIZE, "%s==%s", g_ds.name[var - 1], value);
     return buffer;
+}
+
+double gph_data_unit() {
+    for (int i = 0; i < g_parsed.nvars; ++i) {
+        const int v = g_parsed.vars[i];
+        if (v >= 1 && v <= g_ds.nvar && g_ds.type[v - 1] == ST_FLOAT) return GPH_FLOAT_UNIT;
+    }
+    return GPH_DOUBLE_UNIT;
 }
 
 int gph_jitter(int a, int b) {

@@ -34,5 +34,9 @@ char* gph_by_caption(char* buffer, int var, int obs, int value_only);
 // family; 0 outside a graph command.
 extern int g_gph_scratch;
 
+// The relative precision of the graph command's data: a float's when any
+// variable of its varlist is stored as float, else a double's.
+double gph_data_unit();
+
 // A random integer in a..b from the uniform0() generator.
 int gph_jitter(int a, int b);

@@ -10,6 +10,7 @@
 void gph_axis_ticks(const NiceScale* s, double slope, double intercept, const GraphBox* labels,
                     const GraphBox* ticks, int mode) {
     gph_pen(1);
+    const double unit = gph_data_unit();
     double t = s->lo;
     for (int k = 0; k < s->count; ++k) {
         const int pos = gph_page_pos(slope * t + intercept);
@@ -18,6 +19,6 @@ void gph_axis_ticks(const NiceScale* s, double slope, double intercept, const Gr
         if (s->count != 2) gph_tick_mark(ticks, pos, mode);
         gph_tick_label(labels, text, pos, mode);
         t += s->step;
-        gph_snap_zero(&t, s->step, s->lo);
+        gph_snap_zero(&t, s->step, s->lo, unit);
     }
 }

@@ -275,10 +275,14 @@ TEST_F(GraphSavingTest, AZeroTickOfFloatDataIsLabelledZero) {
           "gen double d = (_n - 3) / 10"});
     const struct {
         const char* args;
-        const char* zero;   // the text of the tick at 0
+        const char* zero;    // the text of the tick at 0
+        const char* other;   // the text of another tick
     } cases[] = {
-        {"y x, ylabel", "0"},  {"z x, ylabel", "0"},  {"d x, ylabel", "0"},
-        {"y, xlabel", "0"},    {"y x, matrix label", "0"},
+        {"y x, ylabel", "0", ".1"},  {"z x, ylabel", "0", ".1"},  {"d x, ylabel", "0", ".1"},
+        {"y, xlabel", "0", ".1"},    {"y x, matrix label", "0", ".1"},
+        // A mean of floats is no float, but has a float's noise: z's mean
+        // is -0.1 - 3.0e-09, where the tick loop starts.
+        {"z, bar means ylabel", "0", "-.05"},
     };
     for (const auto& c : cases) {
         int rc = -1;
@@ -288,7 +292,7 @@ TEST_F(GraphSavingTest, AZeroTickOfFloatDataIsLabelledZero) {
         for (const auto& t : gph_ops_only(ops, "text")) texts.push_back(t.substr(6, t.find('\'', 6) - 6));
         EXPECT_NE(std::find(texts.begin(), texts.end(), c.zero), texts.end()) << c.args;
         // The other ticks keep their labels; none reads as a power of ten.
-        EXPECT_NE(std::find(texts.begin(), texts.end(), ".1"), texts.end()) << c.args;
+        EXPECT_NE(std::find(texts.begin(), texts.end(), c.other), texts.end()) << c.args;
         for (const auto& t : texts) EXPECT_EQ(t.find("e-"), std::string::npos) << c.args << ": " << t;
     }
 }

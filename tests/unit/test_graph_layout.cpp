@@ -222,14 +222,14 @@ TEST(NiceScaleTest, TickLoopSnapsRoundingNoiseToZero) {
         double t = c.lo;
         for (int i = 0; i < c.k; ++i) {
             t += 0.1;
-            gph_snap_zero(&t, 0.1, c.lo);
+            gph_snap_zero(&t, 0.1, c.lo, GPH_DOUBLE_UNIT);
         }
         char text[32];
         std::snprintf(text, sizeof text, "%.3g", t);
         EXPECT_STREQ(text, c.tick) << c.lo;
     }
     double v = -1e-17;
-    gph_snap_zero(&v, 1e-16, -3e-16);   // a step that small keeps the value
+    gph_snap_zero(&v, 1e-16, -3e-16, GPH_DOUBLE_UNIT);   // a step that small keeps the value
     EXPECT_EQ(v, -1e-17);
 }
 
