@@ -1,6 +1,8 @@
 // Long sums: compensated totals of runs of doubles, for passes over millions of observations.
 #pragma once
 
+#include <cmath>
+
 #include "data/numeric.h"
 
 // One step of the engine's compensated summation on a caller's pair:
@@ -19,6 +21,17 @@ struct NumLongSum {
     void add(double a) { num_sum_add(&sum, &comp, a); }
     double total() const { return sum + comp; }
 };
+
+// k times a compensated total (sum + comp), rounded once: k x sum split
+// exactly into its rounding and its error, the error and k x comp added
+// last. A cumulative weight is compared with a share i/d of a total weight
+// as d x cumulative against i x total, each through this: the comparison
+// then sees the exact sums, and equal weights reach i/d of their total
+// where a count of them does, whatever the weight.
+inline double num_sum_times(const NumLongSum& s, double k) {
+    const double p = k * s.sum;
+    return p + (std::fma(k, s.sum, -p) + k * s.comp);
+}
 
 // The summation step without a branch: s takes b and c the exact rounding
 // error of s + b (Knuth's two-sum), which is the error the engine's step

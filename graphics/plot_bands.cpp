@@ -8,6 +8,7 @@
 #include "engine/interp_state.h"
 #include "graphics/gph_ops.h"
 #include "graphics/graph_helpers.h"
+#include "graphics/plot_box.h"
 #include "graphics/weight_sums.h"
 
 namespace {
@@ -43,7 +44,7 @@ int close_band(BandWalk* w) {
     }
     if (n == 0) return 0;
     const int scale = sum.scale();
-    const double mx = gph_weighted_median(spec, false, spec->sort_index, w->start, w->end, total / 2, scale);
+    const double mx = gph_weighted_median(spec, false, spec->sort_index, w->start, w->end, sum.exact(0), scale);
     // The sort must be done even when the data are recorded as sorted by y,
     // since it orders the list, not the data.
     const int16_t key = g_ds.sort_key[0];
@@ -51,7 +52,7 @@ int close_band(BandWalk* w) {
     const int rc = dat_sort_index_by_var(spec->yvar, w->list, 1, n);
     g_ds.sort_key[0] = key;
     if (rc) return rc;
-    const double my = gph_weighted_median(spec, true, w->list, 1, n, total / 2, scale);
+    const double my = gph_weighted_median(spec, true, w->list, 1, n, sum.exact(0), scale);
     BandMedians* k = w->work;
     if (k->count < GPH_MAX_BANDS) {
         k->mx[k->count] = mx;
@@ -106,22 +107,21 @@ int gph_bands(const ScatterSpec* spec, BandMedians* work) {
     return 0;
 }
 
-double gph_weighted_median(const ScatterSpec* spec, bool of_y, int index, int first, int last, double half,
-                           int scale) {
-    double cum = 0, v = 0, w = 0, vp = 0, wp = 0;
-    for (int row = first; row <= last; ++row) {
-        ScatterPoint p;
-        const int obs = row_obs(index, row);
-        if (!obs || !gph_scatter_fetch(spec, obs, &p)) continue;
-        v = of_y ? p.y : p.x;
-        w = gph_at_scale(p.weight, scale);
-        if (cum == half) return (wp * vp + w * v) / (wp + w);
-        cum += w;
-        if (cum > half) return v;
-        vp = v;
-        wp = w;
-    }
-    return v;
+double gph_weighted_median(const ScatterSpec* spec, bool of_y, int index, int first, int last,
+                           const NumLongSum& total, int scale) {
+    static const double half = 1;
+    double median = 0;
+    gph_weighted_quantiles(total, 2, &half, 1, first, last,
+                           [&](int row, double* v, double* w) {
+                               ScatterPoint p;
+                               const int obs = row_obs(index, row);
+                               if (!obs || !gph_scatter_fetch(spec, obs, &p)) return 0;
+                               *v = of_y ? p.y : p.x;
+                               *w = gph_at_scale(p.weight, scale);
+                               return 1;
+                           },
+                           &median);
+    return median;
 }
 
 void gph_spline_natural(int n, const double* x, const double* y, double* b, double* c, double* d) {

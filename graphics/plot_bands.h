@@ -1,6 +1,7 @@
 // Median bands: the x range cut into equal bands, the (weighted) medians of
 // x and y in each band joined by lines or by a natural cubic spline.
 #pragma once
+#include "data/num_sums.h"
 #include "graphics/plot_scatter.h"
 
 // The most bands, and so knots, of a series.
@@ -29,10 +30,10 @@ int gph_bands(const ScatterSpec* spec, BandMedians* work);
 int gph_band_draw(const ScatterSpec* spec, BandMedians* work);
 // The weighted median of x (of_y false) or y over the usable observations
 // that rows first..last of the index column list in increasing order of
-// that variable; half is half their total weight, held at the power-of-two
+// that variable; total is their total weight, held at the power-of-two
 // scale (GphSums) at which the weights are summed.
-double gph_weighted_median(const ScatterSpec* spec, bool of_y, int index, int first, int last, double half,
-                           int scale);
+double gph_weighted_median(const ScatterSpec* spec, bool of_y, int index, int first, int last,
+                           const NumLongSum& total, int scale);
 // The natural cubic spline through the n knots (x increasing): its
 // coefficients b, c, d on each interval (c holds n entries, c[n-1] = 0).
 void gph_spline_natural(int n, const double* x, const double* y, double* b, double* c, double* d);

@@ -1,7 +1,23 @@
 // Box plots: quartiles and adjacent values of a variable, the box drawn
 // along either axis, and the quartile cross of two variables.
 #pragma once
+#include <functional>
+
+#include "data/num_sums.h"
 #include "graphics/plot_scatter.h"
+
+// The weighted quantiles at the shares num[i]/den (ascending) of total, the
+// compensated sum of the weights over rows first..last, walked in order of
+// the value: fetch(row, &v, &w) gives 1 when the row enters, with its value
+// and weight (at total's scale), 0 when it does not, -1 to stop (Break).
+// Quantile i is the value of the row at which the cumulative weight first
+// exceeds its share of total; when the weight before that row equals the
+// share exactly, the weighted mean of that row's value and the previous
+// entered row's. The cumulative weight is compensated as total is, and the
+// two compared through num_sum_times, so that equal weights give the
+// quantiles of no weights. 1 when stopped, else 0.
+int gph_weighted_quantiles(const NumLongSum& total, double den, const double* num, int count, int first,
+                           int last, const std::function<int(int, double*, double*)>& fetch, double* out);
 
 // The lower quartile, median and upper quartile (out[0..2]) of var over the
 // observations in rows first..end of the long column index, which lists

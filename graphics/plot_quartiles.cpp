@@ -27,10 +27,8 @@ bool row_weight(int index, int row, double* w) {
     return obs && gph_obs_weight(obs, w);
 }
 
-// The weighted quantiles: one walk over the rows serves the three targets
-// in increasing order, each picking up where the last one stopped. The
-// weights are summed under one power-of-two scale, and every cumulative
-// weight is held at it, so that no sum overflows.
+// The weighted quartiles: the weights summed under one power-of-two scale,
+// at which every cumulative weight is held too, so that no sum overflows.
 int weighted_quartiles(int var, int index, int first, int end, double out[3]) {
     double total = 0;
     GphSums sum(&total, 1);
@@ -40,32 +38,48 @@ int weighted_quartiles(int var, int index, int first, int end, double out[3]) {
         if (row_weight(index, row, &w)) sum.add(0, w);
     }
     if (!(total > 0)) return 1;
-    double cum = 0, before = 0;     // the cumulative weight after and before the last row added
-    double v = 0, w = 0;            // the last row added
-    double vp = 0, wp = 0;          // the one added before it
-    int row = first;
-    for (int k = 0; k < 3; ++k) {
-        const double target = total * (k + 1) / 4;
-        while (!(cum > target) && row <= end) {
-            if (sys_poll_step()) return 0;
-            double wr = 0;
-            if (!row_weight(index, row, &wr)) {
-                ++row;
-                continue;
-            }
-            vp = v;
-            wp = w;
-            v = value_at(var, index, row++);
-            w = sum.term(wr);
-            before = cum;
-            cum += w;
-        }
-        out[k] = before == target && wp > 0 ? (wp * vp + w * v) / (wp + w) : v;
-    }
+    static const double quarters[3] = {1, 2, 3};
+    gph_weighted_quantiles(sum.exact(0), 4, quarters, 3, first, end,
+                           [&](int row, double* v, double* w) {
+                               if (sys_poll_step()) return -1;
+                               double wr = 0;
+                               if (!row_weight(index, row, &wr)) return 0;
+                               *v = value_at(var, index, row);
+                               *w = sum.term(wr);
+                               return 1;
+                           },
+                           out);
     return 0;
 }
 
 }  // namespace
+
+int gph_weighted_quantiles(const NumLongSum& total, double den, const double* num, int count, int first,
+                           int last, const std::function<int(int, double*, double*)>& fetch, double* out) {
+    NumLongSum cum;
+    double at = 0, before = 0;      // den x the cumulative weight after and before the last row added
+    double v = 0, w = 0;            // the last row added
+    double vp = 0, wp = 0;          // the one added before it
+    int row = first;
+    for (int i = 0; i < count; ++i) {
+        const double target = num_sum_times(total, num[i]);
+        while (!(at > target) && row <= last) {
+            double vr = 0, wr = 0;
+            const int f = fetch(row++, &vr, &wr);
+            if (f < 0) return 1;
+            if (f == 0) continue;
+            vp = v, wp = w;
+            v = vr, w = wr;
+            before = at;
+            cum.add(w);
+            at = num_sum_times(cum, den);
+        }
+        // The shares of the two weights: halves exactly when they are equal,
+        // so that the mean is then that of two values without weights.
+        out[i] = before == target && wp > 0 ? wp / (wp + w) * vp + w / (wp + w) * v : v;
+    }
+    return 0;
+}
 
 bool gph_beyond_limit(double a, double b, int row, int index) {
     double w = 0;

@@ -13,15 +13,23 @@ constexpr int TERM_BITS = 960;
 
 }  // namespace
 
-GphSums::GphSums(double* v, int n) : v_(v), n_(n) {
+GphSums::GphSums(double* v, int n) : v_(v), n_(n), sums_(static_cast<size_t>(n)) {
     for (int k = 0; k < n_; ++k) v_[k] = 0;
+}
+
+void GphSums::put(int k, double t) {
+    NumLongSum& s = sums_[k];
+    // A term that is not finite has no rounding error to keep.
+    if (std::isfinite(t)) s.add(t);
+    else s.sum += t;
+    v_[k] = s.total();
 }
 
 void GphSums::add(int k, double w, double x, double y) {
     // Such terms need no scaling (and a value read from a file that is not
     // a number has no exponent to scale by).
     if (w == 0 || x == 0 || y == 0 || !std::isfinite(w) || !std::isfinite(x) || !std::isfinite(y)) {
-        v_[k] += w * x * y;
+        put(k, w * x * y);
         return;
     }
     // |w x y| < 2^(ew + ex + ey + 3): the significands multiply to less than 8.
@@ -30,15 +38,20 @@ void GphSums::add(int k, double w, double x, double y) {
     int need = e + 3 - TERM_BITS;
     if (need > scale_) {
         need += need & 1;
-        for (int j = 0; j < n_; ++j) v_[j] = std::ldexp(v_[j], scale_ - need);
+        for (int j = 0; j < n_; ++j) {
+            NumLongSum& s = sums_[j];
+            s.sum = std::ldexp(s.sum, scale_ - need);
+            s.comp = std::ldexp(s.comp, scale_ - need);
+            v_[j] = s.total();
+        }
         scale_ = need;
     }
     if (scale_ == 0) {
-        v_[k] += w * x * y;
+        put(k, w * x * y);
         return;
     }
     const double m = std::ldexp(w, -ew) * std::ldexp(x, -ex) * std::ldexp(y, -ey);
-    v_[k] += std::ldexp(m, e - scale_);
+    put(k, std::ldexp(m, e - scale_));
 }
 
 double gph_at_scale(double w, int scale) { return scale == 0 ? w : std::ldexp(w, -scale); }

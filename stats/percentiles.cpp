@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/missing.h"
+#include "data/num_sums.h"
 #include "data/numeric.h"
 #include "engine/output.h"
 
@@ -59,24 +60,27 @@ void pct_compute(const double* x, const double* w, long n, bool altdef, double s
         unweighted(at, n, altdef, scale, count, points);
         return;
     }
-    // The cumulative weight, the weight before the last row added and the
-    // next row carry over from one point to the next.
+    // The cumulative weight (scale times it, compensated as W is), the
+    // same before the last row added, and the next row carry over from one
+    // point to the next.
     const double tol = scale * W * 1e-7;
+    NumLongSum run;
     double cum = 0, prev = 0;
     long k = 1;
     for (int i = 0; i < count; ++i) {
         const double target = W * points[i];
-        while (scale * cum < target && k <= n) {
+        while (cum < target && k <= n) {
             prev = cum;
-            cum += w[k - 1];
+            run.add(w[k - 1]);
+            cum = num_sum_times(run, scale);
             ++k;
         }
         const long j = std::max(k - 1, 1L);
         double value = at(j);
-        if (scale * cum < target + tol) {
-            if ((scale * prev <= target - tol || scale * cum == target) && j < n)
+        if (cum < target + tol) {
+            if ((prev <= target - tol || cum == target) && j < n)
                 value = (at(j) + at(j + 1)) / 2;
-        } else if (scale * prev > target - tol && j > 1) {
+        } else if (prev > target - tol && j > 1) {
             value = (at(j - 1) + at(j)) / 2;
         }
         points[i] = value;

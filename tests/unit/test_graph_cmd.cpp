@@ -201,10 +201,7 @@ TEST_F(GraphSavingTest, WeightsNearTheLargestDoubleDrawAsSmallOnes) {
     // With every weight alike, each family draws what the weights' ratios
     // say, though the sums of 30 such weights are beyond a double: a weight
     // of 7 x 2^1020 draws what 7 draws, and 8e307 what 8e307 x 2^-70 draws
-    // (which needs no scaling), record for record. (8e307 and 7 differ where
-    // the weighted quartiles meet a tie of the cumulative weight with half
-    // the total: fifteen additions of a weight with a long significand need
-    // not make half of thirty, as with 0.3 or 8e300.)
+    // (which needs no scaling), record for record.
     const struct {
         const char* small;
         const char* large;
@@ -264,6 +261,43 @@ TEST_F(GraphSavingTest, WeightsNearTheLargestDoubleDrawAsSmallOnes) {
         EXPECT_TRUE(weighted_graph(args, "big", &rc).empty()) << args;
         EXPECT_EQ(rc, 1400) << args;
         EXPECT_NE(take().find("numerical overflow"), std::string::npos) << args;
+    }
+}
+
+TEST_F(GraphSavingTest, EqualWeightsDrawTheQuantilesOfNoWeights) {
+    // Thirty weights of 0.1 add up to 2.9999999999999996 one by one, and
+    // fifteen of them to 1.4999999999999998: the quartiles' ties with a
+    // quarter, half and three quarters of the total are those of a count
+    // only when the sums are exact. A weight of 0.1 then draws what a
+    // weight of 1 draws, byte for byte.
+    data({"set obs 30", "gen x = mod(_n * 7, 11)", "gen y = _n", "gen g = 1 + (_n > 12)", "gen one = 1",
+          "gen double tenth = 0.1"});
+    // The graph of "args" with its "W" replaced by the weight variable w,
+    // after the same seed of the jitter (oneway draws its dots at random
+    // rows).
+    auto bytes = [this](std::string args, const char* w) {
+        EXPECT_EQ(run("set seed0 81"), 0);
+        EXPECT_EQ(run("set seed 81"), 0);
+        int rc = -1;
+        graph(args.replace(args.find('W'), 1, w), &rc);
+        EXPECT_EQ(rc, 0) << args;
+        return read_file(path("g.gph"));
+    };
+    const char* families[] = {
+        "x y [aw=W], box",
+        "x y [aw=W], box by(g) totals",
+        "x y [aw=W], box vwidth by(g) totals",
+        "x y [aw=W], oneway by(g) box",
+        "y x [aw=W], box",
+        "y x [aw=W], rbox",
+        // Bands over distinct x, so that the points are drawn in one order.
+        "x y [aw=W], connect(m) bands(3)",
+        "x y [aw=W], connect(s) bands(3)",
+    };
+    for (const char* f : families) {
+        const std::string one = bytes(f, "one");
+        ASSERT_FALSE(one.empty()) << f;
+        EXPECT_TRUE(bytes(f, "tenth") == one) << f;
     }
 }
 
