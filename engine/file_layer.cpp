@@ -3,6 +3,7 @@
 #include "engine/file_layer.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -342,6 +343,14 @@ void file_native_path(const char* name, char* out) {
     tok_copy_bounded(out, s.c_str(), PATH_BUF);
 }
 
+void file_limits_as_errors() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = SIG_IGN;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGXFSZ, &sa, nullptr);
+}
+
 int file_open(char* name, int flags) {
     net_sticky_status = 0;
     if (name[0] == '"') std::memmove(name, name + 1, std::strlen(name));
@@ -396,6 +405,10 @@ long long file_write(int fd, const void* buffer, long long n) {
     if (n <= 0) return 0;
     if (text_state(fd)) return text_write(fd, p, n);
     return raw_write(fd, p, n);
+}
+
+int file_write_fault(long long written) {
+    return written >= 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? 699 : 693;
 }
 
 void file_write_checked_reset() { g_write_failed = false; }

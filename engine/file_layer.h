@@ -29,6 +29,10 @@ extern int web_file_slots[WEB_FILE_SLOTS];
 
 // ---------------------------------------------------------------- files
 
+// Makes a write past the process's file-size limit fail as a full disk
+// does (the write returns short or with an error), instead of the signal
+// that would end the program with the data in memory. Called once at start.
+void file_limits_as_errors();
 // Opens a file; returns a descriptor or minus a return code after printing
 // the failure's message (unless FOPEN_QUIET). The name buffer (PATH_BUF
 // bytes) may be changed in place: a leading double quote removed, a found
@@ -43,6 +47,10 @@ int file_close(int fd);
 long long file_read(int fd, void* buffer, long long n);
 // Writes n bytes; fewer when the device is full, negative on an error.
 long long file_write(int fd, const void* buffer, long long n);
+// The code of a write that went out short: given what file_write returned
+// (errno set by a failed write), 699 when the disk is full or the file has
+// reached the size limit, else 693 (an I/O error).
+int file_write_fault(long long written);
 // Writes that remember their first failure: after the reset, each checked
 // write returns 0, or 1 on failure (and every later one returns 1 without
 // writing until the next reset).

@@ -66,9 +66,7 @@ int write_at_end(int fd, const char* text, int length) {
     // without a seek.
     if (fd != g_batch_fd) lseek(fd, 0, SEEK_END);
     long long n = file_write(fd, text, length);
-    if (n == length) return 0;
-    bool full = n >= 0 || errno == ENOSPC || errno == EDQUOT;
-    return full ? 699 : 693;
+    return n == length ? 0 : file_write_fault(n);
 }
 
 // A failed log write closes the log (a log with holes would mislead) and is

@@ -275,6 +275,7 @@ int sys_startup(int count, char** words) {
     g_no_wait = 0;
     net_proxy_reload();
     win_install_break_signals();
+    file_limits_as_errors();
     g_interp.matsize = 40;
 
     int i = 1;

@@ -279,14 +279,13 @@ int sub_open() {
     if (int rc = syn_opts_check()) return rc;
     g_graph.out_fd = 0;
     g_graph.open_mode = 0;
-    g_graph.name[0] = 0;
+    g_graph.out_failed = 0;
     if (saving) {
         if (int rc = file_default_ext(name, "gph")) return rc;
-        const int fd = file_open(name, FOPEN_WRITE | (saving == 2 ? FOPEN_REPLACE : 0));
-        if (fd < 0) return -fd;
-        g_graph.out_fd = fd;
+        FileOutput& out = g_graph.session_file;
+        if (int rc = file_output_open(&out, name, FOPEN_WRITE | (saving == 2 ? FOPEN_REPLACE : 0))) return rc;
+        g_graph.out_fd = out.fd;
         g_graph.open_mode = saving;
-        tok_copy_bounded(g_graph.name, name, PATH_BUF);
     }
     int was_open = 0;
     gph_begin(GPH_ROWS, GPH_COLS, &was_open);

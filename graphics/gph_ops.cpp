@@ -35,7 +35,7 @@ void gph_put_word(int value, int to_file) {
 }
 
 void gph_open(int rows, int columns) {
-    gph_file_free(s_writer);
+    if (!gph_file_free(s_writer)) g_graph.out_failed = 1;
     s_writer = nullptr;
     if (g_graph.out_fd > 0) {
         s_writer = gph_file_new(g_graph.out_fd);
@@ -51,7 +51,7 @@ void gph_open(int rows, int columns) {
 
 void gph_close() {
     gph_put_byte(GPH_REC_END, 1);
-    gph_file_free(s_writer);
+    if (!gph_file_free(s_writer)) g_graph.out_failed = 1;
     s_writer = nullptr;
     if (live()) win_gph_draw_end();
 }

@@ -14,9 +14,9 @@ GphFileWriter* gph_file_new(int fd) {
 
 void gph_file_flush(GphFileWriter* w) {
     if (!w || w->count == 0) return;
-    // Short writes and errors are ignored: the command that opened the file
-    // learns of them when it closes it.
-    (void)file_write(w->fd, w->buffer, w->count);
+    // A failed write is remembered; the command that opened the file
+    // learns of it when the writer is freed.
+    if (!w->failed && file_write(w->fd, w->buffer, w->count) != w->count) w->failed = true;
     w->count = 0;
 }
 
@@ -31,7 +31,7 @@ void gph_file_put_bytes(GphFileWriter* w, const void* bytes, int n) {
     if (w->count + n >= GPH_FILE_BUF) gph_file_flush(w);
     const auto* p = static_cast<const unsigned char*>(bytes);
     while (n > GPH_FILE_BUF) {   // longer than the buffer: straight through
-        (void)file_write(w->fd, p, GPH_FILE_BUF);
+        if (!w->failed && file_write(w->fd, p, GPH_FILE_BUF) != GPH_FILE_BUF) w->failed = true;
         p += GPH_FILE_BUF;
         n -= GPH_FILE_BUF;
     }
@@ -46,10 +46,12 @@ void gph_file_put_word(GphFileWriter* w, int value) {
     gph_file_put_bytes(w, two, 2);
 }
 
-void gph_file_free(GphFileWriter* w) {
-    if (!w) return;
+bool gph_file_free(GphFileWriter* w) {
+    if (!w) return true;
     gph_file_flush(w);
+    const bool ok = !w->failed;
     delete w;
+    return ok;
 }
 
 // ---------------------------------------------------------------- decoder

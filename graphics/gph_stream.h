@@ -36,6 +36,7 @@ constexpr int GPH_FILE_BUF = 512;
 struct GphFileWriter {
     int fd = 0;
     int count = 0;
+    bool failed = false;   // a write went out short
     unsigned char buffer[GPH_FILE_BUF] = {};
 };
 
@@ -44,7 +45,9 @@ void gph_file_put_byte(GphFileWriter* w, int byte);
 void gph_file_put_word(GphFileWriter* w, int value);
 void gph_file_put_bytes(GphFileWriter* w, const void* bytes, int n);
 void gph_file_flush(GphFileWriter* w);
-void gph_file_free(GphFileWriter* w);
+// Writes what is buffered and frees the writer; false when any of its
+// writes failed (a full disk, or a file past its size limit).
+bool gph_file_free(GphFileWriter* w);
 
 // One record as a reader sees it. Positions are signed 16-bit values; the
 // text of a text record ends with its NUL.

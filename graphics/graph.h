@@ -1,6 +1,7 @@
 // Graph session state and the graph services the engine calls.
 #pragma once
 
+#include "engine/file_layer.h"
 #include "engine/limits.h"
 
 struct GraphSession {
@@ -8,8 +9,9 @@ struct GraphSession {
     unsigned char ready = 0;  // the Graph window holds a complete graph
     int out_fd = 0;           // the .gph file the next graph is written to, 0 none
     int out_written = 0;      // a graph was begun on out_fd since it was set
+    int out_failed = 0;       // a write to out_fd failed since it was set
     int open_mode = 0;        // saving() of gph open: 0 none, 1 a file, 2 replacing
-    char name[PATH_BUF] = {}; // that file's name, to erase it when closing fails
+    FileOutput session_file;  // the file of gph open, put in place by gph close
 };
 extern GraphSession g_graph;
 

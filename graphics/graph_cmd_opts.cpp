@@ -52,6 +52,7 @@ int gph_saving_open(FileOutput* out) {
         return rc;
     g_graph.out_fd = out->fd;
     g_graph.out_written = 0;
+    g_graph.out_failed = 0;
     return 0;
 }
 
@@ -61,9 +62,9 @@ int gph_saving_close(FileOutput* out, int rc) {
     // A command that drew no graph (a family that found no observations
     // ends with 0) leaves no file: an empty one is no graph file, and an
     // old file being replaced stays as it was.
-    if (rc || !g_graph.out_written) {
+    if (rc || !g_graph.out_written || g_graph.out_failed) {
         file_output_abandon(out);
-        return rc;
+        return rc == 0 && g_graph.out_failed ? file_error(699, nullptr) : rc;
     }
     return file_output_commit(out);
 }

@@ -27,8 +27,14 @@ int gph_end(int rc, int was_open) {
     gph_close();
     g_graph.open = 0;
     if (g_graph.open_mode && g_graph.out_fd > 0) {
-        if (file_close(g_graph.out_fd) != 0) file_erase(g_graph.name);
         g_graph.out_fd = 0;
+        if (g_graph.out_failed) {
+            file_output_abandon(&g_graph.session_file);
+            if (rc == 0) rc = file_error(699, nullptr);
+        } else {
+            const int closed = file_output_commit(&g_graph.session_file);
+            if (rc == 0) rc = closed;
+        }
     }
     g_graph.open_mode = 0;
     return rc;

@@ -75,9 +75,11 @@ int write_sum_file(const std::string& name, const FileChecksum& sum, bool replac
     char line[64];
     int n = std::snprintf(line, sizeof line, "%u %u %u\n", static_cast<unsigned>(sum.version), sum.length,
                           sum.checksum);
-    if (file_write(out.fd, line, n) != n) {
+    const long long wrote = file_write(out.fd, line, n);
+    if (wrote != n) {
+        const int code = file_write_fault(wrote);
         file_output_abandon(&out);
-        return file_error(693, name.c_str());
+        return file_error(code, name.c_str());
     }
     return file_output_commit(&out);
 }
