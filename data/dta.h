@@ -113,6 +113,18 @@ struct DtaDescriptors {
     const char* label_of(int v) const { return label.data() + static_cast<size_t>(v - 1) * label_size; }
 };
 
+// Whether the first n names of the descriptors can stand in a file that
+// the reader takes back: 0 when each is a valid name (a "." allowed before
+// release 107; the estimation-sample marker as a byte variable) and none is
+// given twice; else the fault, with the name in bad when given. The
+// estimation-sample marker, kept by save with all and by the preserved
+// copy, is a byte variable under a name no user can give.
+enum : int { DTA_NAME_INVALID = 1, DTA_NAME_REPEATED = 2 };
+int dta_names_fault(const DtaDescriptors& desc, int n, int release, std::string* bad);
+// A writer's refusal of such names, before anything is written: 0, or 110
+// (a name given twice) or 198 (an invalid name) after its message.
+int dta_names_refuse(const DtaDescriptors& desc, int n, int release);
+
 // ---------------------------------------------------------------- commands
 
 // The body of describe using filename [, short detail nodate], entered

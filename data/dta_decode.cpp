@@ -106,28 +106,30 @@ int read_fields(DtaDecoder* d, int n, int width, int slot, std::vector<char>* ou
     return 0;
 }
 
-// Names of a file: each terminated in its 9 bytes, valid (a "." is allowed
-// before release 107, where such names are renamed after loading) and unique.
-bool names_valid(const DtaDescriptors& desc, int n, int release) {
+}  // namespace
+
+int dta_names_fault(const DtaDescriptors& desc, int n, int release, std::string* bad) {
     std::vector<std::string> seen;
     seen.reserve(static_cast<size_t>(n));
     for (int v = 1; v <= n; ++v) {
         std::string s(desc.name_of(v));
-        if (s.empty()) return false;
-        // The estimation-sample marker, kept by save with all and by the
-        // preserved copy, is a byte variable under a name no user can give.
-        if (s == DTA_ESAMPLE_NAME && desc.type[static_cast<size_t>(v - 1)] == ST_BYTE) {
-            seen.push_back(std::move(s));
-            continue;
-        }
+        const bool esample = s == DTA_ESAMPLE_NAME && desc.type[static_cast<size_t>(v - 1)] == ST_BYTE;
         std::string checked = s;
         if (release < 107) std::replace(checked.begin(), checked.end(), '.', '_');
-        if (!var_name_valid(checked.c_str())) return false;
+        if (!esample && (s.empty() || !var_name_valid(checked.c_str()))) {
+            if (bad) *bad = s;
+            return DTA_NAME_INVALID;
+        }
         seen.push_back(std::move(s));
     }
     std::sort(seen.begin(), seen.end());
-    return std::adjacent_find(seen.begin(), seen.end()) == seen.end();
+    auto twice = std::adjacent_find(seen.begin(), seen.end());
+    if (twice == seen.end()) return 0;
+    if (bad) *bad = *twice;
+    return DTA_NAME_REPEATED;
 }
+
+namespace {
 
 // Reads n types; every byte must be a storage type. Sets the offsets and
 // the record width.
@@ -253,7 +255,7 @@ int dta_decode_descriptors(DtaDecoder* d) {
     DtaDescriptors& desc = d->desc;
     if (int rc = dta_decode_types(d)) return rc;
     if (int rc = read_fields(d, n, DTA_NAME_SIZE, VAR_NAME_SIZE, &desc.name)) return rc;
-    if (!names_valid(desc, n, release)) return 610;
+    if (dta_names_fault(desc, n, release, nullptr)) return 610;
     if (int rc = read_sort_list(d, n)) return rc;
     const int fw = release >= 105 ? DTA_FORMAT_SIZE : DTA_FORMAT_OLD;
     if (int rc = read_fields(d, n, fw, VAR_FORMAT_SIZE, &desc.format)) return rc;

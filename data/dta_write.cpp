@@ -17,6 +17,7 @@
 #include "engine/macros.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
+#include "engine/output.h"
 #include "engine/startup.h"
 #include "engine/tokenizer.h"
 
@@ -242,6 +243,18 @@ int dta_write_expansion(int fd, int nvar) {
     return file_write_checked(fd, end, sizeof end);
 }
 
+int dta_names_refuse(const DtaDescriptors& desc, int n, int release) {
+    std::string bad;
+    const int fault = dta_names_fault(desc, n, release, &bad);
+    if (fault == 0) return 0;
+    if (fault == DTA_NAME_REPEATED) {
+        out_styled_printf(STYLE_ERROR, "two variables are named %s; nothing written\n", bad.c_str());
+        return 110;
+    }
+    out_styled_printf(STYLE_ERROR, "%s invalid name; nothing written\n", bad.c_str());
+    return 198;
+}
+
 int dta_write(const char* filename, int replace, int label, int old, int all, bool own_name) {
     int n = g_ds.nvar;
     if (!all) {
@@ -255,6 +268,8 @@ int dta_write(const char* filename, int replace, int label, int old, int all, bo
     if (n == 0) return err_report(ERR_NO_VARIABLES);
     const int w = g_ds.offset[n - 1] + var_type_size(g_ds.type[n - 1]);
     if (w > DTA_MAX_WIDTH) return err_report(ERR_LIMIT);
+    const int release = old ? DTA_RELEASE_OLD : DTA_RELEASE_LAST;
+    if (int rc = dta_names_refuse(describe_dataset(n, old != 0), n, release)) return rc;
 
     FileOutput out;
     char name[PATH_BUF];

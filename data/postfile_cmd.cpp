@@ -1,6 +1,5 @@
 // postfile, post and postclose: building a results dataset observation by observation.
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -152,8 +151,7 @@ bool still_ours(int* fd, const PostHeader& h, DtaHeader* dh) {
 // Writes the buffered observations to the file: the observations at the
 // end, then the header again with the new count. 0 or a return code after
 // its message. A file that is no longer the postfile's own is left alone;
-// a write that fails leaves the file as it was, holding the observations
-// written before.
+// a write that fails erases the file (699).
 int post_flush(PostHeader* h, HeapObject* obj) {
     const char* name = h->name.c_str();
     int fd = file_open_rw(name, 0);
@@ -175,17 +173,16 @@ int post_flush(PostHeader* h, HeapObject* obj) {
         failed = file_seek(fd, 0, 0) != 0 || dta_write_header(fd, &dh);
     }
     if (failed) {
-        // Back to the observations written before, which the header counts.
-        file_truncate(fd, old_size);
+        // A results file that could not take its observations is not kept
+        // as if it were whole.
         file_close(fd);
-        file_error(699, nullptr);
-        OutStyleGuard style(STYLE_ERROR);
-        char text[96];
-        std::snprintf(text, sizeof text, "keeps the %d observations written before", static_cast<int>(h->written));
-        file_msg_print(name, text);
-        return 699;
+        file_erase(name);
+        return file_error(699, nullptr);
     }
-    if (file_close(fd) != 0) return file_error(699, nullptr);
+    if (file_close(fd) != 0) {
+        file_erase(name);
+        return file_error(699, nullptr);
+    }
     h->written += h->count;
     return g_interp.break_flag ? 1 : 0;
 }
@@ -242,6 +239,13 @@ int cmd_postfile(int) {
     const int every = syn_opt_int("every", 1, -1);
     if (int rc = syn_opts_check()) return rc;
     h.nvar = static_cast<int32_t>(names.size());
+    // A results file that use would refuse (a name given twice) is never begun.
+    DtaDescriptors named;
+    named.type.assign(names.size(), h.dbl ? ST_DOUBLE : ST_FLOAT);
+    named.name.assign(names.size() * VAR_NAME_SIZE, 0);
+    for (size_t k = 0; k < names.size(); ++k)
+        tok_copy_bounded(named.name.data() + k * VAR_NAME_SIZE, names[k].c_str(), VAR_NAME_SIZE);
+    if (int rc = dta_names_refuse(named, h.nvar, DTA_RELEASE_LAST)) return rc;
     h.every = every_rule(every, h.nvar, h.dbl);
     h.count = 0;
 
@@ -307,6 +311,9 @@ int cmd_post(int) {
     for (const char* t = tok_next(TOK_STD); *t; t = tok_next(TOK_STD)) {
         if (taken == h.nvar) return post_fail(h, obj, err_report(ERR_SYNTAX));
         if (t[0] != '=') tok_set_input(g_tok.token_start);
+        // Each value is taken before the next expression is compiled, so
+        // every expression starts a fresh pool of constants.
+        exp_literals_reset();
         CompiledExpr expr;
         if ((rc = exp_compile(&expr, EXP_KIND_NUMERIC, false, false)) != 0) return post_fail(h, obj, rc);
         // With no observation in memory only an expression that reads no

@@ -100,3 +100,23 @@ capture postclose h
 assert _rc == 111
 use pf2, clear
 assert _N == 1 & b[1] == 2
+
+* Two variables of one name would make a file that use refuses: nothing is
+* begun, and a file of that name stays as it was.
+capture postfile h a a using keep, replace
+assert _rc == 110
+use keep, clear
+assert _N == 1 & b[1] == 2
+
+* A generated do-file of many posts, each with a constant of its own, keeps
+* every observation: no post fails for the constants of the posts before.
+drop _all
+set obs 200
+generate str12 line = "post h " + string(_n)
+outfile line using manyposts.do, noquote replace
+postfile h a using many, replace
+run manyposts.do
+postclose h
+use many, clear
+assert _N == 200
+assert a[1] == 1 & a[151] == 151 & a[200] == 200

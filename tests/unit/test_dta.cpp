@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "data/changed.h"
 #include "data/characteristics.h"
 #include "data/dataset.h"
 #include "data/dta.h"
@@ -496,9 +497,9 @@ TEST_F(DtaTest, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(files_in_dir(), std::vector<std::string>{"keep.dta"});
 }
 
-// A postfile whose write fails on a full disk keeps the observations
-// written before, as a file that use reads, and says how many.
-TEST_F(DtaTest, PostfileOnAFullDiskKeepsWhatWasWritten) {
+// A postfile whose write fails on a full disk ends, and its file, which
+// lacks the observations posted, is erased.
+TEST_F(DtaTest, PostfileOnAFullDiskErasesItsFile) {
     make_dir();
     const std::string file = path("pf");
     ASSERT_EQ(run("postfile h a b using " + file + ", every(1000)"), 0);
@@ -515,11 +516,40 @@ TEST_F(DtaTest, PostfileOnAFullDiskKeepsWhatWasWritten) {
     setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(rc, 699);
-    EXPECT_EQ(take(), "insufficient disk space\nfile " + file + ".dta keeps the 2000 observations written before\nr(699);\n");
+    EXPECT_EQ(take(), "insufficient disk space\nr(699);\n");
     EXPECT_EQ(run("postclose h"), 111);
-    ASSERT_EQ(use(file + ", clear"), 0);
-    EXPECT_EQ(g_ds.nobs, 2000);
-    EXPECT_EQ(dat_get_num(1, 2000), 1999);
+    EXPECT_EQ(files_in_dir(), std::vector<std::string>{"posts.do"});
+}
+
+// What save writes, use reads back: a dataset holding two variables of one
+// name (as scratch variables left outside a command would make) is refused
+// before anything is written, and an old file of that name stays whole.
+TEST_F(DtaTest, SaveWritesOnlyWhatUseReadsBack) {
+    make_sample(false);
+    ASSERT_EQ(save(path("same")), 0);
+    const Bytes before = slurp(path("same.dta"));
+    g_var_internal_add = 1;
+    ASSERT_EQ(var_add("_delete", ST_BYTE), 0);
+    ASSERT_EQ(var_add("_delete", ST_BYTE), 0);
+    g_var_internal_add = 0;
+    take();
+    for (const char* opts : {"", ", old", ", all"}) {
+        SCOPED_TRACE(opts);
+        EXPECT_EQ(save(path("twice") + opts), 110);
+        EXPECT_EQ(take(), "two variables are named _delete; nothing written\n");
+        EXPECT_EQ(save(path("same") + (*opts ? std::string(opts) + " replace" : ", replace")), 110);
+        take();
+    }
+    EXPECT_EQ(slurp(path("same.dta")), before);
+    EXPECT_EQ(files_in_dir(), std::vector<std::string>{"same.dta"});
+
+    // One of the two gone, the file is written and read back whole.
+    const int last = 8;
+    ASSERT_EQ(dat_drop_var_numbers(&last, 1), 0);
+    ASSERT_EQ(save(path("once")), 0);
+    ASSERT_EQ(use(path("once") + ", clear"), 0);
+    EXPECT_EQ(g_ds.nvar, 7);
+    EXPECT_STREQ(var_name(7), "_delete");
 }
 
 // ---------------------------------------------------------------- round trips
