@@ -81,14 +81,16 @@ void value_text(std::string* out, const OutColumn& c, int i, const Options& o) {
     }
 }
 
-// Writes a line without its trailing blanks and with its line end; every
-// observation's lines are written, even an empty one, so that reading the
-// file back finds every observation.
+// Writes a line without its trailing blanks and with its line end; a line
+// with nothing on it (an observation whose only value is missing, with
+// comma) is not written.
 void write_line(TextOutput* out, std::string* line) {
     size_t n = line->size();
     while (n > 0 && (*line)[n - 1] == ' ') --n;
-    text_output_put(out, line->data(), n);
-    text_output_line_end(out);
+    if (n > 0) {
+        text_output_put(out, line->data(), n);
+        text_output_line_end(out);
+    }
     line->clear();
 }
 

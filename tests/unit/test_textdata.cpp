@@ -121,13 +121,14 @@ TEST_F(TextDataTest, CharStreamLineEnds) {
     EXPECT_EQ(got, std::string(CS_BLOCK - 1, 'x') + "\ny\nz\n");
 }
 
-// Every observation ends its line, also one whose only value is missing.
-TEST_F(TextDataTest, OutfileWritesEveryObservationsLine) {
+// With comma an observation whose only value is missing writes no line;
+// wide and outsheet end every observation's line.
+TEST_F(TextDataTest, OutfileSkipsEmptyLines) {
     ASSERT_EQ(run("set obs 3"), 0);
     ASSERT_EQ(run("generate x = _n"), 0);
     ASSERT_EQ(run("replace x = . in 2"), 0);
     ASSERT_EQ(run("outfile using " + path("c") + ", comma"), 0);
-    EXPECT_EQ(read_file(path("c.raw")), "1\r\n\r\n3\r\n");
+    EXPECT_EQ(read_file(path("c.raw")), "1\r\n3\r\n");
     ASSERT_EQ(run("outfile using " + path("w") + ", wide"), 0);
     EXPECT_EQ(read_file(path("w.raw")), "        1  \r\n        .  \r\n        3  \r\n");
     ASSERT_EQ(run("outsheet using " + path("s")), 0);
