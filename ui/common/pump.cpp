@@ -181,6 +181,12 @@ int pump_break_request() {
     return 0;
 }
 
+bool pump_more_one_line(int key) {
+    if (key == '\r' || key == '\n' || key == 'l') return true;
+    if (key == 3 || key == 'q') g_interp.break_flag = g_interp.break_enabled;
+    return false;
+}
+
 void pump_install_break_signal() {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);

@@ -43,6 +43,10 @@ int pump_ring_getc();
 // Waits for one key (the --more-- pause): as pump_ring_getc with the
 // key-wait flag set.
 int pump_wait_key();
+// The answer to a --more-- pause: true when the key asks for one line more
+// and then the next pause (Enter or "l"); otherwise a further page follows,
+// and Ctrl+C or "q" first request Break where Break is allowed.
+bool pump_more_one_line(int key);
 // Waits for one key while the frame blinks with the text; 32 when the user
 // opened the frame, 7 on Break. Leaves the frame's icon and title normal.
 int pump_alert_wait(const char* text);

@@ -265,12 +265,11 @@ int rbuf_more_pause() {
         r.more_key = key;
         win_more_hide();
     }
-    if (key == '\r' || key == 'l') {
+    if (pump_more_one_line(key)) {
         // One line more, then the next pause.
         r.more_count = 0;
         return g_interp.break_flag;
     }
-    if (key == 3 || key == 'q') g_interp.break_flag = g_interp.break_enabled;
     win_more_reset_count();
     if (s_hooks.more_button) s_hooks.more_button(false);
     return g_interp.break_flag;

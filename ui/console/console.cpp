@@ -32,7 +32,8 @@ size_t g_ring_pos = 0;
 int g_eof_count = 0;            // ends of input in a row
 bool g_end_pending = false;     // the end was reported; the ending line is due
 bool g_echo_pending = false;    // a typed line is already on the terminal
-int g_more_left = -1;           // lines allowed before the next --more--
+bool g_more_on = false;         // output to a terminal pauses at --more--
+int g_more_left = 0;            // lines before the next --more-- (run out: 0 or less)
 int g_more_key = 0;             // the key that answered the last --more--
 int g_cur_style = -1;           // colour currently set on the terminal
 std::string g_tail;             // text written since the last line end: the prompt
@@ -170,17 +171,19 @@ void win_results_write(const char* text) {
         if (!*text) return;
     }
     set_colour(g_out.style);
-    fputs(text, stdout);
-    note_tail(text);
-    if (g_more_left > 0) {
-        for (const char* p = text; *p; ++p) {
-            if (*p == '\n' && --g_more_left == 0) {
-                fflush(stdout);
-                if (win_more_pause()) g_interp.break_flag = 1;
-                win_more_reset();
-            }
+    // Line by line while pauses are due, so that a pause stands after the
+    // line that used up the page and the rest waits for the answer.
+    const char* p = text;
+    for (const char* nl; g_more_on && (nl = std::strchr(p, '\n')) != nullptr; p = nl + 1) {
+        fwrite(p, 1, static_cast<size_t>(nl - p + 1), stdout);
+        g_tail.clear();
+        if (--g_more_left <= 0) {
+            fflush(stdout);
+            win_more_pause();
         }
     }
+    fputs(p, stdout);
+    note_tail(p);
 }
 
 void win_terminal_style(int style) {
@@ -226,9 +229,11 @@ int win_ring_getc() {
 }
 
 int win_more_pause() {
-    if (g_set.more == 1 || g_batch || g_frame.minimised) return 0;
-    if (!tty_in() || !tty_out()) return 0;
-    if (g_ring_pos < g_ring.size()) return 0;
+    // No pause where nobody could answer it or an answer is already typed;
+    // the count stays run out, so every further line asks again.
+    if (g_set.more == 1 || g_batch || g_frame.minimised) return g_interp.break_flag;
+    if (!tty_in() || !tty_out()) return g_interp.break_flag;
+    if (g_ring_pos < g_ring.size()) return g_interp.break_flag;
     int style = g_out.style;
     set_colour(STYLE_EMPH);
     fputs("--more--", stdout);
@@ -237,11 +242,14 @@ int win_more_pause() {
     g_more_key = c < 0 ? 0 : c;
     fputs("\r        \r", stdout);
     set_colour(style);
-    return (c == 'q' || c == 'Q' || c == 3 || g_interp.break_flag) ? 1 : 0;
+    if (pump_more_one_line(c)) g_more_left = 0;
+    else win_more_reset();
+    return g_interp.break_flag;
 }
 
 void win_more_reset() {
-    g_more_left = (tty_in() && tty_out() && !g_batch) ? terminal_rows() - 2 : -1;
+    g_more_on = tty_in() && tty_out() && !g_batch;
+    g_more_left = terminal_rows() - 2;
 }
 
 int win_more_key() { return g_more_key; }

@@ -1,0 +1,42 @@
+# The --more-- pause at a terminal: Enter and "l" show one more line and
+# pause again; a space shows a further page.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(lines "")
+foreach(k RANGE 1 40)
+  string(APPEND lines "row ${k}\n")
+endforeach()
+file(WRITE ${WORK}/rows.txt "${lines}")
+
+execute_process(COMMAND ${PTY_RUN} ${ORVEX} /q --
+    ">\r. " "<type rows.txt\r" ">--more--" "<\r" ">--more--" "<l" ">--more--" "< " ">row 40" ">\r. "
+    "<exit\r"
+  WORKING_DIRECTORY ${WORK}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+if(NOT rc STREQUAL "0")
+  message(FATAL_ERROR "exit status [${rc}] ${err}\n${out}")
+endif()
+
+# The rows shown between one pause and the next.
+set(text "${out}")
+set(pauses 0)
+foreach(round RANGE 9)
+  string(FIND "${text}" "--more--" at)
+  if(at EQUAL -1)
+    break()
+  endif()
+  string(SUBSTRING "${text}" 0 ${at} piece_${pauses})
+  math(EXPR at "${at} + 8")
+  string(SUBSTRING "${text}" ${at} -1 text)
+  math(EXPR pauses "${pauses} + 1")
+endforeach()
+if(NOT pauses EQUAL 3)
+  message(FATAL_ERROR "want three pauses, got ${pauses}:\n${out}")
+endif()
+foreach(i 1 2)
+  string(REGEX MATCHALL "row [0-9]+" shown "${piece_${i}}")
+  list(LENGTH shown k)
+  if(NOT k EQUAL 1)
+    message(FATAL_ERROR "after pause ${i}: ${k} rows shown, want 1:\n${out}")
+  endif()
+endforeach()
