@@ -2,6 +2,7 @@
 #include "platform/process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,6 +28,24 @@ void reap_background() {
     }
 }
 
+// Started programs get the default action of every signal this program
+// ignores for itself (a write past the file-size limit, for one, would
+// otherwise fail in them instead of ending them as it does elsewhere).
+struct SpawnAttributes {
+    posix_spawnattr_t attr;
+    SpawnAttributes() {
+        posix_spawnattr_init(&attr);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGXFSZ);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attr); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
 }  // namespace
 
 long plat_spawn(const std::vector<std::string>& words, bool background) {
@@ -39,7 +58,8 @@ long plat_spawn(const std::vector<std::string>& words, bool background) {
     posix_spawn_file_actions_init(&actions);
     if (background) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    SpawnAttributes spawn;
+    int rc = posix_spawnp(&pid, argv[0], &actions, &spawn.attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -rc;
     if (background) s_background.push_back(pid);
@@ -67,7 +87,8 @@ int plat_run_wait(const std::vector<std::string>& words, bool quiet) {
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    SpawnAttributes spawn;
+    int rc = posix_spawnp(&pid, argv[0], &actions, &spawn.attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -rc;
     int status = 0;
