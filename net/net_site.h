@@ -61,9 +61,10 @@ int net_climb_depth(const char* name);
 int net_location_depth(const char* location);
 // Joins a name read from a site to the site's folder or address as its
 // parts alone: false, with out untouched, when the name climbs above that
-// folder. Joined to an address, "?", "#", ";" and "%" are %-escaped: a
-// server would read them as the end of the path or of a part, or decode
-// what follows "%".
+// folder. Joined to an address, every byte an address cannot carry as it
+// stands (a blank, a control character, a byte above 127, "%", "?", "#",
+// ";" and the like) is %-escaped, so the server reads the name's own bytes;
+// the site itself is kept as it was written.
 bool net_inside_name(char* out, const char* site, const char* name);
 // The same for a name whose refusal is reported (a package file, a package
 // name, a contents entry, a help redirect); what names it in the message.
@@ -73,7 +74,7 @@ int net_join_inside(char* out, const char* site, const char* name, const char* w
 // files location) to the site; its ".." parts climb, but never above the
 // site's top: 0, or 198 after the message, so a joined address keeps its
 // host and port and a joined folder stays absolute. Joined to an address,
-// its "?", "#", ";" and "%" are %-escaped.
+// its parts are %-escaped as net_inside_name's are.
 int net_join_below_top(char* out, const char* site, const char* path);
 // The rule for a package's file name (a typed package name, or one a
 // listing offers, after ".pkg" is added) at a site: at least one part, none

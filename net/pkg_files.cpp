@@ -14,10 +14,11 @@ SiteToc g_site_toc;
 
 namespace {
 
-// One line of a site file: cut to PKG_LINE_MAX characters, tabs read as
-// blanks. 1 with a line, 0 at the end, negative on a read error.
+// One line of a site file, read into a buffer of PKG_LINE_BUF bytes: cut
+// to PKG_LINE_MAX characters, tabs read as blanks. 1 with a line, 0 at the
+// end, negative on a read error.
 int read_line(TextFile* file, char* line) {
-    int rc = file_text_getline(file, line, PKG_LINE_MAX + 2);
+    int rc = file_text_getline(file, line, PKG_LINE_BUF);
     if (rc <= 0) return rc;
     for (char* p = line; *p; ++p)
         if (*p == '\t') *p = ' ';
@@ -106,7 +107,7 @@ int net_read_toc(SiteToc* toc, TextFile* file) {
     toc->entry_count = 0;
     toc->desc_count = 0;
     toc->off = 0;
-    char line[PKG_LINE_MAX + 2];
+    char line[PKG_LINE_BUF];
     while (read_line(file, line) > 0) {
         const char c = line[0];
         const char next = c ? line[1] : '\0';
@@ -154,7 +155,7 @@ int net_parse_pkg(PackageDesc* pkg, TextFile* file, bool trk_mode) {
         net_pkg_clear(pkg);
         pkg->index = index;
     }
-    char line[PKG_LINE_MAX + 2];
+    char line[PKG_LINE_BUF];
     for (;;) {
         int got = read_line(file, line);
         if (got == 0) return -1;

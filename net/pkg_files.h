@@ -4,8 +4,11 @@
 
 #include "engine/text_file.h"
 
-// Lines of orvex.toc and .pkg files are cut to this many characters.
+// Lines of orvex.toc and .pkg files are cut to this many characters: a
+// line longer than 198 keeps its first 199.
 constexpr int PKG_LINE_MAX = 199;
+// The buffer a line is read into: the characters kept and the terminator.
+constexpr int PKG_LINE_BUF = PKG_LINE_MAX + 1;
 
 // The table of contents of the current site.
 constexpr int TOC_ENTRIES = 100;

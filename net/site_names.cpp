@@ -4,14 +4,14 @@
 // layer's one rule (engine/path_parts.h), the rule the joiner follows, and
 // what is joined is the name as read: its parts alone, with "/" between
 // them, so no "..", no leading separator and no drive reaches the joiner.
-// Joined to an address, the parts keep the characters a server reads as the
-// end of a path or of one of its parts ("?", "#", ";") and the escape
-// character "%" itself: they are %-escaped, so the server reads the name the
-// site wrote. Refusals echo the names inert.
+// Joined to an address, every byte of the parts that an address cannot
+// carry as it stands is %-escaped, so the server reads the name the site
+// wrote. Refusals echo the names inert.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "engine/char_class.h"
 #include "engine/file_layer.h"
 #include "engine/output.h"
 #include "engine/path_parts.h"
@@ -32,22 +32,38 @@ const char* below_top(const char* location) {
     return p;
 }
 
-// The parts of a name as they are joined to a site. A server cuts a path
-// at "?" (the query) and "#" (the fragment), and some cut a part at ";"
-// (its parameters), before they resolve "." and "..": "..?x" would be read
-// as "..". And it decodes "%" escapes: "a%41" would be read as "aA", and
-// "%2e%2e" as "..". Joined to an address these characters are %-escaped
-// as an address writes them, so that the server reads the name as written.
+// True for a byte that a part of an address's path carries as it stands:
+// letters, digits, "-", ".", "_", "~", the "/" between parts, and the marks
+// "!", "$", "&", "'", "(", ")", "*", "+", ",", "=", ":" and "@". Every
+// other byte is %-escaped.
+bool carried_as_is(unsigned char c) {
+    if (is_letter(static_cast<char>(c)) || is_digit(static_cast<char>(c))) return true;
+    return c != 0 && std::strchr("-._~/!$&'()*+,=:@", c) != nullptr;
+}
+
+// The parts of a name as they are joined to a site. Joined to an address,
+// each byte an address cannot carry as it stands is %-escaped ("%20" for a
+// blank, "%C3%A9" for the two bytes of an accented letter), as a server
+// decodes it. A blank or a control character would end the request line;
+// a byte above 127 is refused or misread by strict servers; a server cuts a
+// path at "?" (the query) and "#" (the fragment), and some cut a part at ";"
+// (its parameters), before they resolve "." and "..", so "..?x" would be
+// read as ".."; and "%" begins an escape: "a%41" would be read as "aA", and
+// "%2e%2e" as "..". An address typed whole is never passed through here.
 std::string joinable(const char* site, const std::string& parts) {
     if (!file_is_url(site)) return parts;
+    static const char HEX[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(parts.size());
-    for (char c : parts) {
-        if (c == '?') out += "%3F";
-        else if (c == '#') out += "%23";
-        else if (c == ';') out += "%3B";
-        else if (c == '%') out += "%25";
-        else out += c;
+    for (char ch : parts) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (carried_as_is(c)) {
+            out += ch;
+        } else {
+            out += '%';
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        }
     }
     return out;
 }

@@ -53,14 +53,15 @@ int installed_ado_date(std::string* text) {
 }
 
 // The date file of a folder of the current source's files location, which
-// is fetched into a temporary file.
+// is fetched into a temporary file. A folder (the class a user names) that
+// climbs out of the files location has none.
 int available_date(const char* folder, std::string* text) {
     char where[PATH_BUF], sub[PATH_BUF], temp[PATH_BUF];
-    file_path_join(sub, g_update_files, folder);
+    text->clear();
+    if (!net_inside_name(sub, g_update_files, folder)) return 0;
     file_path_join(where, sub, "update");
     file_next_temp_name(temp);
     int d = 0;
-    text->clear();
     if (net_copy_from_site(g_update_files, where, temp, FOPEN_QUIET) == 0) d = net_update_date_file(temp, text);
     file_erase(temp);
     return d;
@@ -432,8 +433,9 @@ int update_executable(const Options& o) {
     if (!rc) {
         say("    2.  downloading new executable\n");
         char folder[PATH_BUF], where[PATH_BUF], temp[PATH_BUF];
-        file_path_join(folder, g_update_files, cls.c_str());
-        file_path_join(where, folder, bin.c_str());
+        // Both are plain names, so neither join refuses them.
+        net_inside_name(folder, g_update_files, cls.c_str());
+        net_inside_name(where, folder, bin.c_str());
         file_next_temp_name(temp);
         rc = net_copy_from_site(g_update_files, where, temp, 0);
         if (!rc) rc = check_digest(temp, net_update_certified(cls + "/" + bin), where);

@@ -137,7 +137,13 @@ std::string TestHttpServer::resolve(const std::string& target) {
 
 TestHttpServer::Answer TestHttpServer::from_folder(const std::string& request) {
     const size_t start = request.find(' ') + 1;
-    const std::string path = resolve(request.substr(start, request.find(' ', start) - start));
+    const std::string target = request.substr(start, request.find(' ', start) - start);
+    // Strict servers refuse a target holding a byte that an address does
+    // not carry as it stands.
+    for (char c : target)
+        if (static_cast<unsigned char>(c) < 33 || static_cast<unsigned char>(c) > 126)
+            return Answer{{"HTTP/1.0 400 Bad Request\r\n\r\n"}};
+    const std::string path = resolve(target);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         resolved_.push_back(path);

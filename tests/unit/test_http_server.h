@@ -38,6 +38,8 @@ public:
     // "." and ".." parts resolved, never above the top, before the path is
     // looked up below the folder. A file is answered with its bytes, a
     // folder with the names it holds, one a line; anything else with 404.
+    // A target holding a control character, a blank or a byte above 126 is
+    // answered 400, as strict servers answer.
     static TestHttpServer serving(const std::string& root) { return TestHttpServer(root, 0); }
     // The path a request target resolves to in a folder server, from "/".
     static std::string resolve(const std::string& target);

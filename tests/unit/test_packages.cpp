@@ -119,6 +119,14 @@ TEST_F(PkgReaderTest, PackageLines) {
     // The end line stops the reading.
     ASSERT_EQ(read_pkg("d t\ne\nf late.ado\n", &pkg), 0);
     EXPECT_EQ(pkg.file_count, 0);
+    // A line longer than 198 characters keeps its first 199, in a .pkg and
+    // in an orvex.toc alike: "d " and 197 letters.
+    ASSERT_EQ(read_pkg("d " + std::string(250, 't') + "\nf " + std::string(198, 'f') + "\n", &pkg), -1);
+    EXPECT_EQ(std::string(pkg.title()), std::string(197, 't'));
+    EXPECT_EQ(std::string(pkg.file(0)), std::string(197, 'f'));
+    SiteToc toc;
+    ASSERT_EQ(read_toc("d " + std::string(250, 't') + "\n", &toc), 0);
+    EXPECT_EQ(std::string(toc.text(toc.descs[0])), std::string(197, 't'));
     // A 101st file line fails with 640.
     take();
     EXPECT_EQ(read_pkg(repeat_lines("f f", 101), &pkg), 640);

@@ -742,16 +742,23 @@ const char* const CUT_NAMES[] = {"..?leak", "..#leak2", "..;x", "..?/leak", "..#
 // that begins no escape, and the escaped climbs.
 const char* const PERCENT_NAMES[] = {"a%41", "50%", "%%", "b%2541"};
 
+// Names holding bytes an address cannot carry as they stand: a blank, the
+// two bytes of an accented letter, and a folder whose name holds a control
+// character and DEL (no file written may hold one).
+const char* const UNCARRIED_NAMES[] = {"my file", "\xC3\xA9t\xC3\xA9", "c\x01\x7f" "d/ctl"};
+
 // Every name of the served-folder test of names a server reads otherwise.
 std::vector<std::string> served_names() {
     std::vector<std::string> rows(std::begin(CUT_NAMES), std::end(CUT_NAMES));
     rows.insert(rows.end(), std::begin(PERCENT_NAMES), std::end(PERCENT_NAMES));
+    rows.insert(rows.end(), std::begin(UNCARRIED_NAMES), std::end(UNCARRIED_NAMES));
     rows.insert(rows.end(), std::begin(ESCAPED_CLIMBS), std::end(ESCAPED_CLIMBS));
     return rows;
 }
 
 // Every request of a folder server resolved to a file inside the folder
-// prefix, and no request target held "?", "#" or ";" raw.
+// prefix, and no request target held "?", "#", ";", a control character or
+// a byte above 126 raw.
 void expect_requests_inside(TestHttpServer& server, const std::string& prefix) {
     for (const std::string& path : server.resolved()) {
         EXPECT_EQ(path.compare(0, prefix.size(), prefix), 0) << path;
@@ -760,6 +767,7 @@ void expect_requests_inside(TestHttpServer& server, const std::string& prefix) {
     for (const std::string& request : server.requests()) {
         const std::string target = request_path(request);
         EXPECT_EQ(target.find_first_of("?#;"), std::string::npos) << target;
+        for (char c : target) EXPECT_TRUE(c > ' ' && c < 127) << target;
     }
 }
 
@@ -785,6 +793,34 @@ TEST(ServedFolder, ResolvesTargetsAsCommonServers) {
         {"/../../x", "/x"},              {"http://h:1/a/./b", "/a/b"},  {"/a/b/", "/a/b/"},
     };
     for (const auto& c : cases) EXPECT_EQ(TestHttpServer::resolve(c.target), c.path) << c.target;
+}
+
+// A name joined to an address: each byte an address cannot carry as it
+// stands is %-escaped, as python writes it with
+//   urllib.parse.quote(name, safe="/!$&'()*+,=:@")
+// while the site keeps the escapes it was typed with; a folder site keeps
+// the name's bytes.
+TEST(JoinedNames, EscapeWhatAnAddressCannotCarry) {
+    const struct {
+        const char* name;
+        const char* joined;
+    } cases[] = {
+        {"my file.txt", "my%20file.txt"},
+        {"\xC3\xA9t\xC3\xA9.txt", "%C3%A9t%C3%A9.txt"},
+        {"a\x01\x1f\x7f" "b", "a%01%1F%7Fb"},
+        {"q\"<>[]{}|^`", "q%22%3C%3E%5B%5D%7B%7D%7C%5E%60"},
+        {"50%;?#", "50%25%3B%3F%23"},
+        {"a-b._~!$&'()*+,=@c", "a-b._~!$&'()*+,=@c"},
+        {"sub/my file", "sub/my%20file"},
+    };
+    const std::string site = "http://127.0.0.1:1/a%20b/";
+    for (const auto& c : cases) {
+        char out[PATH_BUF];
+        ASSERT_TRUE(net_inside_name(out, site.c_str(), c.name));
+        EXPECT_EQ(std::string(out), site + c.joined) << c.name;
+        ASSERT_TRUE(net_inside_name(out, "/site/", c.name));
+        EXPECT_EQ(std::string(out), std::string("/site/") + c.name);
+    }
 }
 
 // A package name must name a file in the site's folder or below it: every
@@ -836,10 +872,15 @@ TEST_F(SiteNamesTest, NamesAServerCutsReachItEscaped) {
     // Every name of the table is a file of the site, and of its ado folder.
     const std::string inside = "inside\n";
     std::string contents;
-    // The files the decoded names would be hold something else.
+    // The files the names wrongly decoded would be hold something else: the
+    // escape read as its letter, the name cut at its blank, escaped twice,
+    // or its accented letter sent as one byte.
     for (const std::string& folder : {site_, site_ + "files/ado/"})
-        for (const char* decoded : {"aA", "b%41"})
-            for (const char* ext : {"", ".ado", ".txt", ".hlp", ".pkg"}) write_file(folder + decoded + ext, "decoded\n");
+        for (const char* decoded : {"aA", "b%41", "my", "my%20file", "%C3%A9t%C3%A9", "\xE9t\xE9", "c%01%7Fd/ctl"})
+            for (const char* ext : {"", ".ado", ".txt", ".hlp", ".pkg"}) {
+                std::filesystem::create_directories(std::filesystem::path(folder + decoded).parent_path());
+                write_file(folder + decoded + ext, "decoded\n");
+            }
     const std::vector<std::string> rows = served_names();
     for (const std::string& name : rows) {
         for (const std::string& folder : {site_, site_ + "files/ado/"}) {
@@ -847,7 +888,9 @@ TEST_F(SiteNamesTest, NamesAServerCutsReachItEscaped) {
             for (const char* ext : {"", ".ado", ".txt", ".hlp"}) write_file(folder + name + ext, inside);
         }
         write_file(site_ + name + ".pkg", "d inside\nf " + file_plain_part(name.c_str()) + ".ado\n");
-        contents += "21sep2000 " + name + ".ado sha256=" + sha256_hex(inside) + "\n";
+        // The words of a contents line end at a blank.
+        if (name.find(' ') == std::string::npos)
+            contents += "21sep2000 " + name + ".ado sha256=" + sha256_hex(inside) + "\n";
     }
     write_file(site_ + "files/ado/contents", contents);
     write_file(site_ + "files/orvex.ctf", signer.certificate(url, contents));
@@ -858,8 +901,8 @@ TEST_F(SiteNamesTest, NamesAServerCutsReachItEscaped) {
     for (const std::string& name : rows) {
         write_file(site_ + "cut.pkg", "d cut\nf " + name + ".ado\nf " + name + ".txt\nf " + name + "\n");
         EXPECT_EQ(run("net install cut, all replace"), 0) << name << "\n" << take();
-        // A typed name, like a listing's, ends at ";".
-        if (name.find(';') == std::string::npos) {
+        // A typed name, like a listing's, ends at ";" or a blank.
+        if (name.find_first_of("; \x01") == std::string::npos) {
             EXPECT_EQ(run("net describe " + name), 0) << name << "\n" << take();
             EXPECT_EQ(run("net install " + name + ".pkg, replace"), 0) << name << "\n" << take();
         }
@@ -885,6 +928,14 @@ TEST_F(SiteNamesTest, NamesAServerCutsReachItEscaped) {
     EXPECT_EQ(read_file(ado_ + "a/a%41.ado"), "inside\r\n");
     EXPECT_EQ(read_file(other + "/50%.txt"), "inside\r\n");
     EXPECT_EQ(read_file(updates + "b/b%2541.ado"), "inside\r\n");
+    // Names with a blank and an accented letter are installed and copied
+    // under their own bytes.
+    EXPECT_EQ(read_file(ado_ + "m/my file.ado"), "inside\r\n");
+    EXPECT_EQ(read_file(other + "/my file.txt"), "inside\r\n");
+    EXPECT_EQ(read_file(ado_ + "\xC3\xA9t\xC3\xA9.ado"), "inside\r\n");
+    EXPECT_EQ(read_file(other + "/\xC3\xA9t\xC3\xA9.txt"), "inside\r\n");
+    EXPECT_EQ(read_file(updates + "\xC3\xA9t\xC3\xA9.ado"), "inside\r\n");
+    EXPECT_EQ(read_file(ado_ + "c/ctl.ado"), "inside\r\n");
     // A typed address's fragment is the reader's, never sent.
     EXPECT_EQ(run("copy " + url + "..%3Fleak.txt#..#x " + other + "/frag.txt"), 0) << take();
     EXPECT_EQ(read_file(other + "/frag.txt"), inside);
