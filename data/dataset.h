@@ -50,9 +50,9 @@ extern Dataset g_ds;
 
 // Committed variables. g_committed_vars counts the variables that outlive
 // the command now running. prog_dispatch sets it to g_ds.nvar before each
-// command, and whoever dispatched the command (the command loop, a
-// prefix, if, each group of by) calls dat_set_nvar(g_committed_vars) when
-// it returns, failed or not, which drops every variable above the count.
+// command; prog_dispatch_command, which every way of running a command goes
+// through, calls dat_set_nvar(g_committed_vars) once it returns, failed or
+// not, which drops every variable above the count.
 // So a command adds its work variables and a new variable it is still
 // filling above the count, and commits them only when nothing can fail any
 // more, by setting the count to g_ds.nvar (dat_mark_added_changed does it

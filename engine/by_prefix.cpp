@@ -5,6 +5,7 @@
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/label_format.h"
+#include "engine/command_run.h"
 #include "engine/control_flow.h"
 #include "engine/format.h"
 #include "engine/interp.h"
@@ -122,8 +123,7 @@ int cmd_by(int) {
         if (in_buffer) std::memcpy(g_cmdbuf, line.c_str(), line.size() + 1);
         tok_set_input(rest);
         std::memcpy(g_cmdword, word, sizeof word);
-        int rc = prog_dispatch();
-        dat_set_nvar(g_committed_vars);
+        int rc = prog_dispatch_command();
         if (rc) return end_loop(rc);
         g_flags.by_state = 2;
     }

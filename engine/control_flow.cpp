@@ -6,6 +6,7 @@
 
 #include "data/dataset.h"
 #include "data/expr.h"
+#include "engine/command_run.h"
 #include "engine/input.h"
 #include "engine/interp.h"
 #include "engine/memory.h"
@@ -170,9 +171,8 @@ int cmd_else(int) {
     int saved_executing = g_flags.executing;
     if (g_flags.last_if) g_flags.executing = 0;
     tok_copy_bounded(g_cmdword, tok_next(TOK_STD), sizeof g_cmdword);
-    int rc = prog_dispatch();
+    int rc = prog_dispatch_command();
     g_flags.executing = saved_executing;
-    dat_set_nvar(g_committed_vars);
     return rc;
 }
 

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "data/dataset.h"
+#include "engine/command_run.h"
 #include "engine/commands.h"
 #include "engine/control_flow.h"
 #include "engine/input.h"
@@ -95,6 +96,31 @@ int prog_next_command(int from_program) {
     }
 }
 
+int g_dialog_button = 0;
+
+int prog_dispatch_command() {
+    int rc = prog_dispatch();
+    dat_set_nvar(g_committed_vars);
+    return rc;
+}
+
+bool prog_run_command(bool expand) {
+    g_flags.by_state = 0;
+    g_interp.break_flag = 0;
+    g_flags.exit_request = 0;
+    g_flags.last_by_group = 1;
+    int rc = expand ? mac_expand_line() : 0;
+    if (rc == 0) {
+        tok_copy_bounded(g_cmdword, tok_next(TOK_STD), sizeof g_cmdword);
+        rc = prog_dispatch_command();
+    }
+    g_flags.last_rc = rc;
+    if (!g_flags.exit_request) return false;
+    if (g_flags.shutdown_request) sys_shutdown(0);
+    else g_flags.exit_request = 0;
+    return true;
+}
+
 namespace {
 
 // One command line: its macros expanded, dispatched, and its return code
@@ -105,28 +131,11 @@ int execute_line() {
         g_flags.exit_request = 1;
         return 0;
     }
-    g_flags.by_state = 0;
-    g_interp.break_flag = 0;
-    g_flags.exit_request = 0;
-    g_flags.last_by_group = 1;
     ClockStamp start{};
     start.hour = -1;
     if (g_set.rmsg) sys_clock_now(&start, false);
     if (!g_flags.running_program) tok_copy_bounded(g_cmdline_kept, g_cmdbuf, sizeof g_cmdline_kept);
-    int rc = mac_expand_line();
-    if (rc == 0) {
-        tok_copy_bounded(g_cmdword, tok_next(TOK_STD), sizeof g_cmdword);
-        rc = prog_dispatch();
-        g_flags.last_rc = rc;
-        dat_set_nvar(g_committed_vars);
-        if (g_flags.exit_request) {
-            if (g_flags.shutdown_request) sys_shutdown(0);
-            else g_flags.exit_request = 0;
-            return 0;
-        }
-    } else {
-        g_flags.last_rc = rc;
-    }
+    if (prog_run_command(true)) return 0;
     prog_report_rc(&start);
     return 1;
 }

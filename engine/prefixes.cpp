@@ -6,6 +6,7 @@
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/missing.h"
+#include "engine/command_run.h"
 #include "engine/input.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
@@ -22,9 +23,7 @@ namespace {
 // Reads the next command word and dispatches the rest of the line.
 int dispatch_rest() {
     tok_copy_bounded(g_cmdword, tok_next(TOK_STD), sizeof g_cmdword);
-    int rc = prog_dispatch();
-    dat_set_nvar(g_committed_vars);
-    return rc;
+    return prog_dispatch_command();
 }
 
 // Output level that capture sets: nothing is shown.
@@ -87,7 +86,10 @@ int cmd_exit(int) {
     int clear = syn_opt_present("clear", 5, 0);
     int orvex = syn_opt_present("ORVEX", 5, 0);
     if ((rc = syn_opts_check()) != 0) return rc;
-    if (g_level.nesting == 0 && g_level.reader == nullptr && g_ds.changed && !clear) return err_report(ERR_DATA_IN_MEMORY);
+    // Only an exit that ends the session from the keyboard loses the data:
+    // one in a dialog's button closes the dialog, unless it asks to end it all.
+    const bool ends_session = g_level.nesting == 0 && g_level.reader == nullptr && (!g_dialog_button || orvex);
+    if (ends_session && g_ds.changed && !clear) return err_report(ERR_DATA_IN_MEMORY);
     if (g_parsed.exp_given) {
         double v = 0;
         if ((rc = exp_eval_scalar(g_parsed.exp_text, &v)) != 0) return rc;

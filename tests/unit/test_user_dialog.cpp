@@ -6,13 +6,19 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "data/dataset.h"
+#include "data/variables.h"
+#include "engine/interp_state.h"
 #include "engine/macros.h"
 #include "engine/output.h"
 #include "engine/run_facts.h"
 #include "tests/unit/test_support.h"
 #include "ui/common/file_actions.h"
 #include "ui/common/prompt.h"
+#include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
 #include "ui/common/user_dialog.h"
 
@@ -59,7 +65,7 @@ protected:
         g_udlg_front = UserDialogFrontEnd{};
         g_udlg = UserDialogState{};
         win_ring_reset();
-        for (const char* m : {"g", "a", "b", "c", "r", "lst", "cmb", "btn", "fname", "ed"}) mac_drop(m);
+        for (const char* m : {"g", "a", "b", "c", "r", "lst", "cmb", "btn", "fname", "ed", "bg"}) mac_drop(m);
         DataTest::TearDown();
     }
     void use_fake_window() {
@@ -374,6 +380,121 @@ TEST_F(UserDialogTest, FileBoxesLeaveTheNameInAGlobal) {
     EXPECT_EQ(wrun("window fopen fname \"Open\" \"a|*\"", &text), 198);
     EXPECT_EQ(wrun("window fopen fname \"Open\" \"a|*\" dta more", &text), 101);
     EXPECT_NE(text.find("more not allowed"), std::string::npos);
+}
+
+// The variables of the dataset, in order, joined by blanks.
+std::string var_names() {
+    std::string names;
+    for (int v = 1; v <= g_ds.nvar; ++v) names += std::string(names.empty() ? "" : " ") + var_name(v);
+    return names;
+}
+
+// Every way of running a command ends it alike: the scratch variables of a
+// command that succeeds (graph) or fails (regress with no observations) are
+// gone once it has run, twice over, whoever ran it. var_names lists every
+// variable, the hidden ones too.
+TEST_F(UserDialogTest, EveryWayOfRunningACommandDropsItsScratchVariables) {
+    use_fake_window();
+    struct Way {
+        const char* name;
+        std::vector<std::string> before;   // lines run first
+        std::string line;                  // "%s" stands for the command
+    };
+    const std::vector<Way> ways = {
+        {"typed", {}, "%s"},
+        {"prefix", {}, "quietly %s"},
+        {"capture", {}, "capture %s"},
+        {"else", {}, "do \"" + path("else.do") + "\""},
+        {"by", {"sort g"}, "by g: %s"},
+        {"program", {"do \"" + path("define.do") + "\""}, "pg"},
+        {"do-file", {}, "do \"" + path("cmd.do") + "\""},
+        {"button", {"window control button \"Run\" 1 1 1 1 bg"}, "window dialog \"D\" 0 0 10 10"},
+    };
+    // The variables each leaves: a failed estimation keeps its (hidden)
+    // sample marker, no scratch variable.
+    const std::pair<const char*, const char*> commands[] = {
+        {"graph y x", "x y g"},
+        {"regress y x if x>100", "x y g (e)"},
+    };
+    for (const auto& [command, after] : commands) {
+        ASSERT_EQ(run("drop _all"), 0);
+        ASSERT_EQ(run("set obs 6"), 0);
+        ASSERT_EQ(run("generate x = _n"), 0);
+        ASSERT_EQ(run("generate y = x * x"), 0);
+        ASSERT_EQ(run("generate g = x > 3"), 0);
+        write_file(path("cmd.do"), std::string(command) + "\n" + command + "\n");
+        write_file(path("else.do"), std::string("if 0 {\n}\nelse ") + command + "\n");
+        write_file(path("define.do"), std::string("capture program drop pg\nprogram define pg\n") + command +
+                                          "\n" + command + "\nend\n");
+        mac_set("bg", command);
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + ": " + command);
+            for (const std::string& line : way.before) ASSERT_EQ(wrun(line), 0) << line;
+            std::string line = way.line;
+            if (size_t at = line.find("%s"); at != std::string::npos) line.replace(at, 2, command);
+            g_steps = {[] { press(0); }, [] { press(0); }, [] { udlg_closed(); }};
+            g_step = 0;
+            for (int twice = 0; twice < 2; ++twice) {
+                wrun(line);
+                if (way.name == std::string("button")) break;   // two presses in one dialog
+            }
+            EXPECT_EQ(var_names(), after);
+        }
+    }
+}
+
+// A Break that reaches one button's command is not left to cut short the
+// next: each button command starts as a typed command does, and keeps its
+// return code as the last one.
+TEST_F(UserDialogTest, BreakEndsOnlyTheButtonCommandItReached) {
+    use_fake_window();
+    write_file(path("two.do"), "global a one\nglobal b two\n");
+    mac_set("btn", "sleep 1");
+    mac_set("bg", ("do \"" + path("two.do") + "\"").c_str());
+    ASSERT_EQ(wrun("window control button \"Wait\" 1 1 1 1 btn"), 0);
+    ASSERT_EQ(wrun("window control button \"Run\" 1 1 1 1 bg"), 0);
+    g_steps = {
+        [] { press(0); },
+        [] {
+            // Break pressed while the first command ran: the window hands it
+            // on once the dialog waits again.
+            pump_break_request();
+            press(1);
+        },
+        [] {
+            EXPECT_EQ(global("a"), "one");
+            EXPECT_EQ(global("b"), "two");
+            EXPECT_EQ(g_udlg.last_rc, 0);
+            mac_set("btn", "error 459");
+            press(0);
+        },
+        [] {
+            EXPECT_EQ(g_flags.last_rc, 459);
+            udlg_closed();
+        },
+    };
+    EXPECT_EQ(wrun("window dialog \"B\" 0 0 10 10"), 459);
+}
+
+// exit in a button ends the dialog's loop of commands, as it ends a do-file
+// or a program: the dialog closes, and what opened it goes on. It loses no
+// data, so changed data do not refuse it.
+TEST_F(UserDialogTest, ExitInAButtonClosesTheDialog) {
+    use_fake_window();
+    ASSERT_EQ(run("set obs 1"), 0);
+    ASSERT_EQ(run("generate x = 1"), 0);
+    mac_set("btn", "exit");
+    ASSERT_EQ(wrun("window control button \"Close\" 1 1 1 1 btn"), 0);
+    g_steps = {
+        [] { press(0); },
+        [] {
+            ADD_FAILURE() << "the dialog stayed open";
+            udlg_closed();
+        },
+    };
+    EXPECT_EQ(wrun("window dialog \"E\" 0 0 10 10"), 0);
+    EXPECT_EQ(g_flags.exit_request, 0);
+    EXPECT_EQ(run("assert x == 1"), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/command_run.h"
 #include "engine/engine_cmds.h"
 #include "engine/interp.h"
 #include "engine/interp_state.h"
@@ -212,16 +213,18 @@ int read_place(int* value, bool* dot) {
     return 0;
 }
 
-// Runs a button's command line through the dispatcher as written: no macro
-// expansion, its return code not printed.
-int run_button_line(const std::string& line) {
+// Runs a button's command line as a command of its own, as written: no
+// macro expansion, its return code not printed. True when the command
+// asked to end the dialog (exit).
+bool run_button_line(const std::string& line) {
     tok_copy_bounded(g_cmdbuf, line.c_str(), CMD_BUF_SIZE + 1);
     tok_set_input(g_cmdbuf);
-    tok_copy_bounded(g_cmdword, tok_next(TOK_STD), sizeof g_cmdword);
     win_more_reset();
-    int rc = prog_dispatch();
+    g_dialog_button = 1;
+    const bool exit = prog_run_command(false);
+    g_dialog_button = 0;
     out_flush();
-    return rc;
+    return exit;
 }
 
 int update_dialog(bool from_button) {
@@ -329,10 +332,12 @@ int cmd_window_dialog(int) {
         else udlg_closed();
         std::string line;
         if (!g_udlg.shown || !udlg_take_press(&line)) continue;
-        int rc = run_button_line(line);
+        const bool exit = run_button_line(line);
+        const int rc = g_flags.last_rc;
         g_udlg.last_rc = rc;
         update_dialog(true);
-        if (rc >= 3000 && rc <= 3099 && g_udlg.shown && g_udlg_front.close) g_udlg_front.close();
+        const bool closes = exit || (rc >= 3000 && rc <= 3099);
+        if (closes && g_udlg.shown && g_udlg_front.close) g_udlg_front.close();
     }
     g_input_owner = former_owner;
     udlg_release_type_ahead();
