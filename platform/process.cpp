@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -46,20 +47,28 @@ struct SpawnAttributes {
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 };
 
+// Starts the program of words[0] with the file actions given. A child
+// writes to the same standard output and error as this program, so what
+// this program has written is flushed first and comes before the child's.
+int spawn_child(const std::vector<std::string>& words, const posix_spawn_file_actions_t* actions, pid_t* pid) {
+    std::vector<char*> argv;
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    SpawnAttributes spawn;
+    return posix_spawnp(pid, argv[0], actions, &spawn.attr, argv.data(), environ);
+}
+
 }  // namespace
 
 long plat_spawn(const std::vector<std::string>& words, bool background) {
     reap_background();
     if (words.empty() || words[0].empty()) return -ENOENT;
-    std::vector<char*> argv;
-    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (background) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = 0;
-    SpawnAttributes spawn;
-    int rc = posix_spawnp(&pid, argv[0], &actions, &spawn.attr, argv.data(), environ);
+    int rc = spawn_child(words, &actions, &pid);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -rc;
     if (background) s_background.push_back(pid);
@@ -76,9 +85,6 @@ bool plat_child_done(long pid) {
 
 int plat_run_wait(const std::vector<std::string>& words, bool quiet) {
     if (words.empty() || words[0].empty()) return -ENOENT;
-    std::vector<char*> argv;
-    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -87,8 +93,7 @@ int plat_run_wait(const std::vector<std::string>& words, bool quiet) {
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
     pid_t pid = 0;
-    SpawnAttributes spawn;
-    int rc = posix_spawnp(&pid, argv[0], &actions, &spawn.attr, argv.data(), environ);
+    int rc = spawn_child(words, &actions, &pid);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -rc;
     int status = 0;

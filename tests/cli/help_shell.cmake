@@ -44,6 +44,11 @@ file(READ ${WORK}/copy.log copy)
 expect_contains("copy complete" "${copy}" ". shell cp session.log copy.log")
 expect_not_contains("copy ends at the shell" "${copy}" "after the shell")
 
+# What was printed before a shell command comes before the command's own
+# output, with standard output a pipe.
+orvex_run("display \"first\"\n!echo OUT\n" rc out /q)
+expect_contains("shell output in order" "${out}" "first\n\n. !echo OUT\nOUT\n")
+
 # Without a combined help file.
 file(REMOVE ${WORK}/orvex.hlp)
 orvex_run("help regress\ndisplay _rc\n" rc out /q)
