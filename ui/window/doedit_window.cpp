@@ -268,7 +268,7 @@ void DoeditText::focusInEvent(QFocusEvent* event) {
     QPlainTextEdit::focusInEvent(event);
     if (!g_doedit) return;
     g_doedit->update_toolbar(true);
-    if (QDialog* d = g_doedit->find_dialog()) d->activateWindow();
+    g_doedit->find_dialog_take_keys();
 }
 
 void DoeditText::focusOutEvent(QFocusEvent* event) {
@@ -582,11 +582,15 @@ void OvDoedit::run_search() {
     busy = false;
 }
 
+bool OvDoedit::find_dialog_take_keys() {
+    if (!find_dialog_) return false;
+    find_dialog_->raise();
+    find_dialog_->activateWindow();
+    return true;
+}
+
 void OvDoedit::find_open(bool replace) {
-    if (find_dialog_) {
-        find_dialog_->activateWindow();
-        return;
-    }
+    if (find_dialog_take_keys()) return;
     doed_search_begin(&search_, text_->buffer());
     auto* d = new QDialog(this);
     d->setAttribute(Qt::WA_DeleteOnClose);
@@ -652,8 +656,24 @@ void OvDoedit::find_open(bool replace) {
     cancel->setObjectName("cancel");
     buttons->addWidget(cancel);
     connect(cancel, &QPushButton::clicked, d, &QDialog::close);
+    // Closed by Cancel, Esc or its close button, the dialog is forgotten and
+    // goes, and the keys go back to the editor's text (a display without a
+    // window manager gives them to no window by itself).
+    connect(d, &QDialog::finished, this, [this, d] {
+        if (find_dialog_ == d) find_dialog_ = nullptr;
+        d->deleteLater();
+        if (!isVisible()) return;
+        raise();
+        activateWindow();
+        text_->setFocus();
+    });
     find_dialog_ = d;
+    // The dialog opens with the keys in its search field, the text there
+    // selected, so that typing replaces it.
+    what->selectAll();
+    what->setFocus();
     d->show();
+    find_dialog_take_keys();
 }
 
 void OvDoedit::find_next() {
@@ -884,8 +904,10 @@ void doed_raise() {
     if (!g_doedit) return;
     if (g_doedit->isMinimized()) g_doedit->showNormal();
     g_doedit->raise();
-    g_doedit->activateWindow();
     g_doedit->text()->setFocus();
+    // The editor's keys go to its Find or Replace dialog while one is open,
+    // and that dialog stands in front of it.
+    if (!g_doedit->find_dialog_take_keys()) g_doedit->activateWindow();
 }
 
 void doed_open(const char* file, int raise) {

@@ -81,6 +81,11 @@ public:
     DoedSearch& search() { return search_; }
     // The Find or Replace dialog, while it is open.
     QDialog* find_dialog() const { return find_dialog_; }
+    // While the Find or Replace dialog is open it holds the editor's keys:
+    // it is brought in front of the editor and made the active window,
+    // which a display without a window manager does not do by itself.
+    // False when no dialog is open.
+    bool find_dialog_take_keys();
     // Runs the search as the dialog's last button asked.
     void run_search();
 

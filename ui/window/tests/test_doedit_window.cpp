@@ -33,6 +33,7 @@
 #include "ui/common/pump.h"
 #include "ui/common/type_ahead_ring.h"
 #include "engine/front_end.h"
+#include "ui/window/dispatch.h"
 #include "ui/window/doedit_entry.h"
 #include "ui/window/doedit_window.h"
 #include "ui/window/frame.h"
@@ -297,6 +298,69 @@ TEST_F(DoeditWindowTest, ClosedItLeavesTheFrameActiveWithoutAWindowManager) {
         EXPECT_EQ(type_line("di 7"), "di 7\r") << r.route;
         EXPECT_TRUE(g_command_line->text().isEmpty()) << r.route;
     }
+}
+
+// With no window manager, the program itself gives the keys to the window
+// that should hold them, and that window is the one in front: after Ctrl+F
+// the Find dialog's field; after "Text not found." is answered, the Find
+// dialog again, in front of the editor.
+TEST_F(DoeditWindowTest, TheFindDialogHoldsTheKeysInFrontWithoutAWindowManager) {
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs the xcb platform with no window manager: the "
+                     << QGuiApplication::platformName().toStdString()
+                     << " platform activates every new window by itself";
+    // The X server answers in its own time: each wait is for the state it
+    // looks for, bounded only to end a failing run.
+    constexpr int WAIT_MS = 20000;
+    QtPrompter dialogs;
+    ui_set_prompter(&dialogs);
+    win_dispatch_install();   // the editor's keys, Ctrl+F among them
+    frame()->show();
+    set_text("one two three", 0, 0);
+    // The frame comes up active (it activates itself on a bare display),
+    // then the editor is made the active window.
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == g_ovframe; }, WAIT_MS));
+    ed_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == ed_; }, WAIT_MS));
+    ed_->text()->setFocus();
+    // The window on top at the middle of a window, as the X server stacks
+    // them.
+    const auto in_front = [](QWidget* w) {
+        QWidget* top = QApplication::widgetAt(w->mapToGlobal(w->rect().center()));
+        return top && top->window() == w;
+    };
+
+    QTest::keyClick(ed_->text(), Qt::Key_F, Qt::ControlModifier);
+    QDialog* find = ed_->find_dialog();
+    ASSERT_NE(find, nullptr);
+    auto* what = find->findChild<QLineEdit*>("findwhat");
+    EXPECT_TRUE(QTest::qWaitFor([find] { return QApplication::activeWindow() == find; }, WAIT_MS));
+    EXPECT_EQ(QApplication::focusWidget(), what);
+    QTest::keyClicks(QApplication::focusWidget(), "zzz");
+    EXPECT_EQ(what->text().toStdString(), "zzz");
+    EXPECT_EQ(text(), "one two three");
+
+    post_to_modal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);   // Find Next: not found
+    EXPECT_TRUE(QTest::qWaitFor([find] { return QApplication::activeWindow() == find; }, WAIT_MS));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return in_front(find); }, WAIT_MS)) << "the Find dialog is under the editor";
+    EXPECT_EQ(QApplication::focusWidget(), what);
+    QTest::keyClicks(QApplication::focusWidget(), "q");
+    EXPECT_EQ(what->text().toStdString(), "zzzq");
+    EXPECT_EQ(text(), "one two three");
+
+    // Esc closes the dialog and gives the keys back to the text; Ctrl+F
+    // opens it again with the keys.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(ed_->find_dialog(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == ed_; }, WAIT_MS));
+    EXPECT_EQ(QApplication::focusWidget(), ed_->text());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    find = ed_->find_dialog();
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([find] { return QApplication::activeWindow() == find && find->isVisible(); }, WAIT_MS));
+    find->close();
+    ui_set_prompter(&prompter());
 }
 
 // The editor's menu bar keeps the keyboard only while one of its menus is

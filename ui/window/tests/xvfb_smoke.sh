@@ -3,9 +3,11 @@
 #   ui/window/tests/xvfb_smoke.sh build/app/orvexw [build/tests/orvex_window_tests]
 # Runs a small do-file in batch mode under Xvfb on the xcb platform and
 # checks the exit status and the log. Given the window tests too, checks
-# that the frame is the active window again, with typed keys reaching the
-# Command window, once the do-file editor closes on a display with no window
-# manager; and, with xclip installed, that other programs see the copied
+# on a display with no window manager that the frame is the active window
+# again, with typed keys reaching the Command window, once the do-file
+# editor closes, and that the do-file editor's Find dialog holds the keys
+# in front of the editor after Ctrl+F and after its "Text not found." box;
+# and, with xclip installed, that other programs see the copied
 # graph on the clipboard as image/svg+xml and image/png.
 set -euo pipefail
 orvexw=$(realpath "${1:?usage: xvfb_smoke.sh path/to/orvexw [path/to/orvex_window_tests]}")
@@ -34,6 +36,8 @@ run_window_test() {
 # xvfb-run starts no window manager.
 run_window_test DoeditWindowTest.ClosedItLeavesTheFrameActiveWithoutAWindowManager "frame reactivation"
 echo "frame reactivation check passed"
+run_window_test DoeditWindowTest.TheFindDialogHoldsTheKeysInFrontWithoutAWindowManager "Find dialog keys"
+echo "Find dialog keys check passed"
 if ! command -v xclip >/dev/null; then
   echo "xvfb_smoke: xclip not found (apt-get install xclip); clipboard check skipped"
   exit 0
