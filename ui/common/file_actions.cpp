@@ -46,12 +46,6 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-bool has_ext(const std::string& path) {
-    size_t slash = path.rfind('/');
-    size_t dot = path.rfind('.');
-    return dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-}
-
 bool file_exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
@@ -66,16 +60,12 @@ std::string ask_path(const Dialog& d, int* filter = nullptr) {
     r.directory = g_dialog_dir;
     r.file_name = d.file_name;
     r.must_exist = d.must_exist;
+    if (d.default_ext) r.default_ext = d.default_ext;
     PromptAnswer a = ui_ask(r);
     if (!a.accepted() || a.path.empty()) return "";
     if (filter) *filter = a.filter_index;
     g_dialog_dir = folder_of(a.path);
-    std::string path = a.path;
-    // A typed name without extension takes the default one; a file chosen
-    // as it stands keeps its name.
-    if (d.default_ext && !has_ext(path) && (d.kind == PromptKind::SAVE_FILE || !file_exists(path)))
-        path += std::string(".") + d.default_ext;
-    return path;
+    return prompt_path_with_ext(a.path, r.default_ext, d.kind == PromptKind::SAVE_FILE);
 }
 
 }  // namespace
@@ -245,7 +235,7 @@ void win_file_save_graph(bool graph_shown) {
     int filter = 0;
     std::string path = ask_path(d, &filter);
     if (path.empty()) return;
-    if (!has_ext(path)) path += filter == 0 ? ".GPH" : ".WMF";
+    if (!prompt_path_has_ext(path)) path += filter == 0 ? ".GPH" : ".WMF";
     if (filter == 1) {
         save_metafile(path);
         return;

@@ -1,6 +1,8 @@
 // The one way every message box and common dialog asks the user.
 #include "ui/common/prompt.h"
 
+#include <sys/stat.h>
+
 namespace {
 Prompter* s_prompter = nullptr;
 
@@ -25,6 +27,19 @@ PromptAnswer prompt_default_answer(const PromptRequest& request) {
     PromptAnswer a;
     a.result = request.kind == PromptKind::MESSAGE ? request.default_button : PromptResult::CANCEL;
     return a;
+}
+
+bool prompt_path_has_ext(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+}
+
+std::string prompt_path_with_ext(const std::string& path, const std::string& default_ext, bool save) {
+    if (default_ext.empty() || prompt_path_has_ext(path)) return path;
+    struct stat st;
+    if (!save && stat(path.c_str(), &st) == 0) return path;
+    return path + "." + default_ext;
 }
 
 PromptAnswer ui_ask(const PromptRequest& request) {

@@ -42,6 +42,10 @@ struct PromptRequest {
     // OPEN_FILE: a name of no existing file is taken too (the caller makes
     // the file).
     bool may_be_new = false;
+    // OPEN_FILE, SAVE_FILE: the extension (without its dot) that a name
+    // without one takes (prompt_path_with_ext), before the dialog looks
+    // whether the file exists; empty for none.
+    std::string default_ext;
     // COLOUR: the starting colour (0xRRGGBB) and the 16 custom colours.
     unsigned colour = 0;
     std::vector<unsigned> custom_colours;
@@ -83,6 +87,14 @@ PromptAnswer ui_ask(const PromptRequest& request);
 // The answer a request gets when nobody can answer: its default button;
 // a dialog is cancelled.
 PromptAnswer prompt_default_answer(const PromptRequest& request);
+// Whether the last name of a path has an extension: a dot after its first
+// character.
+bool prompt_path_has_ext(const std::string& path);
+// The file a name chosen in the Open or Save As dialog stands for: a name
+// without extension takes the default extension, on saving always, on
+// opening when no file has the name as it stands (a file chosen as it
+// stands keeps its name).
+std::string prompt_path_with_ext(const std::string& path, const std::string& default_ext, bool save);
 // Asks a message box: the caption, the text and its kind; the button.
 PromptResult ui_message(const std::string& caption, const std::string& text, PromptIcon icon,
                         PromptButtons buttons, PromptResult default_button,

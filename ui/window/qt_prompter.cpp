@@ -83,8 +83,32 @@ PromptAnswer message(const PromptRequest& r) {
     return a;
 }
 
+// The toolkit's file dialog, in which a name typed without extension takes
+// the default extension before the dialog looks whether the file exists.
+class FileDialog : public QFileDialog {
+public:
+    FileDialog(QWidget* parent, const QString& caption, const QString& directory, const std::string& ext)
+        : QFileDialog(parent, caption, directory), ext_(ext) {}
+
+    void accept() override {
+        // The dialog adds its default suffix to a typed name with no dot:
+        // it is given one only when the name takes the extension.
+        setDefaultSuffix(QString());
+        const QStringList files = selectedFiles();
+        if (!ext_.empty() && files.size() == 1) {
+            const std::string path = files.first().toStdString();
+            if (prompt_path_with_ext(path, ext_, acceptMode() == AcceptSave) != path)
+                setDefaultSuffix(QString::fromStdString(ext_));
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    std::string ext_;
+};
+
 PromptAnswer file(const PromptRequest& r) {
-    QFileDialog dialog(owner(), shown(r.caption), QString::fromUtf8(r.directory.c_str()));
+    FileDialog dialog(owner(), shown(r.caption), QString::fromUtf8(r.directory.c_str()), r.default_ext);
     // The toolkit's own dialog, never the desktop's: it behaves the same
     // everywhere and runs in the program's own loop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
