@@ -8,7 +8,7 @@ struct GphFontDesc {
     char face[32] = "Arial";
     int weight = 400;
     int italic = 0;
-    int pitch_family = 0;
+    int pitch_family = 2;   // variable pitch
 };
 
 // Indexes of the magnifications.

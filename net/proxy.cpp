@@ -2,6 +2,7 @@
 // password in the preference file.
 #include "net/proxy.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -84,8 +85,13 @@ bool net_proxypw_unscramble(char* out, const char* stored) {
 void net_proxy_reload() {
     g_proxy.use_proxy = flag("usehttpproxy", "no");
     char text[256];
-    win_pref_read(SECTION, "httpproxyport", "80", text, 6);
-    g_proxy.port = std::atoi(text);
+    // A stored port that is not a whole number from 1 to 65535 is refused:
+    // the port stays as it was, so that no other port is used or saved.
+    win_pref_read(SECTION, "httpproxyport", "80", text, sizeof text);
+    char* end = nullptr;
+    errno = 0;
+    const long port = std::strtol(text, &end, 10);
+    if (end != text && *end == 0 && errno == 0 && port >= 1 && port <= 65535) g_proxy.port = static_cast<int>(port);
     win_pref_read(SECTION, "httpproxyhost", "", text, sizeof text);
     net_set_proxy_host(text);
     g_proxy.use_auth = flag("usehttpproxyauth", "no");

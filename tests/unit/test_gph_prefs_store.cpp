@@ -66,6 +66,12 @@ TEST_F(GphPrefsStore, AFreshInstallationHasTheDefaultsAndEightEmptySchemes) {
     want.font = unusual().font;   // the font is loaded apart
     EXPECT_TRUE(same_prefs(p, want));
     EXPECT_EQ(gph_font_load(&p.font, "GphDot"), 1);
+    // The default graph font is saved with its pitch and family: variable
+    // pitch (2).
+    gph_font_save(GphFontDesc{}, "GphDot");
+    char pitch[8];
+    win_pref_read("GphDot", "Pitchandfamily", "", pitch, sizeof pitch);
+    EXPECT_STREQ(pitch, "2");
 }
 
 TEST_F(GphPrefsStore, ASavedSchemeLoadsBackWholeUnderItsName) {

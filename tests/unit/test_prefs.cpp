@@ -123,6 +123,22 @@ TEST_F(PrefsTest, ProxySettingsSurviveASession) {
     EXPECT_STREQ(g_proxy.password, "");
 }
 
+// A stored port outside 1 to 65535, or not a number, is refused: the port
+// stays as it was and is saved as such, never cut to another port.
+TEST_F(PrefsTest, AStoredProxyPortOutOfRangeIsRefused) {
+    for (const char* stored : {"99999999999", "65536", "0", "-80", "3128x", ""}) {
+        net_set_proxy_port(8080);
+        ASSERT_EQ(win_pref_write("Network", "httpproxyport", stored), 0);
+        net_proxy_reload();
+        EXPECT_EQ(g_proxy.port, 8080) << stored;
+        net_proxy_save();
+        EXPECT_EQ(pref("Network", "httpproxyport", nullptr), "8080") << stored;
+    }
+    ASSERT_EQ(win_pref_write("Network", "httpproxyport", "65535"), 0);
+    net_proxy_reload();
+    EXPECT_EQ(g_proxy.port, 65535);
+}
+
 TEST_F(PrefsTest, OwnDefaultsOfThePreferences) {
     EXPECT_EQ(pref("Overall", "Prefsave", nullptr), "no");
     EXPECT_EQ(pref("Table", "Barflag", nullptr), "RmAll");

@@ -323,12 +323,16 @@ bool win_gscheme_save(int id) {
     auto* name = new QLineEdit(QString::fromLatin1(g_gph_scheme_names[n]), &dialog);
     name->setObjectName("name");
     name->setMaxLength(GPH_SCHEME_NAME_MAX);
+    // The field starts with the keyboard and the shown name selected, so
+    // that typing replaces it.
+    name->selectAll();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* form = new QFormLayout(&dialog);
     form->addRow("Name:", name);
     form->addRow(buttons);
+    name->setFocus();
     if (dialog.exec() != QDialog::Accepted) return false;
     return gph_scheme_save(id, name->text().toLatin1().left(GPH_SCHEME_NAME_MAX).constData()) == 0;
 }

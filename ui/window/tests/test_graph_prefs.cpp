@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QCheckBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdlib>
 #include <cstring>
@@ -140,10 +141,17 @@ TEST_F(GraphPrefsTest, CopyOptionsKeepOnlyUsableValuesAndCancelRestores) {
 
 TEST_F(GraphPrefsTest, ASchemeIsSavedUnderANameOfAtMostEightCharacters) {
     frame();
+    // The name shown is selected in the field that has the keyboard: typing
+    // replaces it, up to 8 characters.
     post_to_modal([](QWidget* dialog) {
-        auto* name = qobject_cast<QLineEdit*>(find_widget(dialog, "name"));
-        if (name) name->setText("Posters2026");
-        static_cast<QDialog*>(dialog)->accept();
+        QWidget* field = dialog->focusWidget();
+        if (!field) {
+            ADD_FAILURE() << "no field has the keyboard";
+            static_cast<QDialog*>(dialog)->reject();
+            return;
+        }
+        QTest::keyClicks(field, "Posters2026");
+        QTest::keyClick(field, Qt::Key_Return);
     });
     g_gph_prefs.thickness[2] = 5;
     ASSERT_TRUE(win_gscheme_save(61));
