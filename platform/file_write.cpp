@@ -34,14 +34,25 @@ bool plat_make_dirs(const std::string& dir, unsigned mode) {
 }
 
 bool plat_write_whole(const std::string& path, const std::string& content, unsigned mode) {
-    std::string tmp = path + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0 && write_all(fd, content) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
+    return plat_write_set({{path, content}}, mode);
+}
+
+bool plat_write_set(const std::vector<std::pair<std::string, std::string>>& files, unsigned mode) {
+    std::vector<std::string> temps;
+    auto drop_temps = [&temps](size_t from) {
+        for (size_t i = from; i < temps.size(); ++i) unlink(temps[i].c_str());
         return false;
+    };
+    for (const auto& [path, content] : files) {
+        std::string tmp = path + ".XXXXXX";
+        int fd = mkstemp(tmp.data());
+        if (fd < 0) return drop_temps(0);
+        temps.push_back(tmp);
+        bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0 && write_all(fd, content) && fsync(fd) == 0;
+        ok = close(fd) == 0 && ok;
+        if (!ok) return drop_temps(0);
     }
+    for (size_t i = 0; i < files.size(); ++i)
+        if (std::rename(temps[i].c_str(), files[i].first.c_str()) != 0) return drop_temps(i);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,21 @@ std::string first_line_of(const std::string& command) {
     }
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
+}
+
+// Runs the write with the process's file size limit at the given bytes: a
+// write past it fails as on a full disk.
+template <class Write>
+bool under_file_size_limit(rlim_t bytes, Write write) {
+    rlimit saved;
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return false;
+    auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    const bool written = setrlimit(RLIMIT_FSIZE, &small) == 0 && write();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, saved_handler);
+    return written;
 }
 
 // Every test has a home, a data folder and a configuration folder of its
@@ -177,21 +193,44 @@ TEST_F(FileTypesTest, AFailedWriteLeavesTheOldFileWhole) {
     EXPECT_TRUE(plat_is_dir(dir + "/a/b"));
     const std::string file = dir + "/a/b/f";
     ASSERT_TRUE(plat_write_whole(file, "old text\n", 0644));
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = plat_write_whole(file, std::string(4096, 'x'), 0644);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, saved_handler);
-    EXPECT_FALSE(written);
+    EXPECT_FALSE(under_file_size_limit(16, [&file] { return plat_write_whole(file, std::string(4096, 'x'), 0644); }));
     EXPECT_EQ(read_file(file), "old text\n");
     std::vector<DirEntry> left;
     ASSERT_TRUE(plat_dir_list(dir + "/a/b", "*", &left));
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].name, "f");
+}
+
+// The files are replaced as a set: when some of them cannot be written
+// (here the file size limit lets the shorter desktop entries through and
+// stops the rest, as a full disk or a folder that refuses them would),
+// none is replaced, and no temporary file is left beside them.
+TEST_F(FileTypesTest, ARegistrationThatFailsPartWayReplacesNothing) {
+    const std::string data = top_ + "/data";
+    ASSERT_TRUE(file_types_register("/usr/bin/orvexw", false));
+    const std::map<std::string, std::string> before = tree(data + "/applications");
+    const std::string mime = read_file(data + "/mime/packages/orvex6.xml");
+    const std::string program = "/opt/orvex/orvexw";
+    size_t longest_other = 0;
+    for (int i = 0; i < FILE_TYPE_ACTION_COUNT; ++i)
+        if (std::string(FILE_TYPE_ACTIONS[i].option) != "--print")
+            longest_other = std::max(longest_other, file_types_desktop_entry(FILE_TYPE_ACTIONS[i], program).size());
+    const FileTypeAction* print = file_type_action_for("--print");
+    ASSERT_NE(print, nullptr);
+    ASSERT_GT(file_types_desktop_entry(*print, program).size(), longest_other);
+    EXPECT_FALSE(under_file_size_limit(longest_other, [&program] { return file_types_register(program, true); }));
+    EXPECT_EQ(tree(data + "/applications"), before);
+    EXPECT_EQ(read_file(data + "/mime/packages/orvex6.xml"), mime);
+    std::vector<DirEntry> left;
+    ASSERT_TRUE(plat_dir_list(data + "/mime/packages", "*", &left));
+    ASSERT_EQ(left.size(), 1u);
+    // Without the limit the set is replaced whole.
+    ASSERT_TRUE(file_types_register(program, true));
+    for (const auto& [name, content] : tree(data + "/applications")) {
+        if (name.size() > 8 && name.substr(name.size() - 8) == ".desktop") {
+            EXPECT_NE(content.find("Exec=" + program + " "), std::string::npos) << name;
+        }
+    }
 }
 
 }  // namespace

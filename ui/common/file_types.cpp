@@ -119,10 +119,10 @@ bool file_types_register(const std::string& program, bool force) {
     for (const auto& f : files) present = present && plat_is_file(f.first);
     if (present && !force) return true;
 
+    // The files go in as a set: when one cannot be written, none is
+    // replaced, and the old set stays whole.
     if (!plat_make_dirs(packages, 0700) || !plat_make_dirs(apps, 0700)) return false;
-    bool written = true;
-    for (const auto& f : files) written = plat_write_whole(f.first, f.second, 0644) && written;
-    if (!written) return false;
+    if (!plat_write_set(files, 0644)) return false;
     // The desktop's tools, where installed, take the files in; what they
     // say is not the user's business.
     plat_run_wait({"update-mime-database", data + "/mime"}, true);

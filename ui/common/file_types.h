@@ -45,6 +45,7 @@ std::string file_types_desktop_entry(const FileTypeAction& action, const std::st
 // take them in where they are installed: update-mime-database,
 // update-desktop-database, and xdg-mime, which makes each type's opening
 // action its default. Without force nothing is done when every file is
-// there already. Every file is written whole, so a failure leaves the old
-// one as it was. True when the files are there; failures are not reported.
+// there already. The files are written as a set, so a failure (a folder
+// that cannot be written, a full disk) replaces none of the old ones. True
+// when the files are there; failures are not reported.
 bool file_types_register(const std::string& program, bool force);
