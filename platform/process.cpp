@@ -59,6 +59,13 @@ int spawn_child(const std::vector<std::string>& words, const posix_spawn_file_ac
     return posix_spawnp(pid, argv[0], actions, &spawn.attr, argv.data(), environ);
 }
 
+// A status of waitpid as the callers take it: the exit status, or 128
+// plus the signal that ended the child.
+int exit_status(int raw) {
+    if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+    return WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : 255;
+}
+
 }  // namespace
 
 long plat_spawn(const std::vector<std::string>& words, bool background) {
@@ -75,11 +82,12 @@ long plat_spawn(const std::vector<std::string>& words, bool background) {
     return pid;
 }
 
-bool plat_child_done(long pid) {
-    int status = 0;
-    pid_t r = waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
+bool plat_child_done(long pid, int* status) {
+    int raw = 0;
+    pid_t r = waitpid(static_cast<pid_t>(pid), &raw, WNOHANG);
     if (r == 0) return false;
     if (r < 0 && errno == EINTR) return false;
+    if (status) *status = r < 0 ? -errno : exit_status(raw);
     return true;
 }
 
@@ -99,6 +107,5 @@ int plat_run_wait(const std::vector<std::string>& words, bool quiet) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -errno;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 255;
+    return exit_status(status);
 }

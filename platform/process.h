@@ -11,8 +11,9 @@
 // could not be started.
 long plat_spawn(const std::vector<std::string>& words, bool background);
 // Looks whether the child has ended, without blocking: true once it has
-// (the child is then reaped).
-bool plat_child_done(long pid);
+// (the child is then reaped), with its status, as plat_run_wait gives it,
+// in *status when asked for.
+bool plat_child_done(long pid, int* status = nullptr);
 // Runs the program of words[0] as plat_spawn does (standard input from
 // /dev/null) and waits for it: its exit status (0 to 255), 128 plus the
 // signal that ended it, or minus the system's error number when it could

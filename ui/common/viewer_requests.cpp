@@ -259,5 +259,7 @@ void hlp_viewer_refresh() {
 void hlp_launch_browser(const std::string& address) {
     const bool web = address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0;
     if (web && g_viewer.hooks.open_url && g_viewer.hooks.open_url(address.c_str())) return;
-    frame_message_box(0, "Could not launch browser.", nullptr, nullptr, nullptr);
+    hlp_browser_failed();
 }
+
+void hlp_browser_failed() { frame_message_box(0, "Could not launch browser.", nullptr, nullptr, nullptr); }

@@ -28,3 +28,6 @@ void hlp_viewer_refresh();
 // Opens the web address in the browser: only http and https addresses;
 // otherwise, or when it cannot be handed on, "Could not launch browser.".
 void hlp_launch_browser(const std::string& address);
+// The stop box of a browser that could not be launched: also for a launch
+// handed on that failed later.
+void hlp_browser_failed();

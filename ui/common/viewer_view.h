@@ -23,7 +23,8 @@ struct ViewerWindowHooks {
     void (*focus)() = nullptr;
     void (*wait_cursor)(bool wait) = nullptr;
     // Opens a web address in the desktop's browser; false when it could
-    // not be handed on.
+    // not be handed on. A launch handed on that fails afterwards calls
+    // hlp_browser_failed once its failure is known.
     bool (*open_url)(const char* address) = nullptr;
 };
 

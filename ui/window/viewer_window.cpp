@@ -2,7 +2,6 @@
 #include "ui/window/viewer_window.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -10,8 +9,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QUrl>
 
+#include "platform/process.h"
 #include "ui/common/frame_rules.h"
 #include "ui/common/viewer_cmd.h"
 #include "ui/common/viewer_requests.h"
@@ -22,6 +23,9 @@
 QPointer<ViewerWindow> g_viewer_window;
 
 namespace {
+
+// How often a launched browser's opener is looked at until it has ended.
+constexpr int BROWSER_WATCH_MS = 100;
 
 QMdiSubWindow* sub_window();
 
@@ -314,6 +318,28 @@ void ViewerWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (hlp_link_at_point(viewer_geometry(), p.x(), p.y(), &target)) hlp_follow(target.c_str(), true);
 }
 
+namespace {
+
+// Hands the address to the desktop's opener, xdg-open, as its one argument
+// (never through a shell). The opener says by its exit status whether a
+// browser took the address: it is looked at while the windows run on, and
+// a failure gives the stop box. False when the opener cannot be started.
+bool launch_browser(const std::string& address) {
+    const long pid = plat_spawn({"xdg-open", address}, false);
+    if (pid < 0) return false;
+    auto* watch = new QTimer(QCoreApplication::instance());
+    QObject::connect(watch, &QTimer::timeout, watch, [watch, pid] {
+        int status = 0;
+        if (!plat_child_done(pid, &status)) return;
+        watch->deleteLater();
+        if (status != 0) hlp_browser_failed();
+    });
+    watch->start(BROWSER_WATCH_MS);
+    return true;
+}
+
+}  // namespace
+
 void win_viewer_install() {
     ViewerWindowHooks h;
     h.exists = [] { return !g_viewer_window.isNull(); };
@@ -330,10 +356,9 @@ void win_viewer_install() {
     };
     h.wait_cursor = wait_cursor;
     h.open_url = [](const char* address) {
-        // Handed to the desktop as an address, never to a shell.
         const QUrl url(QString::fromUtf8(address), QUrl::StrictMode);
         if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https")) return false;
-        return QDesktopServices::openUrl(url);
+        return launch_browser(url.toString(QUrl::FullyEncoded).toStdString());
     };
     g_viewer.hooks = h;
     g_frame_hooks.viewer_close = [] {

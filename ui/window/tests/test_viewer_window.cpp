@@ -5,6 +5,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -187,6 +190,35 @@ TEST_F(ViewerWindowTest, CommandBoxKeysAndScrolling) {
     QTest::keyClick(g_viewer_window, Qt::Key_T);
     EXPECT_EQ(title(), "Orvex Help [long]");
     EXPECT_EQ(g_viewer.top, 201 - g.rows() / 2);
+}
+
+// Help > Orvex Web Site hands the address to the desktop's opener and
+// waits for it without holding up the windows: an opener that fails (no
+// browser) gives the stop box once it ends, one that succeeds gives none.
+TEST_F(ViewerWindowTest, TheWebSiteEntryReportsAFailedLaunch) {
+    const std::string bin = dir_ + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    write_file(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + dir_ + "/args\"\nwhile [ ! -e \"" + dir_ +
+                                      "/go\" ]; do sleep 0.05; done\nexit $(cat \"" + dir_ + "/go\")\n");
+    ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0700), 0);
+    ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
+    const auto watching = [] { return QCoreApplication::instance()->findChildren<QTimer*>().size(); };
+    const qsizetype idle = watching();
+    for (const char* status : {"3", "0"}) {
+        std::remove((dir_ + "/go").c_str());
+        std::remove((dir_ + "/args").c_str());
+        prompter().clear();
+        win_frame_command(126);
+        // The opener runs with the address while the windows go on.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return read_file(dir_ + "/args") != "<missing>"; }, 60000));
+        EXPECT_EQ(read_file(dir_ + "/args"), "http://www.orvex.com/\n");
+        loop_turn();
+        EXPECT_TRUE(prompter().log().empty()) << status;
+        write_file(dir_ + "/go", status);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watching() == idle; }, 60000)) << status;
+        if (std::string(status) == "0") EXPECT_TRUE(prompter().log().empty());
+        else EXPECT_EQ(prompter().log(), std::vector<std::string>{"Orvex: Could not launch browser."});
+    }
 }
 
 TEST_F(ViewerWindowTest, HelpMenuOpensPagesAndClosingErasesThem) {
