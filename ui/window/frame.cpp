@@ -99,15 +99,17 @@ void OvFrame::show_status(const QString& text) { statusBar()->showMessage(text);
 QString OvFrame::status_text() const { return statusBar()->currentMessage(); }
 
 QMdiSubWindow* OvFrame::add_child(QWidget* widget, const char* name, const QString& title, int slot,
-                                  int font) {
+                                  int font, const std::vector<SystemItem>& items) {
     QMdiSubWindow* sub = desk_->addSubWindow(widget);
     sub->setObjectName(name);
     sub->setWindowTitle(title);
     drop_close_key(sub);
-    if (font >= 0 && sub->systemMenu()) {
-        sub->systemMenu()->addSeparator();
-        QAction* fonts = sub->systemMenu()->addAction("&Fonts");
-        QObject::connect(fonts, &QAction::triggered, sub, [font] { win_font_choose(font); });
+    if (QMenu* menu = sub->systemMenu(); menu && (font >= 0 || !items.empty())) {
+        menu->addSeparator();
+        for (const SystemItem& item : items)
+            QObject::connect(menu->addAction(item.text), &QAction::triggered, sub, item.run);
+        if (font >= 0)
+            QObject::connect(menu->addAction("&Fonts"), &QAction::triggered, sub, [font] { win_font_choose(font); });
     }
     win_layout_attach(slot, sub);
     return sub;

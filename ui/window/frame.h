@@ -3,6 +3,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+#include <vector>
+
 #include "ui/common/toolbar_model.h"
 
 class QMdiArea;
@@ -21,12 +24,17 @@ public:
     // Shows a text on the status bar (its one simple-mode part).
     void show_status(const QString& text);
     QString status_text() const;
+    // An item a child window adds to its system menu.
+    struct SystemItem {
+        const char* text;
+        std::function<void()> run;
+    };
     // Puts a widget into the desktop as a child window of the given object
-    // name and title, placed by its layout slot; with a font (a window
-    // font of ui/common/layout.h, -1 for none) its system menu offers
-    // "&Fonts".
+    // name and title, placed by its layout slot. Its system menu gets,
+    // after a separator, its own items and then, with a font (a window
+    // font of ui/common/layout.h, -1 for none), "&Fonts".
     QMdiSubWindow* add_child(QWidget* widget, const char* name, const QString& title, int slot,
-                             int font = -1);
+                             int font = -1, const std::vector<SystemItem>& items = {});
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -331,15 +331,13 @@ void win_review_show(bool asked) {
         const LayoutSlot s = win_layout_get(SLOT_REVIEW);
         win_layout_set(SLOT_REVIEW, 0, s.x, s.y, s.width, s.height);
     });
-    QMdiSubWindow* sub = g_ovframe->add_child(g_review_list, "OvReview", "Review", SLOT_REVIEW, FONT_REVIEW);
+    const OvFrame::SystemItem save{"S&ave Review Contents", [] {
+                                       if (g_review_list) win_review_save(g_review_list->commands());
+                                   }};
+    QMdiSubWindow* sub =
+        g_ovframe->add_child(g_review_list, "OvReview", "Review", SLOT_REVIEW, FONT_REVIEW, {save});
     if (sub) {
         sub->setAttribute(Qt::WA_DeleteOnClose);
-        if (sub->systemMenu()) {
-            sub->systemMenu()->addSeparator();
-            sub->systemMenu()->addAction("S&ave Review Contents", [] {
-                if (g_review_list) win_review_save(g_review_list->commands());
-            });
-        }
         sub->show();
     }
     // The history is empty at start-up; a list made again is refilled.

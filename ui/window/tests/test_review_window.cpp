@@ -1,6 +1,7 @@
 // The Review window: a click or double click on a command, saving the list as a do-file, the list rebuilt from the history, and its layout slot's shown flag.
 #include <QCoreApplication>
 #include <QMdiSubWindow>
+#include <QMenu>
 
 #include <sys/stat.h>
 
@@ -75,6 +76,25 @@ TEST_F(ReviewWindowTest, SavesOldestFirstWithCrLfAndRefusesAReadOnlyFile) {
     EXPECT_NE(prompter().log()[0].find("File is read only or is a directory:"), std::string::npos) << prompter().log()[0];
     EXPECT_EQ(read_file(path), "old\n");
     EXPECT_EQ(win_review_save_to(dir, {"list"}), 1);
+}
+
+// Its system menu ends with a separator, then its own item, then the font
+// item.
+TEST_F(ReviewWindowTest, SystemMenuEndsWithSaveThenFonts) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(g_review_list->parentWidget());
+    ASSERT_TRUE(sub && sub->systemMenu());
+    const QList<QAction*> items = sub->systemMenu()->actions();
+    ASSERT_GE(items.size(), 4);
+    const qsizetype n = items.size();
+    EXPECT_FALSE(items[n - 4]->isSeparator());
+    EXPECT_TRUE(items[n - 3]->isSeparator());
+    EXPECT_EQ(items[n - 2]->text().toStdString(), "S&ave Review Contents");
+    EXPECT_EQ(items[n - 1]->text().toStdString(), "&Fonts");
+    // The item saves the list: the do-file dialog is asked for.
+    prompter().clear();
+    items[n - 2]->trigger();
+    ASSERT_EQ(prompter().requests.size(), 1u);
+    EXPECT_EQ(prompter().requests[0].caption, "Save Orvex Do File");
 }
 
 // A command holding control characters shows them inert in its row; a
