@@ -52,6 +52,17 @@ public:
 };
 const testing::Environment* const g_temp_env = testing::AddGlobalTestEnvironment(new TempInstance);
 
+// The tests of a display with no window manager run on the xcb platform
+// only: why one cannot run here, or empty.
+std::string not_bare_x() {
+    if (QGuiApplication::platformName() == "xcb") return std::string();
+    return "needs the xcb platform with no window manager: the " + QGuiApplication::platformName().toStdString() +
+           " platform activates every new window by itself";
+}
+// The X server answers in its own time: each wait is for the state it looks
+// for, bounded only to end a failing run.
+constexpr int WAIT_MS = 20000;
+
 class DoeditWindowTest : public WindowTest {
 protected:
     void SetUp() override {
@@ -254,13 +265,7 @@ TEST_F(DoeditWindowTest, AltF4ClosesAsTheMenuSays) {
 // platform shows this: the offscreen one activates the next window by
 // itself. ui/window/tests/xvfb_smoke.sh runs it under Xvfb.
 TEST_F(DoeditWindowTest, ClosedItLeavesTheFrameActiveWithoutAWindowManager) {
-    if (QGuiApplication::platformName() != "xcb")
-        GTEST_SKIP() << "needs the xcb platform with no window manager: the "
-                     << QGuiApplication::platformName().toStdString()
-                     << " platform activates the next window by itself";
-    // The X server answers in its own time: each wait is for the state it
-    // looks for, bounded only to end a failing run.
-    constexpr int WAIT_MS = 20000;
+    if (const std::string why = not_bare_x(); !why.empty()) GTEST_SKIP() << why;
     frame()->resize(900, 700);
     win_text_windows_create();
     frame()->show();
@@ -305,13 +310,7 @@ TEST_F(DoeditWindowTest, ClosedItLeavesTheFrameActiveWithoutAWindowManager) {
 // the Find dialog's field; after "Text not found." is answered, the Find
 // dialog again, in front of the editor.
 TEST_F(DoeditWindowTest, TheFindDialogHoldsTheKeysInFrontWithoutAWindowManager) {
-    if (QGuiApplication::platformName() != "xcb")
-        GTEST_SKIP() << "needs the xcb platform with no window manager: the "
-                     << QGuiApplication::platformName().toStdString()
-                     << " platform activates every new window by itself";
-    // The X server answers in its own time: each wait is for the state it
-    // looks for, bounded only to end a failing run.
-    constexpr int WAIT_MS = 20000;
+    if (const std::string why = not_bare_x(); !why.empty()) GTEST_SKIP() << why;
     QtPrompter dialogs;
     ui_set_prompter(&dialogs);
     win_dispatch_install();   // the editor's keys, Ctrl+F among them
