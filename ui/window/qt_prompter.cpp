@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontInfo>
 #include <QFontDialog>
@@ -90,20 +91,43 @@ public:
     FileDialog(QWidget* parent, const QString& caption, const QString& directory, const std::string& ext)
         : QFileDialog(parent, caption, directory), ext_(ext) {}
 
+    // Once the dialog has its own controls: a typed name that stands for an
+    // existing file once it takes the extension keeps the Open or Save
+    // button live (the dialog itself looks only for the name as typed).
+    void watch_typed_names() {
+        auto* field = findChild<QLineEdit*>("fileNameEdit");
+        auto* box = findChild<QDialogButtonBox*>("buttonBox");
+        if (ext_.empty() || !field || !box) return;
+        connect(field, &QLineEdit::textChanged, this, [this, box] {
+            const bool save = acceptMode() == AcceptSave;
+            QPushButton* take = box->button(save ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+            if (!take || take->isEnabled()) return;
+            const std::string path = typed_path();
+            const std::string with = prompt_path_with_ext(path, ext_, save);
+            if (with != path && QFileInfo(QString::fromStdString(with)).isFile()) take->setEnabled(true);
+        });
+    }
+
     void accept() override {
         // The dialog adds its default suffix to a typed name with no dot:
         // it is given one only when the name takes the extension.
-        setDefaultSuffix(QString());
-        const QStringList files = selectedFiles();
-        if (!ext_.empty() && files.size() == 1) {
-            const std::string path = files.first().toStdString();
-            if (prompt_path_with_ext(path, ext_, acceptMode() == AcceptSave) != path)
-                setDefaultSuffix(QString::fromStdString(ext_));
+        if (!ext_.empty()) {
+            const std::string path = typed_path();
+            const bool takes = !path.empty() && prompt_path_with_ext(path, ext_, acceptMode() == AcceptSave) != path;
+            setDefaultSuffix(takes ? QString::fromStdString(ext_) : QString());
         }
         QFileDialog::accept();
+        if (isVisible()) setDefaultSuffix(QString());
     }
 
 private:
+    // The one file chosen, as typed; empty when there are several or none.
+    std::string typed_path() {
+        setDefaultSuffix(QString());
+        const QStringList files = selectedFiles();
+        return files.size() == 1 ? files.first().toStdString() : std::string();
+    }
+
     std::string ext_;
 };
 
@@ -114,6 +138,7 @@ PromptAnswer file(const PromptRequest& r) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(r.kind == PromptKind::SAVE_FILE ? QFileDialog::AcceptSave
                                                          : QFileDialog::AcceptOpen);
+    dialog.watch_typed_names();
     const bool any = r.kind == PromptKind::SAVE_FILE ? !r.must_exist : r.may_be_new;
     dialog.setFileMode(any ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     QStringList filters;

@@ -1,5 +1,7 @@
 // The program's Open and Save As dialogs: a name typed without extension takes the default extension before the dialog looks whether the file exists.
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -38,6 +40,9 @@ protected:
             auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
             ASSERT_NE(field, nullptr);
             field->setText(QString::fromStdString(name));
+            // The button that takes the name is live for it.
+            auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+            ok_live_ = buttons && !buttons->buttons().isEmpty() && buttons->buttons().first()->isEnabled();
             QTimer::singleShot(0, [this] {
                 if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                     refused_ = box->text().toStdString();
@@ -50,6 +55,7 @@ protected:
     }
     std::string dir_;
     std::string refused_;
+    bool ok_live_ = false;
     QtPrompter dialogs_;
 };
 
@@ -77,6 +83,9 @@ TEST_F(FileDialogTest, ATypedNameTakesTheDefaultExtensionBeforeTheCheck) {
         type_name_and_enter(dir_ + "/" + c.typed);
         const std::string got = win_ask_file(c.save, "Pick", {"Logs (*.log)"}, "log", "");
         EXPECT_EQ(got, dir_ + "/" + c.chosen) << c.typed << (c.save ? " saving" : " opening") << ": " << refused_;
+        if (std::string(c.typed) == "buf") {
+            EXPECT_TRUE(ok_live_) << (c.save ? "saving" : "opening");
+        }
     }
 }
 
