@@ -33,6 +33,33 @@ inline double num_sum_times(const NumLongSum& s, double k) {
     return p + (std::fma(k, s.sum, -p) + k * s.comp);
 }
 
+// A compensated total (sum + comp) divided by d, rounded once: the
+// quotient of sum and the exact remainder of it (fma) carry it, with comp,
+// to about twice a double's precision. A sum of k terms equal to d thus
+// gives k exactly, whatever d.
+inline double num_sum_over(const NumLongSum& s, double d) {
+    const double q = s.sum / d;
+    return q + (std::fma(-q, d, s.sum) + s.comp) / d;
+}
+
+// Terms of a scaled sum are held below 2^NUM_TERM_BITS, so that a sum of
+// the terms of all the observations a data set can hold (fewer than 2^31),
+// a total of such sums over groups and a cumulated total of them (at most
+// three times all terms), and a sum of 150 of those or 100 times one, stay
+// below 2^1024.
+constexpr int NUM_TERM_BITS = 960;
+
+// The power-of-two scale (a sum held as sum x 2^-scale) at which a term
+// below 2^e stays below 2^NUM_TERM_BITS: current when that one does, else
+// the smallest even scale that does (even, so that square roots of the
+// sums scale too). Scaling by a power of two is exact but in the
+// subnormal range, so ratios of sums held at one scale are those of the
+// sums themselves.
+inline int num_term_scale(int e, int current) {
+    const int need = e - NUM_TERM_BITS;
+    return need > current ? need + (need & 1) : current;
+}
+
 // The summation step without a branch: s takes b and c the exact rounding
 // error of s + b (Knuth's two-sum), which is the error the engine's step
 // recovers by ordering the operands. A lane of these steps therefore holds

@@ -1,5 +1,7 @@
 // graph, box: box plots of one to six variables, side by side by group.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "data/dataset.h"
 #include "data/expr.h"
@@ -63,6 +65,7 @@ int box_stats(BoxSpec* s) {
     const int real = c.totals ? ng - 1 : ng;
     // The boxes' weights under one scale: their widths are ratios.
     GphSums weights(s->weights, ng * nv);
+    double heaviest = 0;
     for (int g = 0; g < real; ++g) {
         ExpWalk walk(c.groups.starts[g], c.groups.ends[g], false);
         for (int i = c.groups.starts[g]; i <= c.groups.ends[g]; ++i) {
@@ -70,6 +73,7 @@ int box_stats(BoxSpec* s) {
             if (!walk.next(i, nullptr)) continue;
             double w = 1;
             if (!gph_obs_weight(i, &w)) continue;
+            if (w > heaviest) heaviest = w;
             for (int k = 0; k < nv; ++k) {
                 const double v = dat_get_num(c.vars[k], i);
                 if (is_missing(v)) continue;
@@ -77,6 +81,15 @@ int box_stats(BoxSpec* s) {
                 weights.add(g * nv + k, w);
             }
         }
+    }
+    // Each box's weight in units of the heaviest observation's, the ratio
+    // of its exact sum to that weight rounded once: equal weights, whatever
+    // they are, give every box its count, and so the widths of no weights.
+    // (A ratio below the smallest double keeps its box from being empty.)
+    if (heaviest > 0) {
+        const double unit = weights.term(heaviest), least = std::numeric_limits<double>::denorm_min();
+        for (int b = 0; b < real * nv; ++b)
+            if (s->weights[b] != 0) s->weights[b] = std::max(num_sum_over(weights.exact(b), unit), least);
     }
     if (c.totals)
         for (int g = 0; g < real; ++g)

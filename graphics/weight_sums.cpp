@@ -3,16 +3,6 @@
 
 #include <cmath>
 
-namespace {
-
-// Every term is held below 2^TERM_BITS, so that a sum of the terms of all
-// the observations a data set can hold (fewer than 2^31), a total of such
-// sums over groups and a cumulated total of them (at most three times all
-// terms), and a sum of 150 of those, stay below 2^1024.
-constexpr int TERM_BITS = 960;
-
-}  // namespace
-
 GphSums::GphSums(double* v, int n) : v_(v), n_(n), sums_(static_cast<size_t>(n)) {
     for (int k = 0; k < n_; ++k) v_[k] = 0;
 }
@@ -35,9 +25,8 @@ void GphSums::add(int k, double w, double x, double y) {
     // |w x y| < 2^(ew + ex + ey + 3): the significands multiply to less than 8.
     const int ew = std::ilogb(w), ex = std::ilogb(x), ey = std::ilogb(y);
     const int e = ew + ex + ey;
-    int need = e + 3 - TERM_BITS;
+    const int need = num_term_scale(e + 3, scale_);
     if (need > scale_) {
-        need += need & 1;
         for (int j = 0; j < n_; ++j) {
             NumLongSum& s = sums_[j];
             s.sum = std::ldexp(s.sum, scale_ - need);

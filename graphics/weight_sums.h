@@ -11,7 +11,7 @@ double gph_at_scale(double w, int scale);
 // The sums of the n doubles at v, each a sum of terms w x y, every term
 // added with compensation and v[k] the compensated sum rounded once. The
 // scale stays 0, and every sum is the plain sum, until a term reaches
-// 2^GPH_TERM_BITS; then every sum of the set is scaled down by a power of
+// 2^NUM_TERM_BITS; then every sum of the set is scaled down by a power of
 // two (an even one, so that square roots scale too), which is exact except
 // in the subnormal range. Ratios of sums of one set, which is what a graph
 // shows of them, are left alone by the scale.

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "data/numeric.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/parser.h"
@@ -46,11 +45,11 @@ int pct_sample(bool altdef, int count, double scale, double* points) {
             err_report(ERR_NO_OBS_NOTE);
             return 0;
         }
-        double W = s.moments.sum_w;
-        if (g_parsed.wkind == WGT_FWEIGHT) W = num_round_to(W, 1);
+        // The total weight is formed by pct_compute; frequency weights are
+        // whole, and so is their total, rounded or not.
         std::vector<double> xs, ws;
         summ_sort_weighted(s, &xs, &ws);
-        pct_compute(xs.data(), ws.data(), n, false, scale, W, count, points);
+        pct_compute(xs.data(), ws.data(), n, false, scale, count, points);
     }
     for (int i = 0; i < count; ++i) {
         char name[16];

@@ -49,8 +49,8 @@ void unweighted(At at, long n, bool altdef, double scale, int count, double* poi
 
 }  // namespace
 
-void pct_compute(const double* x, const double* w, long n, bool altdef, double scale, double W,
-                 int count, double* points) {
+void pct_compute(const double* x, const double* w, long n, bool altdef, double scale, int count,
+                 double* points) {
     if (n <= 0) {
         for (int i = 0; i < count; ++i) points[i] = MISSING;
         return;
@@ -60,18 +60,28 @@ void pct_compute(const double* x, const double* w, long n, bool altdef, double s
         unweighted(at, n, altdef, scale, count, points);
         return;
     }
-    // The cumulative weight (scale times it, compensated as W is), the
-    // same before the last row added, and the next row carry over from one
-    // point to the next.
-    const double tol = scale * W * 1e-7;
+    // The weights at one power-of-two scale, at which their total stays
+    // below the largest double whatever they are: ratios of sums, which is
+    // all the definition compares, are those of the weights themselves.
+    double wmax = 0;
+    for (long k = 0; k < n; ++k) wmax = std::max(wmax, w[k]);
+    const double unit = wmax > 0 ? std::ldexp(1.0, -num_term_scale(std::ilogb(wmax) + 1, 0)) : 1;
+    NumLongSum total;
+    for (long k = 0; k < n; ++k) total.add(w[k] * unit);
+    // The cumulative weight against a share of the total, each compensated
+    // and multiplied out through num_sum_times: equal weights, whatever
+    // they are, meet a share where a count of them does. The cumulative
+    // weight (scale times it), the same before the last row added, and the
+    // next row carry over from one point to the next.
+    const double tol = scale * total.total() * 1e-7;
     NumLongSum run;
     double cum = 0, prev = 0;
     long k = 1;
     for (int i = 0; i < count; ++i) {
-        const double target = W * points[i];
+        const double target = num_sum_times(total, points[i]);
         while (cum < target && k <= n) {
             prev = cum;
-            run.add(w[k - 1]);
+            run.add(w[k - 1] * unit);
             cum = num_sum_times(run, scale);
             ++k;
         }

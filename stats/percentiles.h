@@ -8,11 +8,12 @@ constexpr int PCT_MAX_POINTS = 20;
 
 // Replaces points[0..count-1] (ascending, in 0..scale) by the percentiles of
 // the n values x[0..n-1] sorted ascending. With w (their weights in the same
-// order) the weighted definition is used with total weight W; otherwise the
-// standard definition, or the alternative one (interpolating at (n+1)p)
-// with altdef.
-void pct_compute(const double* x, const double* w, long n, bool altdef, double scale, double W,
-                 int count, double* points);
+// order, each above 0) the weighted definition is used, with their
+// compensated total as the total weight, held at a scale at which it cannot
+// overflow; otherwise the standard definition, or the alternative one
+// (interpolating at (n+1)p) with altdef.
+void pct_compute(const double* x, const double* w, long n, bool altdef, double scale, int count,
+                 double* points);
 
 // The same in two steps, for values that are not all at hand: the 1-based
 // ranks (ascending, distinct) whose values the points need, then the

@@ -219,7 +219,7 @@ int detail_weighted(int v, DetailStats* d) {
     d->m4 = central_sum(s, mean, 4) / m.sum_w;
     std::vector<double> xs, ws;
     summ_sort_weighted(s, &xs, &ws);
-    pct_compute(xs.data(), ws.data(), count, false, 100, m.sum_w, 9, d->p);
+    pct_compute(xs.data(), ws.data(), count, false, 100, 9, d->p);
     for (long k = 0; k < 4 && k < count; ++k) {
         d->lo[k] = xs[static_cast<size_t>(k)];
         d->hi[k] = xs[static_cast<size_t>(count - 1 - k)];

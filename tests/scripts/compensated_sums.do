@@ -128,3 +128,27 @@ quietly summarize x [aweight=wt], detail
 assert r(p50) == 101.5 & r(sum_w) == 18014398509489584
 quietly summarize x [fweight=wt], detail
 assert r(p50) == 101.5 & r(sum_w) == 18014398509489584
+
+* Equal weights give the percentiles of no weights also where their total
+* is beyond the largest double (ten weights of 8e307). Of 1, 2, ..., 10 the
+* 10th, 50th and 90th percentiles fall exactly on the 1st, 5th and 9th
+* value's share and are means, 1.5, 5.5, 9.5; the 25th and 75th fall
+* inside the 3rd and 8th, and the 1st, 5th, 95th and 99th inside the 1st,
+* 1st, 10th and 10th.
+program define equalw
+    args kind
+    _pctile y [`kind'=w], percentiles(10 25 50 75 90)
+    assert r(r1) == 1.5 & r(r2) == 3 & r(r3) == 5.5 & r(r4) == 8 & r(r5) == 9.5
+    _pctile y [`kind'=w]
+    assert r(r1) == 5.5
+    quietly summarize y [`kind'=w], detail
+    assert r(p1) == 1 & r(p5) == 1 & r(p10) == 1.5 & r(p25) == 3 & r(p50) == 5.5
+    assert r(p75) == 8 & r(p90) == 9.5 & r(p95) == 10 & r(p99) == 10
+end
+drop _all
+set obs 10
+generate y = _n
+generate double w = 8e307
+equalw aweight
+equalw fweight
+equalw pweight

@@ -269,9 +269,10 @@ TEST_F(GraphSavingTest, EqualWeightsDrawTheQuantilesOfNoWeights) {
     // fifteen of them to 1.4999999999999998: the quartiles' ties with a
     // quarter, half and three quarters of the total are those of a count
     // only when the sums are exact. A weight of 0.1 then draws what a
-    // weight of 1 draws, byte for byte.
+    // weight of 1 draws, byte for byte, and so does 8e307, whose sums are
+    // beyond a double: the boxes' widths of vwidth are ratios of such sums.
     data({"set obs 30", "gen x = mod(_n * 7, 11)", "gen y = _n", "gen g = 1 + (_n > 12)", "gen one = 1",
-          "gen double tenth = 0.1"});
+          "gen double tenth = 0.1", "gen double huge = 8e307"});
     // The graph of "args" with its "W" replaced by the weight variable w,
     // after the same seed of the jitter (oneway draws its dots at random
     // rows).
@@ -297,7 +298,7 @@ TEST_F(GraphSavingTest, EqualWeightsDrawTheQuantilesOfNoWeights) {
     for (const char* f : families) {
         const std::string one = bytes(f, "one");
         ASSERT_FALSE(one.empty()) << f;
-        EXPECT_TRUE(bytes(f, "tenth") == one) << f;
+        for (const char* w : {"tenth", "huge"}) EXPECT_TRUE(bytes(f, w) == one) << f << " " << w;
     }
 }
 
