@@ -143,7 +143,8 @@ int dta_describe_using();
 int dta_write(const char* filename, int replace, int label, int old, int all, bool own_name = false);
 // Writes the whole dataset ("(e)" and every value-label set included, named
 // by a variable or not) as a release-108 file created exclusively under
-// exactly that path. Prints nothing but a failure's message and changes
+// exactly that path; names that the reader would refuse are refused first
+// (dta_names_refuse). Prints nothing but a failure's message and changes
 // neither the dataset's file name nor its changed flag: the copy that
 // preserve makes. 0 or a return code.
 int dta_write_copy(const char* path);

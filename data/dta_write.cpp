@@ -292,6 +292,8 @@ int dta_write_copy(const char* path) {
     const int n = g_ds.nvar;
     const int w = var_used_width();
     if (w > DTA_MAX_WIDTH) return err_report(ERR_LIMIT);
+    // A copy that could not be read back would end the program at restore.
+    if (int rc = dta_names_refuse(describe_dataset(n, false), n, DTA_RELEASE_LAST)) return rc;
     FileOutput out;
     // Without the replace flag the file is created exclusively: a name
     // that exists already (or a planted link) is never written through.

@@ -15,9 +15,11 @@
 
 #include "data/changed.h"
 #include "data/characteristics.h"
+#include "data/data_cmds.h"
 #include "data/dataset.h"
 #include "data/dta.h"
 #include "data/missing.h"
+#include "data/preserve.h"
 #include "data/value_labels.h"
 #include "data/variables.h"
 #include "engine/interp.h"
@@ -542,6 +544,10 @@ TEST_F(DtaTest, SaveWritesOnlyWhatUseReadsBack) {
     }
     EXPECT_EQ(slurp(path("same.dta")), before);
     EXPECT_EQ(files_in_dir(), std::vector<std::string>{"same.dta"});
+    // The preserved copy is read back by restore: it is refused alike.
+    EXPECT_EQ(run(cmd_preserve, ""), 110);
+    EXPECT_FALSE(dat_preserved());
+    take();
 
     // One of the two gone, the file is written and read back whole.
     const int last = 8;
