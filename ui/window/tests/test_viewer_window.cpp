@@ -198,7 +198,10 @@ TEST_F(ViewerWindowTest, CommandBoxKeysAndScrolling) {
 TEST_F(ViewerWindowTest, TheWebSiteEntryReportsAFailedLaunch) {
     const std::string bin = dir_ + "/bin";
     ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
-    write_file(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + dir_ + "/args\"\nwhile [ ! -e \"" + dir_ +
+    // The address goes to a side file first and is renamed into place, so
+    // the test never sees "args" before its contents are written.
+    write_file(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + dir_ + "/args.part\"\nmv \"" + dir_ +
+                                      "/args.part\" \"" + dir_ + "/args\"\nwhile [ ! -e \"" + dir_ +
                                       "/go\" ]; do sleep 0.05; done\nexit $(cat \"" + dir_ + "/go\")\n");
     ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0700), 0);
     ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
