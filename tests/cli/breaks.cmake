@@ -1,9 +1,9 @@
-# Break (SIGINT) during a long do-file stops it with --Break-- and r(1). The
-# signal is sent once the run has written its log, so its handler is in place.
+# Break (SIGINT) during a do-file stops it with --Break-- and r(1). The
+# do-file loops until it is stopped, so the signal always finds it running;
+# it is sent once the run has written its log, so its handler is in place.
 include(${CMAKE_CURRENT_LIST_DIR}/../cli_common.cmake)
 
-string(REPEAT "* a comment line that takes its time to read\n" 400000 body)
-file(WRITE ${WORK}/long.do "${body}")
+file(WRITE ${WORK}/long.do "local i 0\nwhile 1 {\n  local i = `i' + 1\n}\n")
 file(WRITE ${WORK}/run.sh
   "${ORVEX} /q /e do long.do </dev/null & pid=$!\n"
   "while [ ! -s long.log ]; do sleep 0.05; done\n"
