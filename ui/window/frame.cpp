@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWindowStateChangeEvent>
@@ -51,6 +52,42 @@ void drop_status_tips() {
     dropper = new StatusTipDropper(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(dropper);
 }
+
+// A press on a child window's frame acts on the part under it. The toolkit
+// takes the title-bar button under the pointer, and whether the pointer is
+// on the title for a move or on an edge for a resize, from the moves before
+// the press: a click with no move to its place first (the pointer still
+// since the window appeared, or jumped there at once) would close nothing,
+// or start a move. Two moves at the press's place go first: the first ends
+// what the pointer was last set for (a window set to move takes no button
+// under the pointer from a move), the second finds the button.
+class ChildPressMover : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress) return false;
+        auto* sub = qobject_cast<QMdiSubWindow*>(watched);
+        const auto* press = static_cast<QMouseEvent*>(event);
+        // Not while the window follows the pointer after Move or Size in its
+        // system menu (it holds the mouse then): a move would place it.
+        if (!sub || !g_ovframe || sub->mdiArea() != g_ovframe->desk() || press->button() != Qt::LeftButton ||
+            press->buttons() != Qt::LeftButton || QWidget::mouseGrabber() == sub)
+            return false;
+        for (int i = 0; i < 2; ++i) {
+            QMouseEvent move(QEvent::MouseMove, press->position(), press->scenePosition(), press->globalPosition(),
+                             Qt::NoButton, Qt::NoButton, press->modifiers(), press->pointingDevice());
+            QCoreApplication::sendEvent(sub, &move);
+        }
+        return false;
+    }
+};
+
+void move_before_child_presses() {
+    static QPointer<QObject> mover;
+    if (mover || !QCoreApplication::instance()) return;
+    mover = new ChildPressMover(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(mover);
+}
 }  // namespace
 
 OvFrame::OvFrame() {
@@ -86,6 +123,7 @@ OvFrame::OvFrame() {
     statusBar()->setSizeGripEnabled(true);
     show_status("Ready");
     drop_status_tips();
+    move_before_child_presses();
 }
 
 OvFrame::~OvFrame() {

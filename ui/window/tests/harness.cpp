@@ -188,10 +188,18 @@ void click_title_bar(QMdiSubWindow* sub) {
     QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, label);
 }
 
+void hover_title_bar(QMdiSubWindow* sub) {
+    const QStyleOptionTitleBar bar = title_bar(sub);
+    const QPoint label =
+        sub->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel, sub).center();
+    QTest::mouseMove(sub, label);
+}
+
 const char* close_route_name(CloseRoute route) {
     switch (route) {
     case CloseRoute::BUTTON: return "close button";
     case CloseRoute::CTRL_W: return "Ctrl+W";
+    case CloseRoute::BUTTON_UNMOVED: return "close button, no move first";
     default: return "system menu";
     }
 }
@@ -213,6 +221,13 @@ void close_by(QMdiSubWindow* sub, CloseRoute route) {
         // window takes the button under the pointer from a move within it).
         QTest::mouseMove(sub, button + QPoint(1, 1));
         QTest::mouseMove(sub, button);
+        QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, button);
+        break;
+    }
+    case CloseRoute::BUTTON_UNMOVED: {
+        const QStyleOptionTitleBar bar = title_bar(sub);
+        const QPoint button =
+            sub->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarCloseButton, sub).center();
         QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, button);
         break;
     }

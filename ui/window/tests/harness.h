@@ -67,10 +67,14 @@ void loop_turn();
 std::string type_line(const std::string& text);
 // A press and release on the middle of a child window's title bar.
 void click_title_bar(QMdiSubWindow* sub);
+// A move of the pointer onto the middle of a child window's title bar.
+void hover_title_bar(QMdiSubWindow* sub);
 // The ways a user closes a child window: its title bar's close button,
 // Ctrl+W once a press on its title bar gave it the keyboard, Close in its
-// system menu.
-enum class CloseRoute { BUTTON, CTRL_W, SYSTEM_MENU };
+// system menu, and a click that lands on the close button with no move
+// to it first (the pointer still since the window appeared, or moved
+// there in one jump).
+enum class CloseRoute { BUTTON, CTRL_W, SYSTEM_MENU, BUTTON_UNMOVED };
 // The Close item of a child window's system menu (null when none).
 QAction* system_close(QMdiSubWindow* sub);
 const char* close_route_name(CloseRoute route);

@@ -315,6 +315,22 @@ TEST_F(EditorWindowTest, AClosedEditorComesBackWhereTheUserPutIt) {
     g_layout = saved;
 }
 
+// A click on the close button closes the editor wherever the pointer was
+// seen last: nowhere in the window (it appeared under a still pointer), or
+// on its title (the pointer then jumped to the button).
+TEST_F(EditorWindowTest, TheCloseButtonClosesWithNoMoveToItFirst) {
+    for (const bool over_title : {false, true}) {
+        SCOPED_TRACE(over_title ? "pointer last on the title" : "pointer never in the window");
+        auto* sub = qobject_cast<QMdiSubWindow*>(open()->parentWidget());
+        if (over_title) hover_title_bar(sub);
+        close_by(sub, CloseRoute::BUTTON_UNMOVED);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(g_editor_grid);
+        if (g_editor_grid) delete g_editor_grid->parentWidget();
+        ed_state_close();
+    }
+}
+
 // While the editor owns input it keeps every key and stays in front: a
 // click on the Graph window, the Viewer brought up by the help dialog
 // (Ctrl+7) and Ctrl+4 leave it on top with the keyboard in its grid, the

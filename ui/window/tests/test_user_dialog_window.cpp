@@ -432,4 +432,19 @@ TEST_F(UserDialogWindowTest, DialogAtDotOpensWhereTheLastWasLeft) {
     EXPECT_FALSE(g_udlg.shown);
 }
 
+// A click on the close button closes the dialog wherever the pointer was
+// seen last: nowhere in the window (it appeared under a still pointer), or
+// on its title (the pointer then jumped to the button).
+TEST_F(UserDialogWindowTest, TheCloseButtonClosesWithNoMoveToItFirst) {
+    for (const bool over_title : {false, true}) {
+        SCOPED_TRACE(over_title ? "pointer last on the title" : "pointer never in the window");
+        EXPECT_EQ(show("\"Closed\" . . 80 50", {[over_title] {
+                      if (over_title) hover_title_bar(dialog());
+                      close_by(dialog(), CloseRoute::BUTTON_UNMOVED);
+                  }}),
+                  0);
+        EXPECT_FALSE(g_udlg.shown);
+    }
+}
+
 }  // namespace
