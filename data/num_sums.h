@@ -42,6 +42,16 @@ inline double num_sum_over(const NumLongSum& s, double d) {
     return q + (std::fma(-q, d, s.sum) + s.comp) / d;
 }
 
+// The ratio of two compensated totals, a / b, rounded once: the quotient of
+// the sums and the remainder of it (fma, with both compensations) carry it
+// to about twice a double's precision. A cumulative weight divided by the
+// total weight is thus, for equal weights of any value, the quotient of
+// their counts as a division of the counts rounds it.
+inline double num_sum_ratio(const NumLongSum& a, const NumLongSum& b) {
+    const double q = a.sum / b.sum;
+    return q + ((std::fma(-q, b.sum, a.sum) + a.comp) - q * b.comp) / (b.sum + b.comp);
+}
+
 // Terms of a scaled sum are held below 2^NUM_TERM_BITS, so that a sum of
 // the terms of all the observations a data set can hold (fewer than 2^31),
 // a total of such sums over groups and a cumulated total of them (at most

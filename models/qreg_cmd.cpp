@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/dataset.h"
+#include "data/num_sums.h"
 #include "data/variables.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
@@ -59,22 +60,33 @@ QregSample read_sample(const MlContext& ctx) {
     return s;
 }
 
+// The first position p (1-based) at which the running weight w(1) + ... +
+// w(p) divided by the total reaches q, n when none does; *cum takes that
+// running weight. Both sums are compensated and their ratio rounded once,
+// so that equal weights of any value reach q where weights of 1 do.
+template <class Weight>
+int share_reached(int n, Weight w, const NumLongSum& total, double q, double* cum) {
+    NumLongSum run;
+    for (int p = 1; p <= n; ++p) {
+        run.add(w(p));
+        if (num_sum_ratio(run, total) >= q || p == n) {
+            *cum = run.total();
+            return p;
+        }
+    }
+    *cum = 0;
+    return n;
+}
+
 // The q-th quantile of y: by the running weight share with weights, else
 // the value at position (n + 1) q, truncated and kept within 1..n.
-double quantile_of_y(const QregSample& s, bool weighted, double q, double W, const std::vector<int>& by_y) {
+double quantile_of_y(const QregSample& s, bool weighted, double q, const NumLongSum& W, const std::vector<int>& by_y) {
     const int n = s.n();
-    if (!weighted) {
-        int p = static_cast<int>((n + 1) * q);
-        p = std::clamp(p, 1, n);
-        return s.y[static_cast<size_t>(by_y[static_cast<size_t>(p - 1)])];
-    }
+    auto y = [&](int pos) { return s.y[static_cast<size_t>(by_y[static_cast<size_t>(pos - 1)])]; };
+    if (!weighted) return y(std::clamp(static_cast<int>((n + 1) * q), 1, n));
     double cum = 0;
-    for (int k = 0; k < n; ++k) {
-        const int i = by_y[static_cast<size_t>(k)];
-        cum += s.w[static_cast<size_t>(i)];
-        if (cum / W >= q) return s.y[static_cast<size_t>(i)];
-    }
-    return s.y[static_cast<size_t>(by_y.back())];
+    return y(share_reached(n, [&](int pos) { return s.w[static_cast<size_t>(by_y[static_cast<size_t>(pos - 1)])]; },
+                           W, q, &cum));
 }
 
 // The density of the residuals at the quantile, from the gap between the
@@ -84,7 +96,8 @@ struct Density {
     int j1 = 0, j2 = 0;   // 1-based positions in the residual order
 };
 
-Density density(const QregSample& s, const QregFit& fit, double W) {
+Density density(const QregSample& s, const QregFit& fit, const NumLongSum& total) {
+    const double W = total.total();
     const int n = s.n();
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
@@ -95,14 +108,7 @@ Density density(const QregSample& s, const QregFit& fit, double W) {
     auto w = [&](int pos) { return s.w[static_cast<size_t>(order[static_cast<size_t>(pos - 1)])]; };
     const double q = fit.q;
     double cum = 0;
-    int j = n;
-    for (int p = 1; p <= n; ++p) {
-        cum += w(p);
-        if (cum / W >= q) {
-            j = p;
-            break;
-        }
-    }
+    const int j = share_reached(n, w, total, q, &cum);
     double A = cum - q * W, B = w(j) - A;
     const double h = std::sqrt(W);
     int j1 = j, j2 = j;
@@ -170,21 +176,22 @@ int store_objects(const MlContext& ctx, const QregSample& s, const QregFit& fit,
 int results(const MlContext& ctx, const QregSample& s, const QregFit& fit, bool constant_option) {
     est_clear(false);
     const int n = s.n();
-    double W = 0;
-    for (double w : s.w) W += w;
+    NumLongSum total;
+    for (double w : s.w) total.add(w);
+    const double W = total.total();
     std::vector<int> by_y(static_cast<size_t>(n));
     std::iota(by_y.begin(), by_y.end(), 0);
     std::stable_sort(by_y.begin(), by_y.end(),
                      [&](int a, int b) { return s.y[static_cast<size_t>(a)] < s.y[static_cast<size_t>(b)]; });
     if (g_interp.break_flag) return 1;
     const double q = fit.q;
-    const double q_v = quantile_of_y(s, ctx.model->weight_given, q, W, by_y);
+    const double q_v = quantile_of_y(s, ctx.model->weight_given, q, total, by_y);
     double sum_rdev = 0;
     for (int i = 0; i < n; ++i) {
         const double e = s.y[static_cast<size_t>(i)] - q_v;
         sum_rdev += e * (e > 0 ? 2 * q : 2 * (q - 1)) * s.w[static_cast<size_t>(i)];
     }
-    const Density d = density(s, fit, W);
+    const Density d = density(s, fit, total);
     post("f_r", QR_F_R, d.f_r);
     post("j1_r", QR_J1, d.j1);
     post("j2_r", QR_J2, d.j2);

@@ -152,3 +152,22 @@ generate double w = 8e307
 equalw aweight
 equalw fweight
 equalw pweight
+
+* _qreg's q_v is the first value of y at which the running weight share
+* reaches q. Equal weights reach it where weights of 1 do: of 1, ..., n each
+* with weight w, the share after k values is k/n, reached by q = k/n at the
+* k-th value (the share after 1 of 10 values of 1/3 is 0.1, not less).
+program define qregeqw
+    args n w q expect
+    drop _all
+    quietly set obs `n'
+    generate y = _n
+    generate double w = `w'
+    quietly _qreg y [aweight=w], quantile(`q')
+    assert r(q_v) == `expect'
+end
+qregeqw 10 1/3 .1 1
+qregeqw 10 1/3 .5 5
+qregeqw 10 1/3 .9 9
+qregeqw 10 0.7 .3 3
+qregeqw 14 0.1 .5 7
