@@ -17,10 +17,12 @@ GraphDisplayList& L = g_gph_rec;
 
 void spill() {
     ++L.spilled;
-    if (file_write(L.spill_fd, L.buffer, GPH_REC_BLOCK) == GPH_REC_BLOCK) {
+    const long long n = file_write(L.spill_fd, L.buffer, GPH_REC_BLOCK);
+    if (n == GPH_REC_BLOCK) {
         L.last_len = GPH_REC_BLOCK;
         L.fill = 0;
     } else {
+        L.fault = file_write_fault(n);
         L.state = GPH_REC_EMPTY;
     }
 }
@@ -29,7 +31,9 @@ void finish() {
     L.finished = true;
     if (L.spilled > 0 && L.fill > 0) {
         ++L.spilled;
-        if (file_write(L.spill_fd, L.buffer, L.fill) != L.fill) {
+        const long long n = file_write(L.spill_fd, L.buffer, L.fill);
+        if (n != L.fill) {
+            L.fault = file_write_fault(n);
             L.state = GPH_REC_EMPTY;
             return;
         }
@@ -103,6 +107,7 @@ void gph_rec_begin() {
     L.read_pos = 0;
     L.last_len = 0;
     L.finished = false;
+    L.fault = 0;
     L.state = GPH_REC_RECORDING;
 }
 

@@ -19,6 +19,7 @@ struct GraphDisplayList {
     int last_len = 0;             // bytes of the last block
     int blocks_read = 0;
     bool finished = false;        // the recording's last block is in place
+    int fault = 0;                // the file layer's code of a failed spill write, else 0
 };
 extern GraphDisplayList g_gph_rec;
 

@@ -55,18 +55,20 @@ bool read_whole(const char* name, std::string* out) {
 }
 
 // Writes next.trk whole (readable by all); 0, 603 when it cannot be
-// created or written, 699 when closing fails. next.trk is gone on failure.
+// created, the file layer's write fault (699 for a full disk) when it is
+// written short, 699 when closing fails. next.trk is gone on failure.
 int write_next(const char* name, const std::string& content) {
     char path[PATH_BUF];
     tok_copy_bounded(path, name, sizeof path);
     int fd = file_open(path, FOPEN_WRITE | FOPEN_REPLACE | FOPEN_PUBLIC | FOPEN_QUIET);
     if (fd < 0) return file_error(603, name);
-    const bool wrote = file_write(fd, content.data(), static_cast<long long>(content.size())) ==
-                       static_cast<long long>(content.size());
+    const long long size = static_cast<long long>(content.size());
+    const long long wrote = file_write(fd, content.data(), size);
+    const int fault = wrote == size ? 0 : file_write_fault(wrote);
     const bool closed = file_close(fd) == 0;
-    if (!wrote || !closed) {
+    if (fault || !closed) {
         file_erase(name);
-        return file_error(wrote ? 699 : 603, name);
+        return file_error(fault ? fault : 699, name);
     }
     return 0;
 }

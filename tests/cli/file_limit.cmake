@@ -27,10 +27,15 @@ foreach(k RANGE 1 100)
 endforeach()
 set(posts "local i 0\nwhile `i' < 3000 {\npost h ${values}\nlocal i = `i' + 1\n}\n")
 
+# A package site in a folder, and a record of installed packages of more
+# than the limit: adding to it must write a new copy that does not fit.
+set(trk "* 00000001\r\n* Do not erase or edit this file\r\n\r\nS http://x\r\nN q.pkg\r\nD 16 Dec 2026\r\nd q ${full}\r\ne\r\n")
+
 # Each row: a name, the commands after the data are made, the file that must
 # keep its old text (after "-": the file that must not exist) and a text of
 # the output after the 699. The log fails as output is written, not as a
-# command's return code: it is closed with the message.
+# command's return code: it is closed with the message. The graph of 500000
+# points does not fit in its spill file: it cannot be saved by gphprint.
 set(rows
   "outsheet|outsheet using big.txt, replace\n|big.txt|"
   "outfile|outfile using big.raw, replace\n|big.raw|"
@@ -38,7 +43,9 @@ set(rows
   "graph|graph y x, saving(g, replace)\n|g.gph|"
   "gph|program define gg\ngph open, saving(g, replace)\ngraph y x\ngph close\nend\ngg\n|g.gph|"
   "log|log using full, append\ndisplay \"one more line\"\nlog close\n||no log file open"
-  "copy|copy src.txt dst.txt, replace\n|dst.txt|")
+  "copy|copy src.txt dst.txt, replace\n|dst.txt|"
+  "gphprint|graph y x\ngphprint, saving(out.png, replace)\n|out.png|"
+  "net|sysdir set KJRPLUS plus\nnet from @DIR@/site\nnet install pk\n|plus/orvex.trk|")
 
 foreach(row ${rows})
   string(REPLACE "|" ";" fields "${row}")
@@ -47,10 +54,18 @@ foreach(row ${rows})
   list(GET fields 2 kept)
   list(GET fields 3 after)
   set(dir ${WORK}/${name})
+  string(REPLACE "@DIR@" "${dir}" cmds "${cmds}")
   file(MAKE_DIRECTORY ${dir})
-  foreach(f big.txt big.raw g.gph dst.txt)
+  foreach(f big.txt big.raw g.gph dst.txt out.png)
     file(WRITE ${dir}/${f} "old")
   endforeach()
+  file(WRITE ${dir}/site/orvex.toc "v 1\np pk\n")
+  file(WRITE ${dir}/site/pk.pkg "v 1\nd pk\nf pk.ado\n")
+  file(WRITE ${dir}/site/pk.ado "program define pk\nend\n")
+  file(WRITE ${dir}/plus/orvex.trk "${trk}")
+  if(kept AND NOT kept MATCHES "^-")
+    file(READ ${dir}/${kept} before)
+  endif()
   file(WRITE ${dir}/full.log "${full}")
   file(WRITE ${dir}/src.txt "${src}")
   file(WRITE ${dir}/stdin.txt "${data}${cmds}display \"still \" \"here\"\n")
@@ -75,7 +90,12 @@ foreach(row ${rows})
     endif()
   elseif(kept)
     file(READ ${dir}/${kept} text)
-    expect_eq("${name}: ${kept} as it was" "${text}" "old")
+    if(NOT text STREQUAL before)
+      message(FATAL_ERROR "${name}: ${kept} was changed")
+    endif()
+  endif()
+  if(EXISTS ${dir}/plus/next.trk)
+    message(FATAL_ERROR "${name}: next.trk was left behind")
   endif()
   file(GLOB temps RELATIVE ${dir} ${dir}/*~)
   expect_eq("${name}: temporary files left" "${temps}" "")
