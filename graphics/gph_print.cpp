@@ -9,7 +9,9 @@
 
 #include "engine/file_layer.h"
 #include "engine/macros.h"
+#include "engine/output.h"
 #include "graphics/device/wmf_device.h"
+#include "graphics/display_list.h"
 #include "graphics/renderer.h"
 #include "graphics/replay.h"
 #include "engine/front_end.h"
@@ -124,7 +126,17 @@ int gph_write_whole(const char* path, const std::vector<unsigned char>& bytes, i
     return file_output_commit(&out);
 }
 
+int gph_check_recorded(int flags) {
+    if (gph_rec_rewind() == 0) return 0;
+    const int code = g_gph_rec.fault ? g_gph_rec.fault : 693;
+    if (flags & FOPEN_QUIET) return code;
+    if (g_gph_rec.fault) return file_error(code, nullptr);
+    out_styled(STYLE_ERROR, "graph not saved: the graph could not be recorded\n");
+    return code;
+}
+
 int gph_save_wmf(const char* path, int flags) {
+    if (int rc = gph_check_recorded(flags)) return rc;
     const GraphPrefs& p = g_gph_prefs;
     WmfDevice dev(p.x_res, p.y_res, p.x_ext, p.y_ext);
     gph_draw_picture(&dev);

@@ -45,8 +45,15 @@ void gph_draw_picture_in(GphDevice* dev, int width, int height);
 // file whole; 0 or the file layer's code after its message (none with
 // FOPEN_QUIET).
 int gph_write_whole(const char* path, const std::vector<unsigned char>& bytes, int flags);
+// 0 when the current graph can be replayed. A graph that could not be
+// recorded (its spill file full, or never made) is refused: a file of the
+// placeholder note would replace the user's file and report success. The
+// code is the failed spill write's (699 for a full disk), else 693, after
+// its message (none with FOPEN_QUIET).
+int gph_check_recorded(int flags);
 // Writes the graph as a placeable metafile through the whole-file writer
 // (flags of file_output_open); 0 or the file layer's code after its message.
+// A graph that could not be recorded is refused (gph_check_recorded).
 int gph_save_wmf(const char* path, int flags);
 
 // The copy settings of the advanced copy options: a resolution, or a size

@@ -12,7 +12,6 @@
 #include "engine/parser.h"
 #include "engine/sysdir.h"
 #include "graphics/device/render_module.h"
-#include "graphics/display_list.h"
 #include "graphics/gph_prefs.h"
 #include "graphics/gph_print.h"
 #include "graphics/graphics_cmds.h"
@@ -133,21 +132,11 @@ int save_picture(const char* path, int format, int flags) {
     return gph_write_whole(path, bytes, flags);
 }
 
-// A graph that could not be recorded (its spill file full, or never made)
-// is not saved: a file of the placeholder note in its place would replace
-// the user's file and report success. The spill write's code after its
-// message, else 693.
-int refuse_unrecorded() {
-    if (g_gph_rec.fault) return file_error(g_gph_rec.fault, nullptr);
-    out_styled(STYLE_ERROR, "graph not saved: the graph could not be recorded\n");
-    return 693;
-}
-
 int print_graph(const char* name, int saving, const WinGphPrint& settings) {
     if (!saving) return win_gph_print(&settings);
     const int flags = saving == 2 ? FOPEN_REPLACE : 0;
     if (saving == 1 && file_exists(name)) return file_error(602, name);
-    if (gph_rec_rewind() != 0) return refuse_unrecorded();
+    if (int rc = gph_check_recorded(0)) return rc;
     if (has_ext(name, ".wmf")) return gph_save_wmf(name, flags);
     if (has_ext(name, ".svg")) return save_picture(name, GPH_RENDER_SVG, flags);
     if (has_ext(name, ".png")) return save_picture(name, GPH_RENDER_PNG, flags);

@@ -202,6 +202,22 @@ TEST_F(FileActionsTest, SaveGraph) {
     pick(path("no/such/d.gph"), 0);
     win_file_save_graph(true);
     EXPECT_EQ(prompter.log().back(), "Orvex: Path or file not found:\r\n" + path("no/such/d.gph"));
+    // A graph that could not be recorded (no spill file) is saved in
+    // neither form: each old file stays as it was, and the box says so.
+    gph_rec_exit();
+    const struct {
+        const char* name;
+        int filter;
+        const char* box;
+    } rows[] = {{"c.WMF", 1, "File error, could not save graph:"}, {"b.GPH", 0, "Could not save graph:"}};
+    for (const auto& r : rows) {
+        write_file(path(r.name), "old");
+        prompter.clear();
+        pick(path(r.name), r.filter);
+        win_file_save_graph(true);
+        EXPECT_EQ(read_file(path(r.name)), "old") << r.name;
+        EXPECT_EQ(prompter.log().back(), std::string("Orvex: ") + r.box + "\r\n" + path(r.name)) << r.name;
+    }
 }
 
 }  // namespace
