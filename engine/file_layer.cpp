@@ -142,9 +142,15 @@ bool is_simple_name(const char* s) {
     return s[0] != '.' && s[0] != '/' && s[0] != '\\' && !(s[0] && s[1] == ':');
 }
 
+// The note that a file to be replaced or appended to is not there, printed
+// only when that is why it could not be erased or opened (err): a file the
+// folder keeps from being changed is there, and the open's failure says so.
+void note_missing(const char* name, int flags, int err) {
+    if (!(flags & FOPEN_QUIET) && err == ENOENT) file_error(698, name);
+}
+
 // Step 3 of file_open: appending.
 int open_append(char* name, int flags, int* code) {
-    bool quiet = flags & FOPEN_QUIET;
     int fd;
     if (ends_with_colon(name)) {
         strip_colon(name);
@@ -152,7 +158,7 @@ int open_append(char* name, int flags, int* code) {
     } else {
         fd = open_native(name, O_RDWR | O_APPEND, 0);
         if (fd < 0) {
-            if (!quiet) file_error(698, name);
+            note_missing(name, flags, errno);
             // A missing file is created; a link left in its place is not
             // followed.
             fd = open_native(name, O_RDWR | O_APPEND | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
@@ -165,7 +171,6 @@ int open_append(char* name, int flags, int* code) {
 
 // Step 4 of file_open: creating a file for writing.
 int open_write(char* name, int flags, int* code) {
-    bool quiet = flags & FOPEN_QUIET;
     bool device = (flags & FOPEN_DEVICE) && ends_with_colon(name);
     int of = O_RDWR | O_CREAT | O_TRUNC;
     if (device) {
@@ -188,7 +193,7 @@ int open_write(char* name, int flags, int* code) {
     } else {
         int erased = file_erase(name);
         int why = errno;
-        if (erased != 0 && !quiet) file_error(698, name);
+        if (erased != 0) note_missing(name, flags, why);
         // Once the old file is gone the new one is created exclusively; a
         // file that could not be erased is truncated, but never through a link.
         of |= (erased == 0 || why == ENOENT) ? O_EXCL : O_NOFOLLOW;

@@ -92,6 +92,17 @@ TEST_F(FileLayerTest, AppendCreatesAMissingFileAfterTheNote) {
     EXPECT_EQ(read_file("log.txt"), "one\ntwo\n");
 }
 
+// A name that is there but cannot be replaced or appended to (here a
+// folder, which root cannot erase either) is not noted as missing: only the
+// open's failure is reported.
+TEST_F(FileLayerTest, AFileThatIsThereIsNotNotedAsMissing) {
+    ASSERT_EQ(mkdir("d.log", 0700), 0);
+    for (int flags : {FOPEN_WRITE | FOPEN_REPLACE, int{FOPEN_APPEND}}) {
+        EXPECT_EQ(open_name("d.log", flags), -603) << flags;
+        EXPECT_EQ(take(), "file d.log could not be opened\n") << flags;
+    }
+}
+
 TEST_F(FileLayerTest, ReadingAMissingFileGives601) {
     EXPECT_EQ(open_name("nosuch.dta", 0), -601);
     EXPECT_EQ(take(), "file nosuch.dta not found\n");
