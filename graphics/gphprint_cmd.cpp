@@ -136,8 +136,9 @@ int print_graph(const char* name, int saving, const WinGphPrint& settings) {
     if (!saving) return win_gph_print(&settings);
     const int flags = saving == 2 ? FOPEN_REPLACE : 0;
     if (saving == 1 && file_exists(name)) return file_error(602, name);
-    if (int rc = gph_check_recorded(0)) return rc;
+    // The metafile writer makes its own check that the graph was recorded.
     if (has_ext(name, ".wmf")) return gph_save_wmf(name, flags);
+    if (int rc = gph_check_recorded(0)) return rc;
     if (has_ext(name, ".svg")) return save_picture(name, GPH_RENDER_SVG, flags);
     if (has_ext(name, ".png")) return save_picture(name, GPH_RENDER_PNG, flags);
     WinGphPrint to_file = settings;
