@@ -1,0 +1,124 @@
+* Fits do not depend on the units of the data. Each row fits a model on
+* unit-scale data, fits it again after a change of units (the dependent
+* variable or a regressor times a factor, a regressor plus a constant,
+* equal weights of any value), undoes the change, and compares:
+* coefficients and standard errors to 1e-6 relative, log likelihoods
+* shifted as the units say, the same model test and the same variables
+* dropped.
+
+* The data: incomes, a binary outcome, three ordered and unordered
+* outcomes, survival times and matched groups.
+set obs 3000
+set seed 3
+gen double x1 = 40 + 10*invnorm(uniform())
+gen double x2 = uniform()
+gen double inc = 30000 + 500*x1 + 8000*x2 + 9000*invnorm(uniform())
+gen byte yb = inc > 52000
+gen byte yo = 1 + (inc > 45000) + (inc > 55000)
+gen double T = -ln(uniform()) * exp(-0.03*(x1 - 40) - 0.8*x2)
+gen byte d = uniform() < 0.8
+gen int grp = 1 + int((_n - 1)/5)
+gen double z = x1 - 40
+gen double one = 1
+
+* near a b s what: a equals b within 1e-6 of s, the scale of b; missing
+* equals only missing.
+program define near
+    args a b s what
+    if `b' == . {
+        if `a' != . {
+            display "`what': `a' where . is expected"
+            exit 9
+        }
+        exit
+    }
+    if abs(`a' - `b') > 1e-6 * `s' | `a' == . {
+        display "`what': `a' where `b' is expected"
+        exit 9
+    }
+end
+
+* unitrow "base fit" "changed fit" A [llshift]
+* A undoes the change: b = b_changed * A', V = A * V_changed * A'. The log
+* likelihood of the changed fit plus llshift equals the base one; an
+* llshift of "." leaves the log likelihood out.
+program define unitrow
+    args base changed A llshift
+    if "`llshift'" == "" {
+        local llshift 0
+    }
+    quietly `base'
+    matrix U_b0 = e(b)
+    matrix U_V0 = e(V)
+    local ll0 = e(ll)
+    local chi0 = e(chi2)
+    local df0 = e(df_m)
+    local N0 = e(N)
+    quietly `changed'
+    matrix U_b1 = e(b) * `A''
+    matrix U_V1 = `A' * e(V) * `A''
+    local ll1 = e(ll)
+    local chi1 = e(chi2)
+    local df1 = e(df_m)
+    local k = colsof(U_b0)
+    if colsof(U_b1) != `k' {
+        display "`changed': `=colsof(U_b1)' coefficients for `k'"
+        exit 9
+    }
+    local i = 1
+    while `i' <= `k' {
+        local si = sqrt(el(U_V0, `i', `i'))
+        local s = max(abs(el(U_b0, 1, `i')), `si')
+        near el(U_b1, 1, `i') el(U_b0, 1, `i') `s' "`changed': b[`i']"
+        local j = 1
+        while `j' <= `k' {
+            local s = `si' * sqrt(el(U_V0, `j', `j'))
+            near el(U_V1, `i', `j') el(U_V0, `i', `j') `s' "`changed': V[`i',`j']"
+            local j = `j' + 1
+        }
+        local i = `i' + 1
+    }
+    if "`llshift'" != "." & `ll0' != . {
+        near `ll1' + `llshift' `ll0' max(1, abs(`ll0')) "`changed': ll"
+    }
+    near `chi1' `chi0' max(1, abs(`chi0')) "`changed': chi2"
+    if `df1' != `df0' {
+        display "`changed': df_m `df1' for `df0'"
+        exit 9
+    }
+end
+
+* A k x k identity with one element set: "undo name k row col value".
+program define undo
+    args name k r c v
+    matrix `name' = I(`k')
+    matrix `name'[`r', `c'] = `v'
+end
+
+* -- the dependent variable in other units --
+gen double incm = inc * 1e-6
+gen double incb = inc * 1e8
+matrix A = I(3) * 1e6
+unitrow "regress inc x1 x2" "regress incm x1 x2" A
+matrix A = I(3) * 1e-8
+unitrow "regress inc x1 x2" "regress incb x1 x2" A
+
+* -- a regressor in other units --
+gen double P = x1 * 5e6
+gen double Xs = x1 * 1e-6
+undo A 3 1 1 5e6
+unitrow "regress inc x1 x2" "regress inc P x2" A
+undo A 3 1 1 1e-6
+unitrow "regress inc x1 x2" "regress inc Xs x2" A
+
+* -- a regressor of large mean --
+gen double X6 = x1 + 1e6
+undo A 3 3 1 1e6
+unitrow "regress inc x1 x2" "regress inc X6 x2" A
+
+* -- equal weights of any value --
+gen double w20 = 1e-20
+gen double w300 = 1e300
+matrix A = I(3)
+unitrow "regress inc x1 x2" "regress inc x1 x2 [aw=w20]" A
+unitrow "regress inc x1 x2" "regress inc x1 x2 [aw=w300]" A
