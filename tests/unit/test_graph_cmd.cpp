@@ -286,25 +286,21 @@ TEST_F(GraphSavingTest, EqualWeightsDrawTheQuantilesOfNoWeights) {
         EXPECT_EQ(rc, 0) << args;
         return read_file(path("g.gph"));
     };
-    const struct {
-        const char* args;
-        const char* w;
-    } rows[] = {
-        {"x y [aw=W], box", "tenth"},
-        {"x y [aw=W], box by(g) totals", "tenth"},
-        {"x y [aw=W], box vwidth by(g) totals", "tenth"},
-        {"x y [aw=W], box vwidth by(g) totals", "huge"},
-        {"x y [aw=W], oneway by(g) box", "tenth"},
-        {"y x [aw=W], box", "tenth"},
-        {"y x [aw=W], rbox", "tenth"},
+    const char* families[] = {
+        "x y [aw=W], box",
+        "x y [aw=W], box by(g) totals",
+        "x y [aw=W], box vwidth by(g) totals",
+        "x y [aw=W], oneway by(g) box",
+        "y x [aw=W], box",
+        "y x [aw=W], rbox",
         // Bands over distinct x, so that the points are drawn in one order.
-        {"x y [aw=W], connect(m) bands(3)", "tenth"},
-        {"x y [aw=W], connect(s) bands(3)", "tenth"},
+        "x y [aw=W], connect(m) bands(3)",
+        "x y [aw=W], connect(s) bands(3)",
     };
-    for (const auto& r : rows) {
-        const std::string one = bytes(r.args, "one");
-        ASSERT_FALSE(one.empty()) << r.args;
-        EXPECT_TRUE(bytes(r.args, r.w) == one) << r.args << " " << r.w;
+    for (const char* f : families) {
+        const std::string one = bytes(f, "one");
+        ASSERT_FALSE(one.empty()) << f;
+        for (const char* w : {"tenth", "huge"}) EXPECT_TRUE(bytes(f, w) == one) << f << " " << w;
     }
 }
 
