@@ -957,7 +957,8 @@ TEST_F(SiteNamesTest, NamesAServerCutsReachItEscaped) {
 // characters escaped, longer than an address may be, though the name as
 // the site gives it fits); typed sites, a copy and a help page whose
 // address holds an accented letter or a blank, beside the typist's own
-// escapes, which are sent as they were typed.
+// escapes, which are sent as they were typed. A help page's title is the
+// file's name, not its escaped address.
 TEST_F(SiteNamesTest, LongNamesAndTypedAddressesReachTheServerEscaped) {
     TestHttpServer server = TestHttpServer::serving(dir());
     const std::string url = server.url(SERVED_SITE), other = path("p/q/r/s/t/u/other/");
@@ -985,6 +986,7 @@ TEST_F(SiteNamesTest, LongNamesAndTypedAddressesReachTheServerEscaped) {
         {"net from \"" + url + "my dir\"", "my%20dir/orvex.toc", url + "my dir/"},
         {"copy " + url + "d\xC3\xBC/x.txt " + other + "x.txt, replace", "d%C3%BC/x.txt", url},
         {"help " + url + "d\xC3\xBC/My%20Help.hlp", "d%C3%BC/My%20Help.hlp", url},
+        {"help " + url + "my%20dir/My%20Help.hlp", "my%20dir/My%20Help.hlp", url},
     };
     for (const auto& row : rows) {
         ASSERT_EQ(run("net from " + url), 0) << take();
@@ -993,6 +995,7 @@ TEST_F(SiteNamesTest, LongNamesAndTypedAddressesReachTheServerEscaped) {
         if (row.command.rfind("help ", 0) == 0) {
             std::string page;
             EXPECT_EQ(remote_help(row.command.substr(5), &page), 0) << row.command << "\n" << page;
+            EXPECT_NE(page.find("^My Help.hlp^:\nhelped\n"), std::string::npos) << row.command << "\n" << page;
         } else {
             EXPECT_EQ(run(row.command), 0) << row.command << "\n" << take();
         }
