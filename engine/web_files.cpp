@@ -14,6 +14,7 @@
 #include "engine/settings.h"
 #include "engine/tempfiles.h"
 #include "engine/tokenizer.h"
+#include "engine/url_escapes.h"
 #include "net/http.h"
 
 int web_file_slots[WEB_FILE_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -42,13 +43,20 @@ bool has_blank_or_control(const char* s) {
     return false;
 }
 
+// True for a byte that a typed address sends as it stands: all but a
+// blank and the bytes above 127, which a server would read as another name
+// (or refuse). The address's own %-escapes are sent as they were typed.
+bool sent_as_typed(unsigned char c) { return c != ' ' && c < 128; }
+
 // Splits an address into scheme, host, port and path of the shared
 // request; 0 or a NetStatus.
 int parse_address(const char* address, HttpRequest* req) {
-    // A longer address is refused, not cut into another one.
-    if (std::strlen(address) > static_cast<size_t>(HTTP_URL_MAX)) return NET_BAD_PATH;
-    char url[HTTP_URL_MAX + 1];
-    tok_copy_bounded(url, file_url_sent_part(address).c_str(), sizeof url);
+    // A longer address is refused, not cut into another one. Its length is
+    // that of the names it holds, each escape one byte, so that a name that
+    // fits is not refused for the escapes it needs on the way.
+    if (file_url_length(address) > static_cast<size_t>(HTTP_URL_MAX)) return NET_BAD_PATH;
+    const std::string sent = file_url_sent_part(address);
+    const char* url = sent.c_str();
     if (std::strlen(url) < 4) return NET_BAD_SCHEME;
     int i = 1;
     while (i < SCHEME_SCAN && is_letter(url[i])) ++i;
@@ -59,7 +67,11 @@ int parse_address(const char* address, HttpRequest* req) {
     if (std::strcmp(req->scheme, "http") != 0) return NET_BAD_SCHEME;
     const char* p = url + i + 3;
     int h = 0;
-    while (*p && *p != ':' && *p != '/') req->host[h++] = *p++;
+    while (*p && *p != ':' && *p != '/') {
+        // A host name that does not fit is refused, not cut.
+        if (h == HTTP_HOST_SIZE - 1) return NET_BAD_PATH;
+        req->host[h++] = *p++;
+    }
     req->host[h] = 0;
     if (*p == ':') {
         ++p;
@@ -77,9 +89,10 @@ int parse_address(const char* address, HttpRequest* req) {
     }
     if (!*p) p = "/";
     if (*p != '/') return NET_BAD_PATH;
-    tok_copy_bounded(req->path, p, HTTP_PATH_SIZE);
+    tok_copy_bounded(req->path, file_url_escaped(p, sent_as_typed).c_str(), HTTP_PATH_SIZE);
     // A blank or a control character would end the request line early and
-    // let the address add lines of its own to the request.
+    // let the address add lines of its own to the request: the path's
+    // blanks are escaped, and what is left of either is refused.
     if (has_blank_or_control(req->host) || has_blank_or_control(req->path)) return NET_BAD_PATH;
     return NET_OK;
 }

@@ -86,7 +86,12 @@ int box_stats(BoxSpec* s) {
     // of its exact sum to that weight rounded once: equal weights, whatever
     // they are, give every box its count, and so the widths of no weights.
     // (A ratio below the smallest double keeps its box from being empty.)
-    if (heaviest > 0) {
+    // Frequency weights count observations already: their sums are the
+    // counts of the expanded data, and are kept as they are, so that the
+    // boxes are drawn as the expanded data draw them; only sums that had
+    // to be scaled, of no data that could be expanded, take the unit.
+    const bool counts = g_parsed.wkind == WGT_FWEIGHT && weights.scale() == 0;
+    if (heaviest > 0 && !counts) {
         const double unit = weights.term(heaviest), least = std::numeric_limits<double>::denorm_min();
         for (int b = 0; b < real * nv; ++b)
             if (s->weights[b] != 0) s->weights[b] = std::max(num_sum_over(weights.exact(b), unit), least);

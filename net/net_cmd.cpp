@@ -20,6 +20,7 @@
 #include "engine/tempfiles.h"
 #include "engine/text_file.h"
 #include "engine/tokenizer.h"
+#include "engine/url_escapes.h"
 #include "net/file_arg.h"
 #include "net/http.h"
 #include "net/net_cmds.h"
@@ -389,7 +390,10 @@ int remote_help(const char* text) {
     }
     say("Note:  Some links below may not work because you have not yet chosen to\n");
     say("       install this package.\n\n");
-    out_hyper_emph(out_hyper_literal(file_base_name(where)).c_str());
+    // The title is the file's name as its site wrote it, without the
+    // escapes its address carries it with.
+    const char* base = file_base_name(where);
+    out_hyper_emph(out_hyper_literal(file_is_url(where) ? file_url_unescaped(base) : base).c_str());
     say(":\n");
     for (bool first = true; got > 0 && !g_interp.break_flag; got = file_text_getline(&file, line, sizeof line)) {
         if (first && skip_first) {

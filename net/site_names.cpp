@@ -15,6 +15,7 @@
 #include "engine/file_layer.h"
 #include "engine/output.h"
 #include "engine/path_parts.h"
+#include "engine/url_escapes.h"
 #include "net/net_site.h"
 
 namespace {
@@ -51,21 +52,7 @@ bool carried_as_is(unsigned char c) {
 // read as ".."; and "%" begins an escape: "a%41" would be read as "aA", and
 // "%2e%2e" as "..". An address typed whole is never passed through here.
 std::string joinable(const char* site, const std::string& parts) {
-    if (!file_is_url(site)) return parts;
-    static const char HEX[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(parts.size());
-    for (char ch : parts) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (carried_as_is(c)) {
-            out += ch;
-        } else {
-            out += '%';
-            out += HEX[c >> 4];
-            out += HEX[c & 15];
-        }
-    }
-    return out;
+    return file_is_url(site) ? file_url_escaped(parts, carried_as_is) : parts;
 }
 
 // Prints a refusal, its names inert, and a line end.

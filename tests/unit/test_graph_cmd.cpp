@@ -6,7 +6,9 @@
 
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "data/dataset.h"
 #include "engine/interp.h"
@@ -284,25 +286,50 @@ TEST_F(GraphSavingTest, EqualWeightsDrawTheQuantilesOfNoWeights) {
         EXPECT_EQ(rc, 0) << args;
         return read_file(path("g.gph"));
     };
-    const struct {
-        const char* args;
-        const char* w;
-    } rows[] = {
-        {"x y [aw=W], box", "tenth"},
-        {"x y [aw=W], box by(g) totals", "tenth"},
-        {"x y [aw=W], box vwidth by(g) totals", "tenth"},
-        {"x y [aw=W], box vwidth by(g) totals", "huge"},
-        {"x y [aw=W], oneway by(g) box", "tenth"},
-        {"y x [aw=W], box", "tenth"},
-        {"y x [aw=W], rbox", "tenth"},
+    const char* families[] = {
+        "x y [aw=W], box",
+        "x y [aw=W], box by(g) totals",
+        "x y [aw=W], box vwidth by(g) totals",
+        "x y [aw=W], oneway by(g) box",
+        "y x [aw=W], box",
+        "y x [aw=W], rbox",
         // Bands over distinct x, so that the points are drawn in one order.
-        {"x y [aw=W], connect(m) bands(3)", "tenth"},
-        {"x y [aw=W], connect(s) bands(3)", "tenth"},
+        "x y [aw=W], connect(m) bands(3)",
+        "x y [aw=W], connect(s) bands(3)",
     };
-    for (const auto& r : rows) {
-        const std::string one = bytes(r.args, "one");
-        ASSERT_FALSE(one.empty()) << r.args;
-        EXPECT_TRUE(bytes(r.args, r.w) == one) << r.args << " " << r.w;
+    for (const char* f : families) {
+        const std::string one = bytes(f, "one");
+        ASSERT_FALSE(one.empty()) << f;
+        for (const char* w : {"tenth", "huge"}) EXPECT_TRUE(bytes(f, w) == one) << f << " " << w;
+    }
+}
+
+TEST_F(GraphSavingTest, FrequencyWeightsDrawTheExpandedData) {
+    // Five observations of weight 21 and ten of weight 7: boxes of 105 and
+    // 70 observations once expanded, whose vwidth widths are 120 and 80
+    // percent exactly. In units of the heaviest weight the boxes weigh 5
+    // and 70/21, which a double cannot hold, and the first width falls
+    // just short of 120.
+    data({"set obs 15", "gen g = 1 + (_n > 5)", "gen y = _n", "gen w = cond(g==1, 21, 7)", "sort g"});
+    const char* rows[] = {
+        "y [fw=w], box by(g) vwidth",
+    };
+    std::vector<std::string> weighted;
+    for (const char* r : rows) {
+        int rc = -1;
+        graph(r, &rc);
+        EXPECT_EQ(rc, 0) << r;
+        weighted.push_back(read_file(path("g.gph")));
+        ASSERT_NE(weighted.back(), "<missing>") << r;
+    }
+    data({"expand w", "sort g"});
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        std::string args = rows[k];
+        args.erase(args.find(" [fw=w]"), 7);
+        int rc = -1;
+        graph(args, &rc);
+        EXPECT_EQ(rc, 0) << args;
+        EXPECT_TRUE(read_file(path("g.gph")) == weighted[k]) << rows[k];
     }
 }
 

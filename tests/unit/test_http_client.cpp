@@ -187,12 +187,15 @@ TEST_F(HttpClientTest, StatusLinesHeadersAndBodies) {
 
 TEST_F(HttpClientTest, AddressesThatWouldAddRequestLinesAreRefused) {
     TestHttpServer server({{{ok_response("x")}}});
-    const std::string cases[] = {server.url("/a b"), server.url("/a\r\nX-Added: 1"), server.url("/a\tb"),
-                                 "http://127.0.0.1 /x", server.url("/" + std::string(300, 'a'))};
+    const std::string cases[] = {server.url("/a\r\nX-Added: 1"), server.url("/a\tb"), "http://127.0.0.1 /x",
+                                 server.url("/" + std::string(300, 'a'))};
     for (const std::string& url : cases) EXPECT_EQ(fetch(url), NET_BAD_PATH) << url;
     EXPECT_EQ(server.requests_read, 0);
-    EXPECT_EQ(fetch(server.url("/a%20b")), 0);
-    EXPECT_EQ(server.requests().back().substr(0, 21), "GET /a%20b HTTP/1.0\r\n");
+    // A blank of the path is sent escaped, as the escape typed for it is.
+    for (const char* path : {"/a%20b", "/a b"}) {
+        EXPECT_EQ(fetch(server.url(path)), 0) << path;
+        EXPECT_EQ(server.requests().back().substr(0, 21), "GET /a%20b HTTP/1.0\r\n") << path;
+    }
 }
 
 TEST_F(HttpClientTest, ProgressOfABodyInPieces) {

@@ -951,6 +951,65 @@ TEST_F(SiteNamesTest, NamesAServerCutsReachItEscaped) {
     }
 }
 
+// Names and typed addresses holding bytes an address cannot carry reach a
+// folder server as the names they are, each asked for once under its
+// escaped target: a file line of "f", 60 accented letters and ".bin" (365
+// characters escaped, longer than an address may be, though the name as
+// the site gives it fits); typed sites, a copy and a help page whose
+// address holds an accented letter or a blank, beside the typist's own
+// escapes, which are sent as they were typed. A help page's title is the
+// file's name, not its escaped address.
+TEST_F(SiteNamesTest, LongNamesAndTypedAddressesReachTheServerEscaped) {
+    TestHttpServer server = TestHttpServer::serving(dir());
+    const std::string url = server.url(SERVED_SITE), other = path("p/q/r/s/t/u/other/");
+    std::string accents, escaped;
+    for (int i = 0; i < 60; ++i) {
+        accents += "\xC3\xA9";
+        escaped += "%C3%A9";
+    }
+    write_file(site_ + "f" + accents + ".bin", "long\n");
+    write_file(site_ + "long.pkg", "d long\nf f" + accents + ".bin\n");
+    for (const char* folder : {"d\xC3\xBC", "d\xC3\xBC x", "my dir"}) {
+        mkdir((site_ + folder).c_str(), 0755);
+        write_file(site_ + folder + "/orvex.toc", "d Folder\n");
+        write_file(site_ + folder + "/x.txt", "typed\n");
+        write_file(site_ + folder + "/My Help.hlp", "helped\n");
+    }
+    const struct {
+        std::string command;   // run after net from the site; "help <address>" shows a remote help page
+        std::string target;    // the target asked for, below the site
+        std::string site;      // the current site afterwards, as typed
+    } rows[] = {
+        {"net get long", "f" + escaped + ".bin", url},
+        {"net from " + url + "d\xC3\xBC/", "d%C3%BC/orvex.toc", url + "d\xC3\xBC/"},
+        {"net from " + url + "d\xC3\xBC%20x", "d%C3%BC%20x/orvex.toc", url + "d\xC3\xBC%20x/"},
+        {"net from \"" + url + "my dir\"", "my%20dir/orvex.toc", url + "my dir/"},
+        {"copy " + url + "d\xC3\xBC/x.txt " + other + "x.txt, replace", "d%C3%BC/x.txt", url},
+        {"help " + url + "d\xC3\xBC/My%20Help.hlp", "d%C3%BC/My%20Help.hlp", url},
+        {"help " + url + "my%20dir/My%20Help.hlp", "my%20dir/My%20Help.hlp", url},
+    };
+    for (const auto& row : rows) {
+        ASSERT_EQ(run("net from " + url), 0) << take();
+        take();
+        const size_t asked = server.requests().size();
+        if (row.command.rfind("help ", 0) == 0) {
+            std::string page;
+            EXPECT_EQ(remote_help(row.command.substr(5), &page), 0) << row.command << "\n" << page;
+            EXPECT_NE(page.find("^My Help.hlp^:\nhelped\n"), std::string::npos) << row.command << "\n" << page;
+        } else {
+            EXPECT_EQ(run(row.command), 0) << row.command << "\n" << take();
+        }
+        const auto requests = server.requests();
+        int found = 0;
+        for (size_t k = asked; k < requests.size(); ++k) found += request_path(requests[k]) == SERVED_SITE + row.target;
+        EXPECT_EQ(found, 1) << row.command;
+        EXPECT_EQ(std::string(g_net_site), row.site) << row.command;
+    }
+    EXPECT_EQ(read_file(other + "f" + accents + ".bin"), "long\n");
+    EXPECT_EQ(read_file(other + "x.txt"), "typed\n");
+    expect_requests_inside(server, SERVED_SITE);
+}
+
 // A package's file names keep their "@" and "^" as text in net describe,
 // in the Results window and in a Viewer page.
 TEST_F(SiteNamesTest, DescribedFileNamesKeepTheirMarks) {
