@@ -69,19 +69,26 @@ program define unitrow
     while `i' <= `k' {
         local si = sqrt(el(U_V0, `i', `i'))
         local s = max(abs(el(U_b0, 1, `i')), `si')
-        near el(U_b1, 1, `i') el(U_b0, 1, `i') `s' "`changed': b[`i']"
+        local a = el(U_b1, 1, `i')
+        local b = el(U_b0, 1, `i')
+        near `a' `b' `s' "`changed': b[`i']"
         local j = 1
         while `j' <= `k' {
             local s = `si' * sqrt(el(U_V0, `j', `j'))
-            near el(U_V1, `i', `j') el(U_V0, `i', `j') `s' "`changed': V[`i',`j']"
+            local a = el(U_V1, `i', `j')
+            local b = el(U_V0, `i', `j')
+            near `a' `b' `s' "`changed': V[`i',`j']"
             local j = `j' + 1
         }
         local i = `i' + 1
     }
     if "`llshift'" != "." & `ll0' != . {
-        near `ll1' + `llshift' `ll0' max(1, abs(`ll0')) "`changed': ll"
+        local a = `ll1' + `llshift'
+        local s = max(1, abs(`ll0'))
+        near `a' `ll0' `s' "`changed': ll"
     }
-    near `chi1' `chi0' max(1, abs(`chi0')) "`changed': chi2"
+    local s = max(1, abs(`chi0'))
+    near `chi1' `chi0' `s' "`changed': chi2"
     if `df1' != `df0' {
         display "`changed': df_m `df1' for `df0'"
         exit 9
@@ -99,9 +106,11 @@ end
 gen double incm = inc * 1e-6
 gen double incb = inc * 1e8
 matrix A = I(3) * 1e6
-unitrow "regress inc x1 x2" "regress incm x1 x2" A
+local sh = _N*ln(1e-6)
+unitrow "regress inc x1 x2" "regress incm x1 x2" A `sh'
 matrix A = I(3) * 1e-8
-unitrow "regress inc x1 x2" "regress incb x1 x2" A
+local sh = _N*ln(1e8)
+unitrow "regress inc x1 x2" "regress incb x1 x2" A `sh'
 
 * -- a regressor in other units --
 gen double P = x1 * 5e6
@@ -122,3 +131,37 @@ gen double w300 = 1e300
 matrix A = I(3)
 unitrow "regress inc x1 x2" "regress inc x1 x2 [aw=w20]" A
 unitrow "regress inc x1 x2" "regress inc x1 x2 [aw=w300]" A
+
+* -- test, model tests and _huber: a regressor in other units; importance
+* -- weights whose sum passes the largest count --
+* test P7 (P7 a price near 8e8) is the F of x1, the square of its t.
+gen double P7 = x1 * 2e7
+quietly regress inc x1 x2
+quietly test x1
+local F1 = r(F)
+quietly test x1 x2
+local F2 = r(F)
+quietly regress inc P7 x2
+quietly test P7
+local F = r(F)
+assert r(df) == 1
+near `F' `F1' `F1' "test P7: F"
+local t2 = (_b[P7]/_se[P7])^2
+near `F' `t2' `F1' "test P7: t squared"
+quietly test P7 x2
+local F = r(F)
+near `F' `F2' `F2' "test P7 x2: F"
+assert r(df) == 2
+* Both constraints of a pair on the same coefficient: one is dropped
+* whatever the units.
+quietly test P7 = 0
+quietly test 0.5*P7 = 0, accumulate
+assert r(df) == 1
+* The model test of a robust fit with a regressor times 1e7 (logit) and
+* 1e8 (cox).
+gen double X7 = x1 * 1e7
+gen double X8 = x1 * 1e8
+undo A 3 1 1 1e7
+unitrow "logit yb x1 x2, robust" "logit yb X7 x2, robust" A
+undo A 2 1 1 1e8
+unitrow "cox T x1 x2, dead(d) robust" "cox T X8 x2, dead(d) robust" A .
