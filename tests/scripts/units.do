@@ -165,3 +165,16 @@ undo A 3 1 1 1e7
 unitrow "logit yb x1 x2, robust" "logit yb X7 x2, robust" A
 undo A 2 1 1 1e8
 unitrow "cox T x1 x2, dead(d) robust" "cox T X8 x2, dead(d) robust" A .
+* Importance weights summing past 2147483647 are refused as frequency
+* weights are, by every estimator that counts its observations by them.
+gen double W6 = 1e6
+capture regress inc x1 x2 [iw=W6]
+assert _rc == 1400
+capture logit yb x1 x2 [iw=W6]
+assert _rc == 1400
+capture cox T x1 x2 [iw=W6], dead(d)
+assert _rc == 1400
+* Below that the sum is the number of observations.
+gen double W5 = 1e5
+quietly regress inc x1 x2 [iw=W5]
+assert e(N) == 3e8 & e(df_r) == 3e8 - 3
