@@ -165,6 +165,19 @@ undo A 3 1 1 1e7
 unitrow "logit yb x1 x2, robust" "logit yb X7 x2, robust" A
 undo A 2 1 1 1e8
 unitrow "cox T x1 x2, dead(d) robust" "cox T X8 x2, dead(d) robust" A .
+* _huber after a regressor of large mean equals _huber after the regressor
+* itself, with the constant moved by the shift.
+program define hubrow
+    args y x
+    quietly regress `y' `x' x2
+    capture drop U_e
+    quietly _predict double U_e, resid
+    _huber U_e one
+end
+undo A 3 3 1 1e6
+unitrow "hubrow inc x1" "hubrow inc X6" A .
+undo A 3 1 1 5e6
+unitrow "hubrow inc x1" "hubrow inc P" A .
 * Importance weights summing past 2147483647 are refused as frequency
 * weights are, by every estimator that counts its observations by them.
 gen double W6 = 1e6
