@@ -187,6 +187,10 @@ capture logit yb x1 x2 [iw=W6]
 assert _rc == 1400
 capture cox T x1 x2 [iw=W6], dead(d)
 assert _rc == 1400
+capture logit yb x1 x2 [fw=W6]
+assert _rc == 1400
+capture clogit yb x1 [fw=W6], group(grp)
+assert _rc == 1400
 * Below that the sum is the number of observations.
 gen double W5 = 1e5
 quietly regress inc x1 x2 [iw=W5]
