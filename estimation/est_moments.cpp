@@ -550,6 +550,10 @@ int means_table(const EstModel& m, const double* W, const float* min, const floa
 
 }  // namespace
 
+int est_weight_count_check(double sum) {
+    return sum > static_cast<double>(INT_MAX) ? err_report(ERR_OVERFLOW) : 0;
+}
+
 int mat_accum_moments_run(const EstModel& m, EstSampleVars* sample, int use_e, double* W, int show_obs, int means,
                           int use_formats, const unsigned char* deviation, int extra_var, float* min, float* max,
                           bool iweights_any_sum) {
@@ -568,7 +572,7 @@ int mat_accum_moments_run(const EstModel& m, EstSampleVars* sample, int use_e, d
             err_report(ERR_NO_OBS_NOTE);
             return 2000;
         }
-        if (kind != WGT_IWEIGHT && n > static_cast<double>(INT_MAX)) return err_report(ERR_OVERFLOW);
+        if (int rc = est_weight_count_check(n)) return rc;
     }
     // An estimator cannot go on from sums that overflowed.
     if (use_e)

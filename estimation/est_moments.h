@@ -38,6 +38,11 @@ int mat_accum_moments_run(const EstModel& model, EstSampleVars* sample, int use_
                           int means, int use_formats, const unsigned char* deviation, int extra_var, float* min,
                           float* max, bool iweights_any_sum = false);
 
+// The number of observations an estimator takes from a sum of frequency or
+// importance weights is held as a 32-bit count: a sum beyond 2147483647
+// gives 1400 ("numerical overflow") rather than a count cut short.
+int est_weight_count_check(double sum);
+
 // How the accumulation treats analytic and probability weights.
 enum MatAccumScale {
     // Analytic weights are rescaled to sum to the number of observations

@@ -47,6 +47,7 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     // No fit can start from sums that overflowed.
     if (int rc = num_require_finite(w.data(), k + 1, k + 1, ms)) return rc;
     const double w00 = W(0, 0);
+    if (int rc = est_weight_count_check(w00)) return rc;
     ctx->y_mean = W(0, 1) / w00;
     ctx->y_sd = std::sqrt(W(1, 1) / w00 - ctx->y_mean * ctx->y_mean);
     ctx->y_sum = W(0, 1);

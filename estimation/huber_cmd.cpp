@@ -41,13 +41,13 @@ std::unique_ptr<double[]> alloc_doubles(size_t n) {
 }
 
 // The work space of one _huber: the group sums S, the regressor values x,
-// the totals T, the middle-sum diagonal, and one matsize-strided array
-// holding the middle sum M in its upper triangle and the bread B in its
-// lower triangle.
+// the totals T, the middle-sum diagonal, the shift of each regressor, and
+// one matsize-strided array holding the middle sum M in its upper triangle
+// and the bread B in its lower triangle.
 struct HuberWork {
     int stride = 0;
     std::unique_ptr<double[]> vectors, array;
-    double *S = nullptr, *x = nullptr, *T = nullptr, *mdiag = nullptr, *W = nullptr;
+    double *S = nullptr, *x = nullptr, *T = nullptr, *mdiag = nullptr, *shift = nullptr, *W = nullptr;
     std::vector<int> coef_var;
     double& at(int i, int j) const { return W[static_cast<size_t>(i) * stride + j]; }
 };
@@ -56,6 +56,7 @@ struct HuberWork {
 struct HuberPass {
     int score = 0, cvar = 0, group = 0, depvar = 0, k = 0;
     bool fweights = false;
+    int cons = -1;         // the constant's position, -1 without one
     double n = 0;          // sum of the weights of the used observations
     double dep_total = 0;  // weighted total of the dependent variable
 };
@@ -67,11 +68,15 @@ double group_value(const HuberPass& p, int i) {
 
 // The pass over the data: the middle sum (upper triangle and mdiag), the
 // bread (lower triangle), the regressor totals and the dependent total.
+// With a constant, the sums are of the regressors less their values in the
+// first observation used, so that a regressor of large mean loses no
+// precision; unshift() turns the results back.
 int est_huber_accum(HuberWork& w, HuberPass& p) {
     const int k = p.k;
     double D = 0, prev = MISSING;
-    bool first = true;
+    bool first = true, shifted = p.cons < 0;
     std::fill(w.S, w.S + k, 0.0);
+    std::fill(w.shift, w.shift + k, 0.0);
     for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
         if (int b = sys_poll_step()) return b;
         double a = dat_get_num(p.score, i), c = dat_get_num(p.cvar, i);
@@ -93,9 +98,15 @@ int est_huber_accum(HuberWork& w, HuberPass& p) {
         if (used) {
             a *= wt;
             c *= wt;
+            if (!shifted) {
+                for (int j = 0; j < k; ++j)
+                    if (j != p.cons) w.shift[j] = w.x[j];
+                shifted = true;
+            }
             for (int j = 0; j < k; ++j) {
-                w.S[j] += a * w.x[j];
                 w.T[j] += wt * w.x[j];
+                w.x[j] -= w.shift[j];
+                w.S[j] += a * w.x[j];
             }
             p.n += wt;
             D += wt;
@@ -157,18 +168,42 @@ int map_coefficients(HuberWork& w, int k) {
     return 0;
 }
 
+// Turns a k x k matrix (row stride st) of the shifted regressors into that
+// of the regressors themselves. A variance (inverse side) becomes T S T',
+// where T's row of the constant is e_cons - shift'; a sum of products
+// (moment side) becomes A' S A with A = T^-1.
+void unshift(double* S, int64_t st, int k, int cons, const double* shift, bool inverse) {
+    if (cons < 0) return;
+    auto at = [&](int i, int j) -> double& { return S[i * st + j]; };
+    if (inverse) {
+        for (int j = 0; j < k; ++j) {
+            double s = 0;
+            for (int l = 0; l < k; ++l) s += shift[l] * at(l, j);
+            at(cons, j) -= s;
+        }
+        for (int i = 0; i < k; ++i) {
+            double s = 0;
+            for (int l = 0; l < k; ++l) s += shift[l] * at(i, l);
+            at(i, cons) -= s;
+        }
+    } else {
+        for (int i = 0; i < k; ++i)
+            for (int j = 0; j < k; ++j) at(i, j) += shift[j] * at(i, cons);
+        for (int i = 0; i < k; ++i)
+            for (int j = 0; j < k; ++j) at(i, j) += shift[i] * at(cons, j);
+    }
+}
+
 // Steps after the pass: r1, ir2, the new "VCE", the record, "mns" and e().
 int post_huber(HuberWork& w, const HuberPass& p, RegressResults& rec, const char* depname) {
     const int k = p.k, stride = w.stride;
     std::vector<double> r1(static_cast<size_t>(k) * k);
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j) r1[static_cast<size_t>(i) * k + j] = i == j ? w.mdiag[i] : i < j ? w.at(i, j) : w.at(j, i);
-    if (int rc = store_or_clear(mat_store_strided("r1", MAT_FULL, r1.data(), k, 0, k - 1, 0, k - 1))) return rc;
 
     for (int i = 0; i < k; ++i)
         for (int j = i + 1; j < k; ++j) w.at(i, j) = w.at(j, i);
     if (int rc = num_sweep_inv(w.W, 0, k - 1, rec.hascons ? k - 1 : -1)) return rc;
-    if (int rc = store_or_clear(mat_store_sym("ir2", w.W, 0, k - 1))) return rc;
 
     std::vector<double> prod(static_cast<size_t>(k) * k), vce(static_cast<size_t>(k) * stride);
     for (int i = 0; i < k; ++i)
@@ -183,6 +218,11 @@ int post_huber(HuberWork& w, const HuberPass& p, RegressResults& rec, const char
             for (int l = 0; l < k; ++l) s += prod[static_cast<size_t>(i) * k + l] * w.at(l, j);
             vce[static_cast<size_t>(i) * stride + j] = s;
         }
+    unshift(r1.data(), k, k, p.cons, w.shift, false);
+    unshift(w.W, stride, k, p.cons, w.shift, true);
+    unshift(vce.data(), stride, k, p.cons, w.shift, true);
+    if (int rc = store_or_clear(mat_store_strided("r1", MAT_FULL, r1.data(), k, 0, k - 1, 0, k - 1))) return rc;
+    if (int rc = store_or_clear(mat_store_sym("ir2", w.W, 0, k - 1))) return rc;
     if (int rc = store_or_clear(mat_store_strided("r2ir1r2i", MAT_FULL, vce.data(), stride, 0, k - 1, 0, k - 1)))
         return rc;
     if (int rc = store_or_clear(mat_store_sym("VCE", vce.data(), 0, k - 1))) return rc;
@@ -264,6 +304,8 @@ int huber_run(HuberWork& w) {
     p.cvar = g_parsed.vars[1];
     p.fweights = g_parsed.weight_given && g_parsed.wkind == WGT_FWEIGHT;
     if (int rc = map_coefficients(w, k)) return rc;
+    for (int j = 0; j < k; ++j)
+        if (w.coef_var[j] == COEF_CONSTANT) p.cons = j;
     for (int i = 0; i < k; ++i) std::fill(&w.at(i, 0), &w.at(i, 0) + k, 0.0);
     std::fill(w.mdiag, w.mdiag + k, 0.0);
     std::fill(w.T, w.T + k, 0.0);
@@ -279,13 +321,14 @@ int cmd__huber(int) {
     HuberWork w;
     w.stride = mat_matsize();
     const size_t m = static_cast<size_t>(w.stride);
-    w.vectors = alloc_doubles(4 * m);
+    w.vectors = alloc_doubles(5 * m);
     w.array = alloc_doubles(m * m);
     if (!w.vectors || !w.array) return ERR_WORK_ALLOC;
     w.S = w.vectors.get();
     w.x = w.S + m;
     w.T = w.x + m;
     w.mdiag = w.T + m;
+    w.shift = w.mdiag + m;
     w.W = w.array.get();
     const int rc = huber_run(w);
     est_table_set_level(0);

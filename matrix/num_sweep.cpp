@@ -4,7 +4,8 @@
 // are swept; each cell's sign follows from which of its row and column have
 // been swept, so a swept pivot never needs its lower half. The triangle is
 // mirrored once at the end. Tolerances and the pivoting switch are the
-// settings of set tol.
+// settings of set tol; each pivot is judged relative to its own size, so
+// that the pivots dropped do not depend on the units of the block.
 #include "matrix/num_sweep.h"
 
 #include <cstdint>
@@ -43,6 +44,19 @@ void sweep_trace(const SweepBlock& s, const char* title) {
         for (int c = 0; c <= r; ++c) out_printf(" %12.5e ", s.at(r, c));
         out_newline();
     }
+}
+
+// The tolerance of a pivot whose starting diagonal is d, judged as if the
+// block were scaled so that the pivot's size (its diagonal, or a larger
+// size the caller knows, such as a sum of squares before centring) is 1:
+// there the relative factor applies to the diagonal and the floor to the
+// size. A pivot's fate thus never depends on the units of its variable.
+// A zero diagonal gets the factor itself and is always dropped.
+double sweep_tolerance(double d, double size) {
+    if (d == 0.0) return g_set.tol1;
+    if (!(size > d)) size = d;
+    const double rel = g_set.tol1 * d, floor = g_set.tol0 * size;
+    return rel < floor ? floor : rel;
 }
 
 // The pivot of step i, relative to the block; -1 when none is left.
@@ -101,6 +115,10 @@ int num_sweep_inv(double* a, int first, int last_index, int last) {
 }
 
 int num_sweep_inv_order(double* a, int first, int last_index, const int* order, int last) {
+    return num_sweep_inv_scaled(a, first, last_index, order, last, nullptr);
+}
+
+int num_sweep_inv_scaled(double* a, int first, int last_index, const int* order, int last, const double* size) {
     const int ms = mat_matsize();
     std::unique_ptr<double[]> tol(new (std::nothrow) double[ms > 0 ? ms : 1]);
     if (!tol) return ERR_WORK_ALLOC;
@@ -112,8 +130,7 @@ int num_sweep_inv_order(double* a, int first, int last_index, const int* order, 
     for (int k = 0; k < n; ++k) {
         double& d = s.at(k, k);
         if (d < 0.0) d = 0.0;
-        double t = d == 0.0 ? g_set.tol1 : g_set.tol1 * d;
-        tol[k] = t < g_set.tol0 ? g_set.tol0 : t;
+        tol[k] = sweep_tolerance(d, size ? size[k] : d);
     }
     int m = 0;
     while (order && order[m] >= 0) ++m;

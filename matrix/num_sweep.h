@@ -4,7 +4,14 @@
 // Inverts the symmetric block a..b (absolute indices) of a matsize-strided
 // array in place. Pivots listed in order (ended by -1) are swept first;
 // last (or -1) is swept at the final step. A pivot whose diagonal falls
-// below its tolerance is dropped: its row and column become 0. Returns 0,
-// or 9801 (nothing changed) when the tolerance vector cannot be allocated.
+// below its tolerance is dropped: its row and column become 0. The
+// tolerance is relative: the factor of set tol times the pivot's starting
+// diagonal, or the floor of set tol times its size when that is larger.
+// Returns 0, or 9801 (nothing changed) when the tolerance vector cannot be
+// allocated.
 int num_sweep_inv(double* a, int first, int last_index, int last);
 int num_sweep_inv_order(double* a, int first, int last_index, const int* order, int last);
+// As num_sweep_inv_order; size[k] (relative to first), when given, is the
+// size pivot k is judged against in place of its diagonal, e.g. the sum of
+// squares about zero of a variable whose cross-products are about its mean.
+int num_sweep_inv_scaled(double* a, int first, int last_index, const int* order, int last, const double* size);

@@ -22,6 +22,7 @@
 #include "estimation/est_ml_record.h"
 #include "estimation/est_ml_stats.h"
 #include "estimation/est_model.h"
+#include "estimation/est_moments.h"
 #include "estimation/est_post.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
@@ -152,6 +153,8 @@ int est_clogit_fit(MlContext* ctx, MlWork* w, int group_var) {
     if (int rc = est_clogit_sample(model, ctx->sample, ctx->sample.code, group_var, y_var, n, total, &offset_var,
                                    &kept, &sr))
         return rc;
+    if (model->weight_given && model->wkind == WGT_FWEIGHT)
+        if (int rc = est_weight_count_check(sr.kept_total)) return rc;
     ctx->offset_var = offset_var;
     ctx->has_constant = 0;
     ctx->k = model->nvars - 1;

@@ -20,6 +20,7 @@
 #include "estimation/est_iter_options.h"
 #include "estimation/est_ml_record.h"
 #include "estimation/est_model.h"
+#include "estimation/est_moments.h"
 #include "estimation/est_post.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
@@ -284,6 +285,7 @@ int est_cox_fit(CoxContext* c, MlContext* ctx) {
     ctx->n_obs = c->n_obs;
     const bool counted = c->weighted && (model->wkind == WGT_FWEIGHT || model->wkind == WGT_IWEIGHT);
     if (counted) {
+        if (int rc = est_weight_count_check(c->sum_w)) return rc;
         const double r = std::floor(c->sum_w + 0.5);
         if (r > 0 && r < 2147483647.0) ctx->n_obs = static_cast<int32_t>(r);
     }

@@ -66,6 +66,16 @@ void constant_of_inverse(OlsArrays& a, int p, int c) {
     a.at(1, c) = 0.0;
 }
 
+// Sweeps the regressors' cross-products about the means, each judged
+// against its sum of squares about zero: a variable that is constant up to
+// rounding is dropped whatever its units.
+int sweep_centred(OlsArrays& a, int p) {
+    std::vector<double> size(static_cast<size_t>(p));
+    const double n = a.at(0, 0);
+    for (int j = 2; j <= p + 1; ++j) size[j - 2] = a.at(j, j) + a.at(0, j) / n * a.at(0, j);
+    return num_sweep_inv_scaled(a.m.get(), 2, p + 1, nullptr, -1, size.data());
+}
+
 int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressResults* rec, int* k_out) {
     const int nv = est->model.nvars;
     const int p = nv - 1;
@@ -83,7 +93,7 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
         if ((rc = mat_store_s2(a.m.get(), nv, 1)) != 0) return rc;
         last = c;
         if (!o->bmat && !mat_store_sym("VCE", a.m.get(), 2, c)) return est_clear(false);
-        if ((rc = num_sweep_inv(a.m.get(), 2, p + 1, -1)) != 0) return rc;
+        if ((rc = sweep_centred(a, p)) != 0) return rc;
         constant_of_inverse(a, p, c);
     } else {
         if (o->hascons) {

@@ -121,3 +121,67 @@ gen double w300 = 1e300
 matrix A = I(3)
 unitrow "regress inc x1 x2" "regress inc x1 x2 [aw=w20]" A
 unitrow "regress inc x1 x2" "regress inc x1 x2 [aw=w300]" A
+
+* -- test, model tests and _huber: a regressor in other units; importance
+* -- weights whose sum passes the largest count --
+* test P7 (P7 a price near 8e8) is the F of x1, the square of its t.
+gen double P7 = x1 * 2e7
+quietly regress inc x1 x2
+quietly test x1
+local F1 = r(F)
+quietly test x1 x2
+local F2 = r(F)
+quietly regress inc P7 x2
+quietly test P7
+local F = r(F)
+assert r(df) == 1
+near `F' `F1' `F1' "test P7: F"
+local t2 = (_b[P7]/_se[P7])^2
+near `F' `t2' `F1' "test P7: t squared"
+quietly test P7 x2
+local F = r(F)
+near `F' `F2' `F2' "test P7 x2: F"
+assert r(df) == 2
+* Both constraints of a pair on the same coefficient: one is dropped
+* whatever the units.
+quietly test P7 = 0
+quietly test 0.5*P7 = 0, accumulate
+assert r(df) == 1
+* The model test of a robust fit with a regressor times 1e7 (logit) and
+* 1e8 (cox).
+gen double X7 = x1 * 1e7
+gen double X8 = x1 * 1e8
+undo A 3 1 1 1e7
+unitrow "logit yb x1 x2, robust" "logit yb X7 x2, robust" A
+undo A 2 1 1 1e8
+unitrow "cox T x1 x2, dead(d) robust" "cox T X8 x2, dead(d) robust" A .
+* _huber after a regressor of large mean equals _huber after the regressor
+* itself, with the constant moved by the shift.
+program define hubrow
+    args y x
+    quietly regress `y' `x' x2
+    capture drop U_e
+    quietly _predict double U_e, resid
+    _huber U_e one
+end
+undo A 3 3 1 1e6
+unitrow "hubrow inc x1" "hubrow inc X6" A .
+undo A 3 1 1 5e6
+unitrow "hubrow inc x1" "hubrow inc P" A .
+* Importance weights summing past 2147483647 are refused as frequency
+* weights are, by every estimator that counts its observations by them.
+gen double W6 = 1e6
+capture regress inc x1 x2 [iw=W6]
+assert _rc == 1400
+capture logit yb x1 x2 [iw=W6]
+assert _rc == 1400
+capture cox T x1 x2 [iw=W6], dead(d)
+assert _rc == 1400
+capture logit yb x1 x2 [fw=W6]
+assert _rc == 1400
+capture clogit yb x1 [fw=W6], group(grp)
+assert _rc == 1400
+* Below that the sum is the number of observations.
+gen double W5 = 1e5
+quietly regress inc x1 x2 [iw=W5]
+assert e(N) == 3e8 & e(df_r) == 3e8 - 3

@@ -169,6 +169,42 @@ TEST_F(MatrixTest, SweepPivotOrder) {
     EXPECT_EQ(at(c, 1, 1), 0.0);
 }
 
+TEST_F(MatrixTest, SweepJudgesPivotsFreeOfUnits) {
+    // The first block of SweepInvertsAndDropsTooSmallPivots in tiny and huge
+    // units: the inverse is [[3, -2], [-2, 4]] / 8 in the inverse units.
+    for (double u : {1e-24, 1e-12, 1e12, 1e24}) {
+        std::vector<double> a = work({{4 * u, 2 * u}, {2 * u, 3 * u}});
+        ASSERT_EQ(num_sweep_inv(a.data(), 0, 1, -1), 0);
+        EXPECT_NEAR(at(a, 0, 0) * u, 3.0 / 8, 1e-15) << u;
+        EXPECT_NEAR(at(a, 0, 1) * u, -2.0 / 8, 1e-15) << u;
+        EXPECT_NEAR(at(a, 1, 1) * u, 4.0 / 8, 1e-15) << u;
+        // Two identical columns in these units: the second is still dropped.
+        std::vector<double> same = work({{2 * u, 2 * u}, {2 * u, 2 * u}});
+        ASSERT_EQ(num_sweep_inv(same.data(), 0, 1, -1), 0);
+        EXPECT_NEAR(at(same, 0, 0) * u, 0.5, 1e-15) << u;
+        EXPECT_EQ(at(same, 1, 1), 0.0) << u;
+    }
+    // A pivot judged against a size: 1e-25 left of a size of 50 (a constant
+    // about its mean) is dropped; judged against itself it is kept.
+    std::vector<double> c = work({{2, 0}, {0, 1e-25}});
+    const double size[] = {2, 50};
+    ASSERT_EQ(num_sweep_inv_scaled(c.data(), 0, 1, nullptr, -1, size), 0);
+    EXPECT_EQ(at(c, 1, 1), 0.0);
+    EXPECT_DOUBLE_EQ(at(c, 0, 0), 0.5);
+    c = work({{2, 0}, {0, 1e-25}});
+    ASSERT_EQ(num_sweep_inv(c.data(), 0, 1, -1), 0);
+    EXPECT_DOUBLE_EQ(at(c, 1, 1), 1e25);
+    // The floor of set tol is relative too: raised above the factor, it
+    // drops a pivot left with less than the floor of its starting diagonal.
+    const double saved = g_set.tol0;
+    g_set.tol0 = 1e-3;
+    std::vector<double> d = work({{1e-30, 0.99995e-30}, {0.99995e-30, 1e-30}});
+    ASSERT_EQ(num_sweep_inv(d.data(), 0, 1, -1), 0);
+    g_set.tol0 = saved;
+    EXPECT_EQ(at(d, 1, 1), 0.0);
+    EXPECT_DOUBLE_EQ(at(d, 0, 0), 1e30);
+}
+
 TEST_F(MatrixTest, SweepMatchesSolveOfR) {
     // R: A <- matrix(c(4,2,0.6, 2,3,0.4, 0.6,0.4,2.5), 3, byrow=TRUE); solve(A)
     const double r[3][3] = {{0.381496881496881546, -0.247401247401247387, -0.051975051975051964},
