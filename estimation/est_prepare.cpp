@@ -15,6 +15,7 @@
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/output.h"
+#include "engine/settings.h"
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
 #include "estimation/est_context.h"
@@ -25,22 +26,72 @@
 #include "estimation/est_rules.h"
 #include "estimation/est_sample.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_collinear.h"
 #include "matrix/num_finite.h"
-#include "matrix/num_sweep.h"
 
 namespace {
+
+// Cross-products about the means from raw ones lose to cancellation the
+// digits that the mean's square adds to a variable's raw sum of squares; past
+// this share of them, the sums are taken again about the means.
+constexpr double CANCELLATION_LIMIT = 1.0 / 1024;
+
+// W (indices 0 .. k) from raw cross-products to cross-products about the
+// means, for the dependent variable and the regressors; row and column 0 keep
+// the count and the sums. Taken again over the sample when the subtraction
+// would cancel too many digits. Returns 0 or the accumulation's code.
+int est_centre_cross(MlContext* ctx, const EstModel& model, double* w, int ms, int k, int mode) {
+    auto W = [&](int i, int j) -> double& { return w[static_cast<size_t>(i) * ms + j]; };
+    const double n = W(0, 0);
+    bool cancels = false;
+    for (int i = 1; i <= k; ++i) {
+        const double raw = W(i, i);
+        for (int j = 1; j <= k; ++j) W(i, j) -= W(0, i) * (W(0, j) / n);
+        if (W(i, i) < raw * CANCELLATION_LIMIT) cancels = true;
+    }
+    if (!cancels) return 0;
+    return mat_accum_cross(model, ctx->sample, nullptr, w, nullptr, nullptr, 0, mode, 1, MAT_SCALE_TO_COUNT);
+}
+
+// The kinds whose maximizer inverts the Hessian of the raw linear index
+// with its constant or cut points. A regressor whose variance is below the
+// sweep's relative tolerance times its squared mean cannot be told from the
+// constant there: the maximizer would drop it at every step and post a
+// point short of the maximum. It is dropped here instead, with the note.
+bool est_hessian_on_raw_index(int kind) {
+    switch (kind) {
+    case EST_LOGIT: case EST_PROBIT: case EST_OLOGIT: case EST_OPROBIT:
+    case EST_MLOGIT: case EST_TOBIT: case EST_CNREG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Zeroes the centred cross-products of each regressor (indices 2 .. k) that
+// the raw Hessian cannot resolve from the constant.
+void est_drop_unresolved(double* w, int ms, int k) {
+    auto W = [&](int i, int j) -> double& { return w[static_cast<size_t>(i) * ms + j]; };
+    const double n = W(0, 0);
+    for (int j = 2; j <= k; ++j) {
+        const double mean = W(0, j) / n;
+        if (!(W(j, j) / n < g_set.tol1 * mean * mean)) continue;
+        for (int i = 2; i <= k; ++i) W(i, j) = W(j, i) = 0.0;
+    }
+}
 
 int est_drop_collinear(MlContext* ctx, EstModel* model) {
     const int ms = mat_matsize();
     const int k = model->nvars;   // W indices 0 .. k: constant, dependent, regressors
     std::vector<double> w(static_cast<size_t>(ms) * ms, 0.0);
     const bool outcome_mode = est_kind_info(ctx->kind).binary_outcome;
+    const int mode = outcome_mode ? 2 : 1;
     // Analytic and probability weights are taken as scaled to sum to the
     // number of observations, without changing the weight variable.
     // The outcome check may have formed the sums in its own pass over the
     // same sample.
     if (!(outcome_mode && mat_prepared_take(w.data(), ms, k)))
-        if (int rc = mat_accum_cross(*model, ctx->sample, nullptr, w.data(), nullptr, nullptr, 0, outcome_mode ? 2 : 1, 0,
+        if (int rc = mat_accum_cross(*model, ctx->sample, nullptr, w.data(), nullptr, nullptr, 0, mode, 0,
                                      MAT_SCALE_TO_COUNT))
             return rc;
     auto W = [&](int i, int j) -> double& { return w[static_cast<size_t>(i) * ms + j]; };
@@ -53,44 +104,46 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     ctx->y_sum = W(0, 1);
     ctx->y_sum0 = w00 - W(0, 1);
     ctx->n_obs = static_cast<int32_t>(std::lround(w00));
-    int last = k;
+    // With a constant, collinearity is decided about the means, where a
+    // regressor's mean cannot make it look like the constant.
+    std::vector<double> means;
     if (ctx->has_constant) {
-        last = k + 1;
-        for (int i = 0; i <= k; ++i) W(last, i) = W(i, 0), W(i, last) = W(0, i);
-        W(last, last) = w00;
-        const int order[2] = {last, -1};
-        if (int rc = num_sweep_inv_order(w.data(), 2, last, order, -1)) return rc;
-    } else if (last >= 2) {
-        if (int rc = num_sweep_inv(w.data(), 2, last, -1)) return rc;
+        if (int rc = est_centre_cross(ctx, *model, w.data(), ms, k, mode)) return rc;
+        for (int j = 2; j <= k; ++j) means.push_back(W(0, j) / W(0, 0));
+        if (est_hessian_on_raw_index(ctx->kind)) est_drop_unresolved(w.data(), ms, k);
     }
+    if (k >= 2)
+        if (int rc = num_collinear_sweep(w.data(), 2, k, means.empty() ? nullptr : means.data(), W(0, 0)))
+            return rc;
+    // The constant of the start: the dependent mean less the regressors'
+    // part at their means.
+    double cons = W(0, 1) / W(0, 0);
     // Least-squares coefficients of the dependent variable and the means.
     std::vector<double> coef, mean;
-    std::vector<int> kept;
     std::vector<std::string> names;
     int removed = 0;
-    for (int j = 2; j <= last; ++j) {
-        const bool is_cons = ctx->has_constant && j == last;
+    for (int j = 2; j <= k; ++j) {
         const int element = j - 1 - removed;
         if (W(j, j) == 0) {
-            EstRule rule;
-            if (is_cons) {
-                std::strcpy(rule.name, "_cons");
-                ctx->has_constant = 0;
-            } else {
-                rule = est_rule_for_element(*model, element);
-                model->drop(element);
-                ++removed;
-            }
+            EstRule rule = est_rule_for_element(*model, element);
+            model->drop(element);
+            ++removed;
             rule.type = RULE_COLLINEAR;
             if (int rc = est_rule_store(rule)) return rc;
             est_rule_print(rule);
             continue;
         }
         double c = 0;
-        for (int i = 2; i <= last; ++i) c += W(j, i) * W(i, 1);
+        for (int i = 2; i <= k; ++i) c += W(j, i) * W(i, 1);
         coef.push_back(c);
-        mean.push_back(is_cons ? 1.0 : W(0, j) / w00);
-        names.push_back(is_cons ? std::string("_cons") : est_rule_for_element(*model, element).name);
+        mean.push_back(W(0, j) / w00);
+        cons -= c * mean.back();
+        names.push_back(est_rule_for_element(*model, element).name);
+    }
+    if (ctx->has_constant) {
+        coef.push_back(cons);
+        mean.push_back(1.0);
+        names.push_back("_cons");
     }
     ctx->k = static_cast<int32_t>(coef.size());
     ctx->n_regressors = ctx->k - ctx->has_constant;

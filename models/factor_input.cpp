@@ -10,15 +10,12 @@
 #include "engine/output.h"
 #include "estimation/est_results.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_collinear.h"
 #include "matrix/num_sweep.h"
 #include "models/factor.h"
 
 namespace {
 
-// A variance this small beside the variable's raw second moment is what
-// the subtraction of two nearly equal moments leaves of a constant
-// variable: it counts as zero.
-constexpr double ZERO_VARIANCE_RELATIVE = 1e-13;
 // A squared multiple correlation of 1 (collinear variables) is moved off
 // the singular point by this ridge before the second inversion, and an
 // inverse diagonal above the limit marks a variable as still collinear.
@@ -111,9 +108,9 @@ int est_factor_from_moments(FactorResults* r, FactorWork* w, const int* vars, in
             v = r->constant ? v / (N - 1) : v / N * c;
             w->row(i)[j] = w->row(j)[i] = v;
         }
-        // A constant variable can come out with a variance of rounding size.
-        const double scale = w->row(i)[i] + mean[i] * mean[i];
-        if (w->row(i)[i] <= ZERO_VARIANCE_RELATIVE * scale) w->row(i)[i] = 0.0;
+        // A constant variable can come out with a variance of rounding size
+        // beside its mean; a variable of large mean and real spread cannot.
+        if (num_spread_negligible(w->row(i)[i], mean[i])) w->row(i)[i] = 0.0;
     }
     if (!r->covariance) {
         for (int i = 1; i <= p; ++i) w->row(i)[i] = std::sqrt(w->row(i)[i]);

@@ -185,3 +185,51 @@ assert _rc == 1400
 gen double W5 = 1e5
 quietly regress inc x1 x2 [iw=W5]
 assert e(N) == 3e8 & e(df_r) == 3e8 - 3
+
+* -- cox, clogit, _qreg, _rmcoll and factor: a regressor of large mean --
+* A shift leaves the cross-products about the means as they are, so the
+* same variables are kept; cox and clogit have no constant to absorb it.
+gen double X6c = x1 + 1e6
+matrix A = I(2)
+unitrow "cox T x1 x2, dead(d)" "cox T X6c x2, dead(d)" A
+unitrow "clogit yb x1 x2, group(grp)" "clogit yb X6c x2, group(grp)" A
+* _qreg posts no variance: its coefficients and objective are compared.
+quietly _qreg inc x1 x2
+matrix Q0 = e(b)
+local adev = e(sum_adev)
+quietly _qreg inc X6c x2
+undo A 3 3 1 1e6
+matrix Q1 = e(b) * A'
+local i = 1
+while `i' <= 3 {
+    local b0 = el(Q0, 1, `i')
+    local b1 = el(Q1, 1, `i')
+    near `b1' `b0' abs(`b0') "_qreg shifted: b[`i']"
+    local i = `i' + 1
+}
+local adev1 = e(sum_adev)
+near `adev1' `adev' `adev' "_qreg shifted: sum_adev"
+_rmcoll X6c x2
+assert "`r(varlist)'" == "X6c x2"
+* A constant is still dropped, however large, and so is a combination.
+gen double c6 = 1e6 + 7
+gen double s6 = X6c + x2
+_rmcoll X6c c6 x2 s6
+assert "`r(varlist)'" == "X6c x2"
+* Without a constant the columns are compared at a unit diagonal: a
+* regressor of small units is kept, and of two proportional ones the first.
+gen double Xt = x1 * 1e-14
+gen double Xt2 = 2 * Xt
+_rmcoll Xt x2 Xt2, noconstant
+assert "`r(varlist)'" == "Xt x2"
+* factor: variables of mean 1e8 keep their spread; a constant has none.
+gen double g2 = z + 5*x2
+gen double f1 = z + 1e8
+gen double f2 = g2 + 1e8
+gen double f3 = x2 + 1e8
+quietly factor z g2 x2 c6, pcf
+local l1 = r(lambda1)
+local l2 = r(lambda2)
+quietly factor f1 f2 f3 c6, pcf
+near r(lambda1) `l1' 1 "factor: lambda1"
+near r(lambda2) `l2' 1 "factor: lambda2"
