@@ -57,6 +57,7 @@ QregSample read_sample(const MlContext& ctx) {
         for (int k = 0; k < nreg; ++k) s.x.push_back(dat_get_num(m.vars[k + 1], i));
         if (ctx.has_constant) s.x.push_back(1.0);
     }
+    qreg_standardize(&s, ctx.has_constant != 0);
     return s;
 }
 
