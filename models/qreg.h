@@ -22,7 +22,7 @@ struct QregSample {
 
 // Puts the regressors on a common scale: each is centred on its mean when
 // the model has a constant (the constant, last, stays 1) and divided by the
-// power of two nearest its largest deviation. The simplex takes the same
+// least power of two above its largest deviation. The simplex takes the same
 // steps on any such change of the columns, so its tests no longer depend
 // on the regressors' units or location.
 void qreg_standardize(QregSample* s, bool constant);
