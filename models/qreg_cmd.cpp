@@ -57,6 +57,7 @@ QregSample read_sample(const MlContext& ctx) {
         for (int k = 0; k < nreg; ++k) s.x.push_back(dat_get_num(m.vars[k + 1], i));
         if (ctx.has_constant) s.x.push_back(1.0);
     }
+    qreg_standardize(&s, ctx.has_constant != 0);
     return s;
 }
 
@@ -90,14 +91,16 @@ double quantile_of_y(const QregSample& s, bool weighted, double q, const NumLong
 }
 
 // The density of the residuals at the quantile, from the gap between the
-// residuals about sqrt(W) weight below and above it.
+// residuals about sqrt(W) weight below and above it. Weights are counted in
+// units of unit: analytic weights in units of their mean, so that their
+// scale does not change the answer; frequency weights (counts) as given.
 struct Density {
     double f_r = 0;
     int j1 = 0, j2 = 0;   // 1-based positions in the residual order
 };
 
-Density density(const QregSample& s, const QregFit& fit, const NumLongSum& total) {
-    const double W = total.total();
+Density density(const QregSample& s, const QregFit& fit, const NumLongSum& total, double unit) {
+    const double W = total.total() * unit;
     const int n = s.n();
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
@@ -105,10 +108,12 @@ Density density(const QregSample& s, const QregFit& fit, const NumLongSum& total
         return fit.resid[static_cast<size_t>(a)] < fit.resid[static_cast<size_t>(b)];
     });
     auto r = [&](int pos) { return fit.resid[static_cast<size_t>(order[static_cast<size_t>(pos - 1)])]; };
-    auto w = [&](int pos) { return s.w[static_cast<size_t>(order[static_cast<size_t>(pos - 1)])]; };
+    auto given = [&](int pos) { return s.w[static_cast<size_t>(order[static_cast<size_t>(pos - 1)])]; };
+    auto w = [&](int pos) { return given(pos) * unit; };
     const double q = fit.q;
     double cum = 0;
-    const int j = share_reached(n, w, total, q, &cum);
+    const int j = share_reached(n, given, total, q, &cum);
+    cum *= unit;
     double A = cum - q * W, B = w(j) - A;
     const double h = std::sqrt(W);
     int j1 = j, j2 = j;
@@ -191,7 +196,8 @@ int results(const MlContext& ctx, const QregSample& s, const QregFit& fit, bool 
         const double e = s.y[static_cast<size_t>(i)] - q_v;
         sum_rdev += e * (e > 0 ? 2 * q : 2 * (q - 1)) * s.w[static_cast<size_t>(i)];
     }
-    const Density d = density(s, fit, total);
+    const double unit = ctx.model->weighted_as(WGT_AWEIGHT) && W > 0 ? n / W : 1.0;
+    const Density d = density(s, fit, total, unit);
     post("f_r", QR_F_R, d.f_r);
     post("j1_r", QR_J1, d.j1);
     post("j2_r", QR_J2, d.j2);

@@ -8,6 +8,7 @@
 // into the basis.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/interp.h"
@@ -19,13 +20,14 @@
 
 namespace {
 
-// A cutoff above any ratio of the line search.
-constexpr double QREG_NO_CUTOFF = 1e38;
+// Above any ratio of the line search, whatever the units of y and weights.
+constexpr double QREG_NO_RATIO = std::numeric_limits<double>::infinity();
 
 class QregSimplex {
 public:
     QregSimplex(const MlContext& ctx, const QregSample& s, QregFit* fit)
-        : ctx_(ctx), s_(s), fit_(fit), K_(s.K), q_(fit->q), pivot_min_(fit->accuracy), acc_(fit->accuracy),
+        : ctx_(ctx), s_(s), fit_(fit), K_(s.K), q_(fit->q), acc_(fit->accuracy),
+          dual_acc_(fit->accuracy * std::max(1, s.n())),
           M_(static_cast<size_t>(K_) * K_, 0.0), perm_(static_cast<size_t>(K_)),
           pos_(static_cast<size_t>(K_), -1), sign_(static_cast<size_t>(s.n()), 0),
           r_(static_cast<size_t>(s.n()), 0.0), rate_(static_cast<size_t>(s.n()), 0.0),
@@ -53,6 +55,23 @@ private:
         for (int k = 0; k < K_; ++k) t += x[k] * v[static_cast<size_t>(k)];
         return t;
     }
+    // x_i'v, and in *size the sum of its terms' magnitudes: what rounding
+    // in x_i'v is relative to.
+    double fitted_sized(const std::vector<double>& v, int i, double* size) const {
+        const double* x = s_.row(i);
+        double t = 0, a = 0;
+        for (int k = 0; k < K_; ++k) {
+            const double term = x[k] * v[static_cast<size_t>(k)];
+            t += term;
+            a += std::fabs(term);
+        }
+        *size = a;
+        return t;
+    }
+    // Coefficients or gradient of the standardized rows in the units of the
+    // regressors as given.
+    std::vector<double> unscaled_b(const std::vector<double>& bt) const;
+    std::vector<double> unscaled_g(const std::vector<double>& gt) const;
     int residuals();
     void gradient();
     int log_line(int it);
@@ -62,8 +81,13 @@ private:
     QregFit* fit_;
     int K_;
     double q_;
-    double pivot_min_;   // pivots of the basis must exceed this (the option's value)
-    double acc_;         // the tests of the iterations: the option's value times F(b0)
+    // Each test compares numbers of one kind. A pivot of the basis must
+    // exceed acc_ times the largest element of its column; the rate of an
+    // observation must exceed acc_ times the size of the terms it sums;
+    // the dual values (free of units) must exceed dual_acc_, acc_ times the
+    // number of observations, the scale of the sums they are solved from.
+    double acc_;
+    double dual_acc_;
     std::vector<double> M_;     // LU factors of the basis matrix, rows permuted by perm_
     std::vector<int> perm_;
     std::vector<int> pos_;      // sample observation at each basis position
@@ -87,6 +111,8 @@ int QregSimplex::basis(int start, bool fresh) {
             if (!fresh && cand != pos_[static_cast<size_t>(p)] && sign_[static_cast<size_t>(cand)] == 0)
                 continue;   // already in the basis
             column_of(cand, v);
+            double column_size = 0;
+            for (int k = 0; k < K_; ++k) column_size = std::max(column_size, std::fabs(v[static_cast<size_t>(k)]));
             for (int k = 0; k < p; ++k) {
                 const double u = v[static_cast<size_t>(perm_[static_cast<size_t>(k)])];
                 for (int i = k + 1; i < K_; ++i)
@@ -98,7 +124,7 @@ int QregSimplex::basis(int start, bool fresh) {
                     std::fabs(v[static_cast<size_t>(perm_[static_cast<size_t>(best)])]))
                     best = i;
             const double pivot = v[static_cast<size_t>(perm_[static_cast<size_t>(best)])];
-            if (std::fabs(pivot) <= pivot_min_) continue;
+            if (!(std::fabs(pivot) > acc_ * column_size)) continue;
             std::swap(perm_[static_cast<size_t>(p)], perm_[static_cast<size_t>(best)]);
             for (int row = 0; row < K_; ++row) M(row, p) = v[static_cast<size_t>(row)];
             for (int i = p + 1; i < K_; ++i) M(perm_[static_cast<size_t>(i)], p) /= pivot;
@@ -194,7 +220,6 @@ int QregSimplex::setup() {
     }
     if (int rc = residuals()) return rc;
     gradient();
-    acc_ *= F_;
     return 0;
 }
 
@@ -210,11 +235,12 @@ int QregSimplex::log_line(int it) {
     }
     if (out_newline()) return 1;
     if (ctx_.trace) {
+        const std::vector<double> b = unscaled_b(b_);
         for (int k = 0; k < K_; ++k) {
             if (k % 5 == 0 && k > 0 && out_newline()) return 1;
             out_spaces(k % 5 == 0 ? 12 : 2);
             OutStyleGuard result(STYLE_RESULT);
-            out_print_num("%9.0g", b_[static_cast<size_t>(k)]);
+            out_print_num("%9.0g", b[static_cast<size_t>(k)]);
         }
         if (out_newline()) return 1;
     }
@@ -246,7 +272,7 @@ int QregSimplex::iterate() {
             const double zj = z_[static_cast<size_t>(j)];
             const int dj = zj >= 0 ? 1 : -1;
             const double tj = dj > 0 ? zj - 2 * (1 - q_) : -zj - 2 * q_;
-            if (tj >= acc_ && (J < 0 || tj >= best)) J = j, dir = dj, best = tj;
+            if (tj >= dual_acc_ && (J < 0 || tj >= best)) J = j, dir = dj, best = tj;
         }
         if (J < 0) {
             fit_->convergence = 1;
@@ -259,15 +285,20 @@ int QregSimplex::iterate() {
         const double half = best / 2;
         // Breakpoints: observations whose residual moves towards 0.
         cand.clear();
-        double smallest = QREG_NO_CUTOFF;
+        double smallest = QREG_NO_RATIO;
         int smallest_obs = -1;
         for (int i = 0; i < n; ++i) {
             if ((i & 1023) == 0)
                 if (int rc = sys_poll_steps(1024)) return rc;
             const size_t k = static_cast<size_t>(i);
-            rate_[k] = sign_[k] == 0 ? 0.0 : dir * s_.w[k] * fitted(delta_, i);
+            if (sign_[k] == 0) {
+                rate_[k] = 0;
+                continue;
+            }
+            double size = 0;
+            rate_[k] = dir * s_.w[k] * fitted_sized(delta_, i, &size);
             const double c = sign_[k] * rate_[k];
-            if (!(c > acc_)) continue;
+            if (!(c > acc_ * s_.w[k] * size)) continue;
             const double ratio = r_[k] / rate_[k] * s_.w[k];
             if (ratio > 0 && ratio < smallest) smallest = ratio, smallest_obs = i;
             cand.push_back({ratio, c, i});
@@ -277,7 +308,7 @@ int QregSimplex::iterate() {
         // first where the slope they add up to reaches the rate of descent.
         std::sort(cand.begin(), cand.end(),
                   [](const Breakpoint& a, const Breakpoint& b) { return a.ratio < b.ratio; });
-        double S = acc_;
+        double S = dual_acc_;
         size_t sel = cand.size();
         for (size_t k = 0; k < cand.size(); ++k) {
             S += cand[k].slope;
@@ -317,7 +348,7 @@ int QregSimplex::iterate() {
         // When the breakpoints up to the stop raise the slope by exactly the
         // rate of descent, F is flat beyond the stop: other vertices fit
         // as well.
-        if (sel != cand.size() && S - acc_ - half < acc_) {
+        if (sel != cand.size() && S - dual_acc_ - half < dual_acc_) {
             OutStyleGuard input(STYLE_INPUT);
             out_text("note:  alternate solutions exist\n");
         }
@@ -327,10 +358,34 @@ int QregSimplex::iterate() {
     return 0;
 }
 
+std::vector<double> QregSimplex::unscaled_b(const std::vector<double>& bt) const {
+    std::vector<double> b(bt);
+    if (s_.scale.empty()) return b;
+    double cons = 0;
+    for (int k = 0; k < K_; ++k) {
+        const size_t j = static_cast<size_t>(k);
+        b[j] = bt[j] / s_.scale[j];
+        cons += b[j] * s_.shift[j];
+    }
+    if (ctx_.has_constant) b[static_cast<size_t>(K_ - 1)] -= cons;
+    return b;
+}
+
+std::vector<double> QregSimplex::unscaled_g(const std::vector<double>& gt) const {
+    std::vector<double> g(gt);
+    if (s_.scale.empty()) return g;
+    const double cons = gt[static_cast<size_t>(K_ - 1)];
+    for (int k = 0; k < K_; ++k) {
+        const size_t j = static_cast<size_t>(k);
+        g[j] = gt[j] * s_.scale[j] + s_.shift[j] * cons;
+    }
+    return g;
+}
+
 void QregSimplex::finish() {
     coefficients();
-    fit_->b = b_;
-    fit_->g = g_;
+    fit_->b = unscaled_b(b_);
+    fit_->g = unscaled_g(g_);
     fit_->objective = F_;
     fit_->resid.assign(static_cast<size_t>(s_.n()), 0.0);
     for (int i = 0; i < s_.n(); ++i)
@@ -339,12 +394,44 @@ void QregSimplex::finish() {
 
 }  // namespace
 
+void qreg_standardize(QregSample* s, bool constant) {
+    const int K = s->K, n = s->n();
+    const int nreg = constant ? K - 1 : K;
+    s->shift.assign(static_cast<size_t>(K), 0.0);
+    s->scale.assign(static_cast<size_t>(K), 1.0);
+    for (int k = 0; k < nreg; ++k) {
+        double mean = 0;
+        if (constant && n > 0) {
+            for (int i = 0; i < n; ++i) mean += s->x[static_cast<size_t>(i) * K + k];
+            mean /= n;
+        }
+        double dev = 0;
+        for (int i = 0; i < n; ++i) dev = std::max(dev, std::fabs(s->x[static_cast<size_t>(i) * K + k] - mean));
+        if (!(dev > 0 && std::isfinite(dev))) dev = 1;
+        int e = 0;
+        std::frexp(dev, &e);
+        const double scale = std::ldexp(1.0, e);
+        for (int i = 0; i < n; ++i) {
+            double& v = s->x[static_cast<size_t>(i) * K + k];
+            v = (v - mean) / scale;
+        }
+        s->shift[static_cast<size_t>(k)] = mean;
+        s->scale[static_cast<size_t>(k)] = scale;
+    }
+}
+
 int est_qreg_iterate(const MlContext& ctx, const QregSample& s, QregFit* fit) {
     QregSimplex simplex(ctx, s, fit);
     fit->convergence = 0;
     fit->iterations = 0;
     if (int rc = simplex.setup()) return rc;
     if (int rc = simplex.iterate()) return rc;
+    if (fit->convergence != 1) {
+        // Stopped by the iteration limit, or with no breakpoint ahead on an
+        // edge that still descends: not a minimum the optimality test found.
+        OutStyleGuard input(STYLE_INPUT);
+        out_text("convergence not achieved\n");
+    }
     simplex.finish();
     return 0;
 }

@@ -1,4 +1,5 @@
-* _qreg: the iteration log, and the note of a flat optimum
+* _qreg: the iteration log, the note of a flat optimum, and the note of a
+* fit stopped by the iteration limit
 input y
 1
 2
@@ -8,3 +9,4 @@ input y
 end
 _qreg y
 _qreg y in 1/4
+_qreg y, iterate(1)

@@ -233,3 +233,74 @@ local l2 = r(lambda2)
 quietly factor f1 f2 f3 c6, pcf
 near r(lambda1) `l1' 1 "factor: lambda1"
 near r(lambda2) `l2' 1 "factor: lambda2"
+
+* -- _qreg: the dependent variable, a regressor and equal weights in other units --
+* qregrow "base fit" "changed fit" A f [fy]: b = b_changed * A', sum_adev =
+* f times the changed one, and the density at the quantile fy times the
+* changed one (fy is the factor y was multiplied by, 1 when left out); both
+* fits end by the optimality test.
+program define qregrow
+    args base changed A f fy
+    if "`fy'" == "" {
+        local fy 1
+    }
+    quietly `base'
+    matrix U_b0 = e(b)
+    local adev0 = r(sum_adev)
+    local fr0 = r(f_r)
+    assert r(convcode) == 1
+    quietly `changed'
+    matrix U_b1 = e(b) * `A''
+    local adev1 = r(sum_adev) * `f'
+    local fr1 = r(f_r) * `fy'
+    assert r(convcode) == 1
+    local k = colsof(U_b0)
+    local i = 1
+    while `i' <= `k' {
+        near el(U_b1,1,`i') el(U_b0,1,`i') abs(el(U_b0,1,`i')) "`changed': b[`i']"
+        local i = `i' + 1
+    }
+    near `adev1' `adev0' `adev0' "`changed': sum_adev"
+    near `fr1' `fr0' `fr0' "`changed': f_r"
+end
+
+* The unit-scale fits against R's quantreg on these data (written out with
+* outsheet inc x1 x2 at %21.0g):
+*   f <- rq(inc ~ x1 + x2, tau = tau, data = d)
+*   coef(f); 2 * sum(resid(f) * (tau - (resid(f) < 0)))
+quietly _qreg inc x1 x2
+near _b[x1] 506.86649719319701 506.87 "median: x1"
+near _b[x2] 8641.13812713688640 8641.1 "median: x2"
+near _b[_cons] 29515.44314804140959 29515 "median: _cons"
+near r(sum_adev) 21782290.337271076 21782290 "median: sum_adev"
+quietly _qreg inc x1 x2, quantile(.25)
+near _b[x1] 479.82827174574163 479.83 "q25: x1"
+near _b[x2] 7621.52381087897265 7621.5 "q25: x2"
+near _b[_cons] 24834.05517435766888 24834 "q25: _cons"
+near r(sum_adev) 17491175.917520195 17491176 "q25: sum_adev"
+
+* The dependent variable times 1e-6 and 1e8 (incomes in millions and in
+* units of 1e-8).
+matrix A = I(3) * 1e6
+qregrow "_qreg inc x1 x2" "_qreg incm x1 x2" A 1e6 1e-6
+matrix A = I(3) * 1e-8
+qregrow "_qreg inc x1 x2" "_qreg incb x1 x2" A 1e-8 1e8
+qregrow "_qreg inc x1 x2, quantile(.25)" "_qreg incb x1 x2, quantile(.25)" A 1e-8 1e8
+* A regressor times 5e6, 1e8 and 1e-6.
+gen double X8 = x1 * 1e8
+undo A 3 1 1 5e6
+qregrow "_qreg inc x1 x2" "_qreg inc P x2" A 1
+undo A 3 1 1 1e8
+qregrow "_qreg inc x1 x2" "_qreg inc X8 x2" A 1
+undo A 3 1 1 1e-6
+qregrow "_qreg inc x1 x2" "_qreg inc Xs x2" A 1
+* Equal weights: sum_adev is in the units of the weights; the density is
+* not.
+gen double w8 = 1e8
+gen double w10 = 1e10
+matrix A = I(3)
+qregrow "_qreg inc x1 x2" "_qreg inc x1 x2 [aw=w20]" A 1e20
+qregrow "_qreg inc x1 x2" "_qreg inc x1 x2 [aw=w8]" A 1e-8
+qregrow "_qreg inc x1 x2" "_qreg inc x1 x2 [aw=w10]" A 1e-10
+qregrow "_qreg inc x1 x2" "_qreg inc x1 x2 [aw=w300]" A 1e-300
+qregrow "_qreg inc x1 x2, quantile(.25)" "_qreg inc x1 x2 [aw=w20], quantile(.25)" A 1e20
