@@ -78,8 +78,12 @@ extern XtreContext* g_xtre;
 // ---------------------------------------------------------------- rule
 
 // Builds the quad_n-point rule into ctx->nodes and ctx->weights. 0, the
-// Break code, or 801 when a root does not converge.
+// Break code, or 801 when no sound rule could be built.
 int est_xtre_gh_rule(XtreContext* ctx);
+// Whether n nodes X and weights W are a sound rule: finite, the
+// non-negative roots strictly decreasing and mirrored (the middle one 0 for
+// odd n), the weights non-negative and summing to sqrt(pi) within rounding.
+bool est_xtre_gh_sound(const double* X, const double* W, int n);
 // Refines the root z of the Hermite polynomial of degree n by Newton's
 // method and gives its weight. 0, the Break code, or 801.
 int est_xtre_gh_root(int n, double* z, double* w);
