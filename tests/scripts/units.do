@@ -121,3 +121,17 @@ gen double w300 = 1e300
 matrix A = I(3)
 unitrow "regress inc x1 x2" "regress inc x1 x2 [aw=w20]" A
 unitrow "regress inc x1 x2" "regress inc x1 x2 [aw=w300]" A
+
+* -- the random-effects probit: a regressor of large mean or in other units --
+* A panel outcome with a panel effect: panels of five (grp).
+gen double u = invnorm(uniform())
+replace u = u[_n - 1] if grp == grp[_n - 1]
+gen byte ypr = 0.05*z + x2 - 0.5 + 0.8*u + invnorm(uniform()) > 0
+matrix b0 = (0, 0, 0, 0.5)
+local re "i(grp) w(one) b(b0) probit nolog"
+undo A 4 3 1 1e6
+unitrow "_XTRENORM ypr x1 x2, `re'" "_XTRENORM ypr X6 x2, `re'" A
+undo A 4 1 1 5e6
+unitrow "_XTRENORM ypr x1 x2, `re'" "_XTRENORM ypr P x2, `re'" A
+undo A 4 1 1 1e-6
+unitrow "_XTRENORM ypr x1 x2, `re'" "_XTRENORM ypr Xs x2, `re'" A

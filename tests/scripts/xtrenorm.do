@@ -129,3 +129,16 @@ assert reldif(e(ll), `ll150') < 1e-9
 _XTRENORM y x1, i(pid) w(one) b(b0) probit quad(1000) nolog
 assert reldif(e(ll), `ll150') < 1e-9
 
+* iterate(0) from a saddle (_lnsigu = 0 in the linear model, where the
+* likelihood curves up): the start is posted, with its log likelihood, the
+* note and no variance.
+gen double yc = x1 + u + invnorm(uniform())
+matrix b0 = (1, 0, 0, 1)
+_XTRENORM yc x1, i(pid) w(one) b(b0) regress nolog iterate(0)
+matrix b = e(b)
+assert b[1,1] == 1 & b[1,2] == 0 & b[1,3] == 0 & b[1,4] == 1
+matrix V = e(V)
+assert V[1,1] == 0 & V[3,3] == 0
+local ll0 = e(ll)
+_XTRENORM yc x1, i(pid) w(one) b(b0) regress nolog iterate(1)
+assert e(ll) > `ll0'
