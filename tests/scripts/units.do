@@ -135,3 +135,18 @@ undo A 4 1 1 5e6
 unitrow "_XTRENORM ypr x1 x2, `re'" "_XTRENORM ypr P x2, `re'" A
 undo A 4 1 1 1e-6
 unitrow "_XTRENORM ypr x1 x2, `re'" "_XTRENORM ypr Xs x2, `re'" A
+
+* -- cox: equal analytic weights of any value, a regressor in other units --
+gen double w3 = 1e-3
+matrix A = I(2)
+unitrow "cox T x1 x2, dead(d)" "cox T x1 x2 [aw=w3], dead(d)" A
+unitrow "cox T x1 x2, dead(d)" "cox T x1 x2 [aw=w20], dead(d)" A
+unitrow "cox T x1 x2, dead(d)" "cox T x1 x2 [aw=w300], dead(d)" A
+undo A 2 1 1 5e6
+unitrow "cox T x1 x2, dead(d)" "cox T P x2, dead(d)" A
+* Analytic weights that are not equal count relative to one another: any
+* common factor leaves the fit as it is.
+gen double wa = 1 + x2
+gen double wab = wa * 1e8
+matrix A = I(2)
+unitrow "cox T x1 x2 [aw=wa], dead(d)" "cox T x1 x2 [aw=wab], dead(d)" A
