@@ -250,6 +250,13 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
             if (int rc = print_iteration(ctx, p.iteration, f, b)) return rc;
         if (int rc = invert_for_step(plain, ctx, H, g, b, w, &inv)) return rc;
         inverted = true;
+        // A move off a saddle is no Newton step and reaches no maximum by
+        // itself: when the limit leaves no iteration after it, the point
+        // where the iteration started is the one given, flagged below.
+        if (inv.escape && p.iteration >= ctx->iterate) {
+            code = EST_CONV_ITERATE;
+            break;
+        }
         for (int i = 0; i < k; ++i) {
             double s = 0;
             const double* row = H + static_cast<size_t>(i) * ms;

@@ -68,10 +68,11 @@ int cox_robust(const MlContext& ctx, const CoxContext& c, int esr_first, double*
     rq.psu_var = c.ro.cluster_var;
     rq.minus = c.adjust ? 1 : 0;
     if (int rc = est_robust_vce_multi(&rq, V)) return rc;
-    // The engine takes analytic weights as summing to the number of
-    // observations, as the estimators that rescale them have them; cox
-    // keeps them as given, so the engine's rescaling of the meat is undone
-    // and the variance stays free of the weights' scale.
+    // The engine takes analytic weights (and sampling weights, which it
+    // reads as analytic ones) as summing to the number of observations;
+    // cox keeps sampling weights as given, so the engine's rescaling of the
+    // meat is undone and the variance stays free of the weights' scale.
+    // Analytic weights were rescaled with the sample, and the factor is 1.
     if (c.weighted && ctx.model->wkind == WGT_AWEIGHT && c.n > 0) {
         const double f = (c.sum_w / c.n) * (c.sum_w / c.n);
         const int ms = mat_matsize();

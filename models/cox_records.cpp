@@ -15,6 +15,7 @@
 #include "estimation/est_model.h"
 #include "estimation/est_sample.h"
 #include "models/cox.h"
+#include "models/ml_fit.h"
 
 CoxContext* cox_ctx = nullptr;
 
@@ -205,6 +206,13 @@ int est_cox_mark_sample(CoxContext* c, const EstModel& model, const EstSampleVar
         put_zero(c->scaled_first, k_typed, i);
     }
     if (!weighted) c->sum_w = c->n_obs;
+    // Analytic weights count relative to one another: they are rescaled to
+    // sum to the number of observations, so that equal weights of any value
+    // give the unweighted fit. Sampling weights stay as given.
+    if (weighted && model.wkind_parsed == WGT_AWEIGHT && c->sum_w > 0) {
+        ml_weights_normalize(model, sample, false);
+        c->sum_w = c->n_obs;
+    }
     if (c->n_obs >= 2) return 0;
     if (c->n_obs == 0) err_report(ERR_NO_OBS_NOTE);
     else err_report(ERR_INSUFFICIENT_OBS);

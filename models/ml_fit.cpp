@@ -24,9 +24,10 @@ int MlWork::alloc() {
     return 0;
 }
 
-void ml_weights_normalize(const EstModel& model, const EstSampleVars& sample) {
+void ml_weights_normalize(const EstModel& model, const EstSampleVars& sample, bool pweights_too) {
     if (!model.weight_given) return;
     if (model.wkind != WGT_AWEIGHT && model.wkind != WGT_PWEIGHT) return;
+    if (!pweights_too && (model.wkind == WGT_PWEIGHT || model.wkind_parsed == WGT_PWEIGHT)) return;
     const int mark = sample.marker, wv = sample.weight;
     double sum = 0;
     int n = 0;

@@ -13,8 +13,9 @@ struct MlWork {
 };
 
 // Analytic (and sampling) weights are scaled in the sample's weight
-// variable so that they sum to the number of sample observations.
-void ml_weights_normalize(const EstModel& model, const EstSampleVars& sample);
+// variable so that they sum to the number of sample observations. Without
+// pweights_too, weights typed as pweights are left as given.
+void ml_weights_normalize(const EstModel& model, const EstSampleVars& sample, bool pweights_too = true);
 
 // Tallies the distinct values of variable y_var over ctx's sample in ascending
 // order with their summed weights (values and weights hold max_values

@@ -64,6 +64,8 @@ struct XtreContext {
     std::vector<signed char> sign;    // -1 where y is 0, +1 elsewhere
     std::vector<int> code;            // intreg censoring codes
     std::vector<int> panel_first;     // first position of each panel, then n_obs
+    // Covariate j enters the fit as (x_j - x_shift[j]) / x_scale[j].
+    std::vector<double> x_shift, x_scale;
 
     // The Gauss-Hermite rule (quad_n nodes and weights) and the work rows:
     // the node products of the current panel and, per node, the cross sums
@@ -78,8 +80,12 @@ extern XtreContext* g_xtre;
 // ---------------------------------------------------------------- rule
 
 // Builds the quad_n-point rule into ctx->nodes and ctx->weights. 0, the
-// Break code, or 801 when a root does not converge.
+// Break code, or 801 when no sound rule could be built.
 int est_xtre_gh_rule(XtreContext* ctx);
+// Whether n nodes X and weights W are a sound rule: finite, the
+// non-negative roots strictly decreasing and mirrored (the middle one 0 for
+// odd n), the weights non-negative and summing to sqrt(pi) within rounding.
+bool est_xtre_gh_sound(const double* X, const double* W, int n);
 // Refines the root z of the Hermite polynomial of degree n by Newton's
 // method and gives its weight. 0, the Break code, or 801.
 int est_xtre_gh_root(int n, double* z, double* w);
@@ -115,6 +121,17 @@ int est_xtre_intreg_ll(int first, int last, const double* b, int want_derivs, do
 // q phi(x) / Phi(q x) for q = +1 or -1, by an asymptotic series where
 // Phi(q x) is too small to divide by.
 double num_mills_ratio(int q, double x);
+
+// ---------------------------------------------------------------- units of the fit
+
+// Centres (with a constant) and scales the covariates of ctx->x for the fit,
+// recording the shifts and scales.
+void est_xtre_units(XtreContext* ctx);
+// Coefficients in the data's units to the fit's, in place.
+void est_xtre_coefs_to_fit(const XtreContext& ctx, double* b);
+// Coefficients b and their variance H (k x k, stride matsize) in the fit's
+// units to the data's, in place.
+void est_xtre_coefs_to_data(const XtreContext& ctx, int k, double* b, double* H);
 
 // ---------------------------------------------------------------- starting values and fit
 

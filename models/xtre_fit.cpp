@@ -65,6 +65,7 @@ int est_xtre_fit(MlContext* ml, double* b, double* g, double* H) {
         out_styled(STYLE_ERROR, "starting value of _lnsige may not be 0\n");
         return 198;
     }
+    est_xtre_coefs_to_fit(c, b);
     c.xb_current = 0;
     est_xtre_linear_predictor(&c, b);
     if (c.refine) {
@@ -79,5 +80,6 @@ int est_xtre_fit(MlContext* ml, double* b, double* g, double* H) {
     c.n_floored = 0;
     mat_current_type = OBJ_EST;
     if (int rc = ml_maximize(1, ml, est_xtre_eval, b, g, H)) return rc;
+    est_xtre_coefs_to_data(c, ml->k, b, H);
     return est_xtre_post(ml, b, H);
 }

@@ -304,3 +304,32 @@ qregrow "_qreg inc x1 x2" "_qreg inc x1 x2 [aw=w8]" A 1e-8
 qregrow "_qreg inc x1 x2" "_qreg inc x1 x2 [aw=w10]" A 1e-10
 qregrow "_qreg inc x1 x2" "_qreg inc x1 x2 [aw=w300]" A 1e-300
 qregrow "_qreg inc x1 x2, quantile(.25)" "_qreg inc x1 x2 [aw=w20], quantile(.25)" A 1e20
+
+* -- the random-effects probit: a regressor of large mean or in other units --
+* A panel outcome with a panel effect: panels of five (grp).
+gen double u = invnorm(uniform())
+replace u = u[_n - 1] if grp == grp[_n - 1]
+gen byte ypr = 0.05*z + x2 - 0.5 + 0.8*u + invnorm(uniform()) > 0
+matrix b0 = (0, 0, 0, 0.5)
+local re "i(grp) w(one) b(b0) probit nolog"
+undo A 4 3 1 1e6
+unitrow "_XTRENORM ypr x1 x2, `re'" "_XTRENORM ypr X6 x2, `re'" A
+undo A 4 1 1 5e6
+unitrow "_XTRENORM ypr x1 x2, `re'" "_XTRENORM ypr P x2, `re'" A
+undo A 4 1 1 1e-6
+unitrow "_XTRENORM ypr x1 x2, `re'" "_XTRENORM ypr Xs x2, `re'" A
+
+* -- cox: equal analytic weights of any value, a regressor in other units --
+gen double w3 = 1e-3
+matrix A = I(2)
+unitrow "cox T x1 x2, dead(d)" "cox T x1 x2 [aw=w3], dead(d)" A
+unitrow "cox T x1 x2, dead(d)" "cox T x1 x2 [aw=w20], dead(d)" A
+unitrow "cox T x1 x2, dead(d)" "cox T x1 x2 [aw=w300], dead(d)" A
+undo A 2 1 1 5e6
+unitrow "cox T x1 x2, dead(d)" "cox T P x2, dead(d)" A
+* Analytic weights that are not equal count relative to one another: any
+* common factor leaves the fit as it is.
+gen double wa = 1 + x2
+gen double wab = wa * 1e8
+matrix A = I(2)
+unitrow "cox T x1 x2 [aw=wa], dead(d)" "cox T x1 x2 [aw=wab], dead(d)" A

@@ -108,3 +108,37 @@ assert _rc == 459
 replace cens = 1 in 3
 _XTRENORM lo hi, i(id) w(one) b(b0) intreg cvar(cens) nolog
 assert "`e(cmd)'" == "xtintreg" & "`e(depvar)'" == "lo"
+
+* The quadrature rule is right for every number of points the option takes:
+* a panel probit with a moderate panel effect needs few points, and rules
+* of 150 to 1000 points give the same likelihood.
+drop _all
+set obs 500
+set seed 5
+gen int pid = 1 + int((_n - 1)/5)
+gen double x1 = invnorm(uniform())
+gen double u = invnorm(uniform())
+replace u = u[_n - 1] if pid == pid[_n - 1]
+gen byte y = x1 + u + invnorm(uniform()) > 0
+gen double one = 1
+matrix b0 = (0, 0, 0.5)
+_XTRENORM y x1, i(pid) w(one) b(b0) probit quad(150) nolog
+local ll150 = e(ll)
+_XTRENORM y x1, i(pid) w(one) b(b0) probit quad(200) nolog
+assert reldif(e(ll), `ll150') < 1e-9
+_XTRENORM y x1, i(pid) w(one) b(b0) probit quad(1000) nolog
+assert reldif(e(ll), `ll150') < 1e-9
+
+* iterate(0) from a saddle (_lnsigu = 0 in the linear model, where the
+* likelihood curves up): the start is posted, with its log likelihood, the
+* note and no variance.
+gen double yc = x1 + u + invnorm(uniform())
+matrix b0 = (1, 0, 0, 1)
+_XTRENORM yc x1, i(pid) w(one) b(b0) regress nolog iterate(0)
+matrix b = e(b)
+assert b[1,1] == 1 & b[1,2] == 0 & b[1,3] == 0 & b[1,4] == 1
+matrix V = e(V)
+assert V[1,1] == 0 & V[3,3] == 0
+local ll0 = e(ll)
+_XTRENORM yc x1, i(pid) w(one) b(b0) regress nolog iterate(1)
+assert e(ll) > `ll0'

@@ -1,5 +1,6 @@
 // _kalman1: predictions, their mean squared errors and likelihood terms against R.
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,30 @@ TEST_F(KalmanTest, LocalLevelTwoObservations) {
     }
     EXPECT_NEAR(mat("xi", 0, 0), 1.5, 1e-12);
     EXPECT_NEAR(mat("P", 0, 0), 0.625, 1e-12);
+}
+
+TEST_F(KalmanTest, LocalLevelInOtherUnits) {
+    // y in other units, and the variances in their square: the predictions
+    // and their mean squared errors follow the units, and each likelihood
+    // term shifts by -ln(factor).
+    const double yhat[] = {0, 2.0 / 3}, mse[] = {3, 8.0 / 3}, llf[] = {-1.634911, -1.742686};
+    for (double f : {1e-12, 1e12}) {
+        data({1, 2}, {f, 2 * f});
+        char v[32];
+        std::snprintf(v, sizeof v, "%.17g", f * f);
+        for (const std::string m : {"F = (1)", "Z = (0)", "b = (0)", "H = (1)", "xi = (0)"})
+            ASSERT_EQ(run("matrix " + m), 0);
+        for (const char* m : {"Q", "R", "P"}) ASSERT_EQ(run(std::string("matrix ") + m + " = (" + v + ")"), 0) << m;
+        ASSERT_EQ(run("matrix colnames b = _cons"), 0);
+        ASSERT_EQ(run(kRun), 0) << f;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_NEAR(at("yhat", i + 1) / f, yhat[i], 1e-12) << f;
+            EXPECT_NEAR(at("mse", i + 1) / (f * f), mse[i], 1e-12) << f;
+            EXPECT_NEAR(at("llf", i + 1) + std::log(f), llf[i], 1e-6) << f;
+        }
+        ASSERT_EQ(run("drop _all"), 0);
+        ASSERT_EQ(run("matrix drop _all"), 0);
+    }
 }
 
 TEST_F(KalmanTest, StandardizedInnovationsMatchR) {

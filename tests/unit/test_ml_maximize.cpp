@@ -270,6 +270,29 @@ TEST_F(MlMaximizeTest, SaddleIsLeftForTheMaximum) {
     }
 }
 
+TEST_F(MlMaximizeTest, NoIterationLeftAfterASaddleGivesTheStart) {
+    // iterate(0) from the saddle: the move off it would be the only step,
+    // so the start is given, flagged, with its log likelihood and an
+    // all-zero variance.
+    ctx_.log = 0;
+    ctx_.iterate = 0;
+    for (int plain : {1, 0}) {
+        EXPECT_EQ(maximize(saddle_eval, {0, 0.5}, plain), 0) << plain;
+        EXPECT_EQ(b_[0], 0) << plain;
+        EXPECT_EQ(b_[1], 0.5) << plain;
+        EXPECT_EQ(ctx_.ll, -(1 + 1 + 1.5 * 1.5 / 2)) << plain;
+        EXPECT_EQ(ctx_.convergence, 4) << plain;
+        EXPECT_EQ(V(0, 0), 0) << plain;
+        EXPECT_EQ(V(1, 1), 0) << plain;
+        EXPECT_EQ(V(0, 1), 0) << plain;
+    }
+    // With one iteration more the move is made and the next one climbs
+    // from it.
+    ctx_.iterate = 1;
+    EXPECT_EQ(maximize(saddle_eval, {0, 0.5}, 1), 0);
+    EXPECT_NE(b_[0], 0);
+}
+
 TEST_F(MlMaximizeTest, EvaluatorFailureEndsAtOnce) {
     ctx_.ll = 123;
     EXPECT_EQ(maximize(failing_eval, {0}), 9801);

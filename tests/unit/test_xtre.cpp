@@ -59,11 +59,64 @@ TEST(XtreRule, OddRulesHoldZeroOnceAndIntegratePolynomials) {
     }
 }
 
-TEST(XtreRule, RootThatCannotConvergeGives801) {
-    // The recurrence overflows at the outer roots of a rule this large.
+TEST(XtreRule, LargeRulesIntegratePolynomials) {
+    // The largest rules the command takes: the first guesses of the outer
+    // roots land on neighbours from about 180 points on, and the outer
+    // weights underflow near 1000. Every rule is still exact for low
+    // degrees (the integrals of x^2 and x^4 e^(-x^2) are sqrt(pi) / 2 and
+    // 3 sqrt(pi) / 4), its roots decrease strictly, and its largest root
+    // is near sqrt(2n + 1), where the asymptotics put it.
+    const double sp = std::sqrt(std::numbers::pi);
+    for (int n : {178, 200, 201, 513, 1000}) {
+        XtreContext c;
+        c.quad_n = n;
+        ASSERT_EQ(est_xtre_gh_rule(&c), 0) << n;
+        double m0 = 0, m2 = 0, m4 = 0;
+        for (int t = 0; t < n; ++t) {
+            const double x2 = c.nodes[t] * c.nodes[t];
+            m0 += c.weights[t];
+            m2 += c.weights[t] * x2;
+            m4 += c.weights[t] * x2 * x2;
+        }
+        EXPECT_NEAR(m0, sp, 1e-12) << n;
+        EXPECT_NEAR(m2, sp / 2, 1e-11) << n;
+        EXPECT_NEAR(m4, 3 * sp / 4, 1e-10) << n;
+        for (int t = 1; t < (n + 1) / 2; ++t) ASSERT_LT(c.nodes[t], c.nodes[t - 1]) << n << " " << t;
+        EXPECT_NEAR(c.nodes[0], std::sqrt(2.0 * n + 1) - 1.85575 * std::pow(2.0 * n + 1, -1.0 / 6), 0.01) << n;
+    }
+}
+
+TEST(XtreRule, UnsoundRulesAreRefused) {
+    // Each fault of a rule that would spoil the fit: a root found twice,
+    // roots out of order, a weight lost, a mirror that differs, a
+    // non-finite weight, and for odd n a middle root that is not 0.
     XtreContext c;
-    c.quad_n = 2000;
-    EXPECT_EQ(est_xtre_gh_rule(&c), 801);
+    c.quad_n = 6;
+    ASSERT_EQ(est_xtre_gh_rule(&c), 0);
+    const std::vector<double> X = c.nodes, W = c.weights;
+    EXPECT_TRUE(est_xtre_gh_sound(X.data(), W.data(), 6));
+    struct Fault {
+        const char* what;
+        void (*apply)(std::vector<double>& x, std::vector<double>& w);
+    };
+    const Fault faults[] = {
+        {"twice", [](std::vector<double>& x, std::vector<double>&) { x[1] = x[0], x[4] = x[5]; }},
+        {"order", [](std::vector<double>& x, std::vector<double>&) { std::swap(x[0], x[1]), std::swap(x[4], x[5]); }},
+        {"lost", [](std::vector<double>&, std::vector<double>& w) { w[2] = w[3] = 0; }},
+        {"mirror", [](std::vector<double>& x, std::vector<double>&) { x[5] = -x[0] * (1 + 1e-9); }},
+        {"nan", [](std::vector<double>&, std::vector<double>& w) { w[0] = w[5] = std::nan(""); }},
+        {"negative", [](std::vector<double>& x, std::vector<double>&) { x[2] = -x[2], x[3] = -x[3]; }},
+    };
+    for (const Fault& f : faults) {
+        std::vector<double> x = X, w = W;
+        f.apply(x, w);
+        EXPECT_FALSE(est_xtre_gh_sound(x.data(), w.data(), 6)) << f.what;
+    }
+    c.quad_n = 5;
+    ASSERT_EQ(est_xtre_gh_rule(&c), 0);
+    EXPECT_TRUE(est_xtre_gh_sound(c.nodes.data(), c.weights.data(), 5));
+    c.nodes[2] = 1e-3;
+    EXPECT_FALSE(est_xtre_gh_sound(c.nodes.data(), c.weights.data(), 5));
 }
 
 TEST(XtreMills, RatioAndItsAsymptoticSeries) {
