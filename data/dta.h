@@ -78,6 +78,17 @@ constexpr int DTA_MAX_WIDTH = 24000;
 constexpr int DTA_OBS_BUF = 24000;
 constexpr int DTA_SUBSET_BUF = 19000;
 
+// The header's byte at offset 3 belongs to no field. A results file holds
+// DTA_APPENDING there from just before observations are appended to it
+// until its header is written again with their count (always with 0
+// there): a file left with the mark by a program that stopped in between
+// has, after its counted observations, part of a write that never
+// finished, not value-label tables. Only a release-108 file whose
+// variables name no value label is taken that way; readers that do not
+// know the mark still read every finished file as before.
+constexpr int DTA_HEADER_MARK_AT = 3;
+constexpr unsigned char DTA_APPENDING = 'a';
+
 // The estimation-sample marker: a byte variable that save with all, the
 // preserved copy and merge's using file may hold.
 constexpr char DTA_ESAMPLE_NAME[] = "(e)";

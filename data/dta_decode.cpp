@@ -219,6 +219,7 @@ int dta_decode_header(DtaDecoder* d, DtaSource src) {
     DtaHeader* h = &d->header;
     h->release = static_cast<unsigned char>(release == 103 ? 104 : release);
     h->filetype = b[2];
+    h->unused = b[DTA_HEADER_MARK_AT];
     if (release == 102) {
         h->byteorder = DTA_BYTEORDER_LOHI;
         h->nvar = get16(b + 4, false);
@@ -318,10 +319,24 @@ int dta_decode_skip_records(DtaDecoder* d) {
     return skip_bytes(d, n);
 }
 
+bool dta_tail_unfinished(const DtaDecoder* d) {
+    const int n = d->header.nvar;
+    if (d->header.release != DTA_RELEASE_LAST || d->header.unused != DTA_APPENDING ||
+        d->desc.vlabel.size() < static_cast<size_t>(n) * VAR_NAME_SIZE)
+        return false;
+    for (int v = 1; v <= n; ++v)
+        if (d->desc.vlabel_of(v)[0]) return false;
+    return true;
+}
+
 int dta_decode_label(DtaDecoder* d, DtaLabelTable* t, bool* got) {
     t->payload.clear();
     t->values.clear();
     t->texts.clear();
+    if (dta_tail_unfinished(d)) {
+        *got = false;
+        return 0;
+    }
     if (d->header.release >= 106) {
         unsigned char head[4 + DTA_LABNAME_SIZE];
         if (int rc = read_or_end(d, head, 4, got); rc || !*got) return rc;

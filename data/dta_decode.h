@@ -96,7 +96,12 @@ int dta_decode_chars(DtaDecoder* d, std::vector<DtaChar>* out);
 int dta_decode_records(DtaDecoder* d, unsigned char* buffer, int max, int* got);
 // Passes over the records that are left.
 int dta_decode_skip_records(DtaDecoder* d);
-// Reads the next value-label table; *got is false at the end of the file.
+// Whether what follows the counted observations is an append that never
+// finished (DTA_APPENDING in a release-108 header whose variables name no
+// value label): such a file has no value-label tables to read.
+bool dta_tail_unfinished(const DtaDecoder* d);
+// Reads the next value-label table; *got is false at the end of the file
+// and after the observations of a file whose append never finished.
 // 0, 610 or 692.
 int dta_decode_label(DtaDecoder* d, DtaLabelTable* t, bool* got);
 // Checks a table's payload (release 106 and later) and puts its integers

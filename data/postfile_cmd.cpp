@@ -148,10 +148,13 @@ bool still_ours(int* fd, const PostHeader& h, DtaHeader* dh) {
            file_size(*fd) == h.base + static_cast<long long>(h.written) * h.obs_size();
 }
 
-// Writes the buffered observations to the file: the observations at the
-// end, then the header again with the new count. 0 or a return code after
-// its message. A file that is no longer the postfile's own is left alone;
-// a write that fails erases the file (699).
+// Writes the buffered observations to the file: the header is marked as
+// being appended to, the observations go at the end, then the header is
+// written again with the new count and without the mark. A program stopped
+// at any moment in between leaves a file that reads as it was after the
+// last finished write. 0 or a return code after its message. A file that
+// is no longer the postfile's own is left alone; a write that fails erases
+// the file (699).
 int post_flush(PostHeader* h, HeapObject* obj) {
     const char* name = h->name.c_str();
     int fd = file_open_rw(name, 0);
@@ -166,7 +169,9 @@ int post_flush(PostHeader* h, HeapObject* obj) {
     const long long old_size = h->base + static_cast<long long>(h->written) * h->obs_size();
     const long long bytes = static_cast<long long>(h->count) * h->obs_size();
     file_write_checked_reset();
-    int failed = file_seek(fd, 0, 2) != old_size;
+    const unsigned char mark = DTA_APPENDING;
+    int failed = file_seek(fd, DTA_HEADER_MARK_AT, 0) != DTA_HEADER_MARK_AT || file_write_checked(fd, &mark, 1);
+    if (!failed) failed = file_seek(fd, 0, 2) != old_size;
     if (!failed) failed = file_write_checked(fd, mem_obj_payload(obj) + POST_HEADER, bytes);
     if (!failed) {
         dh.nobs = h->written + h->count;

@@ -24,10 +24,9 @@
 
 namespace {
 
-// The preserve handle: -1 when nothing is preserved, else the temporary
-// file counter when the copy was made. The copy is the temporary file
-// numbered one above it, and the record below is the heap object named by
-// it in decimal.
+// The preserve handle: -1 when nothing is preserved, else the number of
+// the ordinary temporary file that holds the copy; the record below is the
+// heap object named by it in decimal.
 int g_handle = -1;
 
 // The preserve record: what the copy does not hold. Its payload is this
@@ -133,6 +132,9 @@ void dat_preserve_handle_set(int handle) { g_handle = handle; }
 
 int dat_preserve(int save) {
     if (g_handle >= 0) return err_report(ERR_PRESERVED);
+    // The copy's number is the handle.
+    char copy[PATH_BUF];
+    file_next_temp_name(copy);
     const int c = file_temp_counter;
     PreserveRecord r;
     r.area_size = g_mem.allocated;
@@ -144,8 +146,6 @@ int dat_preserve(int save) {
     if (const char* d = mac_value_ptr("S_FNDATE")) tok_copy_bounded(r.fndate, d, DTA_STAMP_SIZE);
     if (const char* fn = mac_value_ptr("S_FN")) r.fn = fn;
     if (store_record(c, r)) return ERR_HEAP_FULL;
-    char copy[PATH_BUF];
-    file_next_temp_name(copy);
     if (r.written) {
         if (int rc = dta_write_copy(copy)) {
             free_record(c);
@@ -159,7 +159,7 @@ int dat_preserve(int save) {
 int dat_restore(int mode) {
     if (g_handle < 0) return err_report(ERR_NOTHING_TO_RESTORE);
     char copy[PATH_BUF];
-    file_temp_name_for(copy, g_handle);
+    file_temp_numbered(copy, g_handle);
     PreserveRecord r;
     if (!load_record(g_handle, &r)) end_program(1, copy);
     if (!(mode & RESTORE_NOT)) {

@@ -394,6 +394,8 @@ void sys_shutdown(int code) {
     win_prefs_save_all();
     win_terminal_style(5);
     out_flush();
+    // The session's temporary files go with it, a preserved copy too.
+    file_erase_own_temps();
     file_temp_erase_marker();
     win_close_viewer();
     gph_rec_exit();

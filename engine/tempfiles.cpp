@@ -98,6 +98,18 @@ std::string env_dir(const char* var) {
 
 int next_counter(int n) { return n >= TEMP_COUNTER_MAX ? 1 : n + 1; }
 
+// Set once the counter of ordinary temporary files has gone round: every
+// number may then name a file of this copy.
+bool g_counter_wrapped = false;
+
+// Whether anything, a link to nothing included, is there under the name.
+// A name that cannot be looked at is not passed over: creating it fails
+// as it would have.
+bool name_taken(const char* name) {
+    struct stat st;
+    return lstat(name, &st) == 0;
+}
+
 }  // namespace
 
 bool file_temp_init() {
@@ -129,25 +141,45 @@ void file_temp_name(char* buffer, char kind, int number) {
 }
 
 void file_next_temp_name(char* buffer) {
-    file_temp_counter = next_counter(file_temp_counter);
-    file_temp_name(buffer, '_', file_temp_counter);
-    file_abs_path(buffer);
+    // A name that is there already (left by a copy of the program that had
+    // this instance number before and was stopped before it could erase
+    // its files) is passed over for the next free one. When every name is
+    // there, the last one tried is given, and creating it fails as it
+    // would have.
+    for (int tries = 0; tries < TEMP_COUNTER_MAX; ++tries) {
+        if (file_temp_counter >= TEMP_COUNTER_MAX) g_counter_wrapped = true;
+        file_temp_counter = next_counter(file_temp_counter);
+        file_temp_numbered(buffer, file_temp_counter);
+        if (!name_taken(buffer)) return;
+    }
 }
 
-void file_temp_name_for(char* buffer, int n) {
-    file_temp_name(buffer, '_', next_counter(n));
+void file_temp_numbered(char* buffer, int number) {
+    file_temp_name(buffer, '_', number);
     file_abs_path(buffer);
 }
 
 void file_erase_temps_after(int n) {
-    int remembered = file_temp_counter;
+    const int last = file_temp_counter;
     // A counter that never advanced has made no file; a mark outside the
     // counter's range names none either.
-    if (remembered == 0 || n < 0 || n > TEMP_COUNTER_MAX) return;
-    file_temp_counter = n;
-    while (file_temp_counter != remembered) {
+    if (last == 0 || n < 0 || n > TEMP_COUNTER_MAX) return;
+    for (int k = n; k != last;) {
+        k = next_counter(k);
         char name[PATH_BUF];
-        file_next_temp_name(name);
+        file_temp_numbered(name, k);
+        file_erase(name);
+    }
+}
+
+void file_erase_own_temps() {
+    if (!g_counter_wrapped) {
+        file_erase_temps_after(0);
+        return;
+    }
+    for (int k = 1; k <= TEMP_COUNTER_MAX; ++k) {
+        char name[PATH_BUF];
+        file_temp_numbered(name, k);
         file_erase(name);
     }
 }

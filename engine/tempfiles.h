@@ -12,12 +12,17 @@ extern char g_temp_dir[PATH_BUF];   // the private temporary directory, ending i
 bool file_temp_init();
 // The temporary file name of a kind letter and a number (PATH_BUF bytes).
 void file_temp_name(char* buffer, char kind, int number);
-// Advances the counter and writes the next ordinary temporary file name.
+// Advances the counter to the next number whose ordinary temporary file
+// name is free (nothing is there under it) and writes that name, absolute.
+// Every ordinary temporary file name is taken through this function.
 void file_next_temp_name(char* buffer);
-// The name file_next_temp_name would give with the counter at n.
-void file_temp_name_for(char* buffer, int n);
+// The absolute name of the ordinary temporary file of that number.
+void file_temp_numbered(char* buffer, int number);
 // Erases the ordinary temporary files numbered after n up to the counter.
 void file_erase_temps_after(int n);
+// Erases every ordinary temporary file that this copy may have made (at
+// the end of the session).
+void file_erase_own_temps();
 void file_temp_erase_marker();
 // Writes the next temporary object name ("__" and 6 base-36 digits) into a
 // buffer of at least 9 bytes.

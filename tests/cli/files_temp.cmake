@@ -48,3 +48,40 @@ file(MAKE_DIRECTORY ${tmp2})
 run_with(${WORK}/missing ${tmp2} rc out)
 expect_eq("exit status" "${rc}" "0")
 expect_private_and_holding(${tmp2}/orvex-${uid} "")
+
+# A session that ends with data preserved erases the copy with its other
+# temporary files.
+set(tmp3 ${WORK}/tmp3)
+set(priv3 ${tmp3}/orvex-${uid})
+file(MAKE_DIRECTORY ${tmp3})
+set(ENV{TEMP} ${tmp3})
+orvex_run("set obs 3\ngen x = 1\ntempfile t\nsave `t'\npreserve\nexit, clear\n" rc out /q)
+expect_eq("exit status, data preserved at exit" "${rc}" "0")
+expect_private_and_holding(${priv3} "")
+
+# Files under the next temporary names, left by an earlier session of the
+# same instance that was stopped before it could erase them (the first a
+# preserved copy, the second a link to nothing), are passed over: the next
+# session preserves, restores and copies with text as if they were not
+# there, and erases them with its own files when it ends.
+file(WRITE ${priv3}/OV_000001.tmp "left")
+file(CREATE_LINK ${priv3}/nowhere ${priv3}/OV_000002.tmp SYMBOLIC)
+file(WRITE ${WORK}/lines.txt "one\r\ntwo\r\n")
+orvex_run([=[
+set obs 3
+gen x = _n
+preserve
+replace x = 0
+restore
+assert x == _n
+preserve
+drop x
+restore
+assert x == _n
+copy lines.txt copied.txt, text replace
+]=] rc out /q)
+expect_eq("exit status of the second session" "${rc}" "0")
+expect_not_contains("second session" "${out}" "r(6")
+file(READ ${WORK}/copied.txt copied)
+expect_contains("copy, text" "${copied}" "two")
+expect_private_and_holding(${priv3} "")

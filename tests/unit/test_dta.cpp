@@ -523,6 +523,58 @@ TEST_F(DtaTest, PostfileOnAFullDiskErasesItsFile) {
     EXPECT_EQ(files_in_dir(), std::vector<std::string>{"posts.do"});
 }
 
+// A results file left by a program stopped while it appended (the header
+// marked, part of the new observations after the counted ones) reads as it
+// was after its last finished write, by use and by append. The mark
+// excuses nothing else: without it, with a variable naming a value label,
+// or with counted observations missing, the file is refused as before.
+TEST_F(DtaTest, AnAppendThatNeverFinishedIsPassedOver) {
+    ASSERT_EQ(run("postfile h a b using " + path("pf") + ", double every(2)"), 0);
+    for (int i = 1; i <= 4; ++i) ASSERT_EQ(run("post h (" + std::to_string(i) + ") (" + std::to_string(-i) + ")"), 0);
+    ASSERT_EQ(run("postclose h"), 0);
+    const Bytes whole = slurp(path("pf.dta"));
+    // Two doubles and 3 bytes of the next observations: 5, -5, then 6 cut.
+    const double next[3] = {5, -5, 6};
+    const auto* p = reinterpret_cast<const unsigned char*>(next);
+    const Bytes tail(p, p + 19);
+    const size_t vlabels_at = 109 + 2 * (1 + 9) + 2 * 3 + 2 * 12;
+    struct Case {
+        const char* what;
+        bool mark, torn, labelled;
+        size_t cut;   // bytes of counted observations missing
+        int rc;
+    };
+    const Case cases[] = {
+        {"marked, part of an append after the observations", true, true, false, 0, 0},
+        {"marked, nothing appended yet", true, false, false, 0, 0},
+        {"not marked", false, true, false, 0, 610},
+        {"marked, a variable naming a value label", true, true, true, 0, 610},
+        {"marked, a counted observation cut short", true, false, false, 8, 610},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes b(whole.begin(), whole.end() - static_cast<long>(c.cut));
+        if (c.mark) b[3] = 'a';
+        if (c.labelled) std::memcpy(b.data() + vlabels_at, "lab", 3);
+        if (c.torn) b.insert(b.end(), tail.begin(), tail.end());
+        spit(path("t.dta"), b);
+        take();
+        EXPECT_EQ(use(path("t") + ", clear"), c.rc);
+        if (c.rc != 0) {
+            EXPECT_EQ(take(), "file " + path("t.dta") + " not Orvex format\n");
+            EXPECT_EQ(g_ds.nobs, 0);
+            continue;
+        }
+        ASSERT_EQ(g_ds.nobs, 4);
+        EXPECT_EQ(run("append using " + path("t")), 0);
+        ASSERT_EQ(g_ds.nobs, 8);
+        for (int i = 1; i <= 8; ++i) {
+            EXPECT_EQ(dat_get_num(1, i), (i - 1) % 4 + 1) << i;
+            EXPECT_EQ(dat_get_num(2, i), -((i - 1) % 4 + 1)) << i;
+        }
+    }
+}
+
 // What save writes, use reads back: a dataset holding two variables of one
 // name (as scratch variables left outside a command would make) is refused
 // before anything is written, and an old file of that name stays whole.

@@ -93,16 +93,34 @@ TEST(TempFiles, TheDirectoryIsPrivate) {
 TEST(TempFiles, CounterWrapsPastItsLimitToOne) {
     int saved = file_temp_counter;
     char buf[PATH_BUF];
-    file_temp_name_for(buf, 1333000);
-    EXPECT_EQ(file_temp_counter, saved);
-    EXPECT_EQ(std::string(buf), temp_name('_', 1));
     file_temp_counter = 1333000;
     file_next_temp_name(buf);
     EXPECT_EQ(file_temp_counter, 1);
     EXPECT_EQ(std::string(buf), temp_name('_', 1));
-    file_temp_name_for(buf, 41);
+    file_temp_numbered(buf, 42);
     EXPECT_EQ(std::string(buf), temp_name('_', 42));
+    EXPECT_EQ(file_temp_counter, 1);
     file_temp_counter = saved;
+}
+
+// Names that something is there under (a file, or a link to nothing) are
+// passed over, as files left by an earlier copy of this instance; erasing
+// after a mark takes them with the files made.
+TEST(TempFiles, ANameThatIsThereIsPassedOver) {
+    const int mark = file_temp_counter;
+    const std::string file = temp_name('_', mark + 1), link = temp_name('_', mark + 2);
+    touch(file);
+    ASSERT_EQ(symlink((std::string(g_temp_dir) + "nowhere").c_str(), link.c_str()), 0);
+    char buf[PATH_BUF];
+    file_next_temp_name(buf);
+    EXPECT_EQ(std::string(buf), temp_name('_', mark + 3));
+    EXPECT_EQ(file_temp_counter, mark + 3);
+    touch(buf);
+    file_erase_temps_after(mark);
+    for (const std::string& n : {file, link, std::string(buf)}) {
+        struct stat st;
+        EXPECT_NE(lstat(n.c_str(), &st), 0) << n;
+    }
 }
 
 TEST(TempFiles, ErasingTheFilesMadeSinceAMark) {
