@@ -286,8 +286,7 @@ qregrow "_qreg inc x1 x2" "_qreg incm x1 x2" A 1e6 1e-6
 matrix A = I(3) * 1e-8
 qregrow "_qreg inc x1 x2" "_qreg incb x1 x2" A 1e-8 1e8
 qregrow "_qreg inc x1 x2, quantile(.25)" "_qreg incb x1 x2, quantile(.25)" A 1e-8 1e8
-* A regressor times 5e6, 1e8 and 1e-6.
-gen double X8 = x1 * 1e8
+* A regressor times 5e6, 1e8 (X8) and 1e-6.
 undo A 3 1 1 5e6
 qregrow "_qreg inc x1 x2" "_qreg inc P x2" A 1
 undo A 3 1 1 1e8
