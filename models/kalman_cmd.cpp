@@ -155,7 +155,7 @@ public:
         : F_(m[KM_F]), Q_(m[KM_Q]), H_(m[KM_H]), Xi_(m[KM_XI]), R_(m[KM_R]), P_(m[KM_P]),
           r_(F_.cols), q_(H_.cols),
           tmp_(static_cast<size_t>(r_) * r_), s_(static_cast<size_t>(mat_matsize()) * mat_matsize()),
-          k_(static_cast<size_t>(r_) * q_), scale_(static_cast<size_t>(q_)) {}
+          k_(static_cast<size_t>(r_) * q_) {}
 
     // xi <- F xi; P <- F P F' + Q.
     void predict() {
@@ -212,21 +212,7 @@ public:
                 const double v = (s_[static_cast<size_t>(a) * ms + c] + s_[static_cast<size_t>(c) * ms + a]) / 2;
                 s_[static_cast<size_t>(a) * ms + c] = s_[static_cast<size_t>(c) * ms + a] = v;
             }
-        // S is in the squared units of y: it is inverted scaled to a unit
-        // diagonal, so that the sweep's tolerances judge it on the same
-        // terms whatever those units.
-        for (int a = 0; a < q_; ++a) {
-            const double d = s_[static_cast<size_t>(a) * ms + a];
-            scale_[static_cast<size_t>(a)] = d > 0 ? 1 / std::sqrt(d) : 1;
-        }
-        auto rescale = [&] {
-            for (int a = 0; a < q_; ++a)
-                for (int c = 0; c < q_; ++c)
-                    s_[static_cast<size_t>(a) * ms + c] *= scale_[static_cast<size_t>(a)] * scale_[static_cast<size_t>(c)];
-        };
-        rescale();
         if (int rc = num_sweep_inv(s_.data(), 0, q_ - 1, -1)) return rc;
-        rescale();
         // K = P H S^-1 (r x q).
         for (int i = 0; i < r_; ++i)
             for (int c = 0; c < q_; ++c) {
@@ -258,7 +244,7 @@ public:
 private:
     DenseMat &F_, &Q_, &H_, &Xi_, &R_, &P_;
     int r_, q_;
-    std::vector<double> tmp_, s_, k_, scale_;
+    std::vector<double> tmp_, s_, k_;
 };
 
 double regression_part(const std::vector<KalmanTerm>& terms, const DenseMat& b, int obs) {
