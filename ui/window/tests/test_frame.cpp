@@ -170,6 +170,42 @@ TEST_F(FrameTest, BatchModeOpeningAsksAboutTheJob) {
     g_engine_started = saved_started;
 }
 
+// The minimised frame opened from outside in batch mode: it is minimised
+// again before the question or the note of the finished job is shown, so
+// that the box stands alone, and stays minimised after the answer.
+TEST_F(FrameTest, BatchModeOpeningAsksWithTheFrameMinimised) {
+    struct Watcher : Prompter {
+        OvFrame* frame = nullptr;
+        std::vector<bool> minimised;
+        PromptAnswer ask(const PromptRequest& r) override {
+            minimised.push_back(frame->isMinimized());
+            return prompt_default_answer(r);
+        }
+    } watcher;
+    const int saved_batch = g_batch;
+    const unsigned char saved_started = g_engine_started;
+    g_batch = 1;
+    g_engine_started = 1;
+    std::snprintf(g_batch_do_name, sizeof g_batch_do_name, "%s", "long.do");
+    std::snprintf(g_batch_log_name, sizeof g_batch_log_name, "%s", "/tmp/long.log");
+    OvFrame* f = frame();
+    watcher.frame = f;
+    f->setWindowState(Qt::WindowMinimized);
+    ui_set_prompter(&watcher);
+    // While the job runs, and once it has ended.
+    for (const bool running : {true, false}) {
+        g_frame_opened = running;
+        f->setWindowState(Qt::WindowNoState);
+        EXPECT_TRUE(f->isMinimized()) << running;
+        EXPECT_EQ(g_frame.minimised, 1) << running;
+    }
+    ui_set_prompter(&prompter());
+    EXPECT_EQ(watcher.minimised, (std::vector<bool>{true, true}));
+    EXPECT_EQ(g_interp.break_flag, 0);
+    g_batch = saved_batch;
+    g_engine_started = saved_started;
+}
+
 TEST(FrameCommandLine, SplitsTheFirst127Characters) {
     using Words = std::vector<std::string>;
     EXPECT_EQ(frame_split_command_line("   "), Words{});
