@@ -40,3 +40,25 @@ foreach(i 1 2)
     message(FATAL_ERROR "after pause ${i}: ${k} rows shown, want 1:\n${out}")
   endif()
 endforeach()
+
+# "q" at a pause of type stops the listing there: the rows after the pause
+# are not shown and the command ends with Break, also when the whole file
+# is shorter than one block of the reader.
+set(lines "")
+foreach(k RANGE 1 60)
+  string(APPEND lines "row ${k}\n")
+endforeach()
+file(WRITE ${WORK}/sixty.txt "${lines}")
+execute_process(COMMAND ${PTY_RUN} ${ORVEX} /q --
+    ">\r. " "<type sixty.txt\r" ">--more--" "<\r" ">--more--" "<l" ">--more--" "< " ">--more--" "<q"
+    ">--Break--" ">\r. " "<exit\r"
+  WORKING_DIRECTORY ${WORK}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+if(NOT rc STREQUAL "0")
+  message(FATAL_ERROR "type, q: exit status [${rc}] ${err}\n${out}")
+endif()
+string(FIND "${out}" "row 45" last_shown)
+string(FIND "${out}" "row 46" after_q)
+if(last_shown EQUAL -1 OR NOT after_q EQUAL -1)
+  message(FATAL_ERROR "type, q: want rows up to 45 and none after:\n${out}")
+endif()

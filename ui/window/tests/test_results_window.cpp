@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_cmds.h"
+#include "engine/interp_state.h"
 #include "engine/macros.h"
+#include "engine/output.h"
 #include "engine/memory.h"
 #include "engine/run_facts.h"
 #include "engine/settings.h"
@@ -184,6 +187,49 @@ TEST_F(ResultsWindowTest, HelpGoesBackAPageOnB) {
     const std::string after = second.substr(first.size() - std::strlen("--more--"));
     EXPECT_EQ(after.substr(0, 2 + std::strlen("line 1 of the topic\nline 2 of")), "\n\nline 1 of the topic\nline 2 of")
         << "paused at " << paused_at << "then came:\n" << after;
+}
+
+// type at the --more-- pause: Enter and "l" show one line more, a space a
+// page, and "q" stops the listing at the line it paused at, with Break,
+// also when the file is shorter than one block of the reader.
+TEST_F(ResultsWindowTest, TypeStopsAtOnceOnQ) {
+    const std::string dir = make_temp_dir("typemore");
+    std::string rows;
+    for (int i = 1; i <= 60; ++i) rows += "row " + std::to_string(i) + "\n";
+    write_file(dir + "/sixty.txt", rows);
+    const int saved_batch = g_batch;
+    g_batch = 0;
+    g_set.more = 0;
+    g_frame.minimised = 0;
+    static std::vector<std::string> shown;
+    shown.clear();
+    const auto saved_wait = g_rbuf_wait_key;
+    g_rbuf_wait_key = []() -> int {
+        shown.push_back(g_results_window->held_text().toStdString());
+        const char keys[] = "\rl q";
+        return shown.size() <= 4 ? keys[shown.size() - 1] : ' ';
+    };
+    win_more_reset();
+    std::string line = "\"" + dir + "/sixty.txt\"";
+    tok_set_input(line.c_str());
+    const int rc = cmd_type(0);
+    out_flush();
+    const std::string after = g_results_window->held_text().toStdString();
+    g_rbuf_wait_key = saved_wait;
+    g_batch = saved_batch;
+    g_interp.break_flag = 0;
+    remove_tree(dir);
+
+    EXPECT_EQ(rc, 1);
+    ASSERT_EQ(shown.size(), 4u);
+    // The last row above the "q" pause is the last row shown.
+    auto last_row = [](const std::string& text) {
+        const size_t at = text.rfind("row ");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    EXPECT_FALSE(last_row(shown[3]).empty());
+    EXPECT_EQ(last_row(after), last_row(shown[3]));
+    EXPECT_EQ(after.find("row 60"), std::string::npos);
 }
 
 // The ink of a pixel on a black background: 0 red, 1 green, 2 both (two
