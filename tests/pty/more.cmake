@@ -2,11 +2,15 @@
 # pause again; a space shows a further page.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-set(lines "")
-foreach(k RANGE 1 40)
-  string(APPEND lines "row ${k}\n")
-endforeach()
-file(WRITE ${WORK}/rows.txt "${lines}")
+# Writes the file NAME with the lines "row 1" to "row COUNT".
+function(write_rows name count)
+  set(lines "")
+  foreach(k RANGE 1 ${count})
+    string(APPEND lines "row ${k}\n")
+  endforeach()
+  file(WRITE ${WORK}/${name} "${lines}")
+endfunction()
+write_rows(rows.txt 40)
 
 execute_process(COMMAND ${PTY_RUN} ${ORVEX} /q --
     ">\r. " "<type rows.txt\r" ">--more--" "<\r" ">--more--" "<l" ">--more--" "< " ">row 40" ">\r. "
@@ -44,11 +48,7 @@ endforeach()
 # "q" at a pause of type stops the listing there: the rows after the pause
 # are not shown and the command ends with Break, also when the whole file
 # is shorter than one block of the reader.
-set(lines "")
-foreach(k RANGE 1 60)
-  string(APPEND lines "row ${k}\n")
-endforeach()
-file(WRITE ${WORK}/sixty.txt "${lines}")
+write_rows(sixty.txt 60)
 execute_process(COMMAND ${PTY_RUN} ${ORVEX} /q --
     ">\r. " "<type sixty.txt\r" ">--more--" "<\r" ">--more--" "<l" ">--more--" "< " ">--more--" "<q"
     ">--Break--" ">\r. " "<exit\r"
