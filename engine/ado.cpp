@@ -134,11 +134,15 @@ int prog_autoload() {
     tok_set_input(g_cmdbuf);
     g_interp.ado_stamp = g_interp.cmd_counter;
 
+    // A file that runs another ado-file's command while it loads goes on
+    // loading when that nested load ends: the programs it defines after it
+    // are still stamped as auto-loaded.
+    const int prev_loading = g_ado_loading;
     g_ado_loading = 1;
     ++g_ado_depth;
     int rc = prog_run_do(RUN_QUIET);
     --g_ado_depth;
-    g_ado_loading = 0;
+    g_ado_loading = prev_loading;
 
     keep = mem_obj_find(objname, OBJ_CMD_BUFFER);
     if (keep) {

@@ -23,6 +23,7 @@
 #include "engine/parser.h"
 #include "engine/programs.h"
 #include "engine/results.h"
+#include "engine/run_facts.h"
 #include "engine/settings.h"
 #include "engine/startup.h"
 #include "engine/tokenizer.h"
@@ -279,16 +280,32 @@ void printer_char(TextPrinter& p, unsigned char c) {
     }
 }
 
-void printer_end_line(TextPrinter& p) {
+// While the --more-- pause can come (more on, not in batch mode) a printed
+// line goes out at once rather than with the next full output buffer, so
+// that the pause it brings is answered before the next line is read and
+// "q" there stops the listing at that line, as a listing that changes
+// style on every line is stopped. Returns the break flag.
+int printer_flush_for_pause() {
+    // The stored value 1 of the setting more is off.
+    if (g_set.more != 1 && !g_batch) out_buffer_flush(0);
+    return g_interp.break_flag;
+}
+
+// Prints the line when it is shown; the break flag, set when "q" answered
+// the --more-- pause that the line brought.
+int printer_end_line(TextPrinter& p) {
+    int brk = 0;
     if (p.shown && (p.all_lines || p.raw >= 2)) {
         out_text(p.pending.c_str());
         out_newline();
+        brk = printer_flush_for_pause();
     }
     p.pending.clear();
     p.column = 0;
     p.raw = 0;
     p.first = 0;
     p.shown = p.all_lines;
+    return brk;
 }
 
 }  // namespace
@@ -376,7 +393,10 @@ int file_print_text(char* name, bool all_lines, bool show_tabs) {
                     line_end = 0;
                     continue;
                 }
-                printer_end_line(p);
+                if (int b = printer_end_line(p)) {
+                    file_close(fd);
+                    return b;
+                }
                 line_end = c;
                 continue;
             }
@@ -384,9 +404,9 @@ int file_print_text(char* name, bool all_lines, bool show_tabs) {
             printer_char(p, c);
         }
     }
-    if (p.raw > 0) printer_end_line(p);
+    const int brk = p.raw > 0 ? printer_end_line(p) : 0;
     file_close(fd);
-    return 0;
+    return brk;
 }
 
 int cmd_type(int) {

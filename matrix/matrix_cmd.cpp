@@ -136,10 +136,11 @@ int assign_element(const std::string& name) {
     exp_literals_reset();
     CompiledExpr row, col, rhs;
     if (int rc = exp_compile_matrix(&row, EXP_KIND_NUMERIC, false, false, false)) return rc;
-    if (tok_expect_char(',')) return syntax();
+    // tok_expect_char reports its own failure.
+    if (int rc = tok_expect_char(',')) return rc;
     if (int rc = exp_compile_matrix(&col, EXP_KIND_NUMERIC, true, false, false)) return rc;
-    if (tok_expect_char(']')) return syntax();
-    if (tok_expect_char('=')) return syntax();
+    if (int rc = tok_expect_char(']')) return rc;
+    if (int rc = tok_expect_char('=')) return rc;
     if (int rc = exp_compile_matrix(&rhs, EXP_KIND_NUM_OR_MATRIX, false, false, true)) return rc;
     if (*tok_next(TOK_STD)) return syntax();
     int i = 0, j = 0;

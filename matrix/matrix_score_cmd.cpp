@@ -41,7 +41,7 @@ int parse(ScoreRequest* r) {
     if (!r->type) g_tok = saved;
     tok_copy_bounded(r->newvar, tok_next(TOK_STD), sizeof r->newvar);
     if (int rc = var_check_name(r->newvar, 1)) return rc;
-    if (tok_expect_char('=')) return err_report(ERR_SYNTAX);
+    if (int rc = tok_expect_char('=')) return rc;
     mat_current_type = OBJ_MATRIX;
     MatHandle h;
     if (int rc = mat_parse_name(r->b, &h)) return rc;

@@ -2,11 +2,15 @@
 # pause again; a space shows a further page.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-set(lines "")
-foreach(k RANGE 1 40)
-  string(APPEND lines "row ${k}\n")
-endforeach()
-file(WRITE ${WORK}/rows.txt "${lines}")
+# Writes the file NAME with the lines "row 1" to "row COUNT".
+function(write_rows name count)
+  set(lines "")
+  foreach(k RANGE 1 ${count})
+    string(APPEND lines "row ${k}\n")
+  endforeach()
+  file(WRITE ${WORK}/${name} "${lines}")
+endfunction()
+write_rows(rows.txt 40)
 
 execute_process(COMMAND ${PTY_RUN} ${ORVEX} /q --
     ">\r. " "<type rows.txt\r" ">--more--" "<\r" ">--more--" "<l" ">--more--" "< " ">row 40" ">\r. "
@@ -40,3 +44,21 @@ foreach(i 1 2)
     message(FATAL_ERROR "after pause ${i}: ${k} rows shown, want 1:\n${out}")
   endif()
 endforeach()
+
+# "q" at a pause of type stops the listing there: the rows after the pause
+# are not shown and the command ends with Break, also when the whole file
+# is shorter than one block of the reader.
+write_rows(sixty.txt 60)
+execute_process(COMMAND ${PTY_RUN} ${ORVEX} /q --
+    ">\r. " "<type sixty.txt\r" ">--more--" "<\r" ">--more--" "<l" ">--more--" "< " ">--more--" "<q"
+    ">--Break--" ">\r. " "<exit\r"
+  WORKING_DIRECTORY ${WORK}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+if(NOT rc STREQUAL "0")
+  message(FATAL_ERROR "type, q: exit status [${rc}] ${err}\n${out}")
+endif()
+string(FIND "${out}" "row 45" last_shown)
+string(FIND "${out}" "row 46" after_q)
+if(last_shown EQUAL -1 OR NOT after_q EQUAL -1)
+  message(FATAL_ERROR "type, q: want rows up to 45 and none after:\n${out}")
+endif()

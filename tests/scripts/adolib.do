@@ -38,6 +38,15 @@ assert _rc == 111
 mine
 mysum x
 assert r(N) == 4
+* an ado-file that runs another ado-file's command while it loads: both
+* programs are auto-loaded, and discard forgets both
+zza first second
+assert "$ZZA" == "first second" & "$ZZB" == "loadtime arg"
+discard
+capture program drop zza
+assert _rc == 111
+capture program drop zzb
+assert _rc == 111
 * past the size limit the least recently used auto-loaded program goes
 set adosize 10
 bigone

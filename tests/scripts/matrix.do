@@ -212,3 +212,20 @@ assert r(N) == 1
 * (infix reads the pair of quotes that begins this line as one)
 count if index(line, " names more than one row of A") > 0
 assert r(N) == 1
+* an element assignment or a score that breaks off says "invalid syntax"
+* once
+matrix T = (1,2\3,4)
+log using elem.log
+capture noisily matrix T[1,1] 5
+assert _rc == 198
+capture noisily matrix T[1,1]
+assert _rc == 198
+capture noisily matrix T[1 1] = 5
+assert _rc == 198
+capture noisily matrix score newx T
+assert _rc == 198
+log close
+assert T[1,1] == 1
+infix str60 line 1-60 using elem.log, clear
+count if line == "invalid syntax"
+assert r(N) == 4

@@ -186,13 +186,15 @@ TEST_F(FileActionsTest, SaveGraph) {
     ASSERT_EQ(run(cmd_gph, "close"), 0);
     g_flags.running_program = 0;
     // The file equals the saving() file byte for byte, end record included;
-    // a name without extension gets GPH with the first filter.
+    // a name without extension gets .gph with the first filter, the name
+    // that graph using looks for.
     pick(path("b"), 0);
     win_file_save_graph(true);
     const std::string want = read_file(path("a.gph"));
     ASSERT_GT(want.size(), 20u);
     EXPECT_EQ(want.back(), '\x0f');
-    EXPECT_EQ(read_file(path("b.GPH")), want);
+    EXPECT_EQ(read_file(path("b.gph")), want);
+    EXPECT_EQ(run("graph using \"" + path("b") + "\""), 0);
     // With the second filter a metafile: its placeable key first.
     pick(path("c"), 1);
     win_file_save_graph(true);
@@ -209,7 +211,7 @@ TEST_F(FileActionsTest, SaveGraph) {
         const char* name;
         int filter;
         const char* box;
-    } rows[] = {{"c.WMF", 1, "File error, could not save graph:"}, {"b.GPH", 0, "Could not save graph:"}};
+    } rows[] = {{"c.WMF", 1, "File error, could not save graph:"}, {"b.gph", 0, "Could not save graph:"}};
     for (const auto& r : rows) {
         write_file(path(r.name), "old");
         prompter.clear();

@@ -235,7 +235,9 @@ void win_file_save_graph(bool graph_shown) {
     int filter = 0;
     std::string path = ask_path(d, &filter);
     if (path.empty()) return;
-    if (!prompt_path_has_ext(path)) path += filter == 0 ? ".GPH" : ".WMF";
+    // A graph file takes the extension that saving() writes and graph
+    // using looks for: names are told apart by case here.
+    if (!prompt_path_has_ext(path)) path += filter == 0 ? ".gph" : ".WMF";
     if (filter == 1) {
         save_metafile(path);
         return;

@@ -58,9 +58,11 @@ void frame_exit_request() {
     }
 }
 
+bool frame_may_open() { return g_engine_started && !g_batch; }
+
 bool frame_query_open() {
     if (!g_engine_started) return false;
-    if (!g_batch) {
+    if (frame_may_open()) {
         g_frame_opened = true;
         return true;
     }

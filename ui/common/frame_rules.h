@@ -31,6 +31,9 @@ void frame_exit_request();
 // it never does: the end of the job is acknowledged, or the user is asked
 // whether to stop the job (Cancel breaks).
 bool frame_query_open();
+// Whether the minimised frame may open at all: once the interpreter has
+// started, and outside batch mode.
+bool frame_may_open();
 
 // The command line split as the frame hands it on: the first 127
 // characters, words separated by runs of blanks.

@@ -166,11 +166,11 @@ void OvFrame::changeEvent(QEvent* event) {
         const auto* change = static_cast<QWindowStateChangeEvent*>(event);
         if (change->oldState() & Qt::WindowMinimized) {
             // The user opened the minimised frame: the frame decides
-            // whether it may stay open.
-            if (!frame_query_open()) {
-                setWindowState(windowState() | Qt::WindowMinimized);
-                return;
-            }
+            // whether it may stay open. One that may not is minimised
+            // again first, so that a batch job's question or note is
+            // shown with the frame out of sight.
+            if (!frame_may_open()) setWindowState(windowState() | Qt::WindowMinimized);
+            if (!frame_query_open()) return;
         }
         g_frame_opened = true;
     }

@@ -35,12 +35,32 @@ protected:
         g_ds.changed = 0;
     }
     void TearDown() override {
+        if (in_batch_) {
+            g_batch = saved_batch_;
+            g_engine_started = saved_started_;
+        }
         g_ds.changed = saved_changed_;
         WindowTest::TearDown();
+    }
+    // The engine runs the batch job NAME.do, logging to /tmp/NAME.log, from
+    // here to the end of the test.
+    void batch_job(const char* name) {
+        if (!in_batch_) {
+            saved_batch_ = g_batch;
+            saved_started_ = g_engine_started;
+            in_batch_ = true;
+        }
+        g_batch = 1;
+        g_engine_started = 1;
+        std::snprintf(g_batch_do_name, sizeof g_batch_do_name, "%s.do", name);
+        std::snprintf(g_batch_log_name, sizeof g_batch_log_name, "/tmp/%s.log", name);
     }
 
 private:
     unsigned char saved_changed_ = 0;
+    bool in_batch_ = false;
+    int saved_batch_ = 0;
+    unsigned char saved_started_ = 0;
 };
 
 TEST_F(FrameTest, HasItsPartsAndStartsReady) {
@@ -135,12 +155,7 @@ TEST_F(FrameTest, QuestionsDefaultToNo) {
 // Opening the minimised frame in batch mode: it stays minimised; while the
 // job runs the user may stop it, once it has ended the end is acknowledged.
 TEST_F(FrameTest, BatchModeOpeningAsksAboutTheJob) {
-    const int saved_batch = g_batch;
-    const unsigned char saved_started = g_engine_started;
-    g_batch = 1;
-    g_engine_started = 1;
-    std::snprintf(g_batch_do_name, sizeof g_batch_do_name, "%s", "run.do");
-    std::snprintf(g_batch_log_name, sizeof g_batch_log_name, "%s", "/tmp/run.log");
+    batch_job("run");
 
     g_frame_opened = true;
     prompter().answer(PromptResult::CANCEL);
@@ -166,8 +181,35 @@ TEST_F(FrameTest, BatchModeOpeningAsksAboutTheJob) {
     g_engine_started = 0;
     EXPECT_FALSE(frame_query_open());
     EXPECT_EQ(prompter().log().size(), 3u);
-    g_batch = saved_batch;
-    g_engine_started = saved_started;
+}
+
+// The minimised frame opened from outside in batch mode: it is minimised
+// again before the question or the note of the finished job is shown, so
+// that the box stands alone, and stays minimised after the answer.
+TEST_F(FrameTest, BatchModeOpeningAsksWithTheFrameMinimised) {
+    struct Watcher : Prompter {
+        OvFrame* frame = nullptr;
+        std::vector<bool> minimised;
+        PromptAnswer ask(const PromptRequest& r) override {
+            minimised.push_back(frame->isMinimized());
+            return prompt_default_answer(r);
+        }
+    } watcher;
+    batch_job("long");
+    OvFrame* f = frame();
+    watcher.frame = f;
+    f->setWindowState(Qt::WindowMinimized);
+    ui_set_prompter(&watcher);
+    // While the job runs, and once it has ended.
+    for (const bool running : {true, false}) {
+        g_frame_opened = running;
+        f->setWindowState(Qt::WindowNoState);
+        EXPECT_TRUE(f->isMinimized()) << running;
+        EXPECT_EQ(g_frame.minimised, 1) << running;
+    }
+    ui_set_prompter(&prompter());
+    EXPECT_EQ(watcher.minimised, (std::vector<bool>{true, true}));
+    EXPECT_EQ(g_interp.break_flag, 0);
 }
 
 TEST(FrameCommandLine, SplitsTheFirst127Characters) {

@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_cmds.h"
+#include "engine/interp_state.h"
 #include "engine/macros.h"
+#include "engine/output.h"
 #include "engine/memory.h"
 #include "engine/run_facts.h"
 #include "engine/settings.h"
@@ -61,6 +64,37 @@ protected:
         sub->setGeometry(0, 0, 500, 300);
         sub->show();
     }
+    // The --more-- pauses of a listing answered with the keys in order (a
+    // space once they run out), keeping the text shown at each pause; while
+    // it lives output pauses: interactive, more on, the frame open.
+    class AnsweredPauses {
+    public:
+        explicit AnsweredPauses(const std::string& keys) : saved_batch_(g_batch), saved_wait_(g_rbuf_wait_key) {
+            keys_ = keys;
+            shown_.clear();
+            g_batch = 0;
+            g_set.more = 0;
+            g_frame.minimised = 0;
+            g_rbuf_wait_key = []() -> int {
+                shown_.push_back(g_results_window->held_text().toStdString());
+                return shown_.size() <= keys_.size() ? keys_[shown_.size() - 1] : ' ';
+            };
+            win_more_reset();
+        }
+        ~AnsweredPauses() {
+            g_rbuf_wait_key = saved_wait_;
+            g_batch = saved_batch_;
+        }
+        AnsweredPauses(const AnsweredPauses&) = delete;
+        AnsweredPauses& operator=(const AnsweredPauses&) = delete;
+        const std::vector<std::string>& shown() const { return shown_; }
+
+    private:
+        static inline std::string keys_;
+        static inline std::vector<std::string> shown_;
+        int saved_batch_;
+        int (*saved_wait_)();
+    };
     static QPoint cell(int line, int col) {
         const int row = line - (g_rbuf.last_line - g_rview.rows - g_rview.scroll_back + 1);
         return {col * g_rview.char_width + 1, row * g_rview.line_height + 1};
@@ -149,25 +183,12 @@ TEST_F(ResultsWindowTest, HelpGoesBackAPageOnB) {
     char saved_ado[MACRO_BUF];
     mac_get_bounded("S_ADO", saved_ado, sizeof saved_ado);
     ASSERT_EQ(mac_set("S_ADO", (dir + "/").c_str()), 0);
-    const int saved_batch = g_batch;
-    g_batch = 0;
-    g_set.more = 0;
-    g_frame.minimised = 0;
-    // The first pause is answered with "b", the second with "q"; the text
-    // shown at each pause is kept.
-    static std::vector<std::string> shown;
-    shown.clear();
-    const auto saved_wait = g_rbuf_wait_key;
-    g_rbuf_wait_key = []() -> int {
-        shown.push_back(g_results_window->held_text().toStdString());
-        return shown.size() == 1 ? 'b' : shown.size() == 2 ? 'q' : ' ';
-    };
-    win_more_reset();
+    // The first pause is answered with "b", the second with "q".
+    AnsweredPauses pauses("bq");
+    const std::vector<std::string>& shown = pauses.shown();
     static char line[] = "longt";
     tok_set_input(line);
     const int rc = cmd_help(0);
-    g_rbuf_wait_key = saved_wait;
-    g_batch = saved_batch;
     mac_set("S_ADO", saved_ado);
     remove_tree(dir);
 
@@ -184,6 +205,36 @@ TEST_F(ResultsWindowTest, HelpGoesBackAPageOnB) {
     const std::string after = second.substr(first.size() - std::strlen("--more--"));
     EXPECT_EQ(after.substr(0, 2 + std::strlen("line 1 of the topic\nline 2 of")), "\n\nline 1 of the topic\nline 2 of")
         << "paused at " << paused_at << "then came:\n" << after;
+}
+
+// type at the --more-- pause: Enter and "l" show one line more, a space a
+// page, and "q" stops the listing at the line it paused at, with Break,
+// also when the file is shorter than one block of the reader.
+TEST_F(ResultsWindowTest, TypeStopsAtOnceOnQ) {
+    const std::string dir = make_temp_dir("typemore");
+    std::string rows;
+    for (int i = 1; i <= 60; ++i) rows += "row " + std::to_string(i) + "\n";
+    write_file(dir + "/sixty.txt", rows);
+    AnsweredPauses pauses("\rl q");
+    const std::vector<std::string>& shown = pauses.shown();
+    std::string line = "\"" + dir + "/sixty.txt\"";
+    tok_set_input(line.c_str());
+    const int rc = cmd_type(0);
+    out_flush();
+    const std::string after = g_results_window->held_text().toStdString();
+    g_interp.break_flag = 0;
+    remove_tree(dir);
+
+    EXPECT_EQ(rc, 1);
+    ASSERT_EQ(shown.size(), 4u);
+    // The last row above the "q" pause is the last row shown.
+    auto last_row = [](const std::string& text) {
+        const size_t at = text.rfind("row ");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    EXPECT_FALSE(last_row(shown[3]).empty());
+    EXPECT_EQ(last_row(after), last_row(shown[3]));
+    EXPECT_EQ(after.find("row 60"), std::string::npos);
 }
 
 // The ink of a pixel on a black background: 0 red, 1 green, 2 both (two
