@@ -44,6 +44,7 @@ set(rows
   "gph|program define gg\ngph open, saving(g, replace)\ngraph y x\ngph close\nend\ngg\n|g.gph|"
   "log|log using full, append\ndisplay \"one more line\"\nlog close\n||no log file open"
   "copy|copy src.txt dst.txt, replace\n|dst.txt|"
+  "copy_append|copy src.txt dst.txt, append\n|dst.txt|"
   "gphprint|graph y x\ngphprint, saving(out.png, replace)\n|out.png|"
   "net|sysdir set KJRPLUS plus\nnet from @DIR@/site\nnet install pk\n|plus/orvex.trk|")
 
