@@ -45,6 +45,8 @@ set(rows
   "log|log using full, append\ndisplay \"one more line\"\nlog close\n||no log file open"
   "copy|copy src.txt dst.txt, replace\n|dst.txt|"
   "copy_append|copy src.txt dst.txt, append\n|dst.txt|"
+  "copy_text|copy src.txt dst.txt, replace text\n|dst.txt|"
+  "log_list|log using listed\nlist x in 1/100000\nlog close\n||no log file open"
   "gphprint|graph y x\ngphprint, saving(out.png, replace)\n|out.png|"
   "net|sysdir set KJRPLUS plus\nnet from @DIR@/site\nnet install pk\n|plus/orvex.trk|")
 
@@ -76,8 +78,9 @@ foreach(row ${rows})
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
   set(out "${out}${err}")
   expect_eq("${name}: exit status" "${rc}" "0")
-  if(name STREQUAL "log")
-    expect_contains("${name}: message" "${out}" "insufficient disk space\n")
+  if(name MATCHES "^log")
+    # The message starts a line of its own, wherever the log filled up.
+    expect_contains("${name}: message" "${out}" "\ninsufficient disk space\n")
   else()
     expect_contains("${name}: message" "${out}" "insufficient disk space\nr(699);")
   endif()
