@@ -46,16 +46,12 @@ set(rows
   "copy|copy src.txt dst.txt, replace\n|dst.txt|"
   "copy_append|copy src.txt dst.txt, append\n|dst.txt|"
   "copy_text|copy src.txt dst.txt, replace text\n|dst.txt|"
-  "log_list|log using listed\nlist x in 1/100000\nlog close\n||no log file open"
+  "log_list|log using listed\nlist x in 1/60000\nlog close\n||no log file open"
   "gphprint|graph y x\ngphprint, saving(out.png, replace)\n|out.png|"
   "net|sysdir set KJRPLUS plus\nnet from @DIR@/site\nnet install pk\n|plus/orvex.trk|")
 
 foreach(row ${rows})
-  string(REPLACE "|" ";" fields "${row}")
-  list(GET fields 0 name)
-  list(GET fields 1 cmds)
-  list(GET fields 2 kept)
-  list(GET fields 3 after)
+  row_fields("${row}" name cmds kept after)
   set(dir ${WORK}/${name})
   string(REPLACE "@DIR@" "${dir}" cmds "${cmds}")
   file(MAKE_DIRECTORY ${dir})

@@ -3,8 +3,6 @@
 # bytes, the whole new file, or is not there at all, whenever the kill lands.
 # An append holds the old bytes followed by whole copies of what was added.
 include(${CMAKE_CURRENT_LIST_DIR}/../cli_common.cmake)
-# Rows keep their empty fields.
-cmake_policy(SET CMP0007 NEW)
 
 # Seconds after the start at which a run is killed: the data take a moment
 # to make, and the writes go on until the kill.
@@ -57,11 +55,7 @@ endfunction()
 
 string(LENGTH "${src}" src_size)
 foreach(row ${rows})
-  string(REPLACE "|" ";" fields "${row}")
-  list(GET fields 0 name)
-  list(GET fields 1 cmds)
-  list(GET fields 2 target)
-  list(GET fields 3 how)
+  row_fields("${row}" name cmds target how)
 
   # The whole new file, from a run that is not stopped.
   set(ref ${WORK}/${name}/ref)
