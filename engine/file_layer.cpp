@@ -819,13 +819,15 @@ int file_output_open(FileOutput* out, const char* name, int flags) {
     out->unnamed = out->fd >= 0;
     if (!out->unnamed) out->fd = open_temp_beside(out->name, out->tmp, flags);
     if (out->fd < 0) return quiet ? 603 : file_error(603, name);
-    text_mode(out->fd, false);
     if (append && old) {
         if (int rc = copy_old_bytes(out, quiet)) {
             file_output_abandon(out);
             return rc;
         }
     }
+    // What is appended is written in text mode when asked, as an append in
+    // place would be; a new file is always binary.
+    text_mode(out->fd, append && (flags & FOPEN_TEXT));
     return 0;
 }
 
