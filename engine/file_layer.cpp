@@ -662,68 +662,243 @@ int file_error(int code, const char* name) {
 
 namespace {
 
-// Names tried for the temporary file beside a target.
+// Names tried for a temporary name beside a target.
 constexpr int TEMP_TRIES = 64;
+// Pieces in which the old bytes of a file appended to are copied.
+constexpr long long APPEND_PIECE = 1 << 16;
 
-// A fresh file beside name, created exclusively; its descriptor (and its
-// name in tmp), or -1.
-int open_temp_beside(const char* name, char* tmp) {
+// A name beside name that nothing has yet: name, ".", six hex digits, "~".
+// False when the name would not fit.
+bool temp_name_beside(const char* name, char* tmp) {
     static unsigned counter = 0;
     const unsigned seed =
         static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(plat_monotonic_ms());
+    const unsigned tag = (seed + 40503u * ++counter) & 0xFFFFFFu;
+    return std::snprintf(tmp, PATH_BUF, "%s.%06x~", name, tag) < PATH_BUF;
+}
+
+// A fresh named file beside name, created exclusively (never through a
+// link); its descriptor (and its name in tmp), or -1.
+int open_temp_beside(const char* name, char* tmp, int flags) {
     for (int k = 0; k < TEMP_TRIES; ++k) {
-        const unsigned tag = (seed + 40503u * ++counter) & 0xFFFFFFu;
-        if (std::snprintf(tmp, PATH_BUF, "%s.%06x~", name, tag) >= PATH_BUF) return -1;
+        if (!temp_name_beside(name, tmp)) return -1;
         char opened[PATH_BUF];
         tok_copy_bounded(opened, tmp, PATH_BUF);
-        int fd = file_open(opened, FOPEN_WRITE | FOPEN_QUIET);
+        int fd = file_open(opened, FOPEN_WRITE | FOPEN_QUIET | (flags & FOPEN_PUBLIC));
         if (fd >= 0) return fd;
         if (fd != -602) return -1;
     }
     return -1;
 }
 
+// Whether an unnamed file can be given a name later: through its entry in
+// /proc/self/fd.
+bool can_name_later() {
+    static const int ok = access("/proc/self/fd", X_OK) == 0 ? 1 : 0;
+    return ok == 1;
+}
+
+// An unnamed file in the folder of name, which vanishes with the program
+// unless it is linked under a name; its descriptor (and the name that
+// reads it in tmp), or -1 where the system or the folder's file system has
+// no such files.
+int open_unnamed_beside(const char* name, char* tmp, int flags) {
+    if (!can_name_later()) return -1;
+    char path[PATH_BUF];
+    file_native_path(name, path);
+    if (!*path) return -1;
+    char* slash = std::strrchr(path, '/');
+    if (!slash) std::strcpy(path, ".");
+    else if (slash == path) path[1] = 0;
+    else *slash = 0;
+    const mode_t mode = (flags & FOPEN_PUBLIC) ? 0644 : 0600;
+    int fd;
+    do fd = open(path, O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    std::snprintf(tmp, PATH_BUF, "/proc/self/fd/%d", fd);
+    return fd;
+}
+
+// Gives the unnamed file a name: 0, or -1 with errno (EEXIST when the name
+// is taken).
+int link_unnamed(const FileOutput* out, const char* to) {
+    char native[PATH_BUF];
+    file_native_path(to, native);
+    if (!*native) {
+        errno = ENOENT;
+        return -1;
+    }
+    return linkat(AT_FDCWD, out->tmp, AT_FDCWD, native, AT_SYMLINK_FOLLOW);
+}
+
+// Renames from over to (replace) or only onto a free name: 0, or -1 with
+// errno (EEXIST when to is taken and may not be replaced).
+int rename_into_place(const char* from, const char* to, bool replace) {
+    char a[PATH_BUF], b[PATH_BUF];
+    file_native_path(from, a);
+    file_native_path(to, b);
+    if (!a[0] || !b[0]) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (replace) return std::rename(a, b);
+    if (renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_NOREPLACE) == 0) return 0;
+    // A file system that cannot rename without replacing: the name is
+    // looked at first.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+    if (file_kind(to) != FILE_KIND_MISSING) {
+        errno = EEXIST;
+        return -1;
+    }
+    return std::rename(a, b);
+}
+
+// The old bytes of the file being appended to, copied into the new one,
+// whose permissions become the old file's; 0, or a code after its message
+// unless quiet.
+int copy_old_bytes(FileOutput* out, bool quiet) {
+    char name[PATH_BUF];
+    tok_copy_bounded(name, out->name, PATH_BUF);
+    const int in = open_read(name);
+    if (in < 0) return quiet ? 603 : file_error(603, out->name);
+    struct stat st;
+    if (fstat(in, &st) == 0) fchmod(out->fd, st.st_mode & 07777);
+    std::vector<char> block(static_cast<size_t>(APPEND_PIECE));
+    int rc = 0;
+    for (;;) {
+        const long long n = raw_read(in, block.data(), APPEND_PIECE);
+        if (n < 0) {
+            rc = quiet ? 692 : file_error(692, out->name);
+            break;
+        }
+        if (n == 0) break;
+        const long long w = raw_write(out->fd, block.data(), n);
+        if (w != n) {
+            rc = file_write_fault(w);
+            if (!quiet) file_error(rc, out->name);
+            break;
+        }
+    }
+    close(in);
+    return rc;
+}
+
 }  // namespace
 
 int file_output_open(FileOutput* out, const char* name, int flags) {
+    *out = FileOutput{};
     tok_copy_bounded(out->name, name, PATH_BUF);
-    out->temp = false;
-    out->fd = -1;
-    bool quiet = flags & FOPEN_QUIET;
-    if (!(flags & FOPEN_REPLACE) || file_is_web_name(name)) {
+    const bool quiet = flags & FOPEN_QUIET;
+    const bool append = flags & FOPEN_APPEND;
+    out->quiet = quiet;
+    out->replace = append || (flags & FOPEN_REPLACE);
+    if (file_is_web_name(name)) {
+        // The file layer refuses to write a web file, with its message.
         char opened[PATH_BUF];
         tok_copy_bounded(opened, name, PATH_BUF);
-        out->fd = file_open(opened, flags | FOPEN_WRITE);
-        return out->fd < 0 ? -out->fd : 0;
+        out->fd = file_open(opened, (flags & ~FOPEN_APPEND) | FOPEN_WRITE);
+        if (out->fd >= 0) file_close(out->fd);
+        out->fd = -1;
+        return 633;
     }
-    if (exists_special(name)) return quiet ? 603 : file_error(603, name);
-    if (!file_exists(name) && !quiet) file_error(698, name);
-    out->fd = open_temp_beside(name, out->tmp);
+    // Only a regular file is written or replaced: a FIFO or device of the
+    // name is left alone, and so is a folder.
+    const FileKind kind = file_kind(name);
+    if (exists_special(name) || (out->replace && kind == FILE_KIND_DIR))
+        return quiet ? 603 : file_error(603, name);
+    if (!out->replace && kind != FILE_KIND_MISSING) return quiet ? 602 : file_error(602, name);
+    const bool old = file_exists(name);
+    if (out->replace && !old && !quiet) file_error(698, name);
+    // Appending goes to the file a link leads to, which keeps the link.
+    if (append && old && kind == FILE_KIND_LINK) {
+        const std::string real = resolved_name(name);
+        if (!real.empty() && real.size() < PATH_BUF) tok_copy_bounded(out->name, real.c_str(), PATH_BUF);
+    }
+    out->fd = open_unnamed_beside(out->name, out->tmp, flags);
+    out->unnamed = out->fd >= 0;
+    if (!out->unnamed) out->fd = open_temp_beside(out->name, out->tmp, flags);
     if (out->fd < 0) return quiet ? 603 : file_error(603, name);
-    out->temp = true;
+    if (append && old) {
+        if (int rc = copy_old_bytes(out, quiet)) {
+            file_output_abandon(out);
+            return rc;
+        }
+    }
+    // What is appended is written in text mode when asked, as an append in
+    // place would be; a new file is always binary.
+    text_mode(out->fd, append && (flags & FOPEN_TEXT));
     return 0;
 }
 
-int file_output_commit(FileOutput* out) {
-    int rc = file_close(out->fd);
-    out->fd = -1;
-    if (rc != 0) {
-        file_erase(out->temp ? out->tmp : out->name);
-        return file_error(699, nullptr);
+namespace {
+
+// Commit of an unnamed file: it is linked under its name directly when no
+// old file may be replaced (which fails when the name is taken), else under
+// a free temporary name that is then renamed over the old file. Then it is
+// closed; a failed close takes the new name away again. 0, or -1 with errno;
+// *closed tells whether the close failed.
+int name_unnamed(FileOutput* out, bool* close_failed) {
+    char via[PATH_BUF];
+    via[0] = 0;
+    int r = -1;
+    if (!out->replace) {
+        r = link_unnamed(out, out->name);
+    } else {
+        for (int k = 0; k < TEMP_TRIES && r != 0; ++k) {
+            if (!temp_name_beside(out->name, via)) break;
+            r = link_unnamed(out, via);
+            if (r != 0 && errno != EEXIST) break;
+        }
     }
-    if (!out->temp) return 0;
-    char from[PATH_BUF], to[PATH_BUF];
-    file_native_path(out->tmp, from);
-    file_native_path(out->name, to);
-    if (!from[0] || !to[0] || std::rename(from, to) != 0) {
-        file_erase(out->tmp);
-        return file_error(603, out->name);
+    const int why = errno;
+    *close_failed = close(out->fd) != 0;
+    out->fd = -1;
+    if (r != 0) {
+        errno = why;
+        return -1;
+    }
+    const char* placed = via[0] ? via : out->name;
+    if (*close_failed) {
+        file_erase(placed);
+        return -1;
+    }
+    if (!via[0]) return 0;
+    if (rename_into_place(via, out->name, true) != 0) {
+        const int e = errno;
+        file_erase(via);
+        errno = e;
+        return -1;
     }
     return 0;
+}
+
+}  // namespace
+
+int file_output_commit(FileOutput* out) {
+    text_forget(out->fd);
+    bool close_failed = false;
+    int r;
+    if (out->unnamed) {
+        r = name_unnamed(out, &close_failed);
+    } else {
+        close_failed = close(out->fd) != 0;
+        out->fd = -1;
+        r = close_failed ? -1 : rename_into_place(out->tmp, out->name, out->replace);
+        if (r != 0) {
+            const int e = errno;
+            file_erase(out->tmp);
+            errno = e;
+        }
+    }
+    const int code = close_failed ? 699 : r == 0 ? 0 : errno == EEXIST && !out->replace ? 602 : 603;
+    if (code && !out->quiet) file_error(code, code == 699 ? nullptr : out->name);
+    return code;
 }
 
 void file_output_abandon(FileOutput* out) {
     if (out->fd >= 0) file_close(out->fd);
     out->fd = -1;
-    file_erase(out->temp ? out->tmp : out->name);
+    if (!out->unnamed && out->tmp[0]) file_erase(out->tmp);
+    out->tmp[0] = 0;
 }

@@ -125,6 +125,10 @@ int file_url_fetch(const char* address, const char* output, int flags);
 int file_copy(const char* source, const char* target, int flags);
 int file_copy_checked(const char* source, const char* target, int flags);
 int file_copy_local(const char* source, const char* target, int flags);
+// Copies a file into place for the program's own use (installed files):
+// whatever stands under the target is replaced in one step once the copy
+// is whole, and a missing target gets no note.
+int file_copy_over(const char* source, const char* target, int flags);
 
 // ---------------------------------------------------------------- names
 
@@ -158,22 +162,30 @@ void file_diskette_alias(char* name, int allow_quote);
 // holds size bytes).
 void file_site_keyword(char* location, int size = PATH_BUF);
 
-// A file written whole. Replacing an existing file, it is written under a
-// temporary name beside the target and renamed over it only after a
-// complete write, so a failed or interrupted write leaves the old file whole
-// and no half-written file behind.
+// A file written whole, new or replacing an old one: it is written beside
+// its name (as an unnamed file where the file system allows, else under a
+// temporary name) and takes the name only after a complete write, so that a
+// failed or interrupted write leaves the old file whole, or no file at all
+// for a new name, and nothing half-written behind.
 struct FileOutput {
     int fd = -1;
-    bool temp = false;          // written under tmp, renamed at the commit
+    bool replace = false;       // an old file of the name is replaced at the commit
+    bool unnamed = false;       // written as an unnamed file of the target's folder
+    bool quiet = false;         // the commit prints no message
     char name[PATH_BUF] = {};   // the file it becomes
-    char tmp[PATH_BUF] = {};
+    char tmp[PATH_BUF] = {};    // a name that reads the unfinished file
 };
-// Opens name for writing with the flags (FOPEN_WRITE, and FOPEN_REPLACE to
-// replace an existing file); 0, or a return code after its message unless
-// FOPEN_QUIET.
+// Opens name for writing with the flags: FOPEN_WRITE makes a new file (602
+// when the name is taken), with FOPEN_REPLACE one that replaces an old file;
+// FOPEN_APPEND starts the new file as a copy of the old one (a link keeps
+// leading to it), so that a failed append leaves the old file as it was.
+// FOPEN_PUBLIC and FOPEN_QUIET as for file_open. 0, or a return code after
+// its message unless FOPEN_QUIET.
 int file_output_open(FileOutput* out, const char* name, int flags);
-// Closes the file and puts it in place; 0, or 699 (close failed) or 603
-// (rename failed) after its message. The file is gone after a failure.
+// Closes the file and puts it in place; 0, or 699 (close failed), 602 (the
+// name was taken meanwhile and may not be replaced) or 603 (rename failed)
+// after its message (unless opened with FOPEN_QUIET). The new file is gone
+// after a failure.
 int file_output_commit(FileOutput* out);
 // Closes and erases an unfinished output.
 void file_output_abandon(FileOutput* out);

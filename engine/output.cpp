@@ -79,6 +79,8 @@ void log_write_failed(int code) {
     s_buf[1].count = 0;
     file_close(fd);
     if (!g_batch) win_log_closed();
+    // The message starts a line of its own, whatever was being written.
+    if (g_chan[CHAN_RESULTS].column != 0) out_newline();
     file_error(code, g_log_name);
 }
 

@@ -56,6 +56,13 @@ void push_back(TextFile* t, int c) {
 
 void say(const std::string& text) { out_hyper_plain(text.c_str()); }
 
+// The message of a failed write of the text copy: a full disk (fault 699)
+// is told as every writer tells it; another fault names the file.
+void report_write_failure(int fault, const char* destination) {
+    if (fault == 699) file_error(699, nullptr);
+    else say(std::string("error writing to ") + destination + " (copytextfile)\n");
+}
+
 std::string probe_name(const char* dir, int i) {
     char name[16];
     std::snprintf(name, sizeof name, "empty%d", i);
@@ -134,7 +141,9 @@ int file_text_getline(TextFile* t, char* buffer, int size) {
 int file_text_write(TextFile* t, const char* text) {
     if (t->fd < 0 || t->mode == TEXT_READ || t->state == TEXT_FAILED) return -1;
     long long n = static_cast<long long>(std::strlen(text));
-    if (file_write(t->fd, text, n) != n) {
+    const long long wrote = file_write(t->fd, text, n);
+    if (wrote != n) {
+        t->fault = file_write_fault(wrote);
         t->state = TEXT_FAILED;
         return -1;
     }
@@ -162,7 +171,7 @@ int file_copy_text(const char* source, const char* destination, bool report) {
             file_text_close(&out);
             // A half-written copy is not left behind.
             file_erase(destination);
-            if (report) say(std::string("error writing to ") + destination + " (copytextfile)\n");
+            if (report) report_write_failure(out.fault, destination);
             return 699;
         }
     }
@@ -174,7 +183,8 @@ int file_copy_text(const char* source, const char* destination, bool report) {
         return 692;
     }
     if (write_failed) {
-        if (report) say(std::string("error writing to ") + destination + " (copytextfile)\n");
+        // A close that fails has found the disk full.
+        if (report) report_write_failure(699, destination);
         return 699;
     }
     return 0;

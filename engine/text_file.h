@@ -16,6 +16,7 @@ struct TextFile {
     unsigned char has_pushed = 0;
     int mode = 0;
     int state = TEXT_CLOSED;
+    int fault = 0;         // after a failed write: 699 for a full disk or the size limit, else 693
     char buf[TEXT_FILE_BUF] = {};
 };
 

@@ -185,11 +185,10 @@ int fetch_to_temp(const char* source, char* temp, int flags) {
     return net_http_report(status, source, flags & FOPEN_QUIET);
 }
 
-// A web source copied to a target. The download goes to a new target
-// directly, and beside an existing one that it replaces, which it becomes
-// only after the whole file has arrived (and, with verify, passed its
-// check): a failed transfer leaves an existing target as it was. Appending
-// goes through a temporary copy for the same reason.
+// A web source copied to a target. The download goes beside the target,
+// which it becomes only after the whole file has arrived (and, with verify,
+// passed its check): a failed transfer leaves an old target as it was, and
+// no new one. Appending goes through a temporary copy for the same reason.
 int copy_web(const char* source, const char* target, int flags, bool verify) {
     if (flags & FOPEN_APPEND) {
         char temp[PATH_BUF];
@@ -206,7 +205,7 @@ int copy_web(const char* source, const char* target, int flags, bool verify) {
     if (int rc = file_output_open(&out, target, flags)) return rc;
     int rc = net_http_report(url_fetch_into(source, out.fd, flags), source, flags & FOPEN_QUIET);
     if (!rc && verify) {
-        rc = net_verify_sum(source, out.temp ? out.tmp : out.name, 1);
+        rc = net_verify_sum(source, out.tmp, 1);
         if (rc) print_failed_name(source, " not copied");
     }
     if (rc) {
@@ -232,6 +231,11 @@ int file_copy_checked(const char* source, const char* target, int flags) {
     return copy_web(source, target, flags | FOPEN_WRITE, true);
 }
 
+int file_copy_over(const char* source, const char* target, int flags) {
+    const bool there = file_kind(target) != FILE_KIND_MISSING;
+    return file_copy(source, target, (flags & ~FOPEN_APPEND) | (there ? FOPEN_REPLACE : 0));
+}
+
 int file_copy_local(const char* source, const char* target, int flags) {
     bool quiet = flags & FOPEN_QUIET;
     int base = flags & ~(FOPEN_WRITE | FOPEN_APPEND | FOPEN_REPLACE);
@@ -240,22 +244,15 @@ int file_copy_local(const char* source, const char* target, int flags) {
     int in = file_open(src, base);
     if (in < 0) return -in;
     // The target is written whole: a failed or interrupted copy leaves no
-    // partial target, and a replaced file stays whole until the copy is done.
+    // partial target, and an old file stays whole until the copy is done;
+    // an append is made in a copy of the old file.
     FileOutput out;
-    int rc;
-    if (flags & FOPEN_APPEND) {
-        char dst[PATH_BUF];
-        tok_copy_bounded(dst, target, PATH_BUF);
-        out.fd = file_open(dst, base | FOPEN_APPEND);
-        rc = out.fd < 0 ? -out.fd : 0;
-    } else {
-        rc = file_output_open(&out, target, base | FOPEN_WRITE | (flags & FOPEN_REPLACE));
-    }
+    const int how = (flags & FOPEN_APPEND) ? FOPEN_APPEND : FOPEN_WRITE | (flags & FOPEN_REPLACE);
+    int rc = file_output_open(&out, target, base | how);
     if (rc) {
         file_close(in);
         return rc;
     }
-    bool append = flags & FOPEN_APPEND;
     char block[COPY_BLOCK];
     for (;;) {
         if (sys_poll_step()) {
@@ -274,10 +271,6 @@ int file_copy_local(const char* source, const char* target, int flags) {
         }
     }
     file_close(in);
-    if (append) {
-        file_close(out.fd);
-        return rc;
-    }
     if (rc) {
         file_output_abandon(&out);
         return rc;

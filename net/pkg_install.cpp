@@ -197,10 +197,7 @@ int prepare_dirs(const std::vector<Incoming>& files, const char* ado_dir, const 
     return 0;
 }
 
-int put_in_place(const Incoming& f) {
-    file_erase(f.dest.c_str());
-    return file_copy(f.temp.c_str(), f.dest.c_str(), FOPEN_PUBLIC);
-}
+int put_in_place(const Incoming& f) { return file_copy_over(f.temp.c_str(), f.dest.c_str(), FOPEN_PUBLIC); }
 
 // The record of the package in orvex.trk: its description and installation
 // files under the paths they are installed at.

@@ -343,23 +343,24 @@ int ado_log(const std::string& target, bool lettered, int installed, const std::
     int rc = 0;
     for (const AdoFile& f : files) {
         const bool sub = f.dest != target + f.entry.name;
-        file_erase(f.dest.c_str());
-        if ((rc = file_copy(f.temp.c_str(), f.dest.c_str(), FOPEN_PUBLIC)) != 0) break;
+        if ((rc = file_copy_over(f.temp.c_str(), f.dest.c_str(), FOPEN_PUBLIC)) != 0) break;
         if (sub) file_erase((target + f.entry.name).c_str());
     }
     g_interp.break_enabled = saved_break;
     if (rc) return rc;
     say("    6.  setting last date updated\n");
     const std::string date_file = target + "update";
-    file_erase(date_file.c_str());
-    char name[PATH_BUF];
-    std::snprintf(name, sizeof name, "%s", date_file.c_str());
-    int fd = file_open(name, FOPEN_WRITE | FOPEN_PUBLIC | FOPEN_QUIET);
+    FileOutput out;
+    const int there = file_kind(date_file.c_str()) != FILE_KIND_MISSING ? FOPEN_REPLACE : 0;
+    bool ok = file_output_open(&out, date_file.c_str(), FOPEN_WRITE | there | FOPEN_PUBLIC | FOPEN_QUIET) == 0;
     const std::string line = available_text + "\r\n";
-    const bool ok = fd >= 0 && file_write(fd, line.data(), static_cast<long long>(line.size())) ==
-                                   static_cast<long long>(line.size());
-    if (fd >= 0 && file_close(fd) != 0) fd = -1;
-    if (!ok || fd < 0) {
+    if (ok && file_write(out.fd, line.data(), static_cast<long long>(line.size())) !=
+                  static_cast<long long>(line.size())) {
+        file_output_abandon(&out);
+        ok = false;
+    }
+    if (ok) ok = file_output_commit(&out) == 0;
+    if (!ok) {
         say("update installed but could not rewrite date-tracking file\n");
         return 603;
     }
@@ -441,8 +442,7 @@ int update_executable(const Options& o) {
         if (!rc) rc = check_digest(temp, net_update_certified(cls + "/" + bin), where);
         if (!rc) {
             const std::string dest = target + bin;
-            file_erase(dest.c_str());
-            rc = file_copy(temp, dest.c_str(), FOPEN_PUBLIC);
+            rc = file_copy_over(temp, dest.c_str(), FOPEN_PUBLIC);
         }
         file_erase(temp);
     }

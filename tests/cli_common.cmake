@@ -43,6 +43,19 @@ function(orvex_do name body rc_var log_var)
   set(${log_var} "${_log}${_out}${_err}" PARENT_SCOPE)
 endfunction()
 
+# row_fields(<row> <var>...): the fields of a table row, split at "|", into
+# the variables named, in order; empty fields are kept.
+cmake_policy(SET CMP0007 NEW)
+function(row_fields row)
+  string(REPLACE "|" ";" _fields "${row}")
+  set(_at 0)
+  foreach(_var ${ARGN})
+    list(GET _fields ${_at} _value)
+    set(${_var} "${_value}" PARENT_SCOPE)
+    math(EXPR _at "${_at} + 1")
+  endforeach()
+endfunction()
+
 function(expect_eq what got want)
   if(NOT "${got}" STREQUAL "${want}")
     message(FATAL_ERROR "${what}: got [${got}], want [${want}]")

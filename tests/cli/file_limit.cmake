@@ -44,15 +44,14 @@ set(rows
   "gph|program define gg\ngph open, saving(g, replace)\ngraph y x\ngph close\nend\ngg\n|g.gph|"
   "log|log using full, append\ndisplay \"one more line\"\nlog close\n||no log file open"
   "copy|copy src.txt dst.txt, replace\n|dst.txt|"
+  "copy_append|copy src.txt dst.txt, append\n|dst.txt|"
+  "copy_text|copy src.txt dst.txt, replace text\n|dst.txt|"
+  "log_list|log using listed\nlist x in 1/60000\nlog close\n||no log file open"
   "gphprint|graph y x\ngphprint, saving(out.png, replace)\n|out.png|"
   "net|sysdir set KJRPLUS plus\nnet from @DIR@/site\nnet install pk\n|plus/orvex.trk|")
 
 foreach(row ${rows})
-  string(REPLACE "|" ";" fields "${row}")
-  list(GET fields 0 name)
-  list(GET fields 1 cmds)
-  list(GET fields 2 kept)
-  list(GET fields 3 after)
+  row_fields("${row}" name cmds kept after)
   set(dir ${WORK}/${name})
   string(REPLACE "@DIR@" "${dir}" cmds "${cmds}")
   file(MAKE_DIRECTORY ${dir})
@@ -75,8 +74,9 @@ foreach(row ${rows})
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
   set(out "${out}${err}")
   expect_eq("${name}: exit status" "${rc}" "0")
-  if(name STREQUAL "log")
-    expect_contains("${name}: message" "${out}" "insufficient disk space\n")
+  if(name MATCHES "^log")
+    # The message starts a line of its own, wherever the log filled up.
+    expect_contains("${name}: message" "${out}" "\ninsufficient disk space\n")
   else()
     expect_contains("${name}: message" "${out}" "insufficient disk space\nr(699);")
   endif()

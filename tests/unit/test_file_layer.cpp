@@ -623,6 +623,58 @@ TEST_F(FileLayerTest, ReplacedFilesChangeOnlyWhenTheWriteIsComplete) {
     EXPECT_EQ(read_file("fresh.txt"), "<missing>");
 }
 
+// A new file takes its name only at the commit, and never over a file that
+// took the name meanwhile.
+TEST_F(FileLayerTest, NewFilesAppearOnlyWhole) {
+    FileOutput out;
+    ASSERT_EQ(file_output_open(&out, "fresh.txt", FOPEN_WRITE), 0);
+    ASSERT_EQ(file_write(out.fd, "new", 3), 3);
+    EXPECT_EQ(listing(dir()), "");
+    ASSERT_EQ(file_output_commit(&out), 0);
+    EXPECT_EQ(read_file("fresh.txt"), "new");
+
+    ASSERT_EQ(file_output_open(&out, "raced.txt", FOPEN_WRITE), 0);
+    ASSERT_EQ(file_write(out.fd, "mine", 4), 4);
+    write_file("raced.txt", "theirs");
+    take();
+    EXPECT_EQ(file_output_commit(&out), 602);
+    EXPECT_EQ(take(), "file raced.txt already exists\n");
+    EXPECT_EQ(read_file("raced.txt"), "theirs");
+    EXPECT_EQ(listing(dir()), "fresh.txt\nraced.txt\n");
+}
+
+// An append is made in a copy of the old file: abandoned, the old file is
+// as it was; committed, it keeps its permissions, and a link to it stays a
+// link to it.
+TEST_F(FileLayerTest, AppendsChangeTheFileOnlyWhenComplete) {
+    write_file("log.txt", "old\n");
+    ASSERT_EQ(chmod("log.txt", 0640), 0);
+    ASSERT_EQ(symlink("log.txt", "link.txt"), 0);
+    FileOutput out;
+    ASSERT_EQ(file_output_open(&out, "link.txt", FOPEN_APPEND), 0);
+    ASSERT_EQ(file_write(out.fd, "more\n", 5), 5);
+    EXPECT_EQ(read_file("log.txt"), "old\n");
+    file_output_abandon(&out);
+    EXPECT_EQ(read_file("log.txt"), "old\n");
+
+    ASSERT_EQ(file_output_open(&out, "link.txt", FOPEN_APPEND), 0);
+    ASSERT_EQ(file_write(out.fd, "more\n", 5), 5);
+    ASSERT_EQ(file_output_commit(&out), 0);
+    EXPECT_EQ(read_file("log.txt"), "old\nmore\n");
+    EXPECT_EQ(file_kind("link.txt"), FILE_KIND_LINK);
+    struct stat st;
+    ASSERT_EQ(stat("log.txt", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(listing(dir()), "link.txt\nlog.txt\n");
+
+    // A missing file is noted and made.
+    take();
+    ASSERT_EQ(file_output_open(&out, "new.txt", FOPEN_APPEND), 0);
+    EXPECT_EQ(take(), "(Note: file new.txt not found)\n");
+    ASSERT_EQ(file_output_commit(&out), 0);
+    EXPECT_EQ(read_file("new.txt"), "");
+}
+
 // A copy interrupted by Break leaves the replaced target whole.
 TEST_F(FileLayerTest, InterruptedCopyLeavesTheTargetWhole) {
     write_file("src.txt", std::string(100000, 'x'));
