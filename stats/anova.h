@@ -21,11 +21,14 @@ struct AnovaOptions {
     int esample = 0;           // the e(sample) marker the design pass marks
 };
 
-// What the design pass hands the repeated-measures analysis: the used
-// observations in order and each one's weight after rescaling.
+// What the design pass hands on: for the repeated-measures analysis, the
+// used observations in order and each one's weight after rescaling; for
+// the fit, the value subtracted from each variable slot's values before
+// the cross-products were summed (0 where none was).
 struct AnovaSample {
     std::vector<int> obs;
     std::vector<double> weight;
+    std::vector<double> shift;
 };
 
 // Parsing (anova_parse.cpp): fills ctx and opt from the command line, or

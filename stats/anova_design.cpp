@@ -14,6 +14,7 @@
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/missing.h"
+#include "data/num_sums.h"
 #include "data/variables.h"
 #include "engine/format.h"
 #include "engine/interp.h"
@@ -49,6 +50,7 @@ struct PassTerm {
     std::vector<int> vars;       // variable numbers
     std::vector<bool> cont;      // continuous
     std::vector<double> first;   // the double value that created each cell, per variable
+    std::vector<double> shift;   // subtracted from each continuous variable's value
 };
 
 class Design {
@@ -65,6 +67,7 @@ private:
     int cell_column(PassTerm& t, int i, int* column, double* value);
     int add_cell(PassTerm& t, const float* key, const double* raw, int* column);
     int list_end() const;
+    bool may_shift(int slot) const;
 
     AnovaContext* ctx_;
     const AnovaOptions& opt_;
@@ -129,13 +132,28 @@ int Design::add_cell(PassTerm& t, const float* key, const double* raw, int* colu
     return 0;
 }
 
+// A continuous variable that only enters the model alone, beside the
+// constant, may be summed about its mean: its column less the mean times
+// the constant's spans the same model, and the fit turns the results back
+// to the raw variable. Its cross-products then keep its variation, which
+// raw sums of a variable of large mean lose to cancellation.
+bool Design::may_shift(int slot) const {
+    if (!ctx_->has_cons || opt_.nrepeated || ctx_->kinds[slot] != ANOVA_CONTINUOUS) return false;
+    for (int p = est_anova_term_next(ctx_, -1); p >= 0; p = est_anova_term_next(ctx_, p)) {
+        const AnovaTermRef r{ctx_, p};
+        for (int k = 0; k < r.nvars(); ++k)
+            if (r.slot(k) == slot && r.nvars() != 1) return false;
+    }
+    return true;
+}
+
 int Design::cell_column(PassTerm& t, int i, int* column, double* value) {
     double v = 1;
     for (int k = 0; k < t.n; ++k) {
         const double x = dat_get_num(t.vars[k], i);
         raw_[k] = x;
         if (t.cont[k]) {
-            v *= x;
+            v *= x - t.shift[k];
             key_[k] = CONT_KEY;
         } else {
             key_[k] = static_cast<float>(x);
@@ -190,8 +208,14 @@ int Design::run(AnovaSample* sample) {
     }
     if (!ctx_->has_cons) ctx_->dev = 0;
     ctx_->y_center = 0;
-    if (ctx_->dev) {
+    sample->shift.assign(static_cast<size_t>(ctx_->nvars), 0.0);
+    std::vector<int> shifted;
+    for (int s = 0; s < ctx_->nvars; ++s)
+        if (may_shift(s)) shifted.push_back(s);
+    if (ctx_->dev || !shifted.empty()) {
         double u = 0, sum = 0;
+        int count = 0;
+        std::vector<NumLongSum> sums(shifted.size());
         for (int i = first; i <= last; ++i) {
             double y, w;
             bool ok;
@@ -200,9 +224,12 @@ int Design::run(AnovaSample* sample) {
             const double ww = !opt_.weighted ? 1 : opt_.fweights ? w : w / mean_w;
             u += opt_.fweights ? w : 1;
             sum += ww * y;
+            ++count;
+            for (size_t s = 0; s < shifted.size(); ++s) sums[s].add(dat_get_num(ctx_->vars[shifted[s]], i));
         }
         if (u == 0) return 2000;
-        ctx_->y_center = sum / u;
+        if (ctx_->dev) ctx_->y_center = sum / u;
+        for (size_t s = 0; s < shifted.size(); ++s) sample->shift[shifted[s]] = sums[s].total() / count;
     }
     at(0, 0) = at(0, 1) = at(1, 0) = at(1, 1) = 0;
     for (int i = 1; i <= g_ds.nobs; ++i)
@@ -218,6 +245,7 @@ int Design::run(AnovaSample* sample) {
         for (int k = 0; k < t.n; ++k) {
             t.vars.push_back(ctx_->vars[r.slot(k)]);
             t.cont.push_back(ctx_->kinds[r.slot(k)] == ANOVA_CONTINUOUS);
+            t.shift.push_back(sample->shift[r.slot(k)]);
         }
         maxn = std::max(maxn, t.n);
         terms_.push_back(std::move(t));

@@ -33,7 +33,42 @@ double round_near_integer(double m) {
 
 int fail() { return est_clear(false); }
 
-int save(AnovaContext* ctx, const AnovaOptions& opt, double* a) {
+// A column summed about a shift: the raw column is it plus shift times the
+// constant's column (column 1).
+struct ShiftedColumn {
+    int column;
+    double shift;
+};
+
+// Raw cross-products of row `row` with every column 0..n-1 from those
+// about the shifts.
+std::vector<double> raw_row(const double* a, int ms, int n, int row, const std::vector<ShiftedColumn>& shifted) {
+    std::vector<double> r(a + static_cast<int64_t>(row) * ms, a + static_cast<int64_t>(row) * ms + n);
+    for (const ShiftedColumn& s : shifted) r[s.column] += s.shift * a[static_cast<int64_t>(row) * ms + 1];
+    return r;
+}
+
+// A k x k matrix p (row stride ms) over columns f.. whose column 1 is the
+// constant, from the coordinates about the shifts to the raw ones: the
+// rows times the shift are taken from the constant's row (as a
+// coefficient's are), and with `both` the columns too (a variance);
+// otherwise the columns are added to the constant's (as a basis of
+// columns is).
+void unshift(double* p, int64_t ms, int f, int k, const std::vector<ShiftedColumn>& shifted, bool both) {
+    const int one = 1 - f;
+    for (const ShiftedColumn& s : shifted) {
+        const int c = s.column - f;
+        if (both) {
+            for (int j = 0; j < k; ++j) p[one * ms + j] -= s.shift * p[c * ms + j];
+            for (int i = 0; i < k; ++i) p[i * ms + one] -= s.shift * p[i * ms + c];
+        } else {
+            for (int i = 0; i < k; ++i) p[i * ms + c] += s.shift * p[i * ms + one];
+            for (int j = 0; j < k; ++j) p[one * ms + j] -= s.shift * p[c * ms + j];
+        }
+    }
+}
+
+int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vector<ShiftedColumn>& shifted) {
     const int ms = mat_matsize();
     res_clear_e();
     const int f = ctx->has_cons ? 1 : 2;
@@ -57,7 +92,9 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a) {
     r.aweighted = opt.weighted && !opt.fweights ? 1 : 0;
     if (!mem_obj_create("regress", OBJ_EST, k, &r, sizeof r)) return fail();
 
-    if (!mat_store_row("mns", a + ms, f, l) || !mat_store_row("xTy", a, f, l)) return fail();
+    const std::vector<double> sums = raw_row(a, ms, l + 1, 1, shifted);
+    const std::vector<double> xty = raw_row(a, ms, l + 1, 0, shifted);
+    if (!mat_store_row("mns", sums.data(), f, l) || !mat_store_row("xTy", xty.data(), f, l)) return fail();
     if (!mat_store_sym("L", a, f, l)) return fail();
 
     // Columns swept in order with the alternative relative tolerance: a
@@ -73,9 +110,9 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a) {
         est_clear(false);
         return rc;
     }
-    if (!mat_store_sym("VCE", a, f, l)) return fail();
 
-    // M = G X'X, G from the swept block and X'X from "L".
+    // M = G X'X, G from the swept block and X'X from "L", both about the
+    // shifts; M, G and the saved results then in raw terms.
     std::vector<double> xtx(static_cast<size_t>(ms) * ms);
     if (mat_load("L", xtx.data())) return fail();
     std::vector<double> m(static_cast<size_t>(k) * k);
@@ -91,6 +128,12 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a) {
             m[static_cast<size_t>(i) * k + j] = round_near_integer(s);
         }
     }
+    if (!shifted.empty()) {
+        unshift(m.data(), k, f, k, shifted, false);
+        for (double& x : m) x = round_near_integer(x);
+        unshift(a + static_cast<int64_t>(f) * ms + f, ms, f, k, shifted, true);
+    }
+    if (!mat_store_sym("VCE", a, f, l)) return fail();
     if (!mat_store_strided("L", MAT_SPARSE, m.data(), k, 0, k - 1, 0, k - 1)) return fail();
     if (g_interp.break_flag) return fail();
     return 0;
@@ -116,8 +159,14 @@ int est_anova_fit(AnovaContext* ctx, const AnovaOptions& opt) {
     if (opt.detail)
         if (est_anova_detail(ctx, false)) return 1;
     est_anova_permute(ctx, a.data());
+    std::vector<ShiftedColumn> shifted;
+    for (int p = est_anova_term_next(ctx, -1); p >= 0; p = est_anova_term_next(ctx, p)) {
+        const AnovaTermRef t{ctx, p};
+        if (t.nvars() == 1 && t.ncells() == 1 && sample.shift[t.slot(0)] != 0)
+            shifted.push_back({t.cell_column(0), sample.shift[t.slot(0)]});
+    }
     MatTypeGuard est_type(OBJ_EST);
-    int rc = save(ctx, opt, a.data());
+    int rc = save(ctx, opt, a.data(), shifted);
     if (!rc && opt.nrepeated) {
         rc = est_anova_repeated(ctx, opt, sample);
         if (rc) est_clear(false);
