@@ -132,17 +132,30 @@ int Design::add_cell(PassTerm& t, const float* key, const double* raw, int* colu
     return 0;
 }
 
-// A continuous variable that only enters the model alone, beside the
-// constant, may be summed about its mean: its column less the mean times
-// the constant's spans the same model, and the fit turns the results back
-// to the raw variable. Its cross-products then keep its variation, which
-// raw sums of a variable of large mean lose to cancellation.
+// A continuous variable may be summed about its mean when every term that
+// holds it is it times a term of factors that comes earlier in the model
+// (the constant for it alone): each of its columns less the mean times
+// that term's cell spans the same models, term after term, and the fit
+// turns the results back to the raw variable. Its cross-products then keep
+// its variation, which raw sums of a variable of large mean lose to
+// cancellation.
 bool Design::may_shift(int slot) const {
     if (!ctx_->has_cons || opt_.nrepeated || ctx_->kinds[slot] != ANOVA_CONTINUOUS) return false;
     for (int p = est_anova_term_next(ctx_, -1); p >= 0; p = est_anova_term_next(ctx_, p)) {
         const AnovaTermRef r{ctx_, p};
-        for (int k = 0; k < r.nvars(); ++k)
-            if (r.slot(k) == slot && r.nvars() != 1) return false;
+        std::vector<int> rest;
+        bool holds = false;
+        for (int k = 0; k < r.nvars(); ++k) {
+            if (r.slot(k) == slot && !holds) {
+                holds = true;
+                continue;
+            }
+            if (ctx_->kinds[r.slot(k)] == ANOVA_CONTINUOUS) rest.push_back(-1);
+            else rest.push_back(r.slot(k));
+        }
+        if (!holds || rest.empty()) continue;
+        if (std::find(rest.begin(), rest.end(), -1) != rest.end()) return false;
+        if (est_anova_factor_term(ctx_, rest, r.number()) < 0) return false;
     }
     return true;
 }
@@ -297,6 +310,19 @@ struct CellCopy {
 };
 
 }  // namespace
+
+int est_anova_factor_term(AnovaContext* ctx, std::vector<int> slots, int before) {
+    std::sort(slots.begin(), slots.end());
+    for (int p = est_anova_term_next(ctx, -1); p >= 0; p = est_anova_term_next(ctx, p)) {
+        const AnovaTermRef r{ctx, p};
+        if (r.number() >= before || r.nvars() != static_cast<int>(slots.size())) continue;
+        std::vector<int> s;
+        for (int k = 0; k < r.nvars(); ++k) s.push_back(r.slot(k));
+        std::sort(s.begin(), s.end());
+        if (s == slots) return p;
+    }
+    return -1;
+}
 
 int est_anova_design(AnovaContext* ctx, const AnovaOptions& opt, double* a, AnovaSample* sample) {
     Design d(ctx, opt, a);

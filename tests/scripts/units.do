@@ -398,3 +398,27 @@ gen double xa7 = x2 + 1e7
 anovarow xa3 1e3
 anovarow xa5 1e5
 anovarow xa7 1e7
+* A covariate crossed with a factor that the model holds: the slopes of the
+* four groups. The fit, the test of equal slopes and the one of the
+* covariate are those of the fit on x2.
+program define sloperow
+    args v
+    quietly anova ya g4 x2 g4*x2, continuous(x2)
+    local r20 = e(r2)
+    local mss0 = e(mss)
+    local rss0 = e(rss)
+    local dfm0 = e(df_m)
+    quietly test g4*x2
+    local ss0 = r(ss)
+    local df0 = r(df)
+    quietly anova ya g4 `v' g4*`v', continuous(`v')
+    near e(r2) `r20' 1 "g4*`v': r2"
+    near e(mss) `mss0' `mss0' "g4*`v': mss"
+    near e(rss) `rss0' `rss0' "g4*`v': rss"
+    assert e(df_m) == `dfm0'
+    quietly test g4*`v'
+    near r(ss) `ss0' `ss0' "g4*`v': partial SS"
+    assert r(df) == `df0' & `df0' == 3
+end
+sloperow xa5
+sloperow xa7
