@@ -14,7 +14,6 @@
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/missing.h"
-#include "data/num_sums.h"
 #include "data/variables.h"
 #include "engine/format.h"
 #include "engine/interp.h"
@@ -48,6 +47,7 @@ struct PassTerm {
     int pos = 0;
     int n = 0;
     std::vector<int> vars;       // variable numbers
+    std::vector<int> slots;      // their slots in the model
     std::vector<bool> cont;      // continuous
     std::vector<double> first;   // the double value that created each cell, per variable
     std::vector<double> shift;   // subtracted from each continuous variable's value
@@ -132,13 +132,13 @@ int Design::add_cell(PassTerm& t, const float* key, const double* raw, int* colu
     return 0;
 }
 
-// A continuous variable may be summed about its mean when every term that
-// holds it is it times a term of factors that comes earlier in the model
-// (the constant for it alone): each of its columns less the mean times
-// that term's cell spans the same models, term after term, and the fit
-// turns the results back to the raw variable. Its cross-products then keep
-// its variation, which raw sums of a variable of large mean lose to
-// cancellation.
+// A continuous variable may be summed about a value within its data when
+// every term that holds it is it times a term of factors that comes
+// earlier in the model (the constant for it alone): each of its columns
+// less that value times that term's cell spans the same models, term
+// after term, and the fit turns the results back to the raw variable. Its
+// cross-products then keep its variation, which raw sums of a variable of
+// large mean lose to cancellation.
 bool Design::may_shift(int slot) const {
     if (!ctx_->has_cons || opt_.nrepeated || ctx_->kinds[slot] != ANOVA_CONTINUOUS) return false;
     for (int p = est_anova_term_next(ctx_, -1); p >= 0; p = est_anova_term_next(ctx_, p)) {
@@ -221,14 +221,8 @@ int Design::run(AnovaSample* sample) {
     }
     if (!ctx_->has_cons) ctx_->dev = 0;
     ctx_->y_center = 0;
-    sample->shift.assign(static_cast<size_t>(ctx_->nvars), 0.0);
-    std::vector<int> shifted;
-    for (int s = 0; s < ctx_->nvars; ++s)
-        if (may_shift(s)) shifted.push_back(s);
-    if (ctx_->dev || !shifted.empty()) {
+    if (ctx_->dev) {
         double u = 0, sum = 0;
-        int count = 0;
-        std::vector<NumLongSum> sums(shifted.size());
         for (int i = first; i <= last; ++i) {
             double y, w;
             bool ok;
@@ -237,13 +231,17 @@ int Design::run(AnovaSample* sample) {
             const double ww = !opt_.weighted ? 1 : opt_.fweights ? w : w / mean_w;
             u += opt_.fweights ? w : 1;
             sum += ww * y;
-            ++count;
-            for (size_t s = 0; s < shifted.size(); ++s) sums[s].add(dat_get_num(ctx_->vars[shifted[s]], i));
         }
         if (u == 0) return 2000;
-        if (ctx_->dev) ctx_->y_center = sum / u;
-        for (size_t s = 0; s < shifted.size(); ++s) sample->shift[shifted[s]] = sums[s].total() / count;
+        ctx_->y_center = sum / u;
     }
+    // Covariates that may be shifted are shifted by their value in the
+    // first observation used: any value within the data keeps the
+    // variation, and no pass is spent on the means.
+    sample->shift.assign(static_cast<size_t>(ctx_->nvars), 0.0);
+    std::vector<int> shifted;
+    for (int s = 0; s < ctx_->nvars; ++s)
+        if (may_shift(s)) shifted.push_back(s);
     at(0, 0) = at(0, 1) = at(1, 0) = at(1, 1) = 0;
     for (int i = 1; i <= g_ds.nobs; ++i)
         if (marker > 0 && (i < first || i > last)) dat_set_byte(marker, i, 0);
@@ -258,7 +256,8 @@ int Design::run(AnovaSample* sample) {
         for (int k = 0; k < t.n; ++k) {
             t.vars.push_back(ctx_->vars[r.slot(k)]);
             t.cont.push_back(ctx_->kinds[r.slot(k)] == ANOVA_CONTINUOUS);
-            t.shift.push_back(sample->shift[r.slot(k)]);
+            t.slots.push_back(r.slot(k));
+            t.shift.push_back(0);
         }
         maxn = std::max(maxn, t.n);
         terms_.push_back(std::move(t));
@@ -275,6 +274,12 @@ int Design::run(AnovaSample* sample) {
         if (int rc = obs_ok(i, &y, &w, &ok)) return rc;
         if (marker > 0) dat_set_byte(marker, i, ok ? 1 : 0);
         if (!ok) continue;
+        if (!shifted.empty()) {
+            for (int s : shifted) sample->shift[s] = dat_get_num(ctx_->vars[s], i);
+            for (PassTerm& t : terms_)
+                for (int k = 0; k < t.n; ++k) t.shift[k] = sample->shift[t.slots[k]];
+            shifted.clear();
+        }
         for (size_t t = 0; t < nt; ++t)
             if (int rc = cell_column(terms_[t], i, &col[t], &val[t])) return rc;
         const double m = opt_.fweights ? w : 1;

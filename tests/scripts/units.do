@@ -355,6 +355,7 @@ program define anovarow
     quietly test x2
     local ss0 = r(ss)
     local df0 = r(df)
+    assert `ss0' > 0 & `ss0' < .
     quietly anova ya g4 `v', continuous(`v')
     near e(r2) `r20' 1 "`v': r2"
     near e(mss) `mss0' `mss0' "`v': mss"
@@ -411,6 +412,7 @@ program define sloperow
     quietly test g4*x2
     local ss0 = r(ss)
     local df0 = r(df)
+    assert `ss0' > 0 & `ss0' < .
     quietly anova ya g4 `v' g4*`v', continuous(`v')
     near e(r2) `r20' 1 "g4*`v': r2"
     near e(mss) `mss0' `mss0' "g4*`v': mss"
