@@ -21,11 +21,14 @@ struct AnovaOptions {
     int esample = 0;           // the e(sample) marker the design pass marks
 };
 
-// What the design pass hands the repeated-measures analysis: the used
-// observations in order and each one's weight after rescaling.
+// What the design pass hands on: for the repeated-measures analysis, the
+// used observations in order and each one's weight after rescaling; for
+// the fit, the value subtracted from each variable slot's values before
+// the cross-products were summed (0 where none was).
 struct AnovaSample {
     std::vector<int> obs;
     std::vector<double> weight;
+    std::vector<double> shift;
 };
 
 // Parsing (anova_parse.cpp): fills ctx and opt from the command line, or
@@ -36,13 +39,18 @@ int est_anova_parse(AnovaContext* ctx, AnovaOptions* opt, bool* replay);
 // array a is matsize by matsize with row stride matsize.
 int est_anova_design(AnovaContext* ctx, const AnovaOptions& opt, double* a, AnovaSample* sample);
 void est_anova_levels(AnovaContext* ctx);
+// The position of the term made of exactly these variable slots (in any
+// order) whose term number is below `before`; -1 when none.
+int est_anova_factor_term(AnovaContext* ctx, std::vector<int> slots, int before);
 void est_anova_permute(AnovaContext* ctx, double* a);
 // The table of levels, with the dataset's names or those of "vn"; 1 when
 // the output was interrupted.
 int est_anova_detail(AnovaContext* ctx, bool saved_names);
 
-// The fit and the saved results (anova_fit.cpp).
-int est_anova_fit(AnovaContext* ctx, const AnovaOptions& opt);
+// The fit and the saved results (anova_fit.cpp). b is left empty, or holds
+// the coefficients when the fit computed them more closely than the saved
+// variance and X'y give them.
+int est_anova_fit(AnovaContext* ctx, const AnovaOptions& opt, std::vector<double>* b);
 
 // Term sets and their hypotheses (anova_hyp.cpp).
 struct AnovaTermSet {

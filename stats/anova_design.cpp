@@ -47,8 +47,10 @@ struct PassTerm {
     int pos = 0;
     int n = 0;
     std::vector<int> vars;       // variable numbers
+    std::vector<int> slots;      // their slots in the model
     std::vector<bool> cont;      // continuous
     std::vector<double> first;   // the double value that created each cell, per variable
+    std::vector<double> shift;   // subtracted from each continuous variable's value
 };
 
 class Design {
@@ -65,6 +67,7 @@ private:
     int cell_column(PassTerm& t, int i, int* column, double* value);
     int add_cell(PassTerm& t, const float* key, const double* raw, int* column);
     int list_end() const;
+    bool may_shift(int slot) const;
 
     AnovaContext* ctx_;
     const AnovaOptions& opt_;
@@ -129,13 +132,41 @@ int Design::add_cell(PassTerm& t, const float* key, const double* raw, int* colu
     return 0;
 }
 
+// A continuous variable may be summed about a value within its data when
+// every term that holds it is it times a term of factors that comes
+// earlier in the model (the constant for it alone): each of its columns
+// less that value times that term's cell spans the same models, term
+// after term, and the fit turns the results back to the raw variable. Its
+// cross-products then keep its variation, which raw sums of a variable of
+// large mean lose to cancellation.
+bool Design::may_shift(int slot) const {
+    if (!ctx_->has_cons || opt_.nrepeated || ctx_->kinds[slot] != ANOVA_CONTINUOUS) return false;
+    for (int p = est_anova_term_next(ctx_, -1); p >= 0; p = est_anova_term_next(ctx_, p)) {
+        const AnovaTermRef r{ctx_, p};
+        std::vector<int> rest;
+        bool holds = false;
+        for (int k = 0; k < r.nvars(); ++k) {
+            if (r.slot(k) == slot && !holds) {
+                holds = true;
+                continue;
+            }
+            if (ctx_->kinds[r.slot(k)] == ANOVA_CONTINUOUS) rest.push_back(-1);
+            else rest.push_back(r.slot(k));
+        }
+        if (!holds || rest.empty()) continue;
+        if (std::find(rest.begin(), rest.end(), -1) != rest.end()) return false;
+        if (est_anova_factor_term(ctx_, rest, r.number()) < 0) return false;
+    }
+    return true;
+}
+
 int Design::cell_column(PassTerm& t, int i, int* column, double* value) {
     double v = 1;
     for (int k = 0; k < t.n; ++k) {
         const double x = dat_get_num(t.vars[k], i);
         raw_[k] = x;
         if (t.cont[k]) {
-            v *= x;
+            v *= x - t.shift[k];
             key_[k] = CONT_KEY;
         } else {
             key_[k] = static_cast<float>(x);
@@ -204,6 +235,13 @@ int Design::run(AnovaSample* sample) {
         if (u == 0) return 2000;
         ctx_->y_center = sum / u;
     }
+    // Covariates that may be shifted are shifted by their value in the
+    // first observation used: any value within the data keeps the
+    // variation, and no pass is spent on the means.
+    sample->shift.assign(static_cast<size_t>(ctx_->nvars), 0.0);
+    std::vector<int> shifted;
+    for (int s = 0; s < ctx_->nvars; ++s)
+        if (may_shift(s)) shifted.push_back(s);
     at(0, 0) = at(0, 1) = at(1, 0) = at(1, 1) = 0;
     for (int i = 1; i <= g_ds.nobs; ++i)
         if (marker > 0 && (i < first || i > last)) dat_set_byte(marker, i, 0);
@@ -218,6 +256,8 @@ int Design::run(AnovaSample* sample) {
         for (int k = 0; k < t.n; ++k) {
             t.vars.push_back(ctx_->vars[r.slot(k)]);
             t.cont.push_back(ctx_->kinds[r.slot(k)] == ANOVA_CONTINUOUS);
+            t.slots.push_back(r.slot(k));
+            t.shift.push_back(0);
         }
         maxn = std::max(maxn, t.n);
         terms_.push_back(std::move(t));
@@ -234,6 +274,12 @@ int Design::run(AnovaSample* sample) {
         if (int rc = obs_ok(i, &y, &w, &ok)) return rc;
         if (marker > 0) dat_set_byte(marker, i, ok ? 1 : 0);
         if (!ok) continue;
+        if (!shifted.empty()) {
+            for (int s : shifted) sample->shift[s] = dat_get_num(ctx_->vars[s], i);
+            for (PassTerm& t : terms_)
+                for (int k = 0; k < t.n; ++k) t.shift[k] = sample->shift[t.slots[k]];
+            shifted.clear();
+        }
         for (size_t t = 0; t < nt; ++t)
             if (int rc = cell_column(terms_[t], i, &col[t], &val[t])) return rc;
         const double m = opt_.fweights ? w : 1;
@@ -269,6 +315,19 @@ struct CellCopy {
 };
 
 }  // namespace
+
+int est_anova_factor_term(AnovaContext* ctx, std::vector<int> slots, int before) {
+    std::sort(slots.begin(), slots.end());
+    for (int p = est_anova_term_next(ctx, -1); p >= 0; p = est_anova_term_next(ctx, p)) {
+        const AnovaTermRef r{ctx, p};
+        if (r.number() >= before || r.nvars() != static_cast<int>(slots.size())) continue;
+        std::vector<int> s;
+        for (int k = 0; k < r.nvars(); ++k) s.push_back(r.slot(k));
+        std::sort(s.begin(), s.end());
+        if (s == slots) return p;
+    }
+    return -1;
+}
 
 int est_anova_design(AnovaContext* ctx, const AnovaOptions& opt, double* a, AnovaSample* sample) {
     Design d(ctx, opt, a);

@@ -409,9 +409,10 @@ int cmd_anova(int) {
         // line from the model record.
         const EstModel model = est_model_from_command();
         opt.esample = sample.marker;
-        int rc = est_anova_fit(ctx.get(), opt);
+        std::vector<double> b;
+        int rc = est_anova_fit(ctx.get(), opt, &b);
         if (rc == 2000 || rc == 2001) err_report(rc);
-        if (!rc) rc = reg_post_anova(model, ctx->y_center);
+        if (!rc) rc = reg_post_anova(model, ctx->y_center, b.empty() ? nullptr : b.data());
         if (rc) return est_by_rc(rc);
         std::string names;
         for (int s = 0; s < ctx->nvars; ++s) {

@@ -152,7 +152,7 @@ int reg_post_results(const EstModel& fitted, const RegressResults& r, const doub
     return 0;
 }
 
-int reg_post_anova(const EstModel& fitted, double y_center) {
+int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit) {
     RegressResults r;
     if (!est_regress_read(&r)) return err_report(ERR_NO_ESTIMATES);
     const int ms = mat_matsize();
@@ -174,6 +174,10 @@ int reg_post_anova(const EstModel& fitted, double y_center) {
     r.n_kept = k - reg_zero_diagonals(v.get(), k);
     const int kx = r.centred ? k - 1 : k;
     for (int i = 0; i < kx; ++i) {
+        if (b_fit) {
+            b[i] = b_fit[i];
+            continue;
+        }
         NumLongSum s;
         for (int j = 0; j < k; ++j) s.add(v[static_cast<size_t>(i) * n + j] * xty[j]);
         b[i] = s.total();

@@ -37,5 +37,7 @@ void reg_stage_results(const RegressResults& r);
 // The regression posting of anova, on the "regress" record, "xTy" and "VCE"
 // its fit saved: coefficients, sums of squares, statistics and e()
 // results. y_center, the value the fit centred the dependent variable by,
-// is added to the first coefficient. 0, 950, 9801 or 301 without a record.
-int reg_post_anova(const EstModel& fitted, double y_center);
+// is added to the first coefficient. b_fit, when given, holds the
+// coefficients the fit computed (those are posted in place of the product
+// of "VCE" and "xTy"). 0, 950, 9801 or 301 without a record.
+int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit = nullptr);

@@ -332,3 +332,94 @@ gen double wa = 1 + x2
 gen double wab = wa * 1e8
 matrix A = I(2)
 unitrow "cox T x1 x2 [aw=wa], dead(d)" "cox T x1 x2 [aw=wab], dead(d)" A
+
+* -- anova: a continuous covariate of large mean --
+* A covariate summed raw loses its variation to its mean; about its mean it
+* keeps it, and the results are those of the raw covariate.
+gen byte g4 = 1 + mod(_n, 4)
+gen double ya = g4 + inc/9000
+* anovarow v s: anova ya g4 v, continuous(v), v being x2 plus s, against
+* the fit on x2: R-squared, the model and residual sums of squares, the
+* covariate's partial SS and df, the coefficients (the constant less s
+* times the covariate's) and the variances of all but the constant.
+program define anovarow
+    args v s
+    quietly anova ya g4 x2, continuous(x2)
+    matrix U_b0 = e(b)
+    matrix U_V0 = e(V)
+    local r20 = e(r2)
+    local mss0 = e(mss)
+    local rss0 = e(rss)
+    local dfm0 = e(df_m)
+    quietly test x2
+    local ss0 = r(ss)
+    local df0 = r(df)
+    assert `ss0' > 0 & `ss0' < .
+    quietly anova ya g4 `v', continuous(`v')
+    near e(r2) `r20' 1 "`v': r2"
+    near e(mss) `mss0' `mss0' "`v': mss"
+    near e(rss) `rss0' `rss0' "`v': rss"
+    assert e(df_m) == `dfm0'
+    matrix U_b1 = e(b)
+    matrix U_V1 = e(V)
+    quietly test `v'
+    near r(ss) `ss0' `ss0' "`v': partial SS"
+    assert r(df) == `df0' & `df0' == 1
+    local k = colsof(U_b0)
+    assert colsof(U_b1) == `k'
+    local b1 = el(U_b1, 1, 1) + `s' * el(U_b1, 1, `k')
+    near `b1' el(U_b0,1,1) max(abs(el(U_b0,1,1)),sqrt(el(U_V0,1,1))) "`v': _cons"
+    local i = 2
+    while `i' <= `k' {
+        scalar U_si = sqrt(el(U_V0,`i',`i'))
+        near el(U_b1,1,`i') el(U_b0,1,`i') max(abs(el(U_b0,1,`i')),U_si) "`v': b[`i']"
+        local j = 2
+        while `j' <= `k' {
+            near el(U_V1,`i',`j') el(U_V0,`i',`j') U_si*sqrt(el(U_V0,`j',`j')) "`v': V[`i',`j']"
+            local j = `j' + 1
+        }
+        local i = `i' + 1
+    }
+end
+* The unshifted fit against R on these data (written out with outsheet ya
+* g4 x2 at %21.0g):
+*   f <- lm(ya ~ factor(g4) + x2, d); summary(f)$r.squared
+*   drop1(f)["x2", "Sum of Sq"]; coef(f)["x2"]
+* and R's fits on x2 plus 1e5 (plus 1e7 R drops it as collinear):
+*   f <- lm(ya ~ factor(g4) + I(x2 + 1e5), d)   # r2 .493487816905821
+quietly anova ya g4 x2, continuous(x2)
+near e(r2) .493487816904737 1 "R: r2"
+quietly test x2
+near r(ss) 176.605877933394 176.6 "R: partial SS of x2"
+near _b[x2] .82737084396329 .83 "R: b of x2"
+gen double xa3 = x2 + 1e3
+gen double xa5 = x2 + 1e5
+gen double xa7 = x2 + 1e7
+anovarow xa3 1e3
+anovarow xa5 1e5
+anovarow xa7 1e7
+* A covariate crossed with a factor that the model holds: the slopes of the
+* four groups. The fit, the test of equal slopes and the one of the
+* covariate are those of the fit on x2.
+program define sloperow
+    args v
+    quietly anova ya g4 x2 g4*x2, continuous(x2)
+    local r20 = e(r2)
+    local mss0 = e(mss)
+    local rss0 = e(rss)
+    local dfm0 = e(df_m)
+    quietly test g4*x2
+    local ss0 = r(ss)
+    local df0 = r(df)
+    assert `ss0' > 0 & `ss0' < .
+    quietly anova ya g4 `v' g4*`v', continuous(`v')
+    near e(r2) `r20' 1 "g4*`v': r2"
+    near e(mss) `mss0' `mss0' "g4*`v': mss"
+    near e(rss) `rss0' `rss0' "g4*`v': rss"
+    assert e(df_m) == `dfm0'
+    quietly test g4*`v'
+    near r(ss) `ss0' `ss0' "g4*`v': partial SS"
+    assert r(df) == `df0' & `df0' == 3
+end
+sloperow xa5
+sloperow xa7
