@@ -53,33 +53,6 @@ int est_centre_cross(MlContext* ctx, const EstModel& model, double* w, int ms, i
     return mat_accum_cross(model, ctx->sample, nullptr, w, nullptr, nullptr, 0, mode, 1, MAT_SCALE_TO_COUNT);
 }
 
-// The kinds whose maximizer inverts the Hessian of the raw linear index
-// with its constant or cut points. A regressor whose variance is below the
-// sweep's relative tolerance times its squared mean cannot be told from the
-// constant there: the maximizer would drop it at every step and post a
-// point short of the maximum. It is dropped here instead, with the note.
-bool est_hessian_on_raw_index(int kind) {
-    switch (kind) {
-    case EST_LOGIT: case EST_PROBIT: case EST_OLOGIT: case EST_OPROBIT:
-    case EST_MLOGIT: case EST_TOBIT: case EST_CNREG:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Zeroes the centred cross-products of each regressor (indices 2 .. k) that
-// the raw Hessian cannot resolve from the constant.
-void est_drop_unresolved(double* w, int ms, int k) {
-    auto W = [&](int i, int j) -> double& { return w[static_cast<size_t>(i) * ms + j]; };
-    const double n = W(0, 0);
-    for (int j = 2; j <= k; ++j) {
-        const double mean = W(0, j) / n;
-        if (!(W(j, j) / n < g_set.tol1 * mean * mean)) continue;
-        for (int i = 2; i <= k; ++i) W(i, j) = W(j, i) = 0.0;
-    }
-}
-
 int est_drop_collinear(MlContext* ctx, EstModel* model) {
     const int ms = mat_matsize();
     const int k = model->nvars;   // W indices 0 .. k: constant, dependent, regressors
@@ -110,7 +83,6 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     if (ctx->has_constant) {
         if (int rc = est_centre_cross(ctx, *model, w.data(), ms, k, mode)) return rc;
         for (int j = 2; j <= k; ++j) means.push_back(W(0, j) / W(0, 0));
-        if (est_hessian_on_raw_index(ctx->kind)) est_drop_unresolved(w.data(), ms, k);
     }
     if (k >= 2)
         if (int rc = num_collinear_sweep(w.data(), 2, k, means.empty() ? nullptr : means.data(), W(0, 0)))

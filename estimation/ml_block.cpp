@@ -2,6 +2,7 @@
 #include "estimation/ml_block.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "data/columns.h"
 #include "data/dataset.h"
@@ -9,6 +10,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_model.h"
 #include "estimation/est_sample.h"
+#include "matrix/mat_store.h"
 #include "matrix/num_cross.h"
 
 namespace {
@@ -94,10 +96,69 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
                 for (int m = 0; m < n; ++m) outs_[j][m] = outs_[j][keep_[static_cast<size_t>(m)]];
         if (!weighted_) std::fill_n(b->w.begin(), n, 1.0);
         if (offset_var_ <= 0) std::fill_n(b->off.begin(), n, 0.0);
+        for (size_t j = 0; j < shift_.size(); ++j) {
+            double* x = b->x.data() + j * B;
+            const double m = shift_[j];
+            for (int t = 0; t < n; ++t) x[t] -= m;
+        }
         if (constant_) std::fill_n(b->x.begin() + static_cast<long>(nreg_ * B), n, 1.0);
         return true;
     }
     return false;
+}
+
+int MlBlockReader::regressor_means(std::vector<double>* means) {
+    std::vector<double> shift;
+    shift.swap(shift_);
+    means->assign(static_cast<size_t>(nreg_), 0.0);
+    double total = 0;
+    MlBlock b;
+    int rc = 0;
+    rewind();
+    while (next(&b, &rc)) {
+        for (int t = 0; t < b.n; ++t) total += b.w[static_cast<size_t>(t)];
+        for (int j = 0; j < nreg_; ++j) {
+            const double* x = b.col(j);
+            double s = 0;
+            for (int t = 0; t < b.n; ++t) s += b.w[static_cast<size_t>(t)] * x[t];
+            (*means)[static_cast<size_t>(j)] += s;
+        }
+    }
+    rewind();
+    shift_.swap(shift);
+    if (rc) return rc;
+    for (double& m : *means) m = total > 0 ? m / total : 0.0;
+    return 0;
+}
+
+NumUnits MlCentring::units() const {
+    NumUnits u;
+    u.ncols = static_cast<int>(mean.size());
+    u.shift = mean.data();
+    u.eqs = eqs.data();
+    u.n_eqs = static_cast<int>(eqs.size());
+    return u;
+}
+
+int MlCentring::start(MlBlockReader* reader, double* b) {
+    mean.clear();
+    bool intercepts = false;
+    for (const NumUnitsEquation& q : eqs) intercepts = intercepts || q.n_intercepts > 0;
+    if (!intercepts || reader->n_regressors() == 0) return 0;
+    if (int rc = reader->regressor_means(&mean)) return rc;
+    for (double m : mean)
+        if (!std::isfinite(m)) {
+            mean.clear();
+            return 0;
+        }
+    num_units_to_fit(units(), b);
+    reader->set_shift(mean);
+    return 0;
+}
+
+void MlCentring::finish(double* b, double* V, int k) const {
+    if (mean.empty()) return;
+    num_units_to_data(units(), b, V, k, mat_matsize());
 }
 
 void ml_block_xb(const MlBlock& b, const double* beta, double* xb) {
