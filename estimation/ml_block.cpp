@@ -108,6 +108,12 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
 }
 
 int MlBlockReader::regressor_means(std::vector<double>* means) {
+    MatHandle h;
+    if (mat_find("mns", &h) && h.obj && h.rows == 1 && h.cols == nreg_ + 1 && mat_get_elem(&h, 0, nreg_) == 1.0) {
+        means->resize(static_cast<size_t>(nreg_));
+        for (int j = 0; j < nreg_; ++j) (*means)[static_cast<size_t>(j)] = mat_get_elem(&h, 0, j);
+        return 0;
+    }
     std::vector<double> shift;
     shift.swap(shift_);
     means->assign(static_cast<size_t>(nreg_), 0.0);

@@ -56,7 +56,9 @@ public:
     // is read less shift[j]; an empty shift reads the columns as they are.
     void set_shift(std::vector<double> shift) { shift_ = std::move(shift); }
     // The regressors' weighted means over the sample, by one pass read as
-    // the data stand; the reader is left rewound. 0 or the Break code.
+    // the data stand; the reader is left rewound. The means that the
+    // sample's preparation stored (the matrix "mns", with the constant's 1
+    // last) are taken when they are there. 0 or the Break code.
     int regressor_means(std::vector<double>* means);
     int n_regressors() const { return nreg_; }
 
@@ -90,8 +92,6 @@ struct MlCentring {
     // The coefficients b and their variance V (k x k, row stride matsize)
     // back to the data's terms.
     void finish(double* b, double* V, int k) const;
-    // Whether the regressors are read about their means.
-    bool active() const { return !mean.empty(); }
 
 private:
     NumUnits units() const;

@@ -100,13 +100,6 @@ constexpr double WRONG_CURVATURE = 1e-7;
 struct StepScratch {
     std::unique_ptr<double[]> h0;
     std::unique_ptr<double[]> v;
-    // For k coefficients; false when the memory cannot be had.
-    bool alloc(int k) {
-        const size_t kk = static_cast<size_t>(k > 0 ? k : 1);
-        h0.reset(new (std::nothrow) double[kk * kk]);
-        v.reset(new (std::nothrow) double[kk]);
-        return h0 && v;
-    }
 };
 
 // What an inversion found at the pivots the plain sweep dropped.
@@ -239,8 +232,11 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
                     double* d, double* b_old) {
     const int k = ctx->k;
     const int ms = mat_matsize();
+    const size_t kk = static_cast<size_t>(k > 0 ? k : 1);
     StepScratch w;
-    if (!w.alloc(k)) return ERR_WORK_ALLOC;
+    w.h0.reset(new (std::nothrow) double[kk * kk]);
+    w.v.reset(new (std::nothrow) double[kk]);
+    if (!w.h0 || !w.v) return ERR_WORK_ALLOC;
     double f = MISSING;
     if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
     MlProgress p;
@@ -320,23 +316,6 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
     ctx->ll = is_missing(f) ? MISSING : -f;
     ctx->iterations = p.iteration;
     ctx->convergence = static_cast<unsigned char>(code);
-    return sys_poll_step();
-}
-
-int ml_variance_at_estimates(int plain, MlContext* ctx, MlEvaluator eval, const double* b, double* g,
-                             double* H) {
-    if (ctx->convergence != EST_CONV_COEFS) return 0;
-    const int k = ctx->k;
-    StepScratch w;
-    if (!w.alloc(k)) return ERR_WORK_ALLOC;
-    double f = MISSING;
-    if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
-    Inversion inv;
-    if (int rc = invert_for_step(plain, ctx, H, g, b, w, &inv)) return rc;
-    if (inv.loaded || inv.saddle || is_missing(f)) {
-        ctx->convergence = EST_CONV_QUESTIONABLE;
-        zero_block(H, k, mat_matsize());
-    }
     return sys_poll_step();
 }
 

@@ -38,14 +38,6 @@ int ml_maximize(int plain, MlContext* ctx, MlEvaluator eval, double* b, double* 
 int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, double* g, double* H,
                     double* d, double* b_old);
 
-// A fit that converged on its coefficients ends with the inverse Hessian of
-// the point its last step started from: this takes it again at the
-// estimates b, into H, with the maximizer's inversion (and its flag of a
-// questionable point). Nothing for a fit that ended otherwise. 0, the Break
-// code or the first nonzero code of the evaluator or the inversion.
-int ml_variance_at_estimates(int plain, MlContext* ctx, MlEvaluator eval, const double* b, double* g,
-                             double* H);
-
 int ml_invert_hessian(int plain, double* H, int k);
 // True when |factor d(i)| / (|b(i)| + 0.001) is within the coefficient
 // tolerance for every i.

@@ -97,10 +97,9 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     MlCentring centring;
     if (ctx->has_constant) centring.eqs.push_back({0, k - 1, 1, 1.0});
     int rc = centring.start(&lw.reader, w->b.data());
-    const MlEvaluator eval = logit ? est_logit_eval : est_probit_eval;
-    if (!rc) rc = ml_maximize(1, ctx, eval, w->b.data(), w->g.data(), w->H.data());
-    if (!rc && centring.active())
-        rc = ml_variance_at_estimates(1, ctx, eval, w->b.data(), w->g.data(), w->H.data());
+    if (!rc)
+        rc = ml_maximize(1, ctx, logit ? est_logit_eval : est_probit_eval, w->b.data(), w->g.data(),
+                         w->H.data());
     ctx->extension = nullptr;
     if (rc) return rc;
     centring.finish(w->b.data(), w->H.data(), k);

@@ -194,8 +194,6 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
         for (int e = 0; e < m; ++e) centring.eqs.push_back({e * k, e * k + k - 1, 1, 1.0});
     if (!rc) rc = centring.start(&mw.reader, w->b.data());
     if (!rc) rc = ml_maximize(1, ctx, est_mlogit_eval, w->b.data(), w->g.data(), w->H.data());
-    if (!rc && centring.active())
-        rc = ml_variance_at_estimates(1, ctx, est_mlogit_eval, w->b.data(), w->g.data(), w->H.data());
     if (rc) {
         ctx->extension = nullptr;
         return rc;

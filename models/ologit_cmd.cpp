@@ -156,8 +156,6 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     centring.eqs.push_back({0, r, n - 1, -1.0});
     if (!rc) rc = centring.start(&ow.reader, b.data());
     if (!rc) rc = ml_maximize(0, ctx, est_ologit_eval, b.data(), w->g.data(), w->H.data());
-    if (!rc && centring.active())
-        rc = ml_variance_at_estimates(0, ctx, est_ologit_eval, b.data(), w->g.data(), w->H.data());
     // The scores with respect to the index and the cut points are the same
     // in either terms.
     if (!rc && first) rc = est_ologit_scores(ctx, b.data(), first);

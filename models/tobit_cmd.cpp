@@ -191,8 +191,6 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
         if (ctx->has_constant) centring.eqs.push_back({0, nreg, 1, 1.0});
         int rc = centring.start(&tw.reader, b.data());
         if (!rc) rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
-        if (!rc && centring.active())
-            rc = ml_variance_at_estimates(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
         ctx->extension = nullptr;
         if (rc) return rc;
         centring.finish(b.data(), w->H.data(), k);
