@@ -77,6 +77,15 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     ctx->y_sum = W(0, 1);
     ctx->y_sum0 = w00 - W(0, 1);
     ctx->n_obs = static_cast<int32_t>(std::lround(w00));
+    // A regressor whose mean swamps its spread is nearly collinear with
+    // the intercepts (a constant or cut points) in raw terms: the fits
+    // that can read it about its mean do so (the shift "shf"); regressors
+    // of ordinary location are read as they stand.
+    std::vector<unsigned char> swamped;
+    for (int j = 2; j <= k; ++j) {
+        const double raw = W(j, j), about_mean = raw - W(0, j) * (W(0, j) / w00);
+        swamped.push_back(about_mean < raw * CANCELLATION_LIMIT);
+    }
     // With a constant, collinearity is decided about the means, where a
     // regressor's mean cannot make it look like the constant.
     std::vector<double> means;
@@ -91,7 +100,7 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     // part at their means.
     double cons = W(0, 1) / W(0, 0);
     // Least-squares coefficients of the dependent variable and the means.
-    std::vector<double> coef, mean;
+    std::vector<double> coef, mean, shift;
     std::vector<std::string> names;
     int removed = 0;
     for (int j = 2; j <= k; ++j) {
@@ -110,11 +119,13 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
         coef.push_back(c);
         mean.push_back(W(0, j) / w00);
         cons -= c * mean.back();
+        shift.push_back(swamped[static_cast<size_t>(j - 2)] ? mean.back() : 0.0);
         names.push_back(est_rule_for_element(*model, element).name);
     }
     if (ctx->has_constant) {
         coef.push_back(cons);
         mean.push_back(1.0);
+        shift.push_back(0.0);
         names.push_back("_cons");
     }
     ctx->k = static_cast<int32_t>(coef.size());
@@ -129,7 +140,8 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     const bool ok = mem_obj_create("varname", mat_current_type, ctx->k, list.data(),
                                    static_cast<int>(list.size())) &&
                     (coef.empty() || (mat_store_row("_b", coef.data(), 0, ctx->k - 1) &&
-                                      mat_store_row("mns", mean.data(), 0, ctx->k - 1)));
+                                      mat_store_row("mns", mean.data(), 0, ctx->k - 1) &&
+                                      mat_store_row("shf", shift.data(), 0, ctx->k - 1)));
     if (!ok) return ERR_HEAP_FULL;
     tok_copy_bounded(ctx->depvar, var_name(model->vars[0]), sizeof ctx->depvar);
     return 0;

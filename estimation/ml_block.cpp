@@ -107,34 +107,17 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
     return false;
 }
 
-int MlBlockReader::regressor_means(std::vector<double>* means) {
-    MatHandle h;
-    if (mat_find("mns", &h) && h.obj && h.rows == 1 && h.cols == nreg_ + 1 && mat_get_elem(&h, 0, nreg_) == 1.0) {
-        means->resize(static_cast<size_t>(nreg_));
-        for (int j = 0; j < nreg_; ++j) (*means)[static_cast<size_t>(j)] = mat_get_elem(&h, 0, j);
-        return 0;
-    }
+std::vector<double> MlBlockReader::regressor_shifts() const {
     std::vector<double> shift;
-    shift.swap(shift_);
-    means->assign(static_cast<size_t>(nreg_), 0.0);
-    double total = 0;
-    MlBlock b;
-    int rc = 0;
-    rewind();
-    while (next(&b, &rc)) {
-        for (int t = 0; t < b.n; ++t) total += b.w[static_cast<size_t>(t)];
-        for (int j = 0; j < nreg_; ++j) {
-            const double* x = b.col(j);
-            double s = 0;
-            for (int t = 0; t < b.n; ++t) s += b.w[static_cast<size_t>(t)] * x[t];
-            (*means)[static_cast<size_t>(j)] += s;
-        }
+    MatHandle h;
+    if (!(mat_find("shf", &h) && h.obj && h.rows == 1 && (h.cols == nreg_ || h.cols == nreg_ + 1))) return shift;
+    bool any = false;
+    for (int j = 0; j < nreg_; ++j) {
+        shift.push_back(mat_get_elem(&h, 0, j));
+        any = any || shift.back() != 0.0;
     }
-    rewind();
-    shift_.swap(shift);
-    if (rc) return rc;
-    for (double& m : *means) m = total > 0 ? m / total : 0.0;
-    return 0;
+    if (!any) shift.clear();
+    return shift;
 }
 
 NumUnits MlCentring::units() const {
@@ -151,7 +134,8 @@ int MlCentring::start(MlBlockReader* reader, double* b) {
     bool intercepts = false;
     for (const NumUnitsEquation& q : eqs) intercepts = intercepts || q.n_intercepts > 0;
     if (!intercepts || reader->n_regressors() == 0) return 0;
-    if (int rc = reader->regressor_means(&mean)) return rc;
+    mean = reader->regressor_shifts();
+    if (mean.empty()) return 0;
     for (double m : mean)
         if (!std::isfinite(m)) {
             mean.clear();

@@ -55,11 +55,11 @@ public:
     // From the next block on, regressor j (the constant's column excluded)
     // is read less shift[j]; an empty shift reads the columns as they are.
     void set_shift(std::vector<double> shift) { shift_ = std::move(shift); }
-    // The regressors' weighted means over the sample, by one pass read as
-    // the data stand; the reader is left rewound. The means that the
-    // sample's preparation stored (the matrix "mns", with the constant's 1
-    // last) are taken when they are there. 0 or the Break code.
-    int regressor_means(std::vector<double>* means);
+    // The shifts the sample's preparation chose for the regressors (the
+    // matrix "shf", with the constant's 0 last): a regressor's mean where
+    // it swamps the regressor's spread, 0 elsewhere. Empty when there are
+    // none to apply.
+    std::vector<double> regressor_shifts() const;
     int n_regressors() const { return nreg_; }
 
 private:
@@ -77,17 +77,18 @@ private:
     std::vector<double> shift_;    // what each regressor is read less
 };
 
-// A fit whose regressors are read about their sample means: a regressor of
-// large mean is then not nearly collinear with the intercepts in the
+// A fit whose regressors of large mean are read about their sample means:
+// such a regressor is then not nearly collinear with the intercepts in the
 // Hessian, and the maximizer reaches the same maximum as on centred data.
+// Regressors of ordinary location are read as they stand.
 // eqs (filled by the caller) say where each equation's coefficients and
 // intercepts stand; the intercepts absorb the shift.
 struct MlCentring {
     std::vector<double> mean;
     std::vector<NumUnitsEquation> eqs;
-    // Reads the reader's regressors about their means from now on and moves
-    // the coefficients b into those terms; nothing without an intercept.
-    // 0 or the Break code.
+    // Reads the reader's regressors of large mean about their means from
+    // now on and moves the coefficients b into those terms; nothing without
+    // an intercept. 0 or the Break code.
     int start(MlBlockReader* reader, double* b);
     // The coefficients b and their variance V (k x k, row stride matsize)
     // back to the data's terms.
