@@ -53,33 +53,6 @@ int est_centre_cross(MlContext* ctx, const EstModel& model, double* w, int ms, i
     return mat_accum_cross(model, ctx->sample, nullptr, w, nullptr, nullptr, 0, mode, 1, MAT_SCALE_TO_COUNT);
 }
 
-// The kinds whose maximizer inverts the Hessian of the raw linear index
-// with its constant or cut points. A regressor whose variance is below the
-// sweep's relative tolerance times its squared mean cannot be told from the
-// constant there: the maximizer would drop it at every step and post a
-// point short of the maximum. It is dropped here instead, with the note.
-bool est_hessian_on_raw_index(int kind) {
-    switch (kind) {
-    case EST_LOGIT: case EST_PROBIT: case EST_OLOGIT: case EST_OPROBIT:
-    case EST_MLOGIT: case EST_TOBIT: case EST_CNREG:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Zeroes the centred cross-products of each regressor (indices 2 .. k) that
-// the raw Hessian cannot resolve from the constant.
-void est_drop_unresolved(double* w, int ms, int k) {
-    auto W = [&](int i, int j) -> double& { return w[static_cast<size_t>(i) * ms + j]; };
-    const double n = W(0, 0);
-    for (int j = 2; j <= k; ++j) {
-        const double mean = W(0, j) / n;
-        if (!(W(j, j) / n < g_set.tol1 * mean * mean)) continue;
-        for (int i = 2; i <= k; ++i) W(i, j) = W(j, i) = 0.0;
-    }
-}
-
 int est_drop_collinear(MlContext* ctx, EstModel* model) {
     const int ms = mat_matsize();
     const int k = model->nvars;   // W indices 0 .. k: constant, dependent, regressors
@@ -104,13 +77,21 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     ctx->y_sum = W(0, 1);
     ctx->y_sum0 = w00 - W(0, 1);
     ctx->n_obs = static_cast<int32_t>(std::lround(w00));
+    // A regressor whose mean swamps its spread is nearly collinear with
+    // the intercepts (a constant or cut points) in raw terms: the fits
+    // that can read it about its mean do so (the shift "shf"); regressors
+    // of ordinary location are read as they stand.
+    std::vector<unsigned char> swamped;
+    for (int j = 2; j <= k; ++j) {
+        const double raw = W(j, j), about_mean = raw - W(0, j) * (W(0, j) / w00);
+        swamped.push_back(about_mean < raw * CANCELLATION_LIMIT);
+    }
     // With a constant, collinearity is decided about the means, where a
     // regressor's mean cannot make it look like the constant.
     std::vector<double> means;
     if (ctx->has_constant) {
         if (int rc = est_centre_cross(ctx, *model, w.data(), ms, k, mode)) return rc;
         for (int j = 2; j <= k; ++j) means.push_back(W(0, j) / W(0, 0));
-        if (est_hessian_on_raw_index(ctx->kind)) est_drop_unresolved(w.data(), ms, k);
     }
     if (k >= 2)
         if (int rc = num_collinear_sweep(w.data(), 2, k, means.empty() ? nullptr : means.data(), W(0, 0)))
@@ -119,7 +100,7 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     // part at their means.
     double cons = W(0, 1) / W(0, 0);
     // Least-squares coefficients of the dependent variable and the means.
-    std::vector<double> coef, mean;
+    std::vector<double> coef, mean, shift;
     std::vector<std::string> names;
     int removed = 0;
     for (int j = 2; j <= k; ++j) {
@@ -138,11 +119,13 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
         coef.push_back(c);
         mean.push_back(W(0, j) / w00);
         cons -= c * mean.back();
+        shift.push_back(swamped[static_cast<size_t>(j - 2)] ? mean.back() : 0.0);
         names.push_back(est_rule_for_element(*model, element).name);
     }
     if (ctx->has_constant) {
         coef.push_back(cons);
         mean.push_back(1.0);
+        shift.push_back(0.0);
         names.push_back("_cons");
     }
     ctx->k = static_cast<int32_t>(coef.size());
@@ -157,7 +140,8 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     const bool ok = mem_obj_create("varname", mat_current_type, ctx->k, list.data(),
                                    static_cast<int>(list.size())) &&
                     (coef.empty() || (mat_store_row("_b", coef.data(), 0, ctx->k - 1) &&
-                                      mat_store_row("mns", mean.data(), 0, ctx->k - 1)));
+                                      mat_store_row("mns", mean.data(), 0, ctx->k - 1) &&
+                                      mat_store_row("shf", shift.data(), 0, ctx->k - 1)));
     if (!ok) return ERR_HEAP_FULL;
     tok_copy_bounded(ctx->depvar, var_name(model->vars[0]), sizeof ctx->depvar);
     return 0;

@@ -2,6 +2,7 @@
 #include "estimation/ml_block.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "data/columns.h"
 #include "data/dataset.h"
@@ -9,6 +10,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_model.h"
 #include "estimation/est_sample.h"
+#include "matrix/mat_store.h"
 #include "matrix/num_cross.h"
 
 namespace {
@@ -94,10 +96,59 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
                 for (int m = 0; m < n; ++m) outs_[j][m] = outs_[j][keep_[static_cast<size_t>(m)]];
         if (!weighted_) std::fill_n(b->w.begin(), n, 1.0);
         if (offset_var_ <= 0) std::fill_n(b->off.begin(), n, 0.0);
+        for (size_t j = 0; j < shift_.size(); ++j) {
+            double* x = b->x.data() + j * B;
+            const double m = shift_[j];
+            for (int t = 0; t < n; ++t) x[t] -= m;
+        }
         if (constant_) std::fill_n(b->x.begin() + static_cast<long>(nreg_ * B), n, 1.0);
         return true;
     }
     return false;
+}
+
+std::vector<double> MlBlockReader::regressor_shifts() const {
+    std::vector<double> shift;
+    MatHandle h;
+    if (!(mat_find("shf", &h) && h.obj && h.rows == 1 && (h.cols == nreg_ || h.cols == nreg_ + 1))) return shift;
+    bool any = false;
+    for (int j = 0; j < nreg_; ++j) {
+        shift.push_back(mat_get_elem(&h, 0, j));
+        any = any || shift.back() != 0.0;
+    }
+    if (!any) shift.clear();
+    return shift;
+}
+
+NumUnits MlCentring::units() const {
+    NumUnits u;
+    u.ncols = static_cast<int>(mean.size());
+    u.shift = mean.data();
+    u.eqs = eqs.data();
+    u.n_eqs = static_cast<int>(eqs.size());
+    return u;
+}
+
+int MlCentring::start(MlBlockReader* reader, double* b) {
+    mean.clear();
+    bool intercepts = false;
+    for (const NumUnitsEquation& q : eqs) intercepts = intercepts || q.n_intercepts > 0;
+    if (!intercepts || reader->n_regressors() == 0) return 0;
+    mean = reader->regressor_shifts();
+    if (mean.empty()) return 0;
+    for (double m : mean)
+        if (!std::isfinite(m)) {
+            mean.clear();
+            return 0;
+        }
+    num_units_to_fit(units(), b);
+    reader->set_shift(mean);
+    return 0;
+}
+
+void MlCentring::finish(double* b, double* V, int k) const {
+    if (mean.empty()) return;
+    num_units_to_data(units(), b, V, k, mat_matsize());
 }
 
 void ml_block_xb(const MlBlock& b, const double* beta, double* xb) {

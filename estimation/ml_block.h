@@ -1,7 +1,10 @@
 // The estimation sample of a likelihood fit read a block of observations at a time, and the sums its evaluators form over a block.
 #pragma once
 #include <cstddef>
+#include <utility>
 #include <vector>
+
+#include "matrix/num_units.h"
 
 struct EstModel;
 struct EstSampleVars;
@@ -49,6 +52,15 @@ public:
     // end, or with *rc set to the Break code when Break is pending.
     bool next(MlBlock* b, int* rc);
     void rewind() { next_obs_ = first_; }
+    // From the next block on, regressor j (the constant's column excluded)
+    // is read less shift[j]; an empty shift reads the columns as they are.
+    void set_shift(std::vector<double> shift) { shift_ = std::move(shift); }
+    // The shifts the sample's preparation chose for the regressors (the
+    // matrix "shf", with the constant's 0 last): a regressor's mean where
+    // it swamps the regressor's spread, 0 elsewhere. Empty when there are
+    // none to apply.
+    std::vector<double> regressor_shifts() const;
+    int n_regressors() const { return nreg_; }
 
 private:
     const EstModel& model_;          // the context's record, read as it stands
@@ -62,6 +74,28 @@ private:
     std::vector<int> keep_;
     std::vector<int> vars_;        // the variables read per block, and
     std::vector<double*> outs_;    // where each goes
+    std::vector<double> shift_;    // what each regressor is read less
+};
+
+// A fit whose regressors of large mean are read about their sample means:
+// such a regressor is then not nearly collinear with the intercepts in the
+// Hessian, and the maximizer reaches the same maximum as on centred data.
+// Regressors of ordinary location are read as they stand.
+// eqs (filled by the caller) say where each equation's coefficients and
+// intercepts stand; the intercepts absorb the shift.
+struct MlCentring {
+    std::vector<double> mean;
+    std::vector<NumUnitsEquation> eqs;
+    // Reads the reader's regressors of large mean about their means from
+    // now on and moves the coefficients b into those terms; nothing without
+    // an intercept. 0 or the Break code.
+    int start(MlBlockReader* reader, double* b);
+    // The coefficients b and their variance V (k x k, row stride matsize)
+    // back to the data's terms.
+    void finish(double* b, double* V, int k) const;
+
+private:
+    NumUnits units() const;
 };
 
 // xb[t] = sum over the columns of beta[j] x[j][t], plus the offset.

@@ -306,6 +306,9 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
     // never as a matrix with a zero diagonal and nonzero covariances. With
     // the plain sweep the Hessian is loaded only where the fit had not
     // reached a maximum.
+    // Nor is a point where the likelihood is not defined a maximum, however
+    // small the last step.
+    if (is_missing(f)) questionable = true;
     if (questionable) {
         code = EST_CONV_QUESTIONABLE;
         zero_block(H, k, ms);

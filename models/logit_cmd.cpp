@@ -92,10 +92,17 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     if (ctx->has_constant) w->b[static_cast<size_t>(k - 1)] = start_constant(logit, p) - m;
     LogitWork lw(ctx);
     ctx->extension = &lw;
-    int rc = ml_maximize(1, ctx, logit ? est_logit_eval : est_probit_eval, w->b.data(), w->g.data(),
+    // The fit reads the regressors about their means; the constant takes
+    // up the shift.
+    MlCentring centring;
+    if (ctx->has_constant) centring.eqs.push_back({0, k - 1, 1, 1.0});
+    int rc = centring.start(&lw.reader, w->b.data());
+    if (!rc)
+        rc = ml_maximize(1, ctx, logit ? est_logit_eval : est_probit_eval, w->b.data(), w->g.data(),
                          w->H.data());
     ctx->extension = nullptr;
     if (rc) return rc;
+    centring.finish(w->b.data(), w->H.data(), k);
     if (!mat_store_row("_b", w->b.data(), 0, k - 1) || !mat_store_sym("VCE", w->H.data(), 0, k - 1))
         return ERR_HEAP_FULL;
     if (ro.robust || ro.score_var)

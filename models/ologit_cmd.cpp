@@ -150,10 +150,18 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     double f0 = MISSING;
     int rc = est_ologit_eval(ctx, b.data(), &f0, w->g.data(), w->H.data(), 0);
     ctx->ll_0 = is_missing(f0) ? MISSING : -f0;
+    // The fit reads the regressors about their means; the cut points, with
+    // which the index is compared, take up the shift.
+    MlCentring centring;
+    centring.eqs.push_back({0, r, n - 1, -1.0});
+    if (!rc) rc = centring.start(&ow.reader, b.data());
     if (!rc) rc = ml_maximize(0, ctx, est_ologit_eval, b.data(), w->g.data(), w->H.data());
+    // The scores with respect to the index and the cut points are the same
+    // in either terms.
     if (!rc && first) rc = est_ologit_scores(ctx, b.data(), first);
     ctx->extension = nullptr;
     if (rc) return rc;
+    centring.finish(b.data(), w->H.data(), k);
     cats->n_determined = ow.determined;
     std::vector<double> mns(static_cast<size_t>(k), MISSING);
     MatHandle hm;

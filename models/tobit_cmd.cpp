@@ -185,9 +185,15 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
     {
         TobitWork tw(ctx, lim, aw);
         ctx->extension = &tw;
-        const int rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
+        // The fit reads the regressors about their means; the constant
+        // takes up the shift.
+        MlCentring centring;
+        if (ctx->has_constant) centring.eqs.push_back({0, nreg, 1, 1.0});
+        int rc = centring.start(&tw.reader, b.data());
+        if (!rc) rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
         ctx->extension = nullptr;
         if (rc) return rc;
+        centring.finish(b.data(), w->H.data(), k);
     }
     // Means of the regressors for the results, with none for sigma.
     std::vector<double> mns(static_cast<size_t>(k), MISSING);

@@ -3,6 +3,7 @@
 
 #include "data/missing.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_units.h"
 #include "models/xtre.h"
 
 // The maximizer works on covariates about their means (with a constant) and
@@ -41,37 +42,37 @@ void est_xtre_units(XtreContext* c) {
     }
 }
 
-// In the fit's units b~_j = b_j s_j and b~_cons = b_cons + sum_j b_j m_j.
-void est_xtre_coefs_to_fit(const XtreContext& c, double* b) {
-    for (int j = 0; j < c.n_cov; ++j) {
-        const size_t s = static_cast<size_t>(j);
-        if (c.constant) b[c.n_cov] += b[j] * c.x_shift[s];
-        b[j] *= c.x_scale[s];
-    }
+namespace {
+
+// The one equation of the fit: the covariates' coefficients, then the
+// constant when there is one.
+NumUnitsEquation xtre_equation(const XtreContext& c) {
+    NumUnitsEquation q;
+    q.first = 0;
+    q.intercept = c.n_cov;
+    q.n_intercepts = c.constant ? 1 : 0;
+    return q;
 }
 
-// b = A b~, with A_jj = 1 / s_j and A_cons,j = -m_j / s_j, and V = A V~ A'
-// (H has row stride matsize).
+NumUnits xtre_units(const XtreContext& c, const NumUnitsEquation* q) {
+    NumUnits u;
+    u.ncols = c.n_cov;
+    u.shift = c.x_shift.data();
+    u.scale = c.x_scale.data();
+    u.eqs = q;
+    u.n_eqs = 1;
+    return u;
+}
+
+}  // namespace
+
+void est_xtre_coefs_to_fit(const XtreContext& c, double* b) {
+    const NumUnitsEquation q = xtre_equation(c);
+    num_units_to_fit(xtre_units(c, &q), b);
+}
+
+// H has row stride matsize.
 void est_xtre_coefs_to_data(const XtreContext& c, int k, double* b, double* H) {
-    const int ms = mat_matsize();
-    const int cons = c.constant ? c.n_cov : -1;
-    auto a = [&](int j) { return 1 / c.x_scale[static_cast<size_t>(j)]; };
-    auto shift = [&](int j) { return -c.x_shift[static_cast<size_t>(j)] / c.x_scale[static_cast<size_t>(j)]; };
-    // Rows then columns: H := A H, then H := H A'.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < k; ++i) {
-            auto at = [&](int r) -> double& {
-                return pass == 0 ? H[static_cast<size_t>(r) * ms + i] : H[static_cast<size_t>(i) * ms + r];
-            };
-            if (cons >= 0) {
-                double add = 0;
-                for (int j = 0; j < c.n_cov; ++j) add += shift(j) * at(j);
-                at(cons) += add;
-            }
-            for (int j = 0; j < c.n_cov; ++j) at(j) *= a(j);
-        }
-    }
-    if (cons >= 0)
-        for (int j = 0; j < c.n_cov; ++j) b[cons] += shift(j) * b[j];
-    for (int j = 0; j < c.n_cov; ++j) b[j] *= a(j);
+    const NumUnitsEquation q = xtre_equation(c);
+    num_units_to_data(xtre_units(c, &q), b, H, k, mat_matsize());
 }

@@ -423,3 +423,38 @@ program define sloperow
 end
 sloperow xa5
 sloperow xa7
+
+* -- logit, probit, ologit, oprobit, mlogit, tobit and cnreg: a regressor of large mean --
+* The regressor is kept and the fit reaches the maximum of the unshifted
+* one: the constants (cut points) absorb 1e6 times its coefficient.
+undo A 3 3 1 1e6
+unitrow "logit yb x1 x2" "logit yb X6 x2" A
+unitrow "probit yb x1 x2" "probit yb X6 x2" A
+* A cut point is compared with the index: it moves with the shift, and
+* is moved back by minus 1e6 times the coefficient.
+undo A 4 3 1 -1e6
+matrix A[4, 1] = -1e6
+unitrow "ologit yo x1 x2" "ologit yo X6 x2" A
+unitrow "oprobit yo x1 x2" "oprobit yo X6 x2" A
+* mlogit: each equation's constant.
+undo A 6 3 1 1e6
+matrix A[6, 4] = 1e6
+unitrow "mlogit yo x1 x2" "mlogit yo X6 x2" A
+* tobit and cnreg: the constant, then sigma.
+gen double yl = max(inc, 40000)
+gen double yr = min(inc, 60000)
+gen byte cr = inc > 60000
+undo A 4 3 1 1e6
+unitrow "tobit yl x1 x2, ll(40000)" "tobit yl X6 x2, ll(40000)" A
+unitrow "cnreg yr x1 x2, censored(cr)" "cnreg yr X6 x2, censored(cr)" A
+* R's glm on these data (written out with outsheet yb X6 x2, the
+* coefficient of X6 is the one of x1):
+*   f <- glm(yb ~ X6 + x2, family = binomial, data = d)
+*   coef(f)["X6"]; logLik(f)
+quietly logit yb X6 x2
+near _b[X6] 0.09552495766 0.0955 "logit X6: R's glm"
+near e(ll) -1754.883527 1754.9 "logit X6: R's glm ll"
+* A likelihood without a maximum (yl is a function of inc, so sigma goes
+* to 0) is no converged fit, whatever path the steps take.
+capture tobit yl x1 x2 inc, ll(40000)
+assert _rc == 430
