@@ -8,6 +8,7 @@
 
 * The data: incomes, a binary outcome, three ordered and unordered
 * outcomes, survival times and matched groups.
+set memory 64m
 set obs 3000
 set seed 3
 gen double x1 = 40 + 10*invnorm(uniform())
