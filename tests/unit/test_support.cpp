@@ -19,6 +19,7 @@
 #include "engine/memory.h"
 #include "engine/startup.h"
 #include "engine/tokenizer.h"
+#include "estimation/est_post.h"
 #include "matrix/mat_store.h"
 #include "graphics/graph.h"
 #include "net/net_site.h"
@@ -218,6 +219,9 @@ void DataTest::SetUp() {
 }
 
 void DataTest::TearDown() {
+    // The results of a fit outlive its test otherwise, and a later test
+    // that counts on no results would see them in a shuffled order.
+    est_clear(true);
     dat_clear(1);
     g_committed_vars = 0;
     g_var_internal_add = 0;
