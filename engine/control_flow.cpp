@@ -213,6 +213,12 @@ int prog_run_while() {
         int go_on = prog_execute();
         code = g_flags.last_rc;
         if (!go_on || code != 0) break;
+        // A Break that came while a command that does not look for one ran
+        // stops the loop here, before the next line clears it.
+        if (g_interp.break_flag) {
+            code = 1;
+            break;
+        }
     }
 
     g_flags.running_program = saved_running;

@@ -268,6 +268,12 @@ int prog_run_do(int mode) {
         last = g_flags.last_rc;
         if (!go_on) break;
         if (ctx.stop && last != 0) break;
+        // A Break that came while a command that does not look for one ran
+        // stops the run here, before the next line clears it.
+        if (g_interp.break_flag) {
+            last = 1;
+            break;
+        }
     }
     // Data preserved at this level come back before its temporary files go.
     if (g_level.preserve_state && dat_preserved()) dat_restore(RESTORE_INTERNAL);
