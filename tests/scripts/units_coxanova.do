@@ -25,6 +25,14 @@ matrix A = I(2)
 unitrow "cox T x1 x2, dead(d)" "cox T S10 x2, dead(d)" A
 undo A 2 1 1 1e-3
 unitrow "cox T x1 x2, dead(d)" "cox T Sm x2, dead(d)" A
+* R's coxph centres its covariates; the fit on these data (written out with
+* outsheet at %21.0g) by Newton's method on the centred covariates, in
+* double precision apart from this program, gives what
+*   coxph(Surv(T, d) ~ I(x1 + 1e10) + x2, data = d)
+* gives: b .0317547299334, se .00214901541017.
+quietly cox T S10 x2, dead(d)
+near _b[S10] .0317547299334 .00215 "cox S10: coxph b"
+near _se[S10] .00214901541017 .00215 "cox S10: coxph se"
 * The baseline cumulative hazard stays that of covariates 0: the running
 * sum over the failures of 1/S0, S0 the sum of exp(x'b) over the subjects
 * still at risk (no ties in T).
@@ -84,6 +92,11 @@ quietly `base'
 local b0 = _b[x1*x2]
 local se0 = _se[x1*x2]
 anovafit "`base'" "anova inc xs7 x2 xs7*x2, continuous(xs7 x2)"
+* R's lm is least squares to its last digits: the exact rational solution
+* on the written-out data, lm(inc ~ I(x1 + 1e7) * x2, d), has R-squared
+* .2613274276968 and product coefficient -60.0116006247291.
+near e(r2) .2613274276968 1 "xs7*x2: lm r2"
+near _b[xs7*x2] -60.0116006247291 60 "xs7*x2: lm b"
 near _b[xs7*x2] `b0' `se0' "xs7*x2: b"
 near _se[xs7*x2] `se0' `se0' "xs7*x2: se"
 local s = 5
@@ -106,6 +119,11 @@ while `l' <= 4 {
     local l = `l' + 1
 }
 anovafit "anova inc g4 x1, continuous(x1) noconstant" "anova inc g4 x6, continuous(x6) noconstant" A
+* lm(inc ~ factor(g4) + I(x1 + 1e6) - 1, d), exactly as above: R-squared
+* (about zero) .970622815744421, slope 489.024605518869.
+quietly anova inc g4 x6, continuous(x6) noconstant
+near e(r2) .970622815744421 1 "noconstant x6: lm r2"
+near _b[x6] 489.024605518869 489 "noconstant x6: lm b"
 testrow "anova inc g4 x1, continuous(x1) noconstant" x1
 local ss0 = $T_ss
 testrow "anova inc g4 x6, continuous(x6) noconstant" x6
