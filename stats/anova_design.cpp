@@ -139,9 +139,9 @@ int Design::add_cell(PassTerm& t, const float* key, const double* raw, int* colu
 // for a term that is v alone; products of shifted variables expand into
 // every such reduced term. The shifted design spans the same models, term
 // after term, when every reduced term is in the model ahead of the term
-// (the constant, or without one a term of factors only, whose cells sum to
-// one, for the empty term); the fit turns the results back to the raw
-// variables. Cross-products about the shifts keep the variables'
+// (for the empty term the constant, or without one any term of factors
+// only, whose cells sum to one); the fit turns the results back to the
+// raw variables. Cross-products about the shifts keep the variables'
 // variation, which raw sums of a variable of large mean lose to
 // cancellation. A variable whose reduced terms are missing is summed raw,
 // and so are the variables that only together with it would be shifted.
@@ -162,7 +162,7 @@ std::vector<bool> Design::shiftable() const {
                     for (size_t o = 0; o < occ.size(); ++o) dropped = dropped || (((u >> o) & 1u) != 0 && occ[o] == k);
                     if (!dropped) rest.push_back(r.slot(k));
                 }
-                const bool held = rest.empty() ? ctx_->has_cons || est_anova_unit_term(ctx_, r.number()) >= 0
+                const bool held = rest.empty() ? ctx_->has_cons || est_anova_unit_term(ctx_, ANOVA_ANY_TERM) >= 0
                                                : est_anova_factor_term(ctx_, rest, r.number()) >= 0;
                 if (held) continue;
                 for (size_t o = 0; o < occ.size(); ++o)

@@ -100,6 +100,40 @@ void unshift(double* g, int64_t ms, std::vector<double>* m, double* b, int f, in
         for (int j = i + 1; j < k; ++j) g[i * ms + j] = g[j * ms + i] = (g[i * ms + j] + g[j * ms + i]) / 2;
 }
 
+// x := T^-1 x for the k rows of x (ncols each, row stride st), T the
+// identity plus the entries (T x)_base += coef x_column. A base has fewer
+// shifted variables than its column, so x = y - (T - I) x settles in as
+// many rounds as a term has shifted variables, whatever the column order.
+void solve_unipotent(const std::vector<ShiftedColumn>& shifted, int f, int k, double* x, int64_t st, int ncols) {
+    std::vector<double> y(static_cast<size_t>(k) * ncols), ex(y.size());
+    for (int i = 0; i < k; ++i)
+        for (int c = 0; c < ncols; ++c) y[static_cast<size_t>(i) * ncols + c] = x[i * st + c];
+    for (int round = 0; round <= ANOVA_TERM_MAX_VARS; ++round) {
+        std::fill(ex.begin(), ex.end(), 0.0);
+        for (const ShiftedColumn& e : shifted)
+            for (int c = 0; c < ncols; ++c)
+                ex[static_cast<size_t>(e.base - f) * ncols + c] += e.coef * x[(e.column - f) * st + c];
+        for (int i = 0; i < k; ++i)
+            for (int c = 0; c < ncols; ++c)
+                x[i * st + c] = y[static_cast<size_t>(i) * ncols + c] - ex[static_cast<size_t>(i) * ncols + c];
+    }
+}
+
+// The raw cross-products T' A T of the k x k block of a from column f on
+// (row stride ms), from those about the shifts.
+void raw_block(double* a, int64_t ms, int f, int k, const std::vector<ShiftedColumn>& shifted) {
+    std::vector<double> t(static_cast<size_t>(k) * k);
+    auto A = [&](int i, int j) -> double& { return a[(f + i) * ms + f + j]; };
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) t[static_cast<size_t>(i) * k + j] = A(i, j);
+    for (const ShiftedColumn& e : shifted)
+        for (int i = 0; i < k; ++i) A(i, e.column - f) += e.coef * t[static_cast<size_t>(i) * k + e.base - f];
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) t[static_cast<size_t>(i) * k + j] = A(i, j);
+    for (const ShiftedColumn& e : shifted)
+        for (int j = 0; j < k; ++j) A(e.column - f, j) += e.coef * t[static_cast<size_t>(e.base - f) * k + j];
+}
+
 // The cell of the term at pos whose factor levels are those of cell c of
 // term t on the variables t keeps (keep[k] for t's variable k); -1 when
 // none.
@@ -140,7 +174,7 @@ void shifted_columns(AnovaContext* ctx, int pos, const std::vector<double>& shif
                 out->push_back({col, 1, coef});
             } else if (rest.empty()) {
                 // Without a constant, one is the sum of a factor term's cells.
-                const AnovaTermRef unit{ctx, est_anova_unit_term(ctx, t.number())};
+                const AnovaTermRef unit{ctx, est_anova_unit_term(ctx, ANOVA_ANY_TERM)};
                 for (int e = 0; e < unit.ncells(); ++e) out->push_back({col, unit.cell_column(e), coef});
             } else {
                 const int base = matching_cell(ctx, t, c, keep, est_anova_factor_term(ctx, rest, t.number()));
@@ -148,6 +182,44 @@ void shifted_columns(AnovaContext* ctx, int pos, const std::vector<double>& shif
             }
         }
     }
+}
+
+// Stores the block f..l of a as "L" (X'X), inverts it in place and forms
+// M = G X'X (k x k, near-integers rounded). 0 or the code after clearing
+// the results.
+int invert(double* a, int f, int l, std::vector<double>* m) {
+    const int ms = mat_matsize();
+    const int k = l - f + 1;
+    if (!mat_store_sym("L", a, f, l)) return fail();
+    // Columns swept in order with the alternative relative tolerance: a
+    // column that the earlier ones determine is dropped.
+    const int saved_pivot = g_set.pivot;
+    const double saved_tol = g_set.tol1;
+    g_set.pivot = 0;
+    g_set.tol1 = g_set.tol2;
+    const int rc = num_sweep_inv(a, f, l, -1);
+    g_set.pivot = saved_pivot;
+    g_set.tol1 = saved_tol;
+    if (rc) {
+        est_clear(false);
+        return rc;
+    }
+    // M = G X'X, G from the swept block and X'X from "L".
+    std::vector<double> xtx(static_cast<size_t>(ms) * ms);
+    if (mat_load("L", xtx.data())) return fail();
+    for (int i = 0; i < k; ++i) {
+        if (int brk = sys_poll_step()) {
+            est_clear(false);
+            return brk;
+        }
+        const double* g = a + static_cast<int64_t>(f + i) * ms + f;
+        for (int j = 0; j < k; ++j) {
+            double s = 0;
+            for (int q = 0; q < k; ++q) s += g[q] * xtx[static_cast<size_t>(q) * ms + j];
+            (*m)[static_cast<size_t>(i) * k + j] = round_near_integer(s);
+        }
+    }
+    return 0;
 }
 
 int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vector<ShiftedColumn>& shifted,
@@ -179,40 +251,29 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
     const std::vector<double> xty = raw_row(a, ms, l + 1, 0, shifted);
     const std::vector<double> xty_shifted(a, a + l + 1);
     if (!mat_store_row("mns", sums.data(), f, l) || !mat_store_row("xTy", xty.data(), f, l)) return fail();
-    if (!mat_store_sym("L", a, f, l)) return fail();
-
-    // Columns swept in order with the alternative relative tolerance: a
-    // column that the earlier ones determine is dropped.
-    const int saved_pivot = g_set.pivot;
-    const double saved_tol = g_set.tol1;
-    g_set.pivot = 0;
-    g_set.tol1 = g_set.tol2;
-    const int rc = num_sweep_inv(a, f, l, -1);
-    g_set.pivot = saved_pivot;
-    g_set.tol1 = saved_tol;
-    if (rc) {
-        est_clear(false);
-        return rc;
-    }
-
-    // M = G X'X, G from the swept block and X'X from "L", both about the
-    // shifts; M, G and the saved results then in raw terms.
-    std::vector<double> xtx(static_cast<size_t>(ms) * ms);
-    if (mat_load("L", xtx.data())) return fail();
+    // Without a constant, the factor term that holds one may come after a
+    // covariate's term: the raw columns are then not the shifted ones plus
+    // earlier ones, and the same columns are dropped in both designs only
+    // when none is. The block is kept for a raw fit in the other case.
+    bool ordered = true;
+    for (const ShiftedColumn& e : shifted) ordered = ordered && e.base < e.column;
+    std::vector<double> block;
+    if (!ordered)
+        for (int i = f; i <= l; ++i) block.insert(block.end(), a + static_cast<int64_t>(i) * ms + f, a + static_cast<int64_t>(i) * ms + l + 1);
     std::vector<double> m(static_cast<size_t>(k) * k);
-    for (int i = 0; i < k; ++i) {
-        if (int brk = sys_poll_step()) {
-            est_clear(false);
-            return brk;
-        }
-        const double* g = a + static_cast<int64_t>(f + i) * ms + f;
-        for (int j = 0; j < k; ++j) {
-            double s = 0;
-            for (int q = 0; q < k; ++q) s += g[q] * xtx[static_cast<size_t>(q) * ms + j];
-            m[static_cast<size_t>(i) * k + j] = round_near_integer(s);
-        }
+    if (int rc = invert(a, f, l, &m)) return rc;
+    bool dropped = false;
+    for (int i = f; i <= l; ++i) dropped = dropped || a[static_cast<int64_t>(i) * ms + i] == 0;
+    std::vector<ShiftedColumn> moved = shifted;
+    if (!ordered && dropped) {
+        for (int i = f; i <= l; ++i)
+            std::copy(block.begin() + static_cast<long>(i - f) * k, block.begin() + static_cast<long>(i - f + 1) * k,
+                      a + static_cast<int64_t>(i) * ms + f);
+        raw_block(a, ms, f, k, shifted);
+        moved.clear();
+        if (int rc = invert(a, f, l, &m)) return rc;
     }
-    if (!shifted.empty()) {
+    if (!moved.empty()) {
         // The coefficients about the shifts, then raw: those from the raw
         // variance and X'y would lose the digits the shift cancels.
         b->assign(static_cast<size_t>(k), 0.0);
@@ -221,7 +282,18 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
             for (int j = 0; j < k; ++j) s.add(a[static_cast<int64_t>(f + i) * ms + f + j] * xty_shifted[f + j]);
             (*b)[i] = s.total();
         }
-        unshift(a + static_cast<int64_t>(f) * ms + f, ms, &m, b->data(), f, k, shifted);
+        double* g = a + static_cast<int64_t>(f) * ms + f;
+        if (ordered) {
+            unshift(g, ms, &m, b->data(), f, k, moved);
+        } else {
+            // Every column kept: M stays the identity, b := T^-1 b and
+            // G := T^-1 G T^-T.
+            solve_unipotent(moved, f, k, b->data(), 1, 1);
+            solve_unipotent(moved, f, k, g, ms, k);
+            for (int i = 0; i < k; ++i)
+                for (int j = i + 1; j < k; ++j) std::swap(g[i * ms + j], g[j * ms + i]);
+            solve_unipotent(moved, f, k, g, ms, k);
+        }
         for (double& x : m) x = round_near_integer(x);
     }
     if (!mat_store_sym("VCE", a, f, l)) return fail();

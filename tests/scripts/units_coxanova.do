@@ -119,6 +119,14 @@ while `l' <= 4 {
     local l = `l' + 1
 }
 anovafit "anova inc g4 x1, continuous(x1) noconstant" "anova inc g4 x6, continuous(x6) noconstant" A
+* The covariate's term ahead of the factor's.
+matrix A = I(5)
+local l = 2
+while `l' <= 5 {
+    matrix A[`l', 1] = 1e6
+    local l = `l' + 1
+}
+anovafit "anova inc x1 g4, continuous(x1) noconstant" "anova inc x6 g4, continuous(x6) noconstant" A
 * lm(inc ~ factor(g4) + I(x1 + 1e6) - 1, d), exactly as above: R-squared
 * (about zero) .970622815744421, slope 489.024605518869.
 quietly anova inc g4 x6, continuous(x6) noconstant
