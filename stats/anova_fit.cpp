@@ -37,7 +37,9 @@ int fail() { return est_clear(false); }
 
 // One term of a raw column in the shifted ones: the raw column `column`
 // is its shifted self plus, for every such entry, coef times the shifted
-// column `base`. A base always comes earlier in the column order.
+// column `base`. A base holds fewer shifted variables than its column and
+// comes earlier in the column order, except for the cells of a factor term
+// that stand for the constant in a model without one.
 struct ShiftedColumn {
     int column;
     int base;
