@@ -10,6 +10,7 @@
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/missing.h"
+#include "data/num_weights.h"
 #include "data/variables.h"
 #include "engine/interp.h"
 #include "engine/macros.h"
@@ -57,7 +58,7 @@ struct HuberPass {
     int score = 0, cvar = 0, group = 0, depvar = 0, k = 0;
     bool fweights = false;
     int cons = -1;         // the constant's position, -1 without one
-    double n = 0;          // sum of the weights of the used observations
+    double n = 0;          // sum of the weights of the used observations, in their units
     double dep_total = 0;  // weighted total of the dependent variable
 };
 
@@ -75,6 +76,10 @@ int est_huber_accum(HuberWork& w, HuberPass& p) {
     const int k = p.k;
     double D = 0, prev = MISSING;
     bool first = true, shifted = p.cons < 0;
+    // Other than frequency weights (counts, which scale the variance), the
+    // weights enter in units of the first one: the sandwich does not
+    // change, and its sums of squared weighted scores stay in range.
+    NumWeightUnit unit;
     std::fill(w.S, w.S + k, 0.0);
     std::fill(w.shift, w.shift + k, 0.0);
     for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
@@ -96,19 +101,20 @@ int est_huber_accum(HuberWork& w, HuberPass& p) {
         }
         first = false;
         if (used) {
-            a *= wt;
-            c *= wt;
+            const double wu = p.fweights ? wt : unit(wt);
+            a *= wu;
+            c *= wu;
             if (!shifted) {
                 for (int j = 0; j < k; ++j)
                     if (j != p.cons) w.shift[j] = w.x[j];
                 shifted = true;
             }
             for (int j = 0; j < k; ++j) {
-                w.T[j] += wt * w.x[j];
+                w.T[j] += wu * w.x[j];
                 w.x[j] -= w.shift[j];
                 w.S[j] += a * w.x[j];
             }
-            p.n += wt;
+            p.n += wu;
             D += wt;
             p.dep_total += wt * y;
         }

@@ -9,6 +9,7 @@
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/missing.h"
+#include "data/num_weights.h"
 #include "data/sort.h"
 #include "data/variables.h"
 #include "engine/interp.h"
@@ -99,6 +100,7 @@ private:
     double& v(int a, int b) { return V_[static_cast<size_t>(a) * stride_ + b]; }
     void scale_rowcol(int s, double f);
     void compact();
+    void unscale_totals();
     int store_user(const std::string& name, double* a, int kind, int rows, int cols);
 
     // ---- the context
@@ -109,6 +111,10 @@ private:
     Range means_, totals_, ratios_;
     double n_pop_ = 0, n_subpop_ = 0;
     double estimate_ = 0, var_ = 0, var_srs_ = 0;
+    // The weights are summed in units of the first nonzero one (n_pop_,
+    // n_subpop_, W_g_, T_ and the variances too): totals and their
+    // variances, and the sums of weights, are turned back by this factor.
+    double wscale_ = 1;
     bool vsrs_ = false, srssubpop_ = false, weighted_ = false;
     std::string b_name_, v_name_, vsrs_name_, obs_name_, npop_name_;
     FpcState fpc_;
@@ -236,6 +242,7 @@ int SvyContext::sample() {
     std::fill(n_g_, n_g_ + nby_, 0.0);
     std::fill(W_g_, W_g_ + nby_, 0.0);
     const bool iweights = g_parsed.wkind == WGT_IWEIGHT;
+    NumWeightUnit unit;
     for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
         if (int b = sys_poll_step()) return b;
         if (!exp_eval_if(i)) continue;
@@ -259,6 +266,7 @@ int SvyContext::sample() {
         for (int j = 0; j < p_ && keep; ++j)
             if (is_missing(x(j, i))) keep = false;
         if (!keep) continue;
+        if (weighted_) w = unit(w);
         if (g != 0) {
             for (int j = 0; j < p_; ++j) T_[slot(j, g)] += w * x(j, i);
             if (nby_ == 1) {
@@ -276,6 +284,7 @@ int SvyContext::sample() {
         }
     }
     if (!weighted_) n_pop_ = N_;
+    wscale_ = unit.scale();
     return 0;
 }
 
@@ -453,6 +462,18 @@ void SvyContext::scale_rowcol(int s, double f) {
     if (vsrs_) srs_[s] *= f * f;
 }
 
+// Totals from the units of the weights to the weights themselves: their
+// estimates by the weights' scale, each variance element by it once per
+// total it pairs (lower triangle).
+void SvyContext::unscale_totals() {
+    if (wscale_ == 1) return;
+    for (int a = 0; a < K_; ++a)
+        for (int b = 0; b <= a; ++b) {
+            if (kind_[a] == SLOT_TOTAL) v(a, b) *= wscale_;
+            if (kind_[b] == SLOT_TOTAL) v(a, b) *= wscale_;
+        }
+}
+
 // Removes the denominators' slots from T, V, the SRS diagonal and the
 // slot tables.
 void SvyContext::compact() {
@@ -504,6 +525,9 @@ int SvyContext::finish() {
         }
     }
     if (ratios_.size()) compact();
+    unscale_totals();
+    for (int a = 0; a < K_; ++a)
+        if (kind_[a] == SLOT_TOTAL) T_[a] *= wscale_;
     if (K_ == 1) {
         estimate_ = T_[0];
         var_ = v(0, 0);
@@ -524,7 +548,7 @@ int SvyContext::finish() {
         if (int rc = store_user(obs_name_, row.data(), MAT_FULL, 1, K_)) return rc;
     }
     if (!npop_name_.empty()) {
-        for (int a = 0; a < K_; ++a) row[a] = group_w(slot_group_[a]);
+        for (int a = 0; a < K_; ++a) row[a] = group_w(slot_group_[a]) * wscale_;
         if (int rc = store_user(npop_name_, row.data(), MAT_FULL, 1, K_)) return rc;
     }
     return g_interp.break_flag;
@@ -549,7 +573,7 @@ int SvyContext::srs_finish() {
         for (int g = 1; g <= nby_; ++g) {
             const double n = group_n(g), W = group_w(g);
             double q = n <= 1 ? 0 : W / (n - 1);
-            if (fpc_var_ && q != 0) q = W == 0 ? 0 : q * (1 - n / W);
+            if (fpc_var_ && q != 0) q = W == 0 ? 0 : q * (1 - n / (W * wscale_));
             for (int a = 0; a < K_; ++a)
                 for (int b = 0; b <= a; ++b)
                     if (slot_group_[a] == g && slot_group_[b] == g) v(a, b) *= q;
@@ -557,9 +581,10 @@ int SvyContext::srs_finish() {
     } else {
         const double n = N_;
         double q = n <= 1 ? 0 : n_pop_ / (n - 1);
-        if (fpc_var_ && q != 0) q = n_pop_ == 0 ? 0 : q * (1 - n / n_pop_);
+        if (fpc_var_ && q != 0) q = n_pop_ == 0 ? 0 : q * (1 - n / (n_pop_ * wscale_));
         est_rbst_scale_lower(V_, K_, q);
     }
+    unscale_totals();
     if (K_ == 1) var_srs_ = v(0, 0);
     if (!vsrs_name_.empty()) return store_user(vsrs_name_, V_, MAT_SYM, K_, K_);
     return 0;
@@ -574,12 +599,12 @@ void SvyContext::post_r() const {
     if (N_ == 0) return;
     post("N_strata", n_strata_, 2);
     post("N_psu", n_psu_, 3);
-    post("N_pop", n_pop_, 4);
+    post("N_pop", n_pop_ * wscale_, 4);
     if (by_var_) {
         post("N_by", nby_, 5);
         if (nby_ == 1) {
             post("N_sub", n_sub_, 6);
-            post("N_subpop", n_subpop_, 7);
+            post("N_subpop", n_subpop_ * wscale_, 7);
         }
     }
     if (K_ == 1) {

@@ -14,6 +14,7 @@
 #include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "models/clogit.h"
+#include "models/ml_fit.h"
 
 namespace {
 
@@ -48,18 +49,8 @@ int est_clogit_work_alloc(ClogitData* d) {
 void est_clogit_group_means(ClogitData* d, int q) {
     const int a = d->start[static_cast<size_t>(q)], z = d->start[static_cast<size_t>(q + 1)];
     const int k = d->k;
-    const double n = z - a;
-    for (int j = 0; j < k; ++j) {
-        double s = 0;
-        for (int p = a; p < z; ++p) s += d->u[static_cast<size_t>(p) * k + j];
-        const double m = s / n;
-        for (int p = a; p < z; ++p) d->u[static_cast<size_t>(p) * k + j] -= m;
-    }
-    if (!d->has_offset) return;
-    double s = 0;
-    for (int p = a; p < z; ++p) s += d->off[static_cast<size_t>(p)];
-    const double m = s / n;
-    for (int p = a; p < z; ++p) d->off[static_cast<size_t>(p)] -= m;
+    for (int j = 0; j < k; ++j) ml_centre_values(d->u.data() + static_cast<size_t>(a) * k + j, z - a, k);
+    if (d->has_offset) ml_centre_values(d->off.data() + a, z - a, 1);
 }
 
 int est_clogit_gather(const EstModel& model, const std::vector<int>& kept, int weight_var, int y_var, int offset_var,

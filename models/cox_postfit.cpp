@@ -56,8 +56,11 @@ void put(int var, int i, double v) {
     if (var) dat_put_num(var, i, v);
 }
 
-double relhaz(const CoxContext& c, int s) {
-    return c.w[static_cast<size_t>(s)] * std::exp(c.eta[static_cast<size_t>(s)]);
+// w exp(eta) with the linear predictor moved by shift: the residuals are
+// the same about any centre of the covariates and use the centred eta;
+// the baseline functions are those of covariates 0 and use the raw one.
+double relhaz(const CoxContext& c, int s, double shift = 0) {
+    return c.w[static_cast<size_t>(s)] * std::exp(c.eta[static_cast<size_t>(s)] + shift);
 }
 
 // The increments of the cumulative hazard at a failure group for subjects
@@ -114,6 +117,7 @@ void group_hazard(const CoxContext& c, int p, int e, const CoxSums& S, bool efro
 int est_cox_baseline(const CoxContext& c) {
     const int n_rec = 2 * c.n;
     const bool efron = c.ties == COX_EFRON;
+    const double shift = c.eta_shift;
     CoxSums S(0, 0, false);
     double surv = 1, H = 0;
     std::vector<Member> group, one(1);
@@ -128,13 +132,13 @@ int est_cox_baseline(const CoxContext& c) {
         const int s = cox_rec_obs(rp);
         const unsigned char code = cox_rec_code(c, rp);
         if (code == COX_ENTRY) {
-            S.add(relhaz(c, s), nullptr);
+            S.add(relhaz(c, s, shift), nullptr);
             ++p;
             continue;
         }
         const int i = c.obs[static_cast<size_t>(s)];
         if (code == COX_CENSOR) {
-            S.add(-relhaz(c, s), nullptr);
+            S.add(-relhaz(c, s, shift), nullptr);
             put(c.basesurv_var, i, surv);
             put(c.basechazard_var, i, H);
             ++p;
@@ -146,8 +150,8 @@ int est_cox_baseline(const CoxContext& c) {
         double d = 0, g0 = 0;
         for (int q = p; q < e; ++q) {
             const int sq = cox_rec_obs(c.rec[static_cast<size_t>(q)]);
-            const double r = relhaz(c, sq);
-            group.push_back({r, std::exp(c.eta[static_cast<size_t>(sq)])});
+            const double r = relhaz(c, sq, shift);
+            group.push_back({r, std::exp(c.eta[static_cast<size_t>(sq)] + shift)});
             d += c.w[static_cast<size_t>(sq)];
             g0 += r;
         }
@@ -175,7 +179,7 @@ int est_cox_baseline(const CoxContext& c) {
             put(c.basesurv_var, iq, surv);
             put(c.basehazard_var, iq, h);
             put(c.basechazard_var, iq, H);
-            S.add(-relhaz(c, sq), nullptr);
+            S.add(-relhaz(c, sq, shift), nullptr);
         }
         p = e;
     }

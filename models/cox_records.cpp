@@ -122,6 +122,16 @@ int implied_entry(CoxContext* c) {
     return 0;
 }
 
+// The partial likelihood is unchanged when a constant is added to a
+// covariate, so the covariates are held less their sample means: the risk
+// sets' moments S2/S0 - (S1/S0)^2 are then formed from numbers of the
+// covariates' spread, where a covariate of large mean would lose its
+// variation to cancellation.
+void centre_covariates(CoxContext* c) {
+    c->xmean.assign(static_cast<size_t>(c->k), 0.0);
+    for (int j = 0; j < c->k; ++j) c->xmean[static_cast<size_t>(j)] = ml_centre_values(c->x.data() + j, c->n, c->k);
+}
+
 }  // namespace
 
 int cox_fail_group_end(const CoxContext& c, int p) {
@@ -246,6 +256,7 @@ int est_cox_records(CoxContext* c, const EstModel& model, const EstSampleVars& s
         if (c->offset_var) c->off[s] = dat_get_num(c->offset_var, i);
         if (c->dead_var) c->dead[s] = dat_get_num(c->dead_var, i) != 0 ? 1 : 0;
     }
+    centre_covariates(c);
     if (int rc = value_ranks(*c, c->strata, c->n_strata, &c->stratum)) return rc;
     if (c->id_var && !c->t0_var)
         if (int rc = implied_entry(c)) return rc;

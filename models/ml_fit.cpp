@@ -71,3 +71,15 @@ int ml_tally_outcomes(const MlContext& ctx, int y_var, double* values, double* w
     *n_obs = n;
     return 0;
 }
+
+double ml_centre_values(double* v, int n, int stride) {
+    if (n <= 0) return 0;
+    double s = 0;
+    for (int p = 0; p < n; ++p) s += v[static_cast<size_t>(p) * stride];
+    double m = s / n;
+    s = 0;
+    for (int p = 0; p < n; ++p) s += v[static_cast<size_t>(p) * stride] - m;
+    m += s / n;
+    for (int p = 0; p < n; ++p) v[static_cast<size_t>(p) * stride] -= m;
+    return m;
+}

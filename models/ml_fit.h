@@ -24,3 +24,10 @@ void ml_weights_normalize(const EstModel& model, const EstSampleVars& sample, bo
 // weights and *n_obs the observations read. 0 or the code after its message.
 int ml_tally_outcomes(const MlContext& ctx, int y_var, double* values, double* weights, int max_values, int room,
                       int* count, double* total, int* n_obs);
+
+// Centres the n values v[0], v[stride], ... on their mean and returns the
+// mean. The mean's rounding is corrected by a second pass over the
+// deviations, so that values of large mean keep their variation to the
+// last digits. Likelihoods that do not change when a constant is added to
+// a regressor (cox, clogit) hold their regressors so.
+double ml_centre_values(double* v, int n, int stride);

@@ -42,6 +42,11 @@ void est_anova_levels(AnovaContext* ctx);
 // The position of the term made of exactly these variable slots (in any
 // order) whose term number is below `before`; -1 when none.
 int est_anova_factor_term(AnovaContext* ctx, std::vector<int> slots, int before);
+// The position of the lowest-numbered term of factors only whose term
+// number is below `before` (its cells sum to one in every observation);
+// -1 when none. ANOVA_ANY_TERM takes any.
+constexpr int ANOVA_ANY_TERM = 1 << 20;
+int est_anova_unit_term(AnovaContext* ctx, int before);
 void est_anova_permute(AnovaContext* ctx, double* a);
 // The table of levels, with the dataset's names or those of "vn"; 1 when
 // the output was interrupted.

@@ -67,7 +67,7 @@ private:
     int cell_column(PassTerm& t, int i, int* column, double* value);
     int add_cell(PassTerm& t, const float* key, const double* raw, int* column);
     int list_end() const;
-    bool may_shift(int slot) const;
+    std::vector<bool> shiftable() const;
 
     AnovaContext* ctx_;
     const AnovaOptions& opt_;
@@ -132,32 +132,49 @@ int Design::add_cell(PassTerm& t, const float* key, const double* raw, int* colu
     return 0;
 }
 
-// A continuous variable may be summed about a value within its data when
-// every term that holds it is it times a term of factors that comes
-// earlier in the model (the constant for it alone): each of its columns
-// less that value times that term's cell spans the same models, term
-// after term, and the fit turns the results back to the raw variable. Its
-// cross-products then keep its variation, which raw sums of a variable of
-// large mean lose to cancellation.
-bool Design::may_shift(int slot) const {
-    if (!ctx_->has_cons || opt_.nrepeated || ctx_->kinds[slot] != ANOVA_CONTINUOUS) return false;
-    for (int p = est_anova_term_next(ctx_, -1); p >= 0; p = est_anova_term_next(ctx_, p)) {
-        const AnovaTermRef r{ctx_, p};
-        std::vector<int> rest;
-        bool holds = false;
-        for (int k = 0; k < r.nvars(); ++k) {
-            if (r.slot(k) == slot && !holds) {
-                holds = true;
-                continue;
+// The continuous variables that are summed about a value within their
+// data. Shifting variable v by s turns every column of a term that holds
+// it into the raw column less s times the column of the term without that
+// occurrence of v (with the same factor levels), and the constant's column
+// for a term that is v alone; products of shifted variables expand into
+// every such reduced term. The shifted design spans the same models, term
+// after term, when every reduced term is in the model ahead of the term
+// (for the empty term the constant, or without one any term of factors
+// only, whose cells sum to one); the fit turns the results back to the
+// raw variables. Cross-products about the shifts keep the variables'
+// variation, which raw sums of a variable of large mean lose to
+// cancellation. A variable whose reduced terms are missing is summed raw,
+// and so are the variables that only together with it would be shifted.
+std::vector<bool> Design::shiftable() const {
+    std::vector<bool> on(static_cast<size_t>(ctx_->nvars), false);
+    for (int s = 0; s < ctx_->nvars; ++s) on[s] = ctx_->kinds[s] == ANOVA_CONTINUOUS;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int p = est_anova_term_next(ctx_, -1); p >= 0 && !changed; p = est_anova_term_next(ctx_, p)) {
+            const AnovaTermRef r{ctx_, p};
+            std::vector<int> occ;
+            for (int k = 0; k < r.nvars(); ++k)
+                if (on[r.slot(k)]) occ.push_back(k);
+            for (unsigned u = 1; u < (1u << occ.size()) && !changed; ++u) {
+                std::vector<int> rest;
+                for (int k = 0; k < r.nvars(); ++k) {
+                    bool dropped = false;
+                    for (size_t o = 0; o < occ.size(); ++o) dropped = dropped || (((u >> o) & 1u) != 0 && occ[o] == k);
+                    if (!dropped) rest.push_back(r.slot(k));
+                }
+                const bool held = rest.empty() ? ctx_->has_cons || est_anova_unit_term(ctx_, ANOVA_ANY_TERM) >= 0
+                                               : est_anova_factor_term(ctx_, rest, r.number()) >= 0;
+                if (held) continue;
+                for (size_t o = 0; o < occ.size(); ++o)
+                    if (((u >> o) & 1u) != 0) {
+                        on[r.slot(occ[o])] = false;
+                        break;
+                    }
+                changed = true;
             }
-            if (ctx_->kinds[r.slot(k)] == ANOVA_CONTINUOUS) rest.push_back(-1);
-            else rest.push_back(r.slot(k));
         }
-        if (!holds || rest.empty()) continue;
-        if (std::find(rest.begin(), rest.end(), -1) != rest.end()) return false;
-        if (est_anova_factor_term(ctx_, rest, r.number()) < 0) return false;
     }
-    return true;
+    return on;
 }
 
 int Design::cell_column(PassTerm& t, int i, int* column, double* value) {
@@ -240,8 +257,9 @@ int Design::run(AnovaSample* sample) {
     // variation, and no pass is spent on the means.
     sample->shift.assign(static_cast<size_t>(ctx_->nvars), 0.0);
     std::vector<int> shifted;
+    const std::vector<bool> on = shiftable();
     for (int s = 0; s < ctx_->nvars; ++s)
-        if (may_shift(s)) shifted.push_back(s);
+        if (on[s]) shifted.push_back(s);
     at(0, 0) = at(0, 1) = at(1, 0) = at(1, 1) = 0;
     for (int i = 1; i <= g_ds.nobs; ++i)
         if (marker > 0 && (i < first || i > last)) dat_set_byte(marker, i, 0);
@@ -327,6 +345,20 @@ int est_anova_factor_term(AnovaContext* ctx, std::vector<int> slots, int before)
         if (s == slots) return p;
     }
     return -1;
+}
+
+int est_anova_unit_term(AnovaContext* ctx, int before) {
+    int best = -1, number = before;
+    for (int p = est_anova_term_next(ctx, -1); p >= 0; p = est_anova_term_next(ctx, p)) {
+        const AnovaTermRef r{ctx, p};
+        if (r.number() >= number) continue;
+        bool factors = true;
+        for (int k = 0; k < r.nvars() && factors; ++k) factors = ctx->kinds[r.slot(k)] != ANOVA_CONTINUOUS;
+        if (!factors) continue;
+        best = p;
+        number = r.number();
+    }
+    return best;
 }
 
 int est_anova_design(AnovaContext* ctx, const AnovaOptions& opt, double* a, AnovaSample* sample) {

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "data/variables.h"
@@ -34,13 +35,15 @@ double round_near_integer(double m) {
 
 int fail() { return est_clear(false); }
 
-// A column summed about a shift: the raw column is it plus shift times the
-// column `base`, the cell of the factors it is crossed with (the
-// constant's, column 1, for a covariate alone).
+// One term of a raw column in the shifted ones: the raw column `column`
+// is its shifted self plus, for every such entry, coef times the shifted
+// column `base`. A base holds fewer shifted variables than its column and
+// comes earlier in the column order, except for the cells of a factor term
+// that stand for the constant in a model without one.
 struct ShiftedColumn {
     int column;
     int base;
-    double shift;
+    double coef;
 };
 
 // Raw cross-products of row `row` with every column 0..n-1 from those
@@ -48,72 +51,177 @@ struct ShiftedColumn {
 std::vector<double> raw_row(const double* a, int ms, int n, int row, const std::vector<ShiftedColumn>& shifted) {
     const double* r0 = a + static_cast<int64_t>(row) * ms;
     std::vector<double> r(r0, r0 + n);
-    for (const ShiftedColumn& s : shifted) r[s.column] += s.shift * r0[s.base];
+    for (const ShiftedColumn& s : shifted) r[s.column] += s.coef * r0[s.base];
     return r;
+}
+
+// Rows of a unit upper-triangular matrix by their off-diagonal elements.
+using UnitUpper = std::vector<std::vector<std::pair<int, double>>>;
+
+// y := R^-1 y for the k rows of y (ncols each, row stride st), by back
+// substitution.
+void solve_upper(const UnitUpper& R, double* y, int64_t st, int ncols) {
+    for (int j = static_cast<int>(R.size()) - 1; j >= 0; --j)
+        for (const auto& [l, r] : R[j])
+            for (int c = 0; c < ncols; ++c) y[j * st + c] -= r * y[l * st + c];
 }
 
 // The k x k matrices G (the generalized inverse, row stride ms) and M = G
 // X'X and the coefficients b over columns f.. from the coordinates about
-// the shifts to raw ones.
-// A base column that was dropped is expressed in the kept ones: u, its
-// column of M, so that the raw column is the shifted one plus shift times
-// the kept columns weighted by u; then, with T = I - shift u e_c',
-// G becomes T G T', M becomes T M (I + shift u e_c') and b becomes T b;
-// dropped columns keep zero rows.
+// the shifts to raw ones. The raw design is the shifted one times T (the
+// identity plus the entries), and the shifted design is its kept columns
+// times M's kept rows; so the raw kept columns are the shifted kept ones
+// times R, the kept block of N = M T, which is unit upper triangular (the
+// same columns are dropped in either design, since each column's span
+// with the earlier ones is the same). Then, on the kept columns, b := R^-1
+// b, G := R^-1 G R^-T and M := R^-1 N; dropped columns keep zero rows.
 void unshift(double* g, int64_t ms, std::vector<double>* m, double* b, int f, int k,
              const std::vector<ShiftedColumn>& shifted) {
-    std::vector<std::vector<double>> us;
+    std::vector<double> n(*m);
     for (const ShiftedColumn& s : shifted) {
-        std::vector<double> u(static_cast<size_t>(k));
-        for (int q = 0; q < k; ++q) u[q] = (*m)[static_cast<size_t>(q) * k + s.base - f];
-        us.push_back(std::move(u));
+        const int c = s.column - f, h = s.base - f;
+        for (int q = 0; q < k; ++q) n[static_cast<size_t>(q) * k + c] += s.coef * (*m)[static_cast<size_t>(q) * k + h];
     }
-    double* mm = m->data();
-    for (size_t n = 0; n < shifted.size(); ++n) {
-        const int c = shifted[n].column - f;
-        const double h = shifted[n].shift;
-        const std::vector<double>& u = us[n];
-        for (int q = 0; q < k; ++q) mm[q * k + c] += h * u[q];
-        for (int q = 0; q < k; ++q) {
-            if (u[q] == 0) continue;
-            b[q] -= h * u[q] * b[c];
-            for (int j = 0; j < k; ++j) mm[q * k + j] -= h * u[q] * mm[c * k + j];
-            for (int j = 0; j < k; ++j) g[q * ms + j] -= h * u[q] * g[c * ms + j];
+    UnitUpper R(static_cast<size_t>(k));
+    for (int j = 0; j < k; ++j) {
+        if (g[j * ms + j] == 0) continue;
+        for (int l = j + 1; l < k; ++l) {
+            const double r = n[static_cast<size_t>(j) * k + l];
+            if (r != 0 && g[l * ms + l] != 0) R[j].emplace_back(l, r);
         }
-        for (int q = 0; q < k; ++q) {
-            if (u[q] == 0) continue;
-            for (int i = 0; i < k; ++i) g[i * ms + q] -= h * u[q] * g[i * ms + c];
+    }
+    solve_upper(R, b, 1, 1);
+    solve_upper(R, n.data(), k, k);
+    *m = std::move(n);
+    solve_upper(R, g, ms, k);
+    for (int i = 0; i < k; ++i)
+        for (int j = i + 1; j < k; ++j) std::swap(g[i * ms + j], g[j * ms + i]);
+    solve_upper(R, g, ms, k);
+    // Symmetric up to rounding: the mean of the two triangles.
+    for (int i = 0; i < k; ++i)
+        for (int j = i + 1; j < k; ++j) g[i * ms + j] = g[j * ms + i] = (g[i * ms + j] + g[j * ms + i]) / 2;
+}
+
+// x := T^-1 x for the k rows of x (ncols each, row stride st), T the
+// identity plus the entries (T x)_base += coef x_column. A base has fewer
+// shifted variables than its column, so x = y - (T - I) x settles in as
+// many rounds as a term has shifted variables, whatever the column order.
+void solve_unipotent(const std::vector<ShiftedColumn>& shifted, int f, int k, double* x, int64_t st, int ncols) {
+    std::vector<double> y(static_cast<size_t>(k) * ncols), ex(y.size());
+    for (int i = 0; i < k; ++i)
+        for (int c = 0; c < ncols; ++c) y[static_cast<size_t>(i) * ncols + c] = x[i * st + c];
+    for (int round = 0; round <= ANOVA_TERM_MAX_VARS; ++round) {
+        std::fill(ex.begin(), ex.end(), 0.0);
+        for (const ShiftedColumn& e : shifted)
+            for (int c = 0; c < ncols; ++c)
+                ex[static_cast<size_t>(e.base - f) * ncols + c] += e.coef * x[(e.column - f) * st + c];
+        for (int i = 0; i < k; ++i)
+            for (int c = 0; c < ncols; ++c)
+                x[i * st + c] = y[static_cast<size_t>(i) * ncols + c] - ex[static_cast<size_t>(i) * ncols + c];
+    }
+}
+
+// The raw cross-products T' A T of the k x k block of a from column f on
+// (row stride ms), from those about the shifts.
+void raw_block(double* a, int64_t ms, int f, int k, const std::vector<ShiftedColumn>& shifted) {
+    std::vector<double> t(static_cast<size_t>(k) * k);
+    auto A = [&](int i, int j) -> double& { return a[(f + i) * ms + f + j]; };
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) t[static_cast<size_t>(i) * k + j] = A(i, j);
+    for (const ShiftedColumn& e : shifted)
+        for (int i = 0; i < k; ++i) A(i, e.column - f) += e.coef * t[static_cast<size_t>(i) * k + e.base - f];
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) t[static_cast<size_t>(i) * k + j] = A(i, j);
+    for (const ShiftedColumn& e : shifted)
+        for (int j = 0; j < k; ++j) A(e.column - f, j) += e.coef * t[static_cast<size_t>(e.base - f) * k + j];
+}
+
+// The cell of the term at pos whose factor levels are those of cell c of
+// term t on the variables t keeps (keep[k] for t's variable k); -1 when
+// none.
+int matching_cell(AnovaContext* ctx, const AnovaTermRef& t, int c, const std::vector<bool>& keep, int pos) {
+    const AnovaTermRef b{ctx, pos};
+    for (int e = 0; e < b.ncells(); ++e) {
+        bool same = true;
+        for (int i = 0; i < b.nvars() && same; ++i)
+            for (int k = 0; k < t.nvars(); ++k)
+                if (keep[k] && t.slot(k) == b.slot(i)) same = same && t.cell_level(c, k) == b.cell_level(e, i);
+        if (same) return b.cell_column(e);
+    }
+    return -1;
+}
+
+// The entries of the raw columns of the term at pos in the shifted ones:
+// a product of shifted variables expands into every term without some of
+// them, times the product of their shifts.
+void shifted_columns(AnovaContext* ctx, int pos, const std::vector<double>& shift, std::vector<ShiftedColumn>* out) {
+    const AnovaTermRef t{ctx, pos};
+    std::vector<int> occ;
+    for (int k = 0; k < t.nvars(); ++k)
+        if (shift[t.slot(k)] != 0) occ.push_back(k);
+    for (unsigned u = 1; u < (1u << occ.size()); ++u) {
+        double coef = 1;
+        std::vector<bool> keep(static_cast<size_t>(t.nvars()), true);
+        for (size_t o = 0; o < occ.size(); ++o)
+            if (((u >> o) & 1u) != 0) {
+                keep[occ[o]] = false;
+                coef *= shift[t.slot(occ[o])];
+            }
+        std::vector<int> rest;
+        for (int k = 0; k < t.nvars(); ++k)
+            if (keep[k]) rest.push_back(t.slot(k));
+        for (int c = 0; c < t.ncells(); ++c) {
+            const int col = t.cell_column(c);
+            if (rest.empty() && ctx->has_cons) {
+                out->push_back({col, 1, coef});
+            } else if (rest.empty()) {
+                // Without a constant, one is the sum of a factor term's cells.
+                const AnovaTermRef unit{ctx, est_anova_unit_term(ctx, ANOVA_ANY_TERM)};
+                for (int e = 0; e < unit.ncells(); ++e) out->push_back({col, unit.cell_column(e), coef});
+            } else {
+                const int base = matching_cell(ctx, t, c, keep, est_anova_factor_term(ctx, rest, t.number()));
+                if (base >= 0) out->push_back({col, base, coef});
+            }
         }
     }
 }
 
-// The columns of the term at pos that hold a shifted covariate, each with
-// its base: the cell of the term of the other (factor) variables with the
-// same levels, or the constant.
-void shifted_columns(AnovaContext* ctx, int pos, const std::vector<double>& shift, std::vector<ShiftedColumn>* out) {
-    const AnovaTermRef t{ctx, pos};
-    int held = -1;
-    std::vector<int> rest;
-    for (int k = 0; k < t.nvars(); ++k) {
-        if (held < 0 && shift[t.slot(k)] != 0) held = k;
-        else rest.push_back(t.slot(k));
+// Stores the block f..l of a as "L" (X'X), inverts it in place and forms
+// M = G X'X (k x k, near-integers rounded). 0 or the code after clearing
+// the results.
+int invert(double* a, int f, int l, std::vector<double>* m) {
+    const int ms = mat_matsize();
+    const int k = l - f + 1;
+    if (!mat_store_sym("L", a, f, l)) return fail();
+    // Columns swept in order with the alternative relative tolerance: a
+    // column that the earlier ones determine is dropped.
+    const int saved_pivot = g_set.pivot;
+    const double saved_tol = g_set.tol1;
+    g_set.pivot = 0;
+    g_set.tol1 = g_set.tol2;
+    const int rc = num_sweep_inv(a, f, l, -1);
+    g_set.pivot = saved_pivot;
+    g_set.tol1 = saved_tol;
+    if (rc) {
+        est_clear(false);
+        return rc;
     }
-    if (held < 0) return;
-    if (rest.empty()) {
-        out->push_back({t.cell_column(0), 1, shift[t.slot(held)]});
-        return;
-    }
-    const AnovaTermRef b{ctx, est_anova_factor_term(ctx, rest, t.number())};
-    for (int c = 0; c < t.ncells(); ++c)
-        for (int e = 0; e < b.ncells(); ++e) {
-            bool same = true;
-            for (int i = 0; i < b.nvars() && same; ++i)
-                for (int k = 0; k < t.nvars(); ++k)
-                    if (k != held && t.slot(k) == b.slot(i)) same = same && t.cell_level(c, k) == b.cell_level(e, i);
-            if (!same) continue;
-            out->push_back({t.cell_column(c), b.cell_column(e), shift[t.slot(held)]});
-            break;
+    // M = G X'X, G from the swept block and X'X from "L".
+    std::vector<double> xtx(static_cast<size_t>(ms) * ms);
+    if (mat_load("L", xtx.data())) return fail();
+    for (int i = 0; i < k; ++i) {
+        if (int brk = sys_poll_step()) {
+            est_clear(false);
+            return brk;
         }
+        const double* g = a + static_cast<int64_t>(f + i) * ms + f;
+        for (int j = 0; j < k; ++j) {
+            double s = 0;
+            for (int q = 0; q < k; ++q) s += g[q] * xtx[static_cast<size_t>(q) * ms + j];
+            (*m)[static_cast<size_t>(i) * k + j] = round_near_integer(s);
+        }
+    }
+    return 0;
 }
 
 int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vector<ShiftedColumn>& shifted,
@@ -145,40 +253,29 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
     const std::vector<double> xty = raw_row(a, ms, l + 1, 0, shifted);
     const std::vector<double> xty_shifted(a, a + l + 1);
     if (!mat_store_row("mns", sums.data(), f, l) || !mat_store_row("xTy", xty.data(), f, l)) return fail();
-    if (!mat_store_sym("L", a, f, l)) return fail();
-
-    // Columns swept in order with the alternative relative tolerance: a
-    // column that the earlier ones determine is dropped.
-    const int saved_pivot = g_set.pivot;
-    const double saved_tol = g_set.tol1;
-    g_set.pivot = 0;
-    g_set.tol1 = g_set.tol2;
-    const int rc = num_sweep_inv(a, f, l, -1);
-    g_set.pivot = saved_pivot;
-    g_set.tol1 = saved_tol;
-    if (rc) {
-        est_clear(false);
-        return rc;
-    }
-
-    // M = G X'X, G from the swept block and X'X from "L", both about the
-    // shifts; M, G and the saved results then in raw terms.
-    std::vector<double> xtx(static_cast<size_t>(ms) * ms);
-    if (mat_load("L", xtx.data())) return fail();
+    // Without a constant, the factor term that holds one may come after a
+    // covariate's term: the raw columns are then not the shifted ones plus
+    // earlier ones, and the same columns are dropped in both designs only
+    // when none is. The block is kept for a raw fit in the other case.
+    bool ordered = true;
+    for (const ShiftedColumn& e : shifted) ordered = ordered && e.base < e.column;
+    std::vector<double> block;
+    if (!ordered)
+        for (int i = f; i <= l; ++i) block.insert(block.end(), a + static_cast<int64_t>(i) * ms + f, a + static_cast<int64_t>(i) * ms + l + 1);
     std::vector<double> m(static_cast<size_t>(k) * k);
-    for (int i = 0; i < k; ++i) {
-        if (int brk = sys_poll_step()) {
-            est_clear(false);
-            return brk;
-        }
-        const double* g = a + static_cast<int64_t>(f + i) * ms + f;
-        for (int j = 0; j < k; ++j) {
-            double s = 0;
-            for (int q = 0; q < k; ++q) s += g[q] * xtx[static_cast<size_t>(q) * ms + j];
-            m[static_cast<size_t>(i) * k + j] = round_near_integer(s);
-        }
+    if (int rc = invert(a, f, l, &m)) return rc;
+    bool dropped = false;
+    for (int i = f; i <= l; ++i) dropped = dropped || a[static_cast<int64_t>(i) * ms + i] == 0;
+    std::vector<ShiftedColumn> moved = shifted;
+    if (!ordered && dropped) {
+        for (int i = f; i <= l; ++i)
+            std::copy(block.begin() + static_cast<long>(i - f) * k, block.begin() + static_cast<long>(i - f + 1) * k,
+                      a + static_cast<int64_t>(i) * ms + f);
+        raw_block(a, ms, f, k, shifted);
+        moved.clear();
+        if (int rc = invert(a, f, l, &m)) return rc;
     }
-    if (!shifted.empty()) {
+    if (!moved.empty()) {
         // The coefficients about the shifts, then raw: those from the raw
         // variance and X'y would lose the digits the shift cancels.
         b->assign(static_cast<size_t>(k), 0.0);
@@ -187,7 +284,18 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
             for (int j = 0; j < k; ++j) s.add(a[static_cast<int64_t>(f + i) * ms + f + j] * xty_shifted[f + j]);
             (*b)[i] = s.total();
         }
-        unshift(a + static_cast<int64_t>(f) * ms + f, ms, &m, b->data(), f, k, shifted);
+        double* g = a + static_cast<int64_t>(f) * ms + f;
+        if (ordered) {
+            unshift(g, ms, &m, b->data(), f, k, moved);
+        } else {
+            // Every column kept: M stays the identity, b := T^-1 b and
+            // G := T^-1 G T^-T.
+            solve_unipotent(moved, f, k, b->data(), 1, 1);
+            solve_unipotent(moved, f, k, g, ms, k);
+            for (int i = 0; i < k; ++i)
+                for (int j = i + 1; j < k; ++j) std::swap(g[i * ms + j], g[j * ms + i]);
+            solve_unipotent(moved, f, k, g, ms, k);
+        }
         for (double& x : m) x = round_near_integer(x);
     }
     if (!mat_store_sym("VCE", a, f, l)) return fail();

@@ -14,6 +14,7 @@
 #include "engine/output.h"
 #include "estimation/est_regress.h"
 #include "stats/anova.h"
+#include "stats/reg_post.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ int est_anova_table(AnovaContext* ctx) {
             longest = std::max(longest, static_cast<int>(l.size()));
     const int w = 1 + longest;
 
-    double n = r.sum_w;
+    double n = reg_count(r);
     n = n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : n;
     out_newline();
     text("                           Number of obs =");

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/expr.h"
+#include "data/num_weights.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/parser.h"
@@ -134,7 +135,10 @@ int sum_tally(SummarizeTally* t, const SummarizeOptions& opt) {
     t->analytic = opt.analytic;
     t->cells.clear();
     const bool weighted = t->weighted;
-    double raw_total = 0;
+    // The weights are summed in units of the first one: weighted squared
+    // deviations stay in range, and the normalisation below removes the unit.
+    NumWeightUnit unit;
+    double unit_total = 0;
     int included = 0;
     ExpWalk walk(g_parsed.first, g_parsed.last, weighted);
     GroupValues g;
@@ -148,8 +152,9 @@ int sum_tally(SummarizeTally* t, const SummarizeOptions& opt) {
         if (weighted && !t->analytic && w != std::floor(w)) return err_report(RC_NONINTEGER_FWEIGHT);
         SummarizeCell* c = cell_find_add(t, g, i);
         if (!c) return err_report(RC_TOO_MANY_VALUES);
-        cell_add(c, w, y);
-        raw_total += w;
+        const double wu = weighted ? unit(w) : w;
+        cell_add(c, wu, y);
+        unit_total += wu;
         ++included;
     }
     t->n = included;
@@ -159,9 +164,9 @@ int sum_tally(SummarizeTally* t, const SummarizeOptions& opt) {
     }
     // Weights are normalised to a mean of 1 over the sample: the means stay,
     // the weighted counts and sums of squares scale with them.
-    t->total_weight = weighted ? raw_total : included;
+    t->total_weight = weighted ? unit_total * unit.scale() : included;
     if (weighted) {
-        const double scale = included / raw_total;
+        const double scale = included / unit_total;
         for (SummarizeCell& c : t->cells) {
             c.sw *= scale;
             c.ss *= scale;

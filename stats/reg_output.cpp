@@ -229,7 +229,7 @@ int reg_header_anova(const RegressResults& r, bool is_anova, bool not_iv) {
     est_out_text("  Source |       SS       df       MS");
     est_out_blanks(18);
     est_out_text("Number of obs =");
-    cnumber("%8ld", as_long(r.sum_w));
+    cnumber("%8ld", as_long(reg_count(r)));
     est_out_newline();
     header_rule(is_anova);
     est_out_blanks(STAT_INDENT);
@@ -256,7 +256,7 @@ int reg_header_robust(const RegressResults& r, bool not_iv) {
     est_out_text("egression with robust standard errors");
     est_out_blanks(not_iv ? 17 : 7);
     est_out_text("Number of obs =");
-    cnumber("%8ld", as_long(r.sum_w));
+    cnumber("%8ld", as_long(reg_count(r)));
     est_out_newline();
     est_out_blanks(55);
     f_line(r);

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "data/missing.h"
+#include "data/num_weights.h"
 #include "data/numeric.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
@@ -45,8 +46,10 @@ int reg_zero_diagonals(const double* v, int k) {
     return n;
 }
 
+double reg_count(const RegressResults& r) { return num_trunc(num_weight_count(r.sum_w)); }
+
 void reg_counts(RegressResults* r, int dof, bool mse1, bool tsscons) {
-    const int n = static_cast<int>(num_trunc(r->sum_w));
+    const int n = static_cast<int>(reg_count(*r));
     r->df_r = dof >= 0 ? dof : mse1 ? n : n - r->n_kept;
     const int c = (r->has_constant || tsscons) ? 1 : 0;
     r->n_less_cons = n - c;
@@ -109,7 +112,7 @@ void reg_fit_stats(RegressResults* r, bool mse1) {
 }
 
 void reg_stage_results(const RegressResults& r) {
-    g_result[1] = num_trunc(r.sum_w);
+    g_result[1] = reg_count(r);
     g_result[2] = r.mss;
     g_result[3] = r.df_m;
     g_result[4] = r.rss;
@@ -132,7 +135,7 @@ int reg_post_results(const EstModel& fitted, const RegressResults& r, const doub
     if (!rec) return ERR_HEAP_FULL;
     reg_stage_results(r);
     if (int rc = est_post_weight(fitted)) return rc;
-    const double n = num_trunc(r.sum_w);
+    const double n = reg_count(r);
     const struct {
         const char* name;
         double value;

@@ -13,6 +13,9 @@ int reg_zero_diagonals(const double* v, int k);
 // The counts of a fit from its record: N (sum_w truncated), df_r (dof when
 // dof >= 0, N with mse1, else N - n_kept), n_less_cons and df_m (both less
 // one when the model has a constant or tsscons).
+// The number of observations a regression counts: the sum of weights as a
+// count (num_weight_count), truncated.
+double reg_count(const RegressResults& r);
 void reg_counts(RegressResults* r, int dof, bool mse1, bool tsscons);
 // The sums of squares from the cross products: S = sum b[i] xTy[i] over
 // i < kx, with the total about the mean when c and not centred.

@@ -1,0 +1,228 @@
+* Fits do not depend on the units of the data: cox with a covariate of very
+* large mean, every form of anova with covariates of large mean, and
+* weights of any constant value. Each row fits a model on unit-scale data,
+* fits it again after the change, undoes the change and compares (the
+* harness near, unitrow and undo is in lib/).
+
+set memory 64m
+set matsize 200
+set obs 3000
+set seed 3
+gen double x1 = 40 + 10*invnorm(uniform())
+gen double x2 = uniform()
+gen double inc = 30000 + 500*x1 + 8000*x2 + 9000*invnorm(uniform())
+gen double T = -ln(uniform()) * exp(-0.03*(x1 - 40) - 0.8*x2)
+gen byte d = uniform() < 0.8
+gen byte g4 = 1 + mod(_n, 4)
+gen double one = 1
+
+* -- cox: a covariate of very large mean --
+* The partial likelihood does not move with a covariate's location; x1 plus
+* 1e10, and x1 in thousands plus 1e7, give the fit on x1.
+gen double S10 = x1 + 1e10
+gen double Sm = x1*1e-3 + 1e7
+matrix A = I(2)
+unitrow "cox T x1 x2, dead(d)" "cox T S10 x2, dead(d)" A
+undo A 2 1 1 1e-3
+unitrow "cox T x1 x2, dead(d)" "cox T Sm x2, dead(d)" A
+* R's coxph centres its covariates; the fit on these data (written out with
+* outsheet at %21.0g) by Newton's method on the centred covariates, in
+* double precision apart from this program, gives what
+*   coxph(Surv(T, d) ~ I(x1 + 1e10) + x2, data = d)
+* gives: b .0317547299334, se .00214901541017.
+quietly cox T S10 x2, dead(d)
+near _b[S10] .0317547299334 .00215 "cox S10: coxph b"
+near _se[S10] .00214901541017 .00215 "cox S10: coxph se"
+* The baseline cumulative hazard stays that of covariates 0: the running
+* sum over the failures of 1/S0, S0 the sum of exp(x'b) over the subjects
+* still at risk (no ties in T).
+quietly cox T x1 x2, dead(d) basechazard(H0)
+gen double U_r = exp(_b[x1]*x1 + _b[x2]*x2)
+gen double U_nt = -T
+sort U_nt
+gen double U_S0 = sum(U_r)
+sort T
+gen double U_H = sum(d/U_S0)
+assert abs(U_H - H0) <= 1e-9 * U_H
+drop U_* H0
+
+* -- anova: two covariates and their product --
+* y = c + a1 x1 + a2 x2 + a3 x1 x2 is, with xs = x1 + s, the model with
+* constant c - s a1 and x2 coefficient a2 - s a3: A moves them back.
+* anovafit "base" "changed" [A]: R-squared, the model and residual sums of
+* squares and their df equal; with A, unitrow too.
+program define anovafit
+    args base changed A
+    quietly `base'
+    local r20 = e(r2)
+    local mss0 = e(mss)
+    local rss0 = e(rss)
+    local dfm0 = e(df_m)
+    quietly `changed'
+    near e(r2) `r20' 1 "`changed': r2"
+    near e(mss) `mss0' `mss0' "`changed': mss"
+    near e(rss) `rss0' `rss0' "`changed': rss"
+    assert e(df_m) == `dfm0'
+    if "`A'" != "" {
+        unitrow "`base'" "`changed'" `A'
+    }
+end
+* testrow "fit" "test": the term's partial SS, F and df, to compare.
+program define testrow
+    args fit terms
+    quietly `fit'
+    quietly test `terms'
+    assert r(df) > 0 & r(ss) > 0 & r(ss) < .
+    global T_ss = r(ss)
+    global T_F = r(F)
+    global T_df = r(df)
+end
+gen double xs5 = x1 + 1e5
+gen double xs7 = x1 + 1e7
+local base "anova inc x1 x2 x1*x2, continuous(x1 x2)"
+testrow "`base'" x1*x2
+local ss0 = $T_ss
+local F0 = $T_F
+undo A 4 1 2 1e5
+matrix A[3, 4] = 1e5
+anovafit "`base'" "anova inc xs5 x2 xs5*x2, continuous(xs5 x2)" A
+* At 1e7 the raw constant's variance cancels 1e11-fold when it is moved
+* back: the invariant results are compared, and the product's coefficient.
+quietly `base'
+local b0 = _b[x1*x2]
+local se0 = _se[x1*x2]
+anovafit "`base'" "anova inc xs7 x2 xs7*x2, continuous(xs7 x2)"
+* R's lm is least squares to its last digits: the exact rational solution
+* on the written-out data, lm(inc ~ I(x1 + 1e7) * x2, d), has R-squared
+* .2613274276968 and product coefficient -60.0116006247291.
+near e(r2) .2613274276968 1 "xs7*x2: lm r2"
+near _b[xs7*x2] -60.0116006247291 60 "xs7*x2: lm b"
+near _b[xs7*x2] `b0' `se0' "xs7*x2: b"
+near _se[xs7*x2] `se0' `se0' "xs7*x2: se"
+local s = 5
+while `s' <= 7 {
+    testrow "anova inc xs`s' x2 xs`s'*x2, continuous(xs`s' x2)" xs`s'*x2
+    near $T_ss `ss0' `ss0' "xs`s'*x2: partial SS"
+    near $T_F `F0' `F0' "xs`s'*x2: F"
+    assert $T_df == 1
+    local s = `s' + 2
+}
+
+* -- anova without a constant: the factor's cells hold the constant --
+* inc = sum a_l g_l + b x1 is, with x6 = x1 + 1e6, the model with cell
+* coefficients a_l - 1e6 b.
+gen double x6 = x1 + 1e6
+matrix A = I(5)
+local l = 1
+while `l' <= 4 {
+    matrix A[`l', 5] = 1e6
+    local l = `l' + 1
+}
+anovafit "anova inc g4 x1, continuous(x1) noconstant" "anova inc g4 x6, continuous(x6) noconstant" A
+* The covariate's term ahead of the factor's.
+matrix A = I(5)
+local l = 2
+while `l' <= 5 {
+    matrix A[`l', 1] = 1e6
+    local l = `l' + 1
+}
+anovafit "anova inc x1 g4, continuous(x1) noconstant" "anova inc x6 g4, continuous(x6) noconstant" A
+* lm(inc ~ factor(g4) + I(x1 + 1e6) - 1, d), exactly as above: R-squared
+* (about zero) .970622815744421, slope 489.024605518869.
+quietly anova inc g4 x6, continuous(x6) noconstant
+near e(r2) .970622815744421 1 "noconstant x6: lm r2"
+near _b[x6] 489.024605518869 489 "noconstant x6: lm b"
+testrow "anova inc g4 x1, continuous(x1) noconstant" x1
+local ss0 = $T_ss
+testrow "anova inc g4 x6, continuous(x6) noconstant" x6
+near $T_ss `ss0' `ss0' "noconstant x6: partial SS"
+assert $T_df == 1
+* A slope per cell without a constant: the cells' coefficients move by
+* 1e5 times their slopes (at 1e7 the invariant results are compared).
+matrix A = I(8)
+local l = 1
+while `l' <= 4 {
+    matrix A[`l', `l' + 4] = 1e5
+    local l = `l' + 1
+}
+local f "continuous(xs7) noconstant"
+local base "anova inc g4 g4*x1, continuous(x1) noconstant"
+anovafit "`base'" "anova inc g4 g4*xs5, continuous(xs5) noconstant" A
+anovafit "`base'" "anova inc g4 g4*xs7, `f'"
+testrow "anova inc g4 g4*x1, continuous(x1) noconstant" g4*x1
+local ss0 = $T_ss
+testrow "anova inc g4 g4*xs7, `f'" g4*xs7
+near $T_ss `ss0' `ss0' "noconstant g4*xs7: partial SS"
+assert $T_df == 4
+
+* -- anova with repeated measures: a covariate of large mean --
+* Four measurements (time) of each of 60 subjects; the covariate varies
+* within subjects. The fit, the covariate's test and the epsilons are those
+* of the unshifted covariate.
+gen int id = 1 + int((_n - 1)/4)
+gen byte time = 1 + mod(_n - 1, 4)
+gen double yr = inc/1000 + time*x2
+local rep "repeated(time)"
+quietly anova yr id time x1 in 1/240, continuous(x1) `rep'
+local r20 = e(r2)
+local gg0 = e(gg1)
+local hf0 = e(hf1)
+quietly test x1
+local ss0 = r(ss)
+quietly anova yr id time xs7 in 1/240, continuous(xs7) `rep'
+near e(r2) `r20' 1 "repeated: r2"
+near e(gg1) `gg0' 1 "repeated: gg"
+near e(hf1) `hf0' 1 "repeated: hf"
+quietly test xs7
+near r(ss) `ss0' `ss0' "repeated: partial SS"
+assert r(df) == 1
+
+* -- equal weights of any size --
+* Sampling weights of 1e300 give the unweighted means, ratios and their
+* design-based and SRS variances.
+gen double w300 = 1e300
+program define svyrow
+    args vars opts
+    quietly _svy `vars', `opts' vsrs(*)
+    local e0 = r(estimate)
+    local v0 = r(Var)
+    local s0 = r(Var_srs)
+    quietly _svy `vars' [pw=w300], `opts' vsrs(*)
+    near r(estimate) `e0' abs(`e0') "_svy `vars' `opts': estimate"
+    near r(Var) `v0' `v0' "_svy `vars' `opts': Var"
+    near r(Var_srs) `s0' `s0' "_svy `vars' `opts': Var_srs"
+end
+svyrow inc
+svyrow "inc x1" "type(r)"
+
+* _huber's sandwich does not change with a common factor of the weights.
+program define hubrow
+    args wt
+    quietly regress inc x1 x2
+    capture drop U_e
+    quietly _predict double U_e, resid
+    _huber U_e one `wt'
+end
+matrix A = I(3)
+unitrow "hubrow" "hubrow [pw=w300]" A .
+unitrow "hubrow" "hubrow [aw=w300]" A .
+* Group summaries: the standard deviations of the cells and the analysis
+* of variance of oneway.
+quietly oneway inc g4
+local F0 = r(F)
+local mss0 = r(mss)
+quietly oneway inc g4 [aw=w300]
+near r(F) `F0' `F0' "oneway aw 1e300: F"
+near r(mss) `mss0' `mss0' "oneway aw 1e300: mss"
+
+* -- a sum of weights that rounding keeps from a whole number --
+* 3000 importance weights of 0.002 sum to 5.99999999999956 in any order of
+* addition close to the data's: six observations, three residual degrees
+* of freedom, and the F of the unweighted fit times 3/2997 (both sums of
+* squares scale alike).
+gen double w2 = 0.002
+quietly regress inc x1 x2
+local F0 = e(F)
+quietly regress inc x1 x2 [iw=w2]
+assert e(N) == 6 & e(df_r) == 3
+near e(F) `F0'*3/2997 `F0'*3/2997 "iweights 0.002: F"
