@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/data_cmds.h"
 #include "data/dataset.h"
 #include "data/dta.h"
 #include "data/generate.h"
@@ -285,18 +286,20 @@ TEST_F(GenerateTest, ReplaceUnderBreakStoresTheValuesSought) {
         double (*f)(double);
     };
     const Case cases[] = {
-        {"replace b = 2 + invchi(3,x)", [](double x) { return 2 + num_invchi(3, x); }},
-        {"replace b = invfprob(2,9,x)", [](double x) { return num_invfprob(2, 9, x); }},
-        {"replace b = invgammap(2,x)", [](double x) { return num_invgammap(2, x); }},
-        {"replace b = invbinomial(10,3,x)", [](double x) { return num_invbinomial(10, 3, x); }},
-        {"replace b = invnchi(3,2,x)", [](double x) { return num_invnchi(3, 2, x); }},
+        {"b = 2 + invchi(3,x)", [](double x) { return 2 + num_invchi(3, x); }},
+        {"b = invfprob(2,9,x)", [](double x) { return num_invfprob(2, 9, x); }},
+        {"b = invgammap(2,x)", [](double x) { return num_invgammap(2, x); }},
+        {"b = invbinomial(10,3,x)", [](double x) { return num_invbinomial(10, 3, x); }},
+        {"b = invnchi(3,2,x)", [](double x) { return num_invnchi(3, 2, x); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         std::vector<double> want;
         for (double x : {0.1, 0.5, 0.9}) want.push_back(c.f(x));
+        // The Break is pending as the command starts (the dispatcher, which
+        // clears the flag, is bypassed): the loop polls it at once.
         g_interp.break_flag = 1;
-        run(c.line);
+        run(cmd_replace, c.line);
         g_interp.break_flag = 0;
         take();
         EXPECT_EQ(column(2), want);
