@@ -16,7 +16,7 @@ near invgammap(2,1e-9) 4.4722026230327640e-5 4.47e-5 "invgammap(2,1e-9)"
 near invbinomial(100,1,1e-6) 1.0000004950003283e-8 1e-8 "invbinomial(100,1,1e-6)"
 
 * atan(mpf(3)); the two binorm tails with the integral above.
-assert reldif(atan(3), 1.2490457723982544) < 1e-15
+near atan(3) 1.2490457723982544 1e-9 "atan(3)"
 near binorm(-7.9,7.9,.3) 1.3945171466592643e-15 1.39e-15 "binorm(-7.9,7.9,.3)"
 near binorm(-1,-2,-.9) 2.2604200102619489e-13 2.26e-13 "binorm(-1,-2,-.9)"
 
