@@ -67,10 +67,15 @@ bool num_double_upper(F f, double p, bool rising, double& lo, double& hi, double
     return true;
 }
 
+// An interval narrowed to nothing around a point where f is off p by more
+// than this fraction of p's nearer tail is no answer: f jumps past p there,
+// as where the probability underflows to 0 below the smallest double.
+constexpr double NUM_SEARCH_JUMP = 0.5;
+
 // Halves [lo, hi] (0 <= lo < hi) until f at the midpoint meets p (num_prob_met)
 // or the interval is narrow, keeping the half where f passes p (f rising or
-// falling); the last midpoint. Missing on a missing value of f; one poll
-// step per halving.
+// falling); the last midpoint. Missing on a missing value of f and where f
+// jumps past p; one poll step per halving.
 template <class F>
 double num_bisect(F f, double lo, double hi, double p, bool rising)
 {
@@ -79,12 +84,14 @@ double num_bisect(F f, double lo, double hi, double p, bool rising)
         double v = f(mid);
         if (v == MISSING) return MISSING;
         sys_poll_step();
-        if (num_prob_met(v, p) || mid == lo || mid == hi) return mid;
+        if (num_prob_met(v, p)) return mid;
+        bool collapsed = mid == lo || mid == hi;
         if ((v < p) == rising)
             lo = mid;
         else
             hi = mid;
-        if (hi - lo <= NUM_SEARCH_WIDTH_TOLERANCE * hi) return num_search_midpoint(lo, hi);
+        if (collapsed || hi - lo <= NUM_SEARCH_WIDTH_TOLERANCE * hi)
+            return num_prob_met(v, p, NUM_SEARCH_JUMP) ? mid : MISSING;
     }
     return MISSING;
 }

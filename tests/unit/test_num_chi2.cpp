@@ -194,6 +194,9 @@ TEST(NumChi2, InversesKeepSevenDigitsAtAnyP)
     EXPECT_NEAR(num_npnchi(3, 10, 1e-6), 59.571102482417439, 1e-6 * 59.571102482417439);
     EXPECT_EQ(num_invchi(3, 1), 0.0);
     EXPECT_EQ(num_invchi(3, 0), MISSING);
+    // Below e^-709 the upper tail is 0 in double arithmetic: no point of it
+    // equals p, and the search says so rather than stopping where it underflows.
+    EXPECT_EQ(num_invchi(1, 1e-320), MISSING);
 }
 
 TEST(NumChi2, ChiSquaredUpperTailIsItsOwn)
