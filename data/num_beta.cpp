@@ -13,15 +13,13 @@ static constexpr double IBETA_TOLERANCE = 3e-7;
 static constexpr int IBETA_MAX_STEPS = 100;
 
 // Newton's method of invt: step of the forward-difference slope, stop on a
-// change of t below the tolerance, at most 101 steps.
+// change of t below the tolerance (relative for |t| below 1), at most 101
+// steps.
 static constexpr double INVT_SLOPE_STEP = 0.01;
 static constexpr double INVT_TOLERANCE = 1e-5;
 static constexpr int INVT_MAX_STEPS = 100;
 
-// The bisections stop on these differences of probabilities; invfprob's
-// upper bound starts here and is doubled until it is passed.
-static constexpr double INVF_TOLERANCE = 1e-6;
-static constexpr double INVBINOMIAL_TOLERANCE = 1e-5;
+// invfprob's upper bound starts here and is doubled until it is passed.
 static constexpr double INVF_START_HI = 500;
 
 double num_ibeta_cf(double a, double b, double x)
@@ -82,14 +80,23 @@ double num_invt(double p, double df)
     if (p == MISSING) return MISSING;
     double t = num_invnorm(p / 2 + 0.5);
     if (t == MISSING) return MISSING;
+    // Newton's method runs on the smaller side: the central probability
+    // P(|T| <= t) itself for p up to one half, else the two-tailed tprob
+    // with the target 1 - p, so that neither side is the difference of two
+    // numbers near 1.
+    bool central = p <= 0.5;
+    double target = central ? p : 1 - p;
+    auto side = [df, central](double x) {
+        return central ? num_ibeta(0.5, df / 2, x * x / (df + x * x)) : num_tprob(x, df);
+    };
     double previous = MISSING;
     int n = 0;
-    while (std::fabs(t - previous) > INVT_TOLERANCE) {
-        double f1 = num_tprob(t, df);
+    while (std::fabs(t - previous) > INVT_TOLERANCE * std::fmin(1.0, std::fabs(t))) {
+        double f1 = side(t);
         previous = t;
-        double f2 = num_tprob(t + INVT_SLOPE_STEP, df);
+        double f2 = side(t + INVT_SLOPE_STEP);
         if (f1 == MISSING || f2 == MISSING || n > INVT_MAX_STEPS) return MISSING;
-        t = t + ((1 - p) - f1) / ((f2 - f1) / INVT_SLOPE_STEP);
+        t = t + (target - f1) / ((f2 - f1) / INVT_SLOPE_STEP);
         // A flat slope sends t to infinity or NaN: the iteration has failed.
         if (!std::isfinite(t)) return MISSING;
         n = n + 1;
@@ -105,6 +112,12 @@ double num_fprob(double f, double df1, double df2)
     return num_ibeta(df2 / 2, df1 / 2, df2 / (df2 + df1 * f));
 }
 
+// 1 - fprob(f, df1, df2), computed as its own tail.
+static double fprob_lower(double f, double df1, double df2)
+{
+    return num_ibeta(df1 / 2, df2 / 2, df1 * f / (df1 * f + df2));
+}
+
 double num_invfprob(double df1, double df2, double p)
 {
     if (p <= 0 || p > 1) return MISSING;
@@ -112,9 +125,16 @@ double num_invfprob(double df1, double df2, double p)
     double f = num_fprob(hi, df1, df2);
     if (f == MISSING) return MISSING;
     if (p == 1) return 0;
-    auto fprob = [df1, df2](double x) { return num_fprob(x, df1, df2); };
-    if (!num_double_upper(fprob, p, false, lo, hi, f)) return MISSING;
-    return num_bisect(fprob, lo, hi, p, INVF_TOLERANCE, false);
+    // The search runs on the smaller tail at the answer.
+    if (p <= 0.5) {
+        auto upper = [df1, df2](double x) { return num_fprob(x, df1, df2); };
+        if (!num_double_upper(upper, p, false, lo, hi, f)) return MISSING;
+        return num_bisect(upper, lo, hi, p, false);
+    }
+    auto lower = [df1, df2](double x) { return fprob_lower(x, df1, df2); };
+    double q = 1 - p;
+    if (!num_double_upper(lower, q, true, lo, hi, lower(hi))) return MISSING;
+    return num_bisect(lower, lo, hi, q, true);
 }
 
 double num_binomial(double n, double k, double p)
@@ -133,18 +153,12 @@ double num_invbinomial(double n, double k, double p)
     k = num_trunc(k);
     if (p <= 0 || p >= 1 || n <= 0 || is_missing(n) || k < 0 || k > n) return MISSING;
     double p0 = k / n;
-    double lo, hi, kk;
     if (p <= 0.5) {
         if (k == 0) return 0;
-        lo = 0;
-        hi = p0;
-        kk = k;
-    } else {
-        if (k == n) return 1;
-        lo = p0;
-        hi = 1;
-        kk = k + 1;
+        return num_bisect([n, k](double x) { return num_binomial(n, k, x); }, 0, p0, p, true);
     }
-    return num_bisect([n, kk](double x) { return num_binomial(n, kk, x); }, lo, hi, p, INVBINOMIAL_TOLERANCE,
-                      true);
+    if (k == n) return 1;
+    // P(X >= k + 1) = p, searched as its complement P(X <= k) = 1 - p,
+    // computed as its own tail.
+    return num_bisect([n, k](double x) { return num_ibeta(n - k, k + 1, 1 - x); }, p0, 1, 1 - p, false);
 }

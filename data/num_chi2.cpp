@@ -16,11 +16,8 @@ static constexpr int GAMMAP_MAX_STEPS = 800;
 // Both a and x above this: the Wilson-Hilferty normal approximation.
 static constexpr double GAMMAP_WH_LIMIT = 1000;
 
-// invgammap: first upper bound, stop on this probability difference within
-// 100 midpoints.
+// The searches of invgammap and invchi start from this upper bound.
 static constexpr double INVGAMMAP_START_HI = 500;
-static constexpr double INVGAMMAP_TOLERANCE = 1e-7;
-static constexpr int INVGAMMAP_MAX_STEPS = 100;
 
 // The noncentral chi-squared series: largest degrees of freedom and
 // noncentrality, terms at most, and the size of a term that ends it.
@@ -31,8 +28,9 @@ static constexpr double NCHI_TERM_TOLERANCE = 1e-10;
 
 // invnchi searches x in [0, 1440], npnchi the noncentrality in [0, 1000].
 static constexpr double INVNCHI_HI = 1440;
-static constexpr double INVNCHI_TOLERANCE = 1e-5;
-static constexpr double NPNCHI_TOLERANCE = 1e-6;
+// npnchi gives 0 for a p within this fraction (of its nearer tail) of the
+// central probability: the two kernels agree to about seven digits.
+static constexpr double NPNCHI_CENTRAL_TOLERANCE = 1e-6;
 
 double num_gammap_series(double a, double x, double lng)
 {
@@ -71,56 +69,72 @@ double num_gammap_cf(double a, double x, double lng)
     return MISSING;
 }
 
-double num_gammap(double a, double x)
+// P(a, x), or its complement Q(a, x) = 1 - P(a, x) when upper. The side the
+// series or the continued fraction gives is returned as it comes, so a small
+// tail keeps its relative precision instead of being the difference of two
+// numbers near 1.
+static double gamma_tail(double a, double x, bool upper)
 {
     if (is_missing(a) || a <= 0 || is_missing(x) || x < 0) return MISSING;
     if (a > GAMMAP_WH_LIMIT && x > GAMMAP_WH_LIMIT) {
         double c = 1 / (9 * a);
-        return num_normprob((num_pow_m(x / a, 1.0 / 3) - (1 - c)) / num_sqrt_m(c));
+        double z = (num_pow_m(x / a, 1.0 / 3) - (1 - c)) / num_sqrt_m(c);
+        return num_normprob(upper ? -z : z);
     }
     double g = num_lngamma(a);
     if (is_missing(g)) return MISSING;   // also ln Gamma beyond the largest double
-    if (x < a + 1) return num_gammap_series(a, x, g);
+    if (x < a + 1) {
+        double p = num_gammap_series(a, x, g);
+        if (p == MISSING || !upper) return p;
+        return 1 - p;
+    }
     double q = num_gammap_cf(a, x, g);
-    if (q == MISSING) return MISSING;
+    if (q == MISSING || upper) return q;
     return 1 - q;
+}
+
+double num_gammap(double a, double x)
+{
+    return gamma_tail(a, x, false);
 }
 
 double num_chiprob(double x, double df)
 {
     if (is_missing(x) || is_missing(df)) return MISSING;
-    double g = num_gammap(df / 2, x / 2);
+    return gamma_tail(df / 2, x / 2, true);
+}
+
+// The x at which the tail of the gamma distribution of shape a (the upper
+// tail Q when upper, else P) equals p, for 0 < p < 1. The search runs on
+// whichever tail is the smaller at the answer, with 1 - p exact there, so
+// every p keeps its significant digits.
+static double gamma_quantile(double a, double p, bool upper)
+{
+    if (p > 0.5) {
+        p = 1 - p;
+        upper = !upper;
+    }
+    auto f = [a, upper](double x) { return gamma_tail(a, x, upper); };
+    double lo = 0, hi = INVGAMMAP_START_HI;
+    double g = f(hi);
     if (g == MISSING) return MISSING;
-    return 1 - g;
+    if (!num_double_upper(f, p, !upper, lo, hi, g)) return MISSING;
+    return num_bisect(f, lo, hi, p, !upper);
 }
 
 double num_invgammap(double a, double p)
 {
     if (p == 0) return 0;
     if (p < 0 || p >= 1) return MISSING;
-    double lo = 0, hi = INVGAMMAP_START_HI;
-    double g = num_gammap(a, hi);
-    if (g == MISSING) return MISSING;
-    if (!num_double_upper([a](double x) { return num_gammap(a, x); }, p, true, lo, hi, g)) return MISSING;
-    for (int k = 1; k <= INVGAMMAP_MAX_STEPS; k++) {
-        double mid = (lo + hi) / 2;
-        double gm = num_gammap(a, mid);
-        if (gm == MISSING) return MISSING;
-        double d = gm - p;
-        if (d < 0)
-            lo = mid;
-        else
-            hi = mid;
-        if (sys_poll_step()) return MISSING;
-        if (std::fabs(d) <= INVGAMMAP_TOLERANCE) return mid;
-    }
-    return MISSING;
+    return gamma_quantile(a, p, false);
 }
 
 double num_invchi(double df, double p)
 {
     if (is_missing(df) || is_missing(p)) return MISSING;
-    double r = num_invgammap(df / 2, 1 - p);
+    if (p == 1) return 0;
+    if (p <= 0 || p > 1) return MISSING;
+    double r = gamma_quantile(df / 2, p, true);
     if (r == MISSING) return MISSING;
     return 2 * r;
 }
@@ -183,15 +197,13 @@ double num_nchi(double df, double lambda, double x)
 double num_invnchi(double df, double lambda, double p)
 {
     if (p < 0 || p >= 1) return MISSING;
-    double lo = 0, hi = INVNCHI_HI, mid = INVNCHI_HI / 2;
-    if (num_nchi(df, lambda, mid) == MISSING) return MISSING;
+    double hi = INVNCHI_HI;
+    if (num_nchi(df, lambda, hi / 2) == MISSING) return MISSING;
     if (p == 0) return 0;
     // An answer beyond the upper end cannot be reached by the bisection.
     double top = num_nchi(df, lambda, hi);
-    if (top == MISSING || top - p < -INVNCHI_TOLERANCE) return MISSING;
-    // The result is the point whose probability met the tolerance.
-    return num_bisect([df, lambda](double x) { return num_nchi(df, lambda, x); }, lo, hi, p,
-                      INVNCHI_TOLERANCE, true);
+    if (top == MISSING || (top < p && !num_prob_met(top, p))) return MISSING;
+    return num_bisect([df, lambda](double x) { return num_nchi(df, lambda, x); }, 0, hi, p, true);
 }
 
 double num_npnchi(double df, double x, double p)
@@ -203,8 +215,8 @@ double num_npnchi(double df, double x, double p)
     double cp = num_chiprob(x, dd);
     if (cp == MISSING) return MISSING;
     double f0 = 1 - cp;
-    if (std::fabs(f0 - p) <= NPNCHI_TOLERANCE) return 0;
+    if (num_prob_met(f0, p, NPNCHI_CENTRAL_TOLERANCE)) return 0;
     if (p < f1 || p > f0) return MISSING;
     return num_bisect([dd, x](double lambda) { return num_nchi(dd, lambda, x); }, 0, NCHI_MAX_LAMBDA, p,
-                      NPNCHI_TOLERANCE, false);
+                      false);
 }

@@ -9,10 +9,6 @@
 // last digit.
 static constexpr double SQRT_2PI = 2.506628274631;
 static constexpr double PI = 3.141592653589793;
-static constexpr double PI_6 = 0.5235987756;
-static constexpr double TAN_PI_12 = 0.2679491924;      // atan reduction threshold
-static constexpr double SQRT3_M1 = 0.7320508075688772;
-static constexpr double SQRT3 = 1.732050807568877;
 
 // Tail splits of num_normprob: the continued fraction beyond them, the
 // series within. The lower side switches earlier.
@@ -289,63 +285,121 @@ double num_nicholson_v(double h, double k)
     return negate ? -v : v;
 }
 
-// Probabilities below this are reported as 0.
-static constexpr double BINORM_FLOOR = 1e-15;
+// Nicholson's formula sums terms of both signs to a total that can be far
+// smaller than they are: it is kept for totals from this size up (relative
+// error below 2e-12 there, measured against the integral below). The answer min(Phi(h), Phi(k)) for h or k
+// beyond 8 is off by at most Phi(-8) = 6e-16 and is kept alike.
+static constexpr double BINORM_DIRECT_MIN = 1e-3;
+static constexpr double BINORM_FAR = 8;
+
+// Gauss-Kronrod 7-15 rule on [-1, 1]: Kronrod nodes (the odd ones are
+// Gauss's) and weights, the symmetric halves.
+static constexpr double GK15_X[8] = {0.991455371120812639206854697526329, 0.949107912342758524526189684047851,
+                                     0.864864423359769072789712788640926, 0.741531185599394439863864773280788,
+                                     0.586087235467691130294144845693013, 0.405845151377397166906606412076961,
+                                     0.207784955007898467600689403773245, 0.0};
+static constexpr double GK15_WK[8] = {0.022935322010529224963732008058970, 0.063092092629978553290700663189204,
+                                      0.104790010322250183839876322541518, 0.140653259715525918745189590510238,
+                                      0.169004726639267902826583426598550, 0.190350578064785409913256402421014,
+                                      0.204432940075298892414161999234649, 0.209482141084727828012999174891714};
+static constexpr double GK15_WG[4] = {0.129484966168869693270611432679082, 0.279705391489276667901467771423780,
+                                      0.381830050505118944950369775488975, 0.417959183673469387755102040816327};
+// The adaptive integral splits the piece of largest error until the
+// estimated error (Kronrod minus Gauss) is below this fraction of the total,
+// in at most this many pieces; the true error is then below about 3e-13.
+static constexpr double BINORM_INTEGRAL_TOLERANCE = 1e-12;
+static constexpr int BINORM_INTEGRAL_PIECES = 200;
+
+namespace {
+struct Piece {
+    double a, b, value, error;
+};
+}  // namespace
+
+// P(X <= h, Y <= k) as the integral over x <= min(h, k) of
+// phi(x) Phi((max(h, k) - r x) / s): every term positive, so a small
+// probability keeps its relative precision. x = lo - (1 - u)/u maps (0, 1]
+// onto (-inf, lo]; Gauss-Kronrod 7-15 on pieces of u, refined adaptively.
+static double binorm_integral(double h, double k, double r, double s)
+{
+    double lo = h < k ? h : k;
+    double up = h < k ? k : h;
+    auto g = [lo, up, r, s](double u) {
+        double t = (1 - u) / u;
+        double x = lo - t;
+        double d = num_normden(x);
+        if (d == 0) return 0.0;
+        return d * num_normprob((up - r * x) / s) / (u * u);
+    };
+    auto rule = [&g](double a, double b) {
+        double c = (a + b) / 2, w = (b - a) / 2;
+        double fc = g(c);
+        double kron = GK15_WK[7] * fc, gauss = GK15_WG[3] * fc;
+        for (int i = 0; i < 7; i++) {
+            double pair = g(c - w * GK15_X[i]) + g(c + w * GK15_X[i]);
+            kron += GK15_WK[i] * pair;
+            if (i % 2 == 1) gauss += GK15_WG[i / 2] * pair;
+        }
+        return Piece{a, b, kron * w, std::fabs(kron - gauss) * w};
+    };
+    Piece pieces[BINORM_INTEGRAL_PIECES];
+    int n = 1;
+    pieces[0] = rule(0, 1);
+    for (;;) {
+        double total = 0, error = 0;
+        int worst = 0;
+        for (int i = 0; i < n; i++) {
+            total += pieces[i].value;
+            error += pieces[i].error;
+            if (pieces[i].error > pieces[worst].error) worst = i;
+        }
+        if (error <= BINORM_INTEGRAL_TOLERANCE * total || n == BINORM_INTEGRAL_PIECES) return total;
+        Piece p = pieces[worst];
+        double mid = (p.a + p.b) / 2;
+        pieces[worst] = rule(p.a, mid);
+        pieces[n++] = rule(mid, p.b);
+    }
+}
 
 double num_binorm(double h, double k, double r)
 {
     if (is_missing(h) || is_missing(k) || is_missing(r)) return MISSING;
     double s = num_sqrt_m(1 - r * r);
     if (s == MISSING) return MISSING;
-    if (h < -8 || k < -8) return 0;
-    double p;
-    if (h > 8 || k > 8 || r == 1) {
-        p = num_normprob(h < k ? h : k);
-    } else if (r == -1) {
+    if (r == 1) return num_normprob(h < k ? h : k);
+    if (r == -1) {
+        // P(-k <= X <= h), as a difference of the two smaller tails.
         if (h + k <= 0) return 0;
-        p = num_normprob(h) + num_normprob(k) - 1;
-    } else {
+        return -k >= 0 ? num_normprob(k) - num_normprob(-h) : num_normprob(h) - num_normprob(-k);
+    }
+    if (h > BINORM_FAR || k > BINORM_FAR) {
+        double p = num_normprob(h < k ? h : k);
+        if (p >= BINORM_DIRECT_MIN) return p;
+    } else if (h >= -BINORM_FAR && k >= -BINORM_FAR) {
         double va = num_nicholson_v(h, (k - r * h) / s);
         double vb = num_nicholson_v(k, (h - r * k) / s);
         if (va == MISSING || vb == MISSING) return MISSING;
-        p = va + vb + 0.5 * (num_normprob(h) + num_normprob(k)) - num_acos(r) / (2 * PI);
+        double p = va + vb + 0.5 * (num_normprob(h) + num_normprob(k)) - num_acos(r) / (2 * PI);
+        if (p >= BINORM_DIRECT_MIN) return p;
     }
-    return p < BINORM_FLOOR ? 0 : p;
+    return binorm_integral(h, k, r, s);
 }
 
 double num_atan(double x)
 {
-    bool negate = x < 0;
-    if (negate) x = -x;
-    bool invert = x > 1;
-    if (invert) x = 1 / x;
-    double add = 0;
-    if (x > TAN_PI_12) {
-        x = ((x * SQRT3_M1 - 1) + x) / (x + SQRT3);
-        add = PI_6;
-    }
-    double z = x * x;
-    double v = x * ((0.60310579 - 0.05160454 * z) + 0.55913709 / (z + 1.4087812)) + add;
-    if (invert) v = PI / 2 - v;
-    return negate ? -v : v;
+    return std::atan(x);
 }
 
 double num_asin(double x)
 {
-    if (x == 1) return PI / 2;
-    if (x == -1) return -PI / 2;
-    double s = num_sqrt_m(1 - x * x);
-    if (s == MISSING) return MISSING;
-    return num_atan(x / s);
+    if (x < -1 || x > 1) return MISSING;
+    return std::asin(x);
 }
 
 double num_acos(double x)
 {
-    if (x == 1) return 0;
-    if (x == -1) return PI;
-    double s = num_sqrt_m(1 - x * x);
-    if (s == MISSING) return MISSING;
-    return PI / 2 - num_atan(x / s);
+    if (x < -1 || x > 1) return MISSING;
+    return std::acos(x);
 }
 
 double num_sin(double x)

@@ -84,7 +84,13 @@ double num_round_to(double x, double y)
 {
     if (y == 0) return x;
     if (is_missing(x) || is_missing(y)) return MISSING;
-    return std::floor(x / y + 0.5) * y;
+    // Halves go up. The fraction q - floor(q) is exact, where q + 0.5 would
+    // round: it carries a whole q above 2^52 to the next even number and
+    // 0.49999999999999994 up to 1. Adding 0.0 turns a -0 into 0.
+    double q = x / y;
+    double r = std::floor(q);
+    if (q - r >= 0.5) r += 1;
+    return (r + 0.0) * y;
 }
 
 int32_t num_round_int(double x)

@@ -5,7 +5,8 @@
 // Every kernel takes and returns doubles, keeps no state and prints nothing;
 // a domain error or a failed iteration gives the double missing value
 // (MISSING of data/missing.h). The kernels that search by bisection or by
-// doubling count one poll step per step and give missing on Break.
+// doubling count one poll step per step and end within a bounded number of
+// steps; a pending Break does not cut them short.
 // Each comment names the language function served and its argument order
 // where it differs from the kernel's.
 
@@ -34,7 +35,7 @@ double num_invnorm(double p);             // invnorm(p)
 double num_binorm(double h, double k, double r);   // binorm(h, k, r)
 double num_nicholson_v(double h, double k);        // (internal) V(h, k), any signs
 double num_nicholson_v_series(double h, double a); // (internal) V(h, a*h), 0 <= a <= 1
-double num_atan(double x);                // atan(x), absolute error below 4e-9
+double num_atan(double x);                // atan(x)
 double num_asin(double x);                // asin(x)
 double num_acos(double x);                // acos(x)
 double num_sin(double x);                 // sin(x)

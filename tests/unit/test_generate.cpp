@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "data/data_cmds.h"
 #include "data/dataset.h"
 #include "data/dta.h"
 #include "data/generate.h"
+#include "data/missing.h"
+#include "data/numeric.h"
 #include "engine/interp.h"
 #include "engine/output.h"
 #include "engine/settings.h"
@@ -270,6 +273,38 @@ TEST_F(GenerateTest, ReplaceCountsOnlyRealChanges) {
     EXPECT_EQ(run("replace x = 1e300 in 1"), 0);
     EXPECT_EQ(take(), "(1 real change made)\n");
     EXPECT_EQ(dat_get_num(1, 1), MISSING);
+}
+
+// A Break pending while replace runs (it finishes its loop) must not make
+// the searching inverse functions store missing values: every value stored
+// is the one sought.
+TEST_F(GenerateTest, ReplaceUnderBreakStoresTheValuesSought) {
+    numeric("x", ST_DOUBLE, {0.1, 0.5, 0.9});
+    numeric("b", ST_DOUBLE, {1, 1, 1});
+    struct Case {
+        const char* line;
+        double (*f)(double);
+    };
+    const Case cases[] = {
+        {"b = 2 + invchi(3,x)", [](double x) { return 2 + num_invchi(3, x); }},
+        {"b = invfprob(2,9,x)", [](double x) { return num_invfprob(2, 9, x); }},
+        {"b = invgammap(2,x)", [](double x) { return num_invgammap(2, x); }},
+        {"b = invbinomial(10,3,x)", [](double x) { return num_invbinomial(10, 3, x); }},
+        {"b = invnchi(3,2,x)", [](double x) { return num_invnchi(3, 2, x); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<double> want;
+        for (double x : {0.1, 0.5, 0.9}) want.push_back(c.f(x));
+        // The Break is pending as the command starts (the dispatcher, which
+        // clears the flag, is bypassed): the loop polls it at once.
+        g_interp.break_flag = 1;
+        run(cmd_replace, c.line);
+        g_interp.break_flag = 0;
+        take();
+        EXPECT_EQ(column(2), want);
+        for (double v : column(2)) EXPECT_NE(v, MISSING);
+    }
 }
 
 // generate, replace and count print the same notes and store the same bits

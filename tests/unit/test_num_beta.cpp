@@ -68,7 +68,7 @@ TEST(NumBeta, StudentT)
     EXPECT_EQ(num_tprob(1, 0), MISSING);
     EXPECT_EQ(num_tprob(MISSING, 5), MISSING);
 
-    // Newton stops on a change of t below 1e-5.
+    // Newton stops on a change of t below 1e-5 (relative below 1).
     EXPECT_NEAR(num_invt(0.95, 10), 2.2281388519862747, 1e-5);
     EXPECT_NEAR(num_invt(0.999999, 1), 636619.77236706, 1e-6 * 636619.8);
     EXPECT_EQ(num_invt(0, 5), 0.0);
@@ -96,7 +96,6 @@ TEST(NumBeta, FDistribution)
     EXPECT_EQ(num_fprob(1, MISSING, 4), MISSING);
     EXPECT_EQ(num_fprob(1, 3, MISSING), MISSING);
 
-    // The bisection stops on a probability difference of 1e-6.
     EXPECT_NEAR(num_invfprob(1, 10, 0.05), 4.9646027437307142, 1e-4);
     // An answer far beyond the first bound of 500 is found by doubling: for
     // F(1, 1) the upper tail is 1 - (2/pi) atan(sqrt(F)), so the 0.001 point
@@ -119,7 +118,6 @@ TEST(NumBeta, Binomial)
     EXPECT_EQ(num_binomial(MISSING, 3, 0.5), MISSING);
     EXPECT_EQ(num_binomial(10, MISSING, 0.5), MISSING);
 
-    // The bisection stops on a probability difference of 1e-5.
     double p = num_invbinomial(10, 3, 0.05);
     EXPECT_NEAR(p, 0.087264433914150308, 2e-4);
     EXPECT_NEAR(num_binomial(10, 3, p), 0.05, 1e-5);
@@ -136,8 +134,8 @@ TEST(NumBeta, Binomial)
 
 TEST(NumBeta, BisectionsEndWhenTheKernelIsTooCoarse)
 {
-    // At n = 100000 the binomial probabilities are too noisy for a
-    // difference of 1e-5; the search must still end, with missing or a value.
+    // At n = 100000 the binomial probabilities are too noisy for a small
+    // relative difference; the search must still end, with missing or a value.
     auto t0 = std::chrono::steady_clock::now();
     double p = num_invbinomial(100000, 50000, 0.3);
     EXPECT_LT(seconds_since(t0), 5.0);
@@ -147,11 +145,41 @@ TEST(NumBeta, BisectionsEndWhenTheKernelIsTooCoarse)
     }
 }
 
-TEST(NumBeta, InversesStopOnBreak)
+TEST(NumBeta, InversesKeepSevenDigitsAtAnyP)
 {
+    // mpmath at 40 digits (p as mpf of the double), 300 to 600 halvings of
+    //   betainc(d2/2, d1/2, 0, d2/(d2 + d1*F), regularized=True) = p      (R's qf(p, d1, d2, lower=FALSE))
+    //   betainc(k, n - k + 1, 0, x, regularized=True) = P             (P(X >= k); for P > 1/2 with k + 1)
+    //   betainc(1/2, df/2, 0, t*t/(df + t*t), regularized=True) = p   (R's qt((1 + p)/2, df))
+    struct Case {
+        const char* f;
+        double a, b, p, want;
+    };
+    const Case cases[] = {
+        {"invfprob", 1, 10, 1e-7, 180.61778844326903},       {"invfprob", 2, 100, 5e-8, 19.982685542354152},
+        {"invfprob", 5, 7, 1e-12, 6742.7431519558177},       {"invfprob", 3, 20, 1 - 1e-9, 7.8672784115931688e-7},
+        {"invbinomial", 100, 1, 1e-6, 1.0000004950003283e-8},  // 1 - (1 - 1e-6)^(1/100)
+        {"invbinomial", 100, 5, 1e-12, 0.0001060191627023126},
+        {"invbinomial", 100, 5, 1 - 1e-9, 0.29226716087062263},
+        {"invbinomial", 10, 3, 0.05, 0.087264433914150308},
+        {"invt", 10, 0, 1e-9, 1.2849890174652463e-9},        {"invt", 3, 0, 1 - 1e-10, 2804.2937479967358},
+        {"invt", 10, 0, 0.95, 2.2281388519862742},
+    };
+    for (const Case& c : cases) {
+        double got = c.f[3] == 'f'   ? num_invfprob(c.a, c.b, c.p)
+                     : c.f[3] == 'b' ? num_invbinomial(c.a, c.b, c.p)
+                                     : num_invt(c.p, c.a);
+        EXPECT_NEAR(got, c.want, 1e-6 * c.want) << c.f << "(" << c.a << ", " << c.b << ", " << c.p << ")";
+    }
+}
+
+TEST(NumBeta, InversesFinishTheirValueUnderBreak)
+{
+    double f = num_invfprob(1, 10, 0.05), b = num_invbinomial(10, 3, 0.05);
     BreakGuard brk;
-    EXPECT_EQ(num_invfprob(1, 10, 0.05), MISSING);
-    EXPECT_EQ(num_invbinomial(10, 3, 0.05), MISSING);
+    EXPECT_EQ(num_invfprob(1, 10, 0.05), f);
+    EXPECT_EQ(num_invbinomial(10, 3, 0.05), b);
+    EXPECT_NE(f, MISSING);
     // invt takes no poll steps.
     EXPECT_NEAR(num_invt(0.95, 10), 2.2281388519862747, 1e-5);
 }

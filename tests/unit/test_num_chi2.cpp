@@ -51,7 +51,6 @@ TEST(NumChi2, CentralChiSquared)
     EXPECT_EQ(num_chiprob(MISSING, 3), MISSING);
     EXPECT_EQ(num_chiprob(1, 0), MISSING);
 
-    // The bisection stops on a probability difference of 1e-7.
     EXPECT_NEAR(num_invchi(1, 0.05), 3.8414588206941245, 1e-5);
     EXPECT_NEAR(num_invchi(2, 0.5), 2 * std::log(2.0), 1e-6);
     EXPECT_NEAR(num_invgammap(1, 0.5), std::log(2.0), 1e-6);
@@ -100,7 +99,6 @@ TEST(NumChi2, NoncentralChiSquared)
 
 TEST(NumChi2, NoncentralInverses)
 {
-    // invnchi stops on a probability difference of 1e-5.
     double x = num_invnchi(3, 5, 0.5);
     EXPECT_NEAR(x, 7.0619538851914384, 1e-3);
     EXPECT_NEAR(num_nchi(3, 5, x), 0.5, 2e-5);
@@ -108,7 +106,6 @@ TEST(NumChi2, NoncentralInverses)
     EXPECT_EQ(num_invnchi(3, 5, 1), MISSING);
     EXPECT_EQ(num_invnchi(2.5, 5, 0.5), MISSING);
 
-    // npnchi stops on a probability difference of 1e-6.
     double lambda = num_npnchi(3, 10, 0.3);
     EXPECT_NEAR(lambda, 11.394927621773538, 1e-4);
     EXPECT_NEAR(num_nchi(3, lambda, 10), 0.3, 1e-6);
@@ -169,11 +166,55 @@ TEST(NumChi2, InverseBeyondItsIntervalEnds)
     EXPECT_NEAR(num_nchi(200, 1000, x), 0.99, 2e-5);
 }
 
-TEST(NumChi2, InversesStopOnBreak)
+TEST(NumChi2, InversesKeepSevenDigitsAtAnyP)
 {
+    // Each inverse is judged relative to the probability sought, on the
+    // smaller tail, so tiny p and p near 1 keep their digits. References by
+    // mpmath at 40 digits (p passed as mpf of the double), bisecting
+    //   gammainc(df/2, x/2, inf, regularized=True) = p      (R's qchisq(p, df, lower=FALSE))
+    //   gammainc(a, 0, x, regularized=True) = p            (R's qgamma(p, a))
+    // for 400 halvings; the noncentral one as the Poisson mixture above.
+    struct Case {
+        const char* f;
+        double a, p, want;
+    };
+    const Case cases[] = {
+        {"invchi", 1, 5e-8, 29.716785489763063},       {"invchi", 3, 1e-9, 44.841275330562401},
+        {"invchi", 3, 1e-5, 25.901749745662051},       {"invchi", 1, 0.05, 3.8414588206941259},
+        {"invchi", 1, 1e-100, 453.94308223879897},     {"invchi", 4, 1e-300, 1394.6484227587052},
+        {"invchi", 3, 1 - 1e-10, 5.2093979087861674e-7},
+        {"invgammap", 2, 1e-9, 4.4722026230327640e-5}, {"invgammap", 0.5, 1e-100, 7.8539816339744834e-201},
+        {"invgammap", 2, 1 - 1e-12, 31.099896029053797},
+    };
+    for (const Case& c : cases) {
+        double got = c.f[3] == 'c' ? num_invchi(c.a, c.p) : num_invgammap(c.a, c.p);
+        EXPECT_NEAR(got, c.want, 1e-6 * c.want) << c.f << "(" << c.a << ", " << c.p << ")";
+    }
+    EXPECT_NEAR(num_invnchi(3, 5, 1e-8), 5.9421210009901727e-5, 1e-6 * 5.9421210009901727e-5);
+    EXPECT_NEAR(num_npnchi(3, 10, 1e-6), 59.571102482417439, 1e-6 * 59.571102482417439);
+    EXPECT_EQ(num_invchi(3, 1), 0.0);
+    EXPECT_EQ(num_invchi(3, 0), MISSING);
+    // Below e^-709 the upper tail is 0 in double arithmetic: no point of it
+    // equals p, and the search says so rather than stopping where it underflows.
+    EXPECT_EQ(num_invchi(1, 1e-320), MISSING);
+}
+
+TEST(NumChi2, ChiSquaredUpperTailIsItsOwn)
+{
+    // chiprob(1, 60) = erfc(sqrt(30)), far below the rounding of 1 - P.
+    EXPECT_NEAR(num_chiprob(60, 1), std::erfc(std::sqrt(30.0)), 1e-6 * std::erfc(std::sqrt(30.0)));
+    EXPECT_NEAR(num_chiprob(200, 2), std::exp(-100.0), 1e-6 * std::exp(-100.0));
+}
+
+TEST(NumChi2, InversesFinishTheirValueUnderBreak)
+{
+    // A pending Break does not cut a search short: its value is the one
+    // sought, so no command stores a value the Break produced.
+    double want[4] = {num_invgammap(1, 0.5), num_invchi(2, 0.5), num_invnchi(3, 5, 0.5), num_npnchi(3, 10, 0.3)};
     BreakGuard brk;
-    EXPECT_EQ(num_invgammap(1, 0.5), MISSING);
-    EXPECT_EQ(num_invchi(2, 0.5), MISSING);
-    EXPECT_EQ(num_invnchi(3, 5, 0.5), MISSING);
-    EXPECT_EQ(num_npnchi(3, 10, 0.3), MISSING);
+    EXPECT_EQ(num_invgammap(1, 0.5), want[0]);
+    EXPECT_EQ(num_invchi(2, 0.5), want[1]);
+    EXPECT_EQ(num_invnchi(3, 5, 0.5), want[2]);
+    EXPECT_EQ(num_npnchi(3, 10, 0.3), want[3]);
+    EXPECT_NE(want[0], MISSING);
 }

@@ -104,8 +104,7 @@ TEST(NumNormal, InverseFollowsAs241)
 
 TEST(NumNormal, BivariateMatchesIntegration)
 {
-    // The arccosine comes from the eight-digit arctangent, so the results
-    // carry an absolute error of a few 1e-10.
+    // Integration as in BivariateTails below.
     const Ref3 cases[] = {
         {1, 2, 0.3, 0.82728251153508305},     {-1, 2, 0.3, 0.15781093748898375},
         {1, -2, 0.3, 0.021905815505705905},   {-1, -2, 0.3, 0.008687897414719306},
@@ -117,7 +116,25 @@ TEST(NumNormal, BivariateMatchesIntegration)
         {1e-9, 1e-9, 0.5, 0.33333333373227561}, {0.003, 0.002, 0.1, 0.26694035051883201},
     };
     for (const Ref3& c : cases)
-        EXPECT_NEAR(num_binorm(c.h, c.k, c.r), c.want, 1e-9)
+        EXPECT_NEAR(num_binorm(c.h, c.k, c.r), c.want, 1e-12 * c.want)
+            << "binorm(" << c.h << ", " << c.k << ", " << c.r << ")";
+}
+
+TEST(NumNormal, BivariateTails)
+{
+    // Small probabilities keep their relative precision, also beyond -8.
+    // mpmath at 40 digits, integrating dnorm times pnorm:
+    //   def binorm(h, k, r):
+    //       lo, up, s = min(h, k), max(h, k), sqrt(1 - r*r)
+    //       return quad(lambda x: npdf(x)*ncdf((up - r*x)/s), [-inf, lo-10, lo-3, lo-1, lo])
+    const Ref3 cases[] = {
+        {-7.9, 7.9, 0.3, 1.3945171466592643e-15},   {-1, -2, -0.9, 2.2604200102619489e-13},
+        {-9, 0, 0.5, 1.1285883203184995e-19},       {-7.9, 0.5, -0.5, 3.6299991492733068e-20},
+        {-8.4, 8.2, -0.99, 1.9521605077363122e-18}, {-3, 8.5, -0.99, 0.001349898031630085},
+        {-2, -3, 0.7, 0.00088529602258194477},      {-5, -5, 0, 8.2169123660812674e-14},
+    };
+    for (const Ref3& c : cases)
+        EXPECT_NEAR(num_binorm(c.h, c.k, c.r), c.want, 1e-12 * c.want)
             << "binorm(" << c.h << ", " << c.k << ", " << c.r << ")";
 }
 
@@ -128,13 +145,12 @@ TEST(NumNormal, BivariateLimits)
     EXPECT_EQ(num_binorm(1, 2, 1.0001), MISSING);
     EXPECT_EQ(num_binorm(MISSING, 0, 0.5), MISSING);
     EXPECT_EQ(num_binorm(0, 0, MISSING), MISSING);
-    EXPECT_EQ(num_binorm(-9, 0, 0.5), 0.0);
     EXPECT_EQ(num_binorm(9, 1, 0.2), num_normprob(1));
     EXPECT_EQ(num_binorm(0.3, 1.2, 1), num_normprob(0.3));
     EXPECT_EQ(num_binorm(1, -1, -1), 0.0);
     EXPECT_NEAR(num_binorm(1, 0.5, -1), num_normprob(1) + num_normprob(0.5) - 1, 1e-15);
-    // Below 1e-15 the result is 0.
-    EXPECT_EQ(num_binorm(-7.9, 0.5, -0.5), 0.0);
+    // r = -1: P(-k <= X <= h) as a difference of two upper tails.
+    EXPECT_NEAR(num_binorm(9, -8.5, -1), num_normprob(-8.5) - num_normprob(-9), 1e-15 * num_normprob(-8.5));
 }
 
 TEST(NumNormal, NicholsonV)
@@ -147,13 +163,14 @@ TEST(NumNormal, NicholsonV)
     EXPECT_NEAR(num_nicholson_v_series(30, 0.5), std::atan(0.5) / (2 * M_PI), 1e-15);
 }
 
-TEST(NumNormal, ArctangentApproximation)
+TEST(NumNormal, ArctangentToFullPrecision)
 {
-    for (double x = -50; x <= 50; x += 0.0137)
-        EXPECT_NEAR(num_atan(x), std::atan(x), 4e-9) << x;
-    for (double x : {0.2, 0.2679491924, 0.9, 1.0, 3.0, 1e6})
+    // mpmath at 40 digits: atan(3), atan(mpf(1e-20)), acos(mpf(1 - 1e-10)).
+    EXPECT_NEAR(num_atan(3), 1.2490457723982544258, 2e-16);
+    EXPECT_EQ(num_atan(1e-20), 1e-20);
+    EXPECT_NEAR(num_acos(1 - 1e-10), 1.4142136208911563644e-5, 1e-15 * 1.4142136208911563644e-5);
+    for (double x : {0.2, 0.9, 3.0, 1e6})
         EXPECT_EQ(num_atan(-x), -num_atan(x)) << x;
-    EXPECT_NEAR(num_atan(1), 0.78539816, 4e-9);
 }
 
 TEST(NumNormal, ArcsineArccosineAndTangent)
@@ -165,8 +182,8 @@ TEST(NumNormal, ArcsineArccosineAndTangent)
     EXPECT_EQ(num_asin(1.0000001), MISSING);
     EXPECT_EQ(num_acos(-1.0000001), MISSING);
     for (double x : {-0.99, -0.5, 0.0, 0.3, 0.8}) {
-        EXPECT_NEAR(num_asin(x), std::asin(x), 4e-9) << x;
-        EXPECT_NEAR(num_acos(x), std::acos(x), 4e-9) << x;
+        EXPECT_NEAR(num_asin(x), std::asin(x), 1e-15) << x;
+        EXPECT_NEAR(num_acos(x), std::acos(x), 1e-15) << x;
     }
     EXPECT_NEAR(num_tan(1), 1.5574077246549023, 1e-15);
     EXPECT_EQ(num_sin(0.7), std::sin(0.7));

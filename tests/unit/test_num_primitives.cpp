@@ -97,6 +97,13 @@ TEST(NumPrimitives, Rounding)
     const Case cases[] = {
         {2.5, 1, 3},   {-2.5, 1, -2},  {7, 0, 7},   {MISSING, 0, MISSING}, {17, 5, 15},
         {17.5, 5, 20}, {MISSING, 1, MISSING},       {3, MISSING, MISSING}, {-0.5, 1, 0},
+        // A whole number rounds to itself, also between 2^52 and 2^53, where
+        // x + 0.5 is not a double; a value below one half rounds down.
+        {4503599627370497.0, 1, 4503599627370497.0}, {-4503599627370497.0, 1, -4503599627370497.0},
+        {0.49999999999999994, 1, 0},                 {-0.50000000000000011, 1, -1},
+        {9007199254740991.0, 1, 9007199254740991.0}, {1e300, 1, 1e300},
+        {4503599627370497.0, 2, 4503599627370498.0}, {2.4999999999999996, 1, 2},
+        {0.49999999999999994, 0.5, 0.5},             {-0.3, 1, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(num_round_to(c.x, c.y), c.want) << c.x << " to " << c.y;
