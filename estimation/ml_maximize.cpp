@@ -24,8 +24,9 @@
 
 namespace {
 
-// The coefficient tolerance is relative to |b| + this, so that a
-// coefficient near 0 is judged on an absolute scale.
+// The coefficient tolerance is relative to |b| + this share of the
+// coefficient's own scale, so that a coefficient near 0 is judged on that
+// scale.
 constexpr double COEF_FLOOR = 0.001;
 // A step is taken back when it lowers the likelihood by more than this
 // relative amount.
@@ -96,10 +97,12 @@ void restore_block(const double* h0, int k, int ms, double* H) {
 constexpr double WRONG_CURVATURE = 1e-7;
 
 // Scratch of the inversions: the Hessian before the sweep (k x k) and a
-// direction (k doubles).
+// direction (k doubles); and the coefficients' scales at the point an
+// iteration starts from (k doubles).
 struct StepScratch {
     std::unique_ptr<double[]> h0;
     std::unique_ptr<double[]> v;
+    std::unique_ptr<double[]> scale;
 };
 
 // What an inversion found at the pivots the plain sweep dropped.
@@ -137,7 +140,8 @@ int examine_dropped(const MlContext* ctx, const double* Hinv, int ms, const doub
         }
         double r = g[i];
         for (int j = 0; j < k; ++j) r -= h0[i * k + j] * d[j];
-        if (!(std::fabs(r / hii) / (std::fabs(b[i]) + COEF_FLOOR) <= ctx->tolerance)) *short_of = true;
+        const double scale = 1 / std::sqrt(std::fabs(hii));
+        if (!ml_coef_within(r / hii, b[i], scale, ctx->tolerance)) *short_of = true;
         for (int j = 0; j < k; ++j) {
             double s = 0;
             for (int l = 0; l < k; ++l) s += Hinv[j * ms + l] * h0[l * k + i];
@@ -203,20 +207,31 @@ int ml_invert_hessian(int plain, double* H, int k) {
     return ml_hessian_invert_loaded(H, 0, k - 1, -1);
 }
 
-bool ml_coef_converged(const MlContext* ctx, const double* d, const double* b, double factor) {
+bool ml_coef_within(double step, double b, double scale, double tol) {
+    return std::fabs(step) <= tol * (std::fabs(b) + COEF_FLOOR * scale);
+}
+
+void ml_coef_scales(const double* H, int k, int ms, double* scale) {
+    for (int i = 0; i < k; ++i) {
+        const double h = std::fabs(H[static_cast<size_t>(i) * ms + i]);
+        scale[i] = h > 0 ? 1 / std::sqrt(h) : 0;
+    }
+}
+
+bool ml_coef_converged(const MlContext* ctx, const double* d, const double* b, double factor,
+                       const double* scale) {
     for (int i = 0; i < ctx->k; ++i)
-        if (!(std::fabs(factor * d[i]) / (std::fabs(b[i]) + COEF_FLOOR) <= ctx->tolerance))
-            return false;
+        if (!ml_coef_within(factor * d[i], b[i], scale[i], ctx->tolerance)) return false;
     return true;
 }
 
 int ml_converged(const MlContext* ctx, const MlProgress& p, double f_old, double f_new,
-                 const double* d, const double* b) {
+                 const double* d, const double* b, const double* scale) {
     if (ctx->zero_ll_converges && f_new == 0.0) return EST_CONV_LL;
     if (f_new <= f_old && f_old - f_new <= ctx->ltolerance * std::fabs(f_old)) return EST_CONV_LL;
     if (p.iteration >= ctx->iterate) return EST_CONV_ITERATE;
     if (p.halvings >= ML_MAX_HALVINGS) return EST_CONV_LL;
-    if (ml_coef_converged(ctx, d, b, 1)) return EST_CONV_COEFS;
+    if (ml_coef_converged(ctx, d, b, 1, scale)) return EST_CONV_COEFS;
     return EST_CONV_NONE;
 }
 
@@ -236,7 +251,8 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
     StepScratch w;
     w.h0.reset(new (std::nothrow) double[kk * kk]);
     w.v.reset(new (std::nothrow) double[kk]);
-    if (!w.h0 || !w.v) return ERR_WORK_ALLOC;
+    w.scale.reset(new (std::nothrow) double[kk]);
+    if (!w.h0 || !w.v || !w.scale) return ERR_WORK_ALLOC;
     double f = MISSING;
     if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
     MlProgress p;
@@ -250,6 +266,8 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
             if (int rc = print_iteration(ctx, p.iteration, f, b)) return rc;
         if (int rc = invert_for_step(plain, ctx, H, g, b, w, &inv)) return rc;
         inverted = true;
+        // The steps of this iteration are judged on the scales at its start.
+        ml_coef_scales(w.h0.get(), k, k, w.scale.get());
         // A move off a saddle is no Newton step and reaches no maximum by
         // itself: when the limit leaves no iteration after it, the point
         // where the iteration started is the one given, flagged below.
@@ -269,7 +287,7 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
             b_old[i] = b[i];
             b[i] -= d[i];
         }
-        if (ml_coef_converged(ctx, d, b, 1)) {
+        if (ml_coef_converged(ctx, d, b, 1, w.scale.get())) {
             code = EST_CONV_COEFS;
             break;
         }
@@ -282,7 +300,7 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
             if (++p.halvings >= ML_MAX_HALVINGS) break;
             factor /= 2;
             for (int i = 0; i < k; ++i) b[i] = b_old[i] - factor * d[i];
-            if (ml_coef_converged(ctx, d, b, factor)) {
+            if (ml_coef_converged(ctx, d, b, factor, w.scale.get())) {
                 if (int rc = invert_for_step(plain, ctx, H, g, b, w, &inv)) return rc;
                 inverted = true;
                 break;
@@ -291,7 +309,7 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
         }
         if (p.halvings > 0)
             for (int i = 0; i < k; ++i) d[i] = b[i] - b_old[i];
-        code = ml_converged(ctx, p, f_old, f, d, b);
+        code = ml_converged(ctx, p, f_old, f, d, b, w.scale.get());
         if (code) break;
     }
     bool questionable = inv.loaded || inv.saddle;

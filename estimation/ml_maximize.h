@@ -39,12 +39,26 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
                     double* d, double* b_old);
 
 int ml_invert_hessian(int plain, double* H, int k);
-// True when |factor d(i)| / (|b(i)| + 0.001) is within the coefficient
-// tolerance for every i.
-bool ml_coef_converged(const MlContext* ctx, const double* d, const double* b, double factor);
+// The coefficient test of one coefficient: a step of it is within the
+// tolerance tol when |step| <= tol (|b| + 0.001 s), s being the
+// coefficient's own scale, 1 / sqrt(|h|) for the objective's curvature h
+// along it (0 where there is none). The test is relative to the
+// coefficient, and where that is near 0, to its scale: both change with
+// the units of the data as the coefficient does, so a fit stops at the
+// same point in any units (an absolute floor would pass every step of a
+// fit whose coefficients are all small because a regressor is in large
+// units or the dependent variable in small ones).
+bool ml_coef_within(double step, double b, double scale, double tol);
+// The scale of each of the k coefficients from the Hessian H of the
+// objective (row stride ms): 1 / sqrt(|H(i, i)|), 0 where H(i, i) is 0.
+void ml_coef_scales(const double* H, int k, int ms, double* scale);
+// True when ml_coef_within holds for factor d(i), b(i) and scale(i) at the
+// context's coefficient tolerance, for every i.
+bool ml_coef_converged(const MlContext* ctx, const double* d, const double* b, double factor,
+                       const double* scale);
 // The convergence code of an iteration (EstConvergence): none to go on.
 int ml_converged(const MlContext* ctx, const MlProgress& p, double f_old, double f_new,
-                 const double* d, const double* b);
+                 const double* d, const double* b, const double* scale);
 
 // Zeroes the objective; mode 1 also g and the upper triangle of H, mode 2
 // all of H.

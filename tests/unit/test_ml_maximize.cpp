@@ -62,6 +62,18 @@ int quadratic_eval(MlContext* ctx, const double* b, double* f, double* g, double
     return 0;
 }
 
+// The same quadratic in other units: b = s c, f = 0.5 (b/s - 3)^2 + 2, s
+// at ctx->extension.
+int scaled_quadratic_eval(MlContext* ctx, const double* b, double* f, double* g, double* H, int want) {
+    const double s = *static_cast<const double*>(ctx->extension);
+    *f = 0.5 * (b[0] / s - 3) * (b[0] / s - 3) + 2;
+    if (want) {
+        g[0] = (b[0] / s - 3) / s;
+        H[0] = 1 / (s * s);
+    }
+    return 0;
+}
+
 // A flat objective with a nonzero gradient: the step changes nothing.
 int flat_eval(MlContext*, const double*, double* f, double* g, double* H, int want) {
     *f = 5;
@@ -174,6 +186,27 @@ TEST_F(MlMaximizeTest, ConvergenceCodes) {
     EXPECT_EQ(maximize(zero_eval, {0}), 0);
     EXPECT_EQ(ctx_.convergence, 2);
     EXPECT_EQ(ctx_.ll, 0);
+}
+
+// The coefficient test gives the same iterations in any units: a first
+// step within the tolerance ends after iteration 0 at the start's
+// likelihood, and one that is not (from 0 to 3 s) is taken, even where
+// every coefficient is far below 0.001.
+TEST_F(MlMaximizeTest, CoefficientTestInAnyUnits) {
+    ctx_.log = 0;
+    for (double s : {1.0, 1e-8, 1e-12, 1e8}) {
+        ctx_.extension = &s;
+        EXPECT_EQ(maximize(scaled_quadratic_eval, {3.00001 * s}), 0);
+        EXPECT_EQ(ctx_.convergence, 1) << s;
+        EXPECT_EQ(ctx_.iterations, 0) << s;
+        EXPECT_NEAR(ctx_.ll, -2 - 0.5e-10, 1e-12) << s;
+        EXPECT_EQ(maximize(scaled_quadratic_eval, {0}), 0);
+        EXPECT_EQ(ctx_.convergence, 1) << s;
+        EXPECT_EQ(ctx_.iterations, 1) << s;
+        EXPECT_NEAR(ctx_.ll, -2, 1e-12) << s;
+        EXPECT_NEAR(b_[0] / s, 3, 1e-12) << s;
+        EXPECT_NEAR(V(0, 0) / (s * s), 1, 1e-12) << s;
+    }
 }
 
 TEST_F(MlMaximizeTest, LoadedHessianGivesCodeFourAndZeroVariance) {

@@ -1,0 +1,61 @@
+* Fits stop at the same maximum in any units. Each row fits a model on
+* unit-scale data and again with every coefficient made small by the units
+* (every regressor in large units, or the dependent variable in small
+* ones), undoes the units and compares coefficients, variances, the log
+* likelihood and the model test (unitrow, in lib/).
+set memory 64m
+set obs 5000
+set seed 3
+gen double x1 = 40 + 10*invnorm(uniform())
+gen double x2 = uniform()
+gen double inc = 30000 + 500*x1 + 8000*x2 + 9000*invnorm(uniform())
+gen int grp = 1 + int((_n - 1)/5)
+gen double one = 1
+* A binary outcome that income predicts in part, and three ordered ones.
+gen byte yb = inc + 15000*invnorm(uniform()) > 50000
+gen byte yo = 1 + (inc > 45000) + (inc > 55000)
+
+* -- clogit: one regressor in dollars times a thousand; no constant --
+gen double incs = inc/1e4
+gen double inc8 = inc*1e3
+undo A 1 1 1 1e7
+unitrow "clogit yb incs, group(grp)" "clogit yb inc8, group(grp)" A
+
+* -- logit and mlogit without a constant: every regressor times 1e8 --
+gen double X8 = x1*1e8
+gen double Z8 = x2*1e8
+matrix A = I(2) * 1e8
+unitrow "logit yb x1 x2, noconstant" "logit yb X8 Z8, noconstant" A
+matrix A = I(4) * 1e8
+unitrow "mlogit yo x1 x2, noconstant" "mlogit yo X8 Z8, noconstant" A
+
+* -- tobit and cnreg: the dependent variable in millions --
+gen double yc = max(inc/1e4 - 4.5, 0)
+gen double ycm = yc*1e-6
+gen byte cl = yc == 0
+* The density of each uncensored observation is in the units of y.
+quietly count if yc > 0
+local nu = r(N)
+matrix A = I(4) * 1e6
+unitrow "tobit yc x1 x2, ll(0)" "tobit ycm x1 x2, ll(0)" A `nu'*ln(1e-6)
+unitrow "cnreg yc x1 x2, censored(cl)" "cnreg ycm x1 x2, censored(cl)" A `nu'*ln(1e-6)
+
+* -- random effects: the linear model and the interval model with the
+* -- dependent variable in units of 1e-6, from a start in the same units --
+gen double u = invnorm(uniform())
+replace u = u[_n - 1] if grp == grp[_n - 1]
+gen double ylin = incs + 0.5*u
+gen double ylm = ylin*1e-6
+matrix bb = (0, 0, 4, 0.5, 0.5)
+matrix bbm = bb*1e-6
+matrix A = I(5) * 1e6
+unitrow "_XTRENORM ylin x1 x2, i(grp) w(one) b(bb) regress nolog" "_XTRENORM ylm x1 x2, i(grp) w(one) b(bbm) regress nolog" A e(N)*ln(1e-6)
+* Intervals of width .5, and every third value exact.
+gen byte ci = cond(mod(_n, 3) == 0, 1, 4)
+gen double lo = cond(ci == 1, ylin, int(ylin*2)/2)
+gen double hi = cond(ci == 1, ylin, lo + 0.5)
+gen double lom = lo*1e-6
+gen double him = hi*1e-6
+quietly count if ci == 1
+local np = r(N)
+unitrow "_XTRENORM lo hi x1 x2, i(grp) w(one) b(bb) intreg cvar(ci) nolog" "_XTRENORM lom him x1 x2, i(grp) w(one) b(bbm) intreg cvar(ci) nolog" A `np'*ln(1e-6)
