@@ -8,12 +8,14 @@
 // variables, then runs the measured lines LINES times, written out one after
 // another; the same do-file without them is the reference. The time per line
 // is the difference of the two run times divided by the number of lines, the
-// best of REPEATS runs of each.
+// best of REPEATS runs of each. The run time is the CPU time of the program
+// (user and system), which other work on the machine disturbs less than the
+// wall time.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -24,7 +26,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int LINES = 4000;
+constexpr int LINES = 20000;
 constexpr int REPEATS = 5;
 
 double run_ms(const std::string& exe, const std::string& dofile) {
@@ -35,21 +37,21 @@ double run_ms(const std::string& exe, const std::string& dofile) {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", 0, 0);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", 1, 0);
-    const auto t0 = std::chrono::steady_clock::now();
     pid_t pid;
     if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
         std::perror("spawn");
         std::exit(1);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
-    const auto t1 = std::chrono::steady_clock::now();
+    struct rusage use {};
+    wait4(pid, &status, 0, &use);
     posix_spawn_file_actions_destroy(&fa);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed\n", dofile.c_str());
         std::exit(1);
     }
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(use.ru_utime) + ms(use.ru_stime);
 }
 
 void write_dofile(const std::string& path, int nvar, const std::string& lines, int copies) {
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
         {"scalar s1 = 1+2", "scalar s1 = 1+2\n", 1},
         {"generate z = 1 / drop z (a pair)", "generate z = 1\ndrop z\n", 1},
     };
-    std::printf("%-34s %14s %14s   (us per line, %d lines, best of %d runs)\n", "line", "10 variables",
+    std::printf("%-34s %14s %14s   (us of CPU per line, %d lines, best of %d runs)\n", "line", "10 variables",
                 "2,000 variables", LINES, REPEATS);
     for (const Row& row : rows) {
         std::printf("%-34s", row.what);
