@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "engine/settings.h"
-#include "graphics/display_list.h"
 #include "graphics/gph_ops.h"
 #include "graphics/gph_stream.h"
 #include "graphics/graph.h"
