@@ -1,6 +1,7 @@
 // The changed-since-saved mark of the dataset, and dropping variables by number.
 #include "data/changed.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "data/characteristics.h"
@@ -29,7 +30,40 @@ void dat_set_flag_cell(int v, int i, int flag) {
     else dat_put_num(v, i, flag ? 1.0 : 0.0);
 }
 
+namespace {
+
+// Drops the variables when they are exactly the last ones of the table (as
+// a variable just made is): nothing of the others moves, so the table is
+// cut at the first of them, without a flag observation, and the cost is
+// that of the variables dropped. False, with nothing done, for any other
+// list, and where the e(sample) marker would be dropped with them.
+bool drop_last_variables(const int* vars, int count) {
+    const int nvar = g_ds.nvar;
+    std::vector<int> list;
+    for (int k = 0; k < count; ++k)
+        if (vars[k] >= 1 && vars[k] <= nvar) list.push_back(vars[k]);
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    if (list.empty() || list.back() != nvar || list.front() != nvar - static_cast<int>(list.size()) + 1)
+        return false;
+    const int first = list.front();
+    const int e = var_find_exact("(e)");
+    if (e && e < first && static_cast<int>(list.size()) == nvar - 1) return false;
+    for (int v = first; v <= nvar; ++v) {
+        dat_mark_changed(v);
+        var_drop_attributes(g_ds.name[v - 1]);
+    }
+    // This also ends the sort key at its first dropped variable.
+    dat_set_nvar(first - 1);
+    dat_set_committed(g_ds.nvar);
+    if (g_ds.nvar == 0) dat_clear(0);
+    return true;
+}
+
+}  // namespace
+
 int dat_drop_var_numbers(const int* vars, int count) {
+    if (drop_last_variables(vars, count)) return 0;
     const int nvar = g_ds.nvar;
     std::vector<unsigned char> drop(static_cast<size_t>(nvar) + 1, 0);
     int ndrop = 0;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "data/var_index.h"
 #include "engine/interp_state.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
@@ -111,6 +112,7 @@ void dat_set_committed(int n) { g_committed_vars = n; }
 
 void dat_set_nvar(int n) {
     if (n >= g_ds.nvar) return;
+    var_index_truncating(n);
     g_ds.nvar = n < 0 ? 0 : n;
     // A key entry naming a dropped variable would later name a new one.
     for (int k = 0; g_ds.sort_key[k]; ++k) {
@@ -184,6 +186,7 @@ int dat_move_var(int a, int b) {
     std::memcpy(g_ds.format[b - 1], fmt, sizeof fmt);
     g_ds.type[b - 1] = type;
     var_recompute_offsets();
+    var_index_invalidate();
 
     for (int k = 0; g_ds.sort_key[k]; ++k)
         g_ds.sort_key[k] = static_cast<int16_t>(dat_moved_number(g_ds.sort_key[k], a, b));
@@ -209,6 +212,7 @@ void dat_clear(int k) {
     // Records in memory order again, so that the next data are read in it.
     if (g_ds.nobs > 0)
         for (int j = 0; j < g_mem.slots; ++j) g_mem.slot[j] = j;
+    var_index_truncating(0);
     g_ds.nvar = 0;
     g_ds.nobs = 0;
     dat_set_committed(0);

@@ -8,6 +8,7 @@
 
 #include "data/characteristics.h"
 #include "data/dta_decode.h"
+#include "data/var_index.h"
 #include "data/missing.h"
 #include "data/value_labels.h"
 #include "data/variables.h"
@@ -255,6 +256,7 @@ void place_variables(const DtaDescriptors& desc, const std::vector<int>& sel) {
         tok_copy_bounded(g_ds.name[k], desc.name_of(v), VAR_NAME_SIZE);
         g_ds.type[k] = desc.type[static_cast<size_t>(v - 1)];
     }
+    var_index_invalidate();
 }
 
 // The sort key of the loaded variables: the file's key up to its first

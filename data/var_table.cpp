@@ -5,6 +5,7 @@
 
 #include "data/changed.h"
 #include "data/dataset.h"
+#include "data/var_index.h"
 #include "engine/char_class.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
@@ -37,11 +38,7 @@ bool tok_is_prefix(const char* word, const char* name) {
     return std::strncmp(word, name, n) == 0;
 }
 
-int var_find_exact(const char* name) {
-    for (int v = 1; v <= g_ds.nvar; ++v)
-        if (std::strcmp(g_ds.name[v - 1], name) == 0) return v;
-    return 0;
-}
+int var_find_exact(const char* name) { return var_index_exact(name); }
 
 int var_lookup(const char* name, int mode) {
     if (var_check_name(name, 1)) return -198;
@@ -50,16 +47,13 @@ int var_lookup(const char* name, int mode) {
         if (mode == VAR_LOOKUP_FIND) return -err_report(ERR_NO_VARIABLES);
         return 1;
     }
-    int found = 0;   // the one prefix match, or -1 for several
-    for (int v = 1; v <= g_ds.nvar; ++v) {
-        const char* vn = g_ds.name[v - 1];
-        if (std::strcmp(vn, name) == 0) {
-            if (mode == VAR_LOOKUP_NEW) return -err_name(3, name);
-            return v;
-        }
-        if (base == VAR_LOOKUP_FIND && tok_is_prefix(name, vn)) found = found == 0 ? v : -1;
+    if (base != VAR_LOOKUP_FIND) {
+        const int v = var_index_exact(name);
+        if (v && mode == VAR_LOOKUP_NEW) return -err_name(3, name);
+        return v ? v : g_ds.nvar + 1;
     }
-    if (base != VAR_LOOKUP_FIND) return g_ds.nvar + 1;
+    // An exact name wins over any abbreviation, wherever it stands.
+    const int found = var_index_abbrev(name);   // the one match, or -1 for several
     if (found > 0) return found;
     if (found < 0) return -err_name(4, name);
     if (mode == VAR_LOOKUP_FIND) return -err_name(5, name);
@@ -159,6 +153,7 @@ int var_add(const char* name, StorageType type) {
     var_label_set(v, "");
     var_default_format(g_ds.format[v - 1], type);
     g_ds.vlabel[v - 1][0] = 0;
+    var_index_added(v);
     return 0;
 }
 
@@ -214,10 +209,14 @@ int var_last_flag_differs(int n, int flag) {
 
 int var_drop_flagged() {
     --g_ds.nobs;
-    g_ds.nvar = var_last_flag_differs(g_ds.nvar, 1);
+    const int kept = var_last_flag_differs(g_ds.nvar, 1);
+    var_index_truncating(kept);
+    g_ds.nvar = kept;
     if (g_ds.nvar == 0) return 0;
     int b;
     while ((b = var_last_flag_differs(g_ds.nvar, 0)) > 0) {
+        // Variables after the run are renumbered.
+        var_index_invalidate();
         const int a = var_last_flag_differs(b - 1, 1) + 1;
         const int dest = g_ds.offset[a - 1];
         const int src = g_ds.offset[b - 1] + var_type_size(g_ds.type[b - 1]);
@@ -289,7 +288,9 @@ int var_rename(int v, const char* new_name) {
     for (HeapObject* o = mem_obj_next(nullptr, name, -1, &kind); o; o = mem_obj_next(o, name, -1, &kind))
         if ((kind == OBJ_VAR_LABEL || kind == OBJ_CHAR) && std::strcmp(name, old) == 0)
             mem_obj_set_name(o, new_name);
+    var_index_truncating(g_ds.nvar - 1);
     --g_ds.nvar;
     copy_name(g_ds.name[v - 1], new_name);
+    var_index_invalidate();
     return 0;
 }

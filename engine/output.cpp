@@ -43,6 +43,10 @@ bool s_batch_failed = false;
 
 bool batch_log_usable() { return g_batch && g_batch_fd > 0 && !s_batch_failed; }
 
+// Set when a failed log write was reported in the middle of a Results line:
+// that line was ended before the message, so the rest of it is not shown.
+bool s_skip_rest_of_line = false;
+
 // Status-bar text; the status bar shows at most 255 characters.
 constexpr int STATUS_MAX = 255;
 char s_status[STATUS_MAX + 1];
@@ -79,9 +83,13 @@ void log_write_failed(int code) {
     s_buf[1].count = 0;
     file_close(fd);
     if (!g_batch) win_log_closed();
-    // The message starts a line of its own, whatever was being written.
-    if (g_chan[CHAN_RESULTS].column != 0) out_newline();
+    // The message stands on a line of its own: a line being written is
+    // ended first, and what remains of it is dropped, so that it does not
+    // come after the message as a line of its own.
+    const bool mid_line = g_chan[CHAN_RESULTS].column != 0;
+    if (mid_line) out_newline();
     file_error(code, g_log_name);
+    s_skip_rest_of_line = mid_line;
 }
 
 void results_write_raw(const char* text, int length) {
@@ -227,6 +235,13 @@ int out_channel_write(const char* text, int channel, int page_flag) {
     if (!ch.on || !text || !*text) return g_interp.break_flag;
     // While a graph is drawn the Results channel neither writes nor moves.
     if (channel == CHAN_RESULTS && g_graph.open) return g_interp.break_flag;
+    if (channel == CHAN_RESULTS && s_skip_rest_of_line) {
+        const char* nl = std::strchr(text, '\n');
+        if (!nl) return g_interp.break_flag;
+        s_skip_rest_of_line = false;
+        text = nl + 1;
+        if (!*text) return g_interp.break_flag;
+    }
     std::string shown;
     if (has_control(text)) {
         shown = caret_form(text);

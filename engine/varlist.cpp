@@ -10,6 +10,7 @@
 #include "data/characteristics.h"
 #include "data/dataset.h"
 #include "data/ts_values.h"
+#include "data/var_index.h"
 #include "engine/char_class.h"
 #include "engine/messages.h"
 #include "engine/output.h"
@@ -27,7 +28,8 @@ namespace {
 // The e(sample) marker: never part of _all, a range or the default list.
 const char* const ESAMPLE_NAME = "(e)";
 
-bool is_esample(int v) { return is(var_name(v), ESAMPLE_NAME); }
+// The number of the e(sample) marker, 0 when there is none.
+int esample_var() { return var_find_exact(ESAMPLE_NAME); }
 
 int print_error(const char* text, int rc) {
     out_styled(STYLE_ERROR, text);
@@ -43,8 +45,9 @@ int add_element(int v) {
 }
 
 int add_all_variables() {
+    const int esample = esample_var();
     for (int v = 1; v <= g_ds.nvar; ++v) {
-        if (is_esample(v)) continue;
+        if (v == esample) continue;
         int rc = add_element(v);
         if (rc) return rc;
     }
@@ -84,8 +87,9 @@ int add_name_or_range(const char* word) {
     int b = var_lookup(last, VAR_LOOKUP_FIND);
     if (b < 0) return -b;
     if (b < a) return print_error("Variables out of order\n", 111);
+    const int esample = esample_var();
     for (int v = a + 1; v <= b; ++v) {
-        if (is_esample(v)) continue;
+        if (v == esample) continue;
         if ((rc = add_element(v)) != 0) return rc;
     }
     return 0;
@@ -209,6 +213,20 @@ int add_existing_element(const char* word) {
     return add_name_or_range(name);
 }
 
+// Under leftover text allowed, whether a word after the first element
+// continues the varlist (the first is always read as a variable): _all,
+// a wildcard, a name or abbreviation of a variable (an ambiguous one too,
+// so that the lookup reports it), or an operated element where operators
+// are allowed. The varlist ends without complaint at any other word.
+bool continues_varlist(const char* word) {
+    if (is(word, "_all")) return true;
+    if (*g_tok.cursor == '(' || std::strchr(word + 1, '.')) return g_accept.tsops != 3;
+    const char* next = g_tok.cursor;
+    while (*next == ' ') ++next;
+    if (*next == '*') return true;
+    return var_check_name(word, 0) == 0 && var_index_abbrev(word) != 0;
+}
+
 int parse_existing(const char* t) {
     bool in_group = false;
     int rc = 0;
@@ -227,6 +245,7 @@ int parse_existing(const char* t) {
         } else {
             char word[TOKEN_SIZE];
             tok_copy_bounded(word, t, sizeof word);
+            if (g_accept.leftover && g_parsed.nvars > 0 && !continues_varlist(word)) break;
             if ((rc = add_existing_element(word)) != 0) return rc;
         }
         t = tok_next(TOK_STD);
@@ -352,7 +371,9 @@ int syn_parse_varlist() {
     syn_varlist_reset();
     const char* t = tok_next(TOK_STD);
     if (tok_is_reserved_or_bracket(t)) {
-        if (g_accept.varlist_kind == 1) {
+        // A command that takes no varlist gets no default list either, so
+        // that it touches no variable.
+        if (g_accept.varlist_kind == 1 && g_accept.varlist != ACCEPT_NOT) {
             int rc = add_all_variables();
             if (rc) return rc;
         }

@@ -11,6 +11,7 @@
 #include "data/changed.h"
 #include "data/columns.h"
 #include "data/dataset.h"
+#include "data/var_index.h"
 #include "data/expr.h"
 #include "data/variables.h"
 #include "engine/interp.h"
@@ -166,6 +167,7 @@ void est_drop_var(int v) {
 void est_set_var_name(int v, const char* name) {
     std::memset(g_ds.name[v - 1], 0, VAR_NAME_SIZE);
     tok_copy_bounded(g_ds.name[v - 1], name, VAR_NAME_SIZE);
+    var_index_invalidate();
     dat_mark_changed(v);
 }
 

@@ -363,6 +363,13 @@ int est_out_rule(int n) {
     return out_repeat_char('-', n);
 }
 
+int est_out_count(long count, int width) {
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%*ld", width, count);
+    if (n >= width && text[0] != ' ') return result((std::string(" ") + text).c_str());
+    return result(text);
+}
+
 // ---- table -------------------------------------------------------------------
 
 int est_table_begin_rule() {

@@ -32,6 +32,11 @@ int est_out_number(const char* fmt, double v);
 int est_out_blanks(int n);
 int est_out_newline();
 int est_out_rule(int n);
+// A count right-justified in the result style, in a column of the given
+// width that follows another column directly (as degrees of freedom follow a
+// sum of squares): a count that needs the whole width gets a blank in front,
+// so that the two never run together.
+int est_out_count(long count, int width);
 
 void est_coef_stats(bool eform, double coef, double variance, CoefStats* out);
 // The critical value of the two-sided interval at the confidence level.

@@ -16,6 +16,11 @@ namespace {
 
 GphFileWriter* s_writer = nullptr;
 
+// Whether the graph being drawn goes to the display list: only a graph
+// begun with graphics on does, so a graph drawn with graphics off leaves
+// the recording of the shown graph as it was.
+bool s_recording = false;
+
 bool live() { return g_set.graphics != 0; }
 
 void put_words(std::initializer_list<int> values) {
@@ -25,12 +30,12 @@ void put_words(std::initializer_list<int> values) {
 }  // namespace
 
 void gph_put_byte(int byte, int to_file) {
-    gph_rec_put_byte(byte);
+    if (s_recording) gph_rec_put_byte(byte);
     if (to_file && s_writer) gph_file_put_byte(s_writer, byte);
 }
 
 void gph_put_word(int value, int to_file) {
-    gph_rec_put_word(value);
+    if (s_recording) gph_rec_put_word(value);
     if (to_file && s_writer) gph_file_put_word(s_writer, value);
 }
 
@@ -43,7 +48,8 @@ void gph_open(int rows, int columns) {
     }
     if (live()) win_gph_draw_begin();
     gph_dev_begin(rows, columns);
-    if (live()) gph_rec_begin();
+    s_recording = live();
+    if (s_recording) gph_rec_begin();
     gph_dev_flags(0, 0);
     for (int b : {0x81, 0x84, 0x01, int{GPH_ORDER_LOW_FIRST}, int{GPH_REC_PAGE}}) gph_put_byte(b, 1);
     put_words({rows, columns});
@@ -51,6 +57,7 @@ void gph_open(int rows, int columns) {
 
 void gph_close() {
     gph_put_byte(GPH_REC_END, 1);
+    s_recording = false;
     if (!gph_file_free(s_writer)) g_graph.out_failed = 1;
     s_writer = nullptr;
     if (live()) win_gph_draw_end();

@@ -168,7 +168,9 @@ int gph_decode_next(GphDecoder* d, GphRecord* r) {
     }
     if ((code >= 0x20 && code <= 0x26) || (code >= 0x50 && code <= 0x56))
         return get_words(d, r, gph_record_words(code)) ? GPH_DEC_RECORD : GPH_DEC_SHORT;
-    // Unknown codes carry the replay's operand count with them, so a reader
-    // that chooses to go on stays in step.
-    return get_words(d, r, gph_record_words(code)) ? GPH_DEC_UNKNOWN : GPH_DEC_SHORT;
+    // A code outside the table is judged by itself, before its operands: it
+    // is unknown even where the input ends inside them. Its operands are read
+    // by the replay's count, so a reader that chooses to go on stays in step.
+    get_words(d, r, gph_record_words(code));
+    return GPH_DEC_UNKNOWN;
 }

@@ -13,6 +13,7 @@
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "estimation/est_regress.h"
+#include "estimation/est_table.h"
 #include "stats/anova.h"
 #include "stats/reg_post.h"
 
@@ -89,7 +90,7 @@ bool est_anova_label_cell(const std::vector<std::string>& label) {
 int est_anova_table_row(const std::vector<std::string>& label, double ss, double f, int df, int df_den) {
     if (!est_anova_label_cell(label)) out_styled_printf(STYLE_TEXT, "%24s | ", "");
     num("%11.2g", df == 0 ? 0 : ss);
-    out_styled_printf(STYLE_RESULT, "%6ld", static_cast<long>(df));
+    est_out_count(df, 6);
     if (df != 0) {
         out_styled(STYLE_RESULT, " ");
         num("%11.2g", ss / df);

@@ -67,7 +67,8 @@ void header_row(const char* label, double ss, long df) {
     est_out_text(buf);
     est_out_text("| ");
     est_out_number("%11.2g", ss);
-    cnumber("%6ld ", df);
+    est_out_count(df, 6);
+    out_styled(STYLE_RESULT, " ");
     est_out_number("%11.2g", df == 0 ? MISSING : ss / static_cast<double>(df));
 }
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "engine/settings.h"
-#include "graphics/display_list.h"
 #include "graphics/gph_ops.h"
 #include "graphics/gph_stream.h"
 #include "graphics/graph.h"
@@ -57,17 +56,25 @@ Ops gph_test_stream_ops(const std::string& bytes) {
 }
 
 Ops gph_test_recorded(const std::function<void()>& draw) {
+    // With graphics off nothing reaches the display list, so the stream is
+    // taken from a .gph writer attached for the graph.
+    std::FILE* f = std::tmpfile();
+    if (!f) return {};
     const unsigned char graphics = g_set.graphics;
     g_set.graphics = 0;
-    gph_rec_init();
-    gph_rec_begin();   // with graphics off only an explicit recording keeps the stream
+    g_graph.out_fd = fileno(f);
+    g_graph.out_failed = 0;
     int was_open = 0;
     gph_begin(GPH_ROWS, GPH_COLS, &was_open);
     draw();
     gph_end(0, was_open);
+    g_graph.out_fd = 0;
     g_set.graphics = graphics;
-    if (gph_rec_rewind() != 0) return {};
-    Ops ops = decoded([](void*) { return gph_rec_get_byte(); }, nullptr);
+    std::string bytes;
+    std::rewind(f);
+    for (int c; (c = std::fgetc(f)) != EOF;) bytes += static_cast<char>(c);
+    std::fclose(f);
+    Ops ops = gph_test_stream_ops(bytes);
     if (ops.size() >= 1 && ops[0] == "size 570 290") ops.erase(ops.begin());
     return ops;
 }

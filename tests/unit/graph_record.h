@@ -8,8 +8,8 @@
 
 using Ops = std::vector<std::string>;
 
-// Opens a graph with graphics off, runs draw, ends the graph and reads the
-// recorded stream back without the page and the text size every graph
+// Opens a graph with graphics off and a .gph file attached, runs draw, ends
+// the graph and reads the stream written back without the page and the text size every graph
 // begins with. Lines read "line r1 c1 r2 c2 s<style>", "text '<text>' row
 // col v<vertical> a<align>", "size h w", "pen p", "point <symbol> row col",
 // "psize <symbol> row col size", "box r1 c1 r2 c2 s<shade>", "pie row col

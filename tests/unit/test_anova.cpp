@@ -1,10 +1,13 @@
 // Analysis of variance: sequential sums of squares against R, and the saved model's terms, levels and estimable functions.
+#include <cstring>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "data/dataset.h"
+#include "data/missing.h"
 #include "data/variables.h"
 #include "engine/results.h"
 #include "estimation/est_anova_record.h"
@@ -197,6 +200,33 @@ TEST_F(AnovaTest, ErrorLinksOfSlashedTerms) {
         for (int p = est_anova_term_next(ctx.get(), -1); p >= 0; p = est_anova_term_next(ctx.get(), p))
             got.push_back(AnovaTermRef{ctx.get(), p}.error_link());
         EXPECT_EQ(got, c.links) << c.line;
+    }
+}
+
+// The degrees of freedom never run into the sum of squares before them:
+// the row keeps its columns ("%11.2g" and "%6ld" after the label cell) for
+// counts of up to five digits and puts a blank between the two for longer
+// counts, up to the largest a count holds.
+TEST_F(AnovaTest, TableRowsKeepTheSumOfSquaresAndDegreesOfFreedomApart) {
+    const std::string cell = "                Residual | ";
+    struct Case {
+        double ss;
+        int df;
+    };
+    const Case cases[] = {{12.5, 3}, {4.1664e16, 99999}, {4.1664e16, 499951}, {-4.1664e16, 499951},
+                          {4.1664e16, 2147483646}};
+    for (const Case& c : cases) {
+        take();
+        est_anova_table_row({"Residual"}, c.ss, MISSING, c.df, c.df);
+        const std::string row = take();
+        ASSERT_EQ(row.substr(0, cell.size()), cell) << row;
+        std::istringstream fields(row.substr(cell.size()));
+        std::string ss, df;
+        fields >> ss >> df;
+        EXPECT_EQ(df, std::to_string(c.df)) << row;
+        const size_t df_end = row.find(df, cell.size()) + df.size();
+        const size_t columns_end = cell.size() + 11 + 6;
+        EXPECT_EQ(df_end, df.size() < 6 ? columns_end : columns_end + 1 + df.size() - 6) << row;
     }
 }
 

@@ -204,6 +204,14 @@ TEST_F(FileActionsTest, SaveGraph) {
     pick(path("no/such/d.gph"), 0);
     win_file_save_graph(true);
     EXPECT_EQ(prompter.log().back(), "Orvex: Path or file not found:\r\n" + path("no/such/d.gph"));
+    // A name the system refuses (257 bytes once ".gph" is added) cannot be
+    // created: the box gives that reason, not a full disk, and no file is left.
+    const std::string too_long = std::string(253, 'n');
+    prompter.clear();
+    pick(path(too_long), 0);
+    win_file_save_graph(true);
+    EXPECT_EQ(prompter.log().back(), "Orvex: File error, could not save graph:\r\n" + path(too_long + ".gph"));
+    EXPECT_EQ(read_file(path(too_long + ".gph")), "<missing>");
     // A graph that could not be recorded (no spill file) is saved in
     // neither form: each old file stays as it was, and the box says so.
     gph_rec_exit();

@@ -83,6 +83,19 @@ TEST_F(GphTest, GraphicsOffLeavesTheDisplayListAlone) {
     ASSERT_EQ(gph("close"), 0);
     EXPECT_EQ(replayed(), before);
     EXPECT_EQ(read_file(path("off.gph")).size(), 9u + 5 + 2 + 10 + 1);
+
+    // The same when the shown graph was never replayed (no window asked for
+    // it), so that its recording is still open: the graph drawn with
+    // graphics off adds nothing to it.
+    g_set.graphics = 1;
+    ASSERT_EQ(gph("open"), 0);
+    ASSERT_EQ(gph("box 10 10 20 20 3"), 0);
+    ASSERT_EQ(gph("close"), 0);
+    g_set.graphics = 0;
+    ASSERT_EQ(gph(open_saving("off")), 0);
+    ASSERT_EQ(gph("line 1 1 2 2"), 0);
+    ASSERT_EQ(gph("close"), 0);
+    EXPECT_EQ(replayed(), before);
 }
 
 TEST_F(GphTest, FailingSubcommandsEndTheGraph) {

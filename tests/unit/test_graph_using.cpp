@@ -188,6 +188,10 @@ TEST_F(GraphUsingTest, BadFilesAndOptionsAreRefused) {
     save("flat.gph", Stream(0, 32000).end());
     save("odd.gph", Stream().rec(0x90, {1, 2}).end());
     save("ok.gph", Stream().end());
+    // An unknown code is judged before its operands: near the end of the
+    // file, with its operands cut short, it stops the command all the same.
+    save("oddlast.gph", Stream().rec(0x90, {}));
+    save("oddcut.gph", Stream().rec(0x90, {1}));
     // No graph file is left of a failure.
     expect_refusals({
         {"using " + files({"bad"}), 610, "bad.gph not Orvex format"},
@@ -196,6 +200,8 @@ TEST_F(GraphUsingTest, BadFilesAndOptionsAreRefused) {
         {"using " + files({"ok"}) + " margin(51)", 198, "margin must be between 0 and 50"},
         {"using " + files({"ok"}) + " bogus", 198, "bogus invalid"},
         {"using " + files({"odd"}), 1, ""},   // a record of no known kind stops the command
+        {"using " + files({"oddlast"}), 1, ""},
+        {"using " + files({"oddcut"}), 1, ""},
     });
 }
 

@@ -295,6 +295,57 @@ TEST_F(OutputTest, FailedLogWriteIsReportedOnceAndClosesTheLog) {
     }
 }
 
+// A log that fills the disk while a table prints: the row being printed is
+// ended, the message stands on its own line, nothing of that row follows
+// it, and the next rows print whole. A first line of every length moves
+// the failure to every place of a row: its first piece, the middle of the
+// row and its end.
+TEST_F(OutputTest, ALogFillingTheDiskInsideARowEndsTheRowBeforeTheMessage) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+    auto row = [](int i) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%5d.  %8d  end", i, i);
+        return std::string(text);
+    };
+    constexpr int ROWS = 40;
+    int cut_rows = 0;
+    for (int shift = 0; shift < 23; ++shift) {
+        clear_results();
+        g_chan[CHAN_LOG] = {open("/dev/full", O_WRONLY), 1, 79, 0, 0, 0};
+        const std::string first(static_cast<size_t>(shift + 1), '=');
+        out_text((first + "\n").c_str());
+        // Rows in three pieces, as list prints its cells.
+        for (int i = 1; i <= ROWS; ++i) {
+            out_printf("%5d.  ", i);
+            out_printf("%8d  ", i);
+            out_text("end\n");
+        }
+        const std::string r = results();
+        std::vector<std::string> lines;
+        for (size_t at = 0, nl; (nl = r.find('\n', at)) != std::string::npos; at = nl + 1)
+            lines.push_back(r.substr(at, nl - at));
+        size_t m = 0;
+        while (m < lines.size() && lines[m] != "insufficient disk space") ++m;
+        ASSERT_LT(m, lines.size()) << r;
+        ASSERT_EQ(lines[0], first);
+        int next = 1;
+        for (size_t k = 1; k < lines.size(); ++k) {
+            if (k == m) continue;
+            if (k + 1 == m && lines[k] != row(next)) {
+                // The row the log failed in: a piece of it, and nothing of it
+                // after the message.
+                EXPECT_EQ(row(next).compare(0, lines[k].size(), lines[k]), 0) << r;
+                ++cut_rows;
+            } else {
+                EXPECT_EQ(lines[k], row(next)) << r;
+            }
+            ++next;
+        }
+        EXPECT_EQ(next, ROWS + 1) << r;
+    }
+    EXPECT_GT(cut_rows, 0) << "the failure never fell inside a row";
+}
+
 TEST_F(OutputTest, FailedBatchLogWriteFallsBackToTheResultsWindow) {
     int ro = open(results_path_.c_str(), O_RDONLY);
     ASSERT_GE(ro, 0);

@@ -378,8 +378,14 @@ TEST_F(UserDialogTest, FileBoxesLeaveTheNameInAGlobal) {
 
     std::string text;
     EXPECT_EQ(wrun("window fopen fname \"Open\" \"a|*\"", &text), 198);
-    EXPECT_EQ(wrun("window fopen fname \"Open\" \"a|*\" dta more", &text), 101);
-    EXPECT_NE(text.find("more not allowed"), std::string::npos);
+    // A word after the last is named as written, without its quote.
+    for (const char* line : {"window fopen fname \"Open\" \"a|*\" dta more",
+                             "window fopen fname \"Open\" \"a|*\" \"dta\" \"more\"",
+                             "window dialog \"T\" . . 10 10 \"more\""}) {
+        EXPECT_EQ(wrun(line, &text), 101) << line;
+        EXPECT_NE(text.find("more not allowed"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\"more"), std::string::npos) << text;
+    }
 }
 
 // The variables of the dataset, in order, joined by blanks.

@@ -104,6 +104,44 @@ TEST_F(VarlistTest, NoVarlistAndTheSampleMarker) {
     g_accept.varlist = ACCEPT_REQUIRED;
     EXPECT_EQ(parse("if 1"), 100);
     EXPECT_EQ(take(), "varlist required\n");
+
+    // A command that takes no varlist gets no default list.
+    g_accept.varlist_kind = 1;
+    g_accept.varlist = ACCEPT_NOT;
+    ASSERT_EQ(parse("= 1"), 0);
+    EXPECT_EQ(g_parsed.nvars, 0);
+}
+
+// format's varlist ends without complaint at the first word that is not a
+// variable, so the word is judged as the format: one without "%" is an
+// invalid format (120), whatever it looks like.
+TEST_F(VarlistTest, FormatJudgesTheWordAfterItsVariablesAsTheFormat) {
+    ASSERT_EQ(run("set obs 1"), 0);
+    add_vars({"x", "xy"});
+    ASSERT_EQ(var_add("s", st_str(5)), 0);
+    take();
+    struct Case {
+        const char* line;
+        int rc;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"format x 9.2f", 120, "invalid %format\n"},
+        {"format x L.x", 120, "invalid %format\n"},
+        {"format x nosuch", 120, "invalid %format\n"},
+        {"format x", 100, "%fmt required\n"},
+        {"format nosuch %9.2f", 111, "nosuch not found\n"},
+        {"format x s %9.2f", 120, "invalid %format\n"},
+        {"format x %9.2f", 0, ""},
+        {"format xy x %8.3f", 0, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.line), c.rc) << c.line;
+        const std::string text = take();
+        EXPECT_EQ(text.substr(0, text.find("r(")), c.text) << c.line;
+    }
+    EXPECT_STREQ(var_format(1), "%8.3f");
+    EXPECT_STREQ(var_format(2), "%8.3f");
 }
 
 TEST_F(VarlistTest, Groups) {

@@ -218,8 +218,13 @@ int win_save_graph_gph(const std::string& path) {
         box(WIN_BOX_STOP, "Insufficient disk space:", path.c_str());
         return 1;
     }
-    if (file_output_commit(&out) != 0) {
-        box(WIN_BOX_STOP, "Insufficient disk space:", path.c_str());
+    // The file takes its name only now: a name the system refuses is a
+    // failure to create the file, with its own reason; a failed close is
+    // the disk's.
+    errno = 0;
+    if (const int rc = file_output_commit(&out); rc != 0) {
+        if (rc == 699) box(WIN_BOX_STOP, "Insufficient disk space:", path.c_str());
+        else create_failed(errno, path);
         return 1;
     }
     return 0;
@@ -231,7 +236,7 @@ void win_file_save_graph(bool graph_shown) {
         return;
     }
     Dialog d{PromptKind::SAVE_FILE, "Save Orvex Graph File", {"Graph Files (*.gph)", "Windows Metafile (*.wmf)"},
-             nullptr};
+             nullptr, "*.gph"};
     int filter = 0;
     std::string path = ask_path(d, &filter);
     if (path.empty()) return;
@@ -276,7 +281,7 @@ int win_review_save_to(const std::string& path, const std::vector<std::string>& 
 }
 
 void win_review_save(const std::vector<std::string>& commands) {
-    Dialog d{PromptKind::SAVE_FILE, "Save Orvex Do File", {"Do Files (*.do)"}, "do"};
+    Dialog d{PromptKind::SAVE_FILE, "Save Orvex Do File", {"Do Files (*.do)"}, "do", "*.do"};
     const std::string path = ask_path(d);
     if (!path.empty()) win_review_save_to(path, commands);
 }

@@ -30,6 +30,13 @@ int error_text(const char* text, int rc) {
 // A quoted word without its quote (the tokenizer keeps the opening one).
 std::string unquoted(const char* word) { return word[0] == '"' ? std::string(word + 1) : std::string(word); }
 
+// A word after the last one a command reads is refused as the word itself,
+// without the quote that may open it; 0 when the line has ended.
+int refuse_extra_word() {
+    const char* word = tok_next(" ");
+    return *word ? err_not_allowed(unquoted(word).c_str()) : 0;
+}
+
 // A control's caption: a single "&" is dropped and "&&" kept as one "&";
 // at most 39 characters.
 std::string caption_text(const std::string& text) {
@@ -248,8 +255,7 @@ int ask_file(bool save) {
         w = unquoted(tok_next_into(buffer.data(), " "));
         if (w.empty()) return err_report(ERR_SYNTAX);
     }
-    std::string extra = tok_next(" ");
-    if (!extra.empty()) return err_not_allowed(extra.c_str());
+    if (int rc = refuse_extra_word()) return rc;
     std::string title = words[0].substr(0, 255);
     std::string ext = words[2].substr(words[2][0] == '.' ? 1 : 0, 8);
     // The filter alternates descriptions and patterns, "|" between them.
@@ -307,8 +313,7 @@ int cmd_window_dialog(int) {
     if (int rc = read_place(&y, &y_dot)) return rc;
     if (int rc = read_place(&w, &unused); rc || unused) return rc ? rc : err_name(5, ".");
     if (int rc = read_place(&h, &unused); rc || unused) return rc ? rc : err_name(5, ".");
-    std::string extra = tok_next(" ");
-    if (!extra.empty()) return err_not_allowed(extra.c_str());
+    if (int rc = refuse_extra_word()) return rc;
 
     int desk_w = 0, desk_h = 0, base_x = 0, base_y = 0;
     if (g_udlg_front.metrics) g_udlg_front.metrics(&desk_w, &desk_h, &base_x, &base_y);

@@ -95,6 +95,7 @@ TEST_F(ReviewWindowTest, SystemMenuEndsWithSaveThenFonts) {
     items[n - 2]->trigger();
     ASSERT_EQ(prompter().requests.size(), 1u);
     EXPECT_EQ(prompter().requests[0].caption, "Save Orvex Do File");
+    EXPECT_EQ(prompter().requests[0].file_name, "*.do");
 }
 
 // A command holding control characters shows them inert in its row; a

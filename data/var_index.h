@@ -1,0 +1,24 @@
+// The index of variable names: an exact name is found by hashing, a prefix
+// through the names in sorted order, so that neither lookup scans the table.
+#pragma once
+
+// Keeping the index in step with the variable table. The table's writers
+// call these: var_index_added once variable g_ds.nvar has its name,
+// var_index_truncating before g_ds.nvar drops to n, var_index_invalidate
+// after names were changed or renumbered in bulk (the index is then built
+// again at the next lookup). A count of variables that differs from the
+// one indexed also makes the next lookup rebuild the index.
+void var_index_added(int v);
+void var_index_truncating(int n);
+void var_index_invalidate();
+
+// The lowest-numbered variable whose name is exactly name; 0 when none.
+int var_index_exact(const char* name);
+// Matches of a word as a name or an abbreviation: the variable with exactly
+// that name when there is one; otherwise the one variable whose name begins
+// with the word, -1 when several do, 0 when none does.
+int var_index_abbrev(const char* word);
+
+// Names compared by the lookups so far, for tests that count the work of a
+// lookup: a hash probe counts one, a step of the sorted search one.
+long long var_index_compares();
