@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "engine/memory.h"
+#include "matrix/mat_store.h"
 
 bool est_regress_read(RegressResults* out) {
     *out = RegressResults{};
@@ -13,6 +14,16 @@ bool est_regress_read(RegressResults* out) {
     const int n = mem_obj_payload_len(obj);
     mem_obj_read(obj, 0, out, n < static_cast<int>(sizeof *out) ? n : static_cast<int>(sizeof *out));
     return true;
+}
+
+std::vector<double> est_regress_means(int kx) {
+    std::vector<double> mean;
+    RegressResults r;
+    MatHandle h;
+    if (!est_regress_read(&r) || !r.centred || !(r.sum_w > 0) || !mat_find("mns", &h) || h.rows != 1 || h.cols < kx)
+        return mean;
+    for (int j = 0; j < kx; ++j) mean.push_back(mat_get_elem(&h, 0, j) / r.sum_w);
+    return mean;
 }
 
 double est_regress_centred_quad(const double* V, int ms, const double* x, const double* mean, int kx,

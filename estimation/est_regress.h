@@ -1,6 +1,7 @@
 // The record of the last linear fit ("regress") that post-estimation commands read.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 // The payload of the estimation object "regress" (value word k), written
 // whole by the linear fits. Its "VCE" is the unscaled inverse cross-product
@@ -33,6 +34,10 @@ struct RegressResults {
 // Reads "regress" of the current results; false when there is none.
 bool est_regress_read(RegressResults* out);
 
+// The means of the first kx regressors of the current fit when it was
+// fitted about them (the record's centred flag; the sums "mns" over sum_w);
+// empty otherwise.
+std::vector<double> est_regress_means(int kx);
 // x'Vx for the unscaled inverse V (row stride ms) of a fit about the
 // regressors' means (centred): the kx regressors first, then the constant,
 // whose element of x is 1. About the means the inverse is block-diagonal,

@@ -157,10 +157,8 @@ int prepare(EstPredict* p) {
         }
         // The unscaled inverse of a fit about the means is read in its
         // terms (the constant last, its column 1).
-        if (p->need_v && r.centred && g_est_kind == EST_REGRESS && !p->constant && r.sum_w > 0) {
-            p->fit_mean.assign(static_cast<size_t>(p->k), 0.0);
-            if (mat_read_contig("mns", p->fit_mean.data())) p->fit_mean.clear();
-            for (double& m : p->fit_mean) m /= r.sum_w;
+        if (p->need_v && g_est_kind == EST_REGRESS && r.has_constant && !p->constant && p->k > 0) {
+            p->fit_mean = est_regress_means(p->k - 1);
             p->fit_sum_w = r.sum_w;
         }
         p->k_r = r.n_kept;

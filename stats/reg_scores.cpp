@@ -36,12 +36,8 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
     std::vector<double> s(REG_BLOCK), x(static_cast<size_t>(k));
     // A fit about the means takes each leverage about them too.
     RegressResults fit;
-    std::vector<double> mean;
-    if (est_regress_read(&fit) && fit.centred && has_constant && fit.sum_w > 0) {
-        mean.resize(static_cast<size_t>(k));
-        if (mat_read_contig("mns", mean.data())) mean.clear();
-        for (double& m : mean) m /= fit.sum_w;
-    }
+    est_regress_read(&fit);
+    const std::vector<double> mean = has_constant ? est_regress_means(nx) : std::vector<double>();
     return reg_resid_pass(est, b, k, has_constant, true, [&](const RegResidBlock& blk) {
         for (int t = 0; t < blk.run.count; ++t) {
             if (!blk.in[t]) continue;
