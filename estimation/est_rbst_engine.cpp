@@ -85,16 +85,18 @@ private:
     // z of observation i, the scores times the covariates about their
     // shifts (unweighted form); false when a score or covariate is missing.
     bool scores(int i, double* z);
-    // Covariate values x (k of them, as read) less their shifts; the first
-    // complete observation read sets the shifts.
-    void centre(double* x) {
+    // The covariates are read less their shifts, which are 0 until the
+    // first complete observation read sets them: that observation's values
+    // x (k of them, as read) become the shifts and x is taken less them.
+    void set_shifts(double* x) {
+        shift_ready_ = true;
         if (!centring_) return;
-        if (!shift_ready_) {
-            for (int j = 0; j < k_; ++j)
-                if (centred_[j]) r_.shift[j] = x[j];
-            shift_ready_ = true;
-        }
-        for (int j = 0; j < k_; ++j) x[j] -= r_.shift[j];
+        double* shift = r_.shift.data();
+        for (int j = 0; j < k_; ++j)
+            if (centred_[j]) {
+                shift[j] = x[j];
+                x[j] = 0;
+            }
     }
     // The equations whose covariates are read about shifts: the caller's,
     // and every other one that holds a constant.
@@ -187,14 +189,16 @@ void Engine::plan_centring() {
 }
 
 bool Engine::scores(int i, double* z) {
+    const double* shift = r_.shift.data();
     for (int e = 0; e < r_.n_eq; ++e) {
         if (!score(e, i, &eq_score_[static_cast<size_t>(e)])) return false;
         for (int j = r_.eq_ranges[e].first; j <= r_.eq_ranges[e].second; ++j) {
-            z[j] = covariate(r_.covariates[j], i);
-            if (is_missing(z[j])) return false;
+            const double x = covariate(r_.covariates[j], i);
+            if (is_missing(x)) return false;
+            z[j] = x - shift[j];
         }
     }
-    centre(z);
+    if (!shift_ready_) set_shifts(z);
     for (int e = 0; e < r_.n_eq; ++e) {
         const double s = eq_score_[static_cast<size_t>(e)];
         for (int j = r_.eq_ranges[e].first; j <= r_.eq_ranges[e].second; ++j) z[j] *= s;
@@ -204,13 +208,14 @@ bool Engine::scores(int i, double* z) {
 
 bool Engine::weighted_scores(int i, double* u, double* x) {
     if (!score(0, i, u)) return false;
+    const double* shift = r_.shift.data();
     if (r_.instruments.empty()) {
         for (int j = 0; j < k_; ++j) {
             const double value = covariate(r_.covariates[j], i);
             if (is_missing(value)) return false;
-            x[j] = value;
+            x[j] = value - shift[j];
         }
-        centre(x);
+        if (!shift_ready_) set_shifts(x);
         return true;
     }
     int l = 0;
@@ -227,9 +232,9 @@ bool Engine::weighted_scores(int i, double* u, double* x) {
         const double* row = r_.projection.data() + static_cast<size_t>(j) * r_.proj_cols;
         double sum = 0;
         for (int c = 0; c < r_.proj_cols; ++c) sum += row[c] * inst_[c];
-        x[j] = sum;
+        x[j] = sum - shift[j];
     }
-    centre(x);
+    if (!shift_ready_) set_shifts(x);
     return true;
 }
 
