@@ -1,23 +1,14 @@
 // The model Wald test: all coefficients (or all but a given set) equal to zero.
 #include "estimation/est_model_wald.h"
 
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "data/missing.h"
 #include "estimation/est_results.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_sweep.h"
-
-namespace {
-
-// Zeroes coefficient i and row i of V up to the diagonal: the sweep then
-// meets a zero pivot there and drops the position.
-void zero_position(double* b, double* v, int64_t ms, int i) {
-    b[i] = 0.0;
-    for (int j = 0; j <= i; ++j) v[i * ms + j] = 0.0;
-}
-
-}  // namespace
 
 int est_model_wald_except(int* df_out, double* chi2_out, int k, const int* exclude, double* b,
                           double* v) {
@@ -25,26 +16,43 @@ int est_model_wald_except(int* df_out, double* chi2_out, int k, const int* exclu
     *df_out = 0;
     *chi2_out = 0.0;
     if (k <= 0) return 0;
-    // A first sweep, with the excluded positions taken first, finds the
-    // coefficients whose variance is singular given the others.
-    if (int rc = num_sweep_inv_order(v, 0, k - 1, exclude, -1)) return rc;
-    for (int i = 0; i < k; ++i)
-        if (v[i * ms + i] == 0.0) b[i] = MISSING;
     int kv = 0;
     est_vce_load_stored(v, &kv);
-    for (int i = 0; i < k; ++i)
-        if (is_missing(b[i])) zero_position(b, v, ms, i);
+    // The tested coefficients' own block of the variance, in correlation
+    // form: what the sweep drops is then decided free of each coefficient's
+    // units, and the left-out positions (a constant, cut points) take no
+    // part, so a regressor of large mean cannot look collinear with them.
+    std::vector<double> sd(static_cast<size_t>(k), 0.0);
+    for (int i = 0; i < k; ++i) {
+        const double d = v[i * ms + i];
+        if (d > 0 && !is_missing(d) && std::isfinite(d) && !is_missing(b[i])) sd[static_cast<size_t>(i)] = std::sqrt(d);
+    }
     for (const int* e = exclude; e && *e >= 0; ++e)
-        if (*e < k) zero_position(b, v, ms, *e);
-    // The lower triangle is what the sweep reads as the block's upper half
-    // after mirroring: make the zeroed rows whole columns as well.
-    for (int i = 0; i < k; ++i)
-        for (int j = 0; j < i; ++j) v[j * ms + i] = v[i * ms + j];
+        if (*e < k) sd[static_cast<size_t>(*e)] = 0.0;
+    for (int i = 0; i < k; ++i) {
+        const double si = sd[static_cast<size_t>(i)];
+        if (si == 0.0) b[i] = 0.0;
+        for (int j = 0; j < k; ++j) {
+            const double sj = sd[static_cast<size_t>(j)];
+            double& x = v[i * ms + j];
+            x = si == 0.0 || sj == 0.0 ? 0.0 : x / si / sj;
+        }
+    }
     if (int rc = num_sweep_inv(v, 0, k - 1, -1)) return rc;
+    // Back to the coefficients' units: V^-1 = S^-1 R^-1 S^-1.
     int df = 0;
     double chi2 = 0.0;
     for (int i = 0; i < k; ++i) {
-        if (v[i * ms + i] != 0.0) ++df;
+        const double si = sd[static_cast<size_t>(i)];
+        for (int j = 0; j < k; ++j) {
+            const double sj = sd[static_cast<size_t>(j)];
+            double& x = v[i * ms + j];
+            if (x != 0.0) x = x / si / sj;
+        }
+    }
+    for (int i = 0; i < k; ++i) {
+        if (v[i * ms + i] == 0.0) b[i] = 0.0;
+        else ++df;
         chi2 += v[i * ms + i] * b[i] * b[i];
         for (int j = 0; j < i; ++j) chi2 += 2 * v[i * ms + j] * b[i] * b[j];
     }

@@ -24,6 +24,17 @@ struct PredictRule {
     int sense;
 };
 
+// The quadratic forms w'Vw of one _predict run, taken about the first
+// weight vector seen, w0: w'Vw = w0'Vw0 + 2 d'Vw0 + d'Vd with d = w - w0.
+// Vw0 and w0'Vw0 are summed once in extended precision, and d is of the
+// spread of the data rather than its size, so a regressor of large mean
+// adds no cancellation of its own beyond what V holds.
+struct EstPredictQuad {
+    bool ready = false;
+    long double at_ref = 0;
+    std::vector<double> w0, v_w0, d, w;
+};
+
 struct EstPredict {
     int stat = -1;
     int requested = -1;
@@ -52,7 +63,16 @@ struct EstPredict {
     std::unique_ptr<AnovaContext> anova;
     std::vector<int> slot_var;
     int neq = 1, cols = 0;   // equations (rows of "_b") and columns of each
+    mutable EstPredictQuad quad;
+    // After a least-squares fit about the means: the regressors' means and
+    // the sum of weights, for x'Vx in those terms; empty otherwise.
+    std::vector<double> fit_mean;
+    double fit_sum_w = 0;
 };
+
+// w'Vw for the weight vector w of the coefficients (p.k of them; p.quad.w
+// may serve as its room), about the run's reference (EstPredictQuad).
+double est_predict_quad(const EstPredict& p, const double* w);
 
 // The hooks of a kind of results whose prediction is its own; null members
 // take the shared path.

@@ -28,6 +28,15 @@ enum RobustScoreForm : unsigned char {
     RBST_SCORES_WEIGHTED = 1,
 };
 
+// The covariates of equation eq read about their shifts, with the
+// intercepts that absorb the shift (see RobustMultiRequest::centring).
+struct RobustCentring {
+    int32_t eq = 0;
+    int32_t intercept = 0;
+    int32_t n_intercepts = 1;
+    double sign = 1;
+};
+
 // A robust variance request for one or more equations, optionally under a
 // survey design.
 struct RobustMultiRequest {
@@ -53,6 +62,16 @@ struct RobustMultiRequest {
     std::vector<int32_t> score_vars;                     // 0: a score of 1
     std::vector<std::pair<int32_t, int32_t>> eq_ranges;  // first and last position
     std::vector<int32_t> covariates;                     // per position, 0 the constant
+    // The covariates of an equation are read about a shift (their values at
+    // the first observation read), so that a covariate of large mean adds
+    // no cancellation to the meat, when the equation's score is the sum,
+    // times sign, of the scores of n_intercepts positions from intercept
+    // on. An equation holding a constant needs no entry: it is centred on
+    // its constant. The caller adds an entry for an equation whose score is
+    // linked so to other equations' (ordered models: the cut points'
+    // scores sum to minus the index's).
+    std::vector<RobustCentring> centring;
+    std::vector<double> shift;      // output: the shift of each position, 0 for none
     // Projected covariates (instrumental variables; weighted scores only):
     // with instruments given, a position j other than the constant holds
     // x_j = sum_l P(j, l) t_l, t the instruments' values followed by a 1
@@ -95,6 +114,12 @@ int est_robust_vce_multi(RobustMultiRequest* r, double* V);
 // "no observations", 416, 1 on Break.
 int est_rbst_engine(RobustMultiRequest* r, double* V);
 
+// The bread of a meat summed about the request's shifts: D (k x k,
+// row-major, symmetric, in the data's terms) becomes Q with D M D = Q' M~ Q,
+// M~ the meat about the shifts: each intercept row gains sign times the
+// shifted rows' sum weighted by the shifts.
+void est_rbst_centre_bread(const RobustMultiRequest& r, double* D);
+
 // ---- kernels of the engine, shared with the survey means ----
 
 // An allocation of n doubles (at least one, not initialised); null when the
@@ -126,7 +151,7 @@ inline void est_rbst_accum_dev(double* V, size_t stride, const double* d, int k,
         for (int b = 0; b <= a; ++b) r[b] += fa * d[b];
     }
 }
-// out (row stride out_stride) = D S D: D k x k row-major, S symmetric
+// out (row stride out_stride) = D' S D: D k x k row-major, S symmetric
 // given by its lower triangle (row stride s_stride); work holds k x k
 // doubles. The products are summed in index order.
 void est_rbst_sandwich(const double* D, const double* S, int k, int s_stride, double* work, double* out,

@@ -82,9 +82,25 @@ private:
     }
     // The value of covariate v at observation i (1 for the constant, v 0).
     static double covariate(int v, int i) { return v ? dat_get_num(v, i) : 1.0; }
-    // z of observation i, the scores times the covariates (unweighted
-    // form); false when a score or covariate is missing.
-    bool scores(int i, double* z) const;
+    // z of observation i, the scores times the covariates about their
+    // shifts (unweighted form); false when a score or covariate is missing.
+    bool scores(int i, double* z);
+    // The covariates are read less their shifts, which are 0 until the
+    // first complete observation read sets them: that observation's values
+    // x (k of them, as read) become the shifts and x is taken less them.
+    void set_shifts(double* x) {
+        shift_ready_ = true;
+        if (!centring_) return;
+        double* shift = r_.shift.data();
+        for (int j = 0; j < k_; ++j)
+            if (centred_[j]) {
+                shift[j] = x[j];
+                x[j] = 0;
+            }
+    }
+    // The equations whose covariates are read about shifts: the caller's,
+    // and every other one that holds a constant.
+    void plan_centring();
     // The weighted form's score *u and covariates x of observation i (1 for
     // the constant, projected ones through P); false when one is missing.
     bool weighted_scores(int i, double* u, double* x);
@@ -142,29 +158,64 @@ private:
     double* d_ = nullptr;      // deviations
     double* srs_ = nullptr;    // the SRS diagonal
     double* inst_ = nullptr;   // the instruments' values of projected covariates
+    std::vector<double> eq_score_;     // each equation's score at one observation
+    std::vector<unsigned char> centred_;  // per position: read about its shift
+    bool centring_ = false;
+    bool shift_ready_ = false;
 };
 
-bool Engine::scores(int i, double* z) const {
+void Engine::plan_centring() {
+    r_.shift.assign(static_cast<size_t>(k_), 0.0);
+    centred_.assign(static_cast<size_t>(k_), 0);
+    std::vector<unsigned char> planned(static_cast<size_t>(r_.n_eq), 0);
+    for (const RobustCentring& c : r_.centring)
+        if (c.eq >= 0 && c.eq < r_.n_eq) planned[static_cast<size_t>(c.eq)] = 1;
     for (int e = 0; e < r_.n_eq; ++e) {
-        double s = 0;
-        if (!score(e, i, &s)) return false;
+        if (planned[static_cast<size_t>(e)]) continue;
+        const auto [first, last] = r_.eq_ranges[static_cast<size_t>(e)];
+        for (int j = first; j <= last; ++j)
+            if (r_.covariates[static_cast<size_t>(j)] == 0) {
+                r_.centring.push_back(RobustCentring{e, j, 1, 1.0});
+                break;
+            }
+    }
+    for (const RobustCentring& c : r_.centring) {
+        if (c.eq < 0 || c.eq >= r_.n_eq || c.n_intercepts < 1) continue;
+        const auto [first, last] = r_.eq_ranges[static_cast<size_t>(c.eq)];
+        for (int j = first; j <= last; ++j)
+            if (r_.covariates[static_cast<size_t>(j)] != 0) centred_[static_cast<size_t>(j)] = 1;
+    }
+    for (unsigned char f : centred_) centring_ = centring_ || f;
+}
+
+bool Engine::scores(int i, double* z) {
+    const double* shift = r_.shift.data();
+    for (int e = 0; e < r_.n_eq; ++e) {
+        if (!score(e, i, &eq_score_[static_cast<size_t>(e)])) return false;
         for (int j = r_.eq_ranges[e].first; j <= r_.eq_ranges[e].second; ++j) {
             const double x = covariate(r_.covariates[j], i);
             if (is_missing(x)) return false;
-            z[j] = s * x;
+            z[j] = x - shift[j];
         }
+    }
+    if (!shift_ready_) set_shifts(z);
+    for (int e = 0; e < r_.n_eq; ++e) {
+        const double s = eq_score_[static_cast<size_t>(e)];
+        for (int j = r_.eq_ranges[e].first; j <= r_.eq_ranges[e].second; ++j) z[j] *= s;
     }
     return true;
 }
 
 bool Engine::weighted_scores(int i, double* u, double* x) {
     if (!score(0, i, u)) return false;
+    const double* shift = r_.shift.data();
     if (r_.instruments.empty()) {
         for (int j = 0; j < k_; ++j) {
             const double value = covariate(r_.covariates[j], i);
             if (is_missing(value)) return false;
-            x[j] = value;
+            x[j] = value - shift[j];
         }
+        if (!shift_ready_) set_shifts(x);
         return true;
     }
     int l = 0;
@@ -181,8 +232,9 @@ bool Engine::weighted_scores(int i, double* u, double* x) {
         const double* row = r_.projection.data() + static_cast<size_t>(j) * r_.proj_cols;
         double sum = 0;
         for (int c = 0; c < r_.proj_cols; ++c) sum += row[c] * inst_[c];
-        x[j] = sum;
+        x[j] = sum - shift[j];
     }
+    if (!shift_ready_) set_shifts(x);
     return true;
 }
 
@@ -619,6 +671,7 @@ int Engine::finish() {
     std::unique_ptr<double[]> D = est_rbst_alloc(static_cast<size_t>(k_) * k_);
     if (!D) return ERR_WORK_ALLOC;
     if (!load_input(r_, D.get())) return 9000;
+    est_rbst_centre_bread(r_, D.get());
     if (r_.vsrs && !r_.vsrs_name.empty())
         if (int rc = srs_variance(D.get())) return rc;
     if (int rc = store_result(D.get())) return rc;
@@ -634,6 +687,8 @@ int Engine::run() {
     d_ = t_ + k;
     srs_ = d_ + k;
     inst_ = srs_ + k;
+    eq_score_.assign(static_cast<size_t>(r_.n_eq), 0.0);
+    plan_centring();
     if (weighted_) {
         compact_ = est_rbst_alloc(k * k);
         if (!compact_) return ERR_WORK_ALLOC;
@@ -666,6 +721,20 @@ int Engine::run() {
 }
 
 }  // namespace
+
+void est_rbst_centre_bread(const RobustMultiRequest& r, double* D) {
+    const int k = r.k;
+    if (static_cast<int>(r.shift.size()) != k) return;
+    for (const RobustCentring& c : r.centring) {
+        if (c.eq < 0 || c.eq >= static_cast<int>(r.eq_ranges.size())) continue;
+        const auto [first, last] = r.eq_ranges[static_cast<size_t>(c.eq)];
+        for (int col = 0; col < k; ++col) {
+            double t = 0;
+            for (int j = first; j <= last; ++j) t += r.shift[static_cast<size_t>(j)] * D[static_cast<size_t>(j) * k + col];
+            for (int a = c.intercept; a < c.intercept + c.n_intercepts; ++a) D[static_cast<size_t>(a) * k + col] += c.sign * t;
+        }
+    }
+}
 
 void est_robust_multi_init(RobustMultiRequest* r, const EstModel& m) {
     *r = RobustMultiRequest{};

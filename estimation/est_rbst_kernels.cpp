@@ -80,7 +80,7 @@ void est_rbst_sandwich(const double* D, const double* S, int k, int s_stride, do
     for (int a = 0; a < k; ++a)
         for (int b = 0; b < k; ++b) {
             double sum = 0;
-            for (int l = 0; l < k; ++l) sum += D[static_cast<size_t>(a) * k + l] * s(l, b);
+            for (int l = 0; l < k; ++l) sum += D[static_cast<size_t>(l) * k + a] * s(l, b);
             work[static_cast<size_t>(a) * k + b] = sum;
         }
     for (int a = 0; a < k; ++a)

@@ -113,6 +113,8 @@ int est_robust_vce(RobustRequest* r, double* V) {
     if (rc) return rc;
     const int groups = static_cast<int>(m.n_clust);
 
+    // The meat was summed about the covariates' shifts: the bread follows.
+    est_rbst_centre_bread(m, bread);
     const double q = small_sample_factor(r, n_entry, groups);
     for (int a = 0; a < kp; ++a)
         for (int b = 0; b <= a; ++b) meat[static_cast<size_t>(a) * kp + b] = q * V[static_cast<size_t>(a) * stride + b];

@@ -155,6 +155,12 @@ int prepare(EstPredict* p) {
             p->mse = est_vce_scale();
             p->s = num_sqrt_m(p->mse);
         }
+        // The unscaled inverse of a fit about the means is read in its
+        // terms (the constant last, its column 1).
+        if (p->need_v && g_est_kind == EST_REGRESS && r.has_constant && !p->constant && p->k > 0) {
+            p->fit_mean = est_regress_means(p->k - 1);
+            p->fit_sum_w = r.sum_w;
+        }
         p->k_r = r.n_kept;
         p->resid_df = r.df_r > 1;
         if (p->resid_df) {
@@ -252,7 +258,6 @@ bool build_row(EstPredict* p, int i, double* offset_value, double* y) {
 }
 
 double statistic(const EstPredict& p, int i, double offset_value, double y) {
-    const int ms = mat_matsize();
     double xb = 0, e = 0, h = 0;
     const int k = p.k;
     const std::vector<double>& x = p.x;
@@ -265,13 +270,10 @@ double statistic(const EstPredict& p, int i, double offset_value, double y) {
         }
         if (p.need_dep) e = y - xb;
     }
-    if (p.need_v) {
-        for (int a = 0; a < k; ++a) {
-            const double* row = p.V.data() + static_cast<size_t>(a) * ms;
-            h += row[a] * x[a] * x[a];
-            for (int c = a + 1; c < k; ++c) h += 2 * row[c] * x[a] * x[c];
-        }
-    }
+    if (p.need_v)
+        h = p.fit_mean.empty() ? est_predict_quad(p, x.data())
+                               : est_regress_centred_quad(p.V.data(), mat_matsize(), x.data(), p.fit_mean.data(), k - 1,
+                                                          p.fit_sum_w, nullptr);
     switch (p.stat) {
     case ST_XB: return xb;
     case ST_PROB: return p.hooks && p.hooks->prob ? p.hooks->prob(xb) : MISSING;
@@ -308,6 +310,45 @@ double statistic(const EstPredict& p, int i, double offset_value, double y) {
     default: return MISSING;
     }
 }
+
+}  // namespace
+
+double est_predict_quad(const EstPredict& p, const double* w) {
+    const int k = p.k, ms = mat_matsize();
+    EstPredictQuad& q = p.quad;
+    auto row = [&](int a) { return p.V.data() + static_cast<size_t>(a) * ms; };
+    if (!q.ready) {
+        q.w0.assign(w, w + k);
+        q.v_w0.assign(static_cast<size_t>(k), 0.0);
+        q.d.assign(static_cast<size_t>(k), 0.0);
+        long double at = 0;
+        for (int a = 0; a < k; ++a) {
+            long double s = 0;
+            for (int c = 0; c < k; ++c) s += static_cast<long double>(row(a)[c]) * w[c];
+            q.v_w0[static_cast<size_t>(a)] = static_cast<double>(s);
+            at += s * w[a];
+        }
+        q.at_ref = at;
+        q.ready = true;
+    }
+    double* d = q.d.data();
+    double lin = 0;
+    for (int a = 0; a < k; ++a) {
+        d[a] = w[a] - q.w0[static_cast<size_t>(a)];
+        lin += d[a] * q.v_w0[static_cast<size_t>(a)];
+    }
+    double quad = 0;
+    for (int a = 0; a < k; ++a) {
+        if (d[a] == 0) continue;
+        const double* r = row(a);
+        double s = r[a] * d[a];
+        for (int c = a + 1; c < k; ++c) s += 2 * r[c] * d[c];
+        quad += s * d[a];
+    }
+    return static_cast<double>(q.at_ref + (2 * lin + quad));
+}
+
+namespace {
 
 int observation_loop(EstPredict* p) {
     p->x.assign(static_cast<size_t>(p->k), 0);

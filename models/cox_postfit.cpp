@@ -57,8 +57,9 @@ void put(int var, int i, double v) {
 }
 
 // w exp(eta) with the linear predictor moved by shift: the residuals are
-// the same about any centre of the covariates and use the centred eta;
-// the baseline functions are those of covariates 0 and use the raw one.
+// the same about any centre of the covariates and use the centred eta,
+// lowered by its largest value so that no sum underflows; the baseline
+// functions are those of covariates 0 and use the raw one.
 double relhaz(const CoxContext& c, int s, double shift = 0) {
     return c.w[static_cast<size_t>(s)] * std::exp(c.eta[static_cast<size_t>(s)] + shift);
 }
@@ -74,7 +75,7 @@ struct GroupHazard {
     std::vector<double> g1, s1;              // scratch: the group's sum of r x, the risk set's S1
 };
 
-void group_hazard(const CoxContext& c, int p, int e, const CoxSums& S, bool efron, GroupHazard* h) {
+void group_hazard(const CoxContext& c, int p, int e, const CoxSums& S, bool efron, double top, GroupHazard* h) {
     const int k = c.k;
     const int D = e - p;
     double d = 0, g0 = 0;
@@ -84,7 +85,7 @@ void group_hazard(const CoxContext& c, int p, int e, const CoxSums& S, bool efro
     s1.assign(static_cast<size_t>(k), 0.0);
     for (int q = p; q < e; ++q) {
         const int s = cox_rec_obs(c.rec[static_cast<size_t>(q)]);
-        const double r = relhaz(c, s);
+        const double r = relhaz(c, s, -top);
         d += c.w[static_cast<size_t>(s)];
         g0 += r;
         const double* x = c.x.data() + static_cast<size_t>(s) * k;
@@ -200,12 +201,15 @@ int est_cox_resid_pass(const CoxContext& c, int mgale_var, int esr_first, int sc
     std::vector<double> A1_in(scores ? static_cast<size_t>(c.n) * k : 0, 0.0);
     GroupHazard gh;
     std::vector<double> x0(static_cast<size_t>(k), 0.0);
+    double top = -HUGE_VAL;
+    for (double e : c.eta) top = e > top ? e : top;
+    if (!std::isfinite(top)) top = 0;
     // Writes the residuals of subject s that left with hazard increments
     // a0 and a1 since entry; sch_centre is the failures' centre (null for a
     // censoring).
     auto finish = [&](int s, double a0, const double* a1, const double* sch_centre) {
         const int i = c.obs[static_cast<size_t>(s)];
-        const double ee = std::exp(c.eta[static_cast<size_t>(s)]);
+        const double ee = std::exp(c.eta[static_cast<size_t>(s)] - top);
         const bool failed = sch_centre != nullptr;
         if (mgale_var) dat_put_num(mgale_var, i, (failed ? 1.0 : 0.0) - ee * a0);
         if (!scores) return;
@@ -231,27 +235,27 @@ int est_cox_resid_pass(const CoxContext& c, int mgale_var, int esr_first, int sc
         const double* xs = c.x.data() + static_cast<size_t>(s) * k;
         const unsigned char code = cox_rec_code(c, rp);
         if (code == COX_ENTRY) {
-            S.add(relhaz(c, s), xs);
+            S.add(relhaz(c, s, -top), xs);
             A0_in[static_cast<size_t>(s)] = A0;
             if (scores) std::copy(A1.begin(), A1.end(), A1_in.begin() + static_cast<long>(s) * k);
             ++p;
             continue;
         }
         if (code == COX_CENSOR) {
-            S.add(-relhaz(c, s), xs);
+            S.add(-relhaz(c, s, -top), xs);
             for (int j = 0; j < k; ++j) a1[static_cast<size_t>(j)] = scores ? A1[j] - A1_in[static_cast<size_t>(s) * k + j] : 0;
             finish(s, A0 - A0_in[static_cast<size_t>(s)], a1.data(), nullptr);
             ++p;
             continue;
         }
         const int e = cox_fail_group_end(c, p);
-        group_hazard(c, p, e, S, efron, &gh);
+        group_hazard(c, p, e, S, efron, top, &gh);
         for (int q = e - 1; q >= p; --q) {
             const int sq = cox_rec_obs(c.rec[static_cast<size_t>(q)]);
             for (int j = 0; j < k; ++j)
                 a1[static_cast<size_t>(j)] = scores ? A1[j] - A1_in[static_cast<size_t>(sq) * k + j] + gh.own1[j] : 0;
             finish(sq, A0 - A0_in[static_cast<size_t>(sq)] + gh.own0, a1.data(), gh.xbar.data());
-            S.add(-relhaz(c, sq), c.x.data() + static_cast<size_t>(sq) * k);
+            S.add(-relhaz(c, sq, -top), c.x.data() + static_cast<size_t>(sq) * k);
         }
         A0 += gh.full0;
         for (int j = 0; j < k; ++j) A1[static_cast<size_t>(j)] += gh.full1[static_cast<size_t>(j)];

@@ -1,10 +1,10 @@
 // Prediction after mlogit: the probability of an outcome, its index, and their standard errors.
 #include <utility>
+#include <vector>
 
 #include "data/missing.h"
 #include "data/numeric.h"
 #include "estimation/est_predict.h"
-#include "matrix/mat_store.h"
 #include "models/kind_hooks.h"
 
 namespace {
@@ -19,7 +19,7 @@ int steps(EstPredict* p) {
 // outcome, or the index, its standard error or that of the difference of
 // two equations' indexes; the base outcome's index is 0.
 double mlogit_value(const EstPredict& p, double offset_value) {
-    const int k = p.cols, ms = mat_matsize();
+    const int k = p.cols;
     auto index = [&](int e) {
         if (e < 0 || e >= p.neq) return 0.0;
         double s = 0;
@@ -41,21 +41,15 @@ double mlogit_value(const EstPredict& p, double offset_value) {
     // second (difference), nothing in the base outcome's.
     int e1 = p.eq1, e2 = p.stat == ST_STDDP ? p.eq2 : -1;
     if (e2 >= 0 && e2 < e1) std::swap(e1, e2);
-    double h = 0;
-    auto add = [&](int ea, double sa, int eb, double sb) {
-        if (ea < 0 || ea >= p.neq || eb < 0 || eb >= p.neq) return;
-        for (int a = 0; a < k; ++a)
-            for (int c = 0; c < k; ++c)
-                h += sa * sb * p.x[static_cast<size_t>(a)] * p.x[static_cast<size_t>(c)] *
-                     p.V[static_cast<size_t>(ea * k + a) * ms + eb * k + c];
+    std::vector<double>& w = p.quad.w;
+    w.assign(static_cast<size_t>(p.k), 0.0);
+    auto put = [&](int e, double sign) {
+        if (e < 0 || e >= p.neq) return;
+        for (int a = 0; a < k; ++a) w[static_cast<size_t>(e * k + a)] = sign * p.x[static_cast<size_t>(a)];
     };
-    add(e1, 1, e1, 1);
-    if (e2 >= 0 && e2 != e1) {
-        add(e2, -1, e2, -1);
-        add(e1, 1, e2, -1);
-        add(e2, -1, e1, 1);
-    }
-    const double r = num_sqrt_m(h);
+    put(e1, 1);
+    if (e2 >= 0 && e2 != e1) put(e2, -1);
+    const double r = num_sqrt_m(est_predict_quad(p, w.data()));
     return is_missing(r) ? MISSING : r;
 }
 

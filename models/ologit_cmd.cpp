@@ -78,6 +78,9 @@ int est_ologit_robust(const MlContext& ctx, int r, int n_cut, int first, int clu
         rq.score_vars.push_back(first + 1 + c);
     }
     rq.n_eq = static_cast<int32_t>(rq.eq_ranges.size());
+    // The cut points' scores sum to minus the index's: the regressors are
+    // read about shifts that the cut points absorb.
+    if (r > 0 && n_cut > 0) rq.centring.push_back(RobustCentring{0, r, n_cut, -1.0});
     rq.list_var = ctx.sample.marker;
     rq.weight_var = ctx.weighted ? ctx.sample.weight : 0;
     rq.n = ctx.n_obs;

@@ -13,6 +13,7 @@
 #include "engine/messages.h"
 #include "engine/results.h"
 #include "estimation/est_model.h"
+#include "estimation/est_regress.h"
 #include "estimation/est_robust.h"
 #include "matrix/mat_store.h"
 #include "stats/reg_resid.h"
@@ -33,20 +34,28 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
     const bool weighted = est.model.weight_given;
     const bool hc2 = r->options.hc2 != 0;
     std::vector<double> s(REG_BLOCK), x(static_cast<size_t>(k));
+    // A fit about the means takes each leverage about them too.
+    RegressResults fit;
+    est_regress_read(&fit);
+    const std::vector<double> mean = has_constant ? est_regress_means(nx) : std::vector<double>();
     return reg_resid_pass(est, b, k, has_constant, true, [&](const RegResidBlock& blk) {
         for (int t = 0; t < blk.run.count; ++t) {
             if (!blk.in[t]) continue;
             for (int j = 0; j < nx; ++j) x[j] = blk.x[static_cast<size_t>(j) * REG_BLOCK + t];
             if (has_constant) x[k - 1] = 1.0;
             double h = 0, size = 0;
-            for (int i = 0; i < k; ++i) {
-                const double d = x[i] * x[i] * v[i * ms + i];
-                h += d;
-                size += std::fabs(d);
-                for (int j = 0; j < i; ++j) {
-                    const double o = 2 * x[i] * x[j] * v[i * ms + j];
-                    h += o;
-                    size += std::fabs(o);
+            if (!mean.empty()) {
+                h = est_regress_centred_quad(v, static_cast<int>(ms), x.data(), mean.data(), nx, fit.sum_w, &size);
+            } else {
+                for (int i = 0; i < k; ++i) {
+                    const double d = x[i] * x[i] * v[i * ms + i];
+                    h += d;
+                    size += std::fabs(d);
+                    for (int j = 0; j < i; ++j) {
+                        const double o = 2 * x[i] * x[j] * v[i * ms + j];
+                        h += o;
+                        size += std::fabs(o);
+                    }
                 }
             }
             // A leverage of one (an observation fitted exactly by a regressor

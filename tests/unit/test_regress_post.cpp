@@ -204,6 +204,36 @@ TEST_F(RegressPostTest, ModelWaldTest) {
             EXPECT_EQ(b[2], 0.0);
         }
     }
+    // The tested block alone, whatever the units: a slope of variance 4
+    // whose covariance with the constant is that of a regressor of mean
+    // 1e8 (V = [[4, -4e8], [-4e8, 4e16 + 1]], nearly singular as a whole)
+    // is tested as b0^2 / V00 = 9 / 4; two slopes of variances 1e-20 and
+    // 1e20 and correlation 0.6 by b' inv(V) b = (1 + 1 - 1.2) / (1 - 0.36)
+    // at b = (1e-10, 1e10).
+    struct Block {
+        double v[3][3];
+        double b[3];
+        bool leave_constant;
+        double chi2;
+        int df;
+    };
+    for (const Block& c : {Block{{{4, -4e8, 0}, {-4e8, 4e16 + 1, 0}, {0, 0, 0}}, {3, 1e9, 0}, false, 9.0 / 4, 1},
+                           Block{{{1e-20, 0.6, 0}, {0.6, 1e20, 0}, {0, 0, 1}}, {1e-10, 1e10, 5}, true, 0.8 / 0.64, 2}}) {
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) v[static_cast<size_t>(i) * ms + j] = c.v[i][j];
+        ASSERT_TRUE(mat_store_sym("VCE", v.data(), 0, 2));
+        double b[3] = {c.b[0], c.b[1], c.b[2]};
+        const int cons[] = {1, -1};
+        int df = -1;
+        double chi2 = -1;
+        if (c.leave_constant) {
+            ASSERT_EQ(est_model_wald(&df, &chi2, 3, true, b, v.data()), 0);
+        } else {
+            ASSERT_EQ(est_model_wald_except(&df, &chi2, 3, cons, b, v.data()), 0);
+        }
+        EXPECT_EQ(df, c.df) << c.chi2;
+        EXPECT_NEAR(chi2, c.chi2, 1e-12 * c.chi2) << c.chi2;
+    }
     // A constant alone: nothing left to test.
     double b1[1] = {4};
     v[0] = 2;
