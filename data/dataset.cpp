@@ -223,6 +223,19 @@ void dat_clear(int k) {
 
 // ---------------------------------------------------------------- adding observations
 
+int ObsBeingRead::begin() {
+    if (g_ds.nobs >= g_mem.capacity)
+        if (int rc = mem_make_room_obs(1)) return rc;
+    index_ = ++g_ds.nobs;
+    open_ = true;
+    return 0;
+}
+
+void ObsBeingRead::finish(bool kept) {
+    if (!kept) g_ds.nobs = index_ - 1;
+    open_ = false;
+}
+
 int dat_set_obs(int n) {
     const int old = g_ds.nobs;
     if (n <= old) return 0;

@@ -240,6 +240,34 @@ void dat_set_committed(int n);
 // 0, or the failure code of the data area after its message.
 int dat_set_obs(int n);
 
+// The observation a text reader is filling from its file. It is added to the
+// data when begun but counts only once all its values were read: a reader
+// that stops inside it (a Break, a read error) leaves through the guard's
+// end, which takes it out again, so the data end at the last observation
+// read whole and no row holds values that were never read.
+class ObsBeingRead {
+public:
+    ObsBeingRead() = default;
+    ~ObsBeingRead() {
+        if (open_) g_ds.nobs = index_ - 1;
+    }
+    ObsBeingRead(const ObsBeingRead&) = delete;
+    ObsBeingRead& operator=(const ObsBeingRead&) = delete;
+
+    // Makes room for one more observation and adds it; 0, or the data
+    // area's code (not reported).
+    int begin();
+    // The number of the observation begun.
+    int index() const { return index_; }
+    // All its values were read: it stays when kept (the if-condition of the
+    // command), else its slot is given back for the next one.
+    void finish(bool kept);
+
+private:
+    int index_ = 0;
+    bool open_ = false;
+};
+
 // The sort key: empty, or the variables the data are known to be sorted by.
 inline void dat_sort_key_clear() { g_ds.sort_key[0] = 0; }
 void dat_sort_key_set(const int* vars, int n);

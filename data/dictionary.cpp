@@ -437,9 +437,9 @@ int dict_read_layout_data(DictFile* data, const DictLayout* layout) {
     char field[DICT_LRECL_MAX + 2];
     for (int o = first; o <= last; ++o) {
         if (int rc = read_record(data, layout)) return rc < 0 ? 0 : rc;
-        if (g_ds.nobs >= g_mem.capacity)
-            if (int rc = mem_make_room_obs(1)) return rc;
-        const int i = ++g_ds.nobs;
+        ObsBeingRead obs;
+        if (int rc = obs.begin()) return rc;
+        const int i = obs.index();
         clear_obs(i);
         int line = 1, cursor = 0;
         for (const DictEntry& e : layout->entries) {
@@ -448,7 +448,9 @@ int dict_read_layout_data(DictFile* data, const DictLayout* layout) {
                 const int rc = read_record(data, layout);
                 if (rc > 0) return rc;
                 if (rc < 0) {
-                    if (!exp_eval_if(i)) --g_ds.nobs;
+                    // The file ends inside an observation of several lines:
+                    // it is kept with the rest of its values missing.
+                    obs.finish(exp_eval_if(i));
                     err_report(DICT_RC_EOF);
                     return 0;
                 }
@@ -463,7 +465,7 @@ int dict_read_layout_data(DictFile* data, const DictLayout* layout) {
         }
         for (; line < layout->lines; ++line)
             if (read_record(data, layout) != 0) break;
-        if (!exp_eval_if(i)) --g_ds.nobs;
+        obs.finish(exp_eval_if(i));
     }
     return 0;
 }

@@ -117,28 +117,26 @@ int read_by_obs(CharStream* s, HeapObject** sets, int automatic) {
             if (!read_value(s, &comma, text)) return 0;
         }
     for (int o = g_parsed.first; o <= g_parsed.last; ++o) {
-        if (g_ds.nobs >= g_mem.capacity)
-            if (int rc = mem_make_room_obs(1)) return err_report(rc);
-        const int i = g_ds.nobs + 1;
+        ObsBeingRead obs;
+        if (int rc = obs.begin()) return err_report(rc);
+        const int i = obs.index();
+        clear_obs(i);
         int k = 0;
         for (; k < entries; ++k) {
-            if (sys_poll_step() || !read_value(s, &comma, text)) break;
-            if (k == 0) {
-                clear_obs(i);
-                g_ds.nobs = i;
-            }
+            if (sys_poll_step()) return 0;   // Break: the observation begun goes
+            if (!read_value(s, &comma, text)) break;
             store_value(text, sets, k, i, automatic);
         }
         if (k < entries) {
-            // The end of the data, or Break: a partial observation is kept
-            // with its remaining values missing.
+            // The end of the data: a partial observation is kept with its
+            // remaining values missing; one not begun in the file goes.
             if (k > 0) {
                 eof_note();
-                if (!exp_eval_if(i)) --g_ds.nobs;
+                obs.finish(exp_eval_if(i));
             }
             return 0;
         }
-        if (!exp_eval_if(i)) --g_ds.nobs;
+        obs.finish(exp_eval_if(i));
     }
     return 0;
 }

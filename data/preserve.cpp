@@ -11,6 +11,7 @@
 #include "data/dta.h"
 #include "engine/file_layer.h"
 #include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/level_state.h"
 #include "engine/macros.h"
 #include "engine/memory.h"
@@ -24,10 +25,12 @@
 
 namespace {
 
-// The preserve handle: -1 when nothing is preserved, else the number of
-// the ordinary temporary file that holds the copy; the record below is the
-// heap object named by it in decimal.
-int g_handle = -1;
+// The preserve handle is the current level's (g_level.preserve_state): -1
+// when nothing is preserved at this level, else the number of the ordinary
+// temporary file that holds the copy; the record below is the heap object
+// named by it in decimal. A called program starts with none and its
+// caller's handle comes back when it ends, so each level keeps its own copy.
+int& g_handle = g_level.preserve_state;
 
 // The preserve record: what the copy does not hold. Its payload is this
 // fixed part followed by S_FN with its NUL; its value word is the length
@@ -163,6 +166,9 @@ int dat_restore(int mode) {
     PreserveRecord r;
     if (!load_record(g_handle, &r)) end_program(1, copy);
     if (!(mode & RESTORE_NOT)) {
+        // A Break while the copy is read back would leave neither the data
+        // nor, on the second try, the session: it waits until the copy is in.
+        BreakHold hold;
         if (r.written) {
             if (read_copy(copy) != 0) {
                 // A smaller data area than the copy needs: back to the size
@@ -193,10 +199,8 @@ int cmd_preserve(int) {
     if (int rc = syn_parse_std()) return rc;
     const int changed = syn_opt_present("changed", 2, 0);
     if (int rc = syn_opts_check()) return rc;
-    if (int rc = dat_preserve(!changed)) return rc;
     // The end of this do-file or program restores the copy.
-    g_level.preserve_state = 1;
-    return 0;
+    return dat_preserve(!changed);
 }
 
 int cmd_restore(int mode) {
@@ -206,5 +210,8 @@ int cmd_restore(int mode) {
     const int discard = syn_opt_present("not", 3, 0);
     const int keep = discard ? 0 : syn_opt_present("preserve", 4, 0);
     if (int rc = syn_opts_check()) return rc;
-    return dat_restore((discard ? RESTORE_NOT : 0) | (keep ? RESTORE_KEEP : 0));
+    if (int rc = dat_restore((discard ? RESTORE_NOT : 0) | (keep ? RESTORE_KEEP : 0))) return rc;
+    // A Break held off while the copy was read is reported now, with the
+    // data restored.
+    return g_interp.break_flag ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/dataset.h"
 #include "data/variables.h"
 #include "engine/file_layer.h"
 #include "engine/interp_state.h"
@@ -335,12 +336,10 @@ int read_data(SheetReader* r) {
     }
     const int first_var = g_ds.nvar - r->ncols + 1;
     for (int line = 1; line <= r->nlines; ++line) {
-        int i = 0;
-        if (!r->clipboard) {
-            if (g_ds.nobs >= g_mem.capacity)
-                if (int rc = mem_make_room_obs(1)) return err_report(rc);
-            i = ++g_ds.nobs;
-        }
+        ObsBeingRead obs;
+        if (!r->clipboard)
+            if (int rc = obs.begin()) return err_report(rc);
+        const int i = obs.index();
         bool ended = false;
         for (int c = 0; c < r->ncols; ++c) {
             if (!ended) {
@@ -358,6 +357,7 @@ int read_data(SheetReader* r) {
             }
             if (r->eol) ended = true;
         }
+        if (!r->clipboard) obs.finish(true);
         if (r->eod) break;
     }
     if (r->clipboard && r->names_mode == SHEET_NAMES_YES) return paste_names(r);

@@ -19,13 +19,13 @@ int mat_current_type = OBJ_EST;
 
 int sys_poll_step() {
     if (++g_interp.poll_counter >= g_interp.poll_interval) win_poll();
-    return g_interp.break_flag;
+    return g_interp.break_held ? 0 : g_interp.break_flag;
 }
 
 int sys_poll_steps(int n) {
     g_interp.poll_counter += n;
     if (g_interp.poll_counter >= g_interp.poll_interval) win_poll();
-    return g_interp.break_flag;
+    return g_interp.break_held ? 0 : g_interp.break_flag;
 }
 
 bool syn_abbrev_match(const char* word, const char* keyword, int minimum) {

@@ -17,8 +17,21 @@ struct InterpState {
     int poll_interval = 100;
     int poll_interval_est = 1000; // estimators poll less often
     int poll_ms = 10;             // minimum time between two message pumps
+    int break_held = 0;           // Breaks held off: poll steps report none
 };
 extern InterpState g_interp;
+
+// Holds a Break off for the life of the scope: the poll steps report none,
+// so work that must not stop half-way (reading back the preserved copy)
+// runs to its end; a Break that came meanwhile stays in the break flag for
+// the code after the scope to see.
+class BreakHold {
+public:
+    BreakHold() { ++g_interp.break_held; }
+    ~BreakHold() { --g_interp.break_held; }
+    BreakHold(const BreakHold&) = delete;
+    BreakHold& operator=(const BreakHold&) = delete;
+};
 
 // Interpreter flags read and written by the control-flow commands.
 struct InterpFlags {
@@ -46,7 +59,8 @@ struct ClockStamp {
 void sys_clock_now(ClockStamp* s, bool full);
 void sys_clock_elapsed(const ClockStamp* first, const ClockStamp* second, int result[2]);
 
-// Counts one poll step; calls win_poll every poll interval. Returns the break flag.
+// Counts one poll step; calls win_poll every poll interval. Returns the break
+// flag, or 0 while a BreakHold holds Breaks off.
 int sys_poll_step();
 // Counts n poll steps at once, for loops that go a block of observations at
 // a time; polls when one step at a time would have polled within them.

@@ -15,5 +15,5 @@ LevelState g_level = {
     .prog_line = 0,
     .start_version = 600,
     .start_out_level = 0,
-    .preserve_state = 0,
+    .preserve_state = -1,
 };

@@ -19,7 +19,7 @@ struct LevelState {
     int prog_line;            // line counter of the running program
     int start_version;        // version at the level's start (read by _caller())
     int start_out_level;      // output level at the level's start (read by noisily)
-    int preserve_state;       // a dataset preserved at this level
+    int preserve_state;       // the handle of the copy preserved at this level, -1 for none
 
     bool operator==(const LevelState&) const = default;
 };

@@ -141,7 +141,9 @@ int prog_context_save(ProgContext* ctx, int mode) {
         inp_reader_close(reader);
         return rc;
     }
-    g_level.preserve_state = 0;
+    // Each level holds its own preserved copy: the caller's is put back
+    // with the rest of its state when this level ends.
+    g_level.preserve_state = -1;
     g_level.prog_line = 0;
 
     if (mode != RUN_PROGRAM) {
@@ -276,7 +278,7 @@ int prog_run_do(int mode) {
         }
     }
     // Data preserved at this level come back before its temporary files go.
-    if (g_level.preserve_state && dat_preserved()) dat_restore(RESTORE_INTERNAL);
+    if (dat_preserved()) dat_restore(RESTORE_INTERNAL);
     prog_context_restore(&ctx, mode);
     g_flags.last_rc = last;
     return last;

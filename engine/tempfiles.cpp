@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +18,8 @@
 #include "engine/memory.h"
 #include "engine/results.h"
 #include "engine/tokenizer.h"
+#include "platform/dir_list.h"
+#include "platform/session_mark.h"
 
 int file_temp_counter = 0;
 int prog_temp_counter = 0;
@@ -28,6 +29,8 @@ namespace {
 
 int g_instance = 0;
 bool g_have_marker = false;
+int g_marker_fd = -1;   // the marker, held locked while the session runs
+std::string g_marker_name;
 
 // Ordinary temporary files are numbered 1 to 1333000, then again from 1.
 constexpr int TEMP_COUNTER_MAX = 1333000;
@@ -56,28 +59,63 @@ bool make_private_dir(const std::string& base, std::string* out) {
     return true;
 }
 
+// The text of this session's marker: the machine and the process it runs
+// in. A marker whose lock is free and that names this machine was left by
+// a session that is gone; one naming another machine is never judged, as
+// its lock may not be seen from here.
+std::string marker_text() {
+    return "host=" + plat_host_name() + "\npid=" + std::to_string(plat_process_id()) + "\n";
+}
+
+bool names_this_host(const std::string& text) {
+    const std::string host = plat_host_name();
+    return !host.empty() && text.compare(0, 5 + host.size() + 1, "host=" + host + "\n") == 0;
+}
+
+// Erases the temporary files of the sessions that are no longer running:
+// each marker of this machine whose lock can be taken is held while the
+// files of its instance go, then erased itself. Markers of running
+// sessions, of other machines and of an unknown kind are left as they are.
+void erase_dead_sessions() {
+    std::string dir = g_temp_dir;
+    std::vector<DirEntry> markers;
+    if (!plat_dir_list(dir, "OV_??0000.tmp", &markers)) return;
+    for (const DirEntry& m : markers) {
+        const std::string marker = dir + m.name;
+        if (m.is_dir || (g_have_marker && marker == g_marker_name)) continue;
+        std::string text;
+        const int fd = plat_mark_claim(marker.c_str(), &text);
+        if (fd < 0) continue;
+        if (names_this_host(text)) {
+            std::vector<DirEntry> files;
+            const std::string inst = m.name.substr(3, 2);
+            if (plat_dir_list(dir, "OV?" + inst + "????.tmp", &files))
+                for (const DirEntry& f : files)
+                    if (!f.is_dir && f.name != m.name) unlink((dir + f.name).c_str());
+            unlink(marker.c_str());
+        }
+        plat_mark_release(fd);
+    }
+}
+
 bool take_instance(const std::string& dir) {
     std::string priv;
     if (!make_private_dir(dir, &priv)) return false;
     tok_copy_bounded(g_temp_dir, priv.c_str(), sizeof g_temp_dir);
+    erase_dead_sessions();
+    const std::string text = marker_text();
     for (int i = 0; i < MAX_INSTANCES; ++i) {
         g_instance = i;
         char name[PATH_BUF];
         file_temp_name(name, '_', 0);
-        // Created exclusively: a marker that exists, left by a copy still
-        // running or one that ended abnormally, keeps its number taken.
-        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return false;
-        }
-        char one = 'O';
-        ssize_t w = write(fd, &one, 1);
-        close(fd);
-        if (w != 1) {
-            unlink(name);
-            return false;
-        }
+        // Created exclusively and held locked while this session runs: a
+        // marker that exists, of a session still running or of one whose
+        // files could not be judged, keeps its number taken.
+        const int fd = plat_mark_create(name, text);
+        if (fd == -EEXIST) continue;
+        if (fd < 0) return false;
+        g_marker_fd = fd;
+        g_marker_name = name;
         g_have_marker = true;
         return true;
     }
@@ -189,6 +227,8 @@ void file_temp_erase_marker() {
     char name[PATH_BUF];
     file_temp_name(name, '_', 0);
     unlink(name);
+    plat_mark_release(g_marker_fd);
+    g_marker_fd = -1;
     g_have_marker = false;
 }
 

@@ -7,8 +7,10 @@ extern int file_temp_counter;   // ordinary temporary files, 1 to 1333000
 extern int prog_temp_counter;   // temporary object names
 extern char g_temp_dir[PATH_BUF];   // the private temporary directory, ending in "/"
 
-// Chooses the temporary directory and the instance number and creates the
-// instance's marker file; true when a marker was made.
+// Chooses the temporary directory, erases there the temporary files of the
+// sessions of this machine that have ended, takes the instance number and
+// creates the instance's marker file, held locked while the session runs;
+// true when a marker was made.
 bool file_temp_init();
 // The temporary file name of a kind letter and a number (PATH_BUF bytes).
 void file_temp_name(char* buffer, char kind, int number);

@@ -35,8 +35,9 @@ expect_eq("exit status" "${rc}" "0")
 expect_contains("ran" "${out}" "version 6.0")
 expect_private_and_holding(${priv} "")
 
-# A marker left by a copy that ended abnormally keeps its number taken; the
-# new copy takes the next number and erases only its own marker.
+# A marker that does not show that its copy has ended (here one that names
+# no machine) keeps its number taken; the new copy takes the next number
+# and erases only its own marker.
 file(WRITE ${priv}/OV_000000.tmp "x")
 run_with(${tmp} /nonexistent rc out)
 expect_eq("exit status" "${rc}" "0")

@@ -112,3 +112,52 @@ global S_FN
 preserve
 restore
 assert "$S_FN" == ""
+
+* each program level keeps its own preserved copy: a called program
+* preserves, restores and is restored at its end without touching the copy
+* of the level that called it, and a restore at a level that preserved
+* nothing finds nothing to restore
+drop _all
+set obs 4
+generate x = _n
+program define lev3
+    capture restore
+    assert _rc == 622
+    preserve
+    drop _all
+    restore
+    assert _N == 1 & x == 4
+    preserve
+    drop _all
+end
+program define lev2
+    preserve
+    drop in 1
+    count
+    assert r(N) == 1
+    lev3
+    assert _N == 1 & x == 4
+end
+program define lev1
+    preserve
+    drop in 1/2
+    lev2
+    count
+    assert r(N) == 2 & x == _n + 2
+end
+lev1
+assert _N == 4 & x == _n
+capture restore
+assert _rc == 622
+
+* the copy of this level outlives a called program's failed restore
+preserve
+program define norest
+    capture restore
+    assert _rc == 622
+    drop in 1
+end
+norest
+assert _N == 3
+restore
+assert _N == 4 & x == _n

@@ -20,6 +20,7 @@
 #include "engine/startup.h"
 #include "engine/programs.h"
 #include "engine/tempfiles.h"
+#include "platform/session_mark.h"
 #include "tests/unit/test_support.h"
 
 namespace {
@@ -220,6 +221,34 @@ TEST_F(TempInstanceTest, AnUnusableTempFallsBackToTmpdir) {
     else unsetenv("TMPDIR");
     ASSERT_TRUE(ok);
     EXPECT_EQ(std::string(g_temp_dir), priv());
+}
+
+// A copy that starts erases the files of an instance whose marker names
+// this machine and whose lock is free (its session has ended); a marker
+// still held (a running session, of this process too), one without a
+// machine name and the files of both stay.
+TEST_F(TempInstanceTest, FilesOfEndedSessionsGoAtTheStart) {
+    ASSERT_TRUE(file_temp_init());
+    const std::string dir = priv();
+    const std::string text = "host=" + plat_host_name() + "\npid=1\n";
+    const int ended = plat_mark_create((dir + "OV_020000.tmp").c_str(), text);
+    ASSERT_GE(ended, 0);
+    plat_mark_release(ended);
+    touch(dir + "OV_020001.tmp");
+    touch(dir + "OVG020000.tmp");
+    const int running = plat_mark_create((dir + "OV_030000.tmp").c_str(), text);
+    ASSERT_GE(running, 0);
+    touch(dir + "OV_030001.tmp");
+    touch(dir + "OV_040000.tmp");
+    touch(dir + "OV_040001.tmp");
+
+    ASSERT_TRUE(file_temp_init());
+    EXPECT_EQ(instance_digits(), "01");
+    for (const char* gone : {"OV_020000.tmp", "OV_020001.tmp", "OVG020000.tmp"})
+        EXPECT_FALSE(exists(dir + gone)) << gone;
+    for (const char* kept : {"OV_000000.tmp", "OV_030000.tmp", "OV_030001.tmp", "OV_040000.tmp", "OV_040001.tmp"})
+        EXPECT_TRUE(exists(dir + kept)) << kept;
+    plat_mark_release(running);
 }
 
 TEST_F(TempInstanceTest, TheMarkerIsErasedAtTheEnd) {
