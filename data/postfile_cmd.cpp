@@ -1,5 +1,6 @@
 // postfile, post and postclose: building a results dataset observation by observation.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -148,13 +149,30 @@ bool still_ours(int* fd, const PostHeader& h, DtaHeader* dh) {
            file_size(*fd) == h.base + static_cast<long long>(h.written) * h.obs_size();
 }
 
+// Puts a results file back as it was after its last finished write: the
+// observations of the failed write cut off and the header written again
+// with the count of that write and without the append mark. Where even
+// that fails the mark stays, and readers take the file as it was after the
+// last finished write all the same. fd is open on the file, or -1.
+void post_restore(const PostHeader& h, int fd, DtaHeader* dh) {
+    if (fd < 0) fd = file_open_rw(h.name.c_str(), 0);
+    if (fd < 0) return;
+    file_write_checked_reset();
+    dh->nobs = h.written;
+    if (file_truncate(fd, h.base + static_cast<long long>(h.written) * h.obs_size()) == 0 &&
+        file_seek(fd, 0, 0) == 0)
+        dta_write_header(fd, dh);
+    file_close(fd);
+}
+
 // Writes the buffered observations to the file: the header is marked as
 // being appended to, the observations go at the end, then the header is
 // written again with the new count and without the mark. A program stopped
 // at any moment in between leaves a file that reads as it was after the
 // last finished write. 0 or a return code after its message. A file that
-// is no longer the postfile's own is left alone; a write that fails erases
-// the file (699).
+// is no longer the postfile's own is left alone; a write that fails (699)
+// leaves the file holding the observations of the last finished write, and
+// a note says how many those are.
 int post_flush(PostHeader* h, HeapObject* obj) {
     const char* name = h->name.c_str();
     int fd = file_open_rw(name, 0);
@@ -177,20 +195,43 @@ int post_flush(PostHeader* h, HeapObject* obj) {
         dh.nobs = h->written + h->count;
         failed = file_seek(fd, 0, 0) != 0 || dta_write_header(fd, &dh);
     }
-    if (failed) {
-        // A results file that could not take its observations is not kept
-        // as if it were whole.
-        file_close(fd);
-        file_erase(name);
-        return file_error(699, nullptr);
+    if (!failed && file_close(fd) != 0) {
+        failed = 1;
+        fd = -1;
     }
-    if (file_close(fd) != 0) {
-        file_erase(name);
-        return file_error(699, nullptr);
+    if (failed) {
+        post_restore(*h, fd, &dh);
+        file_error(699, nullptr);
+        char note[PATH_BUF + 64];
+        std::snprintf(note, sizeof note, "(note: file %s holds %d observation%s)\n", name,
+                      static_cast<int>(h->written), h->written == 1 ? "" : "s");
+        out_text(note);
+        return 699;
     }
     h->written += h->count;
     return g_interp.break_flag ? 1 : 0;
 }
+
+// Frees the postfile's buffer object once its observations are written (or
+// a failed write has ended the postfile): the buffered count is cleared
+// first, so that the free writes nothing more.
+void post_free(PostHeader& h, HeapObject* obj) {
+    h.count = 0;
+    header_store(obj, h);
+    mem_obj_free(obj);
+}
+
+// Whenever a postfile's buffer object is freed with observations still in
+// it (its program or do-file ended by an error or a Break, discard, the
+// session's end), those observations are written first: what post accepted
+// is never thrown away.
+void post_release(HeapObject* obj) {
+    PostHeader h;
+    header_load(obj, &h);
+    if (h.count > 0) post_flush(&h, obj);
+}
+
+[[maybe_unused]] const bool release_registered = (mem_obj_on_release(OBJ_POSTFILE, post_release), true);
 
 // Finds the postfile named next on the line; the object, or null with the
 // return code in rc (printed).
@@ -216,8 +257,7 @@ HeapObject* post_find(PostHeader* h, int* rc) {
 
 // Ends a postfile after a failed post: what was buffered before is written
 // (unless writing is what failed) and the buffer object is freed.
-int post_fail(PostHeader& h, HeapObject* obj, int rc) {
-    if (h.count > 0) post_flush(&h, obj);
+int post_fail(HeapObject* obj, int rc) {
     mem_obj_free(obj);
     return rc;
 }
@@ -271,6 +311,8 @@ int cmd_postfile(int) {
     h.name = name;
     HeapObject* obj = mem_obj_alloc(postname, OBJ_POSTFILE, h.nvar, static_cast<int>(h.payload()));
     if (!obj) return ERR_HEAP_FULL;
+    // Stored at once: a buffer object freed from here on holds nothing to write.
+    header_store(obj, h);
 
     FileOutput out;
     if (int rc = file_output_open(&out, name, FOPEN_WRITE | (replace ? FOPEN_REPLACE : 0))) {
@@ -305,7 +347,7 @@ int cmd_post(int) {
     if (!obj) return rc;
     if (h.count == h.every) {
         if ((rc = post_flush(&h, obj)) != 0) {
-            mem_obj_free(obj);
+            post_free(h, obj);
             return rc;
         }
         h.count = 0;
@@ -314,13 +356,13 @@ int cmd_post(int) {
     unsigned char* slot = mem_obj_payload(obj) + POST_HEADER + static_cast<size_t>(h.count) * h.obs_size();
     int taken = 0;
     for (const char* t = tok_next(TOK_STD); *t; t = tok_next(TOK_STD)) {
-        if (taken == h.nvar) return post_fail(h, obj, err_report(ERR_SYNTAX));
+        if (taken == h.nvar) return post_fail(obj, err_report(ERR_SYNTAX));
         if (t[0] != '=') tok_set_input(g_tok.token_start);
         // Each value is taken before the next expression is compiled, so
         // every expression starts a fresh pool of constants.
         exp_literals_reset();
         CompiledExpr expr;
-        if ((rc = exp_compile(&expr, EXP_KIND_NUMERIC, false, false)) != 0) return post_fail(h, obj, rc);
+        if ((rc = exp_compile(&expr, EXP_KIND_NUMERIC, false, false)) != 0) return post_fail(obj, rc);
         // With no observation in memory only an expression that reads no
         // variable has a value.
         double x = MISSING;
@@ -328,7 +370,7 @@ int cmd_post(int) {
         dat_write_num(slot + static_cast<size_t>(taken) * h.value_size(), h.dbl ? ST_DOUBLE : ST_FLOAT, x);
         ++taken;
     }
-    if (taken < h.nvar) return post_fail(h, obj, err_report(ERR_SYNTAX));
+    if (taken < h.nvar) return post_fail(obj, err_report(ERR_SYNTAX));
     ++h.count;
     header_store(obj, h);
     return g_interp.break_flag ? 1 : 0;
@@ -339,10 +381,8 @@ int cmd_postclose(int) {
     int rc = 0;
     HeapObject* obj = post_find(&h, &rc);
     if (!obj) return rc;
-    if (h.count > 0 && (rc = post_flush(&h, obj)) != 0) {
-        mem_obj_free(obj);
-        return rc;
-    }
-    mem_obj_free(obj);
+    if (h.count > 0) rc = post_flush(&h, obj);
+    post_free(h, obj);
+    if (rc) return rc;
     return *tok_next(TOK_STD) ? err_report(ERR_SYNTAX) : 0;
 }

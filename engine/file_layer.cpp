@@ -3,6 +3,7 @@
 #include "engine/file_layer.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -784,6 +785,40 @@ int copy_old_bytes(FileOutput* out, bool quiet) {
     return rc;
 }
 
+// Whether the copy of an append can take a temporary name beside the file
+// and that name can be given to a file: its last component within the
+// file system's limit.
+bool copy_fits_beside(const char* name) {
+    char tmp[PATH_BUF];
+    if (!temp_name_beside(name, tmp)) return false;
+    return std::strlen(file_base_name(tmp)) <= NAME_MAX;
+}
+
+// Appending in place, where no copy can be made beside the file: the old
+// length is kept so that a failure cuts the file back to it. 0, or 603
+// after its message unless quiet.
+int open_in_place(FileOutput* out, int flags) {
+    out->fd = open_native(out->name, O_WRONLY | O_APPEND, 0);
+    if (out->fd >= 0) out->old_size = file_size(out->fd);
+    if (out->fd < 0 || out->old_size < 0) {
+        if (out->fd >= 0) close(out->fd);
+        out->fd = -1;
+        return (flags & FOPEN_QUIET) ? 603 : file_error(603, out->name);
+    }
+    out->in_place = true;
+    text_mode(out->fd, flags & FOPEN_TEXT);
+    return 0;
+}
+
+// Cuts a file appended to in place back to its old length.
+void cut_back(FileOutput* out) {
+    int fd = out->fd >= 0 ? out->fd : open_native(out->name, O_WRONLY, 0);
+    if (fd < 0) return;
+    // Where even that fails nothing more can be done.
+    file_truncate(fd, out->old_size);
+    if (fd != out->fd) close(fd);
+}
+
 }  // namespace
 
 int file_output_open(FileOutput* out, const char* name, int flags) {
@@ -808,16 +843,22 @@ int file_output_open(FileOutput* out, const char* name, int flags) {
     if (exists_special(name) || (out->replace && kind == FILE_KIND_DIR))
         return quiet ? 603 : file_error(603, name);
     if (!out->replace && kind != FILE_KIND_MISSING) return quiet ? 602 : file_error(602, name);
-    const bool old = file_exists(name);
-    if (out->replace && !old && !quiet) file_error(698, name);
+    // A file there that cannot be read is there all the same: it gets no
+    // note, and appending to it keeps what it holds.
+    struct stat st;
+    const bool there = stat_name(name, &st);
+    const bool old = there && file_exists(name);
+    if (out->replace && !there && !quiet) file_error(698, name);
     // Appending goes to the file a link leads to, which keeps the link.
-    if (append && old && kind == FILE_KIND_LINK) {
+    if (append && there && kind == FILE_KIND_LINK) {
         const std::string real = resolved_name(name);
         if (!real.empty() && real.size() < PATH_BUF) tok_copy_bounded(out->name, real.c_str(), PATH_BUF);
     }
+    if (append && there && (!old || !copy_fits_beside(out->name))) return open_in_place(out, flags);
     out->fd = open_unnamed_beside(out->name, out->tmp, flags);
     out->unnamed = out->fd >= 0;
     if (!out->unnamed) out->fd = open_temp_beside(out->name, out->tmp, flags);
+    if (out->fd < 0 && append && there) return open_in_place(out, flags);
     if (out->fd < 0) return quiet ? 603 : file_error(603, name);
     if (append && old) {
         if (int rc = copy_old_bytes(out, quiet)) {
@@ -876,6 +917,13 @@ int name_unnamed(FileOutput* out, bool* close_failed) {
 }  // namespace
 
 int file_output_commit(FileOutput* out) {
+    if (out->in_place) {
+        const int fd = out->fd;
+        out->fd = -1;
+        if (file_close(fd) == 0) return 0;
+        cut_back(out);
+        return out->quiet ? 699 : file_error(699, nullptr);
+    }
     text_forget(out->fd);
     bool close_failed = false;
     int r;
@@ -897,6 +945,7 @@ int file_output_commit(FileOutput* out) {
 }
 
 void file_output_abandon(FileOutput* out) {
+    if (out->in_place) cut_back(out);
     if (out->fd >= 0) file_close(out->fd);
     out->fd = -1;
     if (!out->unnamed && out->tmp[0]) file_erase(out->tmp);

@@ -174,11 +174,17 @@ struct FileOutput {
     bool quiet = false;         // the commit prints no message
     char name[PATH_BUF] = {};   // the file it becomes
     char tmp[PATH_BUF] = {};    // a name that reads the unfinished file
+    bool in_place = false;      // appended to in place, cut back to old_size on failure
+    long long old_size = 0;
 };
 // Opens name for writing with the flags: FOPEN_WRITE makes a new file (602
 // when the name is taken), with FOPEN_REPLACE one that replaces an old file;
 // FOPEN_APPEND starts the new file as a copy of the old one (a link keeps
-// leading to it), so that a failed append leaves the old file as it was.
+// leading to it), so that a failed append leaves the old file as it was;
+// where no copy can be made beside it (a folder that cannot be written, a
+// name too long for the copy's, an old file that cannot be read) the file
+// is appended to in place and a failed append cuts it back to its old
+// length.
 // FOPEN_PUBLIC and FOPEN_QUIET as for file_open. 0, or a return code after
 // its message unless FOPEN_QUIET.
 int file_output_open(FileOutput* out, const char* name, int flags);

@@ -762,8 +762,20 @@ HeapObject* mem_obj_next(HeapObject* previous, char* name_buffer, int kind, int*
     return nullptr;
 }
 
-void mem_obj_free(HeapObject* obj) {
-    if (!obj) return;
+namespace {
+
+// The release functions of the kinds that have one (kinds below 64).
+constexpr int RELEASE_KINDS = 64;
+MemObjRelease s_release[RELEASE_KINDS] = {};
+
+void run_release(HeapObject* obj) {
+    const int k = get_i32(bytes(obj) + HDR_KIND);
+    if (k >= 0 && k < RELEASE_KINDS && s_release[k]) s_release[k](obj);
+}
+
+// Frees one object, or a pending block of adjacent objects joined by a
+// batch, with no release function run.
+void free_now(HeapObject* obj) {
     unsigned char* p = bytes(obj);
     if (p < g_mem.heap_low || p >= g_mem.heap_top) return;
     const uint32_t size = obj_size_at(p);
@@ -778,6 +790,20 @@ void mem_obj_free(HeapObject* obj) {
     ORVEX_INVARIANT(heap_contiguous());
 }
 
+}  // namespace
+
+void mem_obj_on_release(int kind, MemObjRelease fn) {
+    if (kind >= 0 && kind < RELEASE_KINDS) s_release[kind] = fn;
+}
+
+void mem_obj_free(HeapObject* obj) {
+    if (!obj) return;
+    unsigned char* p = bytes(obj);
+    if (p < g_mem.heap_low || p >= g_mem.heap_top) return;
+    run_release(obj);
+    free_now(obj);
+}
+
 void mem_obj_free_named(const char* name, int kind) {
     mem_obj_free(mem_obj_find(name, kind));
 }
@@ -788,6 +814,7 @@ void mem_obj_batch_begin() {
 
 void mem_obj_free_batched(HeapObject* obj) {
     if (!obj) return;
+    run_release(obj);
     unsigned char* p = bytes(obj);
     if (!s_pending) {
         s_pending = p;
@@ -807,14 +834,14 @@ void mem_obj_free_batched(HeapObject* obj) {
         }
     }
     unsigned char* freed = s_pending;
-    mem_obj_free(as_object(freed));
+    free_now(as_object(freed));
     // Objects newer than the freed block moved up by its size.
     if (p < freed) p += pend;
     s_pending = p;
 }
 
 void mem_obj_batch_end() {
-    if (s_pending) mem_obj_free(as_object(s_pending));
+    if (s_pending) free_now(as_object(s_pending));
     s_pending = nullptr;
 }
 

@@ -115,6 +115,12 @@ int mem_obj_write(HeapObject* obj, int offset, const void* buffer, int n);
 HeapObject* mem_obj_copy(const char* dest_name, int dest_kind, const char* src_name, int src_kind, bool reuse);
 HeapObject* mem_obj_next(HeapObject* previous, char* name_buffer, int kind, int* out_word);
 void mem_obj_free(HeapObject* obj);
+// A function run on every object of a kind just before it is freed, however
+// it is freed (one at a time, in a batch, by kind): it finishes what the
+// object holds (a postfile's buffered observations) and neither allocates
+// nor frees heap objects. Registered by the layer that owns the kind.
+using MemObjRelease = void (*)(HeapObject* obj);
+void mem_obj_on_release(int kind, MemObjRelease fn);
 void mem_obj_free_named(const char* name, int kind);
 void mem_obj_batch_begin();
 void mem_obj_free_batched(HeapObject* obj);

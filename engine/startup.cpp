@@ -391,6 +391,9 @@ void sys_run_profile(bool has_first_line) {
 void sys_shutdown(int code) {
     if (g_shutdown) return;
     g_shutdown = 1;
+    // Postfiles still open write what they hold (their release function);
+    // after a failure of the heap itself (900) nothing in it is trusted.
+    if (code != 900) mem_obj_drop_type(OBJ_POSTFILE);
     win_prefs_save_all();
     win_terminal_style(5);
     out_flush();

@@ -26,6 +26,7 @@
 #include "estimation/est_terms.h"
 #include "estimation/estimation_cmds.h"
 #include "matrix/mat_family.h"
+#include "matrix/mat_outputs.h"
 
 namespace {
 
@@ -143,14 +144,17 @@ int read_name(char* out, int size) {
     return var_check_name(out, 1);
 }
 
-// Stores a matrix of the user family, replacing one of that name.
+// Stores a matrix of the user family, replacing one of that name only once
+// the new one is whole.
 int store_user(const char* name, int kind, std::vector<double>& a, int stride, int rows, int cols,
                const MatStripe& rn, const MatStripe& cn) {
+    MatOutputs outs;
+    int rc = 0;
     char internal[MAT_INTERNAL_BUF];
-    mat_internal_name(internal, name, 'm');
+    mat_internal_name(internal, outs.stage(name, false, &rc), 'm');
     MatTypeGuard type;
-    mat_drop_internal(internal);
-    return mat_store_named(internal, kind, a.data(), stride, rows, cols, rn, cn);
+    if ((rc = mat_store_named(internal, kind, a.data(), stride, rows, cols, rn, cn)) != 0) return rc;
+    return outs.commit();
 }
 
 // ---------------------------------------------------------------- mleval

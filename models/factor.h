@@ -130,3 +130,6 @@ int est_factor_ml_tests(const FactorResults& r, double ll);
 int est_factor_loadings(const FactorResults& r, int mode);
 // "number of factors adjusted to " and m; the caller ends the line.
 void est_factor_note_adjusted(int m);
+// "convergence not achieved" in the error style, on a line of its own; the
+// fit goes on to its tables and results.
+void est_factor_note_not_converged();

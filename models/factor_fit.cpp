@@ -6,6 +6,7 @@
 #include "engine/interp_state.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
+#include "engine/output.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
 #include "estimation/est_ml_record.h"
@@ -16,9 +17,11 @@
 
 namespace {
 
-// Iterated principal factors stop when the communalities of two passes
-// differ by less than this in sum of squares.
+// Iterated principal factors stop when the communalities put on the
+// diagonal in two passes differ by less than this in sum of squares, or
+// after IPF_MAX_PASSES passes with a note that they did not converge.
 constexpr double IPF_TOLERANCE = 1e-8;
+constexpr int IPF_MAX_PASSES = 5000;
 
 // The eigen kernel reports a failed iteration as 1, which is also the
 // Break code; the fit reports it as the matrix functions do.
@@ -37,12 +40,30 @@ int count_above(const double* ev, int n, double mineigen) {
     return c;
 }
 
+// The communality that goes on the diagonal for the next pass: one above
+// 1 counts as 1 (its uniqueness is held at its bound 0).
+double diagonal_communality(double h) { return h > 1.0 ? 1.0 : h; }
+
+// After iterated principal factors: a note for each variable whose
+// uniqueness was held at its bound 0 in the last pass.
+void note_bounds(const FactorWork& w, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (!(w.psi[i] <= 0)) continue;
+        char name[FACTOR_NAME_SIZE + 1] = {};
+        std::memcpy(name, &w.names[static_cast<size_t>(i) * FACTOR_NAME_SIZE], FACTOR_NAME_SIZE);
+        OutStyleGuard g(STYLE_INPUT);
+        out_printf("note:  uniqueness of %s held at its bound 0\n", name);
+    }
+}
+
 // One or more passes of the eigen methods; leaves the loadings (or the
-// eigenvectors of pc) in the first m columns of a.
+// eigenvectors of pc) in the first m columns of a. Iterated principal
+// factors compare the communalities as they go on the diagonal, so that
+// one held at its bound counts as settled and the passes end.
 int eigen_passes(FactorResults* r, FactorWork* w, int n, int requested, int* m_out) {
     const bool iterated = r->method == FACTOR_IPF;
     const bool reduced = r->method == FACTOR_PF || iterated;
-    for (;;) {
+    for (int pass = 1;; ++pass) {
         if (int b = sys_poll_step()) return b;
         if (int rc = eigen(w, n)) return rc;
         const int c = count_above(w->ev.get(), n, r->mineigen);
@@ -58,19 +79,24 @@ int eigen_passes(FactorResults* r, FactorWork* w, int n, int requested, int* m_o
             double h = 0;
             for (int j = 0; j < m; ++j) h += w->row(i)[j] * w->row(i)[j];
             if (reduced) {
-                const double d = (1.0 - w->psi[i]) - h;
+                const double d = (1.0 - w->psi[i]) - (iterated ? diagonal_communality(h) : h);
                 delta += d * d;
             }
             w->psi[i] = 1.0 - h;
         }
         if (!mat_store_row("Psi", w->psi.get(), 0, n - 1)) return ERR_HEAP_FULL;
-        if (!iterated || delta < IPF_TOLERANCE) return 0;
+        if (!iterated) return 0;
+        if (delta < IPF_TOLERANCE || pass == IPF_MAX_PASSES) {
+            if (!(delta < IPF_TOLERANCE)) est_factor_note_not_converged();
+            note_bounds(*w, n);
+            return 0;
+        }
         // The next pass starts from the correlations with the communalities
-        // of this one on the diagonal; a communality above 1 counts as 1.
+        // of this one on the diagonal.
         mat_load_strided("Co", w->a.get(), w->ms);
         for (int i = 0; i < n; ++i) {
             if (w->psi[i] < 0) w->psi[i] = 0;
-            w->row(i)[i] = 1.0 - w->psi[i];
+            w->row(i)[i] = diagonal_communality(1.0 - w->psi[i]);
         }
         if (!mat_store_row("Psi", w->psi.get(), 0, n - 1)) return ERR_HEAP_FULL;
     }

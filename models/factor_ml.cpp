@@ -166,12 +166,11 @@ int ml_fit(int log, FactorResults* r, MlContext* ctx, double* psi, double* H, do
         if (log) out_newline();
         return -1;
     }
-    {
+    if (!log) {
         OutStyleGuard e(STYLE_ERROR);
-        if (!log) out_text(", ");
-        out_text("convergence not achieved\n");
+        out_text(", ");
     }
-    out_flush();
+    est_factor_note_not_converged();
     return 0;
 }
 

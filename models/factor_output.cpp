@@ -140,6 +140,14 @@ void est_factor_note_adjusted(int m) {
     result_int("%d", m);
 }
 
+void est_factor_note_not_converged() {
+    {
+        OutStyleGuard e(STYLE_ERROR);
+        out_text("convergence not achieved\n");
+    }
+    out_flush();
+}
+
 int est_factor_eigen_table(const FactorResults& r) {
     MatHandle ev;
     if (!mat_find("Ev", &ev)) return ERR_HEAP_FULL;

@@ -14,6 +14,7 @@
 #include "engine/small_cmds.h"
 #include "engine/tokenizer.h"
 #include "matrix/mat_family.h"
+#include "matrix/mat_outputs.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_finite.h"
 #include "models/gee_corr.h"
@@ -124,7 +125,9 @@ int read_matrix(const char* name, int rows, int cols, std::vector<double>* out) 
     return 0;
 }
 
-// Stores xx and xy: the upper triangles accumulated, mirrored.
+// Stores xx and xy (the upper triangles accumulated, mirrored) and, in
+// variance mode, the scale: the matrices are built under temporary names
+// and put under their own only when all is stored.
 int store_results(GeeModel& g, const GeeNames& names) {
     const int K = g.K;
     for (int k = 0; k < K; ++k)
@@ -132,22 +135,28 @@ int store_results(GeeModel& g, const GeeNames& names) {
             g.xx[static_cast<size_t>(k) * K + l] = g.xx[static_cast<size_t>(l) * K + k];
             if (g.variance_mode) g.xy[static_cast<size_t>(k) * K + l] = g.xy[static_cast<size_t>(l) * K + k];
         }
+    MatOutputs outs;
+    int rc = 0;
+    const char* xx = outs.stage(names.xx, false, &rc);
+    const char* xy = outs.stage(names.xy, false, &rc);
+    MatHandle h;
+    if ((rc = mat_create_user(&h, xx, MAT_SYM, K, K)) != 0) return rc;
+    if ((rc = g.variance_mode ? mat_create_user(&h, xy, MAT_SYM, K, K) : mat_create_user(&h, xy, MAT_FULL, K, 1)) != 0)
+        return rc;
     mat_current_type = OBJ_MATRIX;
-    if (!mat_store_strided(names.xx, MAT_SYM, g.xx.data(), K, 0, K - 1, 0, K - 1)) return ERR_HEAP_FULL;
-    const bool ok = g.variance_mode
-                        ? mat_store_strided(names.xy, MAT_SYM, g.xy.data(), K, 0, K - 1, 0, K - 1)
-                        : mat_store_strided(names.xy, MAT_FULL, g.xy.data(), 1, 0, K - 1, 0, 0);
+    if (!mat_store_strided(xx, MAT_SYM, g.xx.data(), K, 0, K - 1, 0, K - 1)) return ERR_HEAP_FULL;
+    const bool ok = g.variance_mode ? mat_store_strided(xy, MAT_SYM, g.xy.data(), K, 0, K - 1, 0, K - 1)
+                                    : mat_store_strided(xy, MAT_FULL, g.xy.data(), 1, 0, K - 1, 0, 0);
     if (!ok) return ERR_HEAP_FULL;
-    return g.variance_mode ? exp_scalar_set(names.phi, g.scale) : 0;
+    if (g.variance_mode)
+        if ((rc = exp_scalar_set(names.phi, g.scale)) != 0) return rc;
+    if ((rc = outs.commit()) != 0) return rc;
+    g.write_outputs();
+    return 0;
 }
 
 int run(GeeModel& g, const GeeNames& names) {
     const int K = g.K;
-    MatHandle h;
-    if (int rc = mat_create_user(&h, names.xx, MAT_SYM, K, K)) return rc;
-    if (int rc = g.variance_mode ? mat_create_user(&h, names.xy, MAT_SYM, K, K)
-                                 : mat_create_user(&h, names.xy, MAT_FULL, K, 1))
-        return rc;
     mat_current_type = OBJ_MATRIX;
     if (int rc = read_matrix(names.b1, 1, K, &g.b1)) return rc;
     if (int rc = read_matrix(names.R, g.n, g.n, &g.R)) return rc;
@@ -156,6 +165,7 @@ int run(GeeModel& g, const GeeNames& names) {
     if (g.variance_mode)
         if (int rc = exp_scalar_get(names.phi, &g.scale, 1)) return rc;
     g.allocate(mat_matsize());
+    g.allocate_outputs(g_ds.nobs);
     GeePanelWalk walk(g.by);
     int first = 0, last = 0;
     while (walk.next(&first, &last))

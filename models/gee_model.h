@@ -53,8 +53,26 @@ struct GeeModel {
     bool pattern_valid = false;
     std::vector<int> pos;
 
+    // The values meant for mui() and score(), by observation, put into the
+    // data only when the whole command has succeeded (written() tells
+    // which observations have one).
+    std::vector<double> mui_out, score_out;
+    std::vector<unsigned char> mui_written, score_written;
+
     // Sizes the work arrays for the model's K and n.
     void allocate(int ms);
+    // Sizes the pending values for nobs observations.
+    void allocate_outputs(int nobs);
+    void set_mui(int obs, double v) {
+        mui_out[static_cast<size_t>(obs)] = v;
+        mui_written[static_cast<size_t>(obs)] = 1;
+    }
+    void set_score(int obs, double v) {
+        score_out[static_cast<size_t>(obs)] = v;
+        score_written[static_cast<size_t>(obs)] = 1;
+    }
+    // Puts the pending values into mui() and score().
+    void write_outputs() const;
 };
 
 // Adds the panel of observations first..last to the accumulators. 0, or

@@ -236,7 +236,7 @@ int working_rows(GeeModel& g, int first, int rows, std::vector<LinkValues>& lv) 
         LinkValues& v = lv[static_cast<size_t>(i)];
         if (int rc = link_values(g, dat_get_num(g.mui, obs), N, want_score, &v)) return rc;
         if (g.link != GEE_LINK_IDENTITY) {
-            dat_put_num(g.mui, obs, v.mu);
+            g.set_mui(obs, v.mu);
             for (int c = 0; c < nreg; ++c) x[c] *= v.d;
             if (g.constant) x[K - 1] = v.dcons;
         }
@@ -318,7 +318,7 @@ void write_scores(GeeModel& g, int first, int rows) {
         for (int j = 0; j < rows; ++j) s += g.rinv[static_cast<size_t>(i) * rows + j] * g.f[static_cast<size_t>(j)];
         const size_t k = static_cast<size_t>(i);
         const double score = g.link == GEE_LINK_IDENTITY ? g.h[k] * s : g.m[k] * g.V[k] * g.h[k] * s;
-        dat_put_num(g.score, first + i, score);
+        g.set_score(first + i, score);
     }
 }
 
@@ -337,6 +337,25 @@ void GeeModel::allocate(int ms) {
     matsize = ms;
     sweep.assign(static_cast<size_t>(ms) * ms, 0.0);
     pattern_valid = false;
+}
+
+void GeeModel::allocate_outputs(int nobs) {
+    const size_t size = static_cast<size_t>(nobs) + 1;
+    if (mui) {
+        mui_out.assign(size, 0.0);
+        mui_written.assign(size, 0);
+    }
+    if (score) {
+        score_out.assign(size, 0.0);
+        score_written.assign(size, 0);
+    }
+}
+
+void GeeModel::write_outputs() const {
+    for (size_t obs = 0; obs < mui_written.size(); ++obs)
+        if (mui_written[obs]) dat_put_num(mui, static_cast<int>(obs), mui_out[obs]);
+    for (size_t obs = 0; obs < score_written.size(); ++obs)
+        if (score_written[obs]) dat_put_num(score, static_cast<int>(obs), score_out[obs]);
 }
 
 int gee_panel(GeeModel& g, int first, int last) {

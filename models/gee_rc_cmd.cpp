@@ -6,6 +6,7 @@
 #include "engine/parser.h"
 #include "engine/small_cmds.h"
 #include "matrix/mat_family.h"
+#include "matrix/mat_outputs.h"
 #include "matrix/mat_store.h"
 #include "models/gee_corr.h"
 #include "models/gee_panels.h"
@@ -92,7 +93,11 @@ int cmd__geerc(int) {
         }
         r[static_cast<size_t>(i) * rh.cols + i] = 1.0;
     }
-    if (!mat_store_strided(rname, rh.kind, r.data(), rh.cols, 0, rh.rows - 1, 0, rh.cols - 1))
+    MatOutputs outs;
+    int rc = 0;
+    const char* staged = outs.stage(rname, true, &rc);
+    if (rc) return rc;
+    if (!mat_store_strided(staged, rh.kind, r.data(), rh.cols, 0, rh.rows - 1, 0, rh.cols - 1))
         return ERR_HEAP_FULL;
-    return 0;
+    return outs.commit();
 }

@@ -12,6 +12,7 @@
 #include "engine/small_cmds.h"
 #include "engine/tokenizer.h"
 #include "matrix/mat_family.h"
+#include "matrix/mat_outputs.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_finite.h"
 #include "models/gee_corr.h"
@@ -114,10 +115,14 @@ int finish(GeeCorrJob& j) {
         mat_drop_named(j.result);
         return exp_scalar_set(j.result, j.scalar);
     }
+    MatOutputs outs;
+    int rc = 0;
+    const char* result = outs.stage(j.result, false, &rc);
+    MatHandle h;
     if (j.mode == UC_LAGS) {
-        MatHandle h;
-        if (int rc = mat_create_user(&h, j.result, MAT_FULL, 1, n)) return rc;
-        return mat_store_strided(j.result, MAT_FULL, j.lags.data(), n, 0, 0, 0, n - 1) ? 0 : ERR_HEAP_FULL;
+        if ((rc = mat_create_user(&h, result, MAT_FULL, 1, n)) != 0) return rc;
+        if (!mat_store_strided(result, MAT_FULL, j.lags.data(), n, 0, 0, 0, n - 1)) return ERR_HEAP_FULL;
+        return outs.commit();
     }
     std::vector<double> out(static_cast<size_t>(n) * n, 0.0);
     const double total = j.scalar;
@@ -130,9 +135,9 @@ int finish(GeeCorrJob& j) {
             }
             out[static_cast<size_t>(q) * n + p] = out[static_cast<size_t>(p) * n + q] = v;
         }
-    MatHandle h;
-    if (int rc = mat_create_user(&h, j.result, MAT_SYM, n, n)) return rc;
-    return mat_store_strided(j.result, MAT_SYM, out.data(), n, 0, n - 1, 0, n - 1) ? 0 : ERR_HEAP_FULL;
+    if ((rc = mat_create_user(&h, result, MAT_SYM, n, n)) != 0) return rc;
+    if (!mat_store_strided(result, MAT_SYM, out.data(), n, 0, n - 1, 0, n - 1)) return ERR_HEAP_FULL;
+    return outs.commit();
 }
 
 int read_job(GeeCorrJob* j, int* code) {

@@ -23,6 +23,7 @@
 #include "engine/tokenizer.h"
 #include "engine/varlist.h"
 #include "matrix/mat_family.h"
+#include "matrix/mat_outputs.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_finite.h"
 #include "matrix/num_sweep.h"
@@ -259,18 +260,51 @@ double regression_part(const std::vector<KalmanTerm>& terms, const DenseMat& b, 
     return s;
 }
 
-// Writes a matrix back under its name with the storage kind it had.
-bool store_back(const DenseMat& m) {
-    return mat_store_strided(m.name, m.kind, m.a.data(), m.cols, 0, m.rows - 1, 0, m.cols - 1) !=
-           nullptr;
+// Stages a matrix to be written back under its name, with the storage kind
+// and the row and column names it had; 0 or 950.
+int store_back(MatOutputs& outs, const DenseMat& m) {
+    int rc = 0;
+    const char* staged = outs.stage(m.name, true, &rc);
+    if (rc) return rc;
+    mat_current_type = OBJ_MATRIX;
+    return mat_store_strided(staged, m.kind, m.a.data(), m.cols, 0, m.rows - 1, 0, m.cols - 1) ? 0 : ERR_HEAP_FULL;
 }
 
 struct KalmanVars {
     int yhat = 0, mse = 0, llf = 0, y = 0;
 };
 
+// The values of the three output variables over the range, put into the
+// data only once the filter has run to its end: a filter stopped by an
+// error or a Break leaves the variables as they were.
+struct KalmanColumns {
+    int first = 0;
+    std::vector<double> yhat, mse, llf;
+    KalmanColumns(const KalmanVars& v, int first_obs, int last_obs) : first(first_obs) {
+        for (int t = first_obs; t <= last_obs; ++t) {
+            yhat.push_back(dat_get_num(v.yhat, t));
+            mse.push_back(dat_get_num(v.mse, t));
+            llf.push_back(dat_get_num(v.llf, t));
+        }
+    }
+    void set(int t, double y, double m, double l) {
+        const size_t i = static_cast<size_t>(t - first);
+        yhat[i] = y;
+        mse[i] = m;
+        llf[i] = l;
+    }
+    void write(const KalmanVars& v) const {
+        for (size_t i = 0; i < yhat.size(); ++i) {
+            const int t = first + static_cast<int>(i);
+            dat_put_num(v.yhat, t, yhat[i]);
+            dat_put_num(v.mse, t, mse[i]);
+            dat_put_num(v.llf, t, llf[i]);
+        }
+    }
+};
+
 int run_filter(std::vector<DenseMat>& m, const std::vector<KalmanTerm>& terms,
-               const KalmanVars& v, const KalmanOptions& opt) {
+               const KalmanVars& v, const KalmanOptions& opt, KalmanColumns& out) {
     KalmanFilter filter(m);
     const double ln_2pi = std::log(2 * std::numbers::pi);
     const int tvar = g_ts_timevar;
@@ -302,11 +336,9 @@ int run_filter(std::vector<DenseMat>& m, const std::vector<KalmanTerm>& terms,
         const double s = regression_part(terms, m[KM_B], t);
         const double yhat = s == MISSING ? MISSING : s + filter.state_part();
         const double mse = filter.innovation_variance();
-        dat_put_num(v.yhat, t, yhat);
-        dat_put_num(v.mse, t, mse);
         const double y = dat_get_num(v.y, t);
         if (yhat == MISSING || y == MISSING) {
-            dat_put_num(v.llf, t, 0);
+            out.set(t, yhat, mse, 0);
             continue;
         }
         const double e = y - yhat;
@@ -314,7 +346,7 @@ int run_filter(std::vector<DenseMat>& m, const std::vector<KalmanTerm>& terms,
         // A term that overflowed would pass for a missing value.
         if (mse > 0)
             if (int rc = num_require_finite(&llf, 1, 1, 1)) return rc;
-        dat_put_num(v.llf, t, llf);
+        out.set(t, yhat, mse, llf);
         if (!opt.stateonly)
             if (int rc = filter.update(e)) return rc;
     }
@@ -352,8 +384,12 @@ int cmd__kalman1(int) {
     std::vector<KalmanTerm> terms;
     if (int rc = read_terms(m[KM_B], &terms)) return rc;
 
-    if (int rc = run_filter(m, terms, v, opt)) return rc;
-    mat_current_type = OBJ_MATRIX;
-    if (!store_back(m[KM_XI]) || !store_back(m[KM_P])) return ERR_HEAP_FULL;
+    KalmanColumns columns(v, g_parsed.first, g_parsed.last);
+    if (int rc = run_filter(m, terms, v, opt, columns)) return rc;
+    MatOutputs staged;
+    if (int rc = store_back(staged, m[KM_XI])) return rc;
+    if (int rc = store_back(staged, m[KM_P])) return rc;
+    if (int rc = staged.commit()) return rc;
+    columns.write(v);
     return 0;
 }

@@ -32,14 +32,15 @@ set(posts "local i 0\nwhile `i' < 3000 {\npost h ${values}\nlocal i = `i' + 1\n}
 set(trk "* 00000001\r\n* Do not erase or edit this file\r\n\r\nS http://x\r\nN q.pkg\r\nD 16 Dec 2026\r\nd q ${full}\r\ne\r\n")
 
 # Each row: a name, the commands after the data are made, the file that must
-# keep its old text (after "-": the file that must not exist) and a text of
+# keep its old text (after "-": the file that must not exist; a results file
+# of post keeps what was written before the failed write) and a text of
 # the output after the 699. The log fails as output is written, not as a
 # command's return code: it is closed with the message. The graph of 500000
 # points does not fit in its spill file: it cannot be saved by gphprint.
 set(rows
   "outsheet|outsheet using big.txt, replace\n|big.txt|"
   "outfile|outfile using big.raw, replace\n|big.raw|"
-  "post|postfile h ${names} using posted, double\n${posts}postclose h\n|-posted.dta|post h not found"
+  "post|postfile h ${names} using posted, double\n${posts}postclose h\n||post h not found"
   "graph|graph y x, saving(g, replace)\n|g.gph|"
   "gph|program define gg\ngph open, saving(g, replace)\ngraph y x\ngph close\nend\ngg\n|g.gph|"
   "log|log using full, append\ndisplay \"one more line\"\nlog close\n||no log file open"
@@ -77,6 +78,9 @@ foreach(row ${rows})
   if(name MATCHES "^log")
     # The message starts a line of its own, wherever the log filled up.
     expect_contains("${name}: message" "${out}" "\ninsufficient disk space\n")
+  elseif(name STREQUAL "post")
+    # The results file keeps its last finished write, and says how much.
+    expect_contains("${name}: message" "${out}" "insufficient disk space\n(note: file posted.dta holds ")
   else()
     expect_contains("${name}: message" "${out}" "insufficient disk space\nr(699);")
   endif()

@@ -92,3 +92,25 @@ global S_X_mvar poiss
 replace eta = 710 in 3
 capture noisily _GEEBT, mui(eta) N(one) by(id) wvar(one) depv(y) xx(A) xy(B) b1(b) R(R) n(3) t(t)
 assert _rc == 430
+
+* A step that fails leaves what it writes as it was: the matrices, the scale
+* accumulator, the means in mui() and the scores. The singular working
+* correlation is found on the second panel, after the first was added.
+global S_X_link log
+global S_X_corr exchan
+matrix R = (1, .5, .25 \ .5, 1, .5 \ .25, .5, 1)
+replace eta = .5
+replace sc = 7
+scalar acc = 1
+_GEEBT, mui(eta) N(one) by(id) wvar(one) depv(y) xx(A) xy(B) b1(b) R(R) n(3) t(t) phi(acc) score(sc)
+matrix A0 = A
+matrix B0 = B
+local acc0 = acc
+replace eta = .5
+replace sc = 7
+matrix R = (1, 1, .25 \ 1, 1, .5 \ .25, .5, 1)
+capture noisily _GEEBT, mui(eta) N(one) by(id) wvar(one) depv(y) xx(A) xy(B) b1(b) R(R) n(3) t(t) phi(acc) score(sc)
+assert _rc == 506
+assert mreldif(A, A0) == 0 & mreldif(B, B0) == 0
+assert acc == `acc0'
+assert eta == .5 & sc == 7

@@ -499,9 +499,9 @@ TEST_F(DtaTest, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(files_in_dir(), std::vector<std::string>{"keep.dta"});
 }
 
-// A postfile whose write fails on a full disk ends, and its file, which
-// lacks the observations posted, is erased.
-TEST_F(DtaTest, PostfileOnAFullDiskErasesItsFile) {
+// A postfile whose write fails on a full disk ends; its file keeps the
+// observations of its last finished write, says so, and use reads them.
+TEST_F(DtaTest, PostfileOnAFullDiskKeepsItsLastWrite) {
     make_dir();
     const std::string file = path("pf");
     ASSERT_EQ(run("postfile h a b using " + file + ", every(1000)"), 0);
@@ -518,9 +518,13 @@ TEST_F(DtaTest, PostfileOnAFullDiskErasesItsFile) {
     setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(rc, 699);
-    EXPECT_EQ(take(), "insufficient disk space\nr(699);\n");
+    EXPECT_EQ(take(), "insufficient disk space\n(note: file " + file + ".dta holds 2000 observations)\nr(699);\n");
     EXPECT_EQ(run("postclose h"), 111);
-    EXPECT_EQ(files_in_dir(), std::vector<std::string>{"posts.do"});
+    ASSERT_EQ(run("use " + file + ", clear"), 0);
+    EXPECT_EQ(g_ds.nobs, 2000);
+    take();
+    ASSERT_EQ(run("count if a != _n - 1 | b != 1"), 0);
+    EXPECT_NE(take().find(" 0\n"), std::string::npos);
 }
 
 // A results file left by a program stopped while it appended (the header

@@ -416,3 +416,49 @@ TEST_F(FactorTest, CollinearVariablesStartWithZeroUniqueness) {
     EXPECT_EQ(est_matrix_elem("Psibest", 0, 1), 0);
     EXPECT_GT(est_matrix_elem("Psibest", 0, 2), 0);
 }
+
+namespace {
+
+// Iterated principal factors on data where a communality reaches 1: the
+// passes end with the uniqueness held at its bound 0 and a note for it.
+// Five thousand observations as a user would make them; the second set
+// adds an exact linear combination (a singular correlation matrix), on
+// which the communality of y2 creeps to its bound over about 1200 passes.
+class IteratedFactorsEnd : public DataTest {
+protected:
+    void make(int seed) {
+        est_clear(true);
+        for (const std::string& c :
+             {std::string("set obs 5000"), "set seed " + std::to_string(seed),
+              std::string("gen double x1 = 40+10*invnorm(uniform())"), std::string("gen double x2 = uniform()"),
+              std::string("gen double inc = 30000+500*x1+8000*x2+9000*invnorm(uniform())"),
+              std::string("gen double v4 = inc/1000 + 5*invnorm(uniform())"),
+              std::string("gen double v5 = x1 + 20*x2 + 8*invnorm(uniform())"),
+              std::string("gen double x3 = invnorm(uniform())"), std::string("gen double y2 = x1 + x3/2")})
+            ASSERT_EQ(run(c), 0) << c;
+        take();
+    }
+};
+
+TEST_F(IteratedFactorsEnd, AtTheBoundWithItsNote) {
+    struct Case {
+        int seed;
+        const char* varlist;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {3, "inc x1 x2 v4 v5",
+         {"note:  uniqueness of inc held at its bound 0\n", "note:  uniqueness of v5 held at its bound 0\n"}},
+        {1, "x1 x2 x3 inc y2", {"(collinear variables specified)\n", "note:  uniqueness of y2 held at its bound 0\n"}},
+    };
+    for (const Case& c : cases) {
+        fresh_data();
+        make(c.seed);
+        ASSERT_EQ(run(std::string("factor ") + c.varlist + ", ipf factors(2)"), 0) << c.varlist;
+        const std::string out = take();
+        for (const std::string& note : c.notes) EXPECT_NE(out.find(note), std::string::npos) << c.varlist << "\n" << out;
+        EXPECT_EQ(out.find("convergence not achieved"), std::string::npos) << out;
+        EXPECT_NE(out.find("(iterated principal factors; 2 factors retained)"), std::string::npos) << out;
+    }
+}
+
+}  // namespace

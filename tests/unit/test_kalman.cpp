@@ -212,4 +212,17 @@ TEST_F(KalmanTest, RefusesUnsetTimeAndNonconformableMatrices) {
     EXPECT_DOUBLE_EQ(mat("xi", 0, 0), 0);
 }
 
+TEST_F(KalmanTest, FailureMidwayLeavesOutputsAsTheyWere) {
+    // The missing time of the last observation stops the filter after two
+    // observations were filtered: their predictions, the state and its
+    // variance are not written.
+    data({1, 2, MISSING}, {1, 2, 3});
+    local_level();
+    EXPECT_EQ(run(kRun), 451);
+    for (int obs = 1; obs <= 3; ++obs)
+        for (const char* v : {"yhat", "mse", "llf"}) EXPECT_EQ(at(v, obs), MISSING) << v << obs;
+    EXPECT_DOUBLE_EQ(mat("xi", 0, 0), 0);
+    EXPECT_DOUBLE_EQ(mat("P", 0, 0), 1);
+}
+
 }  // namespace

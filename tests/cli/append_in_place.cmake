@@ -1,0 +1,96 @@
+# copy ..., append adds to a file through a copy made beside it; where no
+# such copy can be made (a name too long for the copy's, a folder the user
+# cannot write, a file the user cannot read) it appends in place, and a
+# failure cuts the file back to its old length. save ..., replace onto a
+# file the user cannot read replaces it without saying it was not found.
+include(${CMAKE_CURRENT_LIST_DIR}/../cli_common.cmake)
+
+# Permissions bind a user other than root: as root, the program runs as
+# nobody (setpriv), on files and folders given to nobody.
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(as_user "")
+if(uid STREQUAL "0")
+  find_program(SETPRIV setpriv)
+  if(NOT SETPRIV)
+    message(FATAL_ERROR "running as root without setpriv: the permission cases cannot be run")
+  endif()
+  set(as_user ${SETPRIV} --reuid=65534 --regid=65534 --clear-groups)
+endif()
+function(give path)
+  if(uid STREQUAL "0")
+    execute_process(COMMAND chown -R 65534:65534 ${path})
+  endif()
+endfunction()
+
+# Runs the commands in the folder dir (as the user above, under a file-size
+# limit of blocks of 512 bytes when given).
+function(run_in dir cmds limit out_var)
+  file(WRITE ${dir}/stdin.txt "${cmds}display \"still \" \"here\"\n")
+  set(ulimit "")
+  if(limit)
+    set(ulimit "ulimit -f ${limit} && ")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env TEMP=${WORK}/tmp
+    ${as_user} sh -c "${ulimit}exec \"$0\" /q" ${ORVEX}
+    WORKING_DIRECTORY ${dir} INPUT_FILE ${dir}/stdin.txt
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+  expect_eq("${dir}: exit status" "${rc}" "0")
+  expect_contains("${dir}: the session goes on" "${out}${err}" "still here")
+  set(${out_var} "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+file(MAKE_DIRECTORY ${WORK}/tmp)
+file(CHMOD ${WORK}/tmp DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+  GROUP_READ GROUP_WRITE GROUP_EXECUTE WORLD_READ WORLD_WRITE WORLD_EXECUTE)
+file(CHMOD ${WORK} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+  GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# A name of 250 bytes: the copy's name would pass the limit of 255.
+string(REPEAT "n" 246 long)
+set(long "${long}.txt")
+set(dir ${WORK}/long)
+file(MAKE_DIRECTORY ${dir})
+file(WRITE ${dir}/src.txt "added\n")
+file(WRITE ${dir}/${long} "old\n")
+give(${dir})
+run_in(${dir} "copy src.txt ${long}, append\n" "" out)
+expect_not_contains("long name: no failure" "${out}" "r(603)")
+file(READ ${dir}/${long} text)
+expect_eq("long name: appended" "${text}" "old\nadded\n")
+
+# The same append that passes the file-size limit (40 blocks) is cut back.
+string(REPEAT "0123456789abcdef" 4096 big)
+file(WRITE ${dir}/src.txt "${big}")
+run_in(${dir} "copy src.txt ${long}, append\n" 40 out)
+expect_contains("long name, limit: message" "${out}" "r(699);")
+file(READ ${dir}/${long} text)
+expect_eq("long name, limit: cut back" "${text}" "old\nadded\n")
+
+# A writable file in a folder the user cannot write; a file the user can
+# write but not read.
+set(dir ${WORK}/ro)
+file(MAKE_DIRECTORY ${dir}/folder ${dir}/rw)
+file(WRITE ${dir}/src.txt "added\n")
+file(WRITE ${dir}/folder/t.txt "old\n")
+file(WRITE ${dir}/rw/w.txt "old\n")
+file(WRITE ${dir}/rw/d.dta "not data\n")
+give(${dir})
+file(CHMOD ${dir}/folder DIRECTORY_PERMISSIONS OWNER_READ OWNER_EXECUTE GROUP_READ
+  GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+file(CHMOD ${dir}/folder/t.txt PERMISSIONS OWNER_READ OWNER_WRITE)
+file(CHMOD ${dir}/rw/w.txt ${dir}/rw/d.dta PERMISSIONS OWNER_WRITE)
+run_in(${dir} [=[
+copy src.txt folder/t.txt, append
+copy src.txt rw/w.txt, append
+set obs 3
+generate x = _n
+save rw/d, replace
+]=] "" out)
+expect_not_contains("read-only folder: no failure" "${out}" "r(")
+expect_not_contains("unreadable file: no note" "${out}" "not found")
+file(READ ${dir}/folder/t.txt text)
+expect_eq("read-only folder: appended" "${text}" "old\nadded\n")
+file(READ ${dir}/rw/w.txt text)
+expect_eq("unreadable file: appended, not replaced" "${text}" "old\nadded\n")
+run_in(${dir} "use rw/d\ndisplay \"sum \" x[1] + x[2] + x[3]\n" "" out)
+expect_contains("unreadable file: replaced by save" "${out}" "sum 6")
