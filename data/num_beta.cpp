@@ -159,6 +159,9 @@ double num_invbinomial(double n, double k, double p)
     }
     if (k == n) return 1;
     // P(X >= k + 1) = p, searched as its complement P(X <= k) = 1 - p,
-    // computed as its own tail.
-    return num_bisect([n, k](double x) { return num_ibeta(n - k, k + 1, 1 - x); }, p0, 1, 1 - p, false);
+    // computed as its own tail, over the failure probability u = 1 - x: the
+    // search narrows relative to u, so an answer just below 1 keeps the
+    // digits of its distance from 1.
+    double u = num_bisect([n, k](double v) { return num_ibeta(n - k, k + 1, v); }, 0, (n - k) / n, 1 - p, true);
+    return u == MISSING ? MISSING : 1 - u;
 }

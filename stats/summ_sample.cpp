@@ -250,7 +250,16 @@ class MomentSums {
 public:
     // with_m2 false leaves m2 at 0 (count, sums and extremes only).
     explicit MomentSums(bool with_m2) : with_m2_(with_m2) {}
-    void add(const SummChunk& c) {
+    void add(const SummChunk& chunk) {
+        SummChunk c = chunk;
+        if (c.w && unit_ == 0) unit_ = weight_unit(c.w, c.n);
+        if (c.w && unit_ != 1) {
+            // A power of two: the scaled weights, and every sum of them, are
+            // the true ones' bits moved by the same exponent.
+            scaled_.resize(static_cast<size_t>(c.n));
+            for (int t = 0; t < c.n; ++t) scaled_[static_cast<size_t>(t)] = c.w[t] / unit_;
+            c.w = scaled_.data();
+        }
         SummChunkSums cs;
         summ_chunk_sums(c, with_m2_, summ_lanes_path(), &cs);
         if (c.w) sum_w_.merge(cs.w);
@@ -264,6 +273,7 @@ public:
     }
     void finish(bool weighted, SummMoments* out) {
         out->count = count_;
+        out->unit = unit_ != 0 ? unit_ : 1;
         out->sum_w = weighted ? sum_w_.total() : static_cast<double>(count_);
         out->sum = sum_.total();
         out->min = lo_, out->max = hi_;
@@ -277,6 +287,18 @@ public:
     }
 
 private:
+    // 1 for weights whose first is within 2^+-64 of 1; else the power of two
+    // at the first weight's exponent.
+    static double weight_unit(const double* w, int n) {
+        for (int t = 0; t < n; ++t)
+            if (w[t] != 0 && std::isfinite(w[t])) {
+                const int e = std::ilogb(w[t]);
+                return e > 64 || e < -64 ? std::ldexp(1.0, e) : 1.0;
+            }
+        return 0;
+    }
+    std::vector<double> scaled_;
+    double unit_ = 0;
     // A chunk's sum of weights, mean and sum of w (x - mean).
     struct Part {
         double sum_w, mean, dev;

@@ -19,10 +19,15 @@ int32_t summ_weight_check(double w);
 // is reduced about its own mean, and the chunks are pooled). sum_w, sum and
 // m2 are compensated sums of every weight, w x and w (x - mean)^2; sum_w is
 // the count without weights; min is MISSING and max -MISSING when empty.
+// Weights far from 1 are summed in units of a power of two near the first
+// one (unit), so that equal weights of any size keep w x and w (x - mean)^2
+// in range: sum_w, sum and m2 are then in those units (the true sums are
+// them times unit), and their ratios are those of the true sums.
 struct SummMoments {
     long count = 0;
     double sum_w = 0, sum = 0, m2 = 0;
     double min = 0, max = 0;
+    double unit = 1;
 };
 
 // The observations of the in-range where the if-condition holds and v is

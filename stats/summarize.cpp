@@ -40,7 +40,8 @@ void value_format(int v, bool use_format, char* fmt) {
     if (use_format) out_format_combine("%9.0g", var_format(v), fmt);
 }
 
-// The weighted sum of (x - mean)^power over the sample, power 3 or 4.
+// The weighted sum of (x - mean)^power over the sample, power 3 or 4, with
+// the weights in the sample's unit.
 double central_sum(const SummSample& s, double mean, int power) {
     const double* x = s.x.data();
     const long n = s.count();
@@ -50,8 +51,9 @@ double central_sum(const SummSample& s, double mean, int power) {
         return num_long_sum(n, [=](long t) { const double d = dev(t), d2 = d * d; return d2 * d2; });
     }
     const double* w = s.w.data();
-    if (power == 3) return num_long_sum(n, [=](long t) { const double d = dev(t); return w[t] * d * d * d; });
-    return num_long_sum(n, [=](long t) { const double d = dev(t), d2 = d * d; return w[t] * d2 * d2; });
+    const double u = s.moments.unit;
+    if (power == 3) return num_long_sum(n, [=](long t) { const double d = dev(t); return w[t] / u * d * d * d; });
+    return num_long_sum(n, [=](long t) { const double d = dev(t), d2 = d * d; return w[t] / u * d2 * d2; });
 }
 
 void post(const char* name, double value, int slot) {
@@ -92,27 +94,31 @@ int summ_plain_row(int element, int v, const SummOptions& o) {
     SummMoments s;
     if (int rc = summ_moments(v, &s, !o.meanonly)) return rc;
     const long count = s.count;
+    // The sums are in units of s.unit weights; their ratios are unit-free.
+    const double sum_w = s.sum_w * s.unit;
     const double n = g_parsed.weight_given && g_parsed.wkind == WGT_FWEIGHT
-                         ? num_round_to(s.sum_w, 1)
+                         ? num_round_to(sum_w, 1)
                          : static_cast<double>(count);
     double mean = MISSING, var = MISSING, sd = MISSING;
     if (count > 0) mean = s.sum / s.sum_w;
     if (count > 0 && !o.meanonly) {
-        if (n > 1) var = aweighted() ? (s.m2 / s.sum_w) * n / (n - 1) : s.m2 / (s.sum_w - 1);
+        if (n > 1) var = aweighted() ? (s.m2 / s.sum_w) * n / (n - 1) : s.m2 / (s.sum_w - 1 / s.unit);
         sd = is_missing(var) || var < 0 ? MISSING : std::sqrt(var);
     }
+    // The sum of w x itself may pass the largest double.
+    const double true_sum = std::isfinite(s.sum * s.unit) ? s.sum * s.unit : MISSING;
     res_clear_r_result();
     post("N", n, 1);
-    post("sum_w", s.sum_w, 2);
+    post("sum_w", sum_w, 2);
     if (count > 0 && !o.meanonly) {
         post("mean", mean, 3);
         post("Var", var, 4);
         post("sd", sd, 0);
         post("min", s.min, 5);
         post("max", s.max, 6);
-        post("sum", s.sum, 18);
+        post("sum", true_sum, 18);
     } else {
-        post("sum", s.sum, 18);
+        post("sum", true_sum, 18);
         if (count > 0) {
             post("mean", mean, 3);
             post("min", s.min, 5);
@@ -126,7 +132,7 @@ int summ_plain_row(int element, int v, const SummOptions& o) {
     out_print_num("%8.0g", n);
     if (aweighted()) {
         out_spaces(2);
-        out_print_num("%11.4g", s.sum_w);
+        out_print_num("%11.4g", sum_w);
     }
     if (count > 0) {
         char fmt[FORMAT_TEXT_MAX + 1];
@@ -178,6 +184,7 @@ void detail_title(int element) {
 struct DetailStats {
     long count = 0;
     double sum_w = 0, sum = 0, m2 = 0, m3 = 0, m4 = 0;
+    double unit = 1;  // sum_w, sum, m2, m3 and m4 are in units of unit weights
     double p[9] = {1, 5, 10, 25, 50, 75, 90, 95, 99};
     double lo[4] = {MISSING, MISSING, MISSING, MISSING};
     double hi[4] = {MISSING, MISSING, MISSING, MISSING};
@@ -212,7 +219,7 @@ int detail_weighted(int v, DetailStats* d) {
     if (int rc = summ_gather(v, false, &s)) return rc;
     const long count = s.count();
     const SummMoments& m = s.moments;
-    d->count = count, d->sum_w = m.sum_w, d->sum = m.sum, d->m2 = m.m2;
+    d->count = count, d->sum_w = m.sum_w, d->sum = m.sum, d->m2 = m.m2, d->unit = m.unit;
     if (count == 0) return 0;
     const double mean = m.sum / m.sum_w;
     d->m3 = central_sum(s, mean, 3) / m.sum_w;
@@ -233,14 +240,16 @@ int summ_detail_block(int element, int v, const SummOptions& o) {
     const int rc0 = g_parsed.weight_given ? detail_weighted(v, &d) : detail_unweighted(v, &d);
     if (rc0) return rc0;
     const long count = d.count;
+    const double sum_w = d.sum_w * d.unit;
+    const double sum = std::isfinite(d.sum * d.unit) ? d.sum * d.unit : MISSING;
     const double n = g_parsed.weight_given && g_parsed.wkind == WGT_FWEIGHT
-                         ? num_round_to(d.sum_w, 1)
+                         ? num_round_to(sum_w, 1)
                          : static_cast<double>(count);
     res_clear_r_result();
     if (count == 0) {
         post("N", n, 1);
-        post("sum_w", d.sum_w, 2);
-        post("sum", d.sum, 18);
+        post("sum_w", sum_w, 2);
+        post("sum", sum, 18);
         err_report(ERR_NO_OBS_NOTE);
         return 0;
     }
@@ -263,13 +272,13 @@ int summ_detail_block(int element, int v, const SummOptions& o) {
     if (int b = sys_poll_step()) return b;
 
     post("N", n, 1);
-    post("sum_w", d.sum_w, 2);
+    post("sum_w", sum_w, 2);
     post("mean", mean, 3);
     post("Var", var, 4);
     post("sd", sd, 0);
     post("skewness", skew, 14);
     post("kurtosis", kurt, 15);
-    post("sum", d.sum, 18);
+    post("sum", sum, 18);
     post("min", lo[0], 5);
     post("max", hi[0], 6);
     const char* pnames[9] = {"p1", "p5", "p10", "p25", "p50", "p75", "p90", "p95", "p99"};
@@ -310,7 +319,7 @@ int summ_detail_block(int element, int v, const SummOptions& o) {
             out_spaces(7);
             out_text("Sum of Wgt.");
             out_spaces(1);
-            num("%11.0g", d.sum_w);
+            num("%11.0g", sum_w);
             break;
         case 4:
             out_spaces(16);
