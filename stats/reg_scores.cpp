@@ -113,7 +113,10 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const do
         r->mean_sum_w = res.sum_w;
         r->at_mean = at_mean.data();
     }
-    if ((rc = est_robust_vce(r, v)) != 0) return rc;
+    rc = est_robust_vce(r, v);
+    r->mean = nullptr;
+    r->at_mean = nullptr;
+    if (rc) return rc;
     if (!at_mean.empty() && !mat_store_row(EST_REGRESS_AT_MEAN, at_mean.data(), 0, k - 1)) return ERR_HEAP_FULL;
     if (hc && (rc = res_replace_vcetype(r->options.hc2 ? "Robust HC2" : "Robust HC3")) != 0)
         return rc;
