@@ -6,6 +6,7 @@
 #include "data/ts_values.h"
 #include "estimation/est_anova_record.h"
 #include "estimation/est_kinds.h"
+#include "estimation/est_regress.h"
 #include "estimation/est_terms.h"
 
 // The statistics _predict computes.
@@ -64,10 +65,9 @@ struct EstPredict {
     std::vector<int> slot_var;
     int neq = 1, cols = 0;   // equations (rows of "_b") and columns of each
     mutable EstPredictQuad quad;
-    // After a least-squares fit about the means: the regressors' means and
-    // the sum of weights, for x'Vx in those terms; empty otherwise.
-    std::vector<double> fit_mean;
-    double fit_sum_w = 0;
+    // After a least-squares fit about the means: its centre, for x'Vx in
+    // those terms; empty otherwise.
+    RegressCentre centre;
 };
 
 // w'Vw for the weight vector w of the coefficients (p.k of them; p.quad.w

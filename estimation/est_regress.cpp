@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "engine/memory.h"
 #include "matrix/mat_store.h"
@@ -26,13 +27,38 @@ std::vector<double> est_regress_means(int kx) {
     return mean;
 }
 
-double est_regress_centred_quad(const double* V, int ms, const double* x, const double* mean, int kx,
-                                double sum_w, double* size) {
-    double h = 1.0 / sum_w, total = std::fabs(h);
+bool est_regress_centre(int kx, bool robust, RegressCentre* c) {
+    *c = RegressCentre{};
+    RegressResults r;
+    if (kx < 1 || !est_regress_read(&r) || !r.has_constant) return false;
+    std::vector<double> mean = est_regress_means(kx);
+    if (static_cast<int>(mean.size()) != kx) return false;
+    std::vector<double> row(static_cast<size_t>(kx) + 1, 0.0);
+    if (robust) {
+        MatHandle h;
+        if (!mat_find(EST_REGRESS_AT_MEAN, &h) || h.rows != 1 || h.cols != kx + 1) return false;
+        for (int j = 0; j <= kx; ++j) row[static_cast<size_t>(j)] = mat_get_elem(&h, 0, j);
+    } else {
+        row[static_cast<size_t>(kx)] = 1.0 / r.sum_w;
+    }
+    c->mean = std::move(mean);
+    c->at_mean = std::move(row);
+    return true;
+}
+
+double est_regress_centred_quad(const double* V, int ms, const double* x, const RegressCentre& c,
+                                double* size) {
+    const int kx = static_cast<int>(c.mean.size());
+    const double* mean = c.mean.data();
+    const double* cross = c.at_mean.data();
+    double h = cross[kx], total = std::fabs(h);
     for (int i = 0; i < kx; ++i) {
         const double di = x[i] - mean[i];
         const double* row = V + static_cast<size_t>(i) * ms;
-        double t = di * di * row[i];
+        double t = 2 * di * cross[i];
+        h += t;
+        total += std::fabs(t);
+        t = di * di * row[i];
         h += t;
         total += std::fabs(t);
         for (int j = 0; j < i; ++j) {

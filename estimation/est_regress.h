@@ -38,12 +38,32 @@ bool est_regress_read(RegressResults* out);
 // fitted about them (the record's centred flag; the sums "mns" over sum_w);
 // empty otherwise.
 std::vector<double> est_regress_means(int kx);
-// x'Vx for the unscaled inverse V (row stride ms) of a fit about the
-// regressors' means (centred): the kx regressors first, then the constant,
-// whose element of x is 1. About the means the inverse is block-diagonal,
-// the constant's part 1/sum_w, so x'Vx = 1/sum_w + d'V_xx d with d the
-// regressors less their means: no term is of the means' size, and the
-// constant's row of V, whose small part the means' square swamps, is not
-// read. *size (when given) gets the sum of the terms' absolute values.
-double est_regress_centred_quad(const double* V, int ms, const double* x, const double* mean, int kx,
-                                double sum_w, double* size);
+
+// The name of the row a robust least-squares fit about the means keeps
+// beside its posted variance: the covariances of the prediction at the
+// means with each slope, then that prediction's variance.
+inline constexpr const char* EST_REGRESS_AT_MEAN = "Vxbar";
+
+// A variance of a fit about its regressors' means, in the terms a
+// prediction's variance is exact in: the kx means, and the row of the
+// prediction at the means (its covariances with the slopes, then its
+// variance). The slopes' own block is that of the variance as posted.
+struct RegressCentre {
+    std::vector<double> mean;
+    std::vector<double> at_mean;
+};
+// The centre of the current fit's variance: for a fit about the means with
+// its kx regressors and a constant, the means and, after a robust fit, the
+// row it kept, else the unscaled inverse's row (0 for the slopes, 1/sum_w:
+// about the means the inverse is block-diagonal). False (and *c empty) for
+// other fits, a fit without regressors, or a robust fit without its row.
+bool est_regress_centre(int kx, bool robust, RegressCentre* c);
+// x'Vx for V (row stride ms; its slopes' block read) of a fit about the
+// regressors' means: the kx regressors first, then the constant, whose
+// element of x is 1. With d the regressors less their means, x'Vx =
+// v_a + 2 d'c + d'V_xx d (v_a and c the centre's row), so no term is of
+// the means' size and the constant's row of V, whose small part the
+// means' square swamps, is not read. *size (when given) gets the sum of
+// the terms' absolute values.
+double est_regress_centred_quad(const double* V, int ms, const double* x, const RegressCentre& c,
+                                double* size);

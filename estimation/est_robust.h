@@ -49,6 +49,16 @@ struct RobustRequest {
     unsigned char zero_scale = 0;   // the variance is multiplied by 0
     unsigned char unit_scale = 0;   // no small-sample factor
     int32_t df_r = 0;               // output: residual degrees of freedom
+    // A least-squares fit about its covariates' means, whose V is its
+    // inverse in those terms (about the means block-diagonal, the
+    // constant's part 1/mean_sum_w): with mean (k values) and at_mean
+    // (k + 1) given, at_mean receives the sandwich's row of the prediction
+    // at the means, its covariances with the slopes and then its variance,
+    // summed about the means where a covariate of large mean leaves no
+    // cancellation.
+    const double* mean = nullptr;
+    double mean_sum_w = 0;
+    double* at_mean = nullptr;
 };
 
 // Reads cluster() (minimum cluster_min), robust (robust_min) and, when

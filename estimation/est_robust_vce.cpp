@@ -3,8 +3,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/missing.h"
+#include "data/num_sums.h"
 #include "data/variables.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
@@ -33,6 +35,30 @@ double small_sample_factor(RobustRequest* r, double n_entry, int groups) {
     else if (r->unit_scale) q = 1;
     if (clustered) r->n = groups;
     return q;
+}
+
+// The sandwich's row of the prediction at the means (RobustRequest::
+// at_mean) from the bread's slopes' block and the scaled meat M (lower
+// triangle, row stride kp, the constant last) summed about the shifts s.
+// About the means the meat's constant row is M_cb - (mean_b - s_b) M_cc,
+// and with the bread block-diagonal there the row is that times V_xx over
+// sum_w, the variance M_cc / sum_w^2.
+void row_at_mean(const RobustRequest& r, const double* bread, const double* meat, const std::vector<double>& shift,
+                 int kp) {
+    const int kx = kp - 1;
+    const double* mc = meat + static_cast<size_t>(kx) * kp;
+    std::vector<double> about(static_cast<size_t>(kx));
+    for (int b = 0; b < kx; ++b) {
+        const double s = static_cast<int>(shift.size()) == kp ? shift[static_cast<size_t>(b)] : 0.0;
+        about[static_cast<size_t>(b)] = mc[b] - (r.mean[b] - s) * mc[kx];
+    }
+    const double w = r.mean_sum_w;
+    for (int l = 0; l < kx; ++l) {
+        NumLongSum t;
+        for (int b = 0; b < kx; ++b) t.add(about[static_cast<size_t>(b)] * bread[static_cast<size_t>(b) * kp + l]);
+        r.at_mean[l] = t.total() / w;
+    }
+    r.at_mean[kx] = mc[kx] / w / w;
 }
 
 int post_results(const RobustRequest* r, int groups) {
@@ -118,9 +144,12 @@ int est_robust_vce(RobustRequest* r, double* V) {
     const double q = small_sample_factor(r, n_entry, groups);
     for (int a = 0; a < kp; ++a)
         for (int b = 0; b <= a; ++b) meat[static_cast<size_t>(a) * kp + b] = q * V[static_cast<size_t>(a) * stride + b];
+    const bool at_mean = r->mean && r->at_mean && r->has_constant && !(r->mean_sum_w <= 0);
+    if (at_mean) row_at_mean(*r, bread, meat, m.shift, kp);
     est_rbst_sandwich(bread, meat, kp, kp, prod, V, stride);
     if (r->options.cluster_var && groups == 1) {
         for (int a = 0; a < kp; ++a) std::fill(V + static_cast<size_t>(a) * stride, V + static_cast<size_t>(a) * stride + kp, MISSING);
+        if (at_mean) std::fill(r->at_mean, r->at_mean + kp, MISSING);
         out_styled(STYLE_INPUT, "(only one cluster in the sample: robust standard errors not available)\n");
     }
     if ((rc = post_results(r, groups)) != 0) return rc;

@@ -155,12 +155,12 @@ int prepare(EstPredict* p) {
             p->mse = est_vce_scale();
             p->s = num_sqrt_m(p->mse);
         }
-        // The unscaled inverse of a fit about the means is read in its
-        // terms (the constant last, its column 1).
-        if (p->need_v && g_est_kind == EST_REGRESS && r.has_constant && !p->constant && p->k > 0) {
-            p->fit_mean = est_regress_means(p->k - 1);
-            p->fit_sum_w = r.sum_w;
-        }
+        // The variance of a fit about the means is read in its terms (the
+        // constant last, its column 1): the unscaled inverse, or the robust
+        // variance with the row the fit kept of the prediction at the means.
+        const bool robust = g_est_kind == EST_REGRESS_ROBUST;
+        if (p->need_v && (g_est_kind == EST_REGRESS || robust) && !p->constant)
+            est_regress_centre(p->k - 1, robust, &p->centre);
         p->k_r = r.n_kept;
         p->resid_df = r.df_r > 1;
         if (p->resid_df) {
@@ -271,9 +271,8 @@ double statistic(const EstPredict& p, int i, double offset_value, double y) {
         if (p.need_dep) e = y - xb;
     }
     if (p.need_v)
-        h = p.fit_mean.empty() ? est_predict_quad(p, x.data())
-                               : est_regress_centred_quad(p.V.data(), mat_matsize(), x.data(), p.fit_mean.data(), k - 1,
-                                                          p.fit_sum_w, nullptr);
+        h = p.centre.mean.empty() ? est_predict_quad(p, x.data())
+                                  : est_regress_centred_quad(p.V.data(), mat_matsize(), x.data(), p.centre, nullptr);
     switch (p.stat) {
     case ST_XB: return xb;
     case ST_PROB: return p.hooks && p.hooks->prob ? p.hooks->prob(xb) : MISSING;

@@ -35,17 +35,16 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
     const bool hc2 = r->options.hc2 != 0;
     std::vector<double> s(REG_BLOCK), x(static_cast<size_t>(k));
     // A fit about the means takes each leverage about them too.
-    RegressResults fit;
-    est_regress_read(&fit);
-    const std::vector<double> mean = has_constant ? est_regress_means(nx) : std::vector<double>();
+    RegressCentre centre;
+    const bool centred = has_constant && est_regress_centre(nx, false, &centre);
     return reg_resid_pass(est, b, k, has_constant, true, [&](const RegResidBlock& blk) {
         for (int t = 0; t < blk.run.count; ++t) {
             if (!blk.in[t]) continue;
             for (int j = 0; j < nx; ++j) x[j] = blk.x[static_cast<size_t>(j) * REG_BLOCK + t];
             if (has_constant) x[k - 1] = 1.0;
             double h = 0, size = 0;
-            if (!mean.empty()) {
-                h = est_regress_centred_quad(v, static_cast<int>(ms), x.data(), mean.data(), nx, fit.sum_w, &size);
+            if (centred) {
+                h = est_regress_centred_quad(v, static_cast<int>(ms), x.data(), centre, &size);
             } else {
                 for (int i = 0; i < k; ++i) {
                     const double d = x[i] * x[i] * v[i * ms + i];
@@ -104,7 +103,21 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const do
     r->n = num_round_to(res.sum_w, 1);
     r->has_constant = res.has_constant;
     r->k = k - (cons ? 1 : 0);
-    if ((rc = est_robust_vce(r, v)) != 0) return rc;
+    // A fit about the means keeps the variance of its prediction at them
+    // beside the posted variance, for prediction errors free of the means.
+    const std::vector<double> mean = cons ? est_regress_means(r->k) : std::vector<double>();
+    std::vector<double> at_mean;
+    if (!mean.empty()) {
+        at_mean.assign(static_cast<size_t>(k), 0.0);
+        r->mean = mean.data();
+        r->mean_sum_w = res.sum_w;
+        r->at_mean = at_mean.data();
+    }
+    rc = est_robust_vce(r, v);
+    r->mean = nullptr;
+    r->at_mean = nullptr;
+    if (rc) return rc;
+    if (!at_mean.empty() && !mat_store_row(EST_REGRESS_AT_MEAN, at_mean.data(), 0, k - 1)) return ERR_HEAP_FULL;
     if (hc && (rc = res_replace_vcetype(r->options.hc2 ? "Robust HC2" : "Robust HC3")) != 0)
         return rc;
     if (iv) mem_obj_free_named(r->matrix_name, OBJ_EST);

@@ -131,8 +131,16 @@ stdprow "regress inc x1 x2 [pw=aw]" "regress inc S5 x2 [pw=aw]"
 stdprow "logit yb x1 x2, robust" "logit yb S5 x2, robust"
 * A least-squares fit about the means reads its variance in those terms.
 stdprow "regress inc x1 x2" "regress inc S8 x2"
-* A variance in the data's units holds the variance of a prediction at the
-* means only to the rounding of its constant's element, some units of
-* m^2 se(x)^2 1e-16 for a regressor of mean m: at 1e7 that is 1e-4 of it.
-stdprow "regress inc x1 x2, robust" "regress inc S7 x2, robust" 1e-3
-stdprow "regress inc x1 x2 [pw=aw]" "regress inc S7 x2 [pw=aw]" 1e-3
+* So does a robust fit: the variance of its prediction at the means is kept
+* apart from the posted variance, whose constant's element holds it only to
+* some units of m^2 se(x)^2 1e-16 for a regressor of mean m.
+stdprow "regress inc x1 x2, robust" "regress inc S7 x2, robust"
+stdprow "regress inc x1 x2 [pw=aw]" "regress inc S7 x2 [pw=aw]"
+stdprow "regress inc x1 x2, robust" "regress inc S8 x2, robust"
+stdprow "regress inc x1 x2 [pw=aw]" "regress inc S8 x2 [pw=aw]"
+stdprow "regress inc x1 x2, robust cluster(g)" "regress inc S8 x2, robust cluster(g)"
+stdprow "regress inc x1 x2, hc2" "regress inc S8 x2, hc2"
+stdprow "regress inc x1 x2, hc3" "regress inc S8 x2, hc3"
+gen double z = x1 + x2*x2 + invnorm(uniform())
+gen double Z8 = z + 1e8
+stdprow "regress inc x1 x2 (z x2), robust" "regress inc S8 x2 (Z8 x2), robust"
