@@ -1,7 +1,8 @@
 // Benchmark: the time of a line as the data area grows and as objects are
 // stored. Each case runs a do-file through the program in batch mode, once
 // with its setup alone and once with the setup and the timed lines; the
-// difference divided by the number of timed units is the time of one unit.
+// difference of their CPU times divided by the number of timed units is the
+// time of one unit.
 //
 //   loop:  3,000 iterations of local, scalar, matrix and global lines, at
 //          set memory 1m, 100m, 800m and 2g, with 0 and 1,000,000
@@ -16,11 +17,11 @@
 // ORVEX_BENCH_SCALE=n divides the iteration counts by n; ORVEX_BENCH_REPEATS
 // sets the runs of each do-file whose median is taken (default 3).
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -33,8 +34,9 @@ namespace {
 
 std::string g_dir;
 
-// Runs the do-file in batch mode in the bench directory; milliseconds, or
-// -1 when the program failed.
+// Runs the do-file in batch mode in the bench directory; the CPU time it
+// took (user and system, in milliseconds: on a shared machine the wall time
+// mostly measures the other processes), or -1 when the program failed.
 double run_ms(const std::string& exe, const std::string& dofile) {
     std::vector<std::string> args = {exe, "/q", "/e", "do", dofile};
     std::vector<char*> argv;
@@ -45,18 +47,24 @@ double run_ms(const std::string& exe, const std::string& dofile) {
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", 0, 0);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", 1, 0);
     posix_spawn_file_actions_addchdir_np(&fa, g_dir.c_str());
-    auto t0 = std::chrono::steady_clock::now();
     pid_t pid;
     if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
         std::perror("spawn");
         std::exit(1);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
-    auto t1 = std::chrono::steady_clock::now();
+    struct rusage use {};
+    wait4(pid, &status, 0, &use);
     posix_spawn_file_actions_destroy(&fa);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        // The end of the log says why.
+        std::string log = g_dir + "/" + dofile.substr(0, dofile.size() - 3) + ".log";
+        std::string cmd = "tail -4 " + log + " >&2";
+        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "no log %s\n", log.c_str());
+        return -1;
+    }
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(use.ru_utime) + ms(use.ru_stime);
 }
 
 void write_file(const std::string& name, const std::string& text) {
@@ -160,13 +168,14 @@ int main(int argc, char** argv) {
         for (int defined : {0, 1000, 10000}) {
             std::printf("%-12d", defined);
             for (int kind = 0; kind < 3; ++kind) {
-                std::string setup = "program define one\n    local a = 1\nend\n";
+                // Room in the heap for 10,000 objects of each kind.
+                std::string setup = "set memory 100m\nprogram define pcall\n    local a = 1\nend\n";
                 if (kind == 0) setup += loop(defined, "    matrix MM`i' = J(1, 1, `i')\n");
                 if (kind == 1) setup += loop(defined, "    global GG`i' `i'\n");
                 if (kind == 2)
                     for (int p = 0; p < defined; ++p)
                         setup += "program define PP" + std::to_string(p) + "\n    local b = 1\nend\n";
-                print_cell(us_per_unit(exe, setup, loop(call_n, "    one\n"), call_n, repeats));
+                print_cell(us_per_unit(exe, setup, loop(call_n, "    pcall\n"), call_n, repeats));
             }
             std::printf("\n");
         }

@@ -124,12 +124,13 @@ unsigned char* slot_start() {
 // three kinds of chains: the objects of one kind and name, the objects of one
 // kind, and the objects whose names begin with the same two characters (so
 // that temporary names, "__", or a family such as "S_" are found without
-// looking at any other object). The heads are kept in hash maps. The nodes are also kept in a
-// vector from the oldest to the newest, which is the order of falling
-// addresses: a node is found from its address by binary search, and a free
-// updates the addresses of the newer objects it moves, which are the nodes
-// after the freed one. So a lookup costs the same however many objects
-// there are, and a free costs in proportion to the objects it moves.
+// looking at any other object). The heads are kept in hash maps. The nodes
+// are also kept in a vector from the oldest to the newest, which is the
+// order of falling addresses: a node is found from its address by binary
+// search, and a free updates the addresses of the newer objects it moves,
+// which are the nodes after the freed one. So a lookup costs the same
+// however many objects there are, and a free costs in proportion to the
+// objects it moves.
 
 enum Chain { CHAIN_NAME = 0, CHAIN_KIND = 1, CHAIN_PREFIX = 2, CHAINS = 3 };
 

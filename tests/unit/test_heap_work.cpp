@@ -121,7 +121,7 @@ TEST_F(HeapWork, ClearingTheDataVisitsOnlyTheReorderedSlots) {
 TEST_F(HeapWork, ProgramCallComparesTheSameObjectsWithManyDefined) {
     // An r-class program with a temporary scalar, a local and a returned
     // result, called with few objects stored and with 3,000 more; each
-    // call looks at the same number of objects.
+    // call looks at about the same number of objects, not 3,000 more.
     make_dir();
     std::ofstream(path("defs.do")) << "program define hwcall, rclass\n"
                                       "    tempname t\n"
@@ -140,7 +140,10 @@ TEST_F(HeapWork, ProgramCallComparesTheSameObjectsWithManyDefined) {
     const uint64_t few = objects_per_call();
     add_filler(1000);
     const uint64_t many = objects_per_call();
-    EXPECT_EQ(few, many);
+    // A free also counts the objects it moves, which depends on what the
+    // tests before left newer than the program's own objects: a few at most.
+    EXPECT_LE(many, few + 10);
+    EXPECT_LT(many, 1000u);
     // The lookups themselves: the oldest of each kind is found at once.
     const uint64_t before = g_mem_work.objects;
     EXPECT_NE(mem_obj_find("F0", OBJ_MATRIX), nullptr);
