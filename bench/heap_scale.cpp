@@ -57,7 +57,9 @@ double run_ms(const std::string& exe, const std::string& dofile) {
     wait4(pid, &status, 0, &use);
     posix_spawn_file_actions_destroy(&fa);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        // The end of the log says why.
+        // The status and the end of the log say why.
+        std::fprintf(stderr, "%s: %s %d\n", dofile.c_str(), WIFEXITED(status) ? "exit" : "signal",
+                     WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
         std::string log = g_dir + "/" + dofile.substr(0, dofile.size() - 3) + ".log";
         std::string cmd = "tail -4 " + log + " >&2";
         if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "no log %s\n", log.c_str());
@@ -82,7 +84,11 @@ double us_per_unit(const std::string& exe, const std::string& setup, const std::
     write_file("timed.do", setup + timed);
     std::vector<double> a, b;
     for (int r = 0; r < repeats; ++r) {
-        double s = run_ms(exe, "setup.do"), t = run_ms(exe, "timed.do");
+        // A run that fails (on a shared machine another instance may have
+        // taken its temporary files) is tried again twice.
+        double s = -1, t = -1;
+        for (int attempt = 0; attempt < 3 && s < 0; ++attempt) s = run_ms(exe, "setup.do");
+        for (int attempt = 0; attempt < 3 && t < 0; ++attempt) t = run_ms(exe, "timed.do");
         if (s < 0 || t < 0) return -1;
         a.push_back(s);
         b.push_back(t);
@@ -169,7 +175,7 @@ int main(int argc, char** argv) {
             std::printf("%-12d", defined);
             for (int kind = 0; kind < 3; ++kind) {
                 // Room in the heap for 10,000 objects of each kind.
-                std::string setup = "set memory 100m\nprogram define pcall\n    local a = 1\nend\n";
+                std::string setup = "set memory 10m\nprogram define pcall\n    local a = 1\nend\n";
                 if (kind == 0) setup += loop(defined, "    matrix MM`i' = J(1, 1, `i')\n");
                 if (kind == 1) setup += loop(defined, "    global GG`i' `i'\n");
                 if (kind == 2)
