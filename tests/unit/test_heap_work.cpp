@@ -20,7 +20,9 @@ class HeapWork : public DataTest {
 protected:
     void TearDown() override {
         dat_clear(1);
-        for (const char* name : {"hwcall"}) prog_drop(name);
+        prog_drop("hwcall");
+        run("capture matrix drop hwm");
+        run("macro drop hwg");
         drop_filler();
         EXPECT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
         DataTest::TearDown();
@@ -119,14 +121,17 @@ TEST_F(HeapWork, ClearingTheDataVisitsOnlyTheReorderedSlots) {
 }
 
 TEST_F(HeapWork, ProgramCallComparesTheSameObjectsWithManyDefined) {
-    // An r-class program with a temporary scalar, a local and a returned
-    // result, called with few objects stored and with 3,000 more; each
-    // call looks at about the same number of objects, not 3,000 more.
+    // An r-class program with a temporary scalar, a local, a matrix, a
+    // global and a returned result, called with few objects stored and
+    // with 3,000 more; each call looks at about the same number of
+    // objects, not 3,000 more.
     make_dir();
     std::ofstream(path("defs.do")) << "program define hwcall, rclass\n"
                                       "    tempname t\n"
                                       "    scalar `t' = 2\n"
                                       "    local a = `t' + 1\n"
+                                      "    matrix hwm = J(2, 2, `a')\n"
+                                      "    global hwg `a'\n"
                                       "    return scalar r = `a'\n"
                                       "end\n";
     ASSERT_EQ(run("run " + path("defs.do")), 0);
