@@ -93,15 +93,19 @@ HeapObject* dat_char_next(HeapObject* previous, const char* owner, char* out_own
 }
 
 void var_drop_attributes(const char* name) {
-    mem_obj_batch_begin();
-    char obj_name[CHAR_NAME_SIZE];
-    int kind = 0;
-    HeapObject* o = mem_obj_next(nullptr, obj_name, -1, &kind);
-    while (o) {
-        const bool drop = (kind == OBJ_VAR_LABEL || kind == OBJ_CHAR) && (!name || std::strcmp(obj_name, name) == 0);
-        HeapObject* next = mem_obj_next(o, obj_name, -1, &kind);
-        if (drop) mem_obj_free_batched(o);
-        o = next;
+    std::vector<HeapObject*> drop;
+    var_attribute_objects(name, &drop);
+    mem_obj_free_list(&drop);
+}
+
+void var_attribute_objects(const char* name, std::vector<HeapObject*>* out) {
+    for (int kind : {OBJ_VAR_LABEL, OBJ_CHAR}) {
+        if (!name) {
+            mem_obj_list_kind(kind, out);
+        } else if (std::strlen(name) <= 8) {
+            // Names compare whole: a longer name names no object.
+            for (HeapObject* o = mem_obj_find(name, kind); o; o = mem_obj_find_next(o, name, kind))
+                out->push_back(o);
+        }
     }
-    mem_obj_batch_end();
 }

@@ -1,6 +1,8 @@
 // Characteristics of variables and of the dataset, and the char command.
 #pragma once
 
+#include <vector>
+
 #include "engine/limits.h"
 
 struct HeapObject;   // a characteristic is a heap object of kind 18
@@ -38,6 +40,9 @@ int dat_char_text_len(HeapObject* ch);
 // Deletes the variable label and every characteristic of the named
 // variable; with a null name every variable label and characteristic.
 void var_drop_attributes(const char* name);
+// Appends the variable label and characteristic objects of the named
+// variable (of every variable with a null name), newest of each kind first.
+void var_attribute_objects(const char* name, std::vector<HeapObject*>* out);
 
 // Parses owner[name] at the tokenizer into 9-byte buffers. With no_owner an
 // empty line gives an empty owner; with empty_brackets "[]" gives an empty

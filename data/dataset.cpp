@@ -2,6 +2,7 @@
 #include "data/dataset.h"
 
 #include <cstring>
+#include <vector>
 
 #include "data/var_index.h"
 #include "engine/interp_state.h"
@@ -196,22 +197,19 @@ int dat_move_var(int a, int b) {
 // ---------------------------------------------------------------- clearing
 
 void dat_clear(int k) {
-    mem_obj_batch_begin();
-    char name[9];
-    int kind = 0;
-    HeapObject* obj = mem_obj_next(nullptr, name, -1, &kind);
-    while (obj) {
-        bool drop = kind == OBJ_VAR_LABEL || kind == OBJ_CHAR || (k && kind == OBJ_VALUE_LABEL) ||
-                    (kind == OBJ_GLOBAL_MACRO && (std::strcmp(name, "S_FN") == 0 ||
-                                                  std::strcmp(name, "S_FNDATE") == 0));
-        HeapObject* cur = obj;
-        obj = mem_obj_next(obj, name, -1, &kind);
-        if (drop) mem_obj_free_batched(cur);
-    }
-    mem_obj_batch_end();
+    // The dataset's own objects: variable labels, characteristics, the
+    // value labels when asked, and the file name globals.
+    std::vector<HeapObject*> drop;
+    mem_obj_list_kind(OBJ_VAR_LABEL, &drop);
+    mem_obj_list_kind(OBJ_CHAR, &drop);
+    if (k) mem_obj_list_kind(OBJ_VALUE_LABEL, &drop);
+    for (const char* global : {"S_FN", "S_FNDATE"})
+        for (HeapObject* o = mem_obj_find(global, OBJ_GLOBAL_MACRO); o;
+             o = mem_obj_find_next(o, global, OBJ_GLOBAL_MACRO))
+            drop.push_back(o);
+    mem_obj_free_list(&drop);
     // Records in memory order again, so that the next data are read in it.
-    if (g_ds.nobs > 0)
-        for (int j = 0; j < g_mem.slots; ++j) g_mem.slot[j] = j;
+    if (g_ds.nobs > 0) mem_slots_in_order();
     var_index_truncating(0);
     g_ds.nvar = 0;
     g_ds.nobs = 0;

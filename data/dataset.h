@@ -215,6 +215,7 @@ int dat_read_record(void* dest, int i, int n);
 int dat_write_record(const void* source, int i, int n);
 // Exchanges the slot entries of observations i and j.
 inline void dat_swap_obs(int i, int j) {
+    mem_slots_reordered(i > j ? i : j);
     int32_t t = g_mem.slot[i - 1];
     g_mem.slot[i - 1] = g_mem.slot[j - 1];
     g_mem.slot[j - 1] = t;

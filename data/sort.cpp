@@ -614,6 +614,7 @@ int dat_sort_obs(const int* vars, int nv, int lo, int hi) {
     const std::vector<KeyVar> kv = key_vars(vars, nv);
     int32_t* base = g_mem.slot + (lo - 1);
     if (lo < hi) {
+        mem_slots_reordered(hi);
         const ScanResult scan = scan_order(Records<false>(base), hi - lo + 1, kv);
         if (scan.broken) return 1;
         if (scan.d != 0) {
@@ -706,6 +707,7 @@ void dat_records_in_order() {
         where[static_cast<size_t>(moved)] = from;
         holder[static_cast<size_t>(from)] = moved;
     }
+    mem_slots_reordered(n);
     for (int p = 0; p < n; ++p) slot[p] = low + p;
 }
 

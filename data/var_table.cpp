@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "data/changed.h"
+#include "data/characteristics.h"
 #include "data/dataset.h"
 #include "data/var_index.h"
 #include "engine/char_class.h"
@@ -283,11 +284,9 @@ int var_rename(int v, const char* new_name) {
     dat_mark_changed(g_ds.nvar);
     char old[VAR_NAME_SIZE];
     std::memcpy(old, g_ds.name[v - 1], sizeof old);
-    char name[9];
-    int kind = 0;
-    for (HeapObject* o = mem_obj_next(nullptr, name, -1, &kind); o; o = mem_obj_next(o, name, -1, &kind))
-        if ((kind == OBJ_VAR_LABEL || kind == OBJ_CHAR) && std::strcmp(name, old) == 0)
-            mem_obj_set_name(o, new_name);
+    std::vector<HeapObject*> attributes;
+    var_attribute_objects(old, &attributes);
+    for (HeapObject* o : attributes) mem_obj_set_name(o, new_name);
     var_index_truncating(g_ds.nvar - 1);
     --g_ds.nvar;
     copy_name(g_ds.name[v - 1], new_name);

@@ -1,12 +1,15 @@
 // Data area and object heap: the block, its layout, repartitioning, the heap and the spill file.
 #include "engine/memory.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "data/dataset.h"   // up a layer: the data area is sized by the dataset it holds
@@ -21,6 +24,7 @@
 #include "engine/front_end.h"
 
 MemoryArea g_mem;
+MemWork g_mem_work;
 
 namespace {
 
@@ -112,6 +116,248 @@ unsigned char* slot_start() {
     return reinterpret_cast<unsigned char*>(g_mem.slot);
 }
 
+// ---- the index of the heap --------------------------------------------------
+//
+// Every object has a node that knows its address, its age (a sequence number
+// that grows with each allocation, so that a higher number is a newer
+// object), its kind and its 8 name bytes. Nodes are linked, newest first, in
+// three kinds of chains: the objects of one kind and name, the objects of one
+// kind, and the objects whose names begin with the same two characters (so
+// that temporary names, "__", or a family such as "S_" are found without
+// looking at any other object). The heads are kept in hash maps. The nodes
+// are also kept in a vector from the oldest to the newest, which is the
+// order of falling addresses: a node is found from its address by binary
+// search, and a free updates the addresses of the newer objects it moves,
+// which are the nodes after the freed one. So a lookup costs the same
+// however many objects there are, and a free costs in proportion to the
+// objects it moves.
+
+enum Chain { CHAIN_NAME = 0, CHAIN_KIND = 1, CHAIN_PREFIX = 2, CHAINS = 3 };
+
+struct IndexNode {
+    unsigned char* addr = nullptr;
+    uint64_t seq = 0;
+    uint64_t name = 0;
+    int kind = 0;
+    bool linked = false;   // false once merged into a pending block of frees
+    IndexNode* older[CHAINS] = {};
+    IndexNode* newer[CHAINS] = {};
+};
+
+struct NameKindKey {
+    uint64_t name;
+    int kind;
+    bool operator==(const NameKindKey&) const = default;
+};
+
+struct NameKindHash {
+    size_t operator()(const NameKindKey& k) const {
+        uint64_t h = k.name * 0x9E3779B97F4A7C15ULL ^ (static_cast<uint64_t>(static_cast<uint32_t>(k.kind)) * 0xC2B2AE3D27D4EB4FULL);
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+};
+
+class HeapIndex {
+public:
+    void clear() {
+        for (IndexNode* n : ages_) spare_.push_back(n);
+        ages_.clear();
+        by_name_.clear();
+        by_kind_.clear();
+        by_prefix_.clear();
+    }
+
+    // A new object at the heap low mark: the newest.
+    void add(unsigned char* addr) {
+        IndexNode* n = take_node();
+        n->addr = addr;
+        n->seq = ++seq_;
+        read_key(n);
+        ages_.push_back(n);
+        link_all(n);
+    }
+
+    // The header's kind or name changed.
+    void rekey(unsigned char* addr) {
+        IndexNode* n = node_at(addr);
+        if (!n || !n->linked) return;
+        unlink_all(n);
+        read_key(n);
+        link_all(n);
+    }
+
+    // The object joined a pending block of frees: no lookup finds it again.
+    void forget(unsigned char* addr) {
+        IndexNode* n = node_at(addr);
+        if (n && n->linked) unlink_all(n);
+    }
+
+    // The bytes [p, p + size) were freed and every newer object moved up by size.
+    void freed(unsigned char* p, uint32_t size) {
+        auto first = std::lower_bound(ages_.begin(), ages_.end(), p + size - 1, older_than);
+        auto last = std::lower_bound(first, ages_.end(), p - 1, older_than);
+        for (auto it = first; it != last; ++it) {
+            if ((*it)->linked) unlink_all(*it);
+            spare_.push_back(*it);
+        }
+        for (auto it = last; it != ages_.end(); ++it) {
+            ++g_mem_work.objects;
+            (*it)->addr += size;
+        }
+        ages_.erase(first, last);
+    }
+
+    IndexNode* newest(const unsigned char key[NAME_LEN], int kind) {
+        ++g_mem_work.objects;
+        auto it = by_name_.find({load_name(key), kind});
+        return it == by_name_.end() ? nullptr : it->second;
+    }
+
+    IndexNode* newest_of_kind(int kind) {
+        auto it = by_kind_.find(kind);
+        return it == by_kind_.end() ? nullptr : it->second;
+    }
+
+    IndexNode* newest_with_prefix(uint16_t prefix) {
+        auto it = by_prefix_.find(prefix);
+        return it == by_prefix_.end() ? nullptr : it->second;
+    }
+
+    static uint16_t prefix_of(uint64_t name) { return static_cast<uint16_t>(name & 0xffff); }
+
+    IndexNode* node_at(const unsigned char* addr) {
+        auto it = std::lower_bound(ages_.begin(), ages_.end(), addr, older_than);
+        return it != ages_.end() && (*it)->addr == addr ? *it : nullptr;
+    }
+
+    // The index names exactly the objects of the heap, newest last.
+    bool matches_heap() const {
+        size_t k = ages_.size();
+        for (const unsigned char* p = g_mem.heap_low; p < g_mem.heap_top; p += get_u32(p + HDR_SIZE)) {
+            if (k == 0) return false;
+            const IndexNode* n = ages_[--k];
+            if (n->addr != p) return false;
+            if (n->linked && n->kind != get_i32(p + HDR_KIND)) return false;
+        }
+        return k == 0;
+    }
+
+private:
+    static uint64_t load_name(const unsigned char* key) {
+        uint64_t v;
+        std::memcpy(&v, key, sizeof v);
+        return v;
+    }
+
+    // Sorted from the oldest (highest address) to the newest.
+    static bool older_than(const IndexNode* n, const unsigned char* addr) { return n->addr > addr; }
+
+    void read_key(IndexNode* n) {
+        n->kind = get_i32(n->addr + HDR_KIND);
+        n->name = load_name(n->addr + HDR_NAME);
+    }
+
+    IndexNode* take_node() {
+        if (spare_.empty()) {
+            constexpr size_t CHUNK = 256;
+            chunks_.push_back(std::make_unique<IndexNode[]>(CHUNK));
+            for (size_t i = 0; i < CHUNK; ++i) spare_.push_back(&chunks_.back()[i]);
+        }
+        IndexNode* n = spare_.back();
+        spare_.pop_back();
+        *n = IndexNode{};
+        return n;
+    }
+
+    IndexNode*& head(int chain, const IndexNode* n) {
+        if (chain == CHAIN_NAME) return by_name_[{n->name, n->kind}];
+        if (chain == CHAIN_KIND) return by_kind_[n->kind];
+        return by_prefix_[prefix_of(n->name)];
+    }
+
+    void drop_head_if_empty(int chain, const IndexNode* n) {
+        if (chain == CHAIN_NAME) {
+            auto it = by_name_.find({n->name, n->kind});
+            if (it != by_name_.end() && !it->second) by_name_.erase(it);
+        } else if (chain == CHAIN_KIND) {
+            auto it = by_kind_.find(n->kind);
+            if (it != by_kind_.end() && !it->second) by_kind_.erase(it);
+        } else {
+            auto it = by_prefix_.find(prefix_of(n->name));
+            if (it != by_prefix_.end() && !it->second) by_prefix_.erase(it);
+        }
+    }
+
+    // Links the node in its place by age: at the head for a new object, a
+    // few steps down for a renamed one.
+    void link(int chain, IndexNode* n) {
+        IndexNode*& h = head(chain, n);
+        n->older[chain] = n->newer[chain] = nullptr;
+        if (!h || h->seq < n->seq) {
+            n->older[chain] = h;
+            if (h) h->newer[chain] = n;
+            h = n;
+            return;
+        }
+        IndexNode* p = h;
+        while (p->older[chain] && p->older[chain]->seq > n->seq) p = p->older[chain];
+        n->older[chain] = p->older[chain];
+        n->newer[chain] = p;
+        if (p->older[chain]) p->older[chain]->newer[chain] = n;
+        p->older[chain] = n;
+    }
+
+    void unlink(int chain, IndexNode* n) {
+        if (n->newer[chain])
+            n->newer[chain]->older[chain] = n->older[chain];
+        else
+            head(chain, n) = n->older[chain];
+        if (n->older[chain]) n->older[chain]->newer[chain] = n->newer[chain];
+        n->older[chain] = n->newer[chain] = nullptr;
+        drop_head_if_empty(chain, n);
+    }
+
+    void link_all(IndexNode* n) {
+        for (int c = 0; c < CHAINS; ++c) link(c, n);
+        n->linked = true;
+    }
+
+    void unlink_all(IndexNode* n) {
+        for (int c = 0; c < CHAINS; ++c) unlink(c, n);
+        n->linked = false;
+    }
+
+    std::vector<IndexNode*> ages_;
+    std::unordered_map<NameKindKey, IndexNode*, NameKindHash> by_name_;
+    std::unordered_map<int, IndexNode*> by_kind_;
+    std::unordered_map<uint16_t, IndexNode*> by_prefix_;
+    std::vector<std::unique_ptr<IndexNode[]>> chunks_;
+    std::vector<IndexNode*> spare_;
+    uint64_t seq_ = 0;
+};
+
+HeapIndex s_index;
+
+HeapObject* object_of(const IndexNode* n) {
+    return n ? as_object(n->addr) : nullptr;
+}
+
+// The slot entries just above the ordered mark name their own records (a
+// window, so that the check costs the same at every size of the data area).
+bool slots_ordered_from(int from) {
+    constexpr int WINDOW = 4096;
+    const int end = from + WINDOW < g_mem.slots ? from + WINDOW : g_mem.slots;
+    for (int i = from; i < end; ++i)
+        if (g_mem.slot[i] != i) return false;
+    return true;
+}
+
+// Slot entries [from, to) name their own records again.
+void order_slots(int from, int to) {
+    for (int i = from; i < to; ++i) g_mem.slot[i] = i;
+    if (to > from) g_mem_work.slots += static_cast<uint64_t>(to - from);
+}
+
 // The 8 name bytes of a name text: cut at 8 characters, padded with NULs.
 void name_key(const char* name, unsigned char key[NAME_LEN]) {
     std::memset(key, 0, NAME_LEN);
@@ -156,6 +402,8 @@ void install_block(unsigned char* block, int64_t size, int slots, int width, int
     g_mem.allocated = size;
     g_mem.slot = reinterpret_cast<int32_t*>(block);
     for (int i = 0; i < slots; ++i) g_mem.slot[i] = i;
+    g_mem.ordered_from = 0;
+    s_index.clear();
     g_mem.data_base = align_up16(block + static_cast<int64_t>(slots) * 4);
     g_mem.heap_top = g_mem.heap_low = align_down16(block + size);
     int64_t cap = (g_mem.heap_top - g_mem.data_base) / width;
@@ -198,19 +446,21 @@ int first_size(int64_t size) {
     return 0;
 }
 
-// Slot entries from..slots-1 name their own records again.
-void reset_slots_from(int from, int slots) {
-    for (int i = from; i < slots; ++i) g_mem.slot[i] = i;
-}
-
 // After the capacity rose from old_cap to new_cap, every slot index below
-// new_cap must name a record below new_cap; indices below old_cap already do.
+// new_cap must name a record below new_cap; indices below old_cap already
+// do, and so do those from the ordered part of the array up (each names
+// itself), where no record below new_cap can lie either.
 void fix_slots_raised(int old_cap, int new_cap) {
+    const int end = new_cap < g_mem.ordered_from ? new_cap : g_mem.ordered_from;
     int j = new_cap;
-    for (int i = old_cap; i < new_cap; ++i) {
+    for (int i = old_cap; i < end; ++i) {
+        ++g_mem_work.slots;
         if (g_mem.slot[i] < new_cap) continue;
-        while (j < g_mem.slots && g_mem.slot[j] >= new_cap) ++j;
-        if (j >= g_mem.slots) return;
+        while (j < g_mem.ordered_from && g_mem.slot[j] >= new_cap) {
+            ++j;
+            ++g_mem_work.slots;
+        }
+        if (j >= g_mem.ordered_from) return;
         int t = g_mem.slot[i];
         g_mem.slot[i] = g_mem.slot[j];
         g_mem.slot[j] = t;
@@ -263,6 +513,7 @@ int reload_heap(int fd, bool stop_when_full) {
         unsigned char* dest = nullptr;
         if (obj) {
             std::memcpy(bytes(obj) + HDR_NAME, rec + 12, NAME_LEN);
+            s_index.rekey(bytes(obj));
             dest = mem_obj_payload(obj);
         } else {
             if (stop_when_full) return RELOAD_SKIPPED;
@@ -373,23 +624,26 @@ bool mem_layout_for_width(int width, MemLayout* layout) {
 // ---- moving records ---------------------------------------------------------
 
 int mem_compact_slots(int k) {
+    // Slots from the ordered part of the array up name their own records:
+    // from k up they hold no record below k, and below k none of theirs.
+    // Only the reordered part below it can hold a record that must move, so
+    // the work never depends on the capacity.
+    const int ordered = g_mem.ordered_from;
+    ORVEX_INVARIANT(slots_ordered_from(ordered));
+    if (k >= ordered) return 0;
     int32_t* slot = g_mem.slot;
     int nobs = g_ds.nobs;
     int used = nobs > 0 ? (g_ds.nvar > 0 ? var_used_width() : 0) : 0;
-    // The slots hold each record once. When the first k already hold
-    // records below k, they hold all of them and no later slot does: the
-    // search below would find nothing in the whole array (the usual case,
-    // records in order; the array runs to the capacity, often ten times
-    // the observations).
-    const int first_part = k < g_mem.capacity ? k : g_mem.capacity;
-    int displaced = 0;
-    for (int i = 0; i < first_part; ++i) displaced |= static_cast<int>(slot[i] >= k);
-    if (!displaced) return 0;
+    const int end = ordered < g_mem.capacity ? ordered : g_mem.capacity;
     int j = 0;
-    for (int i = k; i < g_mem.capacity; ++i) {
+    for (int i = k; i < end; ++i) {
+        ++g_mem_work.slots;
         int r = slot[i];
         if (r >= k) continue;
-        while (j < k && slot[j] < k) ++j;
+        while (j < k && slot[j] < k) {
+            ++j;
+            ++g_mem_work.slots;
+        }
         if (j >= k) {
             out_styled(STYLE_ERROR, "System failure\n");
             return 1;
@@ -401,6 +655,14 @@ int mem_compact_slots(int k) {
         }
         slot[i] = slot[j];
         slot[j] = r;
+    }
+    // Indices below k now hold records below k, and indices from the
+    // ordered part up their own: k .. ordered - 1 hold records k .. ordered - 1.
+    // No observation lives at k or beyond, so they may name their own
+    // records again, and later compactions start from k.
+    if (k >= nobs) {
+        order_slots(k, ordered);
+        g_mem.ordered_from = k;
     }
     return 0;
 }
@@ -479,11 +741,18 @@ int mem_repartition(int dw, int dn) {
     if (rc) return rc;
     // Records beyond the observations hold nothing once moved, so their slots
     // name their own records; without variables no observation holds anything.
+    // Below the old slot count only the reordered part needs it; entries
+    // beyond it were record bytes and are written whole.
     int from = (g_ds.nvar > 0 && nobs > 0) ? nobs : 0;
+    const int old_slots = g_mem.slots;
     g_mem.data_base = lay.data_base;
     g_mem.width = static_cast<int>(w);
     g_mem.slots = lay.slots;
-    reset_slots_from(from, lay.slots);
+    const int mixed_end = std::min(g_mem.ordered_from, lay.slots);
+    order_slots(from, mixed_end);
+    order_slots(std::max(from, old_slots), lay.slots);
+    if (g_mem.ordered_from > from) g_mem.ordered_from = from;
+    ORVEX_INVARIANT(slots_ordered_from(g_mem.ordered_from));
     g_mem.data_size = lay.data_size;
     g_mem.capacity = lay.capacity;
     g_mem.vars_for_width = lay.vars_for_width;
@@ -670,7 +939,9 @@ HeapObject* mem_obj_alloc(const char* name, int kind, int value, int payload_len
     put_i32(p + HDR_KIND, kind);
     put_i32(p + HDR_VALUE, value);
     name_key(name, p + HDR_NAME);
+    s_index.add(p);
     ORVEX_INVARIANT(heap_contiguous());
+    ORVEX_INVARIANT(s_index.matches_heap());
     return as_object(p);
 }
 
@@ -682,15 +953,59 @@ HeapObject* mem_obj_create(const char* name, int kind, int value, const void* da
 
 HeapObject* mem_obj_find(const char* name, int kind, int* value) {
     if (!g_mem.block) return nullptr;
+    return mem_obj_find_next(nullptr, name, kind, value);
+}
+
+HeapObject* mem_obj_find_next(HeapObject* previous, const char* name, int kind, int* value) {
+    if (!g_mem.block) return nullptr;
     unsigned char key[NAME_LEN];
     name_key(name, key);
-    for (unsigned char* p = g_mem.heap_low; p < g_mem.heap_top; p += obj_size_at(p)) {
-        if (get_i32(p + HDR_KIND) == kind && std::memcmp(p + HDR_NAME, key, NAME_LEN) == 0) {
-            if (value) *value = get_i32(p + HDR_VALUE);
-            return as_object(p);
+    const IndexNode* n = s_index.newest(key, kind);
+    if (previous) {
+        // The first one older than previous: the next in the chain when
+        // previous is of that kind and name, else found down the chain.
+        const IndexNode* prev = s_index.node_at(bytes(previous));
+        if (!prev) return nullptr;
+        if (prev->linked && prev->kind == kind && std::memcmp(&prev->name, key, NAME_LEN) == 0) {
+            n = prev->older[CHAIN_NAME];
+        } else {
+            while (n && n->seq >= prev->seq) {
+                ++g_mem_work.objects;
+                n = n->older[CHAIN_NAME];
+            }
         }
     }
-    return nullptr;
+    if (n && value) *value = get_i32(n->addr + HDR_VALUE);
+    return object_of(n);
+}
+
+void mem_obj_list_kind(int kind, std::vector<HeapObject*>* out) {
+    if (!g_mem.block) return;
+    for (const IndexNode* n = s_index.newest_of_kind(kind); n; n = n->older[CHAIN_KIND]) {
+        ++g_mem_work.objects;
+        out->push_back(object_of(n));
+    }
+}
+
+void mem_obj_list_prefix(const char* prefix, std::vector<HeapObject*>* out) {
+    if (!g_mem.block) return;
+    unsigned char key[NAME_LEN];
+    name_key(prefix, key);
+    const uint16_t two = static_cast<uint16_t>(key[0] | key[1] << 8);
+    for (const IndexNode* n = s_index.newest_with_prefix(two); n; n = n->older[CHAIN_PREFIX]) {
+        ++g_mem_work.objects;
+        out->push_back(object_of(n));
+    }
+}
+
+void mem_obj_free_list(std::vector<HeapObject*>* objs) {
+    // From the newest (lowest address): each free then moves only objects
+    // newer than the ones still to come, which stay in place.
+    std::sort(objs->begin(), objs->end());
+    objs->erase(std::unique(objs->begin(), objs->end()), objs->end());
+    mem_obj_batch_begin();
+    for (HeapObject* o : *objs) mem_obj_free_batched(o);
+    mem_obj_batch_end();
 }
 
 HeapObject* mem_obj_find_est(const char* name) {
@@ -751,15 +1066,30 @@ HeapObject* mem_obj_copy(const char* dest_name, int dest_kind, const char* src_n
 
 HeapObject* mem_obj_next(HeapObject* previous, char* name_buffer, int kind, int* out_word) {
     if (!g_mem.block) return nullptr;
-    unsigned char* p = previous ? bytes(previous) + obj_size_at(bytes(previous)) : g_mem.heap_low;
-    for (; p < g_mem.heap_top; p += obj_size_at(p)) {
-        int k = get_i32(p + HDR_KIND);
-        if (kind != -1 && k != kind) continue;
-        if (name_buffer) mem_obj_get_name(as_object(p), name_buffer);
-        if (out_word) *out_word = kind == -1 ? k : get_i32(p + HDR_VALUE);
-        return as_object(p);
+    unsigned char* p = nullptr;
+    if (kind == -1) {
+        p = previous ? bytes(previous) + obj_size_at(bytes(previous)) : g_mem.heap_low;
+        if (p >= g_mem.heap_top) return nullptr;
+    } else {
+        // The objects of one kind are chained: the step skips the others.
+        const IndexNode* n = previous ? s_index.node_at(bytes(previous)) : nullptr;
+        if (previous && !(n && n->linked && n->kind == kind)) {
+            // Previous is of another kind: the walk from it finds the next.
+            for (p = bytes(previous) + obj_size_at(bytes(previous)); p < g_mem.heap_top; p += obj_size_at(p)) {
+                ++g_mem_work.objects;
+                if (get_i32(p + HDR_KIND) == kind) break;
+            }
+            if (p >= g_mem.heap_top) return nullptr;
+        } else {
+            n = n ? n->older[CHAIN_KIND] : s_index.newest_of_kind(kind);
+            if (!n) return nullptr;
+            p = n->addr;
+        }
     }
-    return nullptr;
+    ++g_mem_work.objects;
+    if (name_buffer) mem_obj_get_name(as_object(p), name_buffer);
+    if (out_word) *out_word = kind == -1 ? get_i32(p + HDR_KIND) : get_i32(p + HDR_VALUE);
+    return as_object(p);
 }
 
 namespace {
@@ -783,11 +1113,13 @@ void free_now(HeapObject* obj) {
     // The newer objects below it move up into its place.
     std::memmove(g_mem.heap_low + size, g_mem.heap_low, static_cast<size_t>(p - g_mem.heap_low));
     g_mem.heap_low += size;
+    s_index.freed(p, size);
     const int old_cap = g_mem.capacity;
     g_mem.capacity = static_cast<int>(
         capacity_below(g_mem.heap_low, g_mem.data_base, g_mem.width, g_mem.slots));
     fix_slots_raised(old_cap, g_mem.capacity);
     ORVEX_INVARIANT(heap_contiguous());
+    ORVEX_INVARIANT(s_index.matches_heap());
 }
 
 }  // namespace
@@ -824,10 +1156,12 @@ void mem_obj_free_batched(HeapObject* obj) {
     // Adjacent objects join the pending block while the size word can hold the run.
     if (pend + size <= UINT32_MAX - 15) {
         if (p == s_pending + pend) {
+            s_index.forget(p);
             put_u32(s_pending + HDR_SIZE, static_cast<uint32_t>(pend + size));
             return;
         }
         if (p + size == s_pending) {
+            s_index.forget(s_pending);
             put_u32(p + HDR_SIZE, static_cast<uint32_t>(pend + size));
             s_pending = p;
             return;
@@ -858,10 +1192,17 @@ void mem_obj_drop_type(int kind) {
 
 void mem_obj_set_type(HeapObject* obj, int kind) {
     put_i32(bytes(obj) + HDR_KIND, kind);
+    s_index.rekey(bytes(obj));
 }
 
 void mem_obj_set_name(HeapObject* obj, const char* name) {
     name_key(name, bytes(obj) + HDR_NAME);
+    s_index.rekey(bytes(obj));
+}
+
+void mem_slots_in_order() {
+    order_slots(0, g_mem.ordered_from);
+    g_mem.ordered_from = 0;
 }
 
 void mem_obj_set_value(HeapObject* obj, int value) {

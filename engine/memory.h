@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/limits.h"
 
@@ -60,8 +61,29 @@ struct MemoryArea {
     int n_repart = 0;
     int n_shift = 0;
     unsigned char* freed_mark = nullptr;  // highest end of an object freed since reset
+    // Every slot index from this one up names its own record. Code that
+    // reorders slot entries below n raises it to n (mem_slots_reordered), so
+    // the allocator and the clearing of data touch only the reordered part
+    // of the slot array, never the whole of it.
+    int ordered_from = 0;
 };
 extern MemoryArea g_mem;
+
+// Work done by the memory manager, for tests that count it: slot entries
+// visited by compaction and resets, and heap objects visited by lookups,
+// iteration and frees.
+struct MemWork {
+    uint64_t slots = 0;
+    uint64_t objects = 0;
+};
+extern MemWork g_mem_work;
+
+// Declares that slot entries below n may have been reordered.
+inline void mem_slots_reordered(int n) {
+    if (n > g_mem.ordered_from) g_mem.ordered_from = n;
+}
+// Makes every slot entry name its own record again (no data may be in memory).
+void mem_slots_in_order();
 
 struct MemStats {
     int64_t total = 0;        // heap top - slot array start - 16
@@ -114,6 +136,17 @@ int mem_obj_read(HeapObject* obj, int offset, void* buffer, int n);
 int mem_obj_write(HeapObject* obj, int offset, const void* buffer, int n);
 HeapObject* mem_obj_copy(const char* dest_name, int dest_kind, const char* src_name, int src_kind, bool reuse);
 HeapObject* mem_obj_next(HeapObject* previous, char* name_buffer, int kind, int* out_word);
+// The next object after previous (null: the newest) of that kind and exact
+// name, towards the oldest; null at the end. Costs the same however many
+// other objects there are.
+HeapObject* mem_obj_find_next(HeapObject* previous, const char* name, int kind, int* value = nullptr);
+// Appends every object of the kind, newest first.
+void mem_obj_list_kind(int kind, std::vector<HeapObject*>* out);
+// Appends every object whose name begins with the two characters of the
+// prefix (such as "__", the temporary names), newest first.
+void mem_obj_list_prefix(const char* prefix, std::vector<HeapObject*>* out);
+// Frees the objects (each once) in one batch.
+void mem_obj_free_list(std::vector<HeapObject*>* objs);
 void mem_obj_free(HeapObject* obj);
 // A function run on every object of a kind just before it is freed, however
 // it is freed (one at a time, in a batch, by kind): it finishes what the

@@ -330,13 +330,13 @@ int prog_set_args() {
 HeapObject* prog_find(const char* name, const char* owner, int* line_count, int /*mode*/) {
     char wanted[9];
     tok_copy_bounded(wanted, std::strcmp(owner, name) == 0 ? "" : owner, sizeof wanted);
+    // Names compare whole: a word longer than a program name names none.
+    if (std::strlen(name) > 8) return nullptr;
     for (int pass = 0; pass < 2; ++pass) {
         HeapObject* last = nullptr;
-        char oname[9];
         int value = 0;
-        for (HeapObject* p = mem_obj_next(nullptr, oname, OBJ_PROGRAM, &value); p;
-             p = mem_obj_next(p, oname, OBJ_PROGRAM, &value)) {
-            if (std::strcmp(oname, name) != 0) continue;
+        for (HeapObject* p = mem_obj_find_next(nullptr, name, OBJ_PROGRAM, &value); p;
+             p = mem_obj_find_next(p, name, OBJ_PROGRAM, &value)) {
             char own[9];
             prog_owner(p, own);
             if (std::strcmp(own, wanted) == 0) {
@@ -395,13 +395,12 @@ void prog_free_with_owned(HeapObject* p) {
 // The program of the name whose owner is the given one ("" for a program
 // of its own); null when there is none.
 HeapObject* prog_find_exact(const char* name, const char* owner) {
-    char oname[9];
-    int value = 0;
-    for (HeapObject* p = mem_obj_next(nullptr, oname, OBJ_PROGRAM, &value); p;
-         p = mem_obj_next(p, oname, OBJ_PROGRAM, &value)) {
+    if (std::strlen(name) > 8) return nullptr;
+    for (HeapObject* p = mem_obj_find_next(nullptr, name, OBJ_PROGRAM); p;
+         p = mem_obj_find_next(p, name, OBJ_PROGRAM)) {
         char own[9];
         prog_owner(p, own);
-        if (std::strcmp(oname, name) == 0 && std::strcmp(own, owner) == 0) return p;
+        if (std::strcmp(own, owner) == 0) return p;
     }
     return nullptr;
 }

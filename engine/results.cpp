@@ -1,6 +1,7 @@
 // Saved results r(), e() and s(), pending return results and numbered results.
 #include "engine/results.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -83,26 +84,33 @@ std::string obj_string(HeapObject* obj) {
     return std::string(p, static_cast<size_t>(n));
 }
 
-// Frees, in one batch, every object for which pred(kind, name) holds.
+// Frees, in one batch, every object of the kinds (and, with a prefix, every
+// object whose name begins with its two characters) for which pred(kind,
+// name) holds. Only those objects are looked at.
 template <class Pred>
-void free_where(Pred pred) {
-    mem_obj_batch_begin();
+void free_where(const std::vector<int>& kinds, const char* prefix, Pred pred) {
+    std::vector<HeapObject*> seen;
+    for (int k : kinds) mem_obj_list_kind(k, &seen);
+    if (prefix) mem_obj_list_prefix(prefix, &seen);
+    std::vector<HeapObject*> drops;
     char name[NAME_BUF];
-    HeapObject* o = mem_obj_next(nullptr, name, -1, nullptr);
-    while (o) {
-        bool drop = pred(mem_obj_kind(o), name);
-        HeapObject* next = mem_obj_next(o, name, -1, nullptr);
-        if (drop) mem_obj_free_batched(o);
-        o = next;
-    }
-    mem_obj_batch_end();
+    for (HeapObject* o : seen)
+        if (pred(mem_obj_kind(o), mem_obj_get_name(o, name))) drops.push_back(o);
+    mem_obj_free_list(&drops);
 }
+
+bool any_object(int, const char*) { return true; }
+
+const std::vector<int> R_KINDS = {RES_R_SCALAR, RES_R_MACRO, RES_R_MATRIX, RES_R_ROWS, RES_R_COLS};
+const std::vector<int> E_KINDS = {RES_E_SCALAR, RES_E_MACRO, RES_E_MATRIX, RES_E_ROWS, RES_E_COLS};
 
 int pending_kind(int offset) { return g_level.local_level + offset; }
 
-bool is_pending_kind(int kind) {
-    int d = kind - g_level.local_level;
-    return d >= RES_PENDING_SCALAR && d <= RES_PENDING_COLS && d % 1000 == 0;
+// The kinds of the results that return builds at the current level.
+std::vector<int> pending_kinds() {
+    std::vector<int> kinds;
+    for (int d = RES_PENDING_SCALAR; d <= RES_PENDING_COLS; d += 1000) kinds.push_back(pending_kind(d));
+    return kinds;
 }
 
 int found(int lookup_kind, int index, HeapObject* obj, int result) {
@@ -137,7 +145,7 @@ int find_fast(const FastScalar* fast, int n, const char* name) {
 
 void res_clear_r() {
     if (s_r_flags & RES_R_IN_HEAP)
-        free_where([](int k, const char*) { return k >= RES_R_SCALAR && k <= RES_R_COLS; });
+        free_where(R_KINDS, nullptr, any_object);
     s_fast_r_n = 0;
     s_r_flags = 0;
 }
@@ -187,7 +195,9 @@ void res_clear_e() {
     g_est_kind = 0;
     g_est_ts_names = 0;
     s_fast_e_n = 0;
-    free_where([](int k, const char* name) {
+    std::vector<int> kinds = E_KINDS;
+    kinds.push_back(OBJ_EST);
+    free_where(kinds, "S_", [](int k, const char* name) {
         if (k == OBJ_EST || (k >= RES_E_SCALAR && k <= RES_E_COLS)) return true;
         bool se = std::strncmp(name, "S_E_", 4) == 0;
         return se && (k == OBJ_GLOBAL_MACRO || k == OBJ_MATRIX || k == OBJ_MATRIX_ROWS ||
@@ -197,7 +207,7 @@ void res_clear_e() {
 
 void res_drop_e_scalars_macros() {
     s_fast_e_n = 0;
-    free_where([](int k, const char*) { return k == RES_E_SCALAR || k == RES_E_MACRO; });
+    free_where({RES_E_SCALAR, RES_E_MACRO}, nullptr, any_object);
 }
 
 void res_drop_est_objects() {
@@ -241,9 +251,7 @@ void res_drop_e(const char* name) {
     }
     char key[NAME_BUF];
     tok_copy_bounded(key, name, NAME_BUF);
-    free_where([&key](int k, const char* n) {
-        return k >= RES_E_SCALAR && k <= RES_E_COLS && same_name(n, key);
-    });
+    free_where(E_KINDS, nullptr, [&key](int, const char* n) { return same_name(n, key); });
 }
 
 int res_replace_e_scalar(const char* name, double value) {
@@ -334,11 +342,11 @@ void res_clear_s() { mem_obj_drop_type(RES_S_MACRO); }
 void res_drop_pending(const char* name) {
     char key[NAME_BUF];
     tok_copy_bounded(key, name, NAME_BUF);
-    free_where([&key](int k, const char* n) { return is_pending_kind(k) && same_name(n, key); });
+    free_where(pending_kinds(), nullptr, [&key](int, const char* n) { return same_name(n, key); });
 }
 
 void res_clear_pending() {
-    free_where([](int k, const char*) { return is_pending_kind(k); });
+    free_where(pending_kinds(), nullptr, any_object);
 }
 
 int res_post_pending_scalar(const char* name, double value) {
@@ -369,8 +377,11 @@ int res_return_add() {
         if (!new_scalar(f.name, pending_kind(RES_PENDING_SCALAR), f.value)) return ERR_HEAP_FULL;
     }
     char name[NAME_BUF];
-    for (HeapObject* o = mem_obj_next(nullptr, name, -1, nullptr); o;
-         o = mem_obj_next(o, name, -1, nullptr)) {
+    std::vector<HeapObject*> results;
+    for (int k = RES_R_SCALAR; k <= RES_R_MATRIX; ++k) mem_obj_list_kind(k, &results);
+    std::sort(results.begin(), results.end());
+    for (HeapObject* o : results) {
+        mem_obj_get_name(o, name);
         int k = mem_obj_kind(o);
         if (k < RES_R_SCALAR || k > RES_R_MATRIX || res_find_pending(name)) continue;
         mem_obj_set_type(o, pending_kind((k - 20) * 1000));

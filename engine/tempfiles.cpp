@@ -2,6 +2,7 @@
 // instance's marker file, numbered temporary files and temporary object names.
 #include "engine/tempfiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -265,10 +266,21 @@ int prog_drop_temp_objects(int mark, int rclass) {
     // program, the r() results that were in place before.
     const int level = g_level.local_level;
     bool returned = false;
-    mem_obj_batch_begin();
+    // The candidates come from the index of the heap (the level's kinds, the
+    // objects with temporary names, the r() kinds), not from a walk over
+    // every object; they are then judged from the newest, as a walk would.
+    std::vector<HeapObject*> seen;
+    mem_obj_list_kind(level, &seen);
+    for (int d = RES_PENDING_SCALAR; d <= RES_PENDING_COLS; d += 1000) mem_obj_list_kind(level + d, &seen);
+    mem_obj_list_prefix("__", &seen);
+    if (rclass)
+        for (int k = RES_R_SCALAR; k <= RES_R_COLS; ++k) mem_obj_list_kind(k, &seen);
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    std::vector<HeapObject*> drops;
     char name[9];
-    HeapObject* o = mem_obj_next(nullptr, name, -1, nullptr);
-    while (o) {
+    for (HeapObject* o : seen) {
+        mem_obj_get_name(o, name);
         const int k = mem_obj_kind(o);
         const int d = k - level;
         bool drop = false;
@@ -286,11 +298,9 @@ int prog_drop_temp_objects(int mark, int rclass) {
         } else if (k >= RES_R_SCALAR && k <= RES_R_COLS) {
             drop = rclass != 0;
         }
-        HeapObject* next = mem_obj_next(o, name, -1, nullptr);
-        if (drop) mem_obj_free_batched(o);
-        o = next;
+        if (drop) drops.push_back(o);
     }
-    mem_obj_batch_end();
+    mem_obj_free_list(&drops);
     if (!rclass) return res_r_flags();
     const int state = returned ? RES_R_IN_HEAP : 0;
     res_set_r_flags(state);

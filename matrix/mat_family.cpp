@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "data/missing.h"
 #include "engine/interp_state.h"
@@ -183,19 +184,12 @@ int mat_create_user(MatHandle* h, const char* name, int kind, int rows, int cols
 void mat_drop(const char* name, int values_code) {
     const int kinds[4] = {values_code, mat_rownames_code_of(values_code),
                           mat_colnames_code_of(values_code), mat_scalar_code_of(values_code)};
-    mem_obj_batch_begin();
-    char buf[9];
-    HeapObject* o = mem_obj_next(nullptr, buf, -1, nullptr);
-    while (o) {
-        HeapObject* next = mem_obj_next(o, nullptr, -1, nullptr);
-        const int k = mem_obj_kind(o);
-        if ((k == kinds[0] || k == kinds[1] || k == kinds[2] || k == kinds[3]) &&
-            std::strncmp(buf, name, 8) == 0 && std::strlen(name) <= 8)
-            mem_obj_free_batched(o);
-        o = next;
-        if (o) mem_obj_get_name(o, buf);
-    }
-    mem_obj_batch_end();
+    // Names compare whole: a name longer than 8 characters names no object.
+    if (std::strlen(name) > 8) return;
+    std::vector<HeapObject*> drop;
+    for (int k : kinds)
+        for (HeapObject* o = mem_obj_find(name, k); o; o = mem_obj_find_next(o, name, k)) drop.push_back(o);
+    mem_obj_free_list(&drop);
 }
 
 void mat_drop_named(const char* name) { mat_drop(name, USER_CODES[0]); }

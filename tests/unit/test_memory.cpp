@@ -587,6 +587,7 @@ TEST_F(MemoryTest, SlotsStayWithinTheCapacity) {
     // the capacity when it rises again.
     std::swap(g_mem.slot[5085], g_mem.slot[5110]);
     std::swap(g_mem.slot[3], g_mem.slot[5139]);
+    mem_slots_reordered(g_mem.slots);
     HeapObject* a = mem_obj_alloc("a", OBJ_PROGRAM, 0, 3980);   // capacity 5,120
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(g_mem.capacity, 5120);
@@ -708,6 +709,7 @@ TEST_F(MemoryTest, RepartitionKeepsObservationsWhereverTheirRecordsLie) {
                             g_mem.data_base + static_cast<int64_t>(g_mem.slot[i]) * g_mem.width, 8);
                 std::swap(g_mem.slot[i], g_mem.slot[far]);
             }
+            mem_slots_reordered(N + 5 + 16 + 1);
         }
         std::vector<double> before;
         for (int i = 1; i <= N; ++i) before.push_back(dat_get_num(1, i));

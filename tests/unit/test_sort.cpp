@@ -500,6 +500,7 @@ TEST_F(SortTest, RecordsInMemoryOrder) {
 
     ASSERT_GT(g_mem.capacity, n + 1);
     std::swap(g_mem.slot[0], g_mem.slot[n + 1]);
+    mem_slots_reordered(n + 2);
     std::vector<int> apart = records();
     dat_records_in_order();
     EXPECT_EQ(records(), apart);
