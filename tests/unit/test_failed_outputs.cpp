@@ -15,6 +15,7 @@
 #include "matrix/mat_family.h"
 #include "matrix/mat_store.h"
 #include "matrix/matrix_cmds.h"
+#include "models/models_cmds.h"
 #include "test_support.h"
 
 namespace {
@@ -28,7 +29,10 @@ protected:
         mem_obj_drop_type(OBJ_MATRIX_COLS);
         mem_obj_drop_type(OBJ_SCALAR);
         DataTest::TearDown();
+        // A test that enlarged the memory gives the next one the default.
+        if (resized_) EXPECT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
     }
+    bool resized_ = false;
     // The user matrix's elements, row by row; empty when there is none.
     static std::vector<double> user(const char* name) {
         MatTypeGuard type(OBJ_MATRIX);
@@ -98,12 +102,66 @@ TEST_F(FailedOutputsTest, RobustUnderBreakKeepsVarianceAndResults) {
     EXPECT_EQ(r("N"), 4);
 }
 
+// _svy likewise: its estimates, their variance and r() are kept by a Break.
+TEST_F(FailedOutputsTest, SvyUnderBreakKeepsItsMatricesAndResults) {
+    const char* lines[] = {
+        "set obs 6", "gen x = _n", "gen w = 1 + mod(_n, 3)",
+        "_svy x [pw=w], b(B) variance(V)",
+    };
+    for (const char* l : lines) ASSERT_EQ(run(l), 0) << l;
+    EXPECT_EQ(r("N"), 6);
+    ASSERT_EQ(run("matrix B = (8)"), 0);
+    ASSERT_EQ(run("matrix V = (9)"), 0);
+    ASSERT_EQ(run("count if x > 2"), 0);
+    take();
+    EXPECT_NE(under_break(cmd__svy, "x [pw=w], b(B) variance(V)"), 0);
+    EXPECT_EQ(user("B"), std::vector<double>{8});
+    EXPECT_EQ(user("V"), std::vector<double>{9});
+    EXPECT_EQ(r("N"), 4);
+}
+
+// score replaces the stored scoring coefficients only once its variables
+// are filled: a Break while they fill leaves the coefficients of the last
+// score and no new variable.
+TEST_F(FailedOutputsTest, ScoreUnderBreakKeepsTheCoefficients) {
+    const char* lines[] = {
+        "set obs 8",
+        "gen x1 = _n",
+        "gen x2 = _n + mod(_n, 3)",
+        "gen x3 = 2 * _n - mod(_n, 2) + mod(_n, 4)",
+        "factor x1 x2 x3, factors(1)",
+        "score f1",
+    };
+    for (const char* l : lines) ASSERT_EQ(run(l), 0) << l;
+    take();
+    auto coefficients = [] {
+        MatTypeGuard type(OBJ_EST);
+        MatHandle h;
+        mat_find("B", &h);
+        std::vector<double> v(static_cast<size_t>(h.rows) * h.cols);
+        if (h.obj) mat_read_all(&h, v.data());
+        return v;
+    };
+    const std::vector<double> before = coefficients();
+    ASSERT_EQ(before.size(), 3u);
+    const int nvar = g_ds.nvar;
+    EXPECT_NE(under_break(cmd_score, "f2, bartlett"), 0);
+    EXPECT_EQ(coefficients(), before);
+    EXPECT_EQ(g_ds.nvar, nvar);
+    take();
+    // The Bartlett coefficients differ, so the check above can see a change.
+    ASSERT_EQ(run("score f2, bartlett"), 0);
+    EXPECT_NE(coefficients(), before);
+}
+
 // A Break in _predict's loop over the observations leaves the variable as
 // it was. The Break comes from a second thread, as a user's would, once
 // the loop has polled a thousand times; should the loop end first, every
 // prediction must be stored.
 TEST_F(FailedOutputsTest, PredictUnderBreakKeepsTheVariable) {
     constexpr int N = 400000;
+    resized_ = true;
+    ASSERT_EQ(run("set memory 64m"), 0);
     ASSERT_EQ(run("set obs " + std::to_string(N)), 0);
     ASSERT_EQ(run("gen double x = _n"), 0);
     ASSERT_EQ(run("gen double y = 1 + 2 * x"), 0);
