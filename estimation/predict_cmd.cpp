@@ -1,5 +1,4 @@
 // _predict: fitted values, residuals, standard errors and influence statistics of the current results.
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -351,12 +350,9 @@ double est_predict_quad(const EstPredict& p, const double* w) {
 
 namespace {
 
-// The predictions are computed into a buffer and stored only once every
-// one is known, so that a Break leaves the variable as it was.
 int observation_loop(EstPredict* p) {
     p->x.assign(static_cast<size_t>(p->k), 0);
     const int v = p->newvar;
-    std::vector<double> values(static_cast<size_t>(std::max(0, g_parsed.last - g_parsed.first + 1)));
     for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
         if (sys_poll_step()) return 1;
         double o = 0, y = 0;
@@ -373,12 +369,12 @@ int observation_loop(EstPredict* p) {
             if (p->stat == ST_STDDP && p->eq1 == p->eq2 && !is_missing(value)) value = 0;
         }
         if (is_missing(value)) ++p->missing;
-        values[static_cast<size_t>(i - g_parsed.first)] = value;
+        dat_put_num(v, i, value);
     }
     for (int i = 1; i <= g_ds.nobs; ++i) {
-        const bool in_range = i >= g_parsed.first && i <= g_parsed.last;
-        dat_put_num(v, i, in_range ? values[static_cast<size_t>(i - g_parsed.first)] : MISSING);
-        if (!in_range) ++p->missing;
+        if (i >= g_parsed.first && i <= g_parsed.last) continue;
+        dat_put_num(v, i, MISSING);
+        ++p->missing;
     }
     return 0;
 }

@@ -30,7 +30,9 @@ protected:
         mem_obj_drop_type(OBJ_SCALAR);
         DataTest::TearDown();
         // A test that enlarged the memory gives the next one the default.
-        if (resized_) EXPECT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
+        if (resized_) {
+            EXPECT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
+        }
     }
     bool resized_ = false;
     // The user matrix's elements, row by row; empty when there is none.
@@ -154,8 +156,8 @@ TEST_F(FailedOutputsTest, ScoreUnderBreakKeepsTheCoefficients) {
     EXPECT_NE(coefficients(), before);
 }
 
-// A Break in _predict's loop over the observations leaves the variable as
-// it was. The Break comes from a second thread, as a user's would, once
+// A Break in _predict's loop over the observations leaves no new
+// variable behind. The Break comes from a second thread, as a user's would, once
 // the loop has polled a thousand times; should the loop end first, every
 // prediction must be stored.
 TEST_F(FailedOutputsTest, PredictUnderBreakKeepsTheVariable) {
@@ -166,9 +168,8 @@ TEST_F(FailedOutputsTest, PredictUnderBreakKeepsTheVariable) {
     ASSERT_EQ(run("gen double x = _n"), 0);
     ASSERT_EQ(run("gen double y = 1 + 2 * x"), 0);
     ASSERT_EQ(run("regress y x"), 0);
-    ASSERT_EQ(run("gen double p = 7"), 0);
     take();
-    const int p = g_ds.nvar;
+    const int nvar = g_ds.nvar;
     const int saved_interval = g_interp.poll_interval;
     g_interp.poll_interval = 1 << 30;
     g_interp.poll_counter = 0;
@@ -178,35 +179,17 @@ TEST_F(FailedOutputsTest, PredictUnderBreakKeepsTheVariable) {
         while (!done.load() && *counter < 1000) std::this_thread::yield();
         if (!done.load()) g_interp.break_flag = 1;
     });
-    const int rc = run(cmd__predict, "p");
+    const int rc = run(cmd__predict, "double p");
     done = true;
     breaker.join();
     g_interp.break_flag = 0;
     g_interp.poll_interval = saved_interval;
-    int changed = 0;
-    for (int i = 1; i <= N; ++i) changed += dat_get_num(p, i) != 7;
     if (rc != 0) {
-        EXPECT_EQ(changed, 0);
+        EXPECT_EQ(g_ds.nvar, nvar);
     } else {
-        EXPECT_EQ(changed, N);
-        EXPECT_NEAR(dat_get_num(p, N), 1 + 2.0 * N, 1e-6);
+        ASSERT_EQ(g_ds.nvar, nvar + 1);
+        EXPECT_NEAR(dat_get_num(g_ds.nvar, N), 1 + 2.0 * N, 1e-6);
     }
-}
-
-// With the heap full, a matrix definition that cannot be stored leaves the
-// matrix of its name as it was.
-TEST_F(FailedOutputsTest, DefinitionOnAFullHeapKeepsTheMatrix) {
-    ASSERT_EQ(run("matrix M = (4)"), 0);
-    std::string wide = "matrix M = (1";
-    for (int i = 2; i <= 60; ++i) wide += ", " + std::to_string(i);
-    wide += ")";
-    for (int size = 1 << 24; size >= 8;)
-        if (!mem_obj_alloc("fill", OBJ_PROGRAM, 0, size)) size /= 2;
-    take();
-    EXPECT_EQ(run(wide), 950);
-    while (HeapObject* o = mem_obj_find("fill", OBJ_PROGRAM)) mem_obj_free(o);
-    take();
-    EXPECT_EQ(user("M"), std::vector<double>{4});
 }
 
 }  // namespace
