@@ -345,11 +345,14 @@ int exp_scalar_get(const char* name, double* value, int report) {
 int exp_scalar_set(const char* name, double value) {
     HeapObject* o = mem_obj_find(name, OBJ_SCALAR);
     if (!o) {
+        // The scalar is made before the matrix of its name is dropped, so
+        // that a full heap leaves that matrix as it was.
+        if (!mem_obj_alloc(name, OBJ_SCALAR, 0, sizeof value)) return ERR_HEAP_FULL;
         mem_obj_free_named(name, OBJ_MATRIX);
         mem_obj_free_named(name, OBJ_MATRIX_ROWS);
         mem_obj_free_named(name, OBJ_MATRIX_COLS);
-        o = mem_obj_alloc(name, OBJ_SCALAR, 0, sizeof value);
-        if (!o) return ERR_HEAP_FULL;
+        // Freeing may move objects: find the scalar again.
+        o = mem_obj_find(name, OBJ_SCALAR);
     }
     mem_obj_write(o, 0, &value, sizeof value);
     return 0;

@@ -23,6 +23,7 @@
 #include "estimation/est_rbst.h"
 #include "estimation/est_results.h"
 #include "matrix/mat_family.h"
+#include "matrix/mat_outputs.h"
 #include "matrix/mat_store.h"
 
 namespace {
@@ -139,8 +140,8 @@ private:
 
     // ---- finishing
     int finish();
-    int srs_variance(const double* D);
-    int store_result(const double* D);
+    int srs_variance(const double* D, MatOutputs& outs);
+    int store_result(const double* D, MatOutputs& outs);
 
     RobustMultiRequest& r_;
     double* V_;                // the meat, row stride stride_
@@ -580,7 +581,7 @@ bool load_input(const RobustMultiRequest& r, double* D) {
 
 // Stores the SRS variance (stride matsize) as the user matrix of the vsrs
 // name, named like e(b) after results and like D after a user matrix.
-int store_vsrs(const RobustMultiRequest& r, double* v) {
+int store_vsrs(const RobustMultiRequest& r, double* v, MatOutputs& outs) {
     MatStripe rows, cols;
     if (r.in_type == RBST_IN_RESULTS) {
         rows = cols = est_coef_stripe();
@@ -594,14 +595,15 @@ int store_vsrs(const RobustMultiRequest& r, double* v) {
         rows = mat_default_stripe('r', r.k);
         cols = mat_default_stripe('c', r.k);
     }
+    int rc = 0;
+    const char* staged = outs.stage(r.vsrs_name.c_str(), false, &rc);
     char dst[MAT_INTERNAL_BUF];
-    mat_internal_name(dst, r.vsrs_name.c_str(), 'm');
+    mat_internal_name(dst, staged, 'm');
     MatTypeGuard type;
-    mat_drop_internal(dst);
     return mat_store_named(dst, MAT_SYM, v, mat_matsize(), r.k, r.k, rows, cols);
 }
 
-int Engine::srs_variance(const double* D) {
+int Engine::srs_variance(const double* D, MatOutputs& outs) {
     const bool weighted = wkind_ != WGT_NONE;
     const double c = r_.minus != 0 ? 1 : 0;
     double n_s, W_s;
@@ -628,10 +630,10 @@ int Engine::srs_variance(const double* D) {
             srs[static_cast<size_t>(a) * stride_ + b] = q * V_[static_cast<size_t>(b) * stride_ + a];
     }
     est_rbst_sandwich(D, srs.get(), k_, stride_, work.get(), out.get(), stride_);
-    return store_vsrs(r_, out.get());
+    return store_vsrs(r_, out.get(), outs);
 }
 
-int Engine::store_result(const double* D) {
+int Engine::store_result(const double* D, MatOutputs& outs) {
     std::unique_ptr<double[]> work = est_rbst_alloc(static_cast<size_t>(k_) * k_);
     if (!work) return ERR_WORK_ALLOC;
     // D M D, M from V's lower triangle; the result overwrites V.
@@ -641,10 +643,24 @@ int Engine::store_result(const double* D) {
         for (int b = 0; b <= a; ++b) meat[static_cast<size_t>(a) * stride_ + b] = V_[static_cast<size_t>(a) * stride_ + b];
     est_rbst_sandwich(D, meat.get(), k_, stride_, work.get(), V_, stride_);
     if (r_.in_type == RBST_IN_TEMP) return 0;
+    if (r_.in_type == RBST_IN_USER) {
+        // A user matrix is replaced, with its names, only with the SRS
+        // variance beside it.
+        int rc = 0;
+        const char* staged = outs.stage(r_.in_name.c_str(), true, &rc);
+        if (rc) return rc;
+        MatTypeGuard input_type(RBST_IN_USER);
+        HeapObject* obj = mat_store_sym(staged, V_, 0, k_ - 1);
+        input_type.restore();
+        if (!obj) return est_drop_temp_matrices();
+        return outs.commit();
+    }
+    // The posted variance keeps its shape and is rewritten in place: the
+    // SRS variance goes first, the one step here that can fail.
+    if (int rc = outs.commit()) return rc;
     MatTypeGuard input_type(r_.in_type);
     HeapObject* obj = mat_store_sym(r_.in_name.c_str(), V_, 0, k_ - 1);
     input_type.restore();
-    if (r_.in_type == RBST_IN_USER) return obj ? 0 : est_drop_temp_matrices();
     if (!obj) return est_clear(false);
     if (int rc = res_replace_vcetype("Robust")) return rc;
     res_drop_clustvar();
@@ -672,10 +688,13 @@ int Engine::finish() {
     if (!D) return ERR_WORK_ALLOC;
     if (!load_input(r_, D.get())) return 9000;
     est_rbst_centre_bread(r_, D.get());
+    // A Break pending here stops the command before anything is written;
+    // once writing starts it goes through.
+    if (int b = mat_break_code()) return b;
+    MatOutputs outs;
     if (r_.vsrs && !r_.vsrs_name.empty())
-        if (int rc = srs_variance(D.get())) return rc;
-    if (int rc = store_result(D.get())) return rc;
-    return g_interp.break_flag;
+        if (int rc = srs_variance(D.get(), outs)) return rc;
+    return store_result(D.get(), outs);
 }
 
 int Engine::run() {

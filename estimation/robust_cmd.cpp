@@ -164,7 +164,6 @@ int cmd__robust(int) {
     MatStripe names;
     if (int rc = input_matrix(&r, variance, &names)) return rc;
     if (int rc = est_robust_equations(&r, names)) return rc;
-    res_clear_r_result();
 
     const int ms = mat_matsize();
     if (r.k > ms) return err_report(ERR_MATSIZE);
@@ -174,12 +173,15 @@ int cmd__robust(int) {
     const EstModel model = est_model_from_command();
     r.model = &model;
     const int rc = est_rbst_engine(&r, V.get());
+    // r() is replaced only by a command that ends well.
     if (rc == 2000) {
+        res_clear_r_result();
         res_post_r_scalar("N", 0);
         g_result[1] = 0;
         return 0;
     }
     if (rc) return rc;
+    res_clear_r_result();
     est_robust_post_r(&r);
-    return g_interp.break_flag;
+    return 0;
 }

@@ -22,6 +22,7 @@
 #include "estimation/est_rbst.h"
 #include "estimation/estimation_cmds.h"
 #include "matrix/mat_family.h"
+#include "matrix/mat_outputs.h"
 #include "matrix/mat_name_parse.h"
 #include "matrix/mat_store.h"
 
@@ -102,6 +103,9 @@ private:
     void compact();
     void unscale_totals();
     int store_user(const std::string& name, double* a, int kind, int rows, int cols);
+
+    // The user matrices written, moved onto their names once all are made.
+    MatOutputs outs_;
 
     // ---- the context
     int list_var_ = 0, weight_var_ = 0;
@@ -495,10 +499,11 @@ void SvyContext::compact() {
 
 int SvyContext::store_user(const std::string& name, double* a, int kind, int rows, int cols) {
     MatTypeGuard type;
+    int rc = 0;
+    const char* staged = outs_.stage(name.c_str(), false, &rc);
     char internal[MAT_INTERNAL_BUF];
-    mat_internal_name(internal, name.c_str(), 'm');
-    mat_drop_internal(internal);
-    const int rc = mat_store_named(internal, kind, a, kind == MAT_SYM ? stride_ : cols, rows, cols,
+    mat_internal_name(internal, staged, 'm');
+    rc = mat_store_named(internal, kind, a, kind == MAT_SYM ? stride_ : cols, rows, cols,
                                    mat_default_stripe('r', rows), mat_default_stripe('c', cols));
     type.restore();
     if (rc == ERR_HEAP_FULL) return g_interp.break_flag ? 1 : ERR_HEAP_FULL;
@@ -551,7 +556,9 @@ int SvyContext::finish() {
         for (int a = 0; a < K_; ++a) row[a] = group_w(slot_group_[a]) * wscale_;
         if (int rc = store_user(npop_name_, row.data(), MAT_FULL, 1, K_)) return rc;
     }
-    return g_interp.break_flag;
+    // A Break pending now stops the command with none of them written.
+    if (int b = mat_break_code()) return b;
+    return outs_.commit();
 }
 
 int SvyContext::srs_finish() {
@@ -647,11 +654,12 @@ int SvyContext::run_command() {
     if (int rc = read_options()) return rc;
     syn_weight_default(WGT_PWEIGHT);
     weighted_ = g_parsed.weight_given != 0;
-    res_clear_r_result();
     if (int rc = allocate()) return rc;
     if (int rc = compute()) return rc;
+    // r() is replaced only by a command that ends well.
+    res_clear_r_result();
     post_r();
-    return g_interp.break_flag;
+    return 0;
 }
 
 }  // namespace

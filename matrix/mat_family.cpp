@@ -10,6 +10,7 @@
 #include "engine/interp_state.h"
 #include "engine/level_state.h"
 #include "engine/messages.h"
+#include "engine/tempfiles.h"
 #include "engine/tokenizer.h"
 
 const char* const MAT_WORK1 = "<mat1>";
@@ -381,6 +382,18 @@ std::string mat_full_name(const MatName& n) {
     if (n.eq[0]) s = std::string(n.eq) + ":";
     if (n.ts[0]) s += std::string(n.ts) + ".";
     return s + n.name;
+}
+
+int mat_store_replacing(const char* internal, int kind, double* a, int stride, int rows, int cols,
+                        const MatStripe& row_names, const MatStripe& col_names) {
+    char staged[MAT_INTERNAL_BUF];
+    staged[0] = internal[0];
+    prog_temp_name(staged + 1);
+    if (int rc = mat_store_named(staged, kind, a, stride, rows, cols, row_names, col_names)) {
+        mat_drop_internal(staged);
+        return rc;
+    }
+    return mat_move(internal, staged, true);
 }
 
 int mat_store_named(const char* internal, int kind, double* a, int stride, int rows, int cols,

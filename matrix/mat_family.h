@@ -83,3 +83,7 @@ std::string mat_shown_name(const char* internal);
 // becomes missing. 950 (nothing left behind) when the heap is full.
 int mat_store_named(const char* internal, int kind, double* a, int stride, int rows, int cols,
                     const MatStripe& rows_names, const MatStripe& col_names);
+// The same, the matrix of that name replaced only once the new one is
+// whole: a full heap leaves it as it was.
+int mat_store_replacing(const char* internal, int kind, double* a, int stride, int rows, int cols,
+                        const MatStripe& rows_names, const MatStripe& col_names);

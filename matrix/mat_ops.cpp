@@ -503,8 +503,7 @@ int mat_get_result(const char* name, double* w) {
         cn = names;
         rn = mat_default_stripe('y', rows);
     }
-    mat_drop_internal(target);
-    return mat_store_named(target, is_v ? MAT_SYM : MAT_FULL, work.get(), mat_matsize(), rows, cols,
+    return mat_store_replacing(target, is_v ? MAT_SYM : MAT_FULL, work.get(), mat_matsize(), rows, cols,
                            rn, cn);
 }
 

@@ -128,8 +128,7 @@ int cmd_matrix_cat() {
             if (!s.covered[static_cast<size_t>(i) * s.ms + j]) return err_report(ERR_CONFORMABILITY);
     char internal[MAT_INTERNAL_BUF];
     mat_internal_name(internal, target.c_str(), 'm');
-    mat_drop_internal(internal);
-    return mat_store_named(internal, MAT_FULL, s.cells.data(), s.ms, s.tr, s.tc, s.rows, s.cols);
+    return mat_store_replacing(internal, MAT_FULL, s.cells.data(), s.ms, s.tr, s.tc, s.rows, s.cols);
 }
 
 int cmd_matrix_input() {
@@ -168,7 +167,6 @@ int cmd_matrix_input() {
     const int nr = static_cast<int>(rows.size()), nc = static_cast<int>(cols);
     char internal[MAT_INTERNAL_BUF];
     mat_internal_name(internal, target.c_str(), 'm');
-    mat_drop_internal(internal);
-    return mat_store_named(internal, MAT_FULL, cells.data(), nc, nr, nc, mat_default_stripe('r', nr),
+    return mat_store_replacing(internal, MAT_FULL, cells.data(), nc, nr, nc, mat_default_stripe('r', nr),
                            mat_default_stripe('c', nc));
 }

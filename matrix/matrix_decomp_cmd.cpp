@@ -8,6 +8,7 @@
 #include "engine/tokenizer.h"
 #include "matrix/mat_family.h"
 #include "matrix/mat_ops.h"
+#include "matrix/mat_outputs.h"
 #include "matrix/matrix_cmd_internal.h"
 #include "matrix/num_decomp.h"
 #include "data/missing.h"
@@ -26,15 +27,11 @@ int read_source(char* internal, MatHandle* h) {
     return mat_fetch(internal, h);
 }
 
-// Drops the named user matrices other than the source.
-void drop_targets(std::initializer_list<const std::string*> names, const char* source) {
-    for (const std::string* n : names)
-        if (*n != source + 1) mat_drop_named(n->c_str());
-}
-
-int move_user(const char* work, const std::string& name) {
-    char from[MAT_INTERNAL_BUF], to[MAT_INTERNAL_BUF];
-    return mat_move(mat_internal_name(to, name.c_str(), 'm'), mat_internal_name(from, work, 'm'), true);
+// Stores a result under the name staged for its output.
+int store_staged(const char* staged, double* a, int stride, int rows, int cols, const MatStripe& rn,
+                 const MatStripe& cn) {
+    char internal[MAT_INTERNAL_BUF];
+    return mat_store_named(mat_internal_name(internal, staged, 'm'), MAT_FULL, a, stride, rows, cols, rn, cn);
 }
 
 // Missing values, and the infinities and NaNs that overflowing arithmetic
@@ -64,22 +61,18 @@ int cmd_matrix_svd() {
     mat_read_all(&h, uu.data());
     if (has_missing(uu)) return err_report(ERR_MATRIX_MISSING);
     const MatStripe rn = mat_read_stripe(a, 1, m), cn = mat_read_stripe(a, 2, n);
-    drop_targets({&u, &w, &v}, a);
     int rc = num_svd(m, n, uu.data(), ww.data(), vv.data());
     if (rc == 430) return err_report(ERR_NO_CONVERGENCE);
     if (rc) return rc;
-    char w1[MAT_INTERNAL_BUF], w2[MAT_INTERNAL_BUF], w3[MAT_INTERNAL_BUF];
-    mat_internal_name(w1, MAT_WORK1, 'm');
-    mat_internal_name(w2, MAT_WORK2, 'm');
-    mat_internal_name(w3, MAT_WORK3, 'm');
-    if ((rc = mat_store_named(w1, MAT_FULL, uu.data(), n, m, n, rn, cn))) return rc;
-    if ((rc = mat_store_named(w2, MAT_FULL, ww.data(), n, 1, n, mat_default_stripe('r', 1), cn)))
+    MatOutputs outs;
+    const char* su = outs.stage(u.c_str(), false, &rc);
+    const char* sw = outs.stage(w.c_str(), false, &rc);
+    const char* sv = outs.stage(v.c_str(), false, &rc);
+    if ((rc = store_staged(su, uu.data(), n, m, n, rn, cn)) ||
+        (rc = store_staged(sw, ww.data(), n, 1, n, mat_default_stripe('r', 1), cn)) ||
+        (rc = store_staged(sv, vv.data(), n, n, n, cn, cn)))
         return rc;
-    if ((rc = mat_store_named(w3, MAT_FULL, vv.data(), n, n, n, cn, cn))) return rc;
-    if ((rc = move_user(MAT_WORK1, u)) || (rc = move_user(MAT_WORK2, w)) ||
-        (rc = move_user(MAT_WORK3, v)))
-        return rc;
-    return 0;
+    return outs.commit();
 }
 
 int cmd_matrix_symeigen() {
@@ -99,15 +92,13 @@ int cmd_matrix_symeigen() {
             if (not_usable(work[static_cast<size_t>(i) * ms + j])) return err_report(ERR_MATRIX_MISSING);
     const MatStripe rn = mat_read_stripe(a, 1, n);
     if (num_symeigen(n, work.data(), values.data()) != 0) return 9802;
-    drop_targets({&x, &v}, a);
-    char w1[MAT_INTERNAL_BUF], w2[MAT_INTERNAL_BUF];
-    mat_internal_name(w1, MAT_WORK1, 'm');
-    mat_internal_name(w2, MAT_WORK2, 'm');
     const MatStripe en = mat_default_stripe('e', n);
-    int rc;
-    if ((rc = mat_store_named(w1, MAT_FULL, work.data(), ms, n, n, rn, en))) return rc;
-    if ((rc = mat_store_named(w2, MAT_FULL, values.data(), n, 1, n, mat_default_stripe('r', 1), en)))
+    MatOutputs outs;
+    int rc = 0;
+    const char* sx = outs.stage(x.c_str(), false, &rc);
+    const char* sv = outs.stage(v.c_str(), false, &rc);
+    if ((rc = store_staged(sx, work.data(), ms, n, n, rn, en)) ||
+        (rc = store_staged(sv, values.data(), n, 1, n, mat_default_stripe('r', 1), en)))
         return rc;
-    if ((rc = move_user(MAT_WORK1, x)) || (rc = move_user(MAT_WORK2, v))) return rc;
-    return 0;
+    return outs.commit();
 }

@@ -111,10 +111,8 @@ int finish(GeeCorrJob& j) {
     if (int rc = num_require_finite(j.acc.data(), 1, static_cast<int>(j.acc.size()), 0)) return rc;
     mat_current_type = OBJ_MATRIX;
     const int n = j.n;
-    if (j.mode == UC_SCALAR) {
-        mat_drop_named(j.result);
-        return exp_scalar_set(j.result, j.scalar);
-    }
+    // Setting the scalar drops a matrix of its name only once it is made.
+    if (j.mode == UC_SCALAR) return exp_scalar_set(j.result, j.scalar);
     MatOutputs outs;
     int rc = 0;
     const char* result = outs.stage(j.result, false, &rc);

@@ -317,8 +317,9 @@ int rotate_fit(FactorResults* r, const RotateOptions& o) {
     if (o.horst)
         if (int rc = horst_normalise(R)) return rc;
     if (int rc = varimax(R, o)) return rc;
-    // "M" keeps the orthogonal rotation of the varimax step.
-    if (!mat_store_strided("M", MAT_FULL, R.mrot.get(), R.ms, 0, R.k - 1, 0, R.k - 1)) return ERR_HEAP_FULL;
+    // "M" keeps the orthogonal rotation of the varimax step; it is stored,
+    // with the rest, only once the whole rotation has succeeded.
+    const std::vector<double> orthogonal(R.mrot.get(), R.mrot.get() + static_cast<size_t>(R.k) * R.ms);
     if (o.promax) {
         for (int i = 0; i < R.n; ++i)
             for (int j = 0; j < R.k; ++j) {
@@ -327,11 +328,13 @@ int rotate_fit(FactorResults* r, const RotateOptions& o) {
             }
         unhorst(R);
         if (int rc = promax(R)) return rc;
-        if (!mat_store_strided("M2", MAT_FULL, R.mrot.get(), R.ms, 0, R.k - 1, 0, R.k - 1))
-            return ERR_HEAP_FULL;
     } else {
         unhorst(R);
     }
+    if (int b = mat_break_code()) return b;
+    if (!mat_store_strided("M", MAT_FULL, orthogonal.data(), R.ms, 0, R.k - 1, 0, R.k - 1)) return ERR_HEAP_FULL;
+    if (o.promax && !mat_store_strided("M2", MAT_FULL, R.mrot.get(), R.ms, 0, R.k - 1, 0, R.k - 1))
+        return ERR_HEAP_FULL;
     if (!mat_store_strided("L", MAT_FULL, R.l.get(), R.ms, 0, R.n - 1, 0, R.k - 1)) return ERR_HEAP_FULL;
     r->n_rotated = R.k;
     r->rotation = o.promax ? FACTOR_ROT_PROMAX : FACTOR_ROT_VARIMAX;

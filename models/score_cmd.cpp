@@ -188,11 +188,14 @@ int score_compute(FactorResults* r, ScoreWork& w, const int* newvars) {
     const int rc = r->bartlett ? bartlett_coefficients(w) : regression_coefficients(*r, w);
     if (rc) return rc;
     if (!pc) score_variances(w);
-    if (!mat_store_strided("B", MAT_FULL, w.b.get(), w.ms, 0, w.n - 1, 0, w.k - 1)) return ERR_HEAP_FULL;
-    if (int code = est_factor_loadings(*r, 2)) return code;
+    // The new variables are filled before the stored coefficients are
+    // replaced, so that a Break while they fill leaves the results as they
+    // were (the variables, not yet kept, are dropped).
     if (r->create_vars)
         if (int code = fill_scores(*r, w, newvars)) return code;
-    return g_interp.break_flag ? 1 : 0;
+    if (int b = mat_break_code()) return b;
+    if (!mat_store_strided("B", MAT_FULL, w.b.get(), w.ms, 0, w.n - 1, 0, w.k - 1)) return ERR_HEAP_FULL;
+    return est_factor_loadings(*r, 2);
 }
 
 // The analysed variables by name; the lookup's code when one has gone.
