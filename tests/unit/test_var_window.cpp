@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/dataset.h"
+#include "estimation/est_sample.h"
 #include "tests/unit/test_support.h"
 #include "ui/common/canvas.h"
 #include "ui/common/var_window.h"
@@ -35,7 +36,7 @@ TEST_F(VarWindowTest, RowsSkipTheMarkerAndClicksTypeThePaintedName) {
     ASSERT_EQ(run("set obs 1"), 0);
     for (const char* v : {"x", "e", "y", "z"}) ASSERT_EQ(run(std::string("generate ") + v + " = 1"), 0);
     ASSERT_EQ(run("label variable y \"the y variable\""), 0);
-    std::strcpy(g_ds.name[1], "(e)");
+    est_set_var_name(2, "(e)");
     g_varv.client_height = 10 * 14;
     RecordCanvas c(8, 12);
     EXPECT_EQ(varv_paint(c, TextColours{}), -1);
