@@ -5,6 +5,7 @@
 
 #include "data/ts_values.h"
 #include "estimation/est_anova_record.h"
+#include "estimation/est_fit_units.h"
 #include "estimation/est_kinds.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_terms.h"
@@ -68,10 +69,14 @@ struct EstPredict {
     // After a least-squares fit about the means: its centre, for x'Vx in
     // those terms; empty otherwise.
     RegressCentre centre;
+    // After a likelihood fit about its regressors' shifts: its variance in
+    // those terms, for w'Vw in them; empty otherwise.
+    FitUnits units;
 };
 
 // w'Vw for the weight vector w of the coefficients (p.k of them; p.quad.w
-// may serve as its room), about the run's reference (EstPredictQuad).
+// may serve as its room): in the fit's own terms when it kept them
+// (p.units), else about the run's reference (EstPredictQuad).
 double est_predict_quad(const EstPredict& p, const double* w);
 
 // The hooks of a kind of results whose prediction is its own; null members

@@ -20,6 +20,7 @@
 #include "estimation/est_context.h"
 #include "estimation/est_model.h"
 #include "estimation/est_post.h"
+#include "estimation/est_fit_units.h"
 #include "estimation/est_rbst.h"
 #include "estimation/est_results.h"
 #include "matrix/mat_family.h"
@@ -662,6 +663,7 @@ int Engine::store_result(const double* D, MatOutputs& outs) {
     HeapObject* obj = mat_store_sym(r_.in_name.c_str(), V_, 0, k_ - 1);
     input_type.restore();
     if (!obj) return est_clear(false);
+    est_fit_units_drop();
     if (int rc = res_replace_vcetype("Robust")) return rc;
     res_drop_clustvar();
     res_drop_nclust();
@@ -769,6 +771,9 @@ int est_rbst_engine(RobustMultiRequest* r, double* V) {
 
 int est_robust_vce_multi(RobustMultiRequest* r, double* V) {
     const int k = r->k;
+    // A variance kept in a fit's own terms describes the plain variance
+    // this one replaces.
+    est_fit_units_drop();
     if (k > mat_matsize()) return err_report(ERR_MATSIZE);
     MatTypeGuard temp_type(RBST_IN_TEMP);
     HeapObject* obj = mat_store_sym("rbstvin", V, 0, k - 1);

@@ -13,6 +13,7 @@
 #include "engine/output.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
+#include "estimation/est_fit_units.h"
 #include "estimation/est_model.h"
 #include "estimation/est_post.h"
 #include "estimation/est_rbst.h"
@@ -59,6 +60,38 @@ void row_at_mean(const RobustRequest& r, const double* bread, const double* meat
         r.at_mean[l] = t.total() / w;
     }
     r.at_mean[kx] = mc[kx] / w / w;
+}
+
+// When the fit kept its variance in its own terms about its regressors'
+// shifts (est_fit_units.h), the robust variance replaces it in those terms:
+// the fit's bread moved from its shifts to the meat's, the sandwich there,
+// and the result moved back. Each step's terms are of the data's spread,
+// where the posted variance's intercept block is swamped by the shifts.
+// Dropped when the fit's terms do not match the meat's (one intercept, the
+// constant last) or the variance is not available.
+int fit_terms_sandwich(const RobustRequest& r, const double* meat, const std::vector<double>& meat_shift, int kp,
+                       bool available) {
+    FitUnits u;
+    if (!est_fit_units_load(kp, nullptr, 0, &u)) return 0;
+    bool match = available && r.has_constant && u.k == kp && static_cast<int>(meat_shift.size()) == kp;
+    std::vector<double> delta(static_cast<size_t>(kp), 0.0);
+    for (int p = 0; match && p < kp; ++p) {
+        const int c = u.intercept[static_cast<size_t>(p)];
+        if (c < 0) continue;
+        match = c == kp - 1;
+        delta[static_cast<size_t>(p)] = meat_shift[static_cast<size_t>(p)] - u.shift[static_cast<size_t>(p)];
+    }
+    if (!match) {
+        est_fit_units_drop();
+        return 0;
+    }
+    const size_t kk = static_cast<size_t>(kp) * kp;
+    std::vector<double> bread = u.V, work(kk);
+    est_fit_units_move(delta.data(), u.intercept.data(), kp, bread.data(), kp);
+    est_rbst_sandwich(bread.data(), meat, kp, kp, work.data(), u.V.data(), kp);
+    for (double& d : delta) d = -d;
+    est_fit_units_move(delta.data(), u.intercept.data(), kp, u.V.data(), kp);
+    return est_fit_units_store(u);
 }
 
 int post_results(const RobustRequest* r, int groups) {
@@ -147,7 +180,9 @@ int est_robust_vce(RobustRequest* r, double* V) {
     const bool at_mean = r->mean && r->at_mean && r->has_constant && !(r->mean_sum_w <= 0);
     if (at_mean) row_at_mean(*r, bread, meat, m.shift, kp);
     est_rbst_sandwich(bread, meat, kp, kp, prod, V, stride);
-    if (r->options.cluster_var && groups == 1) {
+    const bool one_cluster = r->options.cluster_var && groups == 1;
+    if (int rc2 = fit_terms_sandwich(*r, meat, m.shift, kp, !one_cluster)) return rc2;
+    if (one_cluster) {
         for (int a = 0; a < kp; ++a) std::fill(V + static_cast<size_t>(a) * stride, V + static_cast<size_t>(a) * stride + kp, MISSING);
         if (at_mean) std::fill(r->at_mean, r->at_mean + kp, MISSING);
         out_styled(STYLE_INPUT, "(only one cluster in the sample: robust standard errors not available)\n");

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "estimation/est_fit_units.h"
 #include "matrix/num_units.h"
 
 struct EstModel;
@@ -91,11 +92,14 @@ struct MlCentring {
     // an intercept. 0 or the Break code.
     int start(MlBlockReader* reader, double* b);
     // The coefficients b and their variance V (k x k, row stride matsize)
-    // back to the data's terms.
-    void finish(double* b, double* V, int k) const;
+    // back to the data's terms. With kept given, and every equation with a
+    // single intercept, *kept first receives V in the fit's terms with the
+    // shifts (est_fit_units.h); it stays empty (k 0) when nothing was shifted.
+    void finish(double* b, double* V, int k, FitUnits* kept = nullptr) const;
 
 private:
     NumUnits units() const;
+    void keep_fit_terms(const double* V, int k, FitUnits* kept) const;
 };
 
 // xb[t] = sum over the columns of beta[j] x[j][t], plus the offset.

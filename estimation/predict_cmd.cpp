@@ -138,6 +138,7 @@ int prepare(EstPredict* p) {
         p->V.assign(static_cast<size_t>(ms) * ms, 0);
         int kv = 0;
         if (est_vce_load_stored(p->V.data(), &kv) == 908) return err_report(ERR_MATSIZE);
+        est_fit_units_load(p->k, p->V.data(), ms, &p->units);
     }
     RegressResults r;
     if (est_regress_read(&r)) {
@@ -313,6 +314,7 @@ double statistic(const EstPredict& p, int i, double offset_value, double y) {
 }  // namespace
 
 double est_predict_quad(const EstPredict& p, const double* w) {
+    if (p.units.k > 0) return est_fit_units_quad(p.units, w, p.k);
     const int k = p.k, ms = mat_matsize();
     EstPredictQuad& q = p.quad;
     auto row = [&](int a) { return p.V.data() + static_cast<size_t>(a) * ms; };

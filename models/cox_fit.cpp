@@ -6,6 +6,7 @@
 
 #include "data/dataset.h"
 #include "data/missing.h"
+#include "data/num_weights.h"
 #include "data/variables.h"
 #include "engine/interp.h"
 #include "engine/macros.h"
@@ -64,7 +65,28 @@ int cox_robust(const MlContext& ctx, const CoxContext& c, int esr_first, double*
     rq.list_var = ctx.sample.marker;
     rq.weight_var = c.weighted ? ctx.sample.weight : 0;
     rq.n = c.n_obs;
-    rq.sum_w = c.sum_w;
+    // The meat squares the weighted scores: sampling weights are read in
+    // units of the first, so weights of any size stay in range and equal
+    // ones give the unweighted meat; the bread, of the inverse weights'
+    // size, is taken in the reciprocal unit, and the sandwich is the same.
+    const int ms = mat_matsize();
+    const bool sampling = c.weighted && ctx.model->wkind == WGT_AWEIGHT;
+    double unit = 1;
+    if (sampling) {
+        NumWeightUnit in_unit;
+        for (size_t s = 0; s < c.w.size() && in_unit.scale() == 1.0; ++s) in_unit(c.w[s]);
+        unit = in_unit.scale();
+    }
+    if (unit != 1) {
+        const int wv = var_add_scratch(ST_DOUBLE, 1);
+        if (wv < 0) return -wv;
+        for (int s = 0; s < c.n; ++s) dat_put_num(wv, c.obs[static_cast<size_t>(s)], c.w[static_cast<size_t>(s)] / unit);
+        rq.weight_var = wv;
+        for (int a = 0; a < c.k; ++a)
+            for (int b = 0; b < c.k; ++b) V[static_cast<size_t>(a) * ms + b] *= unit;
+    }
+    const double sum_w = c.sum_w / unit;
+    rq.sum_w = sum_w;
     rq.psu_var = c.ro.cluster_var;
     rq.minus = c.adjust ? 1 : 0;
     if (int rc = est_robust_vce_multi(&rq, V)) return rc;
@@ -73,9 +95,8 @@ int cox_robust(const MlContext& ctx, const CoxContext& c, int esr_first, double*
     // cox keeps sampling weights as given, so the engine's rescaling of the
     // meat is undone and the variance stays free of the weights' scale.
     // Analytic weights were rescaled with the sample, and the factor is 1.
-    if (c.weighted && ctx.model->wkind == WGT_AWEIGHT && c.n > 0) {
-        const double f = (c.sum_w / c.n) * (c.sum_w / c.n);
-        const int ms = mat_matsize();
+    if (sampling && c.n > 0) {
+        const double f = (sum_w / c.n) * (sum_w / c.n);
         for (int a = 0; a < c.k; ++a)
             for (int b = 0; b < c.k; ++b) V[static_cast<size_t>(a) * ms + b] *= f;
     }

@@ -16,6 +16,7 @@
 #include "engine/settings.h"
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
+#include "estimation/est_fit_units.h"
 #include "estimation/est_iter_options.h"
 #include "estimation/est_ml_record.h"
 #include "estimation/est_ml_stats.h"
@@ -102,9 +103,14 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
                          w->H.data());
     ctx->extension = nullptr;
     if (rc) return rc;
-    centring.finish(w->b.data(), w->H.data(), k);
+    // The variance in the fit's terms is kept for the predictions' errors
+    // (the robust variance replaces it with its own).
+    FitUnits kept;
+    centring.finish(w->b.data(), w->H.data(), k, &kept);
     if (!mat_store_row("_b", w->b.data(), 0, k - 1) || !mat_store_sym("VCE", w->H.data(), 0, k - 1))
         return ERR_HEAP_FULL;
+    if (kept.k > 0)
+        if (int rc2 = est_fit_units_store(kept)) return rc2;
     if (ro.robust || ro.score_var)
         if (int rc2 = logit_robust(ctx, w, ro)) return rc2;
     MlClasses& classes = lw.classes;

@@ -15,6 +15,7 @@
 #include "engine/results.h"
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
+#include "estimation/est_fit_units.h"
 #include "estimation/est_iter_options.h"
 #include "estimation/est_ml_record.h"
 #include "estimation/est_ml_stats.h"
@@ -182,6 +183,7 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
         b[static_cast<size_t>(nreg)] = std::sqrt(s2 / n_un);
     }
     const int k = ctx->k;
+    FitUnits kept;
     {
         TobitWork tw(ctx, lim, aw);
         ctx->extension = &tw;
@@ -193,7 +195,7 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
         if (!rc) rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
         ctx->extension = nullptr;
         if (rc) return rc;
-        centring.finish(b.data(), w->H.data(), k);
+        centring.finish(b.data(), w->H.data(), k, &kept);
     }
     // Means of the regressors for the results, with none for sigma.
     std::vector<double> mns(static_cast<size_t>(k), MISSING);
@@ -207,6 +209,9 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
     if (!mat_store_sym("VCE", w->H.data(), 0, k - 1) || !mat_store_row("mns", mns.data(), 0, k - 1) ||
         !mat_store_row("_b", b.data(), 0, k - 1))
         return ERR_HEAP_FULL;
+    // The variance in the fit's terms, for the predictions' errors.
+    if (kept.k > 0)
+        if (int rc = est_fit_units_store(kept)) return rc;
     if (int rc = store_names(names, k)) return rc;
     if (int rc = ml_record_save(EST_ML_RECORD, *ctx, nullptr, lim, sizeof *lim)) return rc;
     const int df_m = nreg;

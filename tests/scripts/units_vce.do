@@ -106,25 +106,7 @@ shiftrow "robrow x1" "robrow S7" 1 2
 shiftrow "robrow x1 ,cluster(g)" "robrow S7 ,cluster(g)" 1 2
 
 * -- the standard error of the prediction --
-* stdprow "base fit" "shifted fit" [tol]: the mean of stdp over the data
-* equals the base fit's within tol (1e-6 when left out), relative.
-program define stdprow
-    args base changed tol
-    if "`tol'" == "" {
-        local tol 1e-6
-    }
-    quietly `base'
-    capture drop U_sp
-    quietly _predict double U_sp, stdp
-    quietly summarize U_sp
-    scalar U_m0 = r(mean)
-    quietly `changed'
-    capture drop U_sp
-    quietly _predict double U_sp, stdp
-    quietly summarize U_sp
-    assert r(N) == _N
-    near r(mean) U_m0 U_m0*`tol'/1e-6 "`changed': mean of stdp"
-end
+* stdprow (tests/scripts/lib) compares the means of stdp of two fits.
 gen double S5 = x1 + 1e5
 stdprow "regress inc x1 x2, robust" "regress inc S5 x2, robust"
 stdprow "regress inc x1 x2 [pw=aw]" "regress inc S5 x2 [pw=aw]"

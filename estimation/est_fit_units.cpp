@@ -1,0 +1,94 @@
+// The variance of a likelihood fit in its own terms about its regressors' shifts, kept beside the posted one for the prediction errors.
+#include "estimation/est_fit_units.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "engine/memory.h"
+#include "engine/messages.h"
+#include "engine/interp_state.h"
+#include "matrix/mat_store.h"
+
+void est_fit_units_move(const double* delta, const int* intercept, int k, double* V, int stride) {
+    auto at = [&](int a, int b) -> double& { return V[static_cast<size_t>(a) * stride + b]; };
+    // Rows, then columns; an absorbed coefficient is never an intercept, so
+    // the rows and columns read are not the ones changed.
+    for (int p = 0; p < k; ++p) {
+        const int c = intercept[p];
+        if (c < 0 || delta[p] == 0) continue;
+        for (int j = 0; j < k; ++j) at(c, j) += delta[p] * at(p, j);
+    }
+    for (int p = 0; p < k; ++p) {
+        const int c = intercept[p];
+        if (c < 0 || delta[p] == 0) continue;
+        for (int i = 0; i < k; ++i) at(i, c) += delta[p] * at(i, p);
+    }
+}
+
+int est_fit_units_store(const FitUnits& u) {
+    const size_t k = static_cast<size_t>(u.k);
+    std::vector<double> rows(2 * k);
+    for (size_t p = 0; p < k; ++p) {
+        rows[p] = u.shift[p];
+        rows[k + p] = u.intercept[p];
+    }
+    if (!mat_store_strided(EST_FIT_VARIANCE, MAT_FULL, u.V.data(), u.k, 0, u.k - 1, 0, u.k - 1) ||
+        !mat_store_strided(EST_FIT_SHIFTS, MAT_FULL, rows.data(), u.k, 0, 1, 0, u.k - 1))
+        return ERR_HEAP_FULL;
+    return 0;
+}
+
+void est_fit_units_drop() {
+    mem_obj_free_named(EST_FIT_VARIANCE, mat_current_type);
+    mem_obj_free_named(EST_FIT_SHIFTS, mat_current_type);
+}
+
+bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
+    *u = FitUnits{};
+    MatHandle hv, hs;
+    if (!mat_find(EST_FIT_VARIANCE, &hv) || !mat_find(EST_FIT_SHIFTS, &hs)) return false;
+    const int n = hv.rows;
+    if (n < k || hv.cols != n || hs.rows != 2 || hs.cols != n) return false;
+    u->k = n;
+    u->V.resize(static_cast<size_t>(n) * n);
+    mat_read_all(&hv, u->V.data());
+    std::vector<double> rows(2 * static_cast<size_t>(n));
+    mat_read_all(&hs, rows.data());
+    u->shift.assign(rows.begin(), rows.begin() + n);
+    for (int p = 0; p < n; ++p) {
+        const double c = rows[static_cast<size_t>(n + p)];
+        u->intercept.push_back(c >= 0 && c < n ? static_cast<int>(c) : -1);
+    }
+    u->w.assign(static_cast<size_t>(n), 0.0);
+    for (int a = 0; V && a < k; ++a) {
+        if (u->intercept[static_cast<size_t>(a)] < 0) continue;
+        for (int c = 0; c <= a; ++c) {
+            if (u->intercept[static_cast<size_t>(c)] < 0) continue;
+            const double posted = V[static_cast<size_t>(a) * stride + c];
+            const double scale = std::sqrt(std::fabs(V[static_cast<size_t>(a) * stride + a] * V[static_cast<size_t>(c) * stride + c]));
+            if (!(std::fabs(u->V[static_cast<size_t>(a) * n + c] - posted) <= 1e-6 * scale)) {
+                *u = FitUnits{};
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+double est_fit_units_quad(const FitUnits& u, const double* w, int n) {
+    double* t = u.w.data();
+    for (int p = 0; p < n; ++p) t[p] = w[p];
+    for (int p = 0; p < n; ++p) {
+        const int c = u.intercept[static_cast<size_t>(p)];
+        if (c >= 0 && c < n) t[p] -= u.shift[static_cast<size_t>(p)] * w[c];
+    }
+    double h = 0;
+    for (int a = 0; a < n; ++a) {
+        if (t[a] == 0) continue;
+        const double* r = u.V.data() + static_cast<size_t>(a) * u.k;
+        double s = r[a] * t[a];
+        for (int c = a + 1; c < n; ++c) s += 2 * r[c] * t[c];
+        h += s * t[a];
+    }
+    return h;
+}

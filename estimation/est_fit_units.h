@@ -1,0 +1,41 @@
+// The variance of a likelihood fit in its own terms about its regressors' shifts, kept beside the posted one for the prediction errors.
+#pragma once
+#include <vector>
+
+// A fit that reads regressors of large mean about shifts keeps its variance
+// in those terms (EST_FIT_VARIANCE, k x k) with, per coefficient, its shift
+// and the position of the intercept that absorbs it (EST_FIT_SHIFTS: two
+// rows, the shifts and the positions, -1 for none). In those terms the
+// coefficients are b~_c = b_c + sum_p shift_p b_p over the p absorbed by c,
+// and a prediction's weights w on the posted coefficients are
+// w~_p = w_p - shift_p w_c: w'Vw = w~'V~w~ has no term of the shifts' size,
+// where the posted V's intercept block is swamped by them.
+inline constexpr const char* EST_FIT_VARIANCE = "Vfit";
+inline constexpr const char* EST_FIT_SHIFTS = "sfit";
+
+struct FitUnits {
+    int k = 0;
+    std::vector<double> shift;
+    std::vector<int> intercept;
+    std::vector<double> V;           // k x k, row-major
+    mutable std::vector<double> w;   // room for the weights in the fit's terms
+};
+
+// V (k x k, row stride `stride`) becomes T V T' with T = I plus, for each
+// coefficient p absorbed by intercept c = intercept[p], delta[p] at (c, p):
+// a variance about shifts s becomes the variance about s + delta.
+void est_fit_units_move(const double* delta, const int* intercept, int k, double* V, int stride);
+// Stores u as the current results' matrices; 0 or ERR_HEAP_FULL.
+int est_fit_units_store(const FitUnits& u);
+// Drops them (a variance posted in other terms than they describe).
+void est_fit_units_drop();
+// Loads them when the current results hold them for at least k
+// coefficients and, with the posted variance V given (row stride
+// `stride`), when their block of the absorbed coefficients, which moving
+// between shifts leaves alone, is V's to 1e-6 of its scale: a variance
+// replaced since the fit is not described by them. False (u empty)
+// otherwise.
+bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u);
+// w'Vw for the weights w of the first n coefficients (n <= u.k; the rest
+// 0), in the fit's terms.
+double est_fit_units_quad(const FitUnits& u, const double* w, int n);
