@@ -2,6 +2,7 @@
 #pragma once
 #include <chrono>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 #include <ctime>
@@ -141,9 +142,10 @@ inline bool bench_data(int n, int64_t per_obs) {
     return true;
 }
 
-// Seconds that a program run takes, its input and output on /dev/null; -1
-// when it cannot be started or ends with a nonzero status.
-inline double bench_program_seconds(const std::vector<std::string>& args) {
+// Runs a program in dir (the current folder when empty), its input and
+// output on /dev/null, and waits for it; *use receives its resource use.
+// The wait status, or -1 when it cannot be started.
+inline int bench_program_run(const std::vector<std::string>& args, const std::string& dir, struct rusage* use) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -151,16 +153,40 @@ inline double bench_program_seconds(const std::vector<std::string>& args) {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", 0, 0);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", 1, 0);
-    auto t0 = std::chrono::steady_clock::now();
+    if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
     pid_t pid;
     extern char** environ;
     const bool started = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0;
     int status = 0;
-    if (started) waitpid(pid, &status, 0);
-    auto t1 = std::chrono::steady_clock::now();
+    if (started) wait4(pid, &status, 0, use);
     posix_spawn_file_actions_destroy(&fa);
-    if (!started || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return started ? status : -1;
+}
+
+inline bool bench_exited_ok(int status) { return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+// Seconds that a program run takes, its input and output on /dev/null; -1
+// when it cannot be started or ends with a nonzero status.
+inline double bench_program_seconds(const std::vector<std::string>& args) {
+    struct rusage use {};
+    auto t0 = std::chrono::steady_clock::now();
+    const int status = bench_program_run(args, "", &use);
+    auto t1 = std::chrono::steady_clock::now();
+    if (!bench_exited_ok(status)) return -1;
     return std::chrono::duration<double>(t1 - t0).count();
+}
+
+// The CPU time (user and system, in milliseconds) of a program run in dir:
+// on a shared machine the wall time mostly measures the other processes.
+// -1 when it cannot be started or ends with a nonzero status, whose wait
+// status *status receives when given.
+inline double bench_program_cpu_ms(const std::vector<std::string>& args, const std::string& dir, int* status = nullptr) {
+    struct rusage use {};
+    const int st = bench_program_run(args, dir, &use);
+    if (status) *status = st;
+    if (!bench_exited_ok(st)) return -1;
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(use.ru_utime) + ms(use.ru_stime);
 }
 
 // Runs text as a do-file written to file (removed afterwards); the do

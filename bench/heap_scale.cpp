@@ -21,14 +21,13 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-#include <spawn.h>
+#include "bench/bench_util.h"
 
-extern char** environ;
+
 
 namespace {
 
@@ -38,35 +37,19 @@ std::string g_dir;
 // took (user and system, in milliseconds: on a shared machine the wall time
 // mostly measures the other processes), or -1 when the program failed.
 double run_ms(const std::string& exe, const std::string& dofile) {
-    std::vector<std::string> args = {exe, "/q", "/e", "do", dofile};
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", 0, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", 1, 0);
-    posix_spawn_file_actions_addchdir_np(&fa, g_dir.c_str());
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
-        std::perror("spawn");
-        std::exit(1);
-    }
     int status = 0;
-    struct rusage use {};
-    wait4(pid, &status, 0, &use);
-    posix_spawn_file_actions_destroy(&fa);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const double ms = bench_program_cpu_ms({exe, "/q", "/e", "do", dofile}, g_dir, &status);
+    if (ms < 0) {
         // The status and the end of the log say why.
-        std::fprintf(stderr, "%s: %s %d\n", dofile.c_str(), WIFEXITED(status) ? "exit" : "signal",
-                     WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+        if (status == -1) std::perror("spawn");
+        else
+            std::fprintf(stderr, "%s: %s %d\n", dofile.c_str(), WIFEXITED(status) ? "exit" : "signal",
+                         WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
         std::string log = g_dir + "/" + dofile.substr(0, dofile.size() - 3) + ".log";
         std::string cmd = "tail -4 " + log + " >&2";
         if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "no log %s\n", log.c_str());
-        return -1;
     }
-    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-    return ms(use.ru_utime) + ms(use.ru_stime);
+    return ms;
 }
 
 void write_file(const std::string& name, const std::string& text) {

@@ -15,14 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-#include <spawn.h>
+#include "bench/bench_util.h"
 
-extern char** environ;
 
 namespace {
 
@@ -30,28 +27,12 @@ constexpr int LINES = 20000;
 constexpr int REPEATS = 5;
 
 double run_ms(const std::string& exe, const std::string& dofile) {
-    std::string q = "/q", e = "/e", d = "do";
-    std::vector<char*> argv = {const_cast<char*>(exe.c_str()), q.data(), e.data(), d.data(),
-                               const_cast<char*>(dofile.c_str()), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", 0, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", 1, 0);
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
-        std::perror("spawn");
-        std::exit(1);
-    }
-    int status = 0;
-    struct rusage use {};
-    wait4(pid, &status, 0, &use);
-    posix_spawn_file_actions_destroy(&fa);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const double ms = bench_program_cpu_ms({exe, "/q", "/e", "do", dofile}, "");
+    if (ms < 0) {
         std::fprintf(stderr, "%s failed\n", dofile.c_str());
         std::exit(1);
     }
-    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
-    return ms(use.ru_utime) + ms(use.ru_stime);
+    return ms;
 }
 
 void write_dofile(const std::string& path, int nvar, const std::string& lines, int copies) {
