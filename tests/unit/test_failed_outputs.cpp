@@ -36,15 +36,8 @@ protected:
     }
     bool resized_ = false;
     // The user matrix's elements, row by row; empty when there is none.
-    static std::vector<double> user(const char* name) {
-        MatTypeGuard type(OBJ_MATRIX);
-        MatHandle h;
-        mat_find(name, &h);
-        std::vector<double> v(static_cast<size_t>(h.rows) * h.cols);
-        if (h.obj) mat_read_all(&h, v.data());
-        return v;
-    }
-    static double r(const char* name) { return res_find_r(name) ? res_fetch_double() : -999; }
+    static std::vector<double> user(const char* name) { return user_matrix(name); }
+    static double r(const char* name) { return r_scalar(name); }
     // Runs the handler with a Break pending as it starts (the dispatcher,
     // which clears the flag, is bypassed); its code.
     static int under_break(CmdHandler handler, const std::string& args) {

@@ -27,16 +27,8 @@ protected:
         DataTest::TearDown();
     }
     // The user matrix row by row, with its shape.
-    static std::vector<double> user(const char* name, int* rows, int* cols) {
-        MatTypeGuard type(OBJ_MATRIX);
-        MatHandle h;
-        mat_find(name, &h);
-        std::vector<double> v(static_cast<size_t>(h.rows) * h.cols);
-        if (h.obj) mat_read_all(&h, v.data());
-        *rows = h.rows, *cols = h.cols;
-        return v;
-    }
-    static double r(const char* name) { return res_find_r(name) ? res_fetch_double() : -999; }
+    static std::vector<double> user(const char* name, int* rows, int* cols) { return user_matrix(name, rows, cols); }
+    static double r(const char* name) { return r_scalar(name); }
 };
 
 // x1 = 1..4, x2 = x1^2: sums 10 and 30, x1'x1 = 30, x1'x2 = 100, x2'x2 = 354.

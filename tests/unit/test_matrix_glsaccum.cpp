@@ -90,15 +90,8 @@ protected:
         mem_obj_drop_type(OBJ_MATRIX_COLS);
         DataTest::TearDown();
     }
-    static std::vector<double> user(const char* name) {
-        MatTypeGuard type(OBJ_MATRIX);
-        MatHandle h;
-        mat_find(name, &h);
-        std::vector<double> v(static_cast<size_t>(h.rows) * h.cols);
-        if (h.obj) mat_read_all(&h, v.data());
-        return v;
-    }
-    static double r(const char* name) { return res_find_r(name) ? res_fetch_double() : -999; }
+    static std::vector<double> user(const char* name) { return user_matrix(name); }
+    static double r(const char* name) { return r_scalar(name); }
     static void expect_matrix(const char* name, const std::vector<double>& want) {
         const std::vector<double> got = user(name);
         ASSERT_EQ(got.size(), want.size()) << name;

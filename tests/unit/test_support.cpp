@@ -17,6 +17,7 @@
 #include "engine/interp.h"
 #include "engine/interp_state.h"
 #include "engine/memory.h"
+#include "engine/results.h"
 #include "engine/startup.h"
 #include "engine/tokenizer.h"
 #include "estimation/est_post.h"
@@ -234,3 +235,16 @@ double est_matrix_elem(const char* name, int i, int j) {
     const bool found = mat_find(name, &h) > 0 && i < h.rows && j < h.cols;
     return found ? mat_get_elem(&h, i, j) : MISSING;
 }
+
+std::vector<double> user_matrix(const char* name, int* rows, int* cols) {
+    MatTypeGuard type(OBJ_MATRIX);
+    MatHandle h;
+    mat_find(name, &h);
+    std::vector<double> v(static_cast<size_t>(h.rows) * h.cols);
+    if (h.obj) mat_read_all(&h, v.data());
+    if (rows) *rows = h.rows;
+    if (cols) *cols = h.cols;
+    return v;
+}
+
+double r_scalar(const char* name) { return res_find_r(name) ? res_fetch_double() : -999; }

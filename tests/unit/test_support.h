@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "data/data_cmds.h"
 #include "engine/commands.h"
@@ -40,6 +41,11 @@ std::string viewer_page(const char* request, bool may_act = true);
 // Element (i, j) of a matrix of the current estimation results; missing
 // when there is no such matrix or element.
 double est_matrix_elem(const char* name, int i, int j);
+// A user matrix's elements row by row, empty when there is none; rows and
+// cols, when given, receive its shape.
+std::vector<double> user_matrix(const char* name, int* rows = nullptr, int* cols = nullptr);
+// The r() scalar of that name, -999 when there is none.
+double r_scalar(const char* name);
 
 // ---------------------------------------------------------------- engine
 
