@@ -253,18 +253,23 @@ int file_copy_local(const char* source, const char* target, int flags) {
         file_close(in);
         return rc;
     }
+    // A file appended in place to itself is read only up to its old end,
+    // not on into the bytes this copy adds.
+    long long left = out.in_place && file_is_open_on(src, out.fd) ? out.old_size : -1;
     char block[COPY_BLOCK];
     for (;;) {
         if (sys_poll_step()) {
             rc = 1;
             break;
         }
-        long long n = file_read(in, block, COPY_BLOCK);
+        if (left == 0) break;
+        long long n = file_read(in, block, left > 0 && left < COPY_BLOCK ? left : COPY_BLOCK);
         if (n < 0) {
             rc = quiet ? 603 : file_error(603, src);
             break;
         }
         if (n == 0) break;
+        if (left > 0) left -= n;
         if (file_write(out.fd, block, n) != n) {
             rc = quiet ? 699 : file_error(699, target);
             break;

@@ -66,6 +66,14 @@ expect_contains("long name, limit: message" "${out}" "r(699);")
 file(READ ${dir}/${long} text)
 expect_eq("long name, limit: cut back" "${text}" "old\nadded\n")
 
+# A file appended in place to itself gets its old bytes once, not the bytes
+# being added as well, which would grow it until the disk is full.
+file(WRITE ${dir}/${long} "old\n")
+run_in(${dir} "copy ${long} ${long}, append\n" 40 out)
+expect_not_contains("long name, onto itself: no failure" "${out}" "r(")
+file(READ ${dir}/${long} text)
+expect_eq("long name, onto itself: doubled" "${text}" "old\nold\n")
+
 # A writable file in a folder the user cannot write; a file the user can
 # write but not read.
 set(dir ${WORK}/ro)
