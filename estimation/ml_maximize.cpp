@@ -211,11 +211,37 @@ bool ml_coef_within(double step, double b, double scale, double tol) {
     return std::fabs(step) <= tol * (std::fabs(b) + COEF_FLOOR * scale);
 }
 
-void ml_coef_scales(const double* H, int k, int ms, double* scale) {
+void ml_coef_scales(const double* H, int k, int ms, double* scale, double unit) {
+    const double root = unit == 1 ? 1 : std::sqrt(unit);
     for (int i = 0; i < k; ++i) {
         const double h = std::fabs(H[static_cast<size_t>(i) * ms + i]);
-        scale[i] = h > 0 ? 1 / std::sqrt(h) : 0;
+        scale[i] = h > 0 ? root / std::sqrt(h) : 0;
     }
+}
+
+double ml_weight_unit(const MlContext* ctx) {
+    const int wv = ctx->sample.weight;
+    const int marker = ctx->sample.marker;
+    if (!ctx->weighted || !ctx->nonfreq_weights || !wv || !marker) return 1;
+    // The mean is taken in units of the first weight, so that weights of
+    // any size add up in range.
+    double first = 0;
+    double sum = 0;
+    int n = 0;
+    for (int i = 1; i <= g_ds.nobs; ++i) {
+        if (dat_get_num(marker, i) == 0) continue;
+        const double w = dat_get_num(wv, i);
+        if (!(w > 0) || !std::isfinite(w)) continue;
+        if (first == 0) first = w;
+        sum += w / first;
+        ++n;
+    }
+    if (n == 0) return 1;
+    const double mean = first * (sum / n);
+    // Weights the estimator already holds at a mean of 1 leave the scales
+    // exactly as without weights.
+    if (!(mean > 0) || !std::isfinite(mean) || std::fabs(mean - 1) <= 1e-9) return 1;
+    return mean;
 }
 
 bool ml_coef_converged(const MlContext* ctx, const double* d, const double* b, double factor,
@@ -253,6 +279,7 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
     w.v.reset(new (std::nothrow) double[kk]);
     w.scale.reset(new (std::nothrow) double[kk]);
     if (!w.h0 || !w.v || !w.scale) return ERR_WORK_ALLOC;
+    const double unit = ml_weight_unit(ctx);
     double f = MISSING;
     if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
     MlProgress p;
@@ -267,7 +294,7 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
         if (int rc = invert_for_step(plain, ctx, H, g, b, w, &inv)) return rc;
         inverted = true;
         // The steps of this iteration are judged on the scales at its start.
-        ml_coef_scales(w.h0.get(), k, k, w.scale.get());
+        ml_coef_scales(w.h0.get(), k, k, w.scale.get(), unit);
         // A move off a saddle is no Newton step and reaches no maximum by
         // itself: when the limit leaves no iteration after it, the point
         // where the iteration started is the one given, flagged below.

@@ -25,6 +25,12 @@ matrix A = I(2)
 unitrow "cox T x1 x2, dead(d)" "cox T S10 x2, dead(d)" A
 undo A 2 1 1 1e-3
 unitrow "cox T x1 x2, dead(d)" "cox T Sm x2, dead(d)" A
+* Equal sampling weights of 1e-20 give the unweighted robust fit: the
+* iterations judge a step on the coefficients' scales in the weights' units.
+gen double pw20 = 1e-20
+matrix A = I(2)
+unitrow "cox T x1 x2, dead(d) robust" "cox T x1 x2 [pw=pw20], dead(d)" A .
+drop pw20
 * R's coxph centres its covariates; the fit on these data (written out with
 * outsheet at %21.0g) by Newton's method on the centred covariates, in
 * double precision apart from this program, gives what
