@@ -260,6 +260,9 @@ int summ_detail_block(int element, int v, const SummOptions& o) {
         // One rule for every weight kind, importance weights included: the
         // mean square about the weighted mean with N / (N - 1).
         var = m2w * n / (n - 1);
+        // Frequency weights may count more observations than m2w * n can
+        // hold (weights of 1e300): the ratio is then taken first.
+        if (!std::isfinite(var)) var = m2w * (n / (n - 1));
         sd = var < 0 ? MISSING : std::sqrt(var);
         if (m2w > 0) {
             skew = d.m3 / std::sqrt(m2w * m2w * m2w);

@@ -95,6 +95,16 @@ weighted c w 1.250000000000001e+19 12500
 variance c "[aweight=w]" 0.30318563712742547
 variance c "[fweight=w]" 0.30314925194015524
 variance c "[iweight=w]" 0.30314925194015524 0.30318563712742547
+* Equal frequency weights of 1e300 count 6e300 observations: the variance
+* is the mean square with N / (N - 1), in the table and the detail block.
+*   w = F(1e300); xs = [F(1e16), F(0.375), F(-1e16)] * 2; W = 6 * w
+*   m = sum(w * x for x in xs) / W; float(sum(w * (x - m)**2 for x in xs)
+*     / (W - 1)) == 6.666666666666667e+31
+preserve
+keep in 1/6
+generate double huge = 1e300
+variance a "[fweight=huge]" 6.666666666666667e+31
+restore
 * A large weight first, ones after it: the sum of weights keeps the ones.
 *   b = [1e16] + [1] * 4999; math.fsum(b) == 10000000000005000.0 (4999 rounds
 *   to even)
