@@ -2,6 +2,7 @@
 // return codes with their messages.
 #include "engine/file_layer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -669,13 +670,19 @@ constexpr int TEMP_TRIES = 64;
 constexpr long long APPEND_PIECE = 1 << 16;
 
 // A name beside name that nothing has yet: name, ".", six hex digits, "~".
-// False when the name would not fit.
+// A last component too long for that is cut short first, so that a name at
+// the file system's limit still has a temporary name beside it. False when
+// the name would not fit.
 bool temp_name_beside(const char* name, char* tmp) {
     static unsigned counter = 0;
     const unsigned seed =
         static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(plat_monotonic_ms());
     const unsigned tag = (seed + 40503u * ++counter) & 0xFFFFFFu;
-    return std::snprintf(tmp, PATH_BUF, "%s.%06x~", name, tag) < PATH_BUF;
+    constexpr size_t TAG_CHARS = 8;  // ".", six hex digits, "~"
+    const char* base = file_base_name(name);
+    const size_t keep = static_cast<size_t>(base - name) + std::min(std::strlen(base), size_t{NAME_MAX} - TAG_CHARS);
+    if (keep >= PATH_BUF) return false;
+    return std::snprintf(tmp, PATH_BUF, "%.*s.%06x~", static_cast<int>(keep), name, tag) < PATH_BUF;
 }
 
 // A fresh named file beside name, created exclusively (never through a

@@ -212,6 +212,18 @@ TEST_F(FileActionsTest, SaveGraph) {
     win_file_save_graph(true);
     EXPECT_EQ(prompter.log().back(), "Orvex: File error, could not save graph:\r\n" + path(too_long + ".gph"));
     EXPECT_EQ(read_file(path(too_long + ".gph")), "<missing>");
+    // A name at the system's limit (255 bytes) is saved, also over an old
+    // file: the temporary name beside it is kept within the limit too.
+    const std::string at_limit = std::string(251, 'n');
+    for (int pass = 0; pass < 2; ++pass) {
+        prompter.clear();
+        pick(path(at_limit), 0);
+        win_file_save_graph(true);
+        EXPECT_NE(prompter.log().back().rfind("Orvex: ", 0), 0u) << pass << ": " << prompter.log().back();
+        const std::string saved = read_file(path(at_limit + ".gph"));
+        EXPECT_EQ(saved.substr(0, 4), want.substr(0, 4)) << pass;
+        EXPECT_EQ(saved.back(), '\x0f') << pass;
+    }
     // A graph that could not be recorded (no spill file) is saved in
     // neither form: each old file stays as it was, and the box says so.
     gph_rec_exit();
