@@ -3,11 +3,14 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/interp_state.h"
+#include "estimation/est_rbst.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_units.h"
 
 void est_fit_units_move(const double* delta, const int* intercept, int k, double* V, int stride) {
     auto at = [&](int a, int b) -> double& { return V[static_cast<size_t>(a) * stride + b]; };
@@ -91,4 +94,62 @@ double est_fit_units_quad(const FitUnits& u, const double* w, int n) {
         h += s * t[a];
     }
     return h;
+}
+
+void est_fit_units_from(const NumUnits& nu, const double* V, int k, int ms, FitUnits* kept) {
+    *kept = FitUnits{};
+    FitUnits u;
+    u.k = k;
+    u.shift.assign(static_cast<size_t>(k), 0.0);
+    u.intercept.assign(static_cast<size_t>(k), -1);
+    std::vector<double> unit(static_cast<size_t>(k), 1.0);
+    bool shifted = false;
+    for (int e = 0; e < nu.n_eqs; ++e) {
+        const NumUnitsEquation& q = nu.eqs[e];
+        if (q.n_intercepts != 1) return;
+        for (int j = 0; j < nu.ncols; ++j) {
+            const int p = q.first + j;
+            if (p >= k || q.intercept >= k) return;
+            u.shift[static_cast<size_t>(p)] = q.sign * nu.shift[j];
+            u.intercept[static_cast<size_t>(p)] = q.intercept;
+            if (nu.scale) unit[static_cast<size_t>(p)] = nu.scale[j];
+            shifted = shifted || nu.shift[j] != 0;
+        }
+    }
+    if (!shifted) return;
+    u.V.resize(static_cast<size_t>(k) * k);
+    for (int a = 0; a < k; ++a)
+        for (int c = 0; c < k; ++c) {
+            const double v = a >= c ? V[static_cast<size_t>(a) * ms + c] : V[static_cast<size_t>(c) * ms + a];
+            u.V[static_cast<size_t>(a) * k + c] = v / (unit[static_cast<size_t>(a)] * unit[static_cast<size_t>(c)]);
+        }
+    *kept = std::move(u);
+}
+
+int est_fit_units_sandwich(const double* meat, int meat_stride, const double* meat_shift, const int* meat_intercept,
+                           int k, bool available) {
+    FitUnits u;
+    if (!est_fit_units_load(k, nullptr, 0, &u)) return 0;
+    bool match = available && u.k == k;
+    std::vector<double> delta(static_cast<size_t>(k), 0.0);
+    for (int p = 0; match && p < k; ++p) {
+        const int c = u.intercept[static_cast<size_t>(p)];
+        if (c < 0) {
+            match = meat_shift[p] == 0;
+            continue;
+        }
+        match = meat_intercept[p] == c;
+        delta[static_cast<size_t>(p)] = meat_shift[p] - u.shift[static_cast<size_t>(p)];
+    }
+    if (!match) {
+        est_fit_units_drop();
+        return 0;
+    }
+    const size_t kk = static_cast<size_t>(k) * k;
+    std::vector<double> bread = u.V, work(kk);
+    est_fit_units_move(delta.data(), u.intercept.data(), k, bread.data(), k);
+    est_rbst_sandwich(bread.data(), meat, k, meat_stride, work.data(), u.V.data(), k);
+    for (double& d : delta) d = -d;
+    est_fit_units_move(delta.data(), u.intercept.data(), k, u.V.data(), k);
+    return est_fit_units_store(u);
 }

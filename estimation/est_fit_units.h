@@ -2,6 +2,8 @@
 #pragma once
 #include <vector>
 
+struct NumUnits;
+
 // A fit that reads regressors of large mean about shifts keeps its variance
 // in those terms (EST_FIT_VARIANCE, k x k) with, per coefficient, its shift
 // and the position of the intercept that absorbs it (EST_FIT_SHIFTS: two
@@ -39,3 +41,24 @@ bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u);
 // w'Vw for the weights w of the first n coefficients (n <= u.k; the rest
 // 0), in the fit's terms.
 double est_fit_units_quad(const FitUnits& u, const double* w, int n);
+
+// The variance V (k x k, row stride ms; its lower triangle read) of a fit
+// that read column j as (x_j - shift_j) / scale_j (u), kept in the terms
+// above: about the shifts, each absorbed by its equation's intercept, and
+// in the data's scale (the rows and columns of the absorbed coefficients
+// divided by their scales). *kept stays empty (k 0) when an equation has
+// other than one intercept or no column was shifted.
+void est_fit_units_from(const NumUnits& u, const double* V, int k, int ms, FitUnits* kept);
+
+// A sandwich variance replacing the one kept: the kept variance is moved
+// from its shifts to those the meat was summed about, the sandwich is
+// taken there and moved back, and the result is stored in its place. The
+// meat (k x k, lower triangle, row stride meat_stride) was summed about
+// meat_shift, coefficient p's shift absorbed by intercept meat_intercept[p]
+// (-1 none). When nothing is kept this does nothing; when the meat's terms
+// are not the kept ones' (an intercept differs, or a coefficient the kept
+// terms do not shift was shifted) or the sandwich is not available, the
+// kept variance is dropped: it would describe the variance replaced.
+// 0 or ERR_HEAP_FULL.
+int est_fit_units_sandwich(const double* meat, int meat_stride, const double* meat_shift, const int* meat_intercept,
+                           int k, bool available);

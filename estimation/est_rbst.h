@@ -90,6 +90,10 @@ struct RobustMultiRequest {
     unsigned char vsrs = 0;
     unsigned char zeroweight = 0;   // keep zero weights (not fweights)
     unsigned char score_form = RBST_SCORES_UNWEIGHTED;
+    // A variance the fit kept in its own terms (est_fit_units.h) is
+    // replaced by the sandwich in those terms, or dropped (set by
+    // est_robust_vce_multi).
+    unsigned char fit_terms = 0;
     std::string in_name;            // name of D
     std::string vsrs_name;          // user matrix that receives the SRS variance
 };

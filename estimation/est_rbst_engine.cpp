@@ -141,6 +141,7 @@ private:
 
     // ---- finishing
     int finish();
+    int fit_terms_sandwich(const double* meat) const;
     int srs_variance(const double* D, MatOutputs& outs);
     int store_result(const double* D, MatOutputs& outs);
 
@@ -642,6 +643,8 @@ int Engine::store_result(const double* D, MatOutputs& outs) {
     if (!meat) return ERR_WORK_ALLOC;
     for (int a = 0; a < k_; ++a)
         for (int b = 0; b <= a; ++b) meat[static_cast<size_t>(a) * stride_ + b] = V_[static_cast<size_t>(a) * stride_ + b];
+    if (r_.fit_terms)
+        if (int rc = fit_terms_sandwich(meat.get())) return rc;
     est_rbst_sandwich(D, meat.get(), k_, stride_, work.get(), V_, stride_);
     if (r_.in_type == RBST_IN_TEMP) return 0;
     if (r_.in_type == RBST_IN_USER) {
@@ -672,6 +675,27 @@ int Engine::store_result(const double* D, MatOutputs& outs) {
         if (int rc = res_post_nclust(static_cast<int>(r_.n_clust))) return rc;
     }
     return 0;
+}
+
+// The sandwich in the fit's own terms (est_fit_units.h), from the meat
+// about the shifts the passes read the covariates about: each centred
+// position's shift is absorbed by its equation's single intercept, with
+// the equation's sign.
+int Engine::fit_terms_sandwich(const double* meat) const {
+    std::vector<double> shift(static_cast<size_t>(k_), 0.0);
+    std::vector<int> intercept(static_cast<size_t>(k_), -1);
+    bool terms = static_cast<int>(r_.shift.size()) == k_;
+    for (const RobustCentring& c : r_.centring) {
+        if (!terms || c.eq < 0 || c.eq >= r_.n_eq) continue;
+        const auto [first, last] = r_.eq_ranges[static_cast<size_t>(c.eq)];
+        for (int j = first; j <= last; ++j) {
+            if (!centred_[static_cast<size_t>(j)]) continue;
+            terms = c.n_intercepts == 1;
+            shift[static_cast<size_t>(j)] = c.sign * r_.shift[static_cast<size_t>(j)];
+            intercept[static_cast<size_t>(j)] = c.intercept;
+        }
+    }
+    return est_fit_units_sandwich(meat, stride_, shift.data(), intercept.data(), k_, terms);
 }
 
 int Engine::finish() {
@@ -771,18 +795,27 @@ int est_rbst_engine(RobustMultiRequest* r, double* V) {
 
 int est_robust_vce_multi(RobustMultiRequest* r, double* V) {
     const int k = r->k;
-    // A variance kept in a fit's own terms describes the plain variance
-    // this one replaces.
-    est_fit_units_drop();
-    if (k > mat_matsize()) return err_report(ERR_MATSIZE);
+    if (k > mat_matsize()) {
+        est_fit_units_drop();
+        return err_report(ERR_MATSIZE);
+    }
     MatTypeGuard temp_type(RBST_IN_TEMP);
     HeapObject* obj = mat_store_sym("rbstvin", V, 0, k - 1);
     temp_type.restore();
-    if (!obj) return est_drop_temp_matrices();
+    if (!obj) {
+        est_fit_units_drop();
+        return est_drop_temp_matrices();
+    }
     r->in_name = "rbstvin";
     r->in_type = RBST_IN_TEMP;
+    // A variance kept in the fit's own terms is replaced by the sandwich in
+    // them, and dropped when the request fails: it describes the plain
+    // variance this one replaces.
+    r->fit_terms = 1;
     if (r->n_eq == 1) r->eq_ranges.assign(1, {0, k - 1});
     int rc = est_rbst_engine(r, V);
+    // The weighted form leaves the sandwich to its caller.
+    if (rc != 0 || r->score_form == RBST_SCORES_WEIGHTED) est_fit_units_drop();
     if (rc == 0) {
         rc = res_replace_vcetype("Robust");
         res_drop_clustvar();

@@ -63,35 +63,16 @@ void row_at_mean(const RobustRequest& r, const double* bread, const double* meat
 }
 
 // When the fit kept its variance in its own terms about its regressors'
-// shifts (est_fit_units.h), the robust variance replaces it in those terms:
-// the fit's bread moved from its shifts to the meat's, the sandwich there,
-// and the result moved back. Each step's terms are of the data's spread,
-// where the posted variance's intercept block is swamped by the shifts.
-// Dropped when the fit's terms do not match the meat's (one intercept, the
-// constant last) or the variance is not available.
+// shifts (est_fit_units.h), the robust variance replaces it in those terms.
+// The meat's covariates are read about their shifts, absorbed by the
+// constant (last).
 int fit_terms_sandwich(const RobustRequest& r, const double* meat, const std::vector<double>& meat_shift, int kp,
                        bool available) {
-    FitUnits u;
-    if (!est_fit_units_load(kp, nullptr, 0, &u)) return 0;
-    bool match = available && r.has_constant && u.k == kp && static_cast<int>(meat_shift.size()) == kp;
-    std::vector<double> delta(static_cast<size_t>(kp), 0.0);
-    for (int p = 0; match && p < kp; ++p) {
-        const int c = u.intercept[static_cast<size_t>(p)];
-        if (c < 0) continue;
-        match = c == kp - 1;
-        delta[static_cast<size_t>(p)] = meat_shift[static_cast<size_t>(p)] - u.shift[static_cast<size_t>(p)];
-    }
-    if (!match) {
-        est_fit_units_drop();
-        return 0;
-    }
-    const size_t kk = static_cast<size_t>(kp) * kp;
-    std::vector<double> bread = u.V, work(kk);
-    est_fit_units_move(delta.data(), u.intercept.data(), kp, bread.data(), kp);
-    est_rbst_sandwich(bread.data(), meat, kp, kp, work.data(), u.V.data(), kp);
-    for (double& d : delta) d = -d;
-    est_fit_units_move(delta.data(), u.intercept.data(), kp, u.V.data(), kp);
-    return est_fit_units_store(u);
+    const bool shifts = static_cast<int>(meat_shift.size()) == kp;
+    std::vector<double> shift = shifts ? meat_shift : std::vector<double>(static_cast<size_t>(kp), 0.0);
+    std::vector<int> intercept(static_cast<size_t>(kp), -1);
+    if (r.has_constant) std::fill(intercept.begin(), intercept.end() - 1, kp - 1);
+    return est_fit_units_sandwich(meat, kp, shift.data(), intercept.data(), kp, available && shifts);
 }
 
 int post_results(const RobustRequest* r, int groups) {

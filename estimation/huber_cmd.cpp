@@ -20,6 +20,7 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
+#include "estimation/est_fit_units.h"
 #include "estimation/est_post.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
@@ -224,6 +225,18 @@ int post_huber(HuberWork& w, const HuberPass& p, RegressResults& rec, const char
             for (int l = 0; l < k; ++l) s += prod[static_cast<size_t>(i) * k + l] * w.at(l, j);
             vce[static_cast<size_t>(i) * stride + j] = s;
         }
+    // The variance about the shifts, each absorbed by the constant, is kept
+    // for the predictions' errors: in those terms a prediction's variance
+    // has no term of a regressor's mean.
+    FitUnits kept;
+    if (p.cons >= 0) {
+        kept.k = k;
+        kept.shift.assign(w.shift, w.shift + k);
+        kept.intercept.assign(static_cast<size_t>(k), p.cons);
+        kept.intercept[static_cast<size_t>(p.cons)] = -1;
+        for (int i = 0; i < k; ++i)
+            kept.V.insert(kept.V.end(), vce.begin() + static_cast<long>(i) * stride, vce.begin() + static_cast<long>(i) * stride + k);
+    }
     unshift(r1.data(), k, k, p.cons, w.shift, false);
     unshift(w.W, stride, k, p.cons, w.shift, true);
     unshift(vce.data(), stride, k, p.cons, w.shift, true);
@@ -232,6 +245,11 @@ int post_huber(HuberWork& w, const HuberPass& p, RegressResults& rec, const char
     if (int rc = store_or_clear(mat_store_strided("r2ir1r2i", MAT_FULL, vce.data(), stride, 0, k - 1, 0, k - 1)))
         return rc;
     if (int rc = store_or_clear(mat_store_sym("VCE", vce.data(), 0, k - 1))) return rc;
+    if (kept.k > 0) {
+        if (est_fit_units_store(kept)) return store_or_clear(nullptr);
+    } else {
+        est_fit_units_drop();
+    }
 
     // Later tests scale the new variance by the record's mse: 1.
     rec.sum_y = p.dep_total;

@@ -129,31 +129,6 @@ NumUnits MlCentring::units() const {
     return u;
 }
 
-void MlCentring::keep_fit_terms(const double* V, int k, FitUnits* kept) const {
-    const int ms = mat_matsize();
-    FitUnits u;
-    u.k = k;
-    u.shift.assign(static_cast<size_t>(k), 0.0);
-    u.intercept.assign(static_cast<size_t>(k), -1);
-    for (const NumUnitsEquation& q : eqs) {
-        if (q.n_intercepts != 1) return;
-        for (size_t j = 0; j < mean.size(); ++j) {
-            const int p = q.first + static_cast<int>(j);
-            if (p >= k || q.intercept >= k) return;
-            u.shift[static_cast<size_t>(p)] = q.sign * mean[j];
-            u.intercept[static_cast<size_t>(p)] = q.intercept;
-        }
-    }
-    u.V.resize(static_cast<size_t>(k) * k);
-    for (int a = 0; a < k; ++a)
-        for (int c = 0; c < k; ++c) {
-            // V may hold only its lower triangle.
-            const double v = a >= c ? V[static_cast<size_t>(a) * ms + c] : V[static_cast<size_t>(c) * ms + a];
-            u.V[static_cast<size_t>(a) * k + c] = v;
-        }
-    *kept = std::move(u);
-}
-
 int MlCentring::start(MlBlockReader* reader, double* b) {
     mean.clear();
     bool intercepts = false;
@@ -174,7 +149,7 @@ int MlCentring::start(MlBlockReader* reader, double* b) {
 void MlCentring::finish(double* b, double* V, int k, FitUnits* kept) const {
     if (kept) *kept = FitUnits{};
     if (mean.empty()) return;
-    if (kept) keep_fit_terms(V, k, kept);
+    if (kept) est_fit_units_from(units(), V, k, mat_matsize(), kept);
     num_units_to_data(units(), b, V, k, mat_matsize());
 }
 

@@ -99,7 +99,6 @@ struct MlCentring {
 
 private:
     NumUnits units() const;
-    void keep_fit_terms(const double* V, int k, FitUnits* kept) const;
 };
 
 // xb[t] = sum over the columns of beta[j] x[j][t], plus the offset.

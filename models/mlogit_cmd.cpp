@@ -17,6 +17,7 @@
 #include "estimation/est_constraints.h"
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
+#include "estimation/est_fit_units.h"
 #include "estimation/est_iter_options.h"
 #include "estimation/est_ml_record.h"
 #include "estimation/est_ml_stats.h"
@@ -198,7 +199,10 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
         ctx->extension = nullptr;
         return rc;
     }
-    centring.finish(w->b.data(), w->H.data(), d);
+    // The variance in the fit's terms is kept for the predictions' errors
+    // (a robust variance replaces it with its own).
+    FitUnits kept;
+    centring.finish(w->b.data(), w->H.data(), d, &kept);
     const int free = ctx->k;
     std::vector<double> b(static_cast<size_t>(d));
     if (o->constrained) {
@@ -209,6 +213,7 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
     }
     ctx->k = d;
     if (!mat_store_sym("VCE", w->H.data(), 0, d - 1) || store_full("_b", b.data(), m, k)) rc = ERR_HEAP_FULL;
+    if (!rc && kept.k > 0) rc = est_fit_units_store(kept);
     if (!rc) {
         const int df_m = ctx->has_constant ? free - m : free;
         rc = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, df_m, -1, MISSING, 0);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "estimation/est_fit_units.h"
+
 struct MlContext;
 
 // A panel's contribution: adds w ln(L / sqrt(pi)) for the panel of the
@@ -130,16 +132,19 @@ void est_xtre_units(XtreContext* ctx);
 // Coefficients in the data's units to the fit's, in place.
 void est_xtre_coefs_to_fit(const XtreContext& ctx, double* b);
 // Coefficients b and their variance H (k x k, stride matsize) in the fit's
-// units to the data's, in place.
-void est_xtre_coefs_to_data(const XtreContext& ctx, int k, double* b, double* H);
+// units to the data's, in place; *kept first receives H about the
+// covariates' shifts in the data's scale, for the predictions' errors
+// (empty without a constant).
+void est_xtre_coefs_to_data(const XtreContext& ctx, int k, double* b, double* H, FitUnits* kept);
 
 // ---------------------------------------------------------------- starting values and fit
 
 // Loads the starting values, searches a starting rho, maximizes and posts.
 int est_xtre_fit(MlContext* ml, double* b, double* g, double* H);
 // Posts the estimates b and their variance H (both work arrays, changed by
-// the model test) as the current results.
-int est_xtre_post(MlContext* ml, double* b, double* H);
+// the model test) as the current results, with the variance kept in the
+// fit's terms when it is not empty.
+int est_xtre_post(MlContext* ml, double* b, double* H, const FitUnits& kept);
 // The coarse search over rho = 0, 0.1, ... of the one-parameter models;
 // *rho receives the start. 0 or the Break code.
 int est_xtre_rho_search(MlContext* ml, double* rho);

@@ -80,6 +80,7 @@ int est_xtre_fit(MlContext* ml, double* b, double* g, double* H) {
     c.n_floored = 0;
     mat_current_type = OBJ_EST;
     if (int rc = ml_maximize(1, ml, est_xtre_eval, b, g, H)) return rc;
-    est_xtre_coefs_to_data(c, ml->k, b, H);
-    return est_xtre_post(ml, b, H);
+    FitUnits kept;
+    est_xtre_coefs_to_data(c, ml->k, b, H, &kept);
+    return est_xtre_post(ml, b, H, kept);
 }

@@ -72,7 +72,8 @@ void est_xtre_coefs_to_fit(const XtreContext& c, double* b) {
 }
 
 // H has row stride matsize.
-void est_xtre_coefs_to_data(const XtreContext& c, int k, double* b, double* H) {
+void est_xtre_coefs_to_data(const XtreContext& c, int k, double* b, double* H, FitUnits* kept) {
     const NumUnitsEquation q = xtre_equation(c);
+    est_fit_units_from(xtre_units(c, &q), H, k, mat_matsize(), kept);
     num_units_to_data(xtre_units(c, &q), b, H, k, mat_matsize());
 }

@@ -221,7 +221,7 @@ int est_xtre_setup(MlContext* ml, XtreContext* c) {
 
 }  // namespace
 
-int est_xtre_post(MlContext* ml, double* b, double* H) {
+int est_xtre_post(MlContext* ml, double* b, double* H, const FitUnits& kept) {
     const XtreContext& c = *g_xtre;
     const int k = ml->k;
     // Panel sums that overflowed leave a likelihood or coefficients that
@@ -254,6 +254,8 @@ int est_xtre_post(MlContext* ml, double* b, double* H) {
     if (!mem_obj_create("varname", OBJ_EST, k, names.data(), static_cast<int>(names.size())) ||
         !mat_store_row("_b", b, 0, k - 1) || !mat_store_sym("VCE", H, 0, k - 1))
         return est_clear(false);
+    // The variance in the fit's terms, for the predictions' errors.
+    if (kept.k > 0 && est_fit_units_store(kept)) return est_clear(false);
     if (int rc = ml_record_save(EST_ML_RECORD, *ml, nullptr, nullptr, 0)) return rc;
     int df = 0;
     double chi2 = 0;

@@ -12,6 +12,7 @@
 #include "engine/results.h"
 #include "engine/settings.h"
 #include "estimation/est_context.h"
+#include "estimation/est_fit_units.h"
 #include "estimation/est_post.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
@@ -224,6 +225,34 @@ int invert(double* a, int f, int l, std::vector<double>* m) {
     return 0;
 }
 
+// The generalized inverse about the shifts (row stride ms, the k columns
+// from f on), kept for the predictions' errors when each raw column is its
+// shifted self plus one multiple of a kept column that is not shifted
+// itself: the raw kept columns are then the shifted ones times T on the
+// kept columns, and a prediction's weights in the inverse's terms are
+// w_column - coef w_base (est_fit_units.h). Empty otherwise: products of
+// shifted variables, or bases that are dropped or shifted.
+FitUnits fit_terms(const double* g, int64_t ms, int f, int k, const std::vector<ShiftedColumn>& shifted) {
+    FitUnits u;
+    u.k = k;
+    u.shift.assign(static_cast<size_t>(k), 0.0);
+    u.intercept.assign(static_cast<size_t>(k), -1);
+    auto kept = [&](int j) { return g[j * ms + j] != 0; };
+    std::vector<char> is_column(static_cast<size_t>(k), 0);
+    for (const ShiftedColumn& e : shifted) is_column[static_cast<size_t>(e.column - f)] = 1;
+    for (const ShiftedColumn& e : shifted) {
+        const int c = e.column - f, h = e.base - f;
+        if (!kept(c)) continue;
+        if (u.intercept[static_cast<size_t>(c)] >= 0 || !kept(h) || is_column[static_cast<size_t>(h)]) return FitUnits{};
+        u.shift[static_cast<size_t>(c)] = e.coef;
+        u.intercept[static_cast<size_t>(c)] = h;
+    }
+    u.V.resize(static_cast<size_t>(k) * k);
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) u.V[static_cast<size_t>(i) * k + j] = i >= j ? g[i * ms + j] : g[j * ms + i];
+    return u;
+}
+
 int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vector<ShiftedColumn>& shifted,
          std::vector<double>* b) {
     const int ms = mat_matsize();
@@ -267,6 +296,7 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
     bool dropped = false;
     for (int i = f; i <= l; ++i) dropped = dropped || a[static_cast<int64_t>(i) * ms + i] == 0;
     std::vector<ShiftedColumn> moved = shifted;
+    FitUnits kept;
     if (!ordered && dropped) {
         for (int i = f; i <= l; ++i)
             std::copy(block.begin() + static_cast<long>(i - f) * k, block.begin() + static_cast<long>(i - f + 1) * k,
@@ -285,6 +315,7 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
             (*b)[i] = s.total();
         }
         double* g = a + static_cast<int64_t>(f) * ms + f;
+        if (ordered) kept = fit_terms(g, ms, f, k, moved);
         if (ordered) {
             unshift(g, ms, &m, b->data(), f, k, moved);
         } else {
@@ -299,6 +330,7 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
         for (double& x : m) x = round_near_integer(x);
     }
     if (!mat_store_sym("VCE", a, f, l)) return fail();
+    if (kept.k > 0 && est_fit_units_store(kept)) return fail();
     if (!mat_store_strided("L", MAT_SPARSE, m.data(), k, 0, k - 1, 0, k - 1)) return fail();
     if (g_interp.break_flag) return fail();
     return 0;

@@ -52,3 +52,79 @@ program define seclose
 end
 seclose "cox T x1 x2, robust" "cox T x1 x2 [pw=big]"
 seclose "cox T x1 x2 [pw=w]" "cox T x1 x2 [pw=wbig]"
+
+* -- every prediction error after anova, _huber, the random-effects fits
+* and mlogit, about the fit's own centre --
+* 400 observations of formulas (the Python lines below rebuild them):
+* n = 1..400, x1 = 40 + 10 sin(1.7 n), x2 = cos(0.9 n), g4 = 1 + mod(7n, 4),
+* y = 3 + x1/2 + 2 x2 + g4 + 4 sin(0.37 n^2), clusters of five (id).
+drop _all
+set obs 400
+gen int n = _n
+gen double x1 = 40 + 10*sin(1.7*n)
+gen double x2 = cos(0.9*n)
+gen byte g4 = 1 + mod(7*n, 4)
+gen double y = 3 + 0.5*x1 + 2*x2 + g4 + 4*sin(0.37*n*n)
+gen int id = 1 + int((n - 1)/5)
+gen byte one = 1
+gen byte ypr = y > 27
+gen byte ym = 1 + (y > 25) + (y > 29)
+gen double S8 = x1 + 1e8
+gen double S9 = x1 + 1e9
+gen double S10 = x1 + 1e10
+
+* Unit scale against the Python lines (numpy; R's equivalents beside):
+*   X = [1, g4==2, g4==3, g4==4, x1]; A = inv(X'X); b = A X'y; e = y - X b
+*   h = diag(X A X'); se = sqrt(h e'e/395)
+*   R: m <- lm(y ~ factor(g4) + x1); predict(m, se.fit = TRUE)$se.fit[1]
+*      hatvalues(m)[1]
+quietly anova y g4 x1, continuous(x1)
+quietly _predict double U_a, stdp
+quietly _predict double U_h, hat
+near U_a[1] .380569718828299 .38 "anova: stdp[1]"
+near U_h[1] .0146997256313335 .0147 "anova: hat[1]"
+drop U_a U_h
+local st "stdp hat stdf stdr rstandard rstudent cooksd"
+predrow "anova y g4 x1, continuous(x1)" "anova y g4 S8, continuous(S8)" "`st'"
+predrow "anova y g4 x1, continuous(x1)" "anova y g4 S10, continuous(S10)" "`st'"
+
+* _huber's cluster sandwich of the residuals of regress:
+*   X = [x1, x2, 1]; A = inv(X'X); e = y - X A X'y
+*   V = A (sum over id of s s', s the cluster's sum of e x) A
+*   stdp = sqrt(diag(X V X'))
+*   R: m <- lm(y ~ x1 + x2)
+*      V <- vcovCL(m, cluster = ~id, type = "HC0", cadjust = FALSE)
+*      X <- model.matrix(m); sqrt(rowSums((X %*% V) * X))[1]
+program define hubfit
+    regress y `1' x2
+    capture drop U_e
+    _predict double U_e, residuals
+    _huber U_e one, group(id)
+end
+quietly hubfit x1
+quietly _predict double U_a, stdp
+near U_a[1] .254634192009826 .25 "_huber: stdp[1]"
+drop U_a
+predrow "hubfit x1" "hubfit S8" "stdp hat"
+predrow "hubfit x1" "hubfit S10" "stdp hat"
+
+* The random-effects fits: probit, logit and linear.
+matrix B0 = (0, 0, 0, 0.5)
+matrix B2 = (0, 0, 25, 0, 1)
+local re "i(id) w(one) nolog"
+predrow "_XTRENORM ypr x1 x2, `re' b(B0) probit" "_XTRENORM ypr S9 x2, `re' b(B0) probit" stdp
+predrow "_XTRENORM ypr x1 x2, `re' b(B0) probit" "_XTRENORM ypr S10 x2, `re' b(B0) probit" stdp
+predrow "_XTRENORM ypr x1 x2, `re' b(B0) logit" "_XTRENORM ypr S10 x2, `re' b(B0) logit" stdp
+predrow "_XTRENORM y x1 x2, `re' b(B2) regress" "_XTRENORM y S10 x2, `re' b(B2) regress" stdp
+
+* mlogit: an outcome's stdp and the difference's stddp, plain, robust
+* and clustered.
+local ml "mlogit ym x1 x2"
+predrow "`ml'" "mlogit ym S8 x2" stdp "" "outcome(#1)"
+predrow "`ml'" "mlogit ym S10 x2" stdp "" "outcome(#2)"
+predrow "`ml'" "mlogit ym S8 x2" stddp "" "outcome(#1,#2)"
+predrow "`ml'" "mlogit ym S10 x2" stddp "" "outcome(#1,#2)"
+predrow "`ml', robust" "mlogit ym S10 x2, robust" stdp "" "outcome(#1)"
+predrow "`ml', robust" "mlogit ym S10 x2, robust" stddp "" "outcome(#1,#2)"
+predrow "`ml', cluster(id)" "mlogit ym S9 x2, cluster(id)" stdp "" "outcome(#1)"
+predrow "`ml', cluster(id)" "mlogit ym S10 x2, cluster(id)" stddp "" "outcome(#1,#2)"
