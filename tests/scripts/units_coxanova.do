@@ -143,6 +143,22 @@ local ss0 = $T_ss
 testrow "anova inc g4 x6, continuous(x6) noconstant" x6
 near $T_ss `ss0' `ss0' "noconstant x6: partial SS"
 assert $T_df == 1
+* The test of the factor is that of its cells' coefficients all 0, of
+* rank 4 at any location of the covariate; the hypothesis itself moves with
+* it (inc = b x1 against inc = b x6). Exactly in python 3 with fractions on
+* the data written out at %21.0g, the restricted least squares less the
+* full, F over 4 and 2995 df (lm(inc ~ x1 - 1) against
+* lm(inc ~ factor(g4) + x1 - 1), and the same with x6):
+*   x1: SS 208714027643.0551, F 585.9029407904452
+*   x6: SS 72191986588.20898, F 202.65766379572284
+testrow "anova inc g4 x1, continuous(x1) noconstant" g4
+near $T_ss 208714027643.0551 208714027643 "noconstant g4: partial SS"
+near $T_F 585.9029407904452 585.9 "noconstant g4: F"
+assert $T_df == 4
+testrow "anova inc g4 x6, continuous(x6) noconstant" g4
+near $T_ss 72191986588.20898 72191986588 "noconstant g4 after x6: partial SS"
+near $T_F 202.65766379572284 202.66 "noconstant g4 after x6: F"
+assert $T_df == 4
 * A slope per cell without a constant: the cells' coefficients move by
 * 1e5 times their slopes (at 1e7 the invariant results are compared).
 matrix A = I(8)
