@@ -11,6 +11,7 @@
 #include "engine/interp.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
+#include "engine/settings.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_sweep.h"
 #include "stats/anova.h"
@@ -29,6 +30,39 @@ int load_square(const char* name, std::vector<double>* out, int* k) {
     out->assign(static_cast<size_t>(h.rows) * h.cols, 0.0);
     mat_read_all(&h, out->data());
     return 0;
+}
+
+// The rows of h (rows x k) that are linearly independent, in order: each
+// row less its projections on the rows kept before it must keep more than
+// the sweep's relative tolerance of its length. The rank of a hypothesis is
+// read here, on the hypothesis itself, and not from the sweep of H V H':
+// after a fit with a covariate of large mean, V holds the covariate's
+// variance times the square of its mean, so that the other directions of
+// H V H' fall below the sweep's tolerance although H has full rank.
+std::vector<int> independent_rows(const std::vector<double>& h, int rows, int k) {
+    std::vector<int> kept;
+    std::vector<std::vector<double>> basis;   // orthogonal, of the kept rows
+    std::vector<double> r(static_cast<size_t>(k));
+    for (int i = 0; i < rows; ++i) {
+        std::copy(h.begin() + static_cast<long>(i) * k, h.begin() + static_cast<long>(i + 1) * k, r.begin());
+        double len0 = 0;
+        for (double x : r) len0 += x * x;
+        if (len0 == 0) continue;
+        // Two rounds of projections keep the residual orthogonal to the
+        // basis to rounding.
+        for (int round = 0; round < 2; ++round)
+            for (const std::vector<double>& q : basis) {
+                double dot = 0, qq = 0;
+                for (int c = 0; c < k; ++c) dot += r[c] * q[c], qq += q[c] * q[c];
+                for (int c = 0; c < k; ++c) r[c] -= dot / qq * q[c];
+            }
+        double len = 0;
+        for (double x : r) len += x * x;
+        if (len <= g_set.tol1 * g_set.tol1 * len0) continue;
+        kept.push_back(i);
+        basis.push_back(r);
+    }
+    return kept;
 }
 
 std::vector<int> sorted_term(AnovaContext* ctx, int pos) {
@@ -183,12 +217,21 @@ int est_anova_wald_ss(const std::vector<double>& h, int rows, double mse, double
         if (bh.cols != k) return 908;
         mat_read_row(&bh, 0, b.data());
     }
-    // Z = H V H' into a sweep array.
+    // Z = H V H' over the independent rows into a sweep array.
+    const std::vector<int> kept = independent_rows(h, rows, k);
+    std::vector<double> hk;
+    const double* hr = h.data();
+    if (static_cast<int>(kept.size()) < rows) {
+        for (int i : kept) hk.insert(hk.end(), h.begin() + static_cast<long>(i) * k, h.begin() + static_cast<long>(i + 1) * k);
+        hr = hk.data();
+        rows = static_cast<int>(kept.size());
+    }
+    if (rows == 0) return 0;
     std::vector<double> hv(static_cast<size_t>(rows) * k, 0.0);
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j < k; ++j) {
             double s = 0;
-            for (int c = 0; c < k; ++c) s += h[static_cast<size_t>(i) * k + c] * v[static_cast<size_t>(c) * k + j];
+            for (int c = 0; c < k; ++c) s += hr[static_cast<size_t>(i) * k + c] * v[static_cast<size_t>(c) * k + j];
             hv[static_cast<size_t>(i) * k + j] = s;
         }
     std::vector<double> z;
@@ -200,16 +243,22 @@ int est_anova_wald_ss(const std::vector<double>& h, int rows, double mse, double
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j <= i; ++j) {
             double s = 0;
-            for (int c = 0; c < k; ++c) s += hv[static_cast<size_t>(i) * k + c] * h[static_cast<size_t>(j) * k + c];
+            for (int c = 0; c < k; ++c) s += hv[static_cast<size_t>(i) * k + c] * hr[static_cast<size_t>(j) * k + c];
             z[static_cast<size_t>(i) * ms + j] = z[static_cast<size_t>(j) * ms + i] = s;
         }
-    if (int rc = num_sweep_inv(z.data(), 0, rows - 1, -1)) return rc;
+    // The rows are independent: only a pivot that rounding leaves at zero
+    // (below the floor of set tol) is dropped.
+    const double saved_tol = g_set.tol1;
+    g_set.tol1 = 0;
+    const int rc = num_sweep_inv(z.data(), 0, rows - 1, -1);
+    g_set.tol1 = saved_tol;
+    if (rc) return rc;
     int rank = 0;
     for (int i = 0; i < rows; ++i) rank += z[static_cast<size_t>(i) * ms + i] != 0 ? 1 : 0;
     if (rank == 0) return 0;
     std::vector<double> hb(static_cast<size_t>(rows), 0.0);
     for (int i = 0; i < rows; ++i)
-        for (int c = 0; c < k; ++c) hb[i] += h[static_cast<size_t>(i) * k + c] * b[c];
+        for (int c = 0; c < k; ++c) hb[i] += hr[static_cast<size_t>(i) * k + c] * b[c];
     double s = 0;
     for (int i = 0; i < rows; ++i) {
         s += hb[i] * hb[i] * z[static_cast<size_t>(i) * ms + i];

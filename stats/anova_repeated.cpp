@@ -207,15 +207,20 @@ int rep_design(AnovaContext* ctx, const AnovaOptions& opt, const AnovaSample& sa
     return 0;
 }
 
-// Sums the cross products of the subjects measured m times, less each
-// group's mean products, over the pooled degrees of freedom. 0, or 407 when
-// a subject's weights differ.
+// The within-group covariance of the subjects measured m times, pooled
+// over the groups: a subject of frequency weight w counts as w subjects,
+// S = sum of w d d' less s s' / W per group, d its m measurements less
+// those of the group's first such subject, s the sum of w d and W of w,
+// over the pooled degrees of freedom (W - 1 summed over the groups). The
+// deviations keep the variation that raw sums of a dependent variable of
+// large mean lose to cancellation, and any shift gives the same S. 0, or
+// 407 when a subject's weights differ.
 int pooled_covariance(int depvar, const RepDesign& d, RepCovariance* cov) {
     const int m = d.m;
     const std::vector<Obs>& list = d.list;
     std::vector<double>& s = cov->s;
     s.assign(static_cast<size_t>(m) * m, 0.0);
-    std::vector<double> sum(static_cast<size_t>(m), 0.0), u(static_cast<size_t>(m));
+    std::vector<double> sum(static_cast<size_t>(m), 0.0), u(static_cast<size_t>(m)), shift(static_cast<size_t>(m));
     double wsum = 0, pooled_df = 0;
     cov->first_full = list.size();
     for (size_t k = 0; k < list.size();) {
@@ -229,10 +234,12 @@ int pooled_covariance(int depvar, const RepDesign& d, RepCovariance* cov) {
                     out_styled(STYLE_ERROR, "weights not constant for same observation across repeated variables\n");
                     return 407;
                 }
-            for (int j = 0; j < m; ++j) u[j] = w * dat_get_num(depvar, list[k + j].i);
+            if (wsum == 0)
+                for (int j = 0; j < m; ++j) shift[j] = dat_get_num(depvar, list[k + j].i);
+            for (int j = 0; j < m; ++j) u[j] = dat_get_num(depvar, list[k + j].i) - shift[j];
             for (int a = 0; a < m; ++a) {
-                sum[a] += u[a];
-                for (int b = 0; b < m; ++b) s[static_cast<size_t>(a) * m + b] += u[a] * u[b];
+                sum[a] += w * u[a];
+                for (int b = 0; b < m; ++b) s[static_cast<size_t>(a) * m + b] += w * u[a] * u[b];
             }
             wsum += w;
         }

@@ -425,3 +425,16 @@ void summ_sort_weighted(const SummSample& s, std::vector<double>* xs, std::vecto
         (*ws)[i] = s.w[order[i]];
     }
 }
+
+double summ_variance(double m2, double sum_w, double unit, double n, bool scale_free) {
+    if (!(n > 1) || !(sum_w > 0)) return MISSING;
+    if (scale_free) {
+        const double ms = m2 / sum_w;
+        const double v = ms * n / (n - 1);
+        // Frequency weights may count more observations than ms * n can
+        // hold (weights of 1e300): the ratio is then taken first.
+        return std::isfinite(v) ? v : ms * (n / (n - 1));
+    }
+    if (!(sum_w * unit > 1)) return MISSING;
+    return m2 / (sum_w - 1 / unit);
+}

@@ -76,6 +76,17 @@ int summ_lanes_path(int force = -2);
 // Without with_m2, m2 is left at 0 (one compensated sum fewer per value).
 int summ_moments(int v, SummMoments* m, bool with_m2 = true);
 
+// The variance of a sample from its weighted sum of squared deviations m2
+// and sum of weights sum_w (both in units of `unit` weights), its reported
+// number of observations n and whether its weights carry no count
+// (scale_free: analytic and sampling weights, and the detail block under
+// every kind): then the mean square m2 / sum_w times n / (n - 1), which a
+// common factor of the weights leaves alone; otherwise m2 / (sum_w - 1)
+// (no weights, frequency and importance weights). Missing when n <= 1 or
+// when a sum of weights at or below 1 leaves no degree of freedom: never
+// negative.
+double summ_variance(double m2, double sum_w, double unit, double n, bool scale_free);
+
 // The second pass of the detail statistics without weights: the sums of
 // (x - mean)^3 and (x - mean)^4, and the values at the 1-based ranks asked
 // for (ascending), found through a histogram of the values over [min, max]

@@ -102,8 +102,11 @@ int summ_plain_row(int element, int v, const SummOptions& o) {
     double mean = MISSING, var = MISSING, sd = MISSING;
     if (count > 0) mean = s.sum / s.sum_w;
     if (count > 0 && !o.meanonly) {
-        if (n > 1) var = aweighted() ? (s.m2 / s.sum_w) * n / (n - 1) : s.m2 / (s.sum_w - 1 / s.unit);
-        sd = is_missing(var) || var < 0 ? MISSING : std::sqrt(var);
+        // Analytic and sampling weights carry no count: their variance
+        // does not depend on the weights' scale.
+        const bool scale_free = g_parsed.weight_given && (g_parsed.wkind == WGT_AWEIGHT || g_parsed.wkind == WGT_PWEIGHT);
+        var = summ_variance(s.m2, s.sum_w, s.unit, n, scale_free);
+        sd = is_missing(var) ? MISSING : std::sqrt(var);
     }
     // The sum of w x itself may pass the largest double.
     const double true_sum = std::isfinite(s.sum * s.unit) ? s.sum * s.unit : MISSING;
@@ -259,11 +262,8 @@ int summ_detail_block(int element, int v, const SummOptions& o) {
     if (n > 1) {
         // One rule for every weight kind, importance weights included: the
         // mean square about the weighted mean with N / (N - 1).
-        var = m2w * n / (n - 1);
-        // Frequency weights may count more observations than m2w * n can
-        // hold (weights of 1e300): the ratio is then taken first.
-        if (!std::isfinite(var)) var = m2w * (n / (n - 1));
-        sd = var < 0 ? MISSING : std::sqrt(var);
+        var = summ_variance(d.m2, d.sum_w, d.unit, n, true);
+        sd = is_missing(var) ? MISSING : std::sqrt(var);
         if (m2w > 0) {
             skew = d.m3 / std::sqrt(m2w * m2w * m2w);
             kurt = d.m4 / (m2w * m2w);

@@ -86,7 +86,7 @@ weighted e we 4685.25 12498
 *   math.fsum(x * y for x, y in zip(w, c)) == 1.250000000000001e+19
 *   mean = 1.250000000000001e+19 / 12500
 *   m2 = math.fsum(y * (x - mean) * (x - mean) for x, y in zip(c, w))
-*   m2 / 12500 * 5000 / 4999 == 0.30318563712742547     # aweight; detail, every kind
+*   m2 / 12500 * 5000 / 4999 == 0.30318563712742547     # aweight, pweight; detail, every kind
 *   m2 / 12499 == 0.30314925194015524                   # fweight; table, iweight
 generate double c = 1e15 + 0.25 * mod(_n - 1, 8)
 sums c "" 5.000000000000004e+18 5000
@@ -94,6 +94,7 @@ variance c "" 0.3281906381276255
 weighted c w 1.250000000000001e+19 12500
 variance c "[aweight=w]" 0.30318563712742547
 variance c "[fweight=w]" 0.30314925194015524
+variance c "[pweight=w]" 0.30318563712742547
 variance c "[iweight=w]" 0.30314925194015524 0.30318563712742547
 * Equal frequency weights of 1e300 count 6e300 observations: the variance
 * is the mean square with N / (N - 1), in the table and the detail block.

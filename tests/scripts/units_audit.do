@@ -33,6 +33,26 @@ summrow "aw=w300"
 summrow "aw=w300" detail
 summrow "pw=w300" detail
 summrow "aw=wtiny" detail
+* Sampling weights carry no count: weights of any size, 1e-20 or a half
+* included, give the unweighted variance in the table too.
+gen double w20 = 1e-20
+gen double whalf = 0.5
+summrow "pw=w300"
+summrow "pw=w20"
+summrow "pw=whalf"
+summrow "pw=w20" detail
+* Importance weights that sum to 1 or less leave no degree of freedom for
+* the table's m2 / (sum_w - 1): the variance is missing, as with one
+* observation; the detail block's mean square times N / (N - 1) stands.
+gen double wthird = 1/3000
+quietly summarize inc [iw=w20]
+assert r(Var) == . & r(sd) == . & r(N) == 3000
+quietly summarize inc [iw=wthird]
+assert r(Var) == . & r(sd) == . & r(N) == 3000
+quietly summarize inc
+local s = r(sd)
+quietly summarize inc [iw=w20], detail
+near r(sd) `s' `s' "summarize [iw=w20] detail: sd"
 quietly summarize inc [aw=w300]
 near r(sum_w) 3e303 3e303 "summarize [aw=w300]: sum_w"
 drop _all

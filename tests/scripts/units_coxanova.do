@@ -143,6 +143,22 @@ local ss0 = $T_ss
 testrow "anova inc g4 x6, continuous(x6) noconstant" x6
 near $T_ss `ss0' `ss0' "noconstant x6: partial SS"
 assert $T_df == 1
+* The test of the factor is that of its cells' coefficients all 0, of
+* rank 4 at any location of the covariate; the hypothesis itself moves with
+* it (inc = b x1 against inc = b x6). Exactly in python 3 with fractions on
+* the data written out at %21.0g, the restricted least squares less the
+* full, F over 4 and 2995 df (lm(inc ~ x1 - 1) against
+* lm(inc ~ factor(g4) + x1 - 1), and the same with x6):
+*   x1: SS 208714027643.0551, F 585.9029407904452
+*   x6: SS 72191986588.20898, F 202.65766379572284
+testrow "anova inc g4 x1, continuous(x1) noconstant" g4
+near $T_ss 208714027643.0551 208714027643 "noconstant g4: partial SS"
+near $T_F 585.9029407904452 585.9 "noconstant g4: F"
+assert $T_df == 4
+testrow "anova inc g4 x6, continuous(x6) noconstant" g4
+near $T_ss 72191986588.20898 72191986588 "noconstant g4 after x6: partial SS"
+near $T_F 202.65766379572284 202.66 "noconstant g4 after x6: F"
+assert $T_df == 4
 * A slope per cell without a constant: the cells' coefficients move by
 * 1e5 times their slopes (at 1e7 the invariant results are compared).
 matrix A = I(8)
@@ -182,6 +198,58 @@ near e(hf1) `hf0' 1 "repeated: hf"
 quietly test xs7
 near r(ss) `ss0' `ss0' "repeated: partial SS"
 assert r(df) == 1
+
+* The pooled covariance and the epsilons do not move with the dependent
+* variable's location: yq plus 1e6 or 1e8 (eighths below 64, exact in
+* doubles at either shift) gives e(Srep), e(gg1) and e(hf1) of yq. Exactly
+* in python 3, on the 120 subjects of in 1/480:
+*   from fractions import Fraction as F
+*   for n in 1..480: i = 1 + (n-1)//4; t = 1 + (n-1)%4; a = 1 + i%3
+*     y = F(n*37%101, 8) + F(i*13%17, 4) + F(i%5*t, 4) + F(t*a, 2)
+*   S = the sum over the groups a and their subjects' vectors v (by t) of
+*       (v - mean_a)(v - mean_a)', over 117 = sum of (subjects - 1)
+*   M = rows [1,-1,0,0], [1,1,-2,0], [1,1,1,-3], each over its length
+*   A = M S M'; gg = tr(A)^2 / (3 sum A_ij^2)
+*   hf = (120*3*gg - 2) / (3*(117 - 3*gg))
+*   gg .8458041859000109, hf .8808977491633454, S[3,3] 16.711311431623933,
+*   S[1,4] 8.83815438034188
+* A frequency weight counts a subject as that many subjects (weights
+* 1 + i%2): the means by group are weighted, the outer products times w,
+* over 177 = sum of (W_a - 1): gg .85050839999481, S[3,3] 16.841457744821092,
+* S[1,4] 8.4321430673258.
+gen byte a3 = 1 + mod(id, 3)
+gen double yq = mod(_n*37, 101)/8 + mod(id*13, 17)/4 + mod(id, 5)*time/4 + time*a3/2
+gen double yq6 = yq + 1e6
+gen double yq8 = yq + 1e8
+gen byte fq = 1 + mod(id, 2)
+* reprow y wt gg hf S33 S14: the fit's epsilons and pooled covariance.
+program define reprow
+    args y wt gg hf s33 s14
+    quietly anova `y' a3 / id|a3 time a3*time in 1/480 `wt', repeated(time)
+    near e(gg1) `gg' 1 "`y' `wt': gg"
+    if "`hf'" != "" {
+        near e(hf1) `hf' 1 "`y' `wt': hf"
+    }
+    matrix U_S = e(Srep)
+    near U_S[3,3] `s33' `s33' "`y' `wt': Srep[3,3]"
+    near U_S[1,4] `s14' `s14' "`y' `wt': Srep[1,4]"
+end
+local want ".8458041859000109 .8808977491633454 16.711311431623933 8.83815438034188"
+reprow yq "" `want'
+quietly anova yq a3 / id|a3 time a3*time in 1/480, repeated(time)
+matrix U_S0 = e(Srep)
+local gg0 = e(gg1)
+local hf0 = e(hf1)
+local y yq6
+while "`y'" != "" {
+    reprow `y' "" `want'
+    quietly anova `y' a3 / id|a3 time a3*time in 1/480, repeated(time)
+    near e(gg1) `gg0' 1 "`y': gg of yq"
+    near e(hf1) `hf0' 1 "`y': hf of yq"
+    assert mreldif(e(Srep), U_S0) < 1e-9
+    local y = cond("`y'" == "yq6", "yq8", "")
+}
+reprow yq8 "[fw=fq]" .85050839999481 "" 16.841457744821092 8.4321430673258
 
 * -- equal weights of any size --
 * Sampling weights of 1e300 give the unweighted means, ratios and their
