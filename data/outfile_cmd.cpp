@@ -56,8 +56,9 @@ void quoted_text(std::string* out, const char* text, int width, bool quote) {
     right_justify(out, q.c_str(), width);
 }
 
-// The value text of column c at observation i.
-void value_text(std::string* out, const OutColumn& c, int i, const Options& o) {
+// The value text of column c at observation i; true when it is a missing
+// number.
+bool value_text(std::string* out, const OutColumn& c, int i, const Options& o) {
     out->clear();
     bool missing = false;
     if (var_type_is_string(g_ds.type[c.var - 1])) {
@@ -79,6 +80,16 @@ void value_text(std::string* out, const OutColumn& c, int i, const Options& o) {
     } else {
         out->append("  ");
     }
+    return missing;
+}
+
+// With comma a missing number is an empty text, which the reader sees as a
+// field only beside a comma or, once it reads commas, as an empty line. A
+// missing number that is the only text of its line (the one variable, or
+// the value after one longer than a line) is written as "." instead, so
+// that its field keeps its place.
+void mark_lone_missing(std::string* line, int texts, bool last_missing, const Options& o) {
+    if (o.comma && texts == 1 && last_missing) line->assign(".");
 }
 
 // Writes a line without its trailing blanks and with its line end; a line
@@ -96,24 +107,29 @@ void write_line(TextOutput* out, std::string* line) {
 
 void write_obs_lines(TextOutput* out, const std::vector<OutColumn>& cols, int i, const Options& o,
                      std::string* line, std::string* text) {
-    bool first_on_line = true;
+    int texts = 0;   // the texts on the current line
+    bool missing = false;
     for (const OutColumn& c : cols) {
-        value_text(text, c, i, o);
+        const bool this_missing = value_text(text, c, i, o);
         if (o.dictionary ? c.new_line : !line->empty() && line->size() + text->size() > LINE_LIMIT) {
+            mark_lone_missing(line, texts, missing, o);
             write_line(out, line);
-            first_on_line = true;
+            texts = 0;
         }
-        if (o.comma && !first_on_line) line->push_back(',');
+        if (o.comma && texts > 0) line->push_back(',');
         line->append(*text);
-        first_on_line = false;
+        ++texts;
+        missing = this_missing;
     }
+    mark_lone_missing(line, texts, missing, o);
     write_line(out, line);
 }
 
 void write_obs_wide(TextOutput* out, const std::vector<OutColumn>& cols, int i, const Options& o,
                     std::string* text) {
     for (size_t k = 0; k < cols.size(); ++k) {
-        value_text(text, cols[k], i, o);
+        const bool missing = value_text(text, cols[k], i, o);
+        if (cols.size() == 1) mark_lone_missing(text, 1, missing, o);
         if (o.comma && k > 0) text_output_put(out, ",", 1);
         text_output_put(out, text->data(), text->size());
     }
