@@ -1,4 +1,5 @@
 // outfile: writing the data as text that infile reads back, optionally with a dictionary.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -141,6 +142,22 @@ void pad(std::string* line, const char* text, size_t width) {
     if (std::strlen(text) < width) line->append(width - std::strlen(text), ' ');
 }
 
+// A variable label quoted so that the dictionary's reader takes it back:
+// in compound quotes when they close exactly at its end, else (a label
+// read from a file may hold an unmatched "' or end in a back quote) in
+// plain double quotes, which end at the first double quote, so any double
+// quote in it becomes an apostrophe.
+std::string dictionary_label(const char* label) {
+    const std::string compound = std::string("`\"") + label + "\"'";
+    // A blank after the closing pair tells a string closed at its end from
+    // one still open there.
+    const std::string probe = compound + " ";
+    if (tok_skip_quoted(probe.c_str()) == probe.c_str() + compound.size()) return compound;
+    std::string plain = std::string("\"") + label + "\"";
+    std::replace(plain.begin() + 1, plain.end() - 1, '"', '\'');
+    return plain;
+}
+
 // The dictionary, and the flags of the variables that begin a data line.
 void write_dictionary(TextOutput* out, std::vector<OutColumn>* cols) {
     std::string line = "dictionary {";
@@ -167,7 +184,7 @@ void write_dictionary(TextOutput* out, std::vector<OutColumn>* cols) {
             line.append(10, ' ');
         }
         char label[DATA_LABEL_SIZE];
-        if (var_label_get(v, label)[0]) line.append("`\"").append(label).append("\"'");
+        if (var_label_get(v, label)[0]) line.append(dictionary_label(label));
         write_line(out, &line);
     }
     line = "}";

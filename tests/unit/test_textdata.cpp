@@ -188,6 +188,42 @@ TEST_F(TextDataTest, OutfileMissingFieldsReadBack) {
     take();
 }
 
+// The dictionary that outfile writes reads back whatever the variable label
+// holds (labels read from a file may hold quote pairs that "label variable"
+// refuses): in compound quotes when they hold it, else in plain double
+// quotes; a label that neither holds (an unmatched "' among double quotes)
+// keeps its text with each double quote made an apostrophe.
+TEST_F(TextDataTest, OutfileDictionaryLabelsReadBack) {
+    struct Case {
+        const char* label;
+        const char* want;
+    } cases[] = {
+        {"plain words", "plain words"},
+        {"say \"hi\" twice", "say \"hi\" twice"},
+        {"`\"nested\"' pair", "`\"nested\"' pair"},
+        {"a\"'b", "a''b"},
+        {"`nch\"'x", "`nch''x"},
+        {"ends in `", "ends in `"},
+        {"opens `\" only", "opens `' only"},
+        {"\"", "\""},
+    };
+    for (const Case& c : cases) {
+        fresh_data();
+        ASSERT_EQ(run("set obs 1"), 0);
+        ASSERT_EQ(run("generate x = 5"), 0);
+        ASSERT_EQ(var_label_set(1, c.label), 0);
+        ASSERT_EQ(run("outfile using " + path("l") + ", dictionary replace"), 0);
+        const int rc = run("infile using " + path("l") + ", clear");
+        EXPECT_EQ(rc, 0) << c.label << "\n" << read_file(path("l.dct"));
+        EXPECT_EQ(g_ds.nvar, 1) << c.label;
+        if (rc != 0 || g_ds.nvar != 1) continue;
+        char label[DATA_LABEL_SIZE];
+        EXPECT_STREQ(var_label_get(1, label), c.want) << c.label;
+        EXPECT_EQ(dat_get_num(1, 1), 5) << c.label;
+    }
+    take();
+}
+
 // Twelve values of %9.0g break after the seventh (seven take 77 columns).
 TEST_F(TextDataTest, OutfileBreaksLongObservations) {
     ASSERT_EQ(run("set obs 1"), 0);
