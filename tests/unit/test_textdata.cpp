@@ -224,6 +224,25 @@ TEST_F(TextDataTest, OutfileDictionaryLabelsReadBack) {
     take();
 }
 
+// A string in quotes keeps its blanks through a dictionary: the quotes,
+// not the blanks, mark where a free word ends.
+TEST_F(TextDataTest, DictionaryQuotedStringsKeepBlanks) {
+    const char* texts[] = {" ", "trail ", "  both  ", "", "inner  two"};
+    ASSERT_EQ(run("set obs 5"), 0);
+    ASSERT_EQ(run("generate str10 s = \"\""), 0);
+    ASSERT_EQ(run("generate x = _n"), 0);
+    for (int i = 1; i <= 5; ++i) dat_put_str(1, i, texts[i - 1]);
+    ASSERT_EQ(run("outfile using " + path("q") + ", dictionary"), 0);
+    ASSERT_EQ(run("infile using " + path("q") + ", clear"), 0);
+    ASSERT_EQ(g_ds.nobs, 5);
+    for (int i = 1; i <= 5; ++i) {
+        char text[STR_MAX + 1];
+        EXPECT_STREQ(dat_get_str(1, i, text), texts[i - 1]) << i;
+        EXPECT_EQ(dat_get_num(2, i), i);
+    }
+    take();
+}
+
 // Twelve values of %9.0g break after the seventh (seven take 77 columns).
 TEST_F(TextDataTest, OutfileBreaksLongObservations) {
     ASSERT_EQ(run("set obs 1"), 0);
