@@ -85,12 +85,11 @@ bool value_text(std::string* out, const OutColumn& c, int i, const Options& o) {
 }
 
 // With comma a missing number is an empty text, which the reader sees as a
-// field only beside a comma or, once it reads commas, as an empty line. A
-// missing number that is the only text of its line (the one variable, or
-// the value after one longer than a line) is written as "." instead, so
-// that its field keeps its place.
+// field only beside a comma. A missing number that is the only text of its
+// line (the one variable, or the value after one longer than a line) is
+// written in a form that keeps its field in place.
 void mark_lone_missing(std::string* line, int texts, bool last_missing, const Options& o) {
-    if (o.comma && texts == 1 && last_missing) line->assign(".");
+    if (o.comma && texts == 1 && last_missing) line->assign(text_missing_field(true));
 }
 
 // Writes a line without its trailing blanks and with its line end; a line

@@ -124,8 +124,8 @@ TEST_F(TextDataTest, CharStreamLineEnds) {
 }
 
 // With comma a missing value alone on its line is written as ".", since an
-// empty line is no field to the reader; wide and outsheet end every
-// observation's line.
+// empty line is no field to the readers; so is outsheet's missing value of
+// a single column. wide ends every observation's line.
 TEST_F(TextDataTest, OutfileLoneMissingValues) {
     ASSERT_EQ(run("set obs 3"), 0);
     ASSERT_EQ(run("generate x = _n"), 0);
@@ -137,7 +137,14 @@ TEST_F(TextDataTest, OutfileLoneMissingValues) {
     ASSERT_EQ(run("outfile using " + path("w") + ", wide"), 0);
     EXPECT_EQ(read_file(path("w.raw")), "        1  \r\n        .  \r\n        3  \r\n");
     ASSERT_EQ(run("outsheet using " + path("s")), 0);
-    EXPECT_EQ(read_file(path("s.out")), "x\r\n1\r\n\r\n3\r\n");
+    EXPECT_EQ(read_file(path("s.out")), "x\r\n1\r\n.\r\n3\r\n");
+    // Both files read back with the missing value in its place.
+    ASSERT_EQ(run("infile y using " + path("c") + ", clear"), 0);
+    EXPECT_EQ(g_ds.nobs, 3);
+    ASSERT_EQ(run("insheet using " + path("s.out") + ", clear"), 0);
+    ASSERT_EQ(g_ds.nobs, 3);
+    EXPECT_EQ(dat_get_num(1, 2), MISSING);
+    EXPECT_EQ(dat_get_num(1, 3), 3);
     take();
 }
 
