@@ -277,8 +277,11 @@ void numeric_field(const DictEntry& e, char* text, int size) {
 
 // Stores a field (in a buffer of size bytes) into the entry's variable.
 void store_field(char* text, int size, HeapObject** sets, const DictEntry& e, int i, int automatic) {
-    char* t = tok_trim_blanks(text);
     const int v = e.var;
+    // A free word in quotes ends at its closing quote, so a string keeps the
+    // blanks before that quote; other fields lose their surrounding blanks.
+    const bool quoted_word = e.width == 0 && (text[0] == '"' || text[0] == '\'');
+    char* t = quoted_word && var_type_is_string(g_ds.type[v - 1]) ? text : tok_trim_blanks(text);
     if (var_type_is_string(g_ds.type[v - 1])) {
         if (!*t && g_set.version < VERSION_EMPTY_DOT) t = const_cast<char*>(".");
         dat_put_str(v, i, t[0] == '"' || t[0] == '\'' ? t + 1 : t);

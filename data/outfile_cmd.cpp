@@ -1,4 +1,5 @@
 // outfile: writing the data as text that infile reads back, optionally with a dictionary.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -56,8 +57,9 @@ void quoted_text(std::string* out, const char* text, int width, bool quote) {
     right_justify(out, q.c_str(), width);
 }
 
-// The value text of column c at observation i.
-void value_text(std::string* out, const OutColumn& c, int i, const Options& o) {
+// The value text of column c at observation i; true when it is a missing
+// number.
+bool value_text(std::string* out, const OutColumn& c, int i, const Options& o) {
     out->clear();
     bool missing = false;
     if (var_type_is_string(g_ds.type[c.var - 1])) {
@@ -79,6 +81,15 @@ void value_text(std::string* out, const OutColumn& c, int i, const Options& o) {
     } else {
         out->append("  ");
     }
+    return missing;
+}
+
+// With comma a missing number is an empty text, which the reader sees as a
+// field only beside a comma. A missing number that is the only text of its
+// line (the one variable, or the value after one longer than a line) is
+// written in a form that keeps its field in place.
+void mark_lone_missing(std::string* line, int texts, bool last_missing, const Options& o) {
+    if (o.comma && texts == 1 && last_missing) line->assign(text_missing_field(true));
 }
 
 // Writes a line without its trailing blanks and with its line end; a line
@@ -96,24 +107,29 @@ void write_line(TextOutput* out, std::string* line) {
 
 void write_obs_lines(TextOutput* out, const std::vector<OutColumn>& cols, int i, const Options& o,
                      std::string* line, std::string* text) {
-    bool first_on_line = true;
+    int texts = 0;   // the texts on the current line
+    bool missing = false;
     for (const OutColumn& c : cols) {
-        value_text(text, c, i, o);
+        const bool this_missing = value_text(text, c, i, o);
         if (o.dictionary ? c.new_line : !line->empty() && line->size() + text->size() > LINE_LIMIT) {
+            mark_lone_missing(line, texts, missing, o);
             write_line(out, line);
-            first_on_line = true;
+            texts = 0;
         }
-        if (o.comma && !first_on_line) line->push_back(',');
+        if (o.comma && texts > 0) line->push_back(',');
         line->append(*text);
-        first_on_line = false;
+        ++texts;
+        missing = this_missing;
     }
+    mark_lone_missing(line, texts, missing, o);
     write_line(out, line);
 }
 
 void write_obs_wide(TextOutput* out, const std::vector<OutColumn>& cols, int i, const Options& o,
                     std::string* text) {
     for (size_t k = 0; k < cols.size(); ++k) {
-        value_text(text, cols[k], i, o);
+        const bool missing = value_text(text, cols[k], i, o);
+        if (cols.size() == 1) mark_lone_missing(text, 1, missing, o);
         if (o.comma && k > 0) text_output_put(out, ",", 1);
         text_output_put(out, text->data(), text->size());
     }
@@ -123,6 +139,22 @@ void write_obs_wide(TextOutput* out, const std::vector<OutColumn>& cols, int i, 
 void pad(std::string* line, const char* text, size_t width) {
     line->append(text);
     if (std::strlen(text) < width) line->append(width - std::strlen(text), ' ');
+}
+
+// A variable label quoted so that the dictionary's reader takes it back:
+// in compound quotes when they close exactly at its end, else (a label
+// read from a file may hold an unmatched "' or end in a back quote) in
+// plain double quotes, which end at the first double quote, so any double
+// quote in it becomes an apostrophe.
+std::string dictionary_label(const char* label) {
+    const std::string compound = std::string("`\"") + label + "\"'";
+    // A blank after the closing pair tells a string closed at its end from
+    // one still open there.
+    const std::string probe = compound + " ";
+    if (tok_skip_quoted(probe.c_str()) == probe.c_str() + compound.size()) return compound;
+    std::string plain = std::string("\"") + label + "\"";
+    std::replace(plain.begin() + 1, plain.end() - 1, '"', '\'');
+    return plain;
 }
 
 // The dictionary, and the flags of the variables that begin a data line.
@@ -151,7 +183,7 @@ void write_dictionary(TextOutput* out, std::vector<OutColumn>* cols) {
             line.append(10, ' ');
         }
         char label[DATA_LABEL_SIZE];
-        if (var_label_get(v, label)[0]) line.append("`\"").append(label).append("\"'");
+        if (var_label_get(v, label)[0]) line.append(dictionary_label(label));
         write_line(out, &line);
     }
     line = "}";

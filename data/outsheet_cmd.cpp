@@ -36,8 +36,8 @@ void skip_blanks(const char** text) {
     while (**text == ' ') ++*text;
 }
 
-// The value of column c at observation i.
-void put_value(TextOutput* out, const SheetColumn& c, int i, bool quote) {
+// The value of column c at observation i; alone: c is the line's only column.
+void put_value(TextOutput* out, const SheetColumn& c, int i, bool quote, bool alone) {
     if (var_type_is_string(g_ds.type[c.var - 1])) {
         char text[STR_MAX + 1];
         const char* s = dat_get_str(c.var, i, text);
@@ -47,7 +47,10 @@ void put_value(TextOutput* out, const SheetColumn& c, int i, bool quote) {
         return;
     }
     const double x = dat_get_num(c.var, i);
-    if (x == MISSING) return;
+    if (x == MISSING) {
+        text_output_put(out, text_missing_field(alone));
+        return;
+    }
     char label[LABEL_TEXT_SIZE];
     if (c.set && lab_value_text(c.set, label, x, sizeof label)) {
         const char* s = label;
@@ -100,7 +103,7 @@ int cmd_outsheet(int) {
         if (!exp_eval_if(i)) continue;
         for (size_t k = 0; k < cols.size(); ++k) {
             if (k > 0) text_output_put(&out, &sep, 1);
-            put_value(&out, cols[k], i, quote);
+            put_value(&out, cols[k], i, quote, cols.size() == 1);
         }
         text_output_line_end(&out);
         if (out.failed) break;

@@ -33,6 +33,10 @@ inline void text_output_put(TextOutput* out, const char* text, size_t n) {
 inline void text_output_put(TextOutput* out, const char* text) { text_output_put(out, text, std::strlen(text)); }
 // Lines of the text files end with CR LF.
 inline void text_output_line_end(TextOutput* out) { text_output_put(out, "\r\n", 2); }
+// The text of a missing number in a comma- or tab-separated line: empty,
+// except when it is the only field of its line, which the text readers
+// would skip as an empty line; there "." keeps its place.
+inline const char* text_missing_field(bool alone) { return alone ? "." : ""; }
 // Writes what is left and puts the file in place; 0, or 699 (the file gone,
 // the message printed) or the commit's code.
 int text_output_finish(TextOutput* out);

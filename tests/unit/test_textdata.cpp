@@ -7,10 +7,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/char_stream.h"
 #include "data/dataset.h"
 #include "data/sheet_reader.h"
+#include "data/var_index.h"
 #include "data/variables.h"
 #include "engine/tokenizer.h"
 #include "platform/clipboard.h"
@@ -121,18 +123,130 @@ TEST_F(TextDataTest, CharStreamLineEnds) {
     EXPECT_EQ(got, std::string(CS_BLOCK - 1, 'x') + "\ny\nz\n");
 }
 
-// With comma an observation whose only value is missing writes no line;
-// wide and outsheet end every observation's line.
-TEST_F(TextDataTest, OutfileSkipsEmptyLines) {
+// With comma a missing value alone on its line is written as ".", since an
+// empty line is no field to the readers; so is outsheet's missing value of
+// a single column. wide ends every observation's line.
+TEST_F(TextDataTest, OutfileLoneMissingValues) {
     ASSERT_EQ(run("set obs 3"), 0);
     ASSERT_EQ(run("generate x = _n"), 0);
     ASSERT_EQ(run("replace x = . in 2"), 0);
     ASSERT_EQ(run("outfile using " + path("c") + ", comma"), 0);
-    EXPECT_EQ(read_file(path("c.raw")), "1\r\n3\r\n");
+    EXPECT_EQ(read_file(path("c.raw")), "1\r\n.\r\n3\r\n");
+    ASSERT_EQ(run("outfile using " + path("wc") + ", comma wide"), 0);
+    EXPECT_EQ(read_file(path("wc.raw")), "1\r\n.\r\n3\r\n");
     ASSERT_EQ(run("outfile using " + path("w") + ", wide"), 0);
     EXPECT_EQ(read_file(path("w.raw")), "        1  \r\n        .  \r\n        3  \r\n");
     ASSERT_EQ(run("outsheet using " + path("s")), 0);
-    EXPECT_EQ(read_file(path("s.out")), "x\r\n1\r\n\r\n3\r\n");
+    EXPECT_EQ(read_file(path("s.out")), "x\r\n1\r\n.\r\n3\r\n");
+    // Both files read back with the missing value in its place.
+    ASSERT_EQ(run("infile y using " + path("c") + ", clear"), 0);
+    EXPECT_EQ(g_ds.nobs, 3);
+    ASSERT_EQ(run("insheet using " + path("s.out") + ", clear"), 0);
+    ASSERT_EQ(g_ds.nobs, 3);
+    EXPECT_EQ(dat_get_num(1, 2), MISSING);
+    EXPECT_EQ(dat_get_num(1, 3), 3);
+    take();
+}
+
+// Every field written by outfile keeps its place, so infile with the same
+// variables reads each value back, missing ones included: after a value
+// longer than a line, a missing value begins a line of its own.
+TEST_F(TextDataTest, OutfileMissingFieldsReadBack) {
+    const std::string long79(79, 'a');
+    struct Case {
+        const char* what;
+        std::vector<std::string> make;   // commands after "set obs 3"
+        const char* options;
+        const char* infile;              // the varlist of infile
+    } cases[] = {
+        {"after a long string, comma",
+         {"generate str80 s = \"second\"", "replace s = \"" + long79 + "\" in 1",
+          "generate y = 7 in 2", "replace y = 8 in 3"},
+         "comma", "str80 s y"},
+        {"after a long string, comma wide",
+         {"generate str80 s = \"second\"", "replace s = \"" + long79 + "\" in 1",
+          "generate y = 7 in 2", "replace y = 8 in 3"},
+         "comma wide", "str80 s y"},
+        {"after a number of 84 characters",
+         {"generate double a = 1e80", "format a %12.2f", "generate y = 7 in 2",
+          "replace y = 8 in 3"},
+         "comma", "double a y"},
+        {"one variable",
+         {"generate y = 7 in 2", "replace y = 8 in 3"}, "comma", "y"},
+    };
+    for (const Case& c : cases) {
+        fresh_data();
+        ASSERT_EQ(run("set obs 3"), 0);
+        for (const std::string& cmd : c.make) ASSERT_EQ(run(cmd), 0) << cmd;
+        ASSERT_EQ(run("outfile using " + path("m") + ", replace " + c.options), 0) << c.what;
+        ASSERT_EQ(run(std::string("infile ") + c.infile + " using " + path("m") + ", clear"), 0)
+            << c.what;
+        const int y = var_index_exact("y");
+        ASSERT_EQ(g_ds.nobs, 3) << c.what << "\n" << read_file(path("m.raw"));
+        EXPECT_EQ(dat_get_num(y, 1), MISSING) << c.what;
+        EXPECT_EQ(dat_get_num(y, 2), 7) << c.what;
+        EXPECT_EQ(dat_get_num(y, 3), 8) << c.what;
+        if (var_index_exact("s") > 0) {
+            char text[STR_MAX + 1];
+            EXPECT_EQ(std::string(dat_get_str(var_index_exact("s"), 1, text)), long79) << c.what;
+            EXPECT_STREQ(dat_get_str(var_index_exact("s"), 2, text), "second") << c.what;
+        }
+    }
+    take();
+}
+
+// The dictionary that outfile writes reads back whatever the variable label
+// holds (labels read from a file may hold quote pairs that "label variable"
+// refuses): in compound quotes when they hold it, else in plain double
+// quotes; a label that neither holds (an unmatched "' among double quotes)
+// keeps its text with each double quote made an apostrophe.
+TEST_F(TextDataTest, OutfileDictionaryLabelsReadBack) {
+    struct Case {
+        const char* label;
+        const char* want;
+    } cases[] = {
+        {"plain words", "plain words"},
+        {"say \"hi\" twice", "say \"hi\" twice"},
+        {"`\"nested\"' pair", "`\"nested\"' pair"},
+        {"a\"'b", "a''b"},
+        {"`nch\"'x", "`nch''x"},
+        {"ends in `", "ends in `"},
+        {"opens `\" only", "opens `' only"},
+        {"\"", "\""},
+    };
+    for (const Case& c : cases) {
+        fresh_data();
+        ASSERT_EQ(run("set obs 1"), 0);
+        ASSERT_EQ(run("generate x = 5"), 0);
+        ASSERT_EQ(var_label_set(1, c.label), 0);
+        ASSERT_EQ(run("outfile using " + path("l") + ", dictionary replace"), 0);
+        const int rc = run("infile using " + path("l") + ", clear");
+        EXPECT_EQ(rc, 0) << c.label << "\n" << read_file(path("l.dct"));
+        EXPECT_EQ(g_ds.nvar, 1) << c.label;
+        if (rc != 0 || g_ds.nvar != 1) continue;
+        char label[DATA_LABEL_SIZE];
+        EXPECT_STREQ(var_label_get(1, label), c.want) << c.label;
+        EXPECT_EQ(dat_get_num(1, 1), 5) << c.label;
+    }
+    take();
+}
+
+// A string in quotes keeps its blanks through a dictionary: the quotes,
+// not the blanks, mark where a free word ends.
+TEST_F(TextDataTest, DictionaryQuotedStringsKeepBlanks) {
+    const char* texts[] = {" ", "trail ", "  both  ", "", "inner  two"};
+    ASSERT_EQ(run("set obs 5"), 0);
+    ASSERT_EQ(run("generate str10 s = \"\""), 0);
+    ASSERT_EQ(run("generate x = _n"), 0);
+    for (int i = 1; i <= 5; ++i) dat_put_str(1, i, texts[i - 1]);
+    ASSERT_EQ(run("outfile using " + path("q") + ", dictionary"), 0);
+    ASSERT_EQ(run("infile using " + path("q") + ", clear"), 0);
+    ASSERT_EQ(g_ds.nobs, 5);
+    for (int i = 1; i <= 5; ++i) {
+        char text[STR_MAX + 1];
+        EXPECT_STREQ(dat_get_str(1, i, text), texts[i - 1]) << i;
+        EXPECT_EQ(dat_get_num(2, i), i);
+    }
     take();
 }
 
