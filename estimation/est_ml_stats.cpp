@@ -22,6 +22,15 @@ const char* weight_word(int kind) {
     }
 }
 
+// The likelihood-ratio statistic of a fit against the model without its
+// df_m tested parameters, whose log likelihood is ll_0. With none tested
+// the two are one model, and ll and ll_0 one likelihood computed two ways:
+// the statistic is 0, not their rounding difference.
+double lr_chi2(double ll, double ll_0, int df_m) { return df_m == 0 ? 0 : 2 * (ll - ll_0); }
+
+// The pseudo R2 of the same comparison, 0 for a fit against itself.
+double pseudo_r2(double ll, double ll_0, int df_m) { return df_m == 0 ? 0 : 1 - ll / ll_0; }
+
 }  // namespace
 
 int est_post_ml_stats(bool wald, int n, double ll_0, double ll, int df_m, int df_r, double stat,
@@ -37,14 +46,14 @@ int est_post_ml_stats(bool wald, int n, double ll_0, double ll, int df_m, int df
         // e(F) holds only an F statistic: a likelihood-ratio statistic goes
         // to e(chi2) whatever the degrees of freedom.
         if (!rc && !is_missing(stat)) rc = res_post_e_scalar("F", stat);
-        else if (!rc && both_ll) rc = res_post_e_scalar("chi2", 2 * (ll - ll_0));
+        else if (!rc && both_ll) rc = res_post_e_scalar("chi2", lr_chi2(ll, ll_0, df_m));
     } else if (wald) {
         rc = res_post_e_scalar("chi2", stat);
     } else if (both_ll) {
-        rc = res_post_e_scalar("chi2", 2 * (ll - ll_0));
+        rc = res_post_e_scalar("chi2", lr_chi2(ll, ll_0, df_m));
     }
     if (!rc) rc = res_post_e_macro("chi2type", chi2_type(wald));
-    if (!rc && both_ll && ll_0 != 0) rc = res_post_e_scalar("r2_p", 1 - ll / ll_0);
+    if (!rc && both_ll && ll_0 != 0) rc = res_post_e_scalar("r2_p", pseudo_r2(ll, ll_0, df_m));
     if (!rc && offset_var > 0) rc = res_post_e_macro("offset", var_name(offset_var));
     return rc;
 }

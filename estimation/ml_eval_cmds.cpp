@@ -194,7 +194,7 @@ int mleval_scalar(const char* newvar, int eq, const std::vector<double>& b, int 
 int cmd_mleval(int) {
     char newvar[TOKEN_SIZE], vec[TOKEN_SIZE];
     if (int rc = read_name(newvar, sizeof newvar)) return rc;
-    if (tok_expect_char('=')) return err_report(ERR_SYNTAX);
+    if (int rc = tok_expect_char('=')) return rc;
     if (int rc = read_name(vec, sizeof vec)) return rc;
     syn_accept_options_only();
     if (int rc = syn_parse_std()) return rc;

@@ -97,12 +97,14 @@ void restore_block(const double* h0, int k, int ms, double* H) {
 constexpr double WRONG_CURVATURE = 1e-7;
 
 // Scratch of the inversions: the Hessian before the sweep (k x k) and a
-// direction (k doubles); and the coefficients' scales at the point an
-// iteration starts from (k doubles).
+// direction (k doubles); the coefficients' scales at the point an
+// iteration starts from (k doubles); and the size of the likelihood's
+// weights those scales are read in (ml_weight_unit).
 struct StepScratch {
     std::unique_ptr<double[]> h0;
     std::unique_ptr<double[]> v;
     std::unique_ptr<double[]> scale;
+    double unit = 1;
 };
 
 // What an inversion found at the pivots the plain sweep dropped.
@@ -124,7 +126,7 @@ struct Inversion {
 // Returns the coefficient whose c is lowest relative to its diagonal among
 // those (v then holds its direction and *slope its r), or -1.
 int examine_dropped(const MlContext* ctx, const double* Hinv, int ms, const double* h0, const double* g,
-                    const double* b, double* v, double* slope, bool* short_of) {
+                    const double* b, double unit, double* v, double* slope, bool* short_of) {
     const int k = ctx->k;
     std::vector<double> d, u(static_cast<size_t>(k));
     int worst = -1;
@@ -140,7 +142,8 @@ int examine_dropped(const MlContext* ctx, const double* Hinv, int ms, const doub
         }
         double r = g[i];
         for (int j = 0; j < k; ++j) r -= h0[i * k + j] * d[j];
-        const double scale = 1 / std::sqrt(std::fabs(hii));
+        double scale = 0;
+        ml_coef_scales(&hii, 1, 1, &scale, unit);
         if (!ml_coef_within(r / hii, b[i], scale, ctx->tolerance)) *short_of = true;
         for (int j = 0; j < k; ++j) {
             double s = 0;
@@ -183,7 +186,7 @@ int invert_for_step(int plain, const MlContext* ctx, double* H, const double* g,
     if (!dropped) return 0;
     double slope = 0;
     bool short_of = false;
-    const int i = examine_dropped(ctx, H, ms, h0, g, b, w.v.get(), &slope, &short_of);
+    const int i = examine_dropped(ctx, H, ms, h0, g, b, w.unit, w.v.get(), &slope, &short_of);
     out->saddle = i >= 0;
     if (out->saddle && !short_of) {
         out->escape = true;
@@ -222,7 +225,12 @@ void ml_coef_scales(const double* H, int k, int ms, double* scale, double unit) 
 double ml_weight_unit(const MlContext* ctx) {
     const int wv = ctx->sample.weight;
     const int marker = ctx->sample.marker;
-    if (!ctx->weighted || !ctx->nonfreq_weights || !wv || !marker) return 1;
+    // Frequency weights are counts: a fit with them curves as the fit of
+    // the expanded data does, and its scales are those of that fit. Every
+    // other kind carries a size of its own, which is read off here for
+    // every estimator alike, whatever else it keeps about its weights.
+    const EstModel* m = ctx->model;
+    if (!ctx->weighted || !m || !m->weight_given || m->wkind == WGT_FWEIGHT || !wv || !marker) return 1;
     // The mean is taken in units of the first weight, so that weights of
     // any size add up in range.
     double first = 0;
@@ -279,7 +287,7 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
     w.v.reset(new (std::nothrow) double[kk]);
     w.scale.reset(new (std::nothrow) double[kk]);
     if (!w.h0 || !w.v || !w.scale) return ERR_WORK_ALLOC;
-    const double unit = ml_weight_unit(ctx);
+    w.unit = ml_weight_unit(ctx);
     double f = MISSING;
     if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
     MlProgress p;
@@ -294,7 +302,7 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
         if (int rc = invert_for_step(plain, ctx, H, g, b, w, &inv)) return rc;
         inverted = true;
         // The steps of this iteration are judged on the scales at its start.
-        ml_coef_scales(w.h0.get(), k, k, w.scale.get(), unit);
+        ml_coef_scales(w.h0.get(), k, k, w.scale.get(), w.unit);
         // A move off a saddle is no Newton step and reaches no maximum by
         // itself: when the limit leaves no iteration after it, the point
         // where the iteration started is the one given, flagged below.

@@ -54,9 +54,10 @@ bool ml_coef_within(double step, double b, double scale, double tol);
 // unit is the size of the likelihood's weights (ml_weight_unit), whose
 // curvature grows with them, so that the scales do not move with it.
 void ml_coef_scales(const double* H, int k, int ms, double* scale, double unit = 1);
-// The mean over the sample of weights other than frequency weights, as
-// the estimator holds them, or exactly 1 when that mean is 1 within 1e-9
-// (weights rescaled to a mean of 1) or there are none.
+// The mean over the sample of weights other than frequency weights (the
+// kind the context's model fits with), as the estimator holds them, or
+// exactly 1 when that mean is 1 within 1e-9 (weights rescaled to a mean of
+// 1) or there are none.
 double ml_weight_unit(const MlContext* ctx);
 // True when ml_coef_within holds for factor d(i), b(i) and scale(i) at the
 // context's coefficient tolerance, for every i.

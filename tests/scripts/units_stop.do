@@ -59,3 +59,24 @@ gen double him = hi*1e-6
 quietly count if ci == 1
 local np = r(N)
 unitrow "_XTRENORM lo hi x1 x2, i(grp) w(one) b(bb) intreg cvar(ci) nolog" "_XTRENORM lom him x1 x2, i(grp) w(one) b(bbm) intreg cvar(ci) nolog" A `np'*ln(1e-6)
+
+* -- equal importance weights far below one: each fit is the unweighted one
+* -- with its likelihood times the weight (wtrow, in lib/) --
+gen double w14 = 1e-14
+gen double w16 = 1e-16
+gen double w20 = 1e-20
+local cmd "ologit yo x1 x2"
+wtrow "`cmd'" "`cmd' [iw=w14]" 1e-14
+wtrow "`cmd'" "`cmd' [iw=w16]" 1e-16
+wtrow "`cmd'" "`cmd' [iw=w20]" 1e-20
+local cmd "oprobit yo x1 x2"
+wtrow "`cmd'" "`cmd' [iw=w14]" 1e-14
+wtrow "`cmd'" "`cmd' [iw=w16]" 1e-16
+wtrow "`cmd'" "`cmd' [iw=w20]" 1e-20
+local cmd "mlogit yo x1 x2"
+wtrow "`cmd'" "`cmd' [iw=w14]" 1e-14
+wtrow "`cmd'" "`cmd' [iw=w16]" 1e-16
+wtrow "`cmd'" "`cmd' [iw=w20]" 1e-20
+wtrow "clogit yb x1 x2, group(grp)" "clogit yb x1 x2 [iw=w14], group(grp)" 1e-14
+wtrow "clogit yb x1 x2, group(grp)" "clogit yb x1 x2 [iw=w16], group(grp)" 1e-16
+wtrow "clogit yb x1 x2, group(grp)" "clogit yb x1 x2 [iw=w20], group(grp)" 1e-20

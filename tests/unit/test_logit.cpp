@@ -154,6 +154,28 @@ TEST_F(LogitTest, OffsetDecidesTheModelTest) {
     EXPECT_EQ(res_get_e_scalar("df_m"), 1);
 }
 
+// A fit with no tested parameter is the model it is tested against: its
+// likelihood-ratio statistic and pseudo R2 are 0, not the difference of the
+// two computations of one likelihood (y2 and y4 give -3.6e-15 and -5.3e-15
+// that way), and the header shows them unsigned.
+TEST_F(LogitTest, ConstantOnlyFitIsTestedAgainstItself) {
+    ASSERT_EQ(run("gen byte y2 = _n <= 2"), 0);
+    ASSERT_EQ(run("gen byte y4 = _n <= 4"), 0);
+    for (const char* line : {"logit y2", "probit y4", "logit y", "probit y", "ologit y4", "oprobit y2",
+                             "mlogit y2", "mlogit y"}) {
+        ASSERT_EQ(run(std::string("quietly ") + line), 0) << line;
+        EXPECT_EQ(res_get_e_scalar("df_m"), 0) << line;
+        EXPECT_EQ(res_get_e_scalar("chi2"), 0) << line;
+        EXPECT_FALSE(std::signbit(res_get_e_scalar("chi2"))) << line;
+        EXPECT_EQ(res_get_e_scalar("r2_p"), 0) << line;
+    }
+    take();
+    ASSERT_EQ(run("logit y2"), 0);
+    const std::string out = take();
+    EXPECT_NE(out.find("LR chi2(0)      =       0.00\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Pseudo R2       =     0.0000\n"), std::string::npos) << out;
+}
+
 TEST_F(LogitTest, Refusals) {
     EXPECT_EQ(run("logit y, noconstant"), 102);
     EXPECT_EQ(run("probit y x1, or"), 198);

@@ -446,6 +446,16 @@ TEST_F(MlMaximizeTest, PostedStatistics) {
     ASSERT_EQ(est_post_ml_stats(true, 50, MISSING, -80, 3, 46, 7.5, 0), 0);
     EXPECT_EQ(res_get_e_scalar("F"), 7.5);
 
+    // No tested parameter: the fit is its own comparison, and the rounding
+    // between two computations of one likelihood is no statistic.
+    for (int df_r : {-1, 49}) {
+        res_clear_e();
+        ASSERT_EQ(est_post_ml_stats(false, 50, -100, std::nextafter(-100.0, -200.0), 0, df_r, MISSING, 0), 0);
+        EXPECT_EQ(res_get_e_scalar("chi2"), 0) << df_r;
+        EXPECT_FALSE(std::signbit(res_get_e_scalar("chi2"))) << df_r;
+        EXPECT_EQ(res_get_e_scalar("r2_p"), 0) << df_r;
+    }
+
     // A Wald statistic without residual df; no ll_0, no pseudo R2.
     res_clear_e();
     ASSERT_EQ(est_post_ml_stats(true, 50, MISSING, -80, 3, -1, 12.5, 0), 0);
