@@ -325,7 +325,7 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
             (*b)[i] = s.total();
         }
         double* g = a + static_cast<int64_t>(f) * ms + f;
-        if (ordered) kept = fit_terms(g, ms, f, k, moved);
+        kept = fit_terms(g, ms, f, k, moved);
         if (ordered) {
             unshift(g, ms, &m, b->data(), f, k, moved);
         } else {

@@ -174,6 +174,11 @@ testrow "anova inc g4 S10, continuous(S10) noconstant" g4
 near $T_ss 72207781861.68022 72207781862 "noconstant g4 after S10: partial SS"
 near $T_F 202.7020041161999 202.70 "noconstant g4 after S10: F"
 assert $T_df == 4
+* The same model with the covariate's term first.
+testrow "anova inc x8 g4, continuous(x8) noconstant" g4
+near $T_ss 72207625774.96307 72207625775 "noconstant g4 before x8: partial SS"
+near $T_F 202.70156619200705 202.70 "noconstant g4 before x8: F"
+assert $T_df == 4
 drop x8
 * A slope per cell without a constant: the cells' coefficients move by
 * 1e5 times their slopes (at 1e7 the invariant results are compared).
