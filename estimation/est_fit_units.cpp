@@ -37,14 +37,18 @@ int runs(const FitUnits& u, int p) { return u.n_intercepts.empty() ? 1 : u.n_int
 
 int est_fit_units_store(const FitUnits& u) {
     const size_t k = static_cast<size_t>(u.k);
-    std::vector<double> rows(3 * k);
+    // The row of counts only when some shift has more than one intercept.
+    int nrows = 2;
+    for (size_t p = 0; p < k; ++p)
+        if (runs(u, static_cast<int>(p)) != 1) nrows = 3;
+    std::vector<double> rows(static_cast<size_t>(nrows) * k);
     for (size_t p = 0; p < k; ++p) {
         rows[p] = u.shift[p];
         rows[k + p] = u.intercept[p];
-        rows[2 * k + p] = runs(u, static_cast<int>(p));
+        if (nrows == 3) rows[2 * k + p] = runs(u, static_cast<int>(p));
     }
     if (!mat_store_strided(EST_FIT_VARIANCE, MAT_FULL, u.V.data(), u.k, 0, u.k - 1, 0, u.k - 1) ||
-        !mat_store_strided(EST_FIT_SHIFTS, MAT_FULL, rows.data(), u.k, 0, 2, 0, u.k - 1))
+        !mat_store_strided(EST_FIT_SHIFTS, MAT_FULL, rows.data(), u.k, 0, nrows - 1, 0, u.k - 1))
         return ERR_HEAP_FULL;
     return 0;
 }

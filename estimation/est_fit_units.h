@@ -1,4 +1,4 @@
-// The variance of a likelihood fit in its own terms about its regressors' shifts, kept beside the posted one for the prediction errors.
+// The variance of a fit in its own terms about its regressors' shifts, kept beside the posted one for the prediction errors and the term tests of anova.
 #pragma once
 #include <vector>
 
@@ -7,10 +7,10 @@ struct NumUnits;
 // A fit that reads regressors of large mean about shifts keeps its variance
 // in those terms (EST_FIT_VARIANCE, k x k) with, per coefficient, its shift
 // and the position of the intercept that absorbs it (EST_FIT_SHIFTS: the
-// shifts, the positions, -1 for none, and, as a third row, how many
-// intercepts from that position on absorb it; a fit without a constant
-// spreads the constant over the cells of a factor, each of which absorbs
-// the shift). In those terms the coefficients are
+// shifts, the positions, -1 for none, and, when some shift has more than
+// one, a third row of how many intercepts from that position on absorb it;
+// a fit without a constant spreads the constant over the cells of a factor,
+// each of which absorbs the shift). In those terms the coefficients are
 // b~_c = b_c + sum_p shift_p b_p over the p absorbed by c, and weights w on
 // the posted coefficients are w~_p = w_p - shift_p sum_c w_c over p's
 // intercepts c: w'Vw = w~'V~w~ has no term of the shifts' size, where the
