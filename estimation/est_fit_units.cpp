@@ -1,6 +1,7 @@
 // The variance of a likelihood fit in its own terms about its regressors' shifts, kept beside the posted one for the prediction errors.
 #include "estimation/est_fit_units.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -28,15 +29,26 @@ void est_fit_units_move(const double* delta, const int* intercept, int k, double
     }
 }
 
+namespace {
+
+int runs(const FitUnits& u, int p) { return u.n_intercepts.empty() ? 1 : u.n_intercepts[static_cast<size_t>(p)]; }
+
+}  // namespace
+
 int est_fit_units_store(const FitUnits& u) {
     const size_t k = static_cast<size_t>(u.k);
-    std::vector<double> rows(2 * k);
+    // The row of counts only when some shift has more than one intercept.
+    int nrows = 2;
+    for (size_t p = 0; p < k; ++p)
+        if (runs(u, static_cast<int>(p)) != 1) nrows = 3;
+    std::vector<double> rows(static_cast<size_t>(nrows) * k);
     for (size_t p = 0; p < k; ++p) {
         rows[p] = u.shift[p];
         rows[k + p] = u.intercept[p];
+        if (nrows == 3) rows[2 * k + p] = runs(u, static_cast<int>(p));
     }
     if (!mat_store_strided(EST_FIT_VARIANCE, MAT_FULL, u.V.data(), u.k, 0, u.k - 1, 0, u.k - 1) ||
-        !mat_store_strided(EST_FIT_SHIFTS, MAT_FULL, rows.data(), u.k, 0, 1, 0, u.k - 1))
+        !mat_store_strided(EST_FIT_SHIFTS, MAT_FULL, rows.data(), u.k, 0, nrows - 1, 0, u.k - 1))
         return ERR_HEAP_FULL;
     return 0;
 }
@@ -51,16 +63,19 @@ bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
     MatHandle hv, hs;
     if (!mat_find(EST_FIT_VARIANCE, &hv) || !mat_find(EST_FIT_SHIFTS, &hs)) return false;
     const int n = hv.rows;
-    if (n < k || hv.cols != n || hs.rows != 2 || hs.cols != n) return false;
+    if (n < k || hv.cols != n || (hs.rows != 2 && hs.rows != 3) || hs.cols != n) return false;
     u->k = n;
     u->V.resize(static_cast<size_t>(n) * n);
     mat_read_all(&hv, u->V.data());
-    std::vector<double> rows(2 * static_cast<size_t>(n));
+    std::vector<double> rows(static_cast<size_t>(hs.rows) * n);
     mat_read_all(&hs, rows.data());
     u->shift.assign(rows.begin(), rows.begin() + n);
     for (int p = 0; p < n; ++p) {
         const double c = rows[static_cast<size_t>(n + p)];
-        u->intercept.push_back(c >= 0 && c < n ? static_cast<int>(c) : -1);
+        const double m = hs.rows == 3 ? rows[static_cast<size_t>(2 * n + p)] : 1;
+        const bool valid = c >= 0 && m >= 1 && c + m <= n;
+        u->intercept.push_back(valid ? static_cast<int>(c) : -1);
+        u->n_intercepts.push_back(valid ? static_cast<int>(m) : 1);
     }
     u->w.assign(static_cast<size_t>(n), 0.0);
     for (int a = 0; V && a < k; ++a) {
@@ -78,13 +93,21 @@ bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
     return true;
 }
 
-double est_fit_units_quad(const FitUnits& u, const double* w, int n) {
-    double* t = u.w.data();
-    for (int p = 0; p < n; ++p) t[p] = w[p];
+void est_fit_units_weights(const FitUnits& u, const double* w, int n, double* out) {
+    for (int p = 0; p < u.k; ++p) out[p] = p < n ? w[p] : 0;
     for (int p = 0; p < n; ++p) {
         const int c = u.intercept[static_cast<size_t>(p)];
-        if (c >= 0 && c < n) t[p] -= u.shift[static_cast<size_t>(p)] * w[c];
+        if (c < 0) continue;
+        const int end = std::min(n, c + runs(u, p));
+        double sum = 0;
+        for (int a = c; a < end; ++a) sum += w[a];
+        out[p] -= u.shift[static_cast<size_t>(p)] * sum;
     }
+}
+
+double est_fit_units_quad(const FitUnits& u, const double* w, int n) {
+    double* t = u.w.data();
+    est_fit_units_weights(u, w, n, t);
     double h = 0;
     for (int a = 0; a < n; ++a) {
         if (t[a] == 0) continue;
@@ -138,7 +161,8 @@ int est_fit_units_sandwich(const double* meat, int meat_stride, const double* me
             match = meat_shift[p] == 0;
             continue;
         }
-        match = meat_intercept[p] == c;
+        // A meat sums each shift into one intercept.
+        match = meat_intercept[p] == c && runs(u, p) == 1;
         delta[static_cast<size_t>(p)] = meat_shift[p] - u.shift[static_cast<size_t>(p)];
     }
     if (!match) {

@@ -1,4 +1,4 @@
-// The variance of a likelihood fit in its own terms about its regressors' shifts, kept beside the posted one for the prediction errors.
+// The variance of a fit in its own terms about its regressors' shifts, kept beside the posted one for the prediction errors and the term tests of anova.
 #pragma once
 #include <vector>
 
@@ -6,12 +6,15 @@ struct NumUnits;
 
 // A fit that reads regressors of large mean about shifts keeps its variance
 // in those terms (EST_FIT_VARIANCE, k x k) with, per coefficient, its shift
-// and the position of the intercept that absorbs it (EST_FIT_SHIFTS: two
-// rows, the shifts and the positions, -1 for none). In those terms the
-// coefficients are b~_c = b_c + sum_p shift_p b_p over the p absorbed by c,
-// and a prediction's weights w on the posted coefficients are
-// w~_p = w_p - shift_p w_c: w'Vw = w~'V~w~ has no term of the shifts' size,
-// where the posted V's intercept block is swamped by them.
+// and the position of the intercept that absorbs it (EST_FIT_SHIFTS: the
+// shifts, the positions, -1 for none, and, when some shift has more than
+// one, a third row of how many intercepts from that position on absorb it;
+// a fit without a constant spreads the constant over the cells of a factor,
+// each of which absorbs the shift). In those terms the coefficients are
+// b~_c = b_c + sum_p shift_p b_p over the p absorbed by c, and weights w on
+// the posted coefficients are w~_p = w_p - shift_p sum_c w_c over p's
+// intercepts c: w'Vw = w~'V~w~ has no term of the shifts' size, where the
+// posted V's intercept block is swamped by them.
 inline constexpr const char* EST_FIT_VARIANCE = "Vfit";
 inline constexpr const char* EST_FIT_SHIFTS = "sfit";
 
@@ -19,6 +22,7 @@ struct FitUnits {
     int k = 0;
     std::vector<double> shift;
     std::vector<int> intercept;
+    std::vector<int> n_intercepts;   // per coefficient; empty: one each
     std::vector<double> V;           // k x k, row-major
     mutable std::vector<double> w;   // room for the weights in the fit's terms
 };
@@ -38,6 +42,9 @@ void est_fit_units_drop();
 // replaced since the fit is not described by them. False (u empty)
 // otherwise.
 bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u);
+// The weights w of the first n coefficients (n <= u.k; the rest 0) in the
+// fit's terms, into out (u.k of them).
+void est_fit_units_weights(const FitUnits& u, const double* w, int n, double* out);
 // w'Vw for the weights w of the first n coefficients (n <= u.k; the rest
 // 0), in the fit's terms.
 double est_fit_units_quad(const FitUnits& u, const double* w, int n);

@@ -226,26 +226,36 @@ int invert(double* a, int f, int l, std::vector<double>* m) {
 }
 
 // The generalized inverse about the shifts (row stride ms, the k columns
-// from f on), kept for the predictions' errors when each raw column is its
-// shifted self plus one multiple of a kept column that is not shifted
-// itself: the raw kept columns are then the shifted ones times T on the
-// kept columns, and a prediction's weights in the inverse's terms are
-// w_column - coef w_base (est_fit_units.h). Empty otherwise: products of
-// shifted variables, or bases that are dropped or shifted.
+// from f on), kept for the predictions' errors and the tests when each raw
+// column is its shifted self plus one multiple of kept columns that are not
+// shifted themselves and follow one another: one column, or, without a
+// constant, every cell of the factor that holds it. The raw kept columns
+// are then the shifted ones times T on the kept columns, and weights in the
+// inverse's terms are w_column - coef sum w_base (est_fit_units.h). Empty
+// otherwise: products of shifted variables, or bases that are dropped,
+// shifted or apart.
 FitUnits fit_terms(const double* g, int64_t ms, int f, int k, const std::vector<ShiftedColumn>& shifted) {
     FitUnits u;
     u.k = k;
     u.shift.assign(static_cast<size_t>(k), 0.0);
     u.intercept.assign(static_cast<size_t>(k), -1);
+    u.n_intercepts.assign(static_cast<size_t>(k), 1);
     auto kept = [&](int j) { return g[j * ms + j] != 0; };
     std::vector<char> is_column(static_cast<size_t>(k), 0);
     for (const ShiftedColumn& e : shifted) is_column[static_cast<size_t>(e.column - f)] = 1;
     for (const ShiftedColumn& e : shifted) {
-        const int c = e.column - f, h = e.base - f;
-        if (!kept(c)) continue;
-        if (u.intercept[static_cast<size_t>(c)] >= 0 || !kept(h) || is_column[static_cast<size_t>(h)]) return FitUnits{};
-        u.shift[static_cast<size_t>(c)] = e.coef;
-        u.intercept[static_cast<size_t>(c)] = h;
+        const size_t c = static_cast<size_t>(e.column - f);
+        const int h = e.base - f;
+        if (!kept(e.column - f)) continue;
+        if (!kept(h) || is_column[static_cast<size_t>(h)]) return FitUnits{};
+        if (u.intercept[c] < 0) {
+            u.shift[c] = e.coef;
+            u.intercept[c] = h;
+        } else if (e.coef == u.shift[c] && h == u.intercept[c] + u.n_intercepts[c]) {
+            ++u.n_intercepts[c];
+        } else {
+            return FitUnits{};
+        }
     }
     u.V.resize(static_cast<size_t>(k) * k);
     for (int i = 0; i < k; ++i)
@@ -315,7 +325,7 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
             (*b)[i] = s.total();
         }
         double* g = a + static_cast<int64_t>(f) * ms + f;
-        if (ordered) kept = fit_terms(g, ms, f, k, moved);
+        kept = fit_terms(g, ms, f, k, moved);
         if (ordered) {
             unshift(g, ms, &m, b->data(), f, k, moved);
         } else {

@@ -12,6 +12,7 @@
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/settings.h"
+#include "estimation/est_fit_units.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_sweep.h"
 #include "stats/anova.h"
@@ -217,22 +218,47 @@ int est_anova_wald_ss(const std::vector<double>& h, int rows, double mse, double
         if (bh.cols != k) return 908;
         mat_read_row(&bh, 0, b.data());
     }
-    // Z = H V H' over the independent rows into a sweep array.
     const std::vector<int> kept = independent_rows(h, rows, k);
-    std::vector<double> hk;
-    const double* hr = h.data();
-    if (static_cast<int>(kept.size()) < rows) {
-        for (int i : kept) hk.insert(hk.end(), h.begin() + static_cast<long>(i) * k, h.begin() + static_cast<long>(i + 1) * k);
-        hr = hk.data();
-        rows = static_cast<int>(kept.size());
-    }
+    rows = static_cast<int>(kept.size());
     if (rows == 0) return 0;
-    std::vector<double> hv(static_cast<size_t>(rows) * k, 0.0);
+    // The variance the fit kept about its covariates' shifts, with the rows
+    // moved into its terms, when there is one; the posted one otherwise.
+    FitUnits units;
+    const bool centred = est_fit_units_load(k, v.data(), k, &units) && units.k == k;
+    const double* var = centred ? units.V.data() : v.data();
+    std::vector<double> q(static_cast<size_t>(rows) * k), hb(static_cast<size_t>(rows), 0.0);
+    for (int i = 0; i < rows; ++i) {
+        const double* hi = h.data() + static_cast<size_t>(kept[static_cast<size_t>(i)]) * k;
+        for (int c = 0; c < k; ++c) hb[i] += hi[c] * b[c];
+        double* qi = q.data() + static_cast<size_t>(i) * k;
+        if (centred) est_fit_units_weights(units, hi, k, qi);
+        else std::copy_n(hi, k, qi);
+    }
+    // The rows are H = M Q with Q's rows orthogonal and M unit lower
+    // triangular, so the test of H b = 0 is that of Q b = M^-1 H b = 0. The
+    // orthogonal rows keep Q V Q' as well conditioned as the variance: a
+    // hypothesis on the cells that hold the constant of a fit without one,
+    // with a covariate of large mean, has rows near one another that H V H'
+    // would lose in rounding.
+    for (int i = 0; i < rows; ++i) {
+        double* qi = q.data() + static_cast<size_t>(i) * k;
+        for (int round = 0; round < 2; ++round)
+            for (int j = 0; j < i; ++j) {
+                const double* qj = q.data() + static_cast<size_t>(j) * k;
+                double dot = 0, qq = 0;
+                for (int c = 0; c < k; ++c) dot += qi[c] * qj[c], qq += qj[c] * qj[c];
+                if (qq == 0) continue;
+                const double m = dot / qq;
+                for (int c = 0; c < k; ++c) qi[c] -= m * qj[c];
+                hb[i] -= m * hb[j];
+            }
+    }
+    std::vector<double> qv(static_cast<size_t>(rows) * k, 0.0);
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j < k; ++j) {
             double s = 0;
-            for (int c = 0; c < k; ++c) s += hr[static_cast<size_t>(i) * k + c] * v[static_cast<size_t>(c) * k + j];
-            hv[static_cast<size_t>(i) * k + j] = s;
+            for (int c = 0; c < k; ++c) s += q[static_cast<size_t>(i) * k + c] * var[static_cast<size_t>(c) * k + j];
+            qv[static_cast<size_t>(i) * k + j] = s;
         }
     std::vector<double> z;
     try {
@@ -243,7 +269,7 @@ int est_anova_wald_ss(const std::vector<double>& h, int rows, double mse, double
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j <= i; ++j) {
             double s = 0;
-            for (int c = 0; c < k; ++c) s += hv[static_cast<size_t>(i) * k + c] * hr[static_cast<size_t>(j) * k + c];
+            for (int c = 0; c < k; ++c) s += qv[static_cast<size_t>(i) * k + c] * q[static_cast<size_t>(j) * k + c];
             z[static_cast<size_t>(i) * ms + j] = z[static_cast<size_t>(j) * ms + i] = s;
         }
     // The rows are independent: only a pivot that rounding leaves at zero
@@ -256,9 +282,6 @@ int est_anova_wald_ss(const std::vector<double>& h, int rows, double mse, double
     int rank = 0;
     for (int i = 0; i < rows; ++i) rank += z[static_cast<size_t>(i) * ms + i] != 0 ? 1 : 0;
     if (rank == 0) return 0;
-    std::vector<double> hb(static_cast<size_t>(rows), 0.0);
-    for (int i = 0; i < rows; ++i)
-        for (int c = 0; c < k; ++c) hb[i] += hr[static_cast<size_t>(i) * k + c] * b[c];
     double s = 0;
     for (int i = 0; i < rows; ++i) {
         s += hb[i] * hb[i] * z[static_cast<size_t>(i) * ms + i];

@@ -148,9 +148,16 @@ assert $T_df == 1
 * it (inc = b x1 against inc = b x6). Exactly in python 3 with fractions on
 * the data written out at %21.0g, the restricted least squares less the
 * full, F over 4 and 2995 df (lm(inc ~ x1 - 1) against
-* lm(inc ~ factor(g4) + x1 - 1), and the same with x6):
-*   x1: SS 208714027643.0551, F 585.9029407904452
-*   x6: SS 72191986588.20898, F 202.65766379572284
+* lm(inc ~ factor(g4) + x1 - 1), and the same with x6, x8 and S10, each
+* read as the double x1 + shift it holds):
+*   x1:  SS 208714027643.0551, F 585.9029407904452
+*   x6:  SS 72191986588.20898, F 202.65766379572284
+*   x8:  SS 72207625774.96307, F 202.70156619200705
+*   S10: SS 72207781861.68022, F 202.7020041161999
+* At a large shift the cells' coefficients all follow the covariate's, so
+* their variance is nearly of rank one: the test reads the variance kept
+* about the shift and must not lose the other directions to rounding.
+gen double x8 = x1 + 1e8
 testrow "anova inc g4 x1, continuous(x1) noconstant" g4
 near $T_ss 208714027643.0551 208714027643 "noconstant g4: partial SS"
 near $T_F 585.9029407904452 585.9 "noconstant g4: F"
@@ -159,6 +166,20 @@ testrow "anova inc g4 x6, continuous(x6) noconstant" g4
 near $T_ss 72191986588.20898 72191986588 "noconstant g4 after x6: partial SS"
 near $T_F 202.65766379572284 202.66 "noconstant g4 after x6: F"
 assert $T_df == 4
+testrow "anova inc g4 x8, continuous(x8) noconstant" g4
+near $T_ss 72207625774.96307 72207625775 "noconstant g4 after x8: partial SS"
+near $T_F 202.70156619200705 202.70 "noconstant g4 after x8: F"
+assert $T_df == 4
+testrow "anova inc g4 S10, continuous(S10) noconstant" g4
+near $T_ss 72207781861.68022 72207781862 "noconstant g4 after S10: partial SS"
+near $T_F 202.7020041161999 202.70 "noconstant g4 after S10: F"
+assert $T_df == 4
+* The same model with the covariate's term first.
+testrow "anova inc x8 g4, continuous(x8) noconstant" g4
+near $T_ss 72207625774.96307 72207625775 "noconstant g4 before x8: partial SS"
+near $T_F 202.70156619200705 202.70 "noconstant g4 before x8: F"
+assert $T_df == 4
+drop x8
 * A slope per cell without a constant: the cells' coefficients move by
 * 1e5 times their slopes (at 1e7 the invariant results are compared).
 matrix A = I(8)

@@ -87,6 +87,9 @@ drop U_a U_h
 local st "stdp hat stdf stdr rstandard rstudent cooksd"
 predrow "anova y g4 x1, continuous(x1)" "anova y g4 S8, continuous(S8)" "`st'"
 predrow "anova y g4 x1, continuous(x1)" "anova y g4 S10, continuous(S10)" "`st'"
+* Without a constant every cell of g4 takes up the covariate's shift.
+local f "noconstant"
+predrow "anova y g4 x1, continuous(x1) `f'" "anova y g4 S8, continuous(S8) `f'" "`st'"
 
 * _huber's cluster sandwich of the residuals of regress:
 *   X = [x1, x2, 1]; A = inv(X'X); e = y - X A X'y
