@@ -241,16 +241,23 @@ void dat_set_committed(int n);
 // 0, or the failure code of the data area after its message.
 int dat_set_obs(int n);
 
+// A text reader that stops early (a Break, a read error) keeps only the
+// observations whose every value it read: the data end at observation
+// whole, the last one read whole (0: none), and the rows after it, begun
+// for values never read, go.
+inline void dat_end_at_read_whole(int whole) {
+    if (g_ds.nobs > whole) g_ds.nobs = whole;
+}
+
 // The observation a text reader is filling from its file. It is added to the
 // data when begun but counts only once all its values were read: a reader
-// that stops inside it (a Break, a read error) leaves through the guard's
-// end, which takes it out again, so the data end at the last observation
-// read whole and no row holds values that were never read.
+// that stops inside it leaves through the guard's end, which takes it out
+// again (dat_end_at_read_whole), so no row holds values that were never read.
 class ObsBeingRead {
 public:
     ObsBeingRead() = default;
     ~ObsBeingRead() {
-        if (open_) g_ds.nobs = index_ - 1;
+        if (open_) dat_end_at_read_whole(index_ - 1);
     }
     ObsBeingRead(const ObsBeingRead&) = delete;
     ObsBeingRead& operator=(const ObsBeingRead&) = delete;

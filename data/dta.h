@@ -60,11 +60,9 @@ constexpr int DTA_LAB_MAX_ENTRIES = 65536;
 // Missing double of files before release 108.
 constexpr double DTA_MISSING_OLD = 0x1p333;
 
-// Limits: variables a file may hold (describe using lists a few more), the
-// widest record, and the buffers through which observations move. use
-// loads one variable fewer than a file may hold: the variable table keeps
-// its last slot for the variables that commands add for their own work,
-// and a dataset that filled it would leave no command able to run.
+// Limits: variables a file may hold and use loads (describe using lists a
+// few more), the widest record, and the buffers through which observations
+// move.
 constexpr int DTA_MAX_VARS = 2048;
 // The file's own widths, fixed by the layout, must hold what the variable
 // table holds.
@@ -72,7 +70,6 @@ static_assert(DTA_MAX_VARS == MAX_VARS);
 static_assert(DTA_NAME_SIZE == VAR_NAME_SIZE);
 static_assert(DTA_FORMAT_SIZE == VAR_FORMAT_SIZE);
 static_assert(DTA_VARLABEL_SIZE == DATA_LABEL_SIZE);
-constexpr int DTA_MAX_VARS_LOADED = MAX_VARS - 1;
 constexpr int DTA_MAX_VARS_DESCRIBE = 2052;
 constexpr int DTA_MAX_WIDTH = 24000;
 constexpr int DTA_OBS_BUF = 24000;

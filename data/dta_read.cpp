@@ -473,7 +473,7 @@ int dta_read_value_labels(DtaDecoder* d, int used_only, const char* name) {
 int dta_load(DtaDecoder* d, const char* name, int label, const DtaReadHooks* hooks) {
     // A file with more variables than may be loaded is refused before the
     // data in memory are touched.
-    if (d->header.nvar > DTA_MAX_VARS_LOADED) return err_report(ERR_NO_ROOM_VARS);
+    if (d->header.nvar > DTA_MAX_VARS) return err_report(ERR_NO_ROOM_VARS);
     dat_clear(1);
     const int rc = load(d, name, label, hooks);
     if (rc) dat_clear(1);

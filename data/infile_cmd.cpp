@@ -141,7 +141,9 @@ int read_by_obs(CharStream* s, HeapObject** sets, int automatic) {
     return 0;
 }
 
-// Reading variable by variable into n observations.
+// Reading variable by variable into n observations. A Break keeps only the
+// observations whose every variable was read: while the last entry's list
+// is being read, those it has reached; before that, none.
 int read_by_variable(CharStream* s, HeapObject** sets, int automatic, int n) {
     if (int rc = dat_set_obs(n)) return rc;
     bool comma = false;
@@ -149,10 +151,14 @@ int read_by_variable(CharStream* s, HeapObject** sets, int automatic, int n) {
     int most = 0;
     const int first = g_parsed.in_given ? g_parsed.first : 1;
     const int last = g_parsed.in_given ? g_parsed.last : n;
-    for (int k = 0; k < g_parsed.nvars; ++k) {
+    const int entries = g_parsed.nvars;
+    for (int k = 0; k < entries; ++k) {
         int stored = 0;
         for (int pos = 1; pos <= n; ++pos) {
-            if (sys_poll_step()) break;
+            if (sys_poll_step()) {
+                dat_end_at_read_whole(k == entries - 1 ? stored : 0);
+                return 0;
+            }
             if (!read_value(s, &comma, text)) {
                 eof_note();
                 if (stored > most) most = stored;
@@ -164,7 +170,6 @@ int read_by_variable(CharStream* s, HeapObject** sets, int automatic, int n) {
             store_value(text, sets, k, ++stored, automatic);
         }
         if (stored > most) most = stored;
-        if (g_interp.break_flag) break;
     }
     g_ds.nobs = most;
     return 0;

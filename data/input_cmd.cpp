@@ -1,5 +1,6 @@
 // input: typing observations line by line, and reading typed values as numbers.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "data/data_views.h"
@@ -19,8 +20,9 @@
 
 namespace {
 
-// A typed number is read from at most this many characters.
-constexpr int NUMBER_TEXT_MAX = 79;
+// Number texts up to this length are read through a buffer on the stack;
+// a longer one (typed, or a long field) through a copy of its own.
+constexpr int NUMBER_TEXT_SMALL = 127;
 // The code of "unexpected end of file" when the input lines run out.
 constexpr int RC_UNEXPECTED_EOF = 612;
 constexpr int RC_NOTHING_TO_INPUT = 104;
@@ -73,8 +75,18 @@ bool store_line(int a, int b, int i, HeapObject** sets, int automatic) {
 }  // namespace
 
 int dat_parse_number(const char* text, double* out) {
-    char buf[NUMBER_TEXT_MAX + 1];
-    tok_copy_bounded(buf, text, sizeof buf);
+    // Every character of the text counts: a reader that cuts a long value
+    // says so, and a number is never read cut without that note.
+    const size_t len = std::strlen(text);
+    char small[NUMBER_TEXT_SMALL + 1];
+    std::string large;
+    char* buf = small;
+    if (len <= NUMBER_TEXT_SMALL) {
+        std::memcpy(small, text, len + 1);
+    } else {
+        large.assign(text, len);
+        buf = large.data();
+    }
     for (char* p = buf; *p; ++p)
         if (*p == 'D' || *p == 'd') *p = 'E';
     char* trimmed = tok_trim_blanks(buf);

@@ -169,10 +169,12 @@ void post_restore(const PostHeader& h, int fd, DtaHeader* dh) {
 // being appended to, the observations go at the end, then the header is
 // written again with the new count and without the mark. A program stopped
 // at any moment in between leaves a file that reads as it was after the
-// last finished write. 0 or a return code after its message. A file that
-// is no longer the postfile's own is left alone; a write that fails (699)
-// leaves the file holding the observations of the last finished write, and
-// a note says how many those are.
+// last finished write. 0 or a return code after its message: a Break that
+// came meanwhile is the caller's to report, since the observations are
+// written and the postfile goes on. A file that is no longer the
+// postfile's own is left alone; a write that fails (699) leaves the file
+// holding the observations of the last finished write, and a note says how
+// many those are.
 int post_flush(PostHeader* h, HeapObject* obj) {
     const char* name = h->name.c_str();
     int fd = file_open_rw(name, 0);
@@ -209,7 +211,7 @@ int post_flush(PostHeader* h, HeapObject* obj) {
         return 699;
     }
     h->written += h->count;
-    return g_interp.break_flag ? 1 : 0;
+    return 0;
 }
 
 // Frees the postfile's buffer object once its observations are written (or
@@ -384,5 +386,6 @@ int cmd_postclose(int) {
     if (h.count > 0) rc = post_flush(&h, obj);
     post_free(h, obj);
     if (rc) return rc;
-    return *tok_next(TOK_STD) ? err_report(ERR_SYNTAX) : 0;
+    if (*tok_next(TOK_STD)) return err_report(ERR_SYNTAX);
+    return g_interp.break_flag ? 1 : 0;
 }

@@ -64,6 +64,25 @@ expect_whole_rows("infile" free.raw ${at} "infile long id long y using free.raw"
 expect_contains("infile: the count read" "${out}" "(${kept} observations read)")
 expect_not_contains("infile: no partial observation" "${out}" "(eof not at end of obs)")
 
+# By variable: the values of a, then of b = 2 a, then of c = 3 a. A Break
+# while b is read leaves no observation whole, so none is kept; one while c
+# is read keeps the observations that c has reached.
+foreach(m 1 2 3)
+  execute_process(COMMAND awk "BEGIN { for (i = 1; i <= ${rows}; i++) printf \"%d\\n\", ${m} * i }"
+    OUTPUT_FILE ${WORK}/bv${m}.raw)
+  file(SIZE ${WORK}/bv${m}.raw size${m})
+endforeach()
+execute_process(COMMAND cat bv1.raw bv2.raw bv3.raw WORKING_DIRECTORY ${WORK} OUTPUT_FILE ${WORK}/bv.raw)
+set(byvar "infile long a long b long c using bv.raw, byvariable(${rows})")
+math(EXPR at "${size1} + ${size2} / 2")
+expect_whole_rows("byvariable, Break in b" bv.raw ${at} "${byvar}" "confirm new variable a b c")
+expect_eq("byvariable, Break in b: rows kept" "${kept}" "0")
+expect_contains("byvariable, Break in b: the count read" "${out}" "(0 observations read)")
+math(EXPR at "${size1} + ${size2} + ${size3} / 2")
+expect_whole_rows("byvariable, Break in c" bv.raw ${at} "${byvar}"
+  "assert _N > 0 & _N < ${rows}\nassert a == _n & b == 2 * a & c == 3 * a")
+expect_contains("byvariable, Break in c: the count read" "${out}" "(${kept} observations read)")
+
 # The preserved copy is read back whole after a Break during restore, and
 # after a second Break that lands in the automatic restore at the end of a
 # program whose first Break stopped it.

@@ -154,6 +154,15 @@ TEST_F(DataViews, ParsesTypedNumbers) {
             EXPECT_DOUBLE_EQ(x, c.value);
         }
     }
+    // Long texts are read whole, on the stack and past it:
+    // python: float("1" + "0" * 79) == 1e79; float("2" + "0" * 129 + "d-9") == 2e120
+    const std::string digits80 = "1" + std::string(79, '0');
+    const std::string digits130 = "2" + std::string(129, '0') + "d-9";
+    double x = 0;
+    ASSERT_EQ(dat_parse_number(digits80.c_str(), &x), 0);
+    EXPECT_EQ(x, 1e79);
+    ASSERT_EQ(dat_parse_number(digits130.c_str(), &x), 0);
+    EXPECT_DOUBLE_EQ(x, 2e120);
 }
 
 TEST_F(DataViews, TokensReadLabelsAndAddThemWithAutomatic) {

@@ -859,31 +859,37 @@ TEST_F(DtaTest, UseIfCountsObservationsInTheFile) {
     }
 }
 
-// The variable table keeps its last slot for commands' own work variables:
-// a file that would fill it is refused before the data in memory are
-// touched, and every command still runs after a file one variable smaller.
+// use loads a file of as many variables as the variable table holds, whole
+// or in part; one more is refused before the data in memory are touched.
 TEST_F(DtaTest, FileOfMoreVariablesThanMayBeLoaded) {
+    spit(path("w2049.dta"), build_file(dta_build::wide_spec(102, 2049, 2)));
     spit(path("w2048.dta"), build_file(dta_build::wide_spec(102, 2048, 2)));
-    spit(path("w2047.dta"), build_file(dta_build::wide_spec(102, 2047, 2)));
     make_sample(false);
     g_ds.changed = 0;
     take();
     for (const char* args : {"", "v1 v2 using ", "if v1 == 1 using "}) {
         SCOPED_TRACE(args);
-        EXPECT_EQ(use(args + path("w2048") + ", clear"), 900);
+        EXPECT_EQ(use(args + path("w2049") + ", clear"), 900);
         EXPECT_EQ(take(), "no room to add more variables\n");
         expect_sample_values();
     }
-    ASSERT_EQ(use(path("w2047") + ", clear"), 0);
-    EXPECT_EQ(g_ds.nvar, 2047);
+    ASSERT_EQ(use(path("w2048") + ", clear"), 0);
+    EXPECT_EQ(g_ds.nvar, 2048);
     EXPECT_EQ(g_ds.nobs, 2);
-    EXPECT_EQ(run("count if v2047 == 2"), 0);
+    EXPECT_EQ(run("count if v2048 == 2"), 0);
+    // The table is full: a variable more is refused, not lost.
     EXPECT_EQ(run("generate byte extra = 1"), 902);
+    EXPECT_EQ(g_ds.nvar, 2048);
     EXPECT_EQ(save(path("again") + ", replace"), 0);
-    EXPECT_EQ(use(path("w2048") + ", clear"), 900);
-    EXPECT_EQ(g_ds.nvar, 2047);
-    EXPECT_EQ(use("v5 using " + path("again") + ", clear"), 0);
-    EXPECT_EQ(g_ds.nvar, 1);
+    EXPECT_EQ(use(path("w2049") + ", clear"), 900);
+    EXPECT_EQ(g_ds.nvar, 2048);
+    EXPECT_EQ(use("v5 v2048 using " + path("again") + ", clear"), 0);
+    EXPECT_EQ(g_ds.nvar, 2);
+    EXPECT_EQ(g_ds.nobs, 2);
+    EXPECT_EQ(run("assert v5 == _n & v2048 == _n"), 0);
+    EXPECT_EQ(use("if v1 == 1 using " + path("w2048") + ", clear"), 0);
+    EXPECT_EQ(g_ds.nvar, 2048);
+    EXPECT_EQ(g_ds.nobs, 1);
     take();
 }
 
