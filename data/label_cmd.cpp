@@ -1,7 +1,10 @@
 // The label command with its subcommands, and encode and decode.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/changed.h"
@@ -211,21 +214,14 @@ int define_read_pairs(HeapObject* set, const DefineOptions& o, std::vector<Label
     return 0;
 }
 
-// The applying pass; the set's current address, or null after a failure.
+// The applying pass, as one rebuild of the set: each pair removes its
+// value's entry and, with a text, inserts the new one. The set's current
+// address, or null after a failure.
 HeapObject* define_apply(HeapObject* set, const std::vector<LabelPair>& pairs) {
-    for (const LabelPair& p : pairs) {
-        int at = lab_find_value(set, p.value, nullptr, 0);
-        if (at >= 0) {
-            set = lab_remove_at(set, at);
-            if (!set) return nullptr;
-            at = lab_find_value(set, p.value, nullptr, 0);
-        }
-        if (!p.text.empty()) {
-            set = lab_insert_at(set, -at - 1, p.value, p.text.c_str());
-            if (!set) return nullptr;
-        }
-    }
-    return set;
+    std::vector<LabEdit> edits;
+    edits.reserve(pairs.size());
+    for (const LabelPair& p : pairs) edits.push_back({p.value, p.text, !p.text.empty()});
+    return lab_apply(set, edits.data(), static_cast<int>(edits.size()));
 }
 
 int label_define() {
@@ -353,35 +349,74 @@ int copy_var_label(int v, int w) {
 // Step 4 of encode: missing codes everywhere; the observations to code
 // (condition true, text not empty) listed in the index in observation order.
 int encode_index(int s, int code_var, int index, int* count) {
-    char text[STR_MAX + 1];
     int k = 0;
     for (int i = 1; i <= g_ds.nobs; ++i) {
         dat_put_num(code_var, i, MISSING);
         if (i < g_parsed.first || i > g_parsed.last) continue;
         if (sys_poll_step()) return g_interp.break_flag;
-        if (exp_eval_if(i) && *dat_get_str(s, i, text)) dat_set_long(index, ++k, i);
+        if (exp_eval_if(i) && *dat_cell_addr(s, i) != 0) dat_set_long(index, ++k, i);
     }
     *count = k;
     return 0;
 }
 
-// Step 6 of encode: codes in the sorted order of the texts; the longest text.
+// A run of equal texts in the sorted index: its first row, and its code in
+// the set or, for a text the set lacks, its place among the new texts.
+struct EncodeRun {
+    int first_row;
+    bool is_new;
+    int32_t code;
+};
+
+// Step 6 of encode: walking the index in the byte order of the texts, each
+// distinct text takes its code in the set (the first in value order) or,
+// when the set has none, the next new code; the new texts go into the set
+// together, in that order, and the codes are then written. The longest
+// text is tracked.
 int encode_codes(int s, int code_var, int index, int count, const char* label, int* longest) {
-    char text[STR_MAX + 1], previous[STR_MAX + 1] = "";
-    int32_t code = 0;
+    HeapObject* set = lab_find_set(label);
+    // The set's texts and codes, looked up by hash; the views stay valid
+    // because the heap does not change until the new texts are added.
+    std::unordered_map<std::string_view, int32_t> known;
+    known.reserve(static_cast<size_t>(lab_count(set)));
+    for (int e = 0; e < lab_count(set); ++e) {
+        int32_t value = 0;
+        const char* text = nullptr;
+        if (lab_entry(set, e, &value, &text)) known.try_emplace(text, value);
+    }
+    std::vector<EncodeRun> runs;
+    std::string new_texts;              // the new texts, each ended by a NUL
+    std::vector<size_t> new_lengths;
+    char text[STR_MAX + 1];
+    size_t len = 0;
     for (int k = 1; k <= count; ++k) {
         const int i = dat_get_long(index, k);
+        if (k > 1 && dat_str_equals(s, i, text, len)) continue;
         dat_get_str(s, i, text);
-        if (k == 1 || std::strcmp(text, previous) != 0) {
-            if (lab_find_text(lab_find_set(label), text, &code) != 0) {
-                code = lab_add_next(label, text);
-                if (code == 0) return lab_report_error();
-            }
-            const int len = static_cast<int>(std::strlen(text));
-            if (len > *longest) *longest = len;
-            std::memcpy(previous, text, sizeof previous);
+        len = std::strlen(text);
+        *longest = std::max(*longest, static_cast<int>(len));
+        const auto found = known.find(std::string_view(text, len));
+        if (found != known.end()) {
+            runs.push_back({k, false, found->second});
+            continue;
         }
-        dat_put_num(code_var, i, code);
+        runs.push_back({k, true, static_cast<int32_t>(new_lengths.size())});
+        new_texts.append(text, len + 1);
+        new_lengths.push_back(len);
+    }
+    int32_t first_new = 0;
+    if (!new_lengths.empty()) {
+        std::vector<std::string_view> views;
+        views.reserve(new_lengths.size());
+        for (size_t at = 0, j = 0; j < new_lengths.size(); at += new_lengths[j] + 1, ++j)
+            views.emplace_back(new_texts.data() + at, new_lengths[j]);
+        const int n = static_cast<int>(views.size());
+        if (lab_add_next_many(label, views.data(), n, &first_new) != n) return lab_report_error();
+    }
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const int end = r + 1 < runs.size() ? runs[r + 1].first_row : count + 1;
+        const double code = runs[r].is_new ? first_new + runs[r].code : runs[r].code;
+        for (int k = runs[r].first_row; k < end; ++k) dat_put_num(code_var, dat_get_long(index, k), code);
     }
     return 0;
 }
