@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,7 +11,6 @@
 #include "data/changed.h"
 #include "data/dataset.h"
 #include "data/expr.h"
-#include "data/sort.h"
 #include "data/value_labels.h"
 #include "engine/char_class.h"
 #include "engine/file_layer.h"
@@ -346,37 +346,37 @@ int copy_var_label(int v, int w) {
     return *text ? var_label_set(w, text) : 0;
 }
 
-// Step 4 of encode: missing codes everywhere; the observations to code
-// (condition true, text not empty) listed in the index in observation order.
-int encode_index(int s, int code_var, int index, int* count) {
-    int k = 0;
+// Steps 4 to 6 of encode. Observations outside the range, whose condition
+// is false or whose text is empty get missing; the others' texts are
+// gathered by hash (each observation holding its text's number meanwhile).
+// The distinct texts, in byte order, take their codes in the set (the first
+// in value order) or, when the set has none, new codes after its largest,
+// added to the set together in that order; then each observation gets its
+// text's code. The longest text is tracked.
+int encode_codes(int s, int code_var, const char* label, int* longest) {
+    const size_t width = static_cast<size_t>(var_type_str_len(g_ds.type[s - 1]));
+    // Views into the cells: nothing moves the records during the walk.
+    std::unordered_map<std::string_view, int32_t> number;
+    std::vector<std::string_view> distinct;
     for (int i = 1; i <= g_ds.nobs; ++i) {
         dat_put_num(code_var, i, MISSING);
         if (i < g_parsed.first || i > g_parsed.last) continue;
         if (sys_poll_step()) return g_interp.break_flag;
-        if (exp_eval_if(i) && *dat_cell_addr(s, i) != 0) dat_set_long(index, ++k, i);
+        if (!exp_eval_if(i)) continue;
+        const char* cell = reinterpret_cast<const char*>(dat_cell_addr(s, i));
+        if (!*cell) continue;
+        const std::string_view text(cell, strnlen(cell, width));
+        const auto [it, fresh] = number.try_emplace(text, static_cast<int32_t>(distinct.size()));
+        if (fresh) distinct.push_back(text);
+        dat_put_num(code_var, i, it->second);
     }
-    *count = k;
-    return 0;
-}
+    std::vector<int32_t> order(distinct.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return distinct[a] < distinct[b]; });
 
-// A run of equal texts in the sorted index: its first row, and its code in
-// the set or, for a text the set lacks, its place among the new texts.
-struct EncodeRun {
-    int first_row;
-    bool is_new;
-    int32_t code;
-};
-
-// Step 6 of encode: walking the index in the byte order of the texts, each
-// distinct text takes its code in the set (the first in value order) or,
-// when the set has none, the next new code; the new texts go into the set
-// together, in that order, and the codes are then written. The longest
-// text is tracked.
-int encode_codes(int s, int code_var, int index, int count, const char* label, int* longest) {
-    HeapObject* set = lab_find_set(label);
     // The set's texts and codes, looked up by hash; the views stay valid
-    // because the heap does not change until the new texts are added.
+    // until the new texts are added.
+    HeapObject* set = lab_find_set(label);
     std::unordered_map<std::string_view, int32_t> known;
     known.reserve(static_cast<size_t>(lab_count(set)));
     for (int e = 0; e < lab_count(set); ++e) {
@@ -384,52 +384,44 @@ int encode_codes(int s, int code_var, int index, int count, const char* label, i
         const char* text = nullptr;
         if (lab_entry(set, e, &value, &text)) known.try_emplace(text, value);
     }
-    std::vector<EncodeRun> runs;
-    std::string new_texts;              // the new texts, each ended by a NUL
+    std::vector<int32_t> code(distinct.size());
+    std::vector<char> is_new(distinct.size(), 0);
+    std::string new_texts;   // copies: adding to the set may move the records
     std::vector<size_t> new_lengths;
-    char text[STR_MAX + 1];
-    size_t len = 0;
-    for (int k = 1; k <= count; ++k) {
-        const int i = dat_get_long(index, k);
-        if (k > 1 && dat_str_equals(s, i, text, len)) continue;
-        dat_get_str(s, i, text);
-        len = std::strlen(text);
-        *longest = std::max(*longest, static_cast<int>(len));
-        const auto found = known.find(std::string_view(text, len));
-        if (found != known.end()) {
-            runs.push_back({k, false, found->second});
+    for (const int32_t d : order) {
+        const std::string_view text = distinct[static_cast<size_t>(d)];
+        *longest = std::max(*longest, static_cast<int>(text.size()));
+        if (const auto found = known.find(text); found != known.end()) {
+            code[static_cast<size_t>(d)] = found->second;
             continue;
         }
-        runs.push_back({k, true, static_cast<int32_t>(new_lengths.size())});
-        new_texts.append(text, len + 1);
-        new_lengths.push_back(len);
+        is_new[static_cast<size_t>(d)] = 1;
+        code[static_cast<size_t>(d)] = static_cast<int32_t>(new_lengths.size());
+        new_texts.append(text);
+        new_lengths.push_back(text.size());
     }
-    int32_t first_new = 0;
     if (!new_lengths.empty()) {
         std::vector<std::string_view> views;
         views.reserve(new_lengths.size());
-        for (size_t at = 0, j = 0; j < new_lengths.size(); at += new_lengths[j] + 1, ++j)
+        for (size_t at = 0, j = 0; j < new_lengths.size(); at += new_lengths[j], ++j)
             views.emplace_back(new_texts.data() + at, new_lengths[j]);
         const int n = static_cast<int>(views.size());
-        if (lab_add_next_many(label, views.data(), n, &first_new) != n) return lab_report_error();
+        int32_t first = 0;
+        if (lab_add_next_many(label, views.data(), n, &first) != n) return lab_report_error();
+        for (size_t d = 0; d < code.size(); ++d)
+            if (is_new[d]) code[d] += first;
     }
-    for (size_t r = 0; r < runs.size(); ++r) {
-        const int end = r + 1 < runs.size() ? runs[r + 1].first_row : count + 1;
-        const double code = runs[r].is_new ? first_new + runs[r].code : runs[r].code;
-        for (int k = runs[r].first_row; k < end; ++k) dat_put_num(code_var, dat_get_long(index, k), code);
+    for (int i = g_parsed.first; i <= g_parsed.last && !distinct.empty(); ++i) {
+        const double x = dat_get_num(code_var, i);
+        if (!is_missing(x)) dat_put_num(code_var, i, code[static_cast<size_t>(x)]);
     }
     return 0;
 }
 
 int encode_run(int s, int code_var, const char* label) {
-    const int index = var_add_scratch(ST_LONG, 1);
-    if (index < 0) return -index;
     if (!lab_find_set(label) && !lab_create(label, 0, 0)) return lab_report_error();
-    int count = 0;
-    if (int rc = encode_index(s, code_var, index, &count)) return rc;
-    if (int rc = dat_sort_index_by_var(s, index, 1, count)) return rc;
     int longest = ENCODE_MIN_WIDTH;
-    if (int rc = encode_codes(s, code_var, index, count, label, &longest)) return rc;
+    if (int rc = encode_codes(s, code_var, label, &longest)) return rc;
     char format[VAR_FORMAT_SIZE];
     std::snprintf(format, sizeof format, "%%%d.0g", longest);
     var_set_format(code_var, format);
