@@ -411,7 +411,8 @@ int encode_codes(int s, int code_var, const char* label, int* longest) {
         for (size_t d = 0; d < code.size(); ++d)
             if (is_new[d]) code[d] += first;
     }
-    for (int i = g_parsed.first; i <= g_parsed.last && !distinct.empty(); ++i) {
+    const int last = std::min(g_parsed.last, g_ds.nobs);
+    for (int i = std::max(g_parsed.first, 1); i <= last && !distinct.empty(); ++i) {
         const double x = dat_get_num(code_var, i);
         if (!is_missing(x)) dat_put_num(code_var, i, code[static_cast<size_t>(x)]);
     }
