@@ -113,7 +113,7 @@ def main():
         decode = times.get("decode e,", float("nan"))
         define = sum(s for line, s in rows if line.startswith("label define"))
         enc, _ = pandas_times(n, k, runs)
-        print("%9d %9d %10.3f %10.4f %7.0f %10.3f %12.3f" % (n, k, encode, enc, encode / enc, decode, define))
+        print("%9d %9d %10.3f %10.4f %7.1f %10.3f %12.3f" % (n, k, encode, enc, encode / enc, decode, define))
     return 0
 
 
