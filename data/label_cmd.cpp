@@ -1,13 +1,16 @@
 // The label command with its subcommands, and encode and decode.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/changed.h"
 #include "data/dataset.h"
 #include "data/expr.h"
-#include "data/sort.h"
 #include "data/value_labels.h"
 #include "engine/char_class.h"
 #include "engine/file_layer.h"
@@ -211,21 +214,14 @@ int define_read_pairs(HeapObject* set, const DefineOptions& o, std::vector<Label
     return 0;
 }
 
-// The applying pass; the set's current address, or null after a failure.
+// The applying pass, as one rebuild of the set: each pair removes its
+// value's entry and, with a text, inserts the new one. The set's current
+// address, or null after a failure.
 HeapObject* define_apply(HeapObject* set, const std::vector<LabelPair>& pairs) {
-    for (const LabelPair& p : pairs) {
-        int at = lab_find_value(set, p.value, nullptr, 0);
-        if (at >= 0) {
-            set = lab_remove_at(set, at);
-            if (!set) return nullptr;
-            at = lab_find_value(set, p.value, nullptr, 0);
-        }
-        if (!p.text.empty()) {
-            set = lab_insert_at(set, -at - 1, p.value, p.text.c_str());
-            if (!set) return nullptr;
-        }
-    }
-    return set;
+    std::vector<LabEdit> edits;
+    edits.reserve(pairs.size());
+    for (const LabelPair& p : pairs) edits.push_back({p.value, p.text, !p.text.empty()});
+    return lab_apply(set, edits.data(), static_cast<int>(edits.size()));
 }
 
 int label_define() {
@@ -350,51 +346,83 @@ int copy_var_label(int v, int w) {
     return *text ? var_label_set(w, text) : 0;
 }
 
-// Step 4 of encode: missing codes everywhere; the observations to code
-// (condition true, text not empty) listed in the index in observation order.
-int encode_index(int s, int code_var, int index, int* count) {
-    char text[STR_MAX + 1];
-    int k = 0;
+// Steps 4 to 6 of encode. Observations outside the range, whose condition
+// is false or whose text is empty get missing; the others' texts are
+// gathered by hash (each observation holding its text's number meanwhile).
+// The distinct texts, in byte order, take their codes in the set (the first
+// in value order) or, when the set has none, new codes after its largest,
+// added to the set together in that order; then each observation gets its
+// text's code. The longest text is tracked.
+int encode_codes(int s, int code_var, const char* label, int* longest) {
+    const size_t width = static_cast<size_t>(var_type_str_len(g_ds.type[s - 1]));
+    // Views into the cells: nothing moves the records during the walk.
+    std::unordered_map<std::string_view, int32_t> number;
+    std::vector<std::string_view> distinct;
     for (int i = 1; i <= g_ds.nobs; ++i) {
         dat_put_num(code_var, i, MISSING);
         if (i < g_parsed.first || i > g_parsed.last) continue;
         if (sys_poll_step()) return g_interp.break_flag;
-        if (exp_eval_if(i) && *dat_get_str(s, i, text)) dat_set_long(index, ++k, i);
+        if (!exp_eval_if(i)) continue;
+        const char* cell = reinterpret_cast<const char*>(dat_cell_addr(s, i));
+        if (!*cell) continue;
+        const std::string_view text(cell, strnlen(cell, width));
+        const auto [it, fresh] = number.try_emplace(text, static_cast<int32_t>(distinct.size()));
+        if (fresh) distinct.push_back(text);
+        dat_put_num(code_var, i, it->second);
     }
-    *count = k;
-    return 0;
-}
+    std::vector<int32_t> order(distinct.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return distinct[a] < distinct[b]; });
 
-// Step 6 of encode: codes in the sorted order of the texts; the longest text.
-int encode_codes(int s, int code_var, int index, int count, const char* label, int* longest) {
-    char text[STR_MAX + 1], previous[STR_MAX + 1] = "";
-    int32_t code = 0;
-    for (int k = 1; k <= count; ++k) {
-        const int i = dat_get_long(index, k);
-        dat_get_str(s, i, text);
-        if (k == 1 || std::strcmp(text, previous) != 0) {
-            if (lab_find_text(lab_find_set(label), text, &code) != 0) {
-                code = lab_add_next(label, text);
-                if (code == 0) return lab_report_error();
-            }
-            const int len = static_cast<int>(std::strlen(text));
-            if (len > *longest) *longest = len;
-            std::memcpy(previous, text, sizeof previous);
+    // The set's texts and codes, looked up by hash; the views stay valid
+    // until the new texts are added.
+    HeapObject* set = lab_find_set(label);
+    std::unordered_map<std::string_view, int32_t> known;
+    known.reserve(static_cast<size_t>(lab_count(set)));
+    for (int e = 0; e < lab_count(set); ++e) {
+        int32_t value = 0;
+        const char* text = nullptr;
+        if (lab_entry(set, e, &value, &text)) known.try_emplace(text, value);
+    }
+    std::vector<int32_t> code(distinct.size());
+    std::vector<char> is_new(distinct.size(), 0);
+    std::string new_texts;   // copies: adding to the set may move the records
+    std::vector<size_t> new_lengths;
+    for (const int32_t d : order) {
+        const std::string_view text = distinct[static_cast<size_t>(d)];
+        *longest = std::max(*longest, static_cast<int>(text.size()));
+        if (const auto found = known.find(text); found != known.end()) {
+            code[static_cast<size_t>(d)] = found->second;
+            continue;
         }
-        dat_put_num(code_var, i, code);
+        is_new[static_cast<size_t>(d)] = 1;
+        code[static_cast<size_t>(d)] = static_cast<int32_t>(new_lengths.size());
+        new_texts.append(text);
+        new_lengths.push_back(text.size());
+    }
+    if (!new_lengths.empty()) {
+        std::vector<std::string_view> views;
+        views.reserve(new_lengths.size());
+        for (size_t at = 0, j = 0; j < new_lengths.size(); at += new_lengths[j], ++j)
+            views.emplace_back(new_texts.data() + at, new_lengths[j]);
+        const int n = static_cast<int>(views.size());
+        int32_t first = 0;
+        if (lab_add_next_many(label, views.data(), n, &first) != n) return lab_report_error();
+        for (size_t d = 0; d < code.size(); ++d)
+            if (is_new[d]) code[d] += first;
+    }
+    const int last = std::min(g_parsed.last, g_ds.nobs);
+    for (int i = std::max(g_parsed.first, 1); i <= last && !distinct.empty(); ++i) {
+        const double x = dat_get_num(code_var, i);
+        if (!is_missing(x)) dat_put_num(code_var, i, code[static_cast<size_t>(x)]);
     }
     return 0;
 }
 
 int encode_run(int s, int code_var, const char* label) {
-    const int index = var_add_scratch(ST_LONG, 1);
-    if (index < 0) return -index;
     if (!lab_find_set(label) && !lab_create(label, 0, 0)) return lab_report_error();
-    int count = 0;
-    if (int rc = encode_index(s, code_var, index, &count)) return rc;
-    if (int rc = dat_sort_index_by_var(s, index, 1, count)) return rc;
     int longest = ENCODE_MIN_WIDTH;
-    if (int rc = encode_codes(s, code_var, index, count, label, &longest)) return rc;
+    if (int rc = encode_codes(s, code_var, label, &longest)) return rc;
     char format[VAR_FORMAT_SIZE];
     std::snprintf(format, sizeof format, "%%%d.0g", longest);
     var_set_format(code_var, format);

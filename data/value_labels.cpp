@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/dataset.h"
@@ -93,6 +95,75 @@ bool text_shared(const SetView& s, int i) {
     const int64_t o = s.offset(i), end = o + s.text_len(i);
     for (int k = 0; k < s.n; ++k) {
         if (k == i) continue;
+        const int64_t ok = s.offset(k), ek = ok + s.text_len(k);
+        if (ok <= end && ek >= o) return true;
+    }
+    return false;
+}
+
+// The value lab_add_next gives next: the largest + 1, or 1 for an empty
+// set and when the largest is negative; false when the largest is already
+// 2147483647 (no larger value keeps the values ascending).
+bool next_value(const SetView& s, int32_t* next) {
+    *next = 1;
+    if (s.n == 0) return true;
+    const int32_t largest = s.value(s.n - 1);
+    if (largest == INT32_MAX) return false;
+    if (largest >= 0) *next = largest + 1;
+    return true;
+}
+
+// How far a list of edits goes before an insertion would pass the entry
+// limit: the number applied, and whether the next one was refused (its
+// value had no entry, else removing it would have made room).
+struct EditReach {
+    int applied = 0;
+    bool stopped = false;
+};
+
+EditReach edits_within_limit(HeapObject* set, const LabEdit* edits, int count) {
+    // Whether each value edited so far has an entry, as the edits go.
+    std::unordered_map<int32_t, bool> present;
+    present.reserve(static_cast<size_t>(count));
+    int64_t n = SetView(set).n;
+    for (int k = 0; k < count; ++k) {
+        const auto [it, fresh] = present.try_emplace(edits[k].value, false);
+        if (fresh) it->second = lab_find_value(set, edits[k].value, nullptr, 0) >= 0;
+        if (it->second) {
+            --n;
+            it->second = false;
+        }
+        if (!edits[k].insert) continue;
+        if (n + 1 > LAB_MAX_ENTRIES) return {k, true};
+        ++n;
+        it->second = true;
+    }
+    return {count, false};
+}
+
+// True when two entries' texts share a byte (texts of files written
+// elsewhere may overlap); sets built here never do.
+bool texts_overlap(const SetView& s) {
+    std::vector<std::pair<int32_t, int32_t>> spans;   // first and last byte, NUL included
+    spans.reserve(static_cast<size_t>(s.n));
+    for (int i = 0; i < s.n; ++i) {
+        const int32_t o = s.offset(i);
+        if (o >= 0 && o < s.t) spans.emplace_back(o, o + s.text_len(i));
+    }
+    std::sort(spans.begin(), spans.end());
+    int64_t reach = -1;
+    for (const auto& [first, last] : spans) {
+        if (first <= reach) return true;
+        reach = std::max<int64_t>(reach, last);
+    }
+    return false;
+}
+
+// Whether entry i's text shares a byte with an entry not yet removed.
+bool text_shared_with_kept(const SetView& s, int i, const std::vector<char>& removed) {
+    const int64_t o = s.offset(i), end = o + s.text_len(i);
+    for (int k = 0; k < s.n; ++k) {
+        if (k == i || removed[static_cast<size_t>(k)]) continue;
         const int64_t ok = s.offset(k), ek = ok + s.text_len(k);
         if (ok <= end && ek >= o) return true;
     }
@@ -193,6 +264,119 @@ HeapObject* lab_remove_at(HeapObject* set, int i) {
     return replace_set(set, name);
 }
 
+HeapObject* lab_apply(HeapObject* set, const LabEdit* edits, int count) {
+    if (!set) {
+        fail(LAB_ERR_NO_SET);
+        return nullptr;
+    }
+    const SetView s(set);
+    const EditReach reach = edits_within_limit(set, edits, count);
+    const int applied = reach.applied;
+
+    // The edits of each value, in value order: the first one removes the
+    // value's old entry, the last one decides whether it has a new one.
+    std::vector<int> order(static_cast<size_t>(applied));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return edits[a].value < edits[b].value; });
+    std::vector<std::pair<int, int>> removals;   // first edit, old entry
+    std::vector<std::pair<int32_t, int>> added;  // value (ascending), last edit
+    for (size_t g = 0; g < order.size();) {
+        const int first = order[g];
+        const int32_t value = edits[first].value;
+        size_t end = g + 1;
+        while (end < order.size() && edits[order[end]].value == value) ++end;
+        const int last = order[end - 1];
+        const int old = lab_find_value(set, value, nullptr, 0);
+        if (old >= 0) removals.emplace_back(first, old);
+        if (edits[last].insert) added.emplace_back(value, last);
+        g = end;
+    }
+    if (removals.empty() && added.empty()) {
+        if (reach.stopped) {
+            fail(LAB_ERR_TOO_MANY);
+            return nullptr;
+        }
+        return set;
+    }
+
+    // The old texts that leave the text area, in the order of removal: a
+    // text another remaining entry shares stays.
+    std::sort(removals.begin(), removals.end());
+    const bool overlap = texts_overlap(s);
+    std::vector<char> removed(static_cast<size_t>(s.n), 0);
+    std::vector<std::pair<int32_t, int32_t>> cuts;   // offset, bytes
+    int64_t cut_bytes = 0;
+    for (const auto& [edit, i] : removals) {
+        removed[static_cast<size_t>(i)] = 1;
+        const int32_t o = s.offset(i);
+        if (o < 0 || o >= s.t || (overlap && text_shared_with_kept(s, i, removed))) continue;
+        cuts.emplace_back(o, s.text_len(i) + 1);
+        cut_bytes += s.text_len(i) + 1;
+    }
+    std::sort(cuts.begin(), cuts.end());
+    std::vector<int64_t> cut_below(cuts.size() + 1, 0);   // bytes cut before each cut
+    for (size_t c = 0; c < cuts.size(); ++c) cut_below[c + 1] = cut_below[c] + cuts[c].second;
+
+    // New texts follow in the order of the edits that set them.
+    std::vector<size_t> by_edit(added.size());
+    std::iota(by_edit.begin(), by_edit.end(), size_t{0});
+    std::sort(by_edit.begin(), by_edit.end(), [&](size_t a, size_t b) { return added[a].second < added[b].second; });
+    int64_t t = s.t - cut_bytes;
+    for (const auto& a : added) t += static_cast<int64_t>(edits[a.second].text.size()) + 1;
+    const int n = s.n - static_cast<int>(removals.size()) + static_cast<int>(added.size());
+    if (t > PAYLOAD_LIMIT) {
+        fail(LAB_ERR_TOO_MANY);
+        return nullptr;
+    }
+
+    char name[9];
+    set_name_of(set, name);
+    HeapObject* fresh = lab_create(name, n, static_cast<int>(t));
+    if (!fresh) return nullptr;
+    const SetView d(fresh);
+    int64_t at = 0, from = 0;
+    for (const auto& [o, bytes] : cuts) {
+        std::memcpy(d.texts() + at, s.texts() + from, static_cast<size_t>(o - from));
+        at += o - from;
+        from = o + bytes;
+    }
+    std::memcpy(d.texts() + at, s.texts() + from, static_cast<size_t>(s.t - from));
+    at += s.t - from;
+    std::vector<int32_t> new_offset(added.size());
+    for (size_t a : by_edit) {
+        const std::string_view text = edits[added[a].second].text;
+        new_offset[a] = static_cast<int32_t>(at);
+        std::memcpy(d.texts() + at, text.data(), text.size());
+        at += static_cast<int64_t>(text.size());
+        d.texts()[at++] = 0;
+    }
+    // Entries in value order: the old ones kept, with their offsets less the
+    // bytes cut below them, merged with the new ones.
+    int out = 0;
+    const auto put = [&](int32_t offset, int32_t value) {
+        wr(d.p + HEAD_BYTES + 4 * out, offset);
+        wr(d.p + HEAD_BYTES + 4 * n + 4 * out, value);
+        ++out;
+    };
+    size_t next_new = 0;
+    for (int i = 0; i < s.n; ++i) {
+        if (removed[static_cast<size_t>(i)]) continue;
+        for (; next_new < added.size() && added[next_new].first < s.value(i); ++next_new)
+            put(new_offset[next_new], added[next_new].first);
+        const int32_t o = s.offset(i);
+        const auto below = std::lower_bound(cuts.begin(), cuts.end(), std::make_pair(o, INT32_MIN));
+        put(static_cast<int32_t>(o - cut_below[static_cast<size_t>(below - cuts.begin())]), s.value(i));
+    }
+    for (; next_new < added.size(); ++next_new) put(new_offset[next_new], added[next_new].first);
+
+    HeapObject* result = replace_set(set, name);
+    if (reach.stopped) {
+        fail(LAB_ERR_TOO_MANY);
+        return nullptr;
+    }
+    return result;
+}
+
 int lab_find_value(HeapObject* set, int32_t value, char* buffer, int length) {
     if (buffer && length > 0) buffer[0] = 0;
     const SetView s(set);
@@ -238,23 +422,34 @@ bool lab_value_text(HeapObject* set, char* buffer, double x, int length) {
 }
 
 int32_t lab_add_next(const char* name, const char* text) {
+    if (!text) return 0;
+    const std::string_view one(text);
+    int32_t value = 0;
+    return lab_add_next_many(name, &one, 1, &value) == 1 ? value : 0;
+}
+
+int lab_add_next_many(const char* name, const std::string_view* texts, int count, int32_t* first) {
     if (!name || !*name) return 0;
     HeapObject* set = lab_find_set(name);
     if (!set) set = lab_create(name, 0, 0);
     if (!set) return 0;
     const SetView s(set);
     int32_t next = 1;
-    if (s.n > 0) {
-        const int32_t largest = s.value(s.n - 1);
-        // No value above the largest keeps the values ascending.
-        if (largest == INT32_MAX) {
-            fail(LAB_ERR_TOO_MANY);
-            return 0;
-        }
-        if (largest >= 0) next = largest + 1;
+    if (!next_value(s, &next)) {
+        fail(LAB_ERR_TOO_MANY);
+        return 0;
     }
-    if (!lab_insert_at(set, s.n, next, text)) return 0;
-    return next;
+    if (first) *first = next;
+    // Values run out after 2147483647; entries after 65536 (lab_apply).
+    const int64_t room = static_cast<int64_t>(INT32_MAX) - next + 1;
+    const int fit = count > room ? static_cast<int>(room) : count;
+    if (fit <= 0) return 0;
+    std::vector<LabEdit> edits(static_cast<size_t>(fit));
+    for (int k = 0; k < fit; ++k) edits[static_cast<size_t>(k)] = {next + k, texts[k], true};
+    const int before = s.n;
+    if (!lab_apply(set, edits.data(), fit)) return lab_count(lab_find_set(name)) - before;
+    if (fit < count) fail(LAB_ERR_TOO_MANY);
+    return fit;
 }
 
 int lab_max_text_len(HeapObject* set) {

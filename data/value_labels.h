@@ -2,6 +2,7 @@
 // encode and decode commands.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "engine/messages.h"
 
@@ -50,6 +51,26 @@ bool lab_value_text(HeapObject* set, char* buffer, double x, int length);
 // set when needed. The value, or 0 on failure (also for an empty name; 134
 // when the largest value is already 2147483647).
 int32_t lab_add_next(const char* name, const char* text);
+// One change of a set: the entry of value, if there is one, is removed;
+// then, with insert, (value, text) is inserted.
+struct LabEdit {
+    int32_t value;
+    std::string_view text;
+    bool insert;
+};
+// Applies the edits in order with the result lab_remove_at and
+// lab_insert_at would give one edit at a time (values ascending, the texts
+// of entries kept in their places, each new text after them in the order
+// of the edit that last set it), building the set once. The rebuilt set, or
+// null: 9270 (no set); 134 when an insertion would pass 65536 entries, with
+// the edits before it applied; 950 with the set as it was.
+HeapObject* lab_apply(HeapObject* set, const LabEdit* edits, int count);
+// Adds the texts, in order, each as lab_add_next would, building the set
+// once (created when needed). The number added, which is less than count
+// after a failure (134 when values or entries run out, 950 with none
+// added); *first gets the value of the first one.
+int lab_add_next_many(const char* name, const std::string_view* texts, int count, int32_t* first);
+
 // The length of the set's longest text; 0 for none.
 int lab_max_text_len(HeapObject* set);
 // Prints "%12d " with the value and the text of each entry; the break flag.

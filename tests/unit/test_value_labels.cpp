@@ -29,6 +29,19 @@ protected:
         DataTest::SetUp();
         make_dir();
     }
+    void TearDown() override {
+        DataTest::TearDown();
+        if (enlarged_) {
+            EXPECT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
+        }
+    }
+    // Room for sets near the entry limit (the default area holds one).
+    void enlarge() {
+        dat_clear(1);
+        ASSERT_EQ(mem_set_size(int64_t{16} << 20), 0);
+        enlarged_ = true;
+    }
+    bool enlarged_ = false;
 
     // Runs a handler as the dispatcher does, with no scratch variable failure
     // remembered from an earlier command.
@@ -505,6 +518,114 @@ TEST_F(LabelTest, SaveRefusesTextsThatCannotReadBack) {
     EXPECT_EQ(read_file(file), "label define old 1 \"eight ch\", modify\r\n");
 }
 
+// A set of n entries with the values from, from + 1, ... and the texts
+// "e" and the value, made from a payload in one step.
+void make_big_set(const char* name, int n, int32_t from) {
+    std::string texts;
+    std::vector<int32_t> words = {n, 0};
+    std::vector<int32_t> values;
+    for (int i = 0; i < n; ++i) {
+        words.push_back(static_cast<int32_t>(texts.size()));
+        values.push_back(from + i);
+        texts += "e" + std::to_string(from + i) + '\0';
+    }
+    words[1] = static_cast<int32_t>(texts.size());
+    words.insert(words.end(), values.begin(), values.end());
+    std::vector<unsigned char> p(words.size() * 4 + texts.size());
+    std::memcpy(p.data(), words.data(), words.size() * 4);
+    std::memcpy(p.data() + words.size() * 4, texts.data(), texts.size());
+    ASSERT_EQ(lab_create_from_payload(name, p.data(), static_cast<int>(p.size()), false), 0);
+}
+
+// The edits applied one at a time with the store's insert and remove.
+HeapObject* one_at_a_time(HeapObject* set, const std::vector<LabEdit>& edits) {
+    for (const LabEdit& e : edits) {
+        int at = lab_find_value(set, e.value, nullptr, 0);
+        if (at >= 0) {
+            if (!(set = lab_remove_at(set, at))) return nullptr;
+            at = lab_find_value(set, e.value, nullptr, 0);
+        }
+        if (e.insert && !(set = lab_insert_at(set, -at - 1, e.value, std::string(e.text).c_str()))) return nullptr;
+    }
+    return set;
+}
+
+std::string payload_of(const char* name) {
+    HeapObject* set = lab_find_set(name);
+    return set ? std::string(reinterpret_cast<const char*>(mem_obj_payload(set)), static_cast<size_t>(lab_payload_len(set)))
+               : "(none)";
+}
+
+// Building a set once from a list of edits gives the bytes that inserting
+// and removing one entry at a time gives: values, offsets, the order of the
+// texts, and a failure at the entry limit with the edits before it applied.
+TEST_F(LabelTest, ApplyMatchesOneEditAtATime) {
+    // Two entries sharing bytes ("male" inside "female"), as a file may have.
+    const char shared[] = "female\0x";
+    const int32_t shared_head[8] = {3, static_cast<int32_t>(sizeof shared), 0, 2, 7, 1, 2, 4};
+    std::vector<unsigned char> shared_payload(sizeof shared_head + sizeof shared);
+    std::memcpy(shared_payload.data(), shared_head, sizeof shared_head);
+    std::memcpy(shared_payload.data() + sizeof shared_head, shared, sizeof shared);
+
+    std::vector<std::vector<LabEdit>> lists = {
+        {{1, "female", false}, {2, "", false}, {3, "new", true}},   // both shared texts go
+        {{2, "", false}, {4, "y", true}, {1, "f", true}},
+        {{5, "a", true}, {5, "b", true}, {6, "c", true}, {5, "", false}, {5, "d", true}},
+    };
+    uint32_t seed = 12345;
+    const auto draw = [&seed](uint32_t m) { seed = seed * 1103515245u + 12345u; return (seed >> 16) % m; };
+    // Random lists: 60 edits of values -10 to 29 with texts of 0 to 3
+    // letters (an empty text removes).
+    std::vector<std::string> texts(6 * 60);
+    for (std::string& t : texts) t = std::string(draw(4), static_cast<char>('a' + draw(26)));
+    for (int l = 0; l < 6; ++l) {
+        std::vector<LabEdit> edits;
+        for (int k = 0; k < 60; ++k) {
+            const std::string& t = texts[static_cast<size_t>(60 * l + k)];
+            edits.push_back({static_cast<int32_t>(draw(40)) - 10, t, !t.empty()});
+        }
+        lists.push_back(edits);
+    }
+    for (size_t l = 0; l < lists.size(); ++l) {
+        for (int start = 0; start < 3; ++start) {
+            mem_obj_drop_type(OBJ_VALUE_LABEL);
+            for (const char* name : {"a", "b"}) {
+                if (start == 0) {
+                    ASSERT_NE(lab_create(name, 0, 0), nullptr);
+                } else if (start == 1) {
+                    make_big_set(name, 20, -5);
+                } else {
+                    ASSERT_EQ(lab_create_from_payload(name, shared_payload.data(),
+                                                      static_cast<int>(shared_payload.size()), false), 0);
+                }
+            }
+            ASSERT_NE(one_at_a_time(lab_find_set("a"), lists[l]), nullptr);
+            ASSERT_NE(lab_apply(lab_find_set("b"), lists[l].data(), static_cast<int>(lists[l].size())), nullptr);
+            EXPECT_EQ(payload_of("b"), payload_of("a")) << "list " << l << ", start " << start;
+            EXPECT_EQ(entries("b"), entries("a")) << "list " << l << ", start " << start;
+        }
+    }
+
+    // At the limit: the edits before the refused insertion are applied.
+    const std::vector<LabEdit> over = {{1, "", false},   {-1, "n1", true}, {3, "m3", true}, {-2, "n2", true},
+                                       {4, "d4", true},  {-3, "n3", true}, {-4, "n4", true}};
+    enlarge();
+    make_big_set("a", LAB_MAX_ENTRIES - 1, 1);
+    make_big_set("b", LAB_MAX_ENTRIES - 1, 1);
+    EXPECT_EQ(one_at_a_time(lab_find_set("a"), over), nullptr);
+    EXPECT_EQ(lab_last_error(), 134);
+    EXPECT_EQ(lab_apply(lab_find_set("b"), over.data(), static_cast<int>(over.size())), nullptr);
+    EXPECT_EQ(lab_last_error(), 134);
+    EXPECT_EQ(lab_count(lab_find_set("b")), LAB_MAX_ENTRIES);
+    char buf[81];
+    EXPECT_GE(lab_find_value(lab_find_set("b"), 4, buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "d4");
+    EXPECT_LT(lab_find_value(lab_find_set("b"), -3, nullptr, 0), 0);
+    EXPECT_TRUE(payload_of("b") == payload_of("a"));
+    EXPECT_EQ(lab_apply(nullptr, over.data(), 1), nullptr);
+    EXPECT_EQ(lab_last_error(), 9270);
+}
+
 // ---------------------------------------------------------------- encode and decode
 
 TEST_F(LabelTest, EncodeGivesCodesInTextOrder) {
@@ -537,6 +658,81 @@ TEST_F(LabelTest, EncodeIntoAnExistingSet) {
     EXPECT_STREQ(var_format(2), "%12.0g");
     EXPECT_STREQ(var_label_get(2, buf), "source");
     EXPECT_STREQ(var_value_label(2), "e");
+}
+
+// Existing codes are kept (the first in value order for a repeated text);
+// new texts get codes after the set's largest, in the byte order of the
+// texts; at the entry limit or the largest value encode fails with 134
+// and the set keeps the texts added before.
+TEST_F(LabelTest, EncodeExtendsASetInTextOrder) {
+    struct Case {
+        std::vector<std::pair<int32_t, std::string>> before;   // empty: no set
+        std::vector<std::string> texts;
+        std::vector<double> codes;
+        std::string after;
+    };
+    const Case cases[] = {
+        {{{-3, "m"}, {7, "b"}, {9, "b"}},
+         {"b", "\xe9t\xe9", "B", "m", "a", "", "B", "zz"},
+         {7, 13, 10, -3, 11, MISSING, 10, 12},
+         "-3=m 7=b 9=b 10=B 11=a 12=zz 13=\xe9t\xe9"},
+        {{{-5, "x"}}, {"y", "x", "w"}, {2, -5, 1}, "-5=x 1=w 2=y"},
+        {{}, {"b", "a", "b"}, {2, 1, 2}, "1=a 2=b"},
+    };
+    for (const Case& c : cases) {
+        dat_clear(1);
+        if (!c.before.empty()) make_set("e", c.before);
+        make_strings(c.texts);
+        EXPECT_EQ(run(cmd_encode, "s, gen(e)"), 0) << c.after;
+        for (size_t i = 0; i < c.codes.size(); ++i)
+            EXPECT_EQ(dat_get_num(2, static_cast<int>(i) + 1), c.codes[i]) << c.after << " row " << i;
+        EXPECT_EQ(entries("e"), c.after);
+    }
+
+    // Six free entries for nine new texts; then one free value for two.
+    enlarge();
+    make_big_set("e", LAB_MAX_ENTRIES - 6, 1);
+    make_strings({"t9", "t8", "t7", "t6", "t5", "t4", "t3", "t2", "t1", "e1"});
+    take();
+    EXPECT_EQ(run(cmd_encode, "s, gen(n) label(e)"), 134);
+    EXPECT_EQ(take(), "too many values\n");
+    EXPECT_EQ(g_ds.nvar, 1);
+    HeapObject* set = lab_find_set("e");
+    EXPECT_EQ(lab_count(set), LAB_MAX_ENTRIES);
+    int32_t v = 0;
+    EXPECT_EQ(lab_find_text(set, "t1", &v), 0);
+    EXPECT_EQ(v, LAB_MAX_ENTRIES - 5);
+    EXPECT_EQ(lab_find_text(set, "t6", &v), 0);
+    EXPECT_EQ(v, LAB_MAX_ENTRIES);
+    EXPECT_EQ(lab_find_text(set, "t7", &v), 1);
+
+    mem_obj_drop_type(OBJ_VALUE_LABEL);
+    make_set("e", {{INT32_MAX - 1, "top"}});
+    EXPECT_EQ(run(cmd_encode, "s, gen(n) label(e)"), 134);
+    EXPECT_EQ(take(), "too many values\n");
+    EXPECT_EQ(entries("e"), std::to_string(INT32_MAX - 1) + "=top " + std::to_string(INT32_MAX) + "=e1");
+}
+
+// encode and label define with many values build the set once: the old
+// set is freed once, not once for every text.
+TEST_F(LabelTest, ManyNewEntriesRebuildTheSetOnce) {
+    static int freed;
+    mem_obj_on_release(OBJ_VALUE_LABEL, [](HeapObject*) { ++freed; });
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) texts.push_back("t" + std::to_string(i * 7919 % 3000));
+    make_strings(texts);
+    freed = 0;
+    EXPECT_EQ(run(cmd_encode, "s, gen(e)"), 0);
+    EXPECT_EQ(lab_count(lab_find_set("e")), 3000);
+    EXPECT_LE(freed, 1);
+    std::string pairs;
+    for (int i = 1; i <= 1000; ++i) pairs += " " + std::to_string(i) + " v" + std::to_string(i);
+    freed = 0;
+    EXPECT_EQ(label("define d" + pairs), 0);
+    EXPECT_EQ(label("define d" + pairs + ", modify"), 0);
+    EXPECT_LE(freed, 3);
+    EXPECT_EQ(lab_count(lab_find_set("d")), 1000);
+    mem_obj_on_release(OBJ_VALUE_LABEL, nullptr);
 }
 
 TEST_F(LabelTest, EncodeAndDecodeErrors) {
