@@ -5,6 +5,11 @@
 
 #include "data/numeric.h"
 
+// A sum of squares about the mean below this share of the raw one (the
+// mean's square swamps the spread) has lost to cancellation the digits that
+// the mean adds; sums about a rounded mean then need what its rounding left.
+inline bool num_mean_swamps(double about_mean, double raw) { return about_mean < raw * (1.0 / 1024); }
+
 // One step of the engine's compensated summation on a caller's pair:
 // *sum takes a, *comp the rounding error of that addition.
 inline void num_sum_add(double* sum, double* comp, double a) {

@@ -10,6 +10,7 @@
 #include "data/columns.h"
 #include "data/dataset.h"
 #include "data/missing.h"
+#include "data/num_sums.h"
 #include "data/variables.h"
 #include "engine/format.h"
 #include "engine/interp.h"
@@ -31,15 +32,11 @@
 
 namespace {
 
-// Cross-products about the means from raw ones lose to cancellation the
-// digits that the mean's square adds to a variable's raw sum of squares; past
-// this share of them, the sums are taken again about the means.
-constexpr double CANCELLATION_LIMIT = 1.0 / 1024;
-
 // W (indices 0 .. k) from raw cross-products to cross-products about the
 // means, for the dependent variable and the regressors; row and column 0 keep
 // the count and the sums. Taken again over the sample when the subtraction
-// would cancel too many digits. Returns 0 or the accumulation's code.
+// would cancel too many digits (num_mean_swamps). Returns 0 or the
+// accumulation's code.
 int est_centre_cross(MlContext* ctx, const EstModel& model, double* w, int ms, int k, int mode) {
     auto W = [&](int i, int j) -> double& { return w[static_cast<size_t>(i) * ms + j]; };
     const double n = W(0, 0);
@@ -47,7 +44,7 @@ int est_centre_cross(MlContext* ctx, const EstModel& model, double* w, int ms, i
     for (int i = 1; i <= k; ++i) {
         const double raw = W(i, i);
         for (int j = 1; j <= k; ++j) W(i, j) -= W(0, i) * (W(0, j) / n);
-        if (W(i, i) < raw * CANCELLATION_LIMIT) cancels = true;
+        if (num_mean_swamps(W(i, i), raw)) cancels = true;
     }
     if (!cancels) return 0;
     return mat_accum_cross(model, ctx->sample, nullptr, w, nullptr, nullptr, 0, mode, 1, MAT_SCALE_TO_COUNT);
@@ -84,7 +81,7 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     std::vector<unsigned char> swamped;
     for (int j = 2; j <= k; ++j) {
         const double raw = W(j, j), about_mean = raw - W(0, j) * (W(0, j) / w00);
-        swamped.push_back(about_mean < raw * CANCELLATION_LIMIT);
+        swamped.push_back(num_mean_swamps(about_mean, raw));
     }
     // With a constant, collinearity is decided about the means, where a
     // regressor's mean cannot make it look like the constant.

@@ -278,12 +278,16 @@ public:
         out->sum = sum_.total();
         out->min = lo_, out->max = hi_;
         const double mean = count_ > 0 ? out->sum / out->sum_w : 0;
+        NumCompSum dev;
         for (const Part& p : parts_) {
             const double e = p.mean - mean;
             m2_.add(2 * e * p.dev);
             m2_.add(p.sum_w * e * e);
+            dev.add(p.dev);
+            dev.add(p.sum_w * e);
         }
         out->m2 = m2_.total();
+        out->dev = dev.total();
     }
 
 private:
@@ -342,10 +346,18 @@ int summ_moments(int v, SummMoments* out, bool with_m2) {
     return 0;
 }
 
+SummCentre summ_moment_centre(const SummMoments& m) {
+    SummCentre c;
+    if (m.count == 0) return c;
+    c.mean = m.sum / m.sum_w;
+    if (num_mean_swamps(m.m2, m.m2 + m.sum_w * c.mean * c.mean)) c.rest = m.dev / m.sum_w;
+    return c;
+}
+
 int summ_order_stats(int v, const SummMoments& m, const std::vector<long>& ranks, double* m3,
                      double* m4, std::vector<double>* values) {
     constexpr long BINS = 65536;
-    const double mean = m.count > 0 ? m.sum / m.sum_w : 0;
+    const SummCentre centre = summ_moment_centre(m);
     const double lo = m.min, span = m.max - m.min;
     const double scale = span > 0 && std::isfinite(span) ? BINS / span : 0;
     // bin() never decreases as x grows, so the bins keep the values' order.
@@ -354,8 +366,8 @@ int summ_order_stats(int v, const SummMoments& m, const std::vector<long>& ranks
     NumLongSum s3, s4;
     int rc = summ_walk(v, false, [&](const SummChunk& c) {
         const double* x = c.x;
-        s3.add(num_block_sum(c.n, [=](long t) { const double d = x[t] - mean; return d * d * d; }));
-        s4.add(num_block_sum(c.n, [=](long t) { const double d = x[t] - mean, d2 = d * d; return d2 * d2; }));
+        s3.add(num_block_sum(c.n, [=](long t) { const double d = centre.deviation(x[t]); return d * d * d; }));
+        s4.add(num_block_sum(c.n, [=](long t) { const double d = centre.deviation(x[t]), d2 = d * d; return d2 * d2; }));
         for (int t = 0; t < c.n; ++t) ++count[static_cast<size_t>(bin(x[t]))];
     });
     if (rc) return rc;

@@ -26,6 +26,9 @@ int32_t summ_weight_check(double w);
 struct SummMoments {
     long count = 0;
     double sum_w = 0, sum = 0, m2 = 0;
+    // The sum of w (x - sum / sum_w), in the same units: what the rounding
+    // of the mean leaves over (0 when m2 is not summed).
+    double dev = 0;
     double min = 0, max = 0;
     double unit = 1;
 };
@@ -71,6 +74,17 @@ void summ_chunk_sums(const SummChunk& c, bool with_m2, int path, SummChunkSums* 
 // The path summarize takes: the widest the processor has. force 0 to 2 sets
 // it (no wider than can run), -1 puts it back, and the default only asks.
 int summ_lanes_path(int force = -2);
+
+// The deviation from the mean that the third and fourth moments are taken
+// of: x - mean for the rounded mean sum / sum_w, less, where the mean swamps
+// the spread (num_mean_swamps), what its rounding left over (dev / sum_w),
+// which a mean of that size cannot hold itself: values of large mean keep
+// their skewness and kurtosis.
+struct SummCentre {
+    double mean = 0, rest = 0;
+    double deviation(double x) const { return (x - mean) - rest; }
+};
+SummCentre summ_moment_centre(const SummMoments& m);
 
 // The statistics of v's used observations: 0, or 401/402, or the Break code.
 // Without with_m2, m2 is left at 0 (one compensated sum fewer per value).

@@ -41,11 +41,11 @@ void value_format(int v, bool use_format, char* fmt) {
 }
 
 // The weighted sum of (x - mean)^power over the sample, power 3 or 4, with
-// the weights in the sample's unit.
-double central_sum(const SummSample& s, double mean, int power) {
+// the weights in the sample's unit and the deviations of centre.
+double central_sum(const SummSample& s, const SummCentre& centre, int power) {
     const double* x = s.x.data();
     const long n = s.count();
-    auto dev = [=](long t) { return x[t] - mean; };
+    auto dev = [=](long t) { return centre.deviation(x[t]); };
     if (s.w.empty()) {
         if (power == 3) return num_long_sum(n, [=](long t) { const double d = dev(t); return d * d * d; });
         return num_long_sum(n, [=](long t) { const double d = dev(t), d2 = d * d; return d2 * d2; });
@@ -224,9 +224,9 @@ int detail_weighted(int v, DetailStats* d) {
     const SummMoments& m = s.moments;
     d->count = count, d->sum_w = m.sum_w, d->sum = m.sum, d->m2 = m.m2, d->unit = m.unit;
     if (count == 0) return 0;
-    const double mean = m.sum / m.sum_w;
-    d->m3 = central_sum(s, mean, 3) / m.sum_w;
-    d->m4 = central_sum(s, mean, 4) / m.sum_w;
+    const SummCentre centre = summ_moment_centre(m);
+    d->m3 = central_sum(s, centre, 3) / m.sum_w;
+    d->m4 = central_sum(s, centre, 4) / m.sum_w;
     std::vector<double> xs, ws;
     summ_sort_weighted(s, &xs, &ws);
     pct_compute(xs.data(), ws.data(), count, false, 100, 9, d->p);

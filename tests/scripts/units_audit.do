@@ -72,3 +72,38 @@ program define binrow
 end
 binrow 100 99 1-1e-12 1e-14
 binrow 1000 999 1-1e-13 1e-16
+
+* -- summarize, detail: skewness and kurtosis of values of large mean --
+* 400 values on a grid of 1/64 (so y + 1e8 and y + 1e10 are exact), their
+* moments in exact rational arithmetic (Python):
+*   from fractions import Fraction as F; import math
+*   y = [F(round((3 + 0.5*x1 + 2*x2 + g + 4*math.sin(0.37*n*n))*64), 64) ...]
+*   (x1, x2 on the same grid, g = 1 + 7n mod 4, as generated below)
+*   m = sum(y)/400; mk = sum((v - m)**k for v in y)/400
+*   m3/m2**1.5 == -0.025347153824308393; m4/m2**2 == 2.3716242792376927
+drop _all
+set obs 400
+gen int n = _n
+gen double x1 = round((40 + 10*sin(1.7*n))*64, 1)/64
+gen double x2 = round(cos(0.9*n)*64, 1)/64
+gen byte g4 = 1 + mod(7*n, 4)
+gen double y = round((3 + 0.5*x1 + 2*x2 + g4 + 4*sin(0.37*n*n))*64, 1)/64
+gen double Y8 = y + 1e8
+gen double Y10 = y + 1e10
+gen double w = 1 + mod(n, 3)
+program define skewrow
+    args v wt
+    quietly summarize `v' `wt', detail
+    near r(skewness) -0.025347153824308393 2.5e-5 "summarize `v' `wt': skewness"
+    near r(kurtosis) 2.3716242792376927 2.4e-3 "summarize `v' `wt': kurtosis"
+end
+skewrow y
+skewrow Y8
+skewrow Y10
+* With frequency weights: the same values, each taken 1 + mod(n, 3) times.
+quietly summarize y [fw=w], detail
+local s = r(skewness)
+local k = r(kurtosis)
+quietly summarize Y10 [fw=w], detail
+near r(skewness) `s' abs(`s')*1e-3 "summarize Y10 [fw=w]: skewness"
+near r(kurtosis) `k' `k'*1e-3 "summarize Y10 [fw=w]: kurtosis"
