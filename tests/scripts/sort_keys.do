@@ -22,6 +22,8 @@ check "`k'" == "x x2"
 sort x x
 local k : sortedby
 check "`k'" == "x"
+* by takes a variable named again as sort does
+quietly by x x: assert _N == 1
 save f, replace
 use f, clear
 local k : sortedby
