@@ -7,8 +7,8 @@
 #include "data/changed.h"
 #include "data/data_cmds.h"
 #include "data/dataset.h"
-#include "data/drop_keep.h"
 #include "data/expr.h"
+#include "data/sort.h"
 #include "data/ts_values.h"
 #include "data/variables.h"
 #include "engine/char_class.h"
@@ -55,7 +55,6 @@ struct Subcommand {
 
 struct Group {
     std::vector<Subcommand> subs;
-    int lowest_key = MAX_VARS;        // lowest sort-key position written
     std::vector<TsOps> distinct_ops;  // the operators of the score columns
 };
 
@@ -99,12 +98,10 @@ int read_lines(std::string first, bool keep, std::vector<std::string>* lines,
 // ---------------------------------------------------------------- parsing
 
 // The target variable and the "=" after it.
-int parse_target(Group* g, int* target) {
+int parse_target(int* target) {
     const int v = var_lookup(tok_next(TOK_STD), VAR_LOOKUP_FIND);
     if (v < 0) return RC_TARGET_NOT_FOUND;
     *target = v;
-    const int pos = dat_sortkey_position(v);
-    if (pos >= 0 && pos < g->lowest_key) g->lowest_key = pos;
     if (!is(tok_next(TOK_STD), "=")) return err_report(ERR_SYNTAX);
     return 0;
 }
@@ -179,8 +176,8 @@ int parse_if_options(Subcommand* s, ScoreOptions* so) {
     }
 }
 
-int parse_update(Group* g, Subcommand* s) {
-    if (int rc = parse_target(g, &s->target)) return rc;
+int parse_update(Subcommand* s) {
+    if (int rc = parse_target(&s->target)) return rc;
     if (int rc = exp_compile(&s->expr, EXP_KIND_NUMERIC, false, false)) return rc;
     return parse_if_options(s, nullptr);
 }
@@ -268,7 +265,7 @@ int parse_columns(Group* g, Subcommand* s, const MatStripe& names, int first, in
 
 int parse_score(Group* g, Subcommand* s) {
     s->score = true;
-    if (int rc = parse_target(g, &s->target)) return rc;
+    if (int rc = parse_target(&s->target)) return rc;
     char name[TOKEN_SIZE];
     tok_copy_bounded(name, tok_next(TOK_STD), sizeof name);
     MatHandle h;
@@ -307,7 +304,7 @@ int parse_line(Group* g, const std::string& line) {
     if (static_cast<int>(g->subs.size()) >= MAX_SUBCOMMANDS)
         return error_text("too many commands in a byobs {...} group", 198);
     g->subs.emplace_back();
-    return update ? parse_update(g, &g->subs.back()) : parse_score(g, &g->subs.back());
+    return update ? parse_update(&g->subs.back()) : parse_score(g, &g->subs.back());
 }
 
 // The group's own if-condition and in-range, after its "}".
@@ -339,9 +336,7 @@ double score_value(const Subcommand& s, int obs) {
     return std::isfinite(sum) && !is_missing(sum) ? sum : s.missval;
 }
 
-int run_group(Group* g) {
-    if (g->lowest_key < MAX_VARS) dat_sortkey_truncate(g->lowest_key);
-    for (const Subcommand& s : g->subs) dat_mark_changed(s.target);
+int update_rows(Group* g) {
     for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
         if (int brk = sys_poll_step()) return brk;
         if (!exp_eval_if(i)) continue;
@@ -358,6 +353,14 @@ int run_group(Group* g) {
         }
     }
     return 0;
+}
+
+int run_group(Group* g) {
+    for (const Subcommand& s : g->subs) dat_mark_changed(s.target);
+    const int rc = update_rows(g);
+    // Also after a Break: the rows written so far lie in the range.
+    for (const Subcommand& s : g->subs) dat_sort_key_recheck(g_parsed.first, g_parsed.last, s.target);
+    return rc;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "data/sort.h"
 #include "data/var_index.h"
 #include "engine/interp_state.h"
 #include "engine/memory.h"
@@ -104,9 +105,17 @@ int var_used_width() {
 void var_table_alloc() { dat_sort_key_clear(); }
 
 void dat_sort_key_set(const int* vars, int n) {
-    if (n > MAX_VARS) n = MAX_VARS;
-    for (int k = 0; k < n; ++k) g_ds.sort_key[k] = static_cast<int16_t>(vars[k]);
-    g_ds.sort_key[n] = 0;
+    // A variable named again adds nothing to the order (sort x y x orders as
+    // x y does): each is recorded once, at its first place.
+    bool seen[MAX_VARS + 1] = {};
+    int m = 0;
+    for (int k = 0; k < n && m < MAX_VARS; ++k) {
+        const int v = vars[k];
+        if (v >= 1 && v <= MAX_VARS && seen[v]) continue;
+        if (v >= 1 && v <= MAX_VARS) seen[v] = true;
+        g_ds.sort_key[m++] = static_cast<int16_t>(vars[k]);
+    }
+    g_ds.sort_key[m] = 0;
 }
 
 void dat_set_committed(int n) { g_committed_vars = n; }
@@ -258,5 +267,8 @@ int dat_set_obs(int n) {
         for (int i = old; i < n; ++i) std::memcpy(mem_record(i) + off, cell, static_cast<size_t>(size));
     }
     g_ds.nobs = n;
+    // The new rows hold missing numbers, which sort last, and empty strings,
+    // which sort first: the key stays only as far as they keep it.
+    dat_sort_key_recheck(old + 1, n);
     return 0;
 }

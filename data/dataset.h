@@ -237,8 +237,9 @@ void dat_set_nvar(int n);
 void dat_set_committed(int n);
 // Adds observations up to n (more than the current number): makes room,
 // fills every new cell with missing (numbers) or the empty text (strings),
-// sets the marker "(e)" to 0 in them, and sets the number of observations.
-// 0, or the failure code of the data area after its message.
+// sets the marker "(e)" to 0 in them, sets the number of observations and
+// keeps of the sort key what the new rows leave true. 0, or the failure
+// code of the data area after its message.
 int dat_set_obs(int n);
 
 // A text reader that stops early (a Break, a read error) keeps only the

@@ -148,8 +148,10 @@ int read_types(DtaDecoder* d, int n) {
     return 0;
 }
 
-// Reads the sort list of a file of n variables: entries from 1 to n, each
-// once, ended by 0 (entries after the 0 have no meaning).
+// Reads the sort list of a file of n variables: entries from 1 to n, ended
+// by 0 (entries after the 0 have no meaning). Earlier writers stored a key
+// that named a variable twice as it was typed; such data are sorted by the
+// entries before the repeat, so the key ends there.
 int read_sort_list(DtaDecoder* d, int n) {
     std::vector<unsigned char> raw(static_cast<size_t>(n + 1) * 2);
     if (int rc = read_exact(d, raw.data(), static_cast<long long>(raw.size()))) return rc;
@@ -159,7 +161,8 @@ int read_sort_list(DtaDecoder* d, int n) {
     for (int k = 0; k <= n; ++k) {
         const int v = get16(raw.data() + 2 * k, d->swap);
         if (v == 0) return 0;
-        if (v < 0 || v > n || used[static_cast<size_t>(v)]) return 610;
+        if (v < 0 || v > n) return 610;
+        if (used[static_cast<size_t>(v)]) return 0;
         used[static_cast<size_t>(v)] = 1;
         key.push_back(v);
     }

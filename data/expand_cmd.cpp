@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "data/dataset.h"
+#include "data/sort.h"
 #include "data/expr.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
@@ -52,7 +53,7 @@ int cmd_expand(int) {
         if (e)
             for (int i = original + 1; i <= g_ds.nobs; ++i) dat_set_byte(e, i, 0);
         g_ds.changed = 1;
-        dat_sort_key_clear();
+        dat_sort_key_recheck(original + 1, g_ds.nobs);
     }
     out_styled_printf(STYLE_INPUT, "(%d observation%s created)\n", copies, copies == 1 ? "" : "s");
     return 0;

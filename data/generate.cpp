@@ -9,6 +9,7 @@
 #include "data/columns.h"
 #include "data/dta.h"
 #include "data/expr.h"
+#include "data/sort.h"
 #include "data/variables.h"
 #include "engine/control_flow.h"
 #include "engine/interp.h"
@@ -69,17 +70,6 @@ void recast_string_format(char* out, const char* old_format, StorageType type) {
         return;
     }
     std::snprintf(out, VAR_FORMAT_SIZE, "%%%c%ds", old.just < 0 ? '-' : '~', fresh.width);
-}
-
-// The data are no longer known to be sorted by v or by what follows it in
-// the sort key: the key is cut before v.
-void sort_key_cut(int v) {
-    for (int k = 0; g_ds.sort_key[k]; ++k) {
-        if (g_ds.sort_key[k] == v) {
-            g_ds.sort_key[k] = 0;
-            return;
-        }
-    }
 }
 
 // The in-range of the current command, within the observations.
@@ -491,7 +481,7 @@ int cmd_replace(int) {
 
     if (counts.changes) {
         dat_mark_changed(v);
-        sort_key_cut(v);
+        dat_sort_key_recheck(first, last, g_parsed.vars[0]);
     }
     replace_notes(counts);
     if (result) return result;

@@ -5,6 +5,7 @@
 
 #include "data/data_views.h"
 #include "data/dataset.h"
+#include "data/sort.h"
 #include "data/label_format.h"
 #include "data/value_labels.h"
 #include "data/variables.h"
@@ -185,9 +186,9 @@ int cmd_input(int) {
         for (int i = n0 + 1; r == 0; ++i) r = dat_input_obs(1, g_ds.nvar, i, sets.data(), automatic);
         if (g_ds.nobs > n0) {
             g_ds.changed = 1;
-            dat_sort_key_clear();
             if (e)
                 for (int i = n0 + 1; i <= g_ds.nobs; ++i) dat_put_num(e, i, 0);
+            dat_sort_key_recheck(n0 + 1, g_ds.nobs);
         }
         if (automatic) var_widen_label_formats(1, g_ds.nvar);
     } else {

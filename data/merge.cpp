@@ -8,6 +8,7 @@
 #include "data/dataset.h"
 #include "data/dta.h"
 #include "data/dta_decode.h"
+#include "data/sort.h"
 #include "data/generate.h"
 #include "data/variables.h"
 #include "engine/file_layer.h"
@@ -532,7 +533,9 @@ int commit(MergeUsing* mu) {
     int rc = dta_set_chars(mu->chars, 1);
     dat_set_committed(g_ds.nvar);
     g_ds.changed = 1;
-    dat_sort_key_clear();
+    // The master observations keep their values unless update replaced
+    // some; the observations added follow them.
+    dat_sort_key_recheck(mu->update ? 1 : mu->master_nobs + 1, g_ds.nobs);
     if (mu->label) dta_define_value_labels(&mu->dec, &mu->labels, 0, mu->name);
     return rc;
 }

@@ -636,6 +636,34 @@ int dat_sort_obs(const int* vars, int nv, int lo, int hi) {
     return 0;
 }
 
+void dat_sort_key_recheck(int lo, int hi, int v) {
+    int n = 0;
+    bool names_v = v == 0;
+    while (n < MAX_VARS && g_ds.sort_key[n]) names_v |= g_ds.sort_key[n++] == v;
+    if (n == 0 || !names_v) return;
+    const int first = std::max(lo - 1, 1);
+    const int last = std::min(hi + 1, g_ds.nobs);
+    if (first >= last) return;
+    int vars[SORT_KEY_SLOTS];
+    for (int k = 0; k < n; ++k) vars[k] = g_ds.sort_key[k];
+    const std::vector<KeyVar> kv = key_vars(vars, n);
+    // keep: the length of the leading part still true of every pair so far.
+    // A pair decided (strictly ascending) at key place k stays in order for
+    // every longer part; a pair that descends at place k allows only the
+    // first k places.
+    int keep = n;
+    for (int i = first; i < last && keep > 0; ++i) {
+        const unsigned char* a = mem_record(i - 1);
+        const unsigned char* b = mem_record(i);
+        for (int k = 0; k < keep; ++k) {
+            const int c = compare_records(a, b, kv.data(), k + 1, k);
+            if (c < 0) break;
+            if (c > 0) keep = k;
+        }
+    }
+    if (keep < n) g_ds.sort_key[keep] = 0;
+}
+
 // ---------------------------------------------------------------- records in memory order
 
 namespace {

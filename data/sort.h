@@ -7,6 +7,14 @@
 // records the sort key when the whole data were sorted; 0, or 1 on Break.
 int dat_sort_obs(const int* vars, int n, int lo, int hi);
 
+// The recorded sort key is always true of the data. After a command added or
+// changed observations lo .. hi (the others were in order before and are
+// untouched), this keeps of the key its longest leading part that the data
+// are still in order by, comparing only those observations and their
+// neighbours lo - 1 and hi + 1; the rest of the key goes. With v nonzero
+// only v's cells changed, and a key that does not name v is left alone.
+void dat_sort_key_recheck(int lo, int hi, int v = 0);
+
 // Moves the records of the observations into memory order when they fill
 // one run of records (as after a sort, which only reorders the slot array):
 // observation i gets the run's i-th record, so that a column is read by

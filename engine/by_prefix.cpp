@@ -1,4 +1,5 @@
 // The by prefix: the rest of the line runs once per group of observations.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -88,6 +89,9 @@ int cmd_by(int) {
         if (n >= MAX_VARS) return err_report(ERR_TOO_MANY_BY);
         int v = var_lookup(t, VAR_LOOKUP_FIND);
         if (v < 0) return -v;
+        // A variable named again adds nothing to the groups, as it adds
+        // nothing to the sort key that sort records.
+        if (std::find(vars, vars + n, v) != vars + n) continue;
         // The by-variables must lead the sort key, in its order.
         if (g_ds.sort_key[n] != v) return err_report(ERR_NOT_SORTED);
         vars[n++] = v;

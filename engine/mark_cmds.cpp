@@ -6,6 +6,7 @@
 #include "data/changed.h"
 #include "data/dataset.h"
 #include "data/expr.h"
+#include "data/sort.h"
 #include "data/ts_materialize.h"
 #include "engine/format.h"
 #include "engine/interp.h"
@@ -92,6 +93,25 @@ std::string mark_line(const std::string& tmp, bool zeroweight) {
     return line;
 }
 
+// Sets the marker m to 0 where a variable of the parsed list (after the
+// first) is missing; first and last receive the span of observations set.
+int markout_rows(int m, int n, bool strok, int* first, int* last) {
+    for (int i = 1; i <= g_ds.nobs; ++i) {
+        if (int b = sys_poll_step()) return b;
+        if (dat_get_num(m, i) == 0) continue;
+        for (int k = 1; k < n; ++k) {
+            const int v = g_parsed.vars[k];
+            if (v > 0 && cell_missing(v, i, strok)) {
+                dat_put_num(m, i, 0);
+                if (!*first) *first = i;
+                *last = i;
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int cmd_mark(int) {
@@ -139,18 +159,11 @@ int cmd_markout(int) {
     if (n <= 1) return 0;
     if (int rc = ts_materialize_varlist()) return rc;
     dat_mark_changed(m);
-    for (int i = 1; i <= g_ds.nobs; ++i) {
-        if (int b = sys_poll_step()) return b;
-        if (dat_get_num(m, i) == 0) continue;
-        for (int k = 1; k < n; ++k) {
-            const int v = g_parsed.vars[k];
-            if (v > 0 && cell_missing(v, i, strok)) {
-                dat_put_num(m, i, 0);
-                break;
-            }
-        }
-    }
-    return 0;
+    int first = 0, last = 0;   // the observations set to 0
+    const int rc = markout_rows(m, n, strok, &first, &last);
+    // The marker may be a variable the data are sorted by.
+    if (first) dat_sort_key_recheck(first, last, m);
+    return rc;
 }
 
 int cmd_marksample(int) {

@@ -1,4 +1,5 @@
 // The robust, cluster() and score() options of estimators and the score variables they make.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include "data/dataset.h"
 #include "data/missing.h"
+#include "data/sort.h"
 #include "data/variables.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
@@ -94,22 +96,30 @@ int est_robust_score_var(RobustOptions* o, int force) {
 int est_score_unweight(const RobustRequest* r) {
     if (!r->options.score_given || !r->model->weight_given || !r->weight_var) return g_interp.break_flag;
     const int s = r->options.score_var, w = r->weight_var;
+    // The score variable is the user's: the sort key keeps only what the
+    // new values leave in order.
+    int first = 0, last = 0;
     auto unweight = [&](int i) {
         const double a = dat_get_num(s, i), b = dat_get_num(w, i);
-        if (!is_missing(a) && !is_missing(b) && b != 0) dat_put_num(s, i, a / b);
+        if (is_missing(a) || is_missing(b) || b == 0) return;
+        dat_put_num(s, i, a / b);
+        first = first ? std::min(first, i) : i;
+        last = std::max(last, i);
     };
+    int rc = 0;
     if (r->obs_count > 0) {
-        for (int row = 1; row <= r->obs_count; ++row) {
-            if (int b = sys_poll_step()) return b;
-            unweight(dat_get_long(r->sample_var, row));
+        for (int row = 1; row <= r->obs_count && !rc; ++row) {
+            rc = sys_poll_step();
+            if (!rc) unweight(dat_get_long(r->sample_var, row));
         }
     } else {
-        for (int i = r->model->first; i <= r->model->last; ++i) {
-            if (int b = sys_poll_step()) return b;
-            if (dat_get_num(r->sample_var, i) != 0) unweight(i);
+        for (int i = r->model->first; i <= r->model->last && !rc; ++i) {
+            rc = sys_poll_step();
+            if (!rc && dat_get_num(r->sample_var, i) != 0) unweight(i);
         }
     }
-    return g_interp.break_flag;
+    if (first) dat_sort_key_recheck(first, last, s);
+    return rc ? rc : g_interp.break_flag;
 }
 
 // ---- score variables of the multi-equation estimators ----------------------

@@ -7,6 +7,7 @@
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/missing.h"
+#include "data/sort.h"
 #include "data/variables.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
@@ -83,6 +84,34 @@ int target_var(const ScoreRequest& r, int* v) {
     return 0;
 }
 
+// Stores the scores in v at the observations of the in-range that meet the
+// if-condition (missing elsewhere for a new variable); 0, or the Break code.
+int fill_scores(const ScoreRequest& r, const std::vector<double>& b, int first, const std::vector<LinTerm>& terms,
+                int v) {
+    for (int i = 1; i <= g_ds.nobs; ++i) {
+        if (int brk = sys_poll_step()) return brk;
+        const bool in = i >= g_parsed.first && i <= g_parsed.last && exp_eval_if(i);
+        if (!in) {
+            if (!r.replace) dat_put_num(v, i, MISSING);
+            continue;
+        }
+        double s = 0;
+        for (size_t j = 0; j < terms.size(); ++j) {
+            double x = est_term_value(terms[j], i);
+            if (is_missing(x)) {
+                if (!r.has_missval) {
+                    s = MISSING;
+                    break;
+                }
+                x = r.missval;
+            }
+            s += b[static_cast<size_t>(first) + j] * x;
+        }
+        dat_put_num(v, i, s);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int cmd_matrix_score() {
@@ -106,27 +135,10 @@ int cmd_matrix_score() {
     if (int rc = est_terms_check_ts(terms)) return rc;
     int v = 0;
     if (int rc = target_var(r, &v)) return rc;
-    for (int i = 1; i <= g_ds.nobs; ++i) {
-        if (int brk = sys_poll_step()) return brk;
-        const bool in = i >= g_parsed.first && i <= g_parsed.last && exp_eval_if(i);
-        if (!in) {
-            if (!r.replace) dat_put_num(v, i, MISSING);
-            continue;
-        }
-        double s = 0;
-        for (size_t j = 0; j < terms.size(); ++j) {
-            double x = est_term_value(terms[j], i);
-            if (is_missing(x)) {
-                if (!r.has_missval) {
-                    s = MISSING;
-                    break;
-                }
-                x = r.missval;
-            }
-            s += b[static_cast<size_t>(first) + j] * x;
-        }
-        dat_put_num(v, i, s);
-    }
+    const int rc = fill_scores(r, b, first, terms, v);
+    // A replaced variable may be one the data are sorted by.
+    if (r.replace) dat_sort_key_recheck(g_parsed.first, g_parsed.last, v);
+    if (rc) return rc;
     dat_mark_changed(v);
     dat_set_committed(g_ds.nvar);
     return 0;

@@ -1,9 +1,11 @@
 // GEE panel core: one panel's mean, working quantities and contribution to the GEE matrices.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "data/dataset.h"
 #include "data/missing.h"
+#include "data/sort.h"
 #include "data/numeric.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
@@ -356,6 +358,10 @@ void GeeModel::write_outputs() const {
         if (mui_written[obs]) dat_put_num(mui, static_cast<int>(obs), mui_out[obs]);
     for (size_t obs = 0; obs < score_written.size(); ++obs)
         if (score_written[obs]) dat_put_num(score, static_cast<int>(obs), score_out[obs]);
+    // Both are the caller's variables, possibly ones the data are sorted by.
+    const int rows = static_cast<int>(std::max(mui_written.size(), score_written.size()));
+    for (int v : {mui, score})
+        if (v) dat_sort_key_recheck(1, rows - 1, v);
 }
 
 int gee_panel(GeeModel& g, int first, int last) {

@@ -14,6 +14,7 @@
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/missing.h"
+#include "data/sort.h"
 #include "data/ts_values.h"
 #include "data/variables.h"
 #include "engine/interp.h"
@@ -300,6 +301,10 @@ struct KalmanColumns {
             dat_put_num(v.mse, t, mse[i]);
             dat_put_num(v.llf, t, llf[i]);
         }
+        // The output variables are the user's, possibly ones the data are
+        // sorted by.
+        const int last = first + static_cast<int>(yhat.size()) - 1;
+        for (int w : {v.yhat, v.mse, v.llf}) dat_sort_key_recheck(first, last, w);
     }
 };
 

@@ -82,10 +82,16 @@ capture _byobs {
     score s = _b, missvec(short)
 }
 assert _rc == 503
-* Updating a variable of the sort key ends the key there.
+* Updating a variable of the sort key keeps the key while the new values
+* leave the data in order by it, and ends it before that variable otherwise.
 _byobs {
     update t = t
 }
+local key : sortedby
+assert "`key'" == "id t"
+_byobs {
+    update t = 4 - t
+} in 1/3
 local key : sortedby
 assert "`key'" == "id"
 * A group in a block that does not run is read past without running.

@@ -151,4 +151,36 @@ TEST(DtaDecode, EncodedDescriptorsReadBack) {
     }
 }
 
+// A stored sort list that names a variable again (as earlier writers stored
+// sort x x) is the key up to the repeat; an entry past the variables is
+// still refused.
+TEST(DtaDecode, SortListWithARepeatEndsThere) {
+    struct Row {
+        std::vector<int> stored;   // entries after them are 0
+        int rc;
+        std::vector<int> key;
+    };
+    const Row rows[] = {
+        {{1, 1}, 0, {1}},
+        {{2, 1, 2}, 0, {2, 1}},   // fills every slot: no 0 after it
+        {{2, 2, 1}, 0, {2}},
+        {{1, 2}, 0, {1, 2}},
+        {{1, 3}, 610, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::PrintToString(r.stored));
+        dta_build::FileSpec s;
+        s.vars = {{'b', "x", "%8.0g", "", ""}, {'b', "y", "%8.0g", "", ""}};
+        s.rows = {{1, 2}, {0, 0}};
+        s.sort = r.stored;
+        const Bytes b = build_file(s);
+        DtaDecoder d;
+        ASSERT_EQ(dta_decode_header(&d, dta_source_memory(b.data(), b.size())), 0);
+        ASSERT_EQ(dta_decode_descriptors(&d), r.rc);
+        if (r.rc == 0) {
+            EXPECT_EQ(d.desc.sort_key, r.key);
+        }
+    }
+}
+
 }  // namespace

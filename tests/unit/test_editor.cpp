@@ -253,7 +253,12 @@ TEST_F(EditorTest, SortIsStableAndEchoed) {
     EXPECT_EQ(g_ds.sort_key[0], 1);
     ed_sort_var(1);
     EXPECT_EQ(take(), "- sort k\n");
-    // Typing into the sort variable cuts the recorded order.
+    // Typing into the sort variable keeps the recorded order while the data
+    // stay in order by it, in a new row too, and cuts it otherwise.
+    type(1, 1, "0");
+    type(1, 5, "9");
+    take();
+    EXPECT_EQ(g_ds.sort_key[0], 1);
     type(1, 1, "5");
     take();
     EXPECT_EQ(g_ds.sort_key[0], 0);

@@ -267,12 +267,13 @@ TEST_F(GenerateTest, ReplaceCountsOnlyRealChanges) {
     EXPECT_EQ(run("replace x = 9 if x >= 2"), 0);
     EXPECT_EQ(take(), "(2 real changes made)\n");
     EXPECT_EQ(column(1), (std::vector<double>{1, 9, 9}));
-    EXPECT_EQ(g_ds.sort_key[0], 0);
+    EXPECT_EQ(g_ds.sort_key[0], 1);   // still in order
     EXPECT_EQ(g_ds.changed, 1);
     // A float variable is not checked for what its type did to a value.
     EXPECT_EQ(run("replace x = 1e300 in 1"), 0);
     EXPECT_EQ(take(), "(1 real change made)\n");
     EXPECT_EQ(dat_get_num(1, 1), MISSING);
+    EXPECT_EQ(g_ds.sort_key[0], 0);   // missing sorts last
 }
 
 // A Break pending while replace runs (it finishes its loop) must not make

@@ -510,3 +510,75 @@ TEST_F(SortTest, RecordsInMemoryOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key names each variable once, at its first place.
+TEST_F(SortTest, KeyRecordsEachVariableOnce) {
+    add("x", ST_DOUBLE);
+    add("y", ST_DOUBLE);
+    add("z", ST_DOUBLE);
+    set_key({1, 2, 1, 3, 2});
+    EXPECT_EQ(key(), (std::vector<int>{1, 2, 3}));
+    ASSERT_EQ(dat_set_obs(2), 0);
+    const int list[] = {2, 2, 1};
+    ASSERT_EQ(dat_sort_obs(list, 3, 1, 2), 0);
+    EXPECT_EQ(key(), (std::vector<int>{2, 1}));
+}
+
+// After random changes to a stretch of data sorted by (x, s, y), or rows
+// added to it, the key keeps the longest leading part of itself that the
+// whole data are in order by, found here by comparing every pair of
+// neighbours (a key once cut does not grow back).
+TEST_F(SortTest, RecheckKeepsTheLongestTruePart) {
+    const std::vector<int> all = {1, 2, 3};
+    std::mt19937 gen(7);
+    auto pick = [&](int n) { return static_cast<int>(gen() % static_cast<unsigned>(n)); };
+    const char* texts[] = {"", "a", "b"};
+    auto fill = [&](int i) {
+        dat_put_num(1, i, pick(4) == 0 ? M : pick(3));
+        dat_put_str(2, i, texts[pick(3)]);
+        dat_put_num(3, i, pick(5) == 0 ? M : pick(2));
+    };
+    auto true_part = [&](size_t most) {
+        for (int i = 2; i <= g_ds.nobs; ++i) {
+            const Row a = row(i - 1, all), b = row(i, all);
+            for (size_t k = 0; k < most; ++k) {
+                const int c = compare_rows(Row(a.begin(), a.begin() + static_cast<long>(k) + 1),
+                                           Row(b.begin(), b.begin() + static_cast<long>(k) + 1));
+                if (c > 0) most = k;
+                if (c != 0) break;
+            }
+        }
+        return std::vector<int>(all.begin(), all.begin() + static_cast<long>(most));
+    };
+    int kept[4] = {};
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        dat_clear(1);
+        fresh_data();
+        add("x", ST_FLOAT);
+        add("s", st_str(2));
+        add("y", ST_BYTE);
+        const int n = 1 + pick(8);
+        ASSERT_EQ(dat_set_obs(n), 0);
+        for (int i = 1; i <= n; ++i) fill(i);
+        ASSERT_EQ(dat_sort_obs(all.data(), 3, 1, n), 0);
+        const int lo = 1 + pick(n + 1);
+        const int hi = std::min(lo + pick(3), n + 2);
+        if (hi > n) {
+            ASSERT_EQ(dat_set_obs(hi), 0);
+            ASSERT_EQ(key(), true_part(3));
+        }
+        for (int i = lo; i <= hi; ++i)
+            if (pick(2)) fill(i);
+        const size_t before = key().size();
+        dat_sort_key_recheck(lo, hi);
+        ASSERT_EQ(key(), true_part(before));
+        ++kept[key().size()];
+    }
+    // Every length of key came up.
+    for (int len = 0; len < 4; ++len) EXPECT_GT(kept[len], 0) << len;
+}
+
+}  // namespace

@@ -338,8 +338,6 @@ int op_set_cell(int c, int o, const char* old_text, const char* new_text) {
     if (flags & ED_FAILED) return flags;
     const int pos = c + 1;
     int v = ed_list_var(pos);
-    const int key = dat_sortkey_position(v);
-    if (key >= 0) dat_sortkey_truncate(key);
     const StorageType type = g_ds.type[v - 1];
     if (var_type_is_string(type)) {
         if (len > var_type_str_len(type)) {
@@ -374,6 +372,7 @@ int op_set_cell(int c, int o, const char* old_text, const char* new_text) {
         log_add(LOG_TO_STRING, v, 0);
         log_add(LOG_GEN_STR, v, o);
     }
+    dat_sort_key_recheck(o, o, v);
     g_op.saved = t.text;
     return flags | ED_CHANGED;
 }
