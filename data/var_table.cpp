@@ -216,9 +216,9 @@ int var_drop_flagged() {
     if (g_ds.nvar == 0) return 0;
     int b;
     while ((b = var_last_flag_differs(g_ds.nvar, 0)) > 0) {
-        // Variables after the run are renumbered.
-        var_index_invalidate();
         const int a = var_last_flag_differs(b - 1, 1) + 1;
+        // Variables after the run are renumbered.
+        var_index_removed_run(a, b);
         const int dest = g_ds.offset[a - 1];
         const int src = g_ds.offset[b - 1] + var_type_size(g_ds.type[b - 1]);
         const int tail = var_span_size(b + 1, g_ds.nvar);
@@ -290,6 +290,6 @@ int var_rename(int v, const char* new_name) {
     var_index_truncating(g_ds.nvar - 1);
     --g_ds.nvar;
     copy_name(g_ds.name[v - 1], new_name);
-    var_index_invalidate();
+    var_index_renamed(v);
     return 0;
 }
