@@ -18,6 +18,13 @@ StorageType var_type(int v) { return g_ds.type[v - 1]; }
 const char* var_format(int v) { return g_ds.format[v - 1]; }
 const char* var_value_label(int v) { return g_ds.vlabel[v - 1]; }
 
+std::unordered_set<std::string> var_value_label_names(int n) {
+    std::unordered_set<std::string> names;
+    for (int v = 1; v <= n && v <= g_ds.nvar; ++v)
+        if (g_ds.vlabel[v - 1][0]) names.emplace(g_ds.vlabel[v - 1]);
+    return names;
+}
+
 namespace {
 
 // Longest name of a variable (and of the other named things that share the
