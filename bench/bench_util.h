@@ -1,6 +1,8 @@
 // Shared by the benchmarks: running command lines as the dispatcher does.
 #pragma once
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -209,4 +211,49 @@ inline double bench_graph_seconds(const std::string& dir, const std::string& com
     std::remove(dofile.c_str());
     std::remove(gph.c_str());
     return *bytes > 0 ? s : -1;
+}
+
+// A do-file loop of n iterations of body (lines indented by the caller).
+inline std::string bench_do_loop(int n, const std::string& body) {
+    return "local i = 0\nwhile `i' < " + std::to_string(n) + " {\n" + body + "    local i = `i' + 1\n}\n";
+}
+
+// CPU milliseconds of one batch run of the do-file text (written to
+// name.do in dir), tried three times when it fails (on a shared machine
+// another instance may have taken its temporary files); -1 after the end of
+// its log when every try failed.
+inline double bench_do_cpu_ms(const std::string& exe, const std::string& dir, const std::string& name,
+                              const std::string& text) {
+    if (!bench_write_text(dir + "/" + name + ".do", text)) return -1;
+    int status = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const double ms = bench_program_cpu_ms({exe, "/q", "/e", "do", name + ".do"}, dir, &status);
+        if (ms >= 0) return ms;
+    }
+    if (status == -1) std::perror("spawn");
+    else
+        std::fprintf(stderr, "%s.do: %s %d\n", name.c_str(), WIFEXITED(status) ? "exit" : "signal",
+                     WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+    const std::string cmd = "tail -4 " + dir + "/" + name + ".log >&2";
+    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "no log %s.log\n", name.c_str());
+    return -1;
+}
+
+// Microseconds per unit of the timed do-file over the base one (the same
+// set-up without the measured lines): the difference of the median CPU
+// times of repeats runs of each, divided by units (below 0 when the unit
+// costs less than the noise); NaN on failure.
+inline double bench_do_us_per_unit(const std::string& exe, const std::string& dir, const std::string& base,
+                                   const std::string& timed, int units, int repeats) {
+    std::vector<double> a, b;
+    for (int r = 0; r < repeats; ++r) {
+        const double s = bench_do_cpu_ms(exe, dir, "base", base);
+        const double t = s < 0 ? -1 : bench_do_cpu_ms(exe, dir, "timed", timed);
+        if (s < 0 || t < 0) return std::nan("");
+        a.push_back(s);
+        b.push_back(t);
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return (b[b.size() / 2] - a[a.size() / 2]) * 1000.0 / units;
 }

@@ -17,77 +17,30 @@
 // ORVEX_BENCH_SCALE=n divides the iteration counts by n; ORVEX_BENCH_REPEATS
 // sets the runs of each do-file whose median is taken (default 3).
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "bench/bench_util.h"
 
-
-
 namespace {
 
 std::string g_dir;
-
-// Runs the do-file in batch mode in the bench directory; the CPU time it
-// took (user and system, in milliseconds: on a shared machine the wall time
-// mostly measures the other processes), or -1 when the program failed.
-double run_ms(const std::string& exe, const std::string& dofile) {
-    int status = 0;
-    const double ms = bench_program_cpu_ms({exe, "/q", "/e", "do", dofile}, g_dir, &status);
-    if (ms < 0) {
-        // The status and the end of the log say why.
-        if (status == -1) std::perror("spawn");
-        else
-            std::fprintf(stderr, "%s: %s %d\n", dofile.c_str(), WIFEXITED(status) ? "exit" : "signal",
-                         WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
-        std::string log = g_dir + "/" + dofile.substr(0, dofile.size() - 3) + ".log";
-        std::string cmd = "tail -4 " + log + " >&2";
-        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "no log %s\n", log.c_str());
-    }
-    return ms;
-}
-
-void write_file(const std::string& name, const std::string& text) {
-    std::FILE* f = std::fopen((g_dir + "/" + name).c_str(), "w");
-    if (!f) std::exit(1);
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-}
 
 // Microseconds per unit: (setup + timed - setup) / units, each run the
 // given number of times and the medians taken; -1 on failure.
 double us_per_unit(const std::string& exe, const std::string& setup, const std::string& timed, int units,
                    int repeats) {
-    write_file("setup.do", setup);
-    write_file("timed.do", setup + timed);
-    std::vector<double> a, b;
-    for (int r = 0; r < repeats; ++r) {
-        // A run that fails (on a shared machine another instance may have
-        // taken its temporary files) is tried again twice.
-        double s = -1, t = -1;
-        for (int attempt = 0; attempt < 3 && s < 0; ++attempt) s = run_ms(exe, "setup.do");
-        for (int attempt = 0; attempt < 3 && t < 0; ++attempt) t = run_ms(exe, "timed.do");
-        if (s < 0 || t < 0) return -1;
-        a.push_back(s);
-        b.push_back(t);
-    }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    double d = b[b.size() / 2] - a[a.size() / 2];
-    return d * 1000.0 / units;
+    return bench_do_us_per_unit(exe, g_dir, setup, setup + timed, units, repeats);
 }
 
-std::string loop(int n, const std::string& body) {
-    return "local i = 0\nwhile `i' < " + std::to_string(n) + " {\n" + body + "    local i = `i' + 1\n}\n";
-}
+std::string loop(int n, const std::string& body) { return bench_do_loop(n, body); }
 
 void print_cell(double us) {
-    if (us < 0) std::printf(" %12s", "failed");
+    if (std::isnan(us)) std::printf(" %12s", "failed");
     else std::printf(" %12.2f", us);
     std::fflush(stdout);
 }

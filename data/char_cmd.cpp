@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "data/characteristics.h"
 #include "data/dataset.h"
@@ -133,10 +134,11 @@ int char_cmd_rename() {
     char from[CHAR_NAME_SIZE], to[CHAR_NAME_SIZE];
     std::snprintf(from, sizeof from, "%s", var_name(g_parsed.vars[0]));
     std::snprintf(to, sizeof to, "%s", var_name(g_parsed.vars[1]));
-    char owner[CHAR_NAME_SIZE];
-    for (HeapObject* ch = mem_obj_next(nullptr, owner, OBJ_CHAR, nullptr); ch;
-         ch = mem_obj_next(ch, owner, OBJ_CHAR, nullptr))
-        if (is(owner, from)) mem_obj_set_name(ch, to);
+    // The owner's own, gathered first: a renamed one leaves its chain.
+    std::vector<HeapObject*> owned;
+    for (HeapObject* ch = mem_obj_find(from, OBJ_CHAR); ch; ch = mem_obj_find_next(ch, from, OBJ_CHAR))
+        owned.push_back(ch);
+    for (HeapObject* ch : owned) mem_obj_set_name(ch, to);
     return 0;
 }
 

@@ -11,11 +11,6 @@ namespace {
 // The payload: the name in 9 bytes, then the text and its NUL.
 constexpr int TEXT_AT = CHAR_NAME_SIZE;
 
-bool name_is(HeapObject* ch, const char* name) {
-    const char* stored = reinterpret_cast<const char*>(mem_obj_payload(ch));
-    return std::strncmp(stored, name, CHAR_NAME_SIZE - 1) == 0 && std::strlen(name) < CHAR_NAME_SIZE;
-}
-
 void copy_bounded(char* buffer, int size, const char* text, int len) {
     if (!buffer || size <= 0) return;
     if (len > size - 1) len = size - 1;
@@ -35,17 +30,11 @@ int dat_char_text_len(HeapObject* ch) {
 }
 
 HeapObject* dat_char_find(const char* owner, const char* name, int* length) {
-    if (length) *length = 0;
-    char obj_owner[CHAR_NAME_SIZE];
+    // The heap indexes characteristics by owner and name, newest first.
     int word = 0;
-    for (HeapObject* ch = mem_obj_next(nullptr, obj_owner, OBJ_CHAR, &word); ch;
-         ch = mem_obj_next(ch, obj_owner, OBJ_CHAR, &word)) {
-        if (std::strcmp(obj_owner, owner) == 0 && name_is(ch, name)) {
-            if (length) *length = word;
-            return ch;
-        }
-    }
-    return nullptr;
+    HeapObject* ch = mem_obj_find_second(owner, OBJ_CHAR, name, &word);
+    if (length) *length = ch ? word : 0;
+    return ch;
 }
 
 char* dat_char_get(const char* owner, const char* name, char* buffer, int size) {
@@ -71,7 +60,7 @@ int dat_char_set(const char* owner, const char* name, const char* text) {
     if (!ch) return ERR_HEAP_FULL;
     char* p = reinterpret_cast<char*>(mem_obj_payload(ch));
     std::memset(p, 0, CHAR_NAME_SIZE);
-    std::strncpy(p, name, CHAR_NAME_SIZE - 1);
+    mem_obj_set_second_name(ch, name);
     std::memcpy(p + TEXT_AT, text, len + 1);
     return 0;
 }
@@ -79,17 +68,20 @@ int dat_char_set(const char* owner, const char* name, const char* text) {
 HeapObject* dat_char_next(HeapObject* previous, const char* owner, char* out_owner, char* out_name,
                           char* out_text, int text_size) {
     char obj_owner[CHAR_NAME_SIZE];
-    for (HeapObject* ch = mem_obj_next(previous, obj_owner, OBJ_CHAR, nullptr); ch;
-         ch = mem_obj_next(ch, obj_owner, OBJ_CHAR, nullptr)) {
-        if (owner && std::strcmp(obj_owner, owner) != 0) continue;
+    // An owner's characteristics are chained by its name: the step skips
+    // every other owner's.
+    HeapObject* ch = nullptr;
+    if (!owner) ch = mem_obj_next(previous, obj_owner, OBJ_CHAR, nullptr);
+    else if (std::strlen(owner) < CHAR_NAME_SIZE) ch = mem_obj_find_next(previous, owner, OBJ_CHAR);
+    if (ch) {
+        mem_obj_get_name(ch, obj_owner);
         if (out_owner) std::memcpy(out_owner, obj_owner, CHAR_NAME_SIZE);
         if (out_name) copy_bounded(out_name, CHAR_NAME_SIZE, reinterpret_cast<const char*>(mem_obj_payload(ch)),
                                    static_cast<int>(strnlen(reinterpret_cast<const char*>(mem_obj_payload(ch)),
                                                             CHAR_NAME_SIZE - 1)));
         if (out_text) copy_bounded(out_text, text_size, dat_char_text(ch), dat_char_text_len(ch));
-        return ch;
     }
-    return nullptr;
+    return ch;
 }
 
 void var_drop_attributes(const char* name) {

@@ -196,7 +196,7 @@ int dat_move_var(int a, int b) {
     std::memcpy(g_ds.format[b - 1], fmt, sizeof fmt);
     g_ds.type[b - 1] = type;
     var_recompute_offsets();
-    var_index_invalidate();
+    var_index_moved(a, b);
 
     for (int k = 0; g_ds.sort_key[k]; ++k)
         g_ds.sort_key[k] = static_cast<int16_t>(dat_moved_number(g_ds.sort_key[k], a, b));

@@ -27,12 +27,6 @@ int refused(int rc, const char* name) { return rc ? file_error(rc, name) : 0; }
 
 // ---------------------------------------------------------------- value labels
 
-bool label_used(const char* name) {
-    for (int v = 0; v < g_ds.nvar; ++v)
-        if (std::strcmp(g_ds.vlabel[v], name) == 0) return true;
-    return false;
-}
-
 void print_not_loaded(const char* name) {
     std::string s = "above message refers to value label ";
     s += name;
@@ -443,8 +437,9 @@ int dta_decode_value_labels(DtaDecoder* d, std::vector<DtaLabelTable>* tables, c
 
 void dta_define_value_labels(const DtaDecoder* d, std::vector<DtaLabelTable>* tables, int used_only,
                              const char* name) {
+    const auto used = var_value_label_names(g_ds.nvar);
     for (DtaLabelTable& t : *tables) {
-        if (used_only && !label_used(t.name)) continue;
+        if (used_only && !used.count(t.name)) continue;
         if (lab_find_set(t.name)) {
             print_already_defined(t.name);
             continue;
@@ -457,11 +452,12 @@ int dta_read_value_labels(DtaDecoder* d, int used_only, const char* name) {
     if (d->records_left > 0)
         if (int rc = dta_decode_skip_records(d)) return refused(rc, name);
     DtaLabelTable t;
+    const auto used = var_value_label_names(g_ds.nvar);
     for (;;) {
         bool got = false;
         if (int rc = dta_decode_label(d, &t, &got)) return refused(rc, name);
         if (!got) return 0;
-        if (used_only && !label_used(t.name)) continue;
+        if (used_only && !used.count(t.name)) continue;
         if (lab_find_set(t.name)) {
             print_already_defined(t.name);
             continue;

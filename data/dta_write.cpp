@@ -59,12 +59,6 @@ std::vector<HeapObject*> chars_oldest_first() {
     return std::vector<HeapObject*>(list.rbegin(), list.rend());
 }
 
-bool named_by_written(const char* label, int nvar) {
-    for (int v = 0; v < nvar; ++v)
-        if (std::strcmp(g_ds.vlabel[v], label) == 0) return true;
-    return false;
-}
-
 // The descriptors of the first n variables as a file of the release
 // holds them: formats made plain for release 105, labels cut to its width.
 DtaDescriptors describe_dataset(int n, bool old) {
@@ -125,10 +119,11 @@ int write_observations(int fd, int n, int w, bool old, int buffer_bytes) {
 // Writes the value-label sets named by the first n variables, or every
 // set with all_sets.
 int write_value_labels(int fd, int n, bool all_sets) {
+    const auto named = var_value_label_names(n);
     for (HeapObject* obj : label_sets_oldest_first()) {
         char name[VAR_NAME_SIZE];
         mem_obj_get_name(obj, name);
-        if (!all_sets && !named_by_written(name, n)) continue;
+        if (!all_sets && !named.count(name)) continue;
         const int len = lab_payload_len(obj);
         if (len < 8 || len > mem_obj_payload_len(obj)) continue;
         unsigned char head[4 + DTA_LABNAME_SIZE];

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "data/dataset.h"
 #include "data/variables.h"
@@ -49,9 +50,13 @@ bool begins_with(uint64_t key, uint64_t word, size_t n) {
     return (key & mask) == word;
 }
 
+// The variable number is not part of an entry's place among entries of
+// other names, and renumbering a run of variables by the same step keeps
+// the order of those of one name: so a move or a removal renumbers entries
+// in place.
 struct Entry {
     uint64_t key;
-    int v;
+    mutable int v;
 };
 
 struct EntryLess {
@@ -61,34 +66,62 @@ struct EntryLess {
     }
 };
 
+using Sorted = std::set<Entry, EntryLess>;
+
 struct Index {
-    std::set<Entry, EntryLess> sorted;
+    Sorted sorted;
     std::unordered_map<uint64_t, int> lowest;   // key -> lowest variable of that name
+    std::vector<Sorted::iterator> at;           // at[v]: the entry of variable v
     int count = 0;                              // variables 1 .. count are indexed
     bool valid = false;
 };
 Index s_ix;
+long long s_visits = 0;
+
+void place(int v, Sorted::iterator it) {
+    if (s_ix.at.size() <= static_cast<size_t>(v)) s_ix.at.resize(static_cast<size_t>(v) + 1);
+    s_ix.at[static_cast<size_t>(v)] = it;
+}
+
+// lowest[k] after entries of key k came or went: the first entry of the key.
+void refresh_lowest(uint64_t k) {
+    auto first = s_ix.sorted.lower_bound({k, 0});
+    if (first != s_ix.sorted.end() && first->key == k) s_ix.lowest[k] = first->v;
+    else s_ix.lowest.erase(k);
+}
 
 void insert(int v) {
+    ++s_visits;
     const uint64_t k = key_of_var(v);
-    s_ix.sorted.insert({k, v});
+    place(v, s_ix.sorted.insert({k, v}).first);
     auto [it, fresh] = s_ix.lowest.emplace(k, v);
     if (!fresh && v < it->second) it->second = v;
 }
 
+// Removes variable v's entry, under the name it was indexed by.
 void erase(int v) {
-    const uint64_t k = key_of_var(v);
-    s_ix.sorted.erase({k, v});
+    ++s_visits;
+    const auto entry = s_ix.at[static_cast<size_t>(v)];
+    const uint64_t k = entry->key;
+    s_ix.sorted.erase(entry);
     auto it = s_ix.lowest.find(k);
-    if (it == s_ix.lowest.end() || it->second != v) return;
-    auto next = s_ix.sorted.lower_bound({k, 0});
-    if (next != s_ix.sorted.end() && next->key == k) it->second = next->v;
-    else s_ix.lowest.erase(it);
+    if (it != s_ix.lowest.end() && it->second == v) refresh_lowest(k);
+}
+
+// Variable `from` becomes number `to`, keeping its place in the order.
+void renumber(int from, int to) {
+    ++s_visits;
+    const auto entry = s_ix.at[static_cast<size_t>(from)];
+    auto low = s_ix.lowest.find(entry->key);
+    if (low->second == from) low->second = to;
+    entry->v = to;
+    s_ix.at[static_cast<size_t>(to)] = entry;
 }
 
 void rebuild() {
     s_ix.sorted.clear();
     s_ix.lowest.clear();
+    s_ix.at.clear();
     for (int v = 1; v <= g_ds.nvar; ++v) insert(v);
     s_ix.count = g_ds.nvar;
     s_ix.valid = true;
@@ -121,6 +154,42 @@ void var_index_truncating(int n) {
     if (n < s_ix.count) s_ix.count = n;
 }
 
+void var_index_renamed(int v) {
+    if (!in_step() || v < 1 || v > s_ix.count) {
+        s_ix.valid = false;
+        return;
+    }
+    erase(v);
+    insert(v);
+}
+
+void var_index_moved(int a, int b) {
+    if (!in_step() || a < 1 || b < 1 || a > s_ix.count || b > s_ix.count) {
+        s_ix.valid = false;
+        return;
+    }
+    if (a == b) return;
+    // The moved entry leaves while the others between shift by one, then
+    // comes back under its new number.
+    erase(a);
+    if (a < b)
+        for (int w = a + 1; w <= b; ++w) renumber(w, w - 1);
+    else
+        for (int w = a - 1; w >= b; --w) renumber(w, w + 1);
+    insert(b);
+}
+
+void var_index_removed_run(int a, int b) {
+    if (!in_step() || a < 1 || b < a || b > s_ix.count) {
+        s_ix.valid = false;
+        return;
+    }
+    for (int v = a; v <= b; ++v) erase(v);
+    const int removed = b - a + 1;
+    for (int w = b + 1; w <= s_ix.count; ++w) renumber(w, w - removed);
+    s_ix.count -= removed;
+}
+
 void var_index_invalidate() { s_ix.valid = false; }
 
 int var_index_exact(const char* name) {
@@ -145,3 +214,5 @@ int var_index_abbrev(const char* word) {
 }
 
 long long var_index_compares() { return s_compares; }
+
+long long var_index_visits() { return s_visits; }

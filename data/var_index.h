@@ -4,12 +4,19 @@
 
 // Keeping the index in step with the variable table. The table's writers
 // call these: var_index_added once variable g_ds.nvar has its name,
-// var_index_truncating before g_ds.nvar drops to n, var_index_invalidate
-// after names were changed or renumbered in bulk (the index is then built
-// again at the next lookup). A count of variables that differs from the
-// one indexed also makes the next lookup rebuild the index.
+// var_index_truncating before g_ds.nvar drops to n, var_index_renamed once
+// variable v has its new name, var_index_moved once variable a has moved
+// to place b (those between shifted by one towards a), and
+// var_index_removed_run when variables a .. b are removed and the later ones
+// move down (before g_ds.nvar drops). Each costs in proportion to the
+// entries it changes. var_index_invalidate, after names were changed or
+// renumbered in bulk, has the index built again at the next lookup; a count
+// of variables that differs from the one indexed does the same.
 void var_index_added(int v);
 void var_index_truncating(int n);
+void var_index_renamed(int v);
+void var_index_moved(int a, int b);
+void var_index_removed_run(int a, int b);
 void var_index_invalidate();
 
 // The lowest-numbered variable whose name is exactly name; 0 when none.
@@ -22,3 +29,6 @@ int var_index_abbrev(const char* word);
 // Names compared by the lookups so far, for tests that count the work of a
 // lookup: a hash probe counts one, a step of the sorted search one.
 long long var_index_compares();
+// Entries inserted, removed or renumbered so far (a rebuild visits every
+// variable), for tests that count what a change of the table costs.
+long long var_index_visits();

@@ -18,6 +18,13 @@ StorageType var_type(int v) { return g_ds.type[v - 1]; }
 const char* var_format(int v) { return g_ds.format[v - 1]; }
 const char* var_value_label(int v) { return g_ds.vlabel[v - 1]; }
 
+std::unordered_set<std::string> var_value_label_names(int n) {
+    std::unordered_set<std::string> names;
+    for (int v = 1; v <= n && v <= g_ds.nvar; ++v)
+        if (g_ds.vlabel[v - 1][0]) names.emplace(g_ds.vlabel[v - 1]);
+    return names;
+}
+
 namespace {
 
 // Longest name of a variable (and of the other named things that share the
@@ -216,9 +223,9 @@ int var_drop_flagged() {
     if (g_ds.nvar == 0) return 0;
     int b;
     while ((b = var_last_flag_differs(g_ds.nvar, 0)) > 0) {
-        // Variables after the run are renumbered.
-        var_index_invalidate();
         const int a = var_last_flag_differs(b - 1, 1) + 1;
+        // Variables after the run are renumbered.
+        var_index_removed_run(a, b);
         const int dest = g_ds.offset[a - 1];
         const int src = g_ds.offset[b - 1] + var_type_size(g_ds.type[b - 1]);
         const int tail = var_span_size(b + 1, g_ds.nvar);
@@ -290,6 +297,6 @@ int var_rename(int v, const char* new_name) {
     var_index_truncating(g_ds.nvar - 1);
     --g_ds.nvar;
     copy_name(g_ds.name[v - 1], new_name);
-    var_index_invalidate();
+    var_index_renamed(v);
     return 0;
 }

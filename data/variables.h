@@ -1,6 +1,8 @@
 // Variable table: names, lookup, adding and removing variables, formats and labels.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 
 #include "data/display_format.h"
 #include "engine/name_rules.h"
@@ -12,6 +14,9 @@ const char* var_name(int v);
 StorageType var_type(int v);
 const char* var_format(int v);
 const char* var_value_label(int v);
+// The value-label names that variables 1 .. n carry, for testing many set
+// names against them at one lookup each.
+std::unordered_set<std::string> var_value_label_names(int n);
 
 // While set, var_add skips every name check (names such as "_delete",
 // "(e)" or L.x, and repeated names) and may use the last variable slot and

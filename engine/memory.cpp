@@ -124,7 +124,10 @@ unsigned char* slot_start() {
 // three kinds of chains: the objects of one kind and name, the objects of one
 // kind, and the objects whose names begin with the same two characters (so
 // that temporary names, "__", or a family such as "S_" are found without
-// looking at any other object). The heads are kept in hash maps. The nodes
+// looking at any other object). Characteristics begin their payload with a
+// name of their own (the object's name is their owner's): they are chained
+// by owner and that name as well, so that one is found without looking at
+// the owner's others. The heads are kept in hash maps. The nodes
 // are also kept in a vector from the oldest to the newest, which is the
 // order of falling addresses: a node is found from its address by binary
 // search, and a free updates the addresses of the newer objects it moves,
@@ -132,13 +135,18 @@ unsigned char* slot_start() {
 // however many objects there are, and a free costs in proportion to the
 // objects it moves.
 
-enum Chain { CHAIN_NAME = 0, CHAIN_KIND = 1, CHAIN_PREFIX = 2, CHAINS = 3 };
+enum Chain { CHAIN_NAME = 0, CHAIN_KIND = 1, CHAIN_PREFIX = 2, CHAIN_SECOND = 3, CHAINS = 4 };
+
+// Kinds whose payload begins with a second name of 8 bytes.
+bool second_named(int kind) { return kind == OBJ_CHAR; }
 
 struct IndexNode {
     unsigned char* addr = nullptr;
     uint64_t seq = 0;
     uint64_t name = 0;
+    uint64_t second = 0;
     int kind = 0;
+    bool has_second = false;
     bool linked = false;   // false once merged into a pending block of frees
     IndexNode* older[CHAINS] = {};
     IndexNode* newer[CHAINS] = {};
@@ -157,6 +165,20 @@ struct NameKindHash {
     }
 };
 
+struct SecondKey {
+    uint64_t name;
+    uint64_t second;
+    int kind;
+    bool operator==(const SecondKey&) const = default;
+};
+
+struct SecondHash {
+    size_t operator()(const SecondKey& k) const {
+        uint64_t h = NameKindHash{}({k.name, k.kind}) ^ (k.second * 0xD6E8FEB86659FD93ULL);
+        return static_cast<size_t>(h ^ (h >> 31));
+    }
+};
+
 class HeapIndex {
 public:
     void clear() {
@@ -165,6 +187,7 @@ public:
         by_name_.clear();
         by_kind_.clear();
         by_prefix_.clear();
+        by_second_.clear();
     }
 
     // A new object at the heap low mark: the newest.
@@ -177,13 +200,27 @@ public:
         link_all(n);
     }
 
-    // The header's kind or name changed.
+    // The header's kind or name, or the second name, changed: the node
+    // moves to the chains of its new keys, and stays in those whose key
+    // is the same (a rename leaves it where it was among its kind).
     void rekey(unsigned char* addr) {
         IndexNode* n = node_at(addr);
         if (!n || !n->linked) return;
-        unlink_all(n);
-        read_key(n);
-        link_all(n);
+        IndexNode fresh = *n;
+        read_key(&fresh);
+        bool moved[CHAINS];
+        moved[CHAIN_NAME] = fresh.name != n->name || fresh.kind != n->kind;
+        moved[CHAIN_KIND] = fresh.kind != n->kind;
+        moved[CHAIN_PREFIX] = prefix_of(fresh.name) != prefix_of(n->name);
+        moved[CHAIN_SECOND] = moved[CHAIN_NAME] || fresh.has_second != n->has_second || fresh.second != n->second;
+        for (int c = 0; c < CHAINS; ++c)
+            if (moved[c] && in_chain(c, n)) unlink(c, n);
+        n->name = fresh.name;
+        n->kind = fresh.kind;
+        n->second = fresh.second;
+        n->has_second = fresh.has_second;
+        for (int c = 0; c < CHAINS; ++c)
+            if (moved[c] && in_chain(c, n)) link(c, n);
     }
 
     // The object joined a pending block of frees: no lookup finds it again.
@@ -211,6 +248,12 @@ public:
         ++g_mem_work.objects;
         auto it = by_name_.find({load_name(key), kind});
         return it == by_name_.end() ? nullptr : it->second;
+    }
+
+    IndexNode* newest_second(const unsigned char key[NAME_LEN], int kind, const unsigned char second[NAME_LEN]) {
+        ++g_mem_work.objects;
+        auto it = by_second_.find({load_name(key), load_name(second), kind});
+        return it == by_second_.end() ? nullptr : it->second;
     }
 
     IndexNode* newest_of_kind(int kind) {
@@ -255,7 +298,11 @@ private:
     void read_key(IndexNode* n) {
         n->kind = get_i32(n->addr + HDR_KIND);
         n->name = load_name(n->addr + HDR_NAME);
+        n->has_second = second_named(n->kind) && obj_size_at(n->addr) >= HEAP_HEADER + NAME_LEN;
+        n->second = n->has_second ? load_name(n->addr + HEAP_HEADER) : 0;
     }
+
+    static bool in_chain(int chain, const IndexNode* n) { return chain != CHAIN_SECOND || n->has_second; }
 
     IndexNode* take_node() {
         if (spare_.empty()) {
@@ -272,6 +319,7 @@ private:
     IndexNode*& head(int chain, const IndexNode* n) {
         if (chain == CHAIN_NAME) return by_name_[{n->name, n->kind}];
         if (chain == CHAIN_KIND) return by_kind_[n->kind];
+        if (chain == CHAIN_SECOND) return by_second_[{n->name, n->second, n->kind}];
         return by_prefix_[prefix_of(n->name)];
     }
 
@@ -282,6 +330,9 @@ private:
         } else if (chain == CHAIN_KIND) {
             auto it = by_kind_.find(n->kind);
             if (it != by_kind_.end() && !it->second) by_kind_.erase(it);
+        } else if (chain == CHAIN_SECOND) {
+            auto it = by_second_.find({n->name, n->second, n->kind});
+            if (it != by_second_.end() && !it->second) by_second_.erase(it);
         } else {
             auto it = by_prefix_.find(prefix_of(n->name));
             if (it != by_prefix_.end() && !it->second) by_prefix_.erase(it);
@@ -300,7 +351,10 @@ private:
             return;
         }
         IndexNode* p = h;
-        while (p->older[chain] && p->older[chain]->seq > n->seq) p = p->older[chain];
+        while (p->older[chain] && p->older[chain]->seq > n->seq) {
+            ++g_mem_work.objects;
+            p = p->older[chain];
+        }
         n->older[chain] = p->older[chain];
         n->newer[chain] = p;
         if (p->older[chain]) p->older[chain]->newer[chain] = n;
@@ -318,12 +372,14 @@ private:
     }
 
     void link_all(IndexNode* n) {
-        for (int c = 0; c < CHAINS; ++c) link(c, n);
+        for (int c = 0; c < CHAINS; ++c)
+            if (in_chain(c, n)) link(c, n);
         n->linked = true;
     }
 
     void unlink_all(IndexNode* n) {
-        for (int c = 0; c < CHAINS; ++c) unlink(c, n);
+        for (int c = 0; c < CHAINS; ++c)
+            if (in_chain(c, n)) unlink(c, n);
         n->linked = false;
     }
 
@@ -331,6 +387,7 @@ private:
     std::unordered_map<NameKindKey, IndexNode*, NameKindHash> by_name_;
     std::unordered_map<int, IndexNode*> by_kind_;
     std::unordered_map<uint16_t, IndexNode*> by_prefix_;
+    std::unordered_map<SecondKey, IndexNode*, SecondHash> by_second_;
     std::vector<std::unique_ptr<IndexNode[]>> chunks_;
     std::vector<IndexNode*> spare_;
     uint64_t seq_ = 0;
@@ -525,6 +582,7 @@ int reload_heap(int fd, bool stop_when_full) {
             if (file_read(fd, to, piece) != piece) return RELOAD_SHORT;
             done += piece;
         }
+        if (obj) s_index.rekey(bytes(obj));   // a second name comes with the payload
     }
 }
 
@@ -939,6 +997,8 @@ HeapObject* mem_obj_alloc(const char* name, int kind, int value, int payload_len
     put_i32(p + HDR_KIND, kind);
     put_i32(p + HDR_VALUE, value);
     name_key(name, p + HDR_NAME);
+    // The second name is empty until its owner sets it.
+    if (second_named(kind) && payload_len >= NAME_LEN) std::memset(p + HEAP_HEADER, 0, NAME_LEN);
     s_index.add(p);
     ORVEX_INVARIANT(heap_contiguous());
     ORVEX_INVARIANT(s_index.matches_heap());
@@ -977,6 +1037,24 @@ HeapObject* mem_obj_find_next(HeapObject* previous, const char* name, int kind, 
     }
     if (n && value) *value = get_i32(n->addr + HDR_VALUE);
     return object_of(n);
+}
+
+HeapObject* mem_obj_find_second(const char* name, int kind, const char* second, int* value) {
+    if (!g_mem.block || !second_named(kind)) return nullptr;
+    // Names compare whole: a longer text names no object.
+    if (std::strlen(name) > NAME_LEN || std::strlen(second) > NAME_LEN) return nullptr;
+    unsigned char key[NAME_LEN], sub[NAME_LEN];
+    name_key(name, key);
+    name_key(second, sub);
+    const IndexNode* n = s_index.newest_second(key, kind, sub);
+    if (n && value) *value = get_i32(n->addr + HDR_VALUE);
+    return object_of(n);
+}
+
+void mem_obj_set_second_name(HeapObject* obj, const char* second) {
+    if (!second_named(mem_obj_kind(obj)) || mem_obj_payload_len(obj) < NAME_LEN) return;
+    name_key(second, bytes(obj) + HEAP_HEADER);
+    s_index.rekey(bytes(obj));
 }
 
 void mem_obj_list_kind(int kind, std::vector<HeapObject*>* out) {

@@ -140,6 +140,13 @@ HeapObject* mem_obj_next(HeapObject* previous, char* name_buffer, int kind, int*
 // name, towards the oldest; null at the end. Costs the same however many
 // other objects there are.
 HeapObject* mem_obj_find_next(HeapObject* previous, const char* name, int kind, int* value = nullptr);
+// Characteristics (kind 18) begin their payload with a second name of 8
+// bytes, NUL-padded. The newest object of that kind, name and second name,
+// or null; costs the same however many others the name has.
+HeapObject* mem_obj_find_second(const char* name, int kind, const char* second, int* value = nullptr);
+// Writes the second name of such an object (at most 8 characters) and
+// indexes it by that name. A new object's second name is empty.
+void mem_obj_set_second_name(HeapObject* obj, const char* second);
 // Appends every object of the kind, newest first.
 void mem_obj_list_kind(int kind, std::vector<HeapObject*>* out);
 // Appends every object whose name begins with the two characters of the

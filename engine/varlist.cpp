@@ -576,16 +576,18 @@ int syn_move_var(int a, int b) {
 }
 
 int syn_order_varlist() {
-    int count = g_parsed.nvars;
-    for (int k = 0; k < count; ++k) {
-        int out = k + 1;
-        for (int m = k + 1; m < count; ++m) {
-            if (g_parsed.vars[m] == g_parsed.vars[k]) continue;
-            g_parsed.vars[out] = g_parsed.vars[m];
-            g_parsed.ops[out] = g_parsed.ops[m];
-            ++out;
+    // A variable listed again keeps its first place.
+    std::vector<char> seen(static_cast<size_t>(g_ds.nvar) + 1, 0);
+    int count = 0;
+    for (int k = 0; k < g_parsed.nvars; ++k) {
+        const int v = g_parsed.vars[k];
+        if (v >= 1 && v <= g_ds.nvar) {
+            if (seen[static_cast<size_t>(v)]) continue;
+            seen[static_cast<size_t>(v)] = 1;
         }
-        count = out;
+        g_parsed.vars[count] = v;
+        g_parsed.ops[count] = g_parsed.ops[k];
+        ++count;
     }
     g_parsed.nvars = count;
     for (int j = 1; j <= g_parsed.nvars; ++j)

@@ -167,7 +167,7 @@ void est_drop_var(int v) {
 void est_set_var_name(int v, const char* name) {
     std::memset(g_ds.name[v - 1], 0, VAR_NAME_SIZE);
     tok_copy_bounded(g_ds.name[v - 1], name, VAR_NAME_SIZE);
-    var_index_invalidate();
+    var_index_renamed(v);
     dat_mark_changed(v);
 }
 

@@ -205,6 +205,10 @@ TEST_F(CharTest, Rename) {
     EXPECT_EQ(names("y"), "y[a] y[b] y[a]");
     EXPECT_EQ(get("y", "a"), "of y");
     EXPECT_EQ(get("y", "b"), "also x");
+    // Deleting y[a] deletes the newest; the older one is found next.
+    ASSERT_EQ(chr("y[a] \"\""), 0);
+    EXPECT_EQ(get("y", "a"), "from x");
+    EXPECT_EQ(names("y"), "y[b] y[a]");
 }
 
 TEST_F(CharTest, FollowsVariableRename) {

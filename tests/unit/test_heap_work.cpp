@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/characteristics.h"
 #include "data/dataset.h"
 #include "data/variables.h"
 #include "engine/memory.h"
@@ -154,6 +155,71 @@ TEST_F(HeapWork, ProgramCallComparesTheSameObjectsWithManyDefined) {
     EXPECT_NE(mem_obj_find("F0", OBJ_MATRIX), nullptr);
     EXPECT_NE(prog_find("F0", "", nullptr, 0), nullptr);
     EXPECT_LE(g_mem_work.objects - before, 4u);
+}
+
+TEST_F(HeapWork, CharacteristicLookupVisitsOneObjectWithManyDefined) {
+    // 5,000 characteristics of _dta and one of x; each lookup, present or
+    // absent, oldest or newest, looks at one object, not at the 5,000.
+    ASSERT_EQ(mem_set_size(8 * MEM_DEFAULT_SIZE), 0);
+    ASSERT_EQ(var_add("x", ST_BYTE), 0);
+    ASSERT_EQ(dat_char_set("x", "note0", "of x"), 0);
+    char name[16];
+    for (int k = 1; k <= 5000; ++k) {
+        std::snprintf(name, sizeof name, "c%d", k);
+        ASSERT_EQ(dat_char_set("_dta", name, name), 0);
+    }
+    struct Case {
+        const char* owner;
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"x", "note0", "of x"}, {"_dta", "c1", "c1"}, {"_dta", "c5000", "c5000"},
+        {"_dta", "note0", ""},  {"x", "c1", ""},      {"_dta", "c50000000", ""},
+    };
+    char text[16];
+    for (const Case& c : cases) {
+        const uint64_t before = g_mem_work.objects;
+        dat_char_get(c.owner, c.name, text, sizeof text);
+        EXPECT_LE(g_mem_work.objects - before, 1u) << c.owner << "[" << c.name << "]";
+        EXPECT_STREQ(text, c.text) << c.owner << "[" << c.name << "]";
+    }
+    // describe marks notes through the same lookup. Its first run frees
+    // results older than the 5,000 (moving them); the next frees its own.
+    EXPECT_EQ(run("quietly describe x"), 0);
+    const uint64_t before = g_mem_work.objects;
+    EXPECT_EQ(run("quietly describe x"), 0);
+    EXPECT_LT(g_mem_work.objects - before, 50u);
+}
+
+TEST_F(HeapWork, ReadingAFileVisitsAFewObjectsPerCharacteristic) {
+    // use and restore of files of 500 and 2,000 characteristics: the
+    // objects visited grow with the characteristics, not with their square.
+    make_dir();
+    ASSERT_EQ(mem_set_size(8 * MEM_DEFAULT_SIZE), 0);
+    for (int n : {500, 2000}) {
+        dat_clear(1);
+        ASSERT_EQ(run("set obs 3"), 0);
+        ASSERT_EQ(run("generate x = 1"), 0);
+        char name[16];
+        for (int k = 1; k <= n; ++k) {
+            std::snprintf(name, sizeof name, "c%d", k);
+            ASSERT_EQ(dat_char_set(k % 2 ? "_dta" : "x", name, name), 0);
+        }
+        const std::string file = path("chars" + std::to_string(n) + ".dta");
+        ASSERT_EQ(run("quietly save \"" + file + "\", replace"), 0);
+        dat_clear(1);
+        uint64_t before = g_mem_work.objects;
+        ASSERT_EQ(run("use \"" + file + "\", clear"), 0);
+        EXPECT_LE(g_mem_work.objects - before, 8u * n) << "use of " << n;
+        ASSERT_EQ(run("preserve"), 0);
+        before = g_mem_work.objects;
+        ASSERT_EQ(run("restore"), 0);
+        EXPECT_LE(g_mem_work.objects - before, 8u * n) << "restore of " << n;
+        char text[16];
+        EXPECT_STREQ(dat_char_get("x", "c2", text, sizeof text), "c2");
+        EXPECT_STREQ(dat_char_get("_dta", "c1", text, sizeof text), "c1");
+    }
 }
 
 }  // namespace

@@ -75,6 +75,44 @@ TEST_F(VarIndexTest, LookupsCompareAFewNamesWhateverTheNumberOfVariables) {
     EXPECT_EQ(large.commands, 0);
 }
 
+// The work of one change of the table with 2,000 variables, looked up
+// after it: a rename or a move of one variable changes its entry (and
+// renumbers the entries it passes), never the whole index, so the names
+// compared stay a few tree descents and the entries visited are those
+// whose number changed.
+TEST_F(VarIndexTest, ARenameOrMoveChangesOnlyTheEntriesItTouches) {
+    fresh_data();
+    add_vars(2000);
+    ASSERT_EQ(run("set obs 2"), 0);
+    var_find_exact("v1");
+    struct Case {
+        const char* line;
+        const char* name;   // found afterwards at place
+        int place;
+        long long most_visits;
+    };
+    const Case cases[] = {
+        // rename adds and removes its temporary variable: 4 entries
+        {"rename v5 zz", "zz", 5, 4},
+        {"rename zz v5", "v5", 5, 4},
+        {"move v1000 v1001", "v1000", 1001, 3},
+        {"move v2000 v1", "v2000", 1, 2001},
+        {"drop v10", "v11", 11, 1 + 1989},   // v10 was at 11
+        {"order v7", "v7", 1, 9},            // from 8
+    };
+    for (const Case& c : cases) {
+        const long long compared = var_index_compares(), visited = var_index_visits();
+        ASSERT_EQ(run(c.line), 0) << c.line;
+        EXPECT_EQ(var_find_exact(c.name), c.place) << c.line;
+        // A rebuild would compare about 2,000 x 11 names and visit 2,000.
+        EXPECT_LE(var_index_compares() - compared, 120) << c.line;
+        EXPECT_LE(var_index_visits() - visited, c.most_visits) << c.line;
+    }
+    EXPECT_EQ(var_find_exact("v5"), 7);
+    EXPECT_EQ(var_find_exact("v10"), 0);
+    EXPECT_EQ(var_lookup("v10", 11), -111);   // v100 .. v109, v1000 .. v1099
+}
+
 // The index against a scan of the table, as the lookup rules define it,
 // after each change of the table: adds (repeated names too, as internal
 // adds make them), drops of the last and of earlier variables, moves,

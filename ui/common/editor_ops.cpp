@@ -301,7 +301,8 @@ int op_replace_var(int pos, StorageType type, Fill fill) {
     std::memcpy(name, g_ds.name[old - 1], sizeof name);
     std::memcpy(g_ds.name[old - 1], g_ds.name[nv - 1], sizeof name);
     std::memcpy(g_ds.name[nv - 1], name, sizeof name);
-    var_index_invalidate();
+    var_index_renamed(old);
+    var_index_renamed(nv);
     if (fill == Fill::NUMBERS) var_set_value_label(nv, g_ds.vlabel[old - 1]);
     g_ed->cols[static_cast<size_t>(pos - 1)] = nv;
     g_ed->cols.push_back(old);
