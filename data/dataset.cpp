@@ -1,6 +1,7 @@
 // Cell store: storage types, cells, records, moving variables and clearing the dataset.
 #include "data/dataset.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -104,17 +105,27 @@ int var_used_width() {
 
 void var_table_alloc() { dat_sort_key_clear(); }
 
+int dat_vars_distinct(int* vars, int n) {
+    bool seen[MAX_VARS + 1] = {};
+    int m = 0;
+    for (int k = 0; k < n; ++k) {
+        const int v = vars[k];
+        const bool known = v >= 1 && v <= MAX_VARS;
+        if (known && seen[v]) continue;
+        if (known) seen[v] = true;
+        vars[m++] = v;
+    }
+    return m;
+}
+
 void dat_sort_key_set(const int* vars, int n) {
     // A variable named again adds nothing to the order (sort x y x orders as
     // x y does): each is recorded once, at its first place.
-    bool seen[MAX_VARS + 1] = {};
-    int m = 0;
-    for (int k = 0; k < n && m < MAX_VARS; ++k) {
-        const int v = vars[k];
-        if (v >= 1 && v <= MAX_VARS && seen[v]) continue;
-        if (v >= 1 && v <= MAX_VARS) seen[v] = true;
-        g_ds.sort_key[m++] = static_cast<int16_t>(vars[k]);
-    }
+    int key[SORT_KEY_SLOTS];
+    if (n > MAX_VARS) n = MAX_VARS;
+    std::copy(vars, vars + n, key);
+    const int m = dat_vars_distinct(key, n);
+    for (int k = 0; k < m; ++k) g_ds.sort_key[k] = static_cast<int16_t>(key[k]);
     g_ds.sort_key[m] = 0;
 }
 

@@ -280,6 +280,9 @@ private:
 // The sort key: empty, or the variables the data are known to be sorted by.
 inline void dat_sort_key_clear() { g_ds.sort_key[0] = 0; }
 void dat_sort_key_set(const int* vars, int n);
+// Drops each variable named again from vars[0..n), keeping its first place;
+// returns the count left. A repeat adds nothing to an order or a key.
+int dat_vars_distinct(int* vars, int n);
 
 // The offset of the last variable plus its storage size; 0 without variables.
 int var_used_width();

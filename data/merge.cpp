@@ -632,9 +632,14 @@ int cmd_merge(int) {
     if (g_ds.nobs == 0) return err_report(ERR_NO_DATASET);
     if (g_parsed.varlist_given) {
         if (g_parsed.nvars > MERGE_MAX_KEYS) return err_report(ERR_TOO_MANY_VARS);
-        mu.keys.assign(g_parsed.vars, g_parsed.vars + g_parsed.nvars);
+        // A key variable named again adds nothing to the match, as it adds
+        // nothing to the sort key.
+        int keys[MERGE_MAX_KEYS];
+        std::copy(g_parsed.vars, g_parsed.vars + g_parsed.nvars, keys);
+        const int nkeys = dat_vars_distinct(keys, g_parsed.nvars);
+        mu.keys.assign(keys, keys + nkeys);
         // The master must be sorted by the keys, in their order.
-        for (int k = 0; k < g_parsed.nvars; ++k) {
+        for (int k = 0; k < nkeys; ++k) {
             if (g_ds.sort_key[k] != mu.keys[static_cast<size_t>(k)]) {
                 print_error("master data ");
                 return err_report(ERR_NOT_SORTED);

@@ -167,3 +167,18 @@ markout t y
 local k : sortedby
 check "`k'" == ""
 keyok
+
+* merge takes a key variable named again as sort and by do
+drop _all
+set obs 3
+generate id = _n
+generate u = 10 * _n
+sort id
+save mk, replace
+drop u
+generate w = _n
+merge id id using mk
+check _N == 3
+assert _merge == 3 & u == 10 * id
+local k : sortedby
+check "`k'" == "id"
