@@ -126,7 +126,8 @@ int recentre_swamped(SummarizeTally* t, NumWeightUnit unit) {
     bool any = false;
     for (size_t k = 0; k < cells.size(); ++k) {
         const SummarizeCell& c = cells[k];
-        swamped[k] = num_mean_swamps(c.ss, c.ss + c.sw * c.mean * c.mean);
+        // A cell of equal values (no spread) has its mean exactly already.
+        swamped[k] = c.ss > 0 && num_mean_swamps(c.ss, c.ss + c.sw * c.mean * c.mean);
         any = any || swamped[k];
     }
     if (!any) return 0;
@@ -151,22 +152,25 @@ int recentre_swamped(SummarizeTally* t, NumWeightUnit unit) {
         if (!swamped[k]) continue;
         SummarizeCell& c = cells[k];
         const double s1 = sums[k].d.total(), s2 = sums[k].d2.total();
-        // The sums about the first pass's mean m0 moved to the mean of
-        // sum / sum_w: the sum of w (y - mean) is s1 + sum_w (m0 - mean),
-        // and the squares gain 2 (m0 - mean) s1 + sum_w (m0 - mean)^2.
+        // The moments per unit of weight (so that no sum of values near the
+        // top of the range overflows): the mean is m0 + s1 / sum_w for the
+        // first pass's mean m0; about the rounded mean the deviations sum
+        // to s1 + sum_w e and their squares to s2 + 2 e s1 + sum_w e^2,
+        // e = m0 - mean.
+        const double t1 = s1 / c.sw;
         SummMoments m;
         m.count = c.count;
-        m.sum_w = c.sw;
-        m.sum = std::fma(c.sw, c.mean, s1);
-        const double e = c.mean - m.sum / m.sum_w;
-        m.dev = s1 + c.sw * e;
-        m.m2 = s2 + 2 * e * s1 + c.sw * e * e;
+        m.sum_w = 1;
+        m.sum = c.mean + t1;
+        const double e = c.mean - m.sum;
+        const double ss = s2 + 2 * e * s1 + c.sw * e * e;
+        m.dev = t1 + e;
+        m.m2 = ss / c.sw;
         const SummCentre centre = summ_moment_centre(m);
         c.mean = centre.mean;
         c.rest = centre.rest;
-        // m2 is about the rounded mean; about the mean with its rest the
-        // squares lose sum_w rest^2, that is rest times the sum of w (y - mean).
-        c.ss = m.m2 - centre.rest * m.dev;
+        // About the mean with its rest the squares lose sum_w rest^2.
+        c.ss = ss - c.sw * centre.rest * m.dev;
     }
     return 0;
 }
