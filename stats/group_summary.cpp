@@ -29,7 +29,7 @@ struct GroupValues {
 // The order of cells: by the first grouping variable, then the second;
 // numbers by the sign of their difference (missing equals missing and
 // sorts last), strings byte-wise.
-int compare(const SummarizeTally& t, const SummarizeCell& c, const GroupValues& g) {
+[[gnu::always_inline]] inline int compare(const SummarizeTally& t, const SummarizeCell& c, const GroupValues& g) {
     for (int k = 0; k < t.ngroups(); ++k) {
         int r;
         if (t.group_str[k]) {
@@ -44,8 +44,9 @@ int compare(const SummarizeTally& t, const SummarizeCell& c, const GroupValues& 
 }
 
 // Reads observation i's grouping values; false when one is missing (or an
-// empty string) and missing values do not form cells.
-bool group_values(const SummarizeTally& t, int i, GroupValues* g) {
+// empty string) and missing values do not form cells. This and the cell
+// search run for every observation of both passes: they are inlined there.
+[[gnu::always_inline]] inline bool group_values(const SummarizeTally& t, int i, GroupValues* g) {
     for (int k = 0; k < t.ngroups(); ++k) {
         if (t.group_str[k]) {
             dat_get_str(t.group[k], i, g->str[k]);
@@ -60,7 +61,7 @@ bool group_values(const SummarizeTally& t, int i, GroupValues* g) {
 
 // The place of the values among the cells: where their cell is, or where
 // it would be inserted, with *found telling which.
-size_t cell_place(const SummarizeTally& t, const GroupValues& g, bool* found) {
+[[gnu::always_inline]] inline size_t cell_place(const SummarizeTally& t, const GroupValues& g, bool* found) {
     const auto& cells = t.cells;
     size_t lo = 0, hi = cells.size();
     while (lo < hi) {
