@@ -24,11 +24,15 @@ struct SummarizeOptions {
 
 // One cell. The tally keeps the weighted count, mean and corrected sum of
 // squares of the response (updated about the running mean, so that the
-// spread of large values is not lost); the means pass replaces them by the
-// mean, the corrected sum of squares and the cell size n_i.
+// spread of large values is not lost, and taken again about that mean where
+// it swamps the spread); the means pass replaces them by the mean, the
+// corrected sum of squares and the cell size n_i.
 struct SummarizeCell {
     double sw = 0;       // sum of the normalised weights; the size after the pass
     double mean = 0;
+    // What the rounding of a mean that swamps the spread leaves over: the
+    // cell's mean is mean + rest (0 elsewhere).
+    double rest = 0;
     double ss = 0;       // sum of w (y - mean)^2
     int32_t count = 0;   // observations
     int first_obs = 0;   // the cell's values are read back from it
@@ -66,7 +70,8 @@ int sum_tally(SummarizeTally* tally, const SummarizeOptions& opt);
 // The statistics of one cell's sums, and of all cells pooled.
 CellStats sum_cell_stats(const SummarizeTally& tally, const SummarizeCell& cell);
 CellStats sum_total_stats(const SummarizeTally& tally);
-// Adds the sums of b into a, about their pooled mean.
+// Adds the sums of b into a, about their pooled mean (carrying the means'
+// rests where either has one).
 void sum_cell_accumulate(SummarizeCell* a, const SummarizeCell& b);
 
 // The tables of means (means_tables.cpp): prints the table when asked for and,

@@ -206,13 +206,13 @@ private:
             for (int c = c0; c < last; ++c) {
                 out_spaces(3);
                 OutStyleGuard result(STYLE_RESULT);
-                out_print_num(diff_fmt_, q_.cells[r].mean - q_.cells[c].mean);
+                out_print_num(diff_fmt_, q_.cells[r].mean_less(q_.cells[c]));
             }
             out_newline();
             out_spaces(9);
             out_char('|');
             for (int c = c0; c < last; ++c) {
-                const double p = oneway_adjusted_p(method_, q_.k, q_.cells[r].mean - q_.cells[c].mean,
+                const double p = oneway_adjusted_p(method_, q_.k, q_.cells[r].mean_less(q_.cells[c]),
                                                    q_.cells[c].n, q_.cells[r].n, a_.ms_r, a_.df_r);
                 out_spaces(2);
                 OutStyleGuard result(STYLE_RESULT);

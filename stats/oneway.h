@@ -2,12 +2,17 @@
 #pragma once
 
 // One cell of the grouping variable after the pass over the cells: its
-// mean, corrected sum of squares, size n_i and first observation.
+// mean, corrected sum of squares, size n_i and first observation, and what
+// the rounding of a mean that swamps the cell's spread left over (0
+// elsewhere).
 struct OnewayCell {
     double mean;
     double ss;
     double n;
     int first_obs;
+    double rest = 0;
+    // The difference of the means of this cell and another, rests included.
+    double mean_less(const OnewayCell& o) const { return (mean - o.mean) + (rest - o.rest); }
 };
 
 // What the group-summary engine hands over: the cells in cell order, the

@@ -107,3 +107,36 @@ local k = r(kurtosis)
 quietly summarize Y10 [fw=w], detail
 near r(skewness) `s' abs(`s')*1e-3 "summarize Y10 [fw=w]: skewness"
 near r(kurtosis) `k' `k'*1e-3 "summarize Y10 [fw=w]: kurtosis"
+
+* -- oneway and tabulate, summarize(): cells of large mean --
+* The same 400 values by g4 (and h = 1 + mod(n, 3) for the cells of a
+* two-way table): the analysis of variance and Bartlett's test are those of
+* y at y + 1e8 and y + 1e10, unweighted, with aweights (normalised to a mean
+* of 1) and with frequency weights. Exact values (Python, y as above):
+*   w = {n: F(1 + n % 3) if kind else F(1)}; for aw w = w / mean(w)
+*   ss(c) = sum(w (y - m_c)^2), m_c = sum(w y)/sum(w) over c
+*   rss = sum of ss over the g4 cells; mss = ss(all) - rss; n_c = sum(w)
+*   under fw, else the count; F = (mss/3) / (rss/(N - 4))
+*   chi2 = ((N-4) ln(rss/(N-4)) - sum((n_c-1) ln(ss(c)/(n_c-1)))) / Cb,
+*   Cb = 1 + (sum 1/(n_c-1) - 1/(N-4)) / 9, logs in mpmath at 40 digits
+gen byte h = 1 + mod(n, 3)
+program define owrow
+    args v mss rss F chi2 rest
+    quietly oneway `v' g4 `rest'
+    near r(mss) `mss' `mss'*1e-6 "oneway `v' `rest': mss"
+    near r(rss) `rss' `rss'*1e-6 "oneway `v' `rest': rss"
+    near r(F) `F' `F'*1e-6 "oneway `v' `rest': F"
+    near r(chi2bart) `chi2' `chi2'*1e-6 "oneway `v' `rest': Bartlett's chi2"
+end
+program define owrows
+    args v
+    owrow `v' 694.8430786132812 9091.503208007813 10.088462191397195 .35687044490587131
+    owrow `v' 713.4259425206219 9100.898891311164 10.347573963559848 .30936707921560831 "[aw=w]"
+    owrow `v' 1426.8518850412438 18201.79778262233 20.79966887624656 .71746650889585071 "[fw=w]"
+    * The cells of one column of g4 by h, and of two columns with aweights.
+    owrow `v' 225.47959830199147 3262.1529245087595 2.9951945292563678 2.2854505163643636 "if h == 2"
+    owrow `v' 567.3137918142352 5758.330264692388 8.604126927019285 .83421473370354139 "if h != 2 [aw=w]"
+end
+owrows y
+owrows Y8
+owrows Y10
