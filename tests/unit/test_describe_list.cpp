@@ -8,6 +8,7 @@
 #include "data/data_views.h"
 #include "data/dataset.h"
 #include "data/expr.h"
+#include "data/label_index.h"
 #include "data/value_labels.h"
 #include "data/variables.h"
 #include "engine/input.h"
@@ -174,29 +175,35 @@ TEST_F(DataViews, TokensReadLabelsAndAddThemWithAutomatic) {
     g_parsed.vars[0] = 1;
     g_parsed.ops[0] = VarElemOps{0, 1};
     g_parsed.nvars = 1;
-    HeapObject* sets[2] = {};
-    ASSERT_EQ(list_labels_prepare(1, sets), 0);
-    ASSERT_NE(sets[0], nullptr);
 
     double x = 0;
-    EXPECT_EQ(dat_token_to_value("no", &x, sets, 0, 0, 0), 0);
-    EXPECT_EQ(x, 2);
-    EXPECT_EQ(dat_token_to_value("\"yes", &x, sets, 0, 0, 0), 0);
-    EXPECT_EQ(x, 1);
-    EXPECT_EQ(dat_token_to_value(".", &x, sets, 0, 0, 0), 0);
-    EXPECT_EQ(x, MISSING);
-    take();
-    EXPECT_EQ(dat_token_to_value("maybe", &x, sets, 0, 0, 0), -1);
-    EXPECT_EQ(take(), "'maybe' cannot be read as a number\n");
-    EXPECT_EQ(dat_token_to_value("maybe", &x, sets, 0, 0, 7), -1);
-    EXPECT_EQ(take(), "'maybe' cannot be read as a number for ans[7]\n");
+    {
+        LabTextIndex labels(true);
+        EXPECT_EQ(dat_token_to_value("no", &x, &labels, 0, 0, 0), 0);
+        EXPECT_EQ(x, 2);
+        EXPECT_EQ(dat_token_to_value("\"yes", &x, &labels, 0, 0, 0), 0);
+        EXPECT_EQ(x, 1);
+        EXPECT_EQ(dat_token_to_value(".", &x, &labels, 0, 0, 0), 0);
+        EXPECT_EQ(x, MISSING);
+        take();
+        EXPECT_EQ(dat_token_to_value("maybe", &x, &labels, 0, 0, 0), -1);
+        EXPECT_EQ(take(), "'maybe' cannot be read as a number\n");
+        EXPECT_EQ(dat_token_to_value("maybe", &x, &labels, 0, 0, 7), -1);
+        EXPECT_EQ(take(), "'maybe' cannot be read as a number for ans[7]\n");
+        // Without labels a text is no number.
+        EXPECT_EQ(dat_token_to_value("yes", &x, nullptr, 0, 1, 0), -1);
+        take();
 
-    // automatic adds the text under the next value and refreshes the sets.
-    EXPECT_EQ(dat_token_to_value("maybe", &x, sets, 0, 1, 0), 0);
-    EXPECT_EQ(x, 3);
-    EXPECT_EQ(sets[0], lab_find_set("yn"));
-    EXPECT_EQ(lab_text_to_value(sets[0], "maybe"), 3);
-    EXPECT_EQ(take(), "");
+        // automatic gives the text the next value, found again at once; the
+        // set gets it when the index is committed.
+        EXPECT_EQ(dat_token_to_value("maybe", &x, &labels, 0, 1, 0), 0);
+        EXPECT_EQ(x, 3);
+        EXPECT_EQ(dat_token_to_value("maybe", &x, &labels, 0, 0, 0), 0);
+        EXPECT_EQ(x, 3);
+        EXPECT_EQ(take(), "");
+        EXPECT_EQ(labels.commit(), 0);
+    }
+    EXPECT_EQ(lab_text_to_value(lab_find_set("yn"), "maybe"), 3);
 }
 
 TEST_F(DataViews, InputMovesTheMarkerLastAndZeroesItInNewObservations) {
