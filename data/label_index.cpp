@@ -12,9 +12,10 @@
 
 namespace {
 
-// Heap room for an empty set's object beside the set's own: the build
-// creates a set that does not exist yet empty first.
-constexpr int64_t EMPTY_SET_ROOM = 32;
+// Heap room held beside a set's payload: its object's header and rounding
+// (35 bytes at most) and an empty set's object (32), which the build
+// creates first for a set that does not exist yet.
+constexpr int64_t OBJECT_ROOM = 80;
 // Bytes of an entry besides its text and the text's NUL: an offset and a
 // value.
 constexpr int64_t ENTRY_BYTES = 8;
@@ -60,11 +61,14 @@ void index_set(LabIndexSet* s) {
 }
 
 // The room is a heap object of kind 8 under the set's name, allocated as a
-// value label so that a full heap names the set in its message.
+// value label so that a full heap names the set in its message. The room
+// held before is given back only once the new room is taken, so a failure
+// leaves it as it was.
 bool take_room(LabIndexSet* s, int64_t bytes) {
     HeapObject* room = mem_obj_alloc(s->name, OBJ_VALUE_LABEL, 0, static_cast<int>(bytes));
     if (!room) return false;
     mem_obj_set_type(room, OBJ_DISCARD);
+    if (s->reserved > 0) mem_obj_free(mem_obj_find_next(room, s->name, OBJ_DISCARD));
     s->reserved = bytes;
     return true;
 }
@@ -101,20 +105,17 @@ bool LabTextIndex::find(const char* name, std::string_view text, int32_t* value)
     return true;
 }
 
-// Holds heap room for a payload of the given size and an empty set beside
-// it. Room grows by half the growth so far, when that fits, so that it is
-// taken a number of times that grows with the logarithm of the texts.
+// Holds heap room for the set's object with a payload of the given size,
+// and for one more record: allocating an object leaves room for a record
+// beyond the observations, which may fill the data area meanwhile. Room
+// grows by half the growth so far, when that fits, so that it is taken a
+// number of times that grows with the logarithm of the texts.
 int LabTextIndex::reserve_room(LabIndexSet* s, int64_t payload) {
-    const int64_t need = payload + EMPTY_SET_ROOM;
+    const int64_t need = payload + OBJECT_ROOM + g_mem.width;
     if (!reserve_ || need <= s->reserved) return 0;
     int64_t want = need + (need - s->start_payload) / 2;
-    if (want > LAB_PAYLOAD_MAX || !mem_obj_fits(want - s->reserved)) want = need;
-    const int64_t had = s->reserved;
-    free_room(s);
-    if (take_room(s, want)) return 0;
-    // Freeing gave back the room held before, so it is there to take again.
-    if (had > 0) take_room(s, had);
-    return LAB_ERR_HEAP;
+    if (want > LAB_PAYLOAD_MAX || !mem_obj_fits(want)) want = need;
+    return take_room(s, want) ? 0 : LAB_ERR_HEAP;
 }
 
 int LabTextIndex::add(const char* name, std::string_view text, int32_t* value) {
