@@ -99,8 +99,7 @@ int dat_token_to_value(const char* token, double* out, LabTextIndex* labels, int
     // Only numeric variables name a value label that texts are read with.
     const char* label = v > 0 && !var_type_is_string(var_type(v)) ? var_value_label(v) : "";
     int32_t value = 0;
-    if (labels && labels->find(label, text, &value)) x = value;
-    else if (labels && automatic && labels->add(label, text, &value) == 0) x = value;
+    if (labels && (automatic ? labels->add(label, text, &value) == 0 : labels->find(label, text, &value))) x = value;
     if (x == MISSING) {
         OutStyleGuard style(STYLE_INPUT);
         out_printf("'%s' cannot be read as a number", text);

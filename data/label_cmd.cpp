@@ -379,13 +379,14 @@ int encode_codes(int s, int code_var, const char* label, int* longest) {
     // in byte order and the set is built once with them. Up to a failure
     // (entries or values run out) the texts added before it are kept.
     LabTextIndex labels(false);
+    size_t bytes = 0;
+    for (const std::string_view text : distinct) bytes += text.size();
+    labels.expect(label, distinct.size(), bytes);
     std::vector<int32_t> code(distinct.size());
     for (const int32_t d : order) {
         const std::string_view text = distinct[static_cast<size_t>(d)];
         *longest = std::max(*longest, static_cast<int>(text.size()));
-        int32_t& c = code[static_cast<size_t>(d)];
-        if (labels.find(label, text, &c)) continue;
-        if (const int rc = labels.add(label, text, &c)) {
+        if (const int rc = labels.add(label, text, &code[static_cast<size_t>(d)])) {
             const int built = labels.commit();
             return built ? built : rc == LAB_ERR_TOO_MANY ? err_report(rc) : rc;
         }

@@ -28,13 +28,16 @@ public:
     // the one the command added; false when it has none (also for an empty
     // name or no set).
     bool find(const char* name, std::string_view text, int32_t* value);
-    // Adds a text that find does not know under the value lab_add_next
-    // would give it now: the set's largest value (or the last added) + 1,
-    // or 1 after negative values only and for a new set. 0 and the value;
-    // else 134 (entries or values run out), 950 when the heap has no room
-    // for the set with the text (after the allocator's message), or 9270
-    // for an empty name; the text is not added then.
+    // The value find gives the text, or else adds the text under the value
+    // lab_add_next would give it now: the set's largest value (or the last
+    // added) + 1, or 1 after negative values only and for a new set. 0 and
+    // the value; else 134 (entries or values run out), 950 when the heap
+    // has no room for the set with the text (after the allocator's
+    // message), or 9270 for an empty name; the text is not added then.
     int add(const char* name, std::string_view text, int32_t* value);
+    // Makes room in the named set's index for n more texts of about len
+    // bytes in all, for a caller that knows how many it will add.
+    void expect(const char* name, size_t n, size_t len);
     // Builds every set that has new texts, each once (creating the set when
     // needed). 0, or the code of lab_report_error after the first failure.
     int commit();
