@@ -4,6 +4,7 @@
 
 struct CompiledExpr;
 struct HeapObject;   // a value-label set (data/value_labels.h)
+class LabTextIndex;  // value-label texts by hash (data/label_index.h)
 
 // ---------------------------------------------------------------- describe
 
@@ -33,12 +34,14 @@ int list_block(int i, HeapObject** sets);
 // list header with room for observation numbers.
 void dat_input_header(int a, int b);
 // Reads one typed line into variables a .. b of observation i: -1 at "end",
-// 0 when the line was stored, or a return code (not yet reported).
-int dat_input_obs(int a, int b, int i, HeapObject** sets, int automatic);
-// Converts a token for element k of the parsed varlist: a number, "." or a
-// value-label text (added to the set with automatic). 0 and the value, or
-// -1 after the message; o is the observation named in the message (0 none).
-int dat_token_to_value(const char* token, double* out, HeapObject** sets, int k, int automatic,
+// 0 when the line was stored, or a return code (not yet reported). labels
+// is null when texts are not read as value labels.
+int dat_input_obs(int a, int b, int i, LabTextIndex* labels, int automatic);
+// Converts a token for element k of the parsed varlist: a number, "." or,
+// with labels, a text of the value label its variable names (added to it
+// through labels with automatic). 0 and the value, or -1 after the
+// message; o is the observation named in the message (0 none).
+int dat_token_to_value(const char* token, double* out, LabTextIndex* labels, int k, int automatic,
                        int o);
 // 0 and the value for a valid number ("D" and "d" read as "E", blanks around
 // it ignored); nonzero otherwise.

@@ -11,7 +11,7 @@
 #include "data/dataset.h"
 #include "data/expr.h"
 #include "data/label_format.h"
-#include "data/value_labels.h"
+#include "data/label_index.h"
 #include "data/variables.h"
 #include "engine/char_class.h"
 #include "engine/file_layer.h"
@@ -276,7 +276,7 @@ void numeric_field(const DictEntry& e, char* text, int size) {
 }
 
 // Stores a field (in a buffer of size bytes) into the entry's variable.
-void store_field(char* text, int size, HeapObject** sets, const DictEntry& e, int i, int automatic) {
+void store_field(char* text, int size, LabTextIndex* labels, const DictEntry& e, int i, int automatic) {
     const int v = e.var;
     // A free word in quotes ends at its closing quote, so a string keeps the
     // blanks before that quote; other fields lose their surrounding blanks.
@@ -289,7 +289,7 @@ void store_field(char* text, int size, HeapObject** sets, const DictEntry& e, in
     }
     if (*t) numeric_field(e, t, size - static_cast<int>(t - text));
     double x = MISSING;
-    if (*t && !is(t, ".") && dat_token_to_value(t, &x, sets, v - 1, automatic, i) != 0) x = MISSING;
+    if (*t && !is(t, ".") && dat_token_to_value(t, &x, labels, v - 1, automatic, i) != 0) x = MISSING;
     dat_put_num(v, i, x);
 }
 
@@ -424,10 +424,9 @@ int dict_finish_layout(DictLayout* layout) {
     return 0;
 }
 
-int dict_read_layout_data(DictFile* data, const DictLayout* layout) {
-    varlist_all();
-    std::vector<HeapObject*> sets(static_cast<size_t>(g_ds.nvar) + 1, nullptr);
-    if (int rc = list_labels_prepare(1, sets.data())) return rc;
+namespace {
+
+int read_layout_data(DictFile* data, const DictLayout* layout, LabTextIndex* labels) {
     const int first = g_parsed.in_given ? g_parsed.first : 1;
     const int last = g_parsed.in_given ? g_parsed.last : OBS_LAST;
     for (int k = 0; k < layout->first_line; ++k)
@@ -464,13 +463,25 @@ int dict_read_layout_data(DictFile* data, const DictLayout* layout) {
             cursor += e.skip;
             if (cursor > DICT_COLUMN_MAX) return DICT_RC_RECORD_LONG;
             take_field(data, e, &cursor, field, sizeof field);
-            store_field(field, sizeof field, sets.data(), e, i, layout->automatic);
+            store_field(field, sizeof field, labels, e, i, layout->automatic);
         }
         for (; line < layout->lines; ++line)
             if (read_record(data, layout) != 0) break;
         obs.finish(exp_eval_if(i));
     }
     return 0;
+}
+
+}  // namespace
+
+int dict_read_layout_data(DictFile* data, const DictLayout* layout) {
+    varlist_all();
+    // The texts read are looked up by hash; new ones go into their sets
+    // once, when reading ends for any reason.
+    LabTextIndex labels(true);
+    const int rc = read_layout_data(data, layout, &labels);
+    const int built = labels.commit();
+    return rc ? rc : built;
 }
 
 // ---------------------------------------------------------------- commands

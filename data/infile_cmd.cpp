@@ -9,7 +9,7 @@
 #include "data/dictionary.h"
 #include "data/expr.h"
 #include "data/label_format.h"
-#include "data/value_labels.h"
+#include "data/label_index.h"
 #include "data/variables.h"
 #include "engine/file_layer.h"
 #include "engine/format.h"
@@ -72,19 +72,8 @@ bool read_value(CharStream* s, bool* comma, char* text) {
     return true;
 }
 
-// The value-label set of each varlist entry (none for _skip entries).
-std::vector<HeapObject*> label_sets() {
-    std::vector<HeapObject*> sets(static_cast<size_t>(g_parsed.nvars) + 1, nullptr);
-    for (int k = 0; k < g_parsed.nvars; ++k) {
-        const int v = g_parsed.vars[k];
-        if (v > 0 && !var_type_is_string(g_ds.type[v - 1]) && g_ds.vlabel[v - 1][0])
-            sets[static_cast<size_t>(k)] = lab_find_set(g_ds.vlabel[v - 1]);
-    }
-    return sets;
-}
-
 // Stores a value read for entry k at observation i.
-void store_value(const char* text, HeapObject** sets, int k, int i, int automatic) {
+void store_value(const char* text, LabTextIndex* labels, int k, int i, int automatic) {
     const int v = g_parsed.vars[k];
     if (v < 1) return;
     if (var_type_is_string(g_ds.type[v - 1])) {
@@ -92,7 +81,7 @@ void store_value(const char* text, HeapObject** sets, int k, int i, int automati
         return;
     }
     double x = MISSING;
-    if (text[0] && dat_token_to_value(text, &x, sets, k, automatic, i) != 0) x = MISSING;
+    if (text[0] && dat_token_to_value(text, &x, labels, k, automatic, i) != 0) x = MISSING;
     dat_put_num(v, i, x);
 }
 
@@ -106,7 +95,7 @@ void clear_obs(int i) {
 void eof_note() { out_styled(STYLE_INPUT, "(eof not at end of obs)\n"); }
 
 // Reading observation by observation; 0, or the data area's code.
-int read_by_obs(CharStream* s, HeapObject** sets, int automatic) {
+int read_by_obs(CharStream* s, LabTextIndex* labels, int automatic) {
     bool comma = false;
     char text[VALUE_MAX + 1];
     const int entries = g_parsed.nvars;
@@ -125,7 +114,7 @@ int read_by_obs(CharStream* s, HeapObject** sets, int automatic) {
         for (; k < entries; ++k) {
             if (sys_poll_step()) return 0;   // Break: the observation begun goes
             if (!read_value(s, &comma, text)) break;
-            store_value(text, sets, k, i, automatic);
+            store_value(text, labels, k, i, automatic);
         }
         if (k < entries) {
             // The end of the data: a partial observation is kept with its
@@ -144,7 +133,7 @@ int read_by_obs(CharStream* s, HeapObject** sets, int automatic) {
 // Reading variable by variable into n observations. A Break keeps only the
 // observations whose every variable was read: while the last entry's list
 // is being read, those it has reached; before that, none.
-int read_by_variable(CharStream* s, HeapObject** sets, int automatic, int n) {
+int read_by_variable(CharStream* s, LabTextIndex* labels, int automatic, int n) {
     if (int rc = dat_set_obs(n)) return rc;
     bool comma = false;
     char text[VALUE_MAX + 1];
@@ -167,7 +156,7 @@ int read_by_variable(CharStream* s, HeapObject** sets, int automatic, int n) {
             }
             if (text[0] == ';') break;
             if (pos < first || pos > last) continue;
-            store_value(text, sets, k, ++stored, automatic);
+            store_value(text, labels, k, ++stored, automatic);
         }
         if (stored > most) most = stored;
     }
@@ -206,7 +195,6 @@ int cmd_infile(int) {
     if (g_ds.nvar == 0) return err_report(ERR_TOO_FEW_VARS);
     if (byvar && g_parsed.if_given) return err_not_allowed("if");
 
-    std::vector<HeapObject*> sets = label_sets();
     char name[PATH_BUF];
     tok_copy_bounded(name, g_parsed.using_name, PATH_BUF);
     if (int rc = file_add_ext(name, "raw", PATH_BUF)) return rc;
@@ -217,9 +205,13 @@ int cmd_infile(int) {
         dat_set_nvar(0);
         return rc;
     }
-    const int rc = byvar ? read_by_variable(s.get(), sets.data(), automatic, byvar)
-                         : read_by_obs(s.get(), sets.data(), automatic);
+    // The texts read are looked up by hash; new ones go into their sets
+    // once, when reading ends (at the end of the data, on Break or when the
+    // data area is full), before the label formats are widened.
+    LabTextIndex labels(true);
+    int rc = byvar ? read_by_variable(s.get(), &labels, automatic, byvar) : read_by_obs(s.get(), &labels, automatic);
     cs_close(s.get());
+    if (const int built = labels.commit(); built && !rc) rc = built;
     dat_set_committed(g_ds.nvar);
     if (automatic && g_ds.nobs > 0) var_widen_label_formats(1, g_ds.nvar);
     if (g_ds.nobs == 0) {

@@ -7,7 +7,7 @@
 #include "data/dataset.h"
 #include "data/sort.h"
 #include "data/label_format.h"
-#include "data/value_labels.h"
+#include "data/label_index.h"
 #include "data/variables.h"
 #include "engine/char_class.h"
 #include "engine/format.h"
@@ -45,17 +45,10 @@ void clear_cells(int a, int b, int from, int to) {
     }
 }
 
-// Looks the value-label sets up again by name: reading a line may free heap
-// objects, which moves the sets held above them.
-void refresh_sets(HeapObject** sets) {
-    for (int k = 0; k < g_parsed.nvars; ++k)
-        if (sets[k]) sets[k] = lab_find_set(var_value_label(g_parsed.vars[k]));
-}
-
 // Stores one typed line into variables a .. b of observation i, less
 // "(e)", as dat_input_header listed them; false when a token could not be
 // read (its message is printed).
-bool store_line(int a, int b, int i, HeapObject** sets, int automatic) {
+bool store_line(int a, int b, int i, LabTextIndex* labels, int automatic) {
     const int esample = var_find_exact(ESAMPLE_NAME);
     int k = 0;
     for (int v = a; v <= b; ++v) {
@@ -65,7 +58,7 @@ bool store_line(int a, int b, int i, HeapObject** sets, int automatic) {
             dat_put_str(v, i, unquoted(t));
         } else {
             double x = MISSING;
-            if (dat_token_to_value(t, &x, sets, k, automatic, 0) != 0) return false;
+            if (dat_token_to_value(t, &x, labels, k, automatic, 0) != 0) return false;
             dat_put_num(v, i, x);
         }
         ++k;
@@ -94,7 +87,7 @@ int dat_parse_number(const char* text, double* out) {
     return tok_parse_double(trimmed, out);
 }
 
-int dat_token_to_value(const char* token, double* out, HeapObject** sets, int k, int automatic,
+int dat_token_to_value(const char* token, double* out, LabTextIndex* labels, int k, int automatic,
                        int o) {
     if (is(token, ".")) {
         *out = MISSING;
@@ -104,13 +97,10 @@ int dat_token_to_value(const char* token, double* out, HeapObject** sets, int k,
     const char* text = unquoted(token);
     const int v = g_parsed.vars[k];
     double x = MISSING;
-    if (sets[k]) x = lab_text_to_value(sets[k], text);
-    if (x == MISSING && automatic) {
-        const double value = lab_add_next(var_value_label(v), text);
-        if (value != 0) x = value;
-        // Adding rebuilds the set in the heap, which may move every set.
-        list_labels_prepare(1, sets);
-    }
+    // Only numeric variables name a value label that texts are read with.
+    const char* label = v > 0 && !var_type_is_string(var_type(v)) ? var_value_label(v) : "";
+    int32_t value = 0;
+    if (labels && (automatic ? labels->add(label, text, &value) == 0 : labels->find(label, text, &value))) x = value;
     if (x == MISSING) {
         OutStyleGuard style(STYLE_INPUT);
         out_printf("'%s' cannot be read as a number", text);
@@ -134,7 +124,7 @@ void dat_input_header(int a, int b) {
     list_header(1);
 }
 
-int dat_input_obs(int a, int b, int i, HeapObject** sets, int automatic) {
+int dat_input_obs(int a, int b, int i, LabTextIndex* labels, int automatic) {
     if (i >= g_mem.capacity) {
         int rc = mem_make_room_obs(i - g_mem.capacity + 1);
         if (rc) return rc;
@@ -145,11 +135,10 @@ int dat_input_obs(int a, int b, int i, HeapObject** sets, int automatic) {
             out_newline();
             return g_interp.break_flag ? 1 : RC_UNEXPECTED_EOF;
         }
-        refresh_sets(sets);
         const char* t = tok_next(TOK_NUMERIC);
         if (is(t, "end")) return -1;
         tok_unget();
-        if (store_line(a, b, i, sets, automatic)) break;
+        if (store_line(a, b, i, labels, automatic)) break;
     }
     if (i > g_ds.nobs) g_ds.nobs = i;
     return 0;
@@ -173,8 +162,11 @@ int cmd_input(int) {
     const int label = syn_opt_present("label", 1, 0) || automatic;
     if ((rc = syn_opts_check()) != 0) return rc;
 
-    std::vector<HeapObject*> sets(VARLIST_SLOTS, nullptr);
-    int r = 0;
+    // New texts go into their sets once, when the lines have been read and
+    // before the label formats are widened.
+    LabTextIndex index(true);
+    LabTextIndex* labels = label ? &index : nullptr;
+    int r = 0, built = 0;
     if (g_ds.nvar == nvar0) {
         // Into the existing variables, as new observations.
         const int e = var_find_exact(ESAMPLE_NAME);
@@ -182,8 +174,8 @@ int cmd_input(int) {
         if (count == 0) return err_report(RC_NOTHING_TO_INPUT);
         // "(e)" is last; the varlist leaves it out wherever it stands.
         dat_input_header(1, g_ds.nvar);
-        if ((rc = list_labels_prepare(label, sets.data())) != 0) return rc;
-        for (int i = n0 + 1; r == 0; ++i) r = dat_input_obs(1, g_ds.nvar, i, sets.data(), automatic);
+        for (int i = n0 + 1; r == 0; ++i) r = dat_input_obs(1, g_ds.nvar, i, labels, automatic);
+        built = index.commit();
         if (g_ds.nobs > n0) {
             g_ds.changed = 1;
             if (e)
@@ -197,9 +189,9 @@ int cmd_input(int) {
         const int first = nvar0 + 1, last = g_ds.nvar;
         dat_input_header(first, last);
         g_ds.changed = 1;
-        if ((rc = list_labels_prepare(label, sets.data())) != 0) return rc;
         if (n0 == 0 && nvar0 == 0) {
-            for (int i = 1; r == 0; ++i) r = dat_input_obs(first, last, i, sets.data(), automatic);
+            for (int i = 1; r == 0; ++i) r = dat_input_obs(first, last, i, labels, automatic);
+            built = index.commit();
             if (g_ds.nobs == 0) {
                 g_ds.changed = 0;
             } else {
@@ -210,11 +202,14 @@ int cmd_input(int) {
         } else {
             int i = 1;
             for (; i <= n0; ++i)
-                if ((r = dat_input_obs(first, last, i, sets.data(), automatic)) != 0) break;
+                if ((r = dat_input_obs(first, last, i, labels, automatic)) != 0) break;
+            built = index.commit();
             if (r) clear_cells(first, last, i, n0);
             dat_set_committed(g_ds.nvar);
             if (automatic) var_widen_label_formats(first, last);
         }
     }
+    // A set that could not be built has had its message.
+    if (built && (r == 0 || r == -1)) return built;
     return r == 0 || r == -1 ? 0 : err_report(r);
 }

@@ -11,6 +11,7 @@
 #include "data/changed.h"
 #include "data/dataset.h"
 #include "data/expr.h"
+#include "data/label_index.h"
 #include "data/value_labels.h"
 #include "engine/char_class.h"
 #include "engine/file_layer.h"
@@ -374,43 +375,23 @@ int encode_codes(int s, int code_var, const char* label, int* longest) {
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return distinct[a] < distinct[b]; });
 
-    // The set's texts and codes, looked up by hash; the views stay valid
-    // until the new texts are added.
-    HeapObject* set = lab_find_set(label);
-    std::unordered_map<std::string_view, int32_t> known;
-    known.reserve(static_cast<size_t>(lab_count(set)));
-    for (int e = 0; e < lab_count(set); ++e) {
-        int32_t value = 0;
-        const char* text = nullptr;
-        if (lab_entry(set, e, &value, &text)) known.try_emplace(text, value);
-    }
+    // The set's texts and codes, looked up by hash; the new texts are added
+    // in byte order and the set is built once with them. Up to a failure
+    // (entries or values run out) the texts added before it are kept.
+    LabTextIndex labels(false);
+    size_t bytes = 0;
+    for (const std::string_view text : distinct) bytes += text.size();
+    labels.expect(label, distinct.size(), bytes);
     std::vector<int32_t> code(distinct.size());
-    std::vector<char> is_new(distinct.size(), 0);
-    std::string new_texts;   // copies: adding to the set may move the records
-    std::vector<size_t> new_lengths;
     for (const int32_t d : order) {
         const std::string_view text = distinct[static_cast<size_t>(d)];
         *longest = std::max(*longest, static_cast<int>(text.size()));
-        if (const auto found = known.find(text); found != known.end()) {
-            code[static_cast<size_t>(d)] = found->second;
-            continue;
+        if (const int rc = labels.add(label, text, &code[static_cast<size_t>(d)])) {
+            const int built = labels.commit();
+            return built ? built : rc == LAB_ERR_TOO_MANY ? err_report(rc) : rc;
         }
-        is_new[static_cast<size_t>(d)] = 1;
-        code[static_cast<size_t>(d)] = static_cast<int32_t>(new_lengths.size());
-        new_texts.append(text);
-        new_lengths.push_back(text.size());
     }
-    if (!new_lengths.empty()) {
-        std::vector<std::string_view> views;
-        views.reserve(new_lengths.size());
-        for (size_t at = 0, j = 0; j < new_lengths.size(); at += new_lengths[j], ++j)
-            views.emplace_back(new_texts.data() + at, new_lengths[j]);
-        const int n = static_cast<int>(views.size());
-        int32_t first = 0;
-        if (lab_add_next_many(label, views.data(), n, &first) != n) return lab_report_error();
-        for (size_t d = 0; d < code.size(); ++d)
-            if (is_new[d]) code[d] += first;
-    }
+    if (const int rc = labels.commit()) return rc;
     const int last = std::min(g_parsed.last, g_ds.nobs);
     for (int i = std::max(g_parsed.first, 1); i <= last && !distinct.empty(); ++i) {
         const double x = dat_get_num(code_var, i);

@@ -24,8 +24,7 @@ namespace {
 
 // Offsets of the payload's parts.
 constexpr int HEAD_BYTES = 8;          // count and text size
-// The payload size must fit the heap's size word with its header and rounding.
-constexpr int64_t PAYLOAD_LIMIT = INT32_MAX - 64;
+constexpr int64_t PAYLOAD_LIMIT = LAB_PAYLOAD_MAX;
 // Saved texts keep their first 8 characters before version 6.0.
 constexpr int OLD_SAVE_CHARS = 8;
 constexpr int VERSION_COMPOUND_SAVE = 600;
@@ -427,6 +426,8 @@ int32_t lab_add_next(const char* name, const char* text) {
     int32_t value = 0;
     return lab_add_next_many(name, &one, 1, &value) == 1 ? value : 0;
 }
+
+bool lab_next_value(HeapObject* set, int32_t* next) { return next_value(SetView(set), next); }
 
 int lab_add_next_many(const char* name, const std::string_view* texts, int count, int32_t* first) {
     if (!name || !*name) return 0;

@@ -14,6 +14,9 @@ struct HeapObject;   // a value-label set is a heap object of kind 1
 //   then t bytes of NUL-terminated texts in the order they were added.
 // The object's value word and payload length are both 8 n + t + 8.
 constexpr int LAB_MAX_ENTRIES = 65536;
+// The largest payload: its object's size must fit the heap's size word with
+// the header and rounding.
+constexpr int64_t LAB_PAYLOAD_MAX = INT32_MAX - 64;
 // A text as label define takes it.
 constexpr int LAB_TEXT_MAX = 80;
 // Failure codes the layer remembers (lab_report_error).
@@ -51,6 +54,9 @@ bool lab_value_text(HeapObject* set, char* buffer, double x, int length);
 // set when needed. The value, or 0 on failure (also for an empty name; 134
 // when the largest value is already 2147483647).
 int32_t lab_add_next(const char* name, const char* text);
+// The value lab_add_next gives a set's next text (1 for no set); false when
+// its largest value is already 2147483647.
+bool lab_next_value(HeapObject* set, int32_t* next);
 // One change of a set: the entry of value, if there is one, is removed;
 // then, with insert, (value, text) is inserted.
 struct LabEdit {

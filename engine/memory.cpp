@@ -967,6 +967,15 @@ void mem_report_full(int kind, const char* name) {
     out_styled(STYLE_ERROR, mem_format_full(kind, name, text));
 }
 
+bool mem_obj_fits(int64_t payload_len) {
+    constexpr int64_t MAX_PAYLOAD = INT32_MAX - HEAP_HEADER - 15;
+    if (!g_mem.block || payload_len < 0 || payload_len > MAX_PAYLOAD) return false;
+    const int64_t size = (payload_len + HEAP_HEADER + 15) & ~static_cast<int64_t>(15);
+    if (g_mem.heap_low - g_mem.data_base < size) return false;
+    const int64_t cap = capacity_below(g_mem.heap_low - size, g_mem.data_base, g_mem.width, g_mem.slots);
+    return cap > g_ds.nobs && cap >= 2;
+}
+
 HeapObject* mem_obj_alloc(const char* name, int kind, int value, int payload_len) {
     // The largest payload whose rounded object size still fits the size word.
     constexpr int MAX_PAYLOAD = INT32_MAX - HEAP_HEADER - 15;

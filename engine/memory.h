@@ -128,6 +128,10 @@ inline unsigned char* mem_record(int i) {
 }
 
 HeapObject* mem_obj_alloc(const char* name, int kind, int value, int payload_len);
+// True when an object of payload_len bytes fits above the observations'
+// records as they are laid out now, so that mem_obj_alloc would take it
+// without narrowing the records; changes nothing and prints nothing.
+bool mem_obj_fits(int64_t payload_len);
 HeapObject* mem_obj_create(const char* name, int kind, int value, const void* data, int n);
 HeapObject* mem_obj_find(const char* name, int kind, int* value = nullptr);
 HeapObject* mem_obj_find_est(const char* name);

@@ -64,6 +64,20 @@ expect_whole_rows("infile" free.raw ${at} "infile long id long y using free.raw"
 expect_contains("infile: the count read" "${out}" "(${kept} observations read)")
 expect_not_contains("infile: no partial observation" "${out}" "(eof not at end of obs)")
 
+# With automatic, the texts read before the Break are in the value label,
+# in free format and through a dictionary alike: every row kept decodes to
+# its own text.
+execute_process(COMMAND awk "BEGIN { for (i = 1; i <= ${rows}; i++) printf \"%8d t%d\\n\", i, i % 5000 }"
+  OUTPUT_FILE ${WORK}/texts.raw)
+file(WRITE ${WORK}/texts.dct "dictionary using texts {\n  long id %8f\n  long s:lab\n}\n")
+file(SIZE ${WORK}/texts.raw texts_size)
+math(EXPR at "${texts_size} / 1024 * 512")
+set(check "assert _N > 0 & _N < ${rows}\nassert id == _n\ndecode s, gen(d)\nassert d == \"t\" + string(mod(id, 5000))")
+foreach(reader "infile long id long s:lab using texts.raw, automatic" "infile using texts.dct, automatic")
+  expect_whole_rows("${reader}" texts.raw ${at} "${reader}" "${check}")
+  expect_contains("${reader}: the count read" "${out}" "(${kept} observations read)")
+endforeach()
+
 # By variable: the values of a, then of b = 2 a, then of c = 3 a. A Break
 # while b is read leaves no observation whole, so none is kept; one while c
 # is read keeps the observations that c has reached.

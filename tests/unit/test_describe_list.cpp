@@ -8,9 +8,11 @@
 #include "data/data_views.h"
 #include "data/dataset.h"
 #include "data/expr.h"
+#include "data/label_index.h"
 #include "data/value_labels.h"
 #include "data/variables.h"
 #include "engine/input.h"
+#include "engine/memory.h"
 #include "engine/interp.h"
 #include "engine/output.h"
 #include "engine/parser.h"
@@ -174,29 +176,35 @@ TEST_F(DataViews, TokensReadLabelsAndAddThemWithAutomatic) {
     g_parsed.vars[0] = 1;
     g_parsed.ops[0] = VarElemOps{0, 1};
     g_parsed.nvars = 1;
-    HeapObject* sets[2] = {};
-    ASSERT_EQ(list_labels_prepare(1, sets), 0);
-    ASSERT_NE(sets[0], nullptr);
 
     double x = 0;
-    EXPECT_EQ(dat_token_to_value("no", &x, sets, 0, 0, 0), 0);
-    EXPECT_EQ(x, 2);
-    EXPECT_EQ(dat_token_to_value("\"yes", &x, sets, 0, 0, 0), 0);
-    EXPECT_EQ(x, 1);
-    EXPECT_EQ(dat_token_to_value(".", &x, sets, 0, 0, 0), 0);
-    EXPECT_EQ(x, MISSING);
-    take();
-    EXPECT_EQ(dat_token_to_value("maybe", &x, sets, 0, 0, 0), -1);
-    EXPECT_EQ(take(), "'maybe' cannot be read as a number\n");
-    EXPECT_EQ(dat_token_to_value("maybe", &x, sets, 0, 0, 7), -1);
-    EXPECT_EQ(take(), "'maybe' cannot be read as a number for ans[7]\n");
+    {
+        LabTextIndex labels(true);
+        EXPECT_EQ(dat_token_to_value("no", &x, &labels, 0, 0, 0), 0);
+        EXPECT_EQ(x, 2);
+        EXPECT_EQ(dat_token_to_value("\"yes", &x, &labels, 0, 0, 0), 0);
+        EXPECT_EQ(x, 1);
+        EXPECT_EQ(dat_token_to_value(".", &x, &labels, 0, 0, 0), 0);
+        EXPECT_EQ(x, MISSING);
+        take();
+        EXPECT_EQ(dat_token_to_value("maybe", &x, &labels, 0, 0, 0), -1);
+        EXPECT_EQ(take(), "'maybe' cannot be read as a number\n");
+        EXPECT_EQ(dat_token_to_value("maybe", &x, &labels, 0, 0, 7), -1);
+        EXPECT_EQ(take(), "'maybe' cannot be read as a number for ans[7]\n");
+        // Without labels a text is no number.
+        EXPECT_EQ(dat_token_to_value("yes", &x, nullptr, 0, 1, 0), -1);
+        take();
 
-    // automatic adds the text under the next value and refreshes the sets.
-    EXPECT_EQ(dat_token_to_value("maybe", &x, sets, 0, 1, 0), 0);
-    EXPECT_EQ(x, 3);
-    EXPECT_EQ(sets[0], lab_find_set("yn"));
-    EXPECT_EQ(lab_text_to_value(sets[0], "maybe"), 3);
-    EXPECT_EQ(take(), "");
+        // automatic gives the text the next value, found again at once; the
+        // set gets it when the index is committed.
+        EXPECT_EQ(dat_token_to_value("maybe", &x, &labels, 0, 1, 0), 0);
+        EXPECT_EQ(x, 3);
+        EXPECT_EQ(dat_token_to_value("maybe", &x, &labels, 0, 0, 0), 0);
+        EXPECT_EQ(x, 3);
+        EXPECT_EQ(take(), "");
+        EXPECT_EQ(labels.commit(), 0);
+    }
+    EXPECT_EQ(lab_text_to_value(lab_find_set("yn"), "maybe"), 3);
 }
 
 TEST_F(DataViews, InputMovesTheMarkerLastAndZeroesItInNewObservations) {
@@ -264,3 +272,99 @@ TEST_F(DataViews, FindsExpressionsThatCannotDifferBetweenObservations) {
 }
 
 }  // namespace
+
+// infile, infile with a dictionary and input with automatic build each value
+// label they add texts to once, however many texts they add: two variables
+// sharing one label and a third with its own, 1,500 distinct texts each over
+// 3,000 observations. Every code a variable gets is its text's in the set,
+// new codes going in the order the texts are met.
+TEST_F(DataViews, ReadersWithAutomaticBuildEachLabelOnce) {
+    make_dir();
+    const int n = 3000, distinct = 1500;
+    std::string lines;
+    const auto line_of = [&](int i) {
+        return "t" + std::to_string(i * 7 % distinct) + " t" + std::to_string((i * 11 + 3) % distinct) + " u" +
+               std::to_string(i * 13 % distinct);
+    };
+    for (int i = 1; i <= n; ++i) lines += line_of(i) + "\n";
+    write_file(path("texts.raw"), lines);
+    write_file(path("texts.dct"), "dictionary using \"" + path("texts.raw") +
+                                      "\" {\n long a:lab\n long b:lab\n long c:oth\n}\n");
+    static int freed;
+    mem_obj_on_release(OBJ_VALUE_LABEL, [](HeapObject*) { ++freed; });
+    const std::string readers[] = {"infile", "dictionary", "input"};
+    for (const std::string& reader : readers) {
+        dat_clear(1);
+        mem_obj_drop_type(OBJ_VALUE_LABEL);
+        freed = 0;
+        int rc = 0;
+        if (reader == "infile")
+            rc = run(cmd_infile, "long a:lab long b:lab long c:oth using \"" + path("texts.raw") + "\", automatic");
+        else if (reader == "dictionary")
+            rc = run(cmd_infile, "using \"" + path("texts.dct") + "\", automatic");
+        else
+            rc = run_input("long a:lab long b:lab long c:oth, automatic", (lines + "end\n").c_str());
+        ASSERT_EQ(rc, 0) << reader;
+        take();
+        EXPECT_LE(freed, 2) << reader;
+        ASSERT_EQ(g_ds.nobs, n) << reader;
+        EXPECT_EQ(lab_count(lab_find_set("lab")), distinct) << reader;
+        EXPECT_EQ(lab_count(lab_find_set("oth")), distinct) << reader;
+        EXPECT_EQ(dat_get_num(1, 1), 1) << reader;   // t7
+        EXPECT_EQ(dat_get_num(2, 1), 2) << reader;   // t14
+        EXPECT_EQ(dat_get_num(1, 2), 2) << reader;   // t14 again
+        EXPECT_EQ(dat_get_num(2, 2), 3) << reader;   // t25
+        int wrong = 0;
+        for (int i = 1; i <= n; ++i) {
+            const std::string want = line_of(i);
+            std::string got;
+            for (int v = 1; v <= 3; ++v) {
+                char text[81];
+                if (!lab_value_text(lab_find_set(var_value_label(v)), text, dat_get_num(v, i), sizeof text)) break;
+                got += (v > 1 ? " " : "") + std::string(text);
+            }
+            wrong += got != want;
+        }
+        EXPECT_EQ(wrong, 0) << reader;
+    }
+    mem_obj_on_release(OBJ_VALUE_LABEL, nullptr);
+}
+
+// When the heap fills while infile adds texts, a text that does not fit is
+// read as no number (the allocator's message, then the note, a missing
+// value) and reading goes on: every code stored has its text in the set.
+TEST_F(DataViews, InfileWithAutomaticKeepsEveryCodeLabelledWhenTheHeapFills) {
+    make_dir();
+    const int n = 3000, distinct = 1500;
+    const auto text_of = [&](int i) { return "t" + std::to_string(i * 7 % distinct) + std::string(300, 'x'); };
+    std::string lines;
+    for (int i = 1; i <= n; ++i) lines += text_of(i).substr(0, 80) + "\n";
+    write_file(path("long.raw"), lines);
+    // The smallest data area: the texts take more than it holds.
+    struct SmallArea {
+        SmallArea() { EXPECT_EQ(mem_set_size(MEM_MIN_SIZE), 0); }
+        ~SmallArea() {
+            dat_clear(1);
+            EXPECT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
+        }
+    } small;
+    const int rc = run(cmd_infile, "long a:lab using \"" + path("long.raw") + "\", automatic");
+    const std::string out = take();
+    ASSERT_EQ(rc, 0) << out.substr(out.size() > 600 ? out.size() - 600 : 0);
+    EXPECT_TRUE(contains(out, "insufficient memory for value label lab\n"));
+    EXPECT_TRUE(contains(out, "cannot be read as a number for a["));
+    ASSERT_EQ(g_ds.nobs, n);
+    HeapObject* set = lab_find_set("lab");
+    ASSERT_GT(lab_count(set), 0);
+    ASSERT_LT(lab_count(set), distinct);
+    int labelled = 0, wrong = 0;
+    for (int i = 1; i <= n; ++i) {
+        const double x = dat_get_num(1, i);
+        if (x == MISSING) continue;
+        char text[81];
+        wrong += !lab_value_text(set, text, x, sizeof text) || text != text_of(i).substr(0, 80);
+        ++labelled;
+    }
+    EXPECT_GT(labelled, 0);
+    EXPECT_EQ(wrong, 0);
+}
