@@ -13,20 +13,21 @@ case_tree() {
     local name=$1 want=$2 text=$3
     shift 3
     local dir=$base/$name
-    mkdir -p "$dir/tools/layers"
-    cp "$check" "$dir/tools/layers/check.sh"
-    cat >"$dir/tools/layers/map.txt" <<'MAP'
-low/        1
-mid/        5
-mid/fit_    5a
-top/        6
-allow low/memory.cpp mid/size.h   # the heap reads the size
-qt top/qt/  # the toolkit device
-MAP
-    [ -z "$extra_map" ] || echo "$extra_map" >>"$dir/tools/layers/map.txt"
-    local spec
+    # The folders in one mkdir and the files written by the shell itself:
+    # the cases run beside many other tests, where every program started
+    # costs time.
+    local folders=("$dir/tools/layers") spec file
     for spec in "$@"; do
-        mkdir -p "$dir/$(dirname "${spec%%=*}")"
+        file=${spec%%=*}
+        [[ $file != */* ]] || folders+=("$dir/${file%/*}")
+    done
+    mkdir -p "${folders[@]}"
+    cp "$check" "$dir/tools/layers/check.sh"
+    printf '%s\n' 'low/        1' 'mid/        5' 'mid/fit_    5a' 'top/        6' \
+        'allow low/memory.cpp mid/size.h   # the heap reads the size' \
+        'qt top/qt/  # the toolkit device' >"$dir/tools/layers/map.txt"
+    [ -z "$extra_map" ] || echo "$extra_map" >>"$dir/tools/layers/map.txt"
+    for spec in "$@"; do
         printf '%b\n' "${spec#*=}" >"$dir/${spec%%=*}"
     done
     git -C "$dir" init -q
