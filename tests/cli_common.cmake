@@ -1,4 +1,5 @@
 # Helpers shared by the command-line tests.
+include(${CMAKE_CURRENT_LIST_DIR}/time_limit.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
@@ -16,10 +17,11 @@ endfunction()
 # orvex_run(<stdin text> <result var> <output var> args...)
 function(orvex_run input rc_var out_var)
   file(WRITE ${WORK}/stdin.txt "${input}")
+  time_limit(_limit 60)
   execute_process(COMMAND ${ORVEX} ${ARGN}
     WORKING_DIRECTORY ${WORK}
     INPUT_FILE ${WORK}/stdin.txt
-    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 60)
+    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT ${_limit})
   expect_every_assert_tested("orvex ${ARGN}" "${_out}${_err}")
   set(${rc_var} ${_rc} PARENT_SCOPE)
   set(${out_var} "${_out}${_err}" PARENT_SCOPE)
@@ -31,9 +33,10 @@ endfunction()
 function(orvex_do name body rc_var log_var)
   file(WRITE ${WORK}/${name}.do "${body}")
   file(REMOVE ${WORK}/${name}.log)
+  time_limit(_limit 60)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env ${ARGN} ${ORVEX} /q /e do ${name}.do
     WORKING_DIRECTORY ${WORK}
-    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 60)
+    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT ${_limit})
   set(_log "")
   if(EXISTS ${WORK}/${name}.log)
     file(READ ${WORK}/${name}.log _log)

@@ -1,4 +1,5 @@
 # Runs one script test: orvex /q /e do SCRIPT in a fresh WORKDIR.
+include(${CMAKE_CURRENT_LIST_DIR}/time_limit.cmake)
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 get_filename_component(_dir ${SCRIPT} DIRECTORY)
@@ -12,12 +13,13 @@ file(GLOB _lib ${_dir}/lib/*.ado)
 if(_lib)
   file(COPY ${_lib} DESTINATION ${WORKDIR})
 endif()
+time_limit(_limit 100)
 execute_process(
   COMMAND ${ORVEX} /q /e do ${SCRIPT}
   WORKING_DIRECTORY ${WORKDIR}
   RESULT_VARIABLE _rc
   OUTPUT_VARIABLE _out ERROR_VARIABLE _err
-  TIMEOUT 100)
+  TIMEOUT ${_limit})
 if(NOT EXISTS ${WORKDIR}/${_name}.log)
   message(FATAL_ERROR "no log ${_name}.log was written (exit ${_rc})\n${_out}${_err}")
 endif()

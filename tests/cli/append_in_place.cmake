@@ -30,10 +30,11 @@ function(run_in dir cmds limit out_var)
   if(limit)
     set(ulimit "ulimit -f ${limit} && ")
   endif()
+  time_limit(_limit 60)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env TEMP=${WORK}/tmp
     ${as_user} sh -c "${ulimit}exec \"$0\" /q" ${ORVEX}
     WORKING_DIRECTORY ${dir} INPUT_FILE ${dir}/stdin.txt
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${_limit})
   expect_eq("${dir}: exit status" "${rc}" "0")
   expect_contains("${dir}: the session goes on" "${out}${err}" "still here")
   set(${out_var} "${out}${err}" PARENT_SCOPE)

@@ -29,10 +29,11 @@ file(SIZE ${WORK}/free.raw free_size)
 # last line and every row kept is whole.
 function(expect_whole_rows what tails at lines check)
   file(WRITE ${WORK}/stdin.txt "set memory 16m\n${lines}\n${check}\ndisplay \"rows \" _N\n")
+  time_limit(_limit 60)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ORVEX_BREAK_FILE=${tails} ORVEX_BREAK_AT=${at}
       ${ORVEX} /q
     WORKING_DIRECTORY ${WORK} INPUT_FILE ${WORK}/stdin.txt
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${_limit})
   set(out "${out}${err}")
   expect_every_assert_tested("${what}" "${out}")
   expect_eq("${what}: exit status" "${rc}" "0")

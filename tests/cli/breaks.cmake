@@ -8,8 +8,9 @@ file(WRITE ${WORK}/run.sh
   "${ORVEX} /q /e do long.do </dev/null & pid=$!\n"
   "while [ ! -s long.log ]; do sleep 0.05; done\n"
   "sleep 0.2\nkill -INT $pid\nwait $pid\necho \"status $?\"\n")
+time_limit(_limit 60)
 execute_process(COMMAND sh run.sh WORKING_DIRECTORY ${WORK}
-  OUTPUT_VARIABLE out TIMEOUT 60)
+  OUTPUT_VARIABLE out TIMEOUT ${_limit})
 expect_contains("exit status" "${out}" "status 1")
 file(READ ${WORK}/long.log log)
 expect_contains("break report" "${log}" "--Break--\nr(1);")

@@ -69,10 +69,11 @@ foreach(row ${rows})
   file(WRITE ${dir}/full.log "${full}")
   file(WRITE ${dir}/src.txt "${src}")
   file(WRITE ${dir}/stdin.txt "${data}${cmds}display \"still \" \"here\"\n")
+  time_limit(_limit 100)
   execute_process(COMMAND sh -c "ulimit -f 2000 && exec \"$0\" /q" ${ORVEX}
     WORKING_DIRECTORY ${dir}
     INPUT_FILE ${dir}/stdin.txt
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${_limit})
   set(out "${out}${err}")
   expect_eq("${name}: exit status" "${rc}" "0")
   if(name MATCHES "^log")

@@ -12,10 +12,11 @@ file(REAL_PATH ${progdir} progdir)
 # Long paths of deep build directories must not wrap the lines checked.
 function(run_home input rc_var out_var)
   file(WRITE ${WORK}/stdin.txt "set display linesize 32000\n${input}")
+  time_limit(_limit 60)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env HOME=${home} ${ORVEX} /q
     WORKING_DIRECTORY ${WORK}
     INPUT_FILE ${WORK}/stdin.txt
-    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 60)
+    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT ${_limit})
   set(${rc_var} ${_rc} PARENT_SCOPE)
   set(${out_var} "${_out}${_err}" PARENT_SCOPE)
 endfunction()

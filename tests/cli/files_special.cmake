@@ -7,10 +7,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/../cli_common.cmake)
 # the program under sh after the prefix (limits, traps).
 function(orvex_sh prefix input rc_var out_var)
   file(WRITE ${WORK}/stdin.txt "${input}")
+  time_limit(_limit 30)
   execute_process(COMMAND sh -c "${prefix} exec \"$0\" /q" ${ORVEX}
     WORKING_DIRECTORY ${WORK}
     INPUT_FILE ${WORK}/stdin.txt
-    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 30)
+    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT ${_limit})
   set(${rc_var} ${_rc} PARENT_SCOPE)
   set(${out_var} "${_out}${_err}" PARENT_SCOPE)
 endfunction()

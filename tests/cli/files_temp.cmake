@@ -7,10 +7,11 @@ execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPA
 # Runs the program with TEMP and TMPDIR set as given.
 function(run_with temp tmpdir rc_var out_var)
   file(WRITE ${WORK}/stdin.txt "version\n")
+  time_limit(_limit 60)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env TEMP=${temp} TMPDIR=${tmpdir} ${ORVEX} /q
     WORKING_DIRECTORY ${WORK}
     INPUT_FILE ${WORK}/stdin.txt
-    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 60)
+    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT ${_limit})
   set(${rc_var} ${_rc} PARENT_SCOPE)
   set(${out_var} "${_out}${_err}" PARENT_SCOPE)
 endfunction()

@@ -3,6 +3,10 @@
 # records what it was given), lp's refusal, and a program directory
 # without the render module.
 include(${CMAKE_CURRENT_LIST_DIR}/../cli_common.cmake)
+# The temporary files go to a folder of the test's own: a name in the shared
+# one is taken by the next session that starts once this one has ended.
+file(MAKE_DIRECTORY ${WORK}/tmp)
+set(ENV{TEMP} ${WORK}/tmp)
 
 file(WRITE ${WORK}/graph.do [=[
 capture program drop drawit

@@ -47,10 +47,11 @@ function(run_in dir input)
   if(ARGN)
     set(_kill timeout -s KILL ${ARGN})
   endif()
+  time_limit(_limit 60)
   execute_process(COMMAND ${_kill} ${ORVEX} /q
     WORKING_DIRECTORY ${dir}
     INPUT_FILE ${dir}/stdin.txt
-    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 60)
+    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT ${_limit})
 endfunction()
 
 string(LENGTH "${src}" src_size)

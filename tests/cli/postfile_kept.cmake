@@ -86,9 +86,10 @@ display "read " _N " wrong " r(N)
 ]=])
 file(WRITE ${WORK}/stdin.txt "${limited}")
 file(REMOVE ${WORK}/big.dta)
+time_limit(_limit 100)
 execute_process(COMMAND sh -c "ulimit -f 8000 && exec \"$0\" /q" ${ORVEX}
   WORKING_DIRECTORY ${WORK} INPUT_FILE ${WORK}/stdin.txt
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${_limit})
 set(out "${out}${err}")
 expect_eq("size limit: exit status" "${rc}" "0")
 expect_contains("size limit: the failed write" "${out}"

@@ -42,8 +42,9 @@ exec 3>&-
 "$ORVEX" /q <second.txt >third.out 2>&1
 ls "$2" >after.txt
 ]=])
+time_limit(_limit 90)
 execute_process(COMMAND ${CMAKE_COMMAND} -E env TEMP=${tmp} sh run.sh ${ORVEX} ${priv}
-  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 90)
+  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${_limit})
 expect_eq("script" "${rc}" "0")
 file(READ ${WORK}/first.out first)
 expect_contains("the first session preserved" "${first}" "preserved")

@@ -5,39 +5,48 @@ set -euo pipefail
 check=$1
 base=$(mktemp -d)
 trap 'rm -rf "$base"' EXIT
-failed=0
 extra_map=""
+cases=()
 
-# case <name> <pass|fail> <expected text> <file>=<content> ...
+# case_tree <name> <pass|fail> <expected text> <file>=<content> ...
+# Each case runs beside the others: the test starts a few hundred short
+# programs, and one after another they would wait their turn on a busy
+# machine for far longer than they run. A case leaves its report in
+# <name>.report, empty when it passed, once it has run to its end.
 case_tree() {
+    cases+=("$1")
+    one_case "$@" &
+}
+
+one_case() {
     local name=$1 want=$2 text=$3
     shift 3
     local dir=$base/$name
-    mkdir -p "$dir/tools/layers"
-    cp "$check" "$dir/tools/layers/check.sh"
-    cat >"$dir/tools/layers/map.txt" <<'MAP'
-low/        1
-mid/        5
-mid/fit_    5a
-top/        6
-allow low/memory.cpp mid/size.h   # the heap reads the size
-qt top/qt/  # the toolkit device
-MAP
-    [ -z "$extra_map" ] || echo "$extra_map" >>"$dir/tools/layers/map.txt"
-    local spec
+    # The folders in one mkdir and the files written by the shell itself:
+    # the cases run beside many other tests, where every program started
+    # costs time.
+    local folders=("$dir/tools/layers") spec file
     for spec in "$@"; do
-        mkdir -p "$dir/$(dirname "${spec%%=*}")"
+        file=${spec%%=*}
+        [[ $file != */* ]] || folders+=("$dir/${file%/*}")
+    done
+    mkdir -p "${folders[@]}"
+    cp "$check" "$dir/tools/layers/check.sh"
+    printf '%s\n' 'low/        1' 'mid/        5' 'mid/fit_    5a' 'top/        6' \
+        'allow low/memory.cpp mid/size.h   # the heap reads the size' \
+        'qt top/qt/  # the toolkit device' >"$dir/tools/layers/map.txt"
+    [ -z "$extra_map" ] || echo "$extra_map" >>"$dir/tools/layers/map.txt"
+    for spec in "$@"; do
         printf '%b\n' "${spec#*=}" >"$dir/${spec%%=*}"
     done
     git -C "$dir" init -q
-    local out rc=0
+    local out rc=0 report=""
     out=$(bash "$dir/tools/layers/check.sh" 2>&1) || rc=$?
     if { [ "$want" = pass ] && [ $rc -ne 0 ]; } || { [ "$want" = fail ] && [ $rc -eq 0 ]; } ||
         [[ "$out" != *"$text"* ]]; then
-        echo "case $name: wanted $want with \"$text\", got rc $rc:"
-        echo "$out"
-        failed=1
+        report="case $name: wanted $want with \"$text\", got rc $rc:"$'\n'"$out"
     fi
+    printf '%s' "$report" >"$base/$name.report"
 }
 
 base_files=(low/a.h= mid/size.h= mid/cmd.h= mid/fit_core.h= top/qt/dev.h='#include <QtGui/QImage>')
@@ -73,4 +82,17 @@ case_tree cmd_name_inside fail 'low/dot_cmd_util.cpp:1: includes mid/cmd.h (laye
     low/dot_cmd_util.cpp='#include "mid/cmd.h"'
 extra_map="qt top/other/"
 case_tree no_reason fail 'an exception without its reason: qt top/other/' "${base_files[@]}"
+
+wait
+failed=0
+for name in "${cases[@]}"; do
+    if [ ! -f "$base/$name.report" ]; then
+        echo "case $name: stopped before its end"
+        failed=1
+    elif [ -s "$base/$name.report" ]; then
+        cat "$base/$name.report"
+        echo
+        failed=1
+    fi
+done
 exit $failed

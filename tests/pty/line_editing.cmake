@@ -1,11 +1,13 @@
 # At a terminal the typed line can be edited, and Up recalls the lines of the
 # command history instead of typing an escape sequence.
+include(${CMAKE_CURRENT_LIST_DIR}/../time_limit.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
 # Steps: "<" types, ">" waits for a text of the output. "\r. " is the prompt
 # drawn by the line editor, once it has taken the terminal; a result follows
 # the reset of the terminal's colour.
+time_limit(_limit 100)
 execute_process(COMMAND ${PTY_RUN} ${ORVEX} /q --
     ">\r. " "<display 6*7\r" ">42"
     # Up runs the previous line again.
@@ -20,7 +22,7 @@ execute_process(COMMAND ${PTY_RUN} ${ORVEX} /q --
     ">unexpected end of file" ">r(612);" ">no; data in memory would be lost"
     ">\r. " "<\\x04"
   WORKING_DIRECTORY ${WORK}
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${_limit})
 if(NOT rc STREQUAL "0")
   message(FATAL_ERROR "exit status [${rc}] ${err}\n${out}")
 endif()

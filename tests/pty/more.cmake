@@ -1,5 +1,6 @@
 # The --more-- pause at a terminal: Enter and "l" show one more line and
 # pause again; a space shows a further page.
+include(${CMAKE_CURRENT_LIST_DIR}/../time_limit.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 # Writes the file NAME with the lines "row 1" to "row COUNT".
@@ -12,11 +13,12 @@ function(write_rows name count)
 endfunction()
 write_rows(rows.txt 40)
 
+time_limit(_limit 100)
 execute_process(COMMAND ${PTY_RUN} ${ORVEX} /q --
     ">\r. " "<type rows.txt\r" ">--more--" "<\r" ">--more--" "<l" ">--more--" "< " ">row 40" ">\r. "
     "<exit\r"
   WORKING_DIRECTORY ${WORK}
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${_limit})
 if(NOT rc STREQUAL "0")
   message(FATAL_ERROR "exit status [${rc}] ${err}\n${out}")
 endif()
@@ -49,11 +51,12 @@ endforeach()
 # are not shown and the command ends with Break, also when the whole file
 # is shorter than one block of the reader.
 write_rows(sixty.txt 60)
+time_limit(_limit 100)
 execute_process(COMMAND ${PTY_RUN} ${ORVEX} /q --
     ">\r. " "<type sixty.txt\r" ">--more--" "<\r" ">--more--" "<l" ">--more--" "< " ">--more--" "<q"
     ">--Break--" ">\r. " "<exit\r"
   WORKING_DIRECTORY ${WORK}
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${_limit})
 if(NOT rc STREQUAL "0")
   message(FATAL_ERROR "type, q: exit status [${rc}] ${err}\n${out}")
 endif()

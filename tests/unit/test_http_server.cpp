@@ -212,8 +212,19 @@ void TestHttpServer::serve() {
 }
 
 int test_closed_port() {
-    int port = 0;
-    int fd = listen_local(&port);
-    close(fd);
-    return port;
+    // Bound but never listening, and kept open until the program ends: a
+    // connection to the port is refused, and no other server of the
+    // machine (another test running beside this one) can be given it in
+    // the meantime, as it could once a port is closed.
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    return ntohs(sa.sin_port);
 }

@@ -79,5 +79,6 @@ private:
     std::atomic<bool> stopping_{false};
 };
 
-// A port of 127.0.0.1 on which nothing listens.
+// A port of 127.0.0.1 on which nothing listens, held for the rest of the
+// program so that nothing else can listen on it.
 int test_closed_port();

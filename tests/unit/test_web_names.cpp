@@ -448,7 +448,7 @@ TEST_F(WebFilesTest, CheckedCopiesVerifyOnlyWebSources) {
 
 // Ports outside 1 to 65535 are refused before any connection is tried.
 TEST_F(WebFilesTest, PortsOutsideTheTcpRangeAreRefused) {
-    const std::string target = testing::TempDir() + "orvex_port_target";
+    const std::string target = path("port_target");
     const struct {
         const char* address;
         bool refused;
@@ -465,5 +465,4 @@ TEST_F(WebFilesTest, PortsOutsideTheTcpRangeAreRefused) {
         if (c.refused) EXPECT_EQ(status, NET_BAD_PORT) << c.address;
         else EXPECT_NE(status, NET_BAD_PORT) << c.address;
     }
-    std::remove(target.c_str());
 }
