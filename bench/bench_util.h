@@ -257,3 +257,25 @@ inline double bench_do_us_per_unit(const std::string& exe, const std::string& di
     std::sort(b.begin(), b.end());
     return (b[b.size() / 2] - a[a.size() / 2]) * 1000.0 / units;
 }
+
+// What a benchmark that times the program on do-files takes from its command
+// line and environment: the programs to time (the arguments, else the one
+// built beside it), ORVEX_BENCH_SCALE=n dividing its counts by n,
+// ORVEX_BENCH_REPEATS runs of each measure, and a scratch folder of its own.
+struct BenchDoSetup {
+    std::vector<std::string> exes;
+    int scale = 1;
+    int repeats = 3;
+    std::string dir;
+};
+
+inline bool bench_do_setup(int argc, char** argv, const char* default_exe, BenchDoSetup* s) {
+    for (int i = 1; i < argc; ++i) s->exes.emplace_back(argv[i]);
+    if (s->exes.empty()) s->exes.emplace_back(default_exe);
+    if (const char* e = std::getenv("ORVEX_BENCH_SCALE")) s->scale = std::max(1, std::atoi(e));
+    if (const char* e = std::getenv("ORVEX_BENCH_REPEATS")) s->repeats = std::max(1, std::atoi(e));
+    char dir[] = "/tmp/orvex-bench-XXXXXX";
+    if (!mkdtemp(dir)) return false;
+    s->dir = dir;
+    return true;
+}

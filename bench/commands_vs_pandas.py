@@ -15,14 +15,14 @@ comments that name the sections. Run it on a quiet core:
 Needs Debian's python3-pandas; no test uses this script.
 """
 import os
-import re
-import subprocess
 import sys
 import tempfile
 import time
 
 import numpy as np
 import pandas as pd
+
+from bench_lines import timed_lines
 
 try:
     import statsmodels.api as sm
@@ -146,33 +146,6 @@ for k in range(1, 11):
 WORK["generate byte y = 0.5 + 0.3*x1 - 0.2*x2 + 0.1*x3 + 0.4*x4 - 0.1*x5 + 0.2*x6 + ln(u/(1-u)) > 0"] = binary_outcome
 
 
-def ours(runner, dofile, runs, scratch):
-    """Best seconds of each line over the runs, in the do-file's order."""
-    best = []
-    for r in range(runs):
-        times = os.path.join(scratch, "times.tsv")
-        out = subprocess.run([runner, times, dofile], cwd=scratch, capture_output=True, text=True)
-        if out.returncode != 0:
-            log = os.path.join(scratch, os.path.splitext(os.path.basename(dofile))[0] + ".log")
-            if os.path.exists(log):
-                with open(log) as fh:
-                    sys.stdout.write(fh.read()[-2000:])
-            print("bench_commands failed:", out.returncode)
-            return None
-        rows = []
-        with open(times) as fh:
-            for row in fh:
-                us, rc, line = row.rstrip("\n").split("\t", 2)
-                if rc != "0":
-                    print("r(%s) from: %s" % (rc, line))
-                rows.append((line, float(us) / 1e6))
-        if r == 0:
-            best = rows
-        else:
-            best = [(line, min(s, t)) for (line, s), (_, t) in zip(best, rows)]
-    return best
-
-
 def theirs(dofile, scratch):
     """Seconds of each line's work in pandas, or None where there is none."""
     f = Frame()
@@ -208,7 +181,7 @@ def main():
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 1
     dofile = os.path.abspath(sys.argv[3] if len(sys.argv) > 3 else os.path.join(os.path.dirname(__file__), "commands.do"))
     with tempfile.TemporaryDirectory(prefix="orvex-bench-") as scratch:
-        mine = ours(runner, dofile, runs, scratch)
+        mine = timed_lines(runner, dofile, runs, scratch)
         if mine is None:
             return 1
         # The same work in pandas as many times, the best of each line kept.

@@ -15,29 +15,18 @@ decode's. Run it on a quiet core:
 Needs Debian's python3-pandas; no test uses this script.
 """
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
-import numpy as np
 import pandas as pd
 
+from bench_lines import scrambled_texts, timed_lines
+
 CASES = [(100000, 1000), (100000, 10000), (100000, 40000), (100000, 65000), (1000000, 40000)]
-# The texts: "x" and 9 digits, observation i holding number mod(i * STEP, distinct),
-# which takes every residue because STEP is prime to each count above.
-STEP = 7919
-BASE = 100000000
-
-
-def texts_of(n, k):
-    i = np.arange(1, n + 1, dtype=np.int64)
-    return ["x%d" % v for v in (i * STEP) % k + BASE]
-
-
 def dofile(n, k, path, define_lines):
     with open(os.path.join(os.path.dirname(path), "texts.raw"), "w") as fh:
-        fh.write("\n".join(texts_of(n, k)) + "\n")
+        fh.write("\n".join(scrambled_texts(n, k)) + "\n")
     with open(path, "w") as fh:
         fh.write("set memory 400m\n")
         fh.write("infile str10 s using texts.raw\n")
@@ -61,27 +50,8 @@ def define_lines(k):
     return lines
 
 
-def ours(runner, path, runs, scratch):
-    best = None
-    for _ in range(runs):
-        times = os.path.join(scratch, "times.tsv")
-        out = subprocess.run([runner, times, path], cwd=scratch, capture_output=True, text=True)
-        if out.returncode != 0:
-            print("bench_commands failed:", out.returncode)
-            return None
-        rows = []
-        with open(times) as fh:
-            for row in fh:
-                us, rc, line = row.rstrip("\n").split("\t", 2)
-                if rc != "0":
-                    print("r(%s) from: %s" % (rc, line[:60]))
-                rows.append((line, float(us) / 1e6))
-        best = rows if best is None else [(l, min(s, t)) for (l, s), (_, t) in zip(best, rows)]
-    return best
-
-
 def pandas_times(n, k, runs):
-    texts = pd.Series(texts_of(n, k), dtype=object)
+    texts = pd.Series(scrambled_texts(n, k), dtype=object)
     enc = dec = float("inf")
     for _ in range(runs):
         t0 = time.perf_counter()
@@ -105,7 +75,7 @@ def main():
         with tempfile.TemporaryDirectory(prefix="orvex-bench-") as scratch:
             path = os.path.join(scratch, "encode.do")
             dofile(n, k, path, define_lines(k))
-            rows = ours(runner, path, runs, scratch)
+            rows = timed_lines(runner, path, runs, scratch)
             if rows is None:
                 return 1
         times = {line.split()[0] + " " + line.split()[1]: s for line, s in rows if line.strip()}

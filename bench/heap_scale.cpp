@@ -48,16 +48,12 @@ void print_cell(double us) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> exes;
-    for (int i = 1; i < argc; ++i) exes.emplace_back(argv[i]);
-    if (exes.empty()) exes.emplace_back(ORVEX_EXE);
-    int scale = 1;
-    if (const char* s = std::getenv("ORVEX_BENCH_SCALE")) scale = std::max(1, std::atoi(s));
-    int repeats = 3;
-    if (const char* s = std::getenv("ORVEX_BENCH_REPEATS")) repeats = std::max(1, std::atoi(s));
-    char dir[] = "/tmp/orvex-bench-XXXXXX";
-    if (!mkdtemp(dir)) return 1;
-    g_dir = dir;
+    BenchDoSetup setup_args;
+    if (!bench_do_setup(argc, argv, ORVEX_EXE, &setup_args)) return 1;
+    const std::vector<std::string>& exes = setup_args.exes;
+    const int scale = setup_args.scale;
+    const int repeats = setup_args.repeats;
+    g_dir = setup_args.dir;
     // Batch mode looks for the marker file beside the program.
 
     const int loop_n = 3000 / scale;

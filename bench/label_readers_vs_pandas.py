@@ -18,29 +18,22 @@ Needs Debian's python3-pandas; no test uses this script.
 """
 import io
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
-import numpy as np
 import pandas as pd
+
+from bench_lines import scrambled_texts, timed_lines
 
 OBS = 100000
 DISTINCT = [1000, 10000, 65000]
 # input reads its lines as commands: it is timed only up to this size.
 INPUT_MAX_DISTINCT = 65000
-STEP = 7919
-BASE = 100000000
-
-
-def texts_of(n, k):
-    i = np.arange(1, n + 1, dtype=np.int64)
-    return ["x%d" % v for v in (i * STEP) % k + BASE]
 
 
 def write_case(n, k, scratch, with_input):
-    lines = texts_of(n, k)
+    lines = scrambled_texts(n, k)
     with open(os.path.join(scratch, "texts.raw"), "w") as fh:
         fh.write("\n".join(lines) + "\n")
     with open(os.path.join(scratch, "texts.dct"), "w") as fh:
@@ -59,26 +52,20 @@ def write_case(n, k, scratch, with_input):
 
 
 def ours(runner, path, runs, scratch):
+    """Best seconds of each reader's command, by reader."""
+    lines = timed_lines(runner, path, runs, scratch)
+    if lines is None:
+        return None
     best = {}
-    for _ in range(runs):
-        times = os.path.join(scratch, "times.tsv")
-        out = subprocess.run([runner, times, path], cwd=scratch, capture_output=True, text=True)
-        if out.returncode != 0:
-            print("bench_commands failed:", out.returncode)
-            return None
-        with open(times) as fh:
-            for row in fh:
-                us, rc, line = row.rstrip("\n").split("\t", 2)
-                if rc != "0":
-                    print("r(%s) from: %s" % (rc, line[:60]))
-                for key, head in (("free", "infile long"), ("dict", "infile using"), ("input", "input long")):
-                    if line.startswith(head):
-                        best[key] = min(best.get(key, float("inf")), float(us) / 1e6)
+    for line, secs in lines:
+        for key, head in (("free", "infile long"), ("dict", "infile using"), ("input", "input long")):
+            if line.startswith(head):
+                best[key] = min(best.get(key, float("inf")), secs)
     return best
 
 
 def pandas_time(n, k, runs):
-    text = "\n".join(texts_of(n, k)) + "\n"
+    text = "\n".join(scrambled_texts(n, k)) + "\n"
     best = float("inf")
     for _ in range(runs):
         t0 = time.perf_counter()

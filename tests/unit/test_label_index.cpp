@@ -41,25 +41,6 @@ void make_set(const char* name, const Pairs& pairs) {
     }
 }
 
-// A set of n entries with the values from, from + 1, ... and the texts
-// "e" and the value, built in one step.
-void make_big_set(const char* name, int n, int32_t from) {
-    std::string texts;
-    std::vector<int32_t> words = {n, 0};
-    std::vector<int32_t> values;
-    for (int i = 0; i < n; ++i) {
-        words.push_back(static_cast<int32_t>(texts.size()));
-        values.push_back(from + i);
-        texts += "e" + std::to_string(from + i) + '\0';
-    }
-    words[1] = static_cast<int32_t>(texts.size());
-    words.insert(words.end(), values.begin(), values.end());
-    std::vector<unsigned char> p(words.size() * 4 + texts.size());
-    std::memcpy(p.data(), words.data(), words.size() * 4);
-    std::memcpy(p.data() + words.size() * 4, texts.data(), texts.size());
-    ASSERT_EQ(lab_create_from_payload(name, p.data(), static_cast<int>(p.size()), false), 0);
-}
-
 std::string payload_of(const char* name) {
     HeapObject* set = lab_find_set(name);
     return set ? std::string(reinterpret_cast<const char*>(mem_obj_payload(set)),
@@ -114,7 +95,7 @@ TEST_F(LabIndexTest, GivesTheValuesAndSetsOfOneTextAtATime) {
     for (const Case& c : cases) {
         mem_obj_drop_type(OBJ_VALUE_LABEL);
         for (const char* name : {"onep", "idxp"}) {
-            if (c.big_p) make_big_set(name, c.big_p, 1);
+            if (c.big_p) make_big_label_set(name, c.big_p, 1);
             else if (!c.p.empty()) make_set(name, c.p);
         }
         for (const char* name : {"oneq", "idxq"})

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "data/dataset.h"
 #include "data/missing.h"
+#include "data/value_labels.h"
 #include "engine/file_layer.h"
 #include "engine/interp.h"
 #include "engine/interp_state.h"
@@ -248,3 +250,20 @@ std::vector<double> user_matrix(const char* name, int* rows, int* cols) {
 }
 
 double r_scalar(const char* name) { return res_find_r(name) ? res_fetch_double() : -999; }
+
+void make_big_label_set(const char* name, int n, int32_t from) {
+    std::string texts;
+    std::vector<int32_t> words = {n, 0};
+    std::vector<int32_t> values;
+    for (int i = 0; i < n; ++i) {
+        words.push_back(static_cast<int32_t>(texts.size()));
+        values.push_back(from + i);
+        texts += "e" + std::to_string(from + i) + '\0';
+    }
+    words[1] = static_cast<int32_t>(texts.size());
+    words.insert(words.end(), values.begin(), values.end());
+    std::vector<unsigned char> p(words.size() * 4 + texts.size());
+    std::memcpy(p.data(), words.data(), words.size() * 4);
+    std::memcpy(p.data() + words.size() * 4, texts.data(), texts.size());
+    ASSERT_EQ(lab_create_from_payload(name, p.data(), static_cast<int>(p.size()), false), 0);
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -121,3 +122,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 };
+
+// ---------------------------------------------------------------- value labels
+
+// Makes the value-label set name of n entries with the values from,
+// from + 1, ... and the texts "e" and the value, from a payload in one step.
+void make_big_label_set(const char* name, int n, int32_t from);

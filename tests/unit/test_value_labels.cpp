@@ -518,25 +518,6 @@ TEST_F(LabelTest, SaveRefusesTextsThatCannotReadBack) {
     EXPECT_EQ(read_file(file), "label define old 1 \"eight ch\", modify\r\n");
 }
 
-// A set of n entries with the values from, from + 1, ... and the texts
-// "e" and the value, made from a payload in one step.
-void make_big_set(const char* name, int n, int32_t from) {
-    std::string texts;
-    std::vector<int32_t> words = {n, 0};
-    std::vector<int32_t> values;
-    for (int i = 0; i < n; ++i) {
-        words.push_back(static_cast<int32_t>(texts.size()));
-        values.push_back(from + i);
-        texts += "e" + std::to_string(from + i) + '\0';
-    }
-    words[1] = static_cast<int32_t>(texts.size());
-    words.insert(words.end(), values.begin(), values.end());
-    std::vector<unsigned char> p(words.size() * 4 + texts.size());
-    std::memcpy(p.data(), words.data(), words.size() * 4);
-    std::memcpy(p.data() + words.size() * 4, texts.data(), texts.size());
-    ASSERT_EQ(lab_create_from_payload(name, p.data(), static_cast<int>(p.size()), false), 0);
-}
-
 // The edits applied one at a time with the store's insert and remove.
 HeapObject* one_at_a_time(HeapObject* set, const std::vector<LabEdit>& edits) {
     for (const LabEdit& e : edits) {
@@ -593,7 +574,7 @@ TEST_F(LabelTest, ApplyMatchesOneEditAtATime) {
                 if (start == 0) {
                     ASSERT_NE(lab_create(name, 0, 0), nullptr);
                 } else if (start == 1) {
-                    make_big_set(name, 20, -5);
+                    make_big_label_set(name, 20, -5);
                 } else {
                     ASSERT_EQ(lab_create_from_payload(name, shared_payload.data(),
                                                       static_cast<int>(shared_payload.size()), false), 0);
@@ -610,8 +591,8 @@ TEST_F(LabelTest, ApplyMatchesOneEditAtATime) {
     const std::vector<LabEdit> over = {{1, "", false},   {-1, "n1", true}, {3, "m3", true}, {-2, "n2", true},
                                        {4, "d4", true},  {-3, "n3", true}, {-4, "n4", true}};
     enlarge();
-    make_big_set("a", LAB_MAX_ENTRIES - 1, 1);
-    make_big_set("b", LAB_MAX_ENTRIES - 1, 1);
+    make_big_label_set("a", LAB_MAX_ENTRIES - 1, 1);
+    make_big_label_set("b", LAB_MAX_ENTRIES - 1, 1);
     EXPECT_EQ(one_at_a_time(lab_find_set("a"), over), nullptr);
     EXPECT_EQ(lab_last_error(), 134);
     EXPECT_EQ(lab_apply(lab_find_set("b"), over.data(), static_cast<int>(over.size())), nullptr);
@@ -691,7 +672,7 @@ TEST_F(LabelTest, EncodeExtendsASetInTextOrder) {
 
     // Six free entries for nine new texts; then one free value for two.
     enlarge();
-    make_big_set("e", LAB_MAX_ENTRIES - 6, 1);
+    make_big_label_set("e", LAB_MAX_ENTRIES - 6, 1);
     make_strings({"t9", "t8", "t7", "t6", "t5", "t4", "t3", "t2", "t1", "e1"});
     take();
     EXPECT_EQ(run(cmd_encode, "s, gen(n) label(e)"), 134);
