@@ -187,9 +187,14 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
     {
         TobitWork tw(ctx, lim, aw);
         ctx->extension = &tw;
-        // The fit reads the regressors about their means; the constant
-        // takes up the shift.
+        // The fit reads every regressor about its mean; the constant takes
+        // up the shift. From the start (slopes 0) the censored likelihood is
+        // often not concave in the coefficients and sigma, and the loaded
+        // steps taken there crawl where a regressor's mean makes it nearly
+        // collinear with the constant: about the means they take the path
+        // of centred data in any units.
         MlCentring centring;
+        centring.every = true;
         if (ctx->has_constant) centring.eqs.push_back({0, nreg, 1, 1.0});
         int rc = centring.start(&tw.reader, b.data());
         if (!rc) rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
