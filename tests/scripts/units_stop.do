@@ -121,13 +121,11 @@ program define exactrow
     local i 1
     while `i' <= 4 {
         near el(U_b,1,`i') el(Bx,1,`i') el(Sx,1,`i') "`0': b[`i']"
-        * The variance is the one where the last step starts, a step
-        * within the coefficient tolerance: to 1e-5 of its size.
-        near sqrt(el(U_V,`i',`i')) el(Sx,1,`i') 10*el(Sx,1,`i') "`0': se[`i']"
+        near sqrt(el(U_V,`i',`i')) el(Sx,1,`i') el(Sx,1,`i') "`0': se[`i']"
         local i = `i' + 1
     }
     quietly test x1
-    near r(F) 235.9994351 2359.994351 "`0': F of x1"
+    near r(F) 235.9994351 235.9994351 "`0': F of x1"
 end
 exactrow tobit yc x1 x2, ll(0)
 exactrow cnreg yc x1 x2, censored(cv)
