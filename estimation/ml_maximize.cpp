@@ -328,12 +328,10 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
             if (ctx->evaluate_at_stop) {
                 if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
                 inverted = false;
-                // Near a maximum a step within the tolerance cannot lower
-                // the likelihood: where it does (or where halving brought
-                // a step that did within the tolerance, below), the
-                // likelihood there is rounding, as where a scale parameter
-                // goes to 0, and the point is no maximum.
-                no_maximum = objective_gap(f, f_old) > DECREASE_SLACK * std::fabs(f_old);
+                // Where rounding makes the point reached lower than the one
+                // the step came from, the results are those of the latter.
+                if (objective_gap(f, f_old) > DECREASE_SLACK * std::fabs(f_old))
+                    if (int rc = evaluate(ctx, eval, b_old, &f, g, H)) return rc;
             }
             break;
         }
@@ -349,7 +347,8 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
             if (ml_coef_converged(ctx, d, b, factor, w.scale.get())) {
                 // The full step lowered the likelihood and its halves are
                 // within the tolerance: no step short enough to read the
-                // likelihood's curvature finds it higher.
+                // likelihood's curvature finds it higher, as where a scale
+                // parameter goes to 0 and the likelihood is rounding.
                 if (ctx->evaluate_at_stop) no_maximum = true;
                 if (int rc = invert_for_step(plain, ctx, H, g, b, w, &inv)) return rc;
                 inverted = true;
