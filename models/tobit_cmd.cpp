@@ -183,6 +183,11 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
         b[static_cast<size_t>(nreg)] = std::sqrt(s2 / n_un);
     }
     const int k = ctx->k;
+    // Where the censored likelihood's last step is within the tolerance it
+    // still moves sigma and the variance by as much: the fit is evaluated
+    // where that step lands. The constant-only fit gives only its log
+    // likelihood, which that step moves by its square.
+    ctx->evaluate_at_stop = 1;
     FitUnits kept;
     {
         TobitWork tw(ctx, lim, aw);
@@ -265,10 +270,6 @@ int est_tobit_prepare(MlContext* ctx, TobitLimits* lim) {
     if (int rc = est_tobit_limits(*model, ctx->sample, lim)) return rc;
     if (int rc = est_prepare_sample(ctx, 1)) return rc < 0 ? 2000 : rc;
     ctx->zero_ll_converges = 0;
-    // Where the censored likelihood's last step is within the tolerance it
-    // still moves sigma and the variance by as much: the fit is evaluated
-    // where that step lands.
-    ctx->evaluate_at_stop = 1;
     ml_weights_normalize(*model, ctx->sample);
     if (int rc = est_tobit_run(ctx, lim)) {
         est_clear(false);
