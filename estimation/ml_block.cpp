@@ -107,10 +107,10 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
     return false;
 }
 
-std::vector<double> MlBlockReader::regressor_shifts() const {
+std::vector<double> MlBlockReader::regressor_shifts(bool every) const {
     std::vector<double> shift;
     MatHandle h;
-    if (!(mat_find("shf", &h) && h.obj && h.rows == 1 && (h.cols == nreg_ || h.cols == nreg_ + 1))) return shift;
+    if (!(mat_find(every ? "mns" : "shf", &h) && h.obj && h.rows == 1 && (h.cols == nreg_ || h.cols == nreg_ + 1))) return shift;
     bool any = false;
     for (int j = 0; j < nreg_; ++j) {
         shift.push_back(mat_get_elem(&h, 0, j));
@@ -134,7 +134,7 @@ int MlCentring::start(MlBlockReader* reader, double* b) {
     bool intercepts = false;
     for (const NumUnitsEquation& q : eqs) intercepts = intercepts || q.n_intercepts > 0;
     if (!intercepts || reader->n_regressors() == 0) return 0;
-    mean = reader->regressor_shifts();
+    mean = reader->regressor_shifts(every);
     if (mean.empty()) return 0;
     for (double m : mean)
         if (!std::isfinite(m)) {

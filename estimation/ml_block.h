@@ -60,7 +60,8 @@ public:
     // matrix "shf", with the constant's 0 last): a regressor's mean where
     // it swamps the regressor's spread, 0 elsewhere. Empty when there are
     // none to apply.
-    std::vector<double> regressor_shifts() const;
+    // With every, each regressor's sample mean (the matrix "mns") instead.
+    std::vector<double> regressor_shifts(bool every = false) const;
     int n_regressors() const { return nreg_; }
 
 private:
@@ -87,6 +88,11 @@ private:
 struct MlCentring {
     std::vector<double> mean;
     std::vector<NumUnitsEquation> eqs;
+    // Every regressor is read about its mean, whatever its location: for a
+    // likelihood that is not concave everywhere in its coefficients, where
+    // a step from an indefinite Hessian is loaded on the diagonal and the
+    // loaded step depends on the terms it is taken in.
+    bool every = false;
     // Reads the reader's regressors of large mean about their means from
     // now on and moves the coefficients b into those terms; nothing without
     // an intercept. 0 or the Break code.

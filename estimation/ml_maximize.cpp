@@ -293,6 +293,7 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
     MlProgress p;
     bool inverted = false;
     Inversion inv;
+    bool no_maximum = false;
     int code = EST_CONV_NONE;
     for (;; ++p.iteration) {
         const double f_old = f;
@@ -324,6 +325,14 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
         }
         if (ml_coef_converged(ctx, d, b, 1, w.scale.get())) {
             code = EST_CONV_COEFS;
+            if (ctx->evaluate_at_stop) {
+                if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
+                inverted = false;
+                // Where rounding makes the point reached lower than the one
+                // the step came from, the results are those of the latter.
+                if (objective_gap(f, f_old) > DECREASE_SLACK * std::fabs(f_old))
+                    if (int rc = evaluate(ctx, eval, b_old, &f, g, H)) return rc;
+            }
             break;
         }
         if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
@@ -336,6 +345,11 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
             factor /= 2;
             for (int i = 0; i < k; ++i) b[i] = b_old[i] - factor * d[i];
             if (ml_coef_converged(ctx, d, b, factor, w.scale.get())) {
+                // The full step lowered the likelihood and its halves are
+                // within the tolerance: no step short enough to read the
+                // likelihood's curvature finds it higher, as where a scale
+                // parameter goes to 0 and the likelihood is rounding.
+                if (ctx->evaluate_at_stop) no_maximum = true;
                 if (int rc = invert_for_step(plain, ctx, H, g, b, w, &inv)) return rc;
                 inverted = true;
                 break;
@@ -347,7 +361,7 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
         code = ml_converged(ctx, p, f_old, f, d, b, w.scale.get());
         if (code) break;
     }
-    bool questionable = inv.loaded || inv.saddle;
+    bool questionable = inv.loaded || inv.saddle || no_maximum;
     if (!inverted) {
         if (int rc = invert_for_step(plain, ctx, H, g, b, w, &inv)) return rc;
         questionable = questionable || inv.loaded || inv.saddle;

@@ -183,13 +183,23 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
         b[static_cast<size_t>(nreg)] = std::sqrt(s2 / n_un);
     }
     const int k = ctx->k;
+    // Where the censored likelihood's last step is within the tolerance it
+    // still moves sigma and the variance by as much: the fit is evaluated
+    // where that step lands. The constant-only fit gives only its log
+    // likelihood, which that step moves by its square.
+    ctx->evaluate_at_stop = 1;
     FitUnits kept;
     {
         TobitWork tw(ctx, lim, aw);
         ctx->extension = &tw;
-        // The fit reads the regressors about their means; the constant
-        // takes up the shift.
+        // The fit reads every regressor about its mean; the constant takes
+        // up the shift. From the start (slopes 0) the censored likelihood is
+        // often not concave in the coefficients and sigma, and the loaded
+        // steps taken there crawl where a regressor's mean makes it nearly
+        // collinear with the constant: about the means they take the path
+        // of centred data in any units.
         MlCentring centring;
+        centring.every = true;
         if (ctx->has_constant) centring.eqs.push_back({0, nreg, 1, 1.0});
         int rc = centring.start(&tw.reader, b.data());
         if (!rc) rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());

@@ -80,3 +80,52 @@ wtrow "`cmd'" "`cmd' [iw=w20]" 1e-20
 wtrow "clogit yb x1 x2, group(grp)" "clogit yb x1 x2 [iw=w14], group(grp)" 1e-14
 wtrow "clogit yb x1 x2, group(grp)" "clogit yb x1 x2 [iw=w16], group(grp)" 1e-16
 wtrow "clogit yb x1 x2, group(grp)" "clogit yb x1 x2 [iw=w20], group(grp)" 1e-20
+
+* -- tobit and cnreg with a regressor of mean 40 and spread 7, at unit scale:
+* -- each fit reaches the exact maximum, found by Newton iteration at 40
+* -- digits in Python (mpmath), on the same data:
+* import math; from mpmath import mp, mpf, ncdf, npdf, log
+* mp.dps = 40; X, Y = [], []
+* for n in range(1, 401):
+*     x1 = round((40 + 10*math.sin(1.7*n))*64)/64; x2 = round(math.cos(0.9*n)*64)/64
+*     y = round((3 + 0.5*x1 + 2*x2 + 1 + (7*n) % 4 + 4*math.sin(0.37*n*n))*64)/64
+*     X.append((mpf(x1), mpf(x2), mpf(1))); Y.append(mpf(max(0.0, y - 26)))
+* def ll(b, s):   # b = (x1, x2, _cons), s = sigma
+*     t = 0
+*     for x, y in zip(X, Y):
+*         xb = sum(bi*xi for bi, xi in zip(b, x))
+*         t += log(ncdf(-xb/s)) if y == 0 else log(npdf((y - xb)/s)) - log(s)
+*     return t
+* then Newton steps on (b, s) with central-difference derivatives (h 1e-12)
+* from (.52, 1.9, -21, 3.1), six of them; V = -H^-1 there:
+* ll -552.660282203242, b (.52311144927162, 1.9495080949585, -21.409470100904),
+* sigma 3.1086020153964, se (.034051695705, .285942212199, 1.51842718814,
+* .170849698839), test x1: F = b1^2/V11 = 235.9994351.
+drop _all
+set obs 400
+gen int n = _n
+gen double x1 = round((40 + 10*sin(1.7*n))*64, 1)/64
+gen double x2 = round(cos(0.9*n)*64, 1)/64
+gen double y = round((3 + 0.5*x1 + 2*x2 + 1 + mod(7*n, 4) + 4*sin(0.37*n*n))*64, 1)/64
+gen double yc = max(0, y - 26)
+gen double cv = -(yc == 0)
+matrix Bx = (.52311144927162, 1.9495080949585, -21.409470100904, 3.1086020153964)
+matrix Sx = (.034051695705, .285942212199, 1.51842718814, .170849698839)
+program define exactrow
+    quietly `0'
+    * The log likelihood to 1e-11 of its size: near's 1e-6 would pass a
+    * fit stopped well short of the maximum.
+    check abs(e(ll) - (-552.660282203242)) < 1e-11 * 552.66
+    matrix U_b = e(b)
+    matrix U_V = e(V)
+    local i 1
+    while `i' <= 4 {
+        near el(U_b,1,`i') el(Bx,1,`i') el(Sx,1,`i') "`0': b[`i']"
+        near sqrt(el(U_V,`i',`i')) el(Sx,1,`i') el(Sx,1,`i') "`0': se[`i']"
+        local i = `i' + 1
+    }
+    quietly test x1
+    near r(F) 235.9994351 235.9994351 "`0': F of x1"
+end
+exactrow tobit yc x1 x2, ll(0)
+exactrow cnreg yc x1 x2, censored(cv)
