@@ -66,11 +66,9 @@ struct EstPredict {
     std::vector<int> slot_var;
     int neq = 1, cols = 0;   // equations (rows of "_b") and columns of each
     mutable EstPredictQuad quad;
-    // After a least-squares fit about the means: its centre, for x'Vx in
-    // those terms; empty otherwise.
-    RegressCentre centre;
-    // After a likelihood fit about its regressors' shifts: its variance in
-    // those terms, for w'Vw in them; empty otherwise.
+    // After a fit about its regressors' shifts (a least-squares fit about
+    // the means among them): its variance in those terms, for w'Vw in
+    // them; empty otherwise.
     FitUnits units;
 };
 
