@@ -7,7 +7,6 @@
 #include "estimation/est_anova_record.h"
 #include "estimation/est_fit_units.h"
 #include "estimation/est_kinds.h"
-#include "estimation/est_regress.h"
 #include "estimation/est_terms.h"
 
 // The statistics _predict computes.
