@@ -161,7 +161,7 @@ int prepare(EstPredict* p) {
         // robust variance with the row the fit kept of the prediction at
         // the means.
         const bool robust = g_est_kind == EST_REGRESS_ROBUST;
-        if (p->need_v && (g_est_kind == EST_REGRESS || robust) && p->units.k == 0)
+        if (p->need_v && (g_est_kind == EST_REGRESS || robust))
             est_regress_fit_units(p->k - 1, robust, p->V.data(), ms, &p->units);
         p->k_r = r.n_kept;
         p->resid_df = r.df_r > 1;
