@@ -50,12 +50,23 @@ int est_fit_units_store(const FitUnits& u) {
     if (!mat_store_strided(EST_FIT_VARIANCE, MAT_FULL, u.V.data(), u.k, 0, u.k - 1, 0, u.k - 1) ||
         !mat_store_strided(EST_FIT_SHIFTS, MAT_FULL, rows.data(), u.k, 0, nrows - 1, 0, u.k - 1))
         return ERR_HEAP_FULL;
-    return 0;
+    mem_obj_free_named(EST_FIT_TERMS, mat_current_type);
+    const int nt = static_cast<int>(u.terms.size());
+    if (nt == 0) return 0;
+    std::vector<double> terms(static_cast<size_t>(3) * nt);
+    for (int t = 0; t < nt; ++t) {
+        const FitUnitsTerm& e = u.terms[static_cast<size_t>(t)];
+        terms[static_cast<size_t>(t)] = e.column;
+        terms[static_cast<size_t>(nt + t)] = e.base;
+        terms[static_cast<size_t>(2 * nt + t)] = e.coef;
+    }
+    return mat_store_strided(EST_FIT_TERMS, MAT_FULL, terms.data(), nt, 0, 2, 0, nt - 1) ? 0 : ERR_HEAP_FULL;
 }
 
 void est_fit_units_drop() {
     mem_obj_free_named(EST_FIT_VARIANCE, mat_current_type);
     mem_obj_free_named(EST_FIT_SHIFTS, mat_current_type);
+    mem_obj_free_named(EST_FIT_TERMS, mat_current_type);
 }
 
 bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
@@ -76,6 +87,24 @@ bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
         const bool valid = c >= 0 && m >= 1 && c + m <= n;
         u->intercept.push_back(valid ? static_cast<int>(c) : -1);
         u->n_intercepts.push_back(valid ? static_cast<int>(m) : 1);
+    }
+    MatHandle ht;
+    if (mat_find(EST_FIT_TERMS, &ht)) {
+        if (ht.rows != 3) {
+            *u = FitUnits{};
+            return false;
+        }
+        const int nt = ht.cols;
+        std::vector<double> terms(static_cast<size_t>(3) * nt);
+        mat_read_all(&ht, terms.data());
+        for (int t = 0; t < nt; ++t) {
+            const double c = terms[static_cast<size_t>(t)], b = terms[static_cast<size_t>(nt + t)];
+            if (!(c >= 0 && c < n && b >= 0 && b < n)) {
+                *u = FitUnits{};
+                return false;
+            }
+            u->terms.push_back({static_cast<int>(c), static_cast<int>(b), terms[static_cast<size_t>(2 * nt + t)]});
+        }
     }
     u->w.assign(static_cast<size_t>(n), 0.0);
     for (int a = 0; V && a < k; ++a) {
@@ -103,6 +132,8 @@ void est_fit_units_weights(const FitUnits& u, const double* w, int n, double* ou
         for (int a = c; a < end; ++a) sum += w[a];
         out[p] -= u.shift[static_cast<size_t>(p)] * sum;
     }
+    for (const FitUnitsTerm& t : u.terms)
+        if (t.column < n && t.base < n) out[t.column] -= t.coef * w[t.base];
 }
 
 double est_fit_units_quad(const FitUnits& u, const double* w, int n) {
@@ -153,7 +184,8 @@ int est_fit_units_sandwich(const double* meat, int meat_stride, const double* me
                            int k, bool available) {
     FitUnits u;
     if (!est_fit_units_load(k, nullptr, 0, &u)) return 0;
-    bool match = available && u.k == k;
+    // A meat sums each shift into one intercept, never into a combination.
+    bool match = available && u.k == k && u.terms.empty();
     std::vector<double> delta(static_cast<size_t>(k), 0.0);
     for (int p = 0; match && p < k; ++p) {
         const int c = u.intercept[static_cast<size_t>(p)];

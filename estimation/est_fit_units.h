@@ -15,14 +15,30 @@ struct NumUnits;
 // the posted coefficients are w~_p = w_p - shift_p sum_c w_c over p's
 // intercepts c: w'Vw = w~'V~w~ has no term of the shifts' size, where the
 // posted V's intercept block is swamped by them.
+//
+// A shift may also be absorbed by a combination of intercepts, each with a
+// coefficient of its own: the cell of a factor that holds a covariate's
+// shift but that the fit dropped is the combination of the kept columns
+// that determine it (the constant less the factor's other cells). Such
+// terms are kept as EST_FIT_TERMS (3 x n: the absorbed coefficient, the
+// intercept, the coefficient), and the weights become w~_p = w_p - sum
+// over p's terms of coef w_c.
 inline constexpr const char* EST_FIT_VARIANCE = "Vfit";
 inline constexpr const char* EST_FIT_SHIFTS = "sfit";
+inline constexpr const char* EST_FIT_TERMS = "tfit";
+
+struct FitUnitsTerm {
+    int column;   // the absorbed coefficient
+    int base;     // an intercept that absorbs part of its shift
+    double coef;
+};
 
 struct FitUnits {
     int k = 0;
     std::vector<double> shift;
     std::vector<int> intercept;
     std::vector<int> n_intercepts;   // per coefficient; empty: one each
+    std::vector<FitUnitsTerm> terms; // further intercepts, each with its own coefficient
     std::vector<double> V;           // k x k, row-major
     mutable std::vector<double> w;   // room for the weights in the fit's terms
 };

@@ -7,7 +7,6 @@
 #include "estimation/est_anova_record.h"
 #include "estimation/est_fit_units.h"
 #include "estimation/est_kinds.h"
-#include "estimation/est_regress.h"
 #include "estimation/est_terms.h"
 
 // The statistics _predict computes.
@@ -66,11 +65,9 @@ struct EstPredict {
     std::vector<int> slot_var;
     int neq = 1, cols = 0;   // equations (rows of "_b") and columns of each
     mutable EstPredictQuad quad;
-    // After a least-squares fit about the means: its centre, for x'Vx in
-    // those terms; empty otherwise.
-    RegressCentre centre;
-    // After a likelihood fit about its regressors' shifts: its variance in
-    // those terms, for w'Vw in them; empty otherwise.
+    // After a fit about its regressors' shifts (a least-squares fit about
+    // the means among them): its variance in those terms, for w'Vw in
+    // them; empty otherwise.
     FitUnits units;
 };
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/memory.h"
+#include "estimation/est_fit_units.h"
 #include "matrix/mat_store.h"
 
 bool est_regress_read(RegressResults* out) {
@@ -69,4 +70,27 @@ double est_regress_centred_quad(const double* V, int ms, const double* x, const 
     }
     if (size) *size = total;
     return h;
+}
+
+bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnits* u) {
+    *u = FitUnits{};
+    RegressCentre c;
+    if (!est_regress_centre(kx, robust, &c)) return false;
+    const int k = kx + 1;
+    const size_t n = static_cast<size_t>(k);
+    u->k = k;
+    u->shift.assign(n, 0.0);
+    u->intercept.assign(n, -1);
+    u->n_intercepts.assign(n, 1);
+    u->V.assign(n * n, 0.0);
+    u->w.assign(n, 0.0);
+    for (int i = 0; i < kx; ++i) {
+        u->shift[static_cast<size_t>(i)] = c.mean[static_cast<size_t>(i)];
+        u->intercept[static_cast<size_t>(i)] = kx;
+        for (int j = 0; j <= i; ++j)
+            u->V[static_cast<size_t>(i) * n + j] = u->V[static_cast<size_t>(j) * n + i] = V[static_cast<size_t>(i) * ms + j];
+    }
+    for (int j = 0; j <= kx; ++j)
+        u->V[static_cast<size_t>(kx) * n + j] = u->V[static_cast<size_t>(j) * n + kx] = c.at_mean[static_cast<size_t>(j)];
+    return true;
 }

@@ -67,3 +67,12 @@ bool est_regress_centre(int kx, bool robust, RegressCentre* c);
 // the terms' absolute values.
 double est_regress_centred_quad(const double* V, int ms, const double* x, const RegressCentre& c,
                                 double* size);
+
+struct FitUnits;
+// The variance of the current fit about its regressors' means in the terms
+// of est_fit_units.h, for predictions whose constant multiplies any value:
+// each of the kx means is a shift the constant (last) absorbs, the slopes'
+// block is that of V (row stride ms, lower triangle read) and the
+// constant's row that of the centre (est_regress_centre). False (and *u
+// empty) when the fit has no centre.
+bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnits* u);

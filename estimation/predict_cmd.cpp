@@ -157,11 +157,12 @@ int prepare(EstPredict* p) {
             p->s = num_sqrt_m(p->mse);
         }
         // The variance of a fit about the means is read in its terms (the
-        // constant last, its column 1): the unscaled inverse, or the robust
-        // variance with the row the fit kept of the prediction at the means.
+        // constant last, absorbing each mean): the unscaled inverse, or the
+        // robust variance with the row the fit kept of the prediction at
+        // the means.
         const bool robust = g_est_kind == EST_REGRESS_ROBUST;
-        if (p->need_v && (g_est_kind == EST_REGRESS || robust) && !p->constant)
-            est_regress_centre(p->k - 1, robust, &p->centre);
+        if (p->need_v && (g_est_kind == EST_REGRESS || robust))
+            est_regress_fit_units(p->k - 1, robust, p->V.data(), ms, &p->units);
         p->k_r = r.n_kept;
         p->resid_df = r.df_r > 1;
         if (p->resid_df) {
@@ -271,9 +272,7 @@ double statistic(const EstPredict& p, int i, double offset_value, double y) {
         }
         if (p.need_dep) e = y - xb;
     }
-    if (p.need_v)
-        h = p.centre.mean.empty() ? est_predict_quad(p, x.data())
-                                  : est_regress_centred_quad(p.V.data(), mat_matsize(), x.data(), p.centre, nullptr);
+    if (p.need_v) h = est_predict_quad(p, x.data());
     switch (p.stat) {
     case ST_XB: return xb;
     case ST_PROB: return p.hooks && p.hooks->prob ? p.hooks->prob(xb) : MISSING;

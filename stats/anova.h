@@ -52,10 +52,18 @@ void est_anova_permute(AnovaContext* ctx, double* a);
 // the output was interrupted.
 int est_anova_detail(AnovaContext* ctx, bool saved_names);
 
-// The fit and the saved results (anova_fit.cpp). b is left empty, or holds
-// the coefficients when the fit computed them more closely than the saved
-// variance and X'y give them.
-int est_anova_fit(AnovaContext* ctx, const AnovaOptions& opt, std::vector<double>* b);
+// What the fit computed more closely than the saved variance and X'y give
+// it: the coefficients (empty when it did not) and, with them, the
+// explained sum b'X'y, summed in the terms about the covariates' shifts,
+// where the raw sum cancels the shifts' products with the constant's
+// coefficient.
+struct AnovaFitSums {
+    std::vector<double> b;
+    double explained = 0;
+};
+
+// The fit and the saved results (anova_fit.cpp).
+int est_anova_fit(AnovaContext* ctx, const AnovaOptions& opt, AnovaFitSums* sums);
 
 // Term sets and their hypotheses (anova_hyp.cpp).
 struct AnovaTermSet {

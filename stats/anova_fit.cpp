@@ -227,14 +227,18 @@ int invert(double* a, int f, int l, std::vector<double>* m) {
 
 // The generalized inverse about the shifts (row stride ms, the k columns
 // from f on), kept for the predictions' errors and the tests when each raw
-// column is its shifted self plus one multiple of kept columns that are not
-// shifted themselves and follow one another: one column, or, without a
-// constant, every cell of the factor that holds it. The raw kept columns
-// are then the shifted ones times T on the kept columns, and weights in the
-// inverse's terms are w_column - coef sum w_base (est_fit_units.h). Empty
-// otherwise: products of shifted variables, or bases that are dropped,
-// shifted or apart.
-FitUnits fit_terms(const double* g, int64_t ms, int f, int k, const std::vector<ShiftedColumn>& shifted) {
+// column is its shifted self plus multiples of kept columns that are not
+// shifted themselves: one column, or, without a constant, every cell of the
+// factor that holds it, each with the same multiple; or, for a base that
+// is dropped, the kept columns that determine it (its column of M = G X'X,
+// k x k: the constant less the factor's other cells), each with its own.
+// The raw kept columns are then the shifted ones times T on the kept
+// columns, and weights in the inverse's terms are w_column less the sum of
+// coef w_base (est_fit_units.h). Empty otherwise: products of shifted
+// variables, or bases that are shifted, apart or determined by shifted
+// columns.
+FitUnits fit_terms(const double* g, int64_t ms, const std::vector<double>& m, int f, int k,
+                   const std::vector<ShiftedColumn>& shifted) {
     FitUnits u;
     u.k = k;
     u.shift.assign(static_cast<size_t>(k), 0.0);
@@ -247,7 +251,16 @@ FitUnits fit_terms(const double* g, int64_t ms, int f, int k, const std::vector<
         const size_t c = static_cast<size_t>(e.column - f);
         const int h = e.base - f;
         if (!kept(e.column - f)) continue;
-        if (!kept(h) || is_column[static_cast<size_t>(h)]) return FitUnits{};
+        if (is_column[static_cast<size_t>(h)]) return FitUnits{};
+        if (!kept(h)) {
+            for (int j = 0; j < k; ++j) {
+                const double r = m[static_cast<size_t>(j) * k + h];
+                if (r == 0) continue;
+                if (is_column[static_cast<size_t>(j)]) return FitUnits{};
+                u.terms.push_back({static_cast<int>(c), j, e.coef * r});
+            }
+            continue;
+        }
         if (u.intercept[c] < 0) {
             u.shift[c] = e.coef;
             u.intercept[c] = h;
@@ -264,7 +277,8 @@ FitUnits fit_terms(const double* g, int64_t ms, int f, int k, const std::vector<
 }
 
 int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vector<ShiftedColumn>& shifted,
-         std::vector<double>* b) {
+         AnovaFitSums* out) {
+    std::vector<double>* b = &out->b;
     const int ms = mat_matsize();
     res_clear_e();
     const int f = ctx->has_cons ? 1 : 2;
@@ -319,13 +333,16 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
         // The coefficients about the shifts, then raw: those from the raw
         // variance and X'y would lose the digits the shift cancels.
         b->assign(static_cast<size_t>(k), 0.0);
+        NumLongSum explained;
         for (int i = 0; i < k; ++i) {
             NumLongSum s;
             for (int j = 0; j < k; ++j) s.add(a[static_cast<int64_t>(f + i) * ms + f + j] * xty_shifted[f + j]);
             (*b)[i] = s.total();
+            explained.add((*b)[i] * xty_shifted[f + i]);
         }
+        out->explained = explained.total();
         double* g = a + static_cast<int64_t>(f) * ms + f;
-        kept = fit_terms(g, ms, f, k, moved);
+        kept = fit_terms(g, ms, m, f, k, moved);
         if (ordered) {
             unshift(g, ms, &m, b->data(), f, k, moved);
         } else {
@@ -348,8 +365,8 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
 
 }  // namespace
 
-int est_anova_fit(AnovaContext* ctx, const AnovaOptions& opt, std::vector<double>* b) {
-    b->clear();
+int est_anova_fit(AnovaContext* ctx, const AnovaOptions& opt, AnovaFitSums* sums) {
+    *sums = AnovaFitSums{};
     const int ms = mat_matsize();
     std::vector<double> a;
     try {
@@ -371,7 +388,7 @@ int est_anova_fit(AnovaContext* ctx, const AnovaOptions& opt, std::vector<double
     for (int p = est_anova_term_next(ctx, -1); p >= 0; p = est_anova_term_next(ctx, p))
         shifted_columns(ctx, p, sample.shift, &shifted);
     MatTypeGuard est_type(OBJ_EST);
-    int rc = save(ctx, opt, a.data(), shifted, b);
+    int rc = save(ctx, opt, a.data(), shifted, sums);
     if (!rc && opt.nrepeated) {
         rc = est_anova_repeated(ctx, opt, sample);
         if (rc) est_clear(false);

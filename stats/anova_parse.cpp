@@ -409,10 +409,11 @@ int cmd_anova(int) {
         // line from the model record.
         const EstModel model = est_model_from_command();
         opt.esample = sample.marker;
-        std::vector<double> b;
-        int rc = est_anova_fit(ctx.get(), opt, &b);
+        AnovaFitSums sums;
+        int rc = est_anova_fit(ctx.get(), opt, &sums);
         if (rc == 2000 || rc == 2001) err_report(rc);
-        if (!rc) rc = reg_post_anova(model, ctx->y_center, b.empty() ? nullptr : b.data());
+        const bool own = !sums.b.empty();
+        if (!rc) rc = reg_post_anova(model, ctx->y_center, own ? sums.b.data() : nullptr, own ? &sums.explained : nullptr);
         if (rc) return est_by_rc(rc);
         std::string names;
         for (int s = 0; s < ctx->nvars; ++s) {

@@ -93,6 +93,10 @@ struct RepDesign {
     int bse = -1;             // the error term's position
     int df_bse = 0;
     int n_bse = 0;            // its levels
+    // The levels and degrees of freedom the Huynh-Feldt epsilon counts:
+    // with frequency weights a level stands for as many subjects as its
+    // largest weight, as in the data expanded with a subject for each copy.
+    double hf_n = 0, hf_df = 0;
     int unit = 0;             // the lowest between-subjects variable
     std::vector<int> gvars;   // the variables whose values form the groups
     std::vector<Obs> list;
@@ -183,6 +187,30 @@ int number_subjects(RepDesign& d) {
     return 0;
 }
 
+// The subjects the observations stand for beyond one per level of the
+// variables vars: for each level, its largest frequency weight less one.
+double extra_copies(const std::vector<int>& vars, const std::vector<Obs>& list) {
+    std::vector<const Obs*> order;
+    order.reserve(list.size());
+    for (const Obs& o : list) order.push_back(&o);
+    auto less = [&](const Obs* a, const Obs* b) {
+        for (int v : vars)
+            if (dat_get_num(v, a->i) != dat_get_num(v, b->i)) return dat_get_num(v, a->i) < dat_get_num(v, b->i);
+        return false;
+    };
+    std::sort(order.begin(), order.end(), less);
+    double extra = 0, top = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && less(order[k - 1], order[k])) {
+            extra += top - 1;
+            top = 0;
+        }
+        top = std::max(top, order[k]->w);
+    }
+    if (!order.empty()) extra += top - 1;
+    return extra;
+}
+
 // The design: the error term, its unit and the ordered observations. 0 or
 // the error.
 int rep_design(AnovaContext* ctx, const AnovaOptions& opt, const AnovaSample& sample, RepDesign* d) {
@@ -201,6 +229,11 @@ int rep_design(AnovaContext* ctx, const AnovaOptions& opt, const AnovaSample& sa
     }
     d->list.reserve(sample.obs.size());
     for (size_t k = 0; k < sample.obs.size(); ++k) d->list.push_back({sample.obs[k], sample.weight[k], 0, 0});
+    // Each further copy of a level is one more level of the term and one
+    // more degree of freedom of its hypothesis.
+    const double extra = opt.fweights ? extra_copies(bvars, d->list) : 0;
+    d->hf_n = d->n_bse + extra;
+    d->hf_df = d->df_bse + extra;
     number_groups(*d);
     if (int rc = number_subjects(*d)) return rc;
     if (d->m >= mat_matsize()) return 9131;
@@ -348,8 +381,8 @@ void combo_epsilons(const RepDesign& d, const RepCovariance& cov, const std::vec
     if (!is_missing(g) && (g > 1 || (!is_missing(bx) && g < bx))) g = MISSING;
     double h = MISSING;
     if (!is_missing(g)) {
-        const double den = p * (d.df_bse - p * g);
-        h = den != 0 ? (d.n_bse * p * g - 2) / den : MISSING;
+        const double den = p * (d.hf_df - p * g);
+        h = den != 0 ? (d.hf_n * p * g - 2) / den : MISSING;
         if (!is_missing(h) && h <= 0) h = MISSING;
     }
     *gg = g;

@@ -65,7 +65,10 @@ void reg_ss_from_moments(RegressResults* r, const double* b, const double* xty, 
                          bool mse1) {
     NumLongSum s;
     for (int i = 0; i < kx; ++i) s.add(b[i] * xty[i]);
-    const double fitted = s.total();
+    reg_ss_from_fitted(r, s.total(), c, mse1);
+}
+
+void reg_ss_from_fitted(RegressResults* r, double fitted, bool c, bool mse1) {
     if (c && !r->centred) {
         const double m = r->sum_y * r->sum_y / r->sum_w;
         r->tss = r->syy - m;
@@ -155,7 +158,7 @@ int reg_post_results(const EstModel& fitted, const RegressResults& r, const doub
     return 0;
 }
 
-int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit) {
+int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit, const double* explained) {
     RegressResults r;
     if (!est_regress_read(&r)) return err_report(ERR_NO_ESTIMATES);
     const int ms = mat_matsize();
@@ -187,7 +190,8 @@ int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit)
     }
     for (int i = kx; i < k; ++i) b[i] = 0.0;
     reg_counts(&r, -1, false, false);
-    reg_ss_from_moments(&r, b.get(), xty.get(), kx, r.has_constant != 0, false);
+    if (explained) reg_ss_from_fitted(&r, *explained, r.has_constant != 0, false);
+    else reg_ss_from_moments(&r, b.get(), xty.get(), kx, r.has_constant != 0, false);
     reg_fit_stats(&r, false);
     if (k > 0) b[0] += y_center;
     return reg_post_results(fitted, r, b.get(), k, "ols", "regres_p");

@@ -21,6 +21,8 @@ void reg_counts(RegressResults* r, int dof, bool mse1, bool tsscons);
 // i < kx, with the total about the mean when c and not centred.
 void reg_ss_from_moments(RegressResults* r, const double* b, const double* xty, int kx, bool c,
                          bool mse1);
+// The same from the explained sum S itself.
+void reg_ss_from_fitted(RegressResults* r, double fitted, bool c, bool mse1);
 // The residual mean square: 1 with mse1, rss/df_r when df_r > 0, else 0.
 double reg_mse(const RegressResults& r, bool mse1);
 // R-squared (1 for a fit beyond the last representable step below 1, with
@@ -42,5 +44,8 @@ void reg_stage_results(const RegressResults& r);
 // results. y_center, the value the fit centred the dependent variable by,
 // is added to the first coefficient. b_fit, when given, holds the
 // coefficients the fit computed (those are posted in place of the product
-// of "VCE" and "xTy"). 0, 950, 9801 or 301 without a record.
-int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit = nullptr);
+// of "VCE" and "xTy"), and explained, when given, the sum b'X'y it computed
+// (in place of the posted coefficients' product with "xTy"). 0, 950, 9801
+// or 301 without a record.
+int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit = nullptr,
+                   const double* explained = nullptr);

@@ -175,6 +175,25 @@ matrix S = e(Srep)
 near S[1,1] 1
 near S[3,1] 1
 near S[4,4] 1.66666666667
+* Frequency weights count each copy of a subject as a subject: the
+* epsilons are those of the data expanded with an id for each copy. In
+* python 3 with fractions on the data above and weights 2 1 3 (g 1) and
+* 1 2 1 (g 2): S pooled from the weighted groups over sum(w) - 2 = 8 df,
+* P = I - J/4, gg = tr(SP)^2 / (3 tr(PSPPSP)) .655375078653, and with
+* N = 10 subjects and 8 df, hf = (10*3*gg - 2) / (3*(8 - 3*gg))
+* .975672242146 (counting 6 subjects and 4 df gives 1.60559728799).
+generate byte fw = cond(g == 1, cond(s == 1, 2, cond(s == 2, 1, 3)), cond(s == 2, 2, 1))
+quietly anova y g / s|g t g*t [fw=fw], repeated(t)
+near e(gg1) 0.655375078653
+near e(hf1) 0.975672242146
+local hf = e(hf1)
+quietly expand fw
+sort g s t
+quietly by g s t: generate byte copy = _n
+generate int sc = 10*s + copy
+quietly anova y g / sc|g t g*t, repeated(t)
+near e(hf1) `hf'
+near e(gg1) 0.655375078653
 
 * The weights anova posts are those of its own line, whatever the command
 * before it fitted.

@@ -90,6 +90,36 @@ predrow "anova y g4 x1, continuous(x1)" "anova y g4 S10, continuous(S10)" "`st'"
 * Without a constant every cell of g4 takes up the covariate's shift.
 local f "noconstant"
 predrow "anova y g4 x1, continuous(x1) `f'" "anova y g4 S8, continuous(S8) `f'" "`st'"
+* A slope in each cell of g4 and no main effect of the covariate: each
+* cell's column takes up the shift in its cell of g4, the last of which the
+* constant leaves out. The model is a line in each cell, so
+*   h = 1/100 + (x1 - m_l)^2 / Sxx_l   (m_l, Sxx_l: mean and sum of squares
+*   about it of x1 in the observation's cell l of 100)
+* in python 3 with fractions; the leverages sum to the rank, 8.
+*   R: m <- lm(y ~ factor(g4) + factor(g4):x1); hatvalues(m)[1]
+local m "g4 g4*x1, continuous(x1)"
+local s = 8
+while `s' <= 10 {
+    predrow "anova y `m'" "anova y g4 g4*S`s', continuous(S`s')" "`st'"
+    local s = `s' + 1
+}
+quietly anova y g4 g4*S10, continuous(S10)
+quietly _predict double U_h, hat
+near U_h[1] .0286988495734 .0287 "g4*S10: hat[1]"
+quietly summarize U_h
+near r(sum) 8 8 "g4*S10: sum of hat"
+drop U_h
+
+* regress with constant(): a variable of ones gives the default statistics,
+* plain and robust.
+gen double one_d = 1
+predrow "regress y x1 x2" "regress y S10 x2" "stdp hat stdr rstudent cooksd" "" "constant(one_d)"
+predrow "regress y x1 x2, robust" "regress y S10 x2, robust" stdp "" "constant(one_d)"
+quietly regress y S10 x2
+quietly _predict double U_a, stdp
+quietly _predict double U_b, stdp constant(one_d)
+assert abs(U_a - U_b) <= 1e-9 * U_a
+drop U_a U_b
 
 * _huber's cluster sandwich of the residuals of regress:
 *   X = [x1, x2, 1]; A = inv(X'X); e = y - X A X'y
