@@ -104,16 +104,27 @@ int prog_dispatch_command() {
     return rc;
 }
 
+namespace {
+// Commands running around the current one: 0 for a command typed at the
+// prompt (or given by a menu), more inside a do-file, program or block.
+int s_command_depth = 0;
+}  // namespace
+
 bool prog_run_command(bool expand) {
     g_flags.by_state = 0;
-    g_interp.break_flag = 0;
+    // A Break pending before a typed command is dropped; one that came
+    // between two commands of a running do-file, program or block stays
+    // set, so that the level running them stops on it.
+    if (s_command_depth == 0) g_interp.break_flag = 0;
     g_flags.exit_request = 0;
     g_flags.last_by_group = 1;
+    ++s_command_depth;
     int rc = expand ? mac_expand_line() : 0;
     if (rc == 0) {
         tok_copy_bounded(g_cmdword, tok_next(TOK_STD), sizeof g_cmdword);
         rc = prog_dispatch_command();
     }
+    --s_command_depth;
     g_flags.last_rc = rc;
     if (!g_flags.exit_request) return false;
     if (g_flags.shutdown_request) sys_shutdown(0);
