@@ -714,6 +714,9 @@ int compile_subscript_part(Range part, const char* matrix_offset_name, int which
     }
     if (int rc = parse_inner(part)) return rc;
     if (top_kind() == KIND_NUM) {
+        // A lone "." omits both bounds: every row or column, a block even
+        // when the other part is a single index.
+        if (part.e - part.s == 1 && *part.s == '.') *single = false;
         return exp_emit(OP_DUP, -1, KIND_NUM);
     }
     if (top_kind() != KIND_STR) return type_mismatch();
