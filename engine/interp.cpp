@@ -105,32 +105,32 @@ int prog_dispatch_command() {
 }
 
 namespace {
-// Commands running around the current one: 0 for a command typed at the
-// prompt (or given by a menu), more inside a do-file, program or block.
-int s_command_depth = 0;
-}  // namespace
 
-bool prog_run_command(bool expand) {
+// Lines being run by execute_line: 1 for a line typed at the prompt, more
+// for the lines of a do-file, program or block that it runs.
+int s_line_depth = 0;
+
+// Runs the command; clear_break false keeps a pending Break.
+bool run_command(bool expand, bool clear_break) {
     g_flags.by_state = 0;
-    // A Break pending before a typed command is dropped; one that came
-    // between two commands of a running do-file, program or block stays
-    // set, so that the level running them stops on it.
-    if (s_command_depth == 0) g_interp.break_flag = 0;
+    if (clear_break) g_interp.break_flag = 0;
     g_flags.exit_request = 0;
     g_flags.last_by_group = 1;
-    ++s_command_depth;
     int rc = expand ? mac_expand_line() : 0;
     if (rc == 0) {
         tok_copy_bounded(g_cmdword, tok_next(TOK_STD), sizeof g_cmdword);
         rc = prog_dispatch_command();
     }
-    --s_command_depth;
     g_flags.last_rc = rc;
     if (!g_flags.exit_request) return false;
     if (g_flags.shutdown_request) sys_shutdown(0);
     else g_flags.exit_request = 0;
     return true;
 }
+
+}  // namespace
+
+bool prog_run_command(bool expand) { return run_command(expand, true); }
 
 namespace {
 
@@ -146,7 +146,13 @@ int execute_line() {
     start.hour = -1;
     if (g_set.rmsg) sys_clock_now(&start, false);
     if (!g_flags.running_program) tok_copy_bounded(g_cmdline_kept, g_cmdbuf, sizeof g_cmdline_kept);
-    if (prog_run_command(true)) return 0;
+    // A Break pending before a typed line is dropped; one that came between
+    // two lines of a running do-file, program or block stays set, so that
+    // the level running them stops on it.
+    ++s_line_depth;
+    const bool ended = run_command(true, s_line_depth == 1);
+    --s_line_depth;
+    if (ended) return 0;
     prog_report_rc(&start);
     return 1;
 }
