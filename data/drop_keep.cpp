@@ -1,5 +1,6 @@
 // drop and keep: removing variables, or observations by if and in.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "data/changed.h"
@@ -63,33 +64,28 @@ int dat_drop_vars(int keep) {
     return dat_drop_var_numbers(list.data(), static_cast<int>(list.size()));
 }
 
-void dat_compact_obs(int mark, int kept) {
+void dat_compact_obs(std::vector<unsigned char>& marks, int kept) {
     int next = 0;   // the last kept observation found beyond a settled position
     for (int i = 1; i <= kept; ++i) {
-        if (dat_get_long(mark, i) == MARK_KEEP) continue;
+        if (marks[i] == MARK_KEEP) continue;
         int j = (next > i ? next : i) + 1;
-        while (dat_get_long(mark, j) != MARK_KEEP) ++j;
+        while (marks[j] != MARK_KEEP) ++j;
         dat_swap_obs(i, j);
+        std::swap(marks[i], marks[j]);
         next = j;
     }
 }
 
 int dat_drop_obs(int mode, int v, int j) {
     const bool by = g_flags.by_state != 0;
-    int mark;
+    // One mark per observation, beside the data rather than in a variable
+    // of its own, so that a full variable table loses observations as any
+    // other does. Under by the marks outlast the groups: the first group
+    // makes them and the last compacts the data.
+    static std::vector<unsigned char> marks;
     if (!by || g_flags.by_state == 1) {
-        const int before = g_ds.nvar;
-        mark = var_add_scratch(ST_LONG, 1);
-        if (mark < 0) return -mark;
-        if (by) {
-            // The marks must outlast the groups: the by loop drops the
-            // variable when it ends.
-            g_by_kept_nvar = before;
-            dat_set_committed(g_ds.nvar);
-        }
+        marks.assign(static_cast<size_t>(g_ds.nobs) + 1, MARK_KEEP);
         s_kept = 0;
-    } else {
-        mark = g_ds.nvar;
     }
     const int lo = g_parsed.first, hi = g_parsed.last;
     const bool keep = mode == 1;
@@ -101,7 +97,7 @@ int dat_drop_obs(int mode, int v, int j) {
     int kept_outside = 0;
     for (int i = from; i <= to; ++i) {
         if (i >= lo && i <= hi) continue;
-        dat_set_long(mark, i, outside);
+        marks[i] = static_cast<unsigned char>(outside);
         if (outside == MARK_KEEP) ++kept_outside;
     }
     char target[STR_MAX + 1] = {}, text[STR_MAX + 1];
@@ -121,7 +117,7 @@ int dat_drop_obs(int mode, int v, int j) {
                                    : dat_get_num(v, i) == target_num;
             if (!equal) m = MARK_KEEP;
         }
-        dat_set_long(mark, i, m);
+        marks[i] = static_cast<unsigned char>(m);
         if (m == MARK_DELETE) ++deleted;
         else ++kept_inside;
     }
@@ -131,7 +127,7 @@ int dat_drop_obs(int mode, int v, int j) {
     s_kept += kept_inside + kept_outside;
 
     if (g_flags.last_by_group && s_kept != g_ds.nobs) {
-        dat_compact_obs(mark, s_kept);
+        dat_compact_obs(marks, s_kept);
         g_ds.nobs = s_kept;
         g_ds.changed = 1;
     }

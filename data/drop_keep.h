@@ -2,6 +2,8 @@
 // helpers they use.
 #pragma once
 
+#include <vector>
+
 // Drops the parsed varlist's variables (keep 0) or every other variable
 // but the estimation-sample marker (keep 1); 0 or a return code.
 int dat_drop_vars(int keep);
@@ -10,9 +12,10 @@ int dat_drop_vars(int keep);
 // its value at observation j; under by the work completes after the last
 // group. 0 or a return code.
 int dat_drop_obs(int mode, int v, int j);
-// Moves the observations whose long mark variable holds 0 to the front,
-// keeping their order; kept is their number.
-void dat_compact_obs(int mark, int kept);
+// Moves the observations whose mark (indexed by observation, from 1) is 0
+// to the front, keeping their order; kept is their number. The marks move
+// with their observations.
+void dat_compact_obs(std::vector<unsigned char>& marks, int kept);
 // Ends the sort key at its first entry naming a variable of the parsed varlist.
 void dat_sortkey_drop_varlist();
 // The position (from 0) of v in the sort key, or -1.

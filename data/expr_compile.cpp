@@ -714,6 +714,9 @@ int compile_subscript_part(Range part, const char* matrix_offset_name, int which
     }
     if (int rc = parse_inner(part)) return rc;
     if (top_kind() == KIND_NUM) {
+        // A lone "." omits both bounds: every row or column, a block even
+        // when the other part is a single index.
+        if (part.e - part.s == 1 && *part.s == '.') *single = false;
         return exp_emit(OP_DUP, -1, KIND_NUM);
     }
     if (top_kind() != KIND_STR) return type_mismatch();
@@ -830,7 +833,11 @@ int matrix_by_name_if_string() {
     return exp_emit(OP_MAT_BYNAME, -1, KIND_MAT);
 }
 
+// A word before "(" that cannot be a name (such as "+string", left by a
+// sign that is no operator) gets the message of any invalid name, as +x
+// does, rather than one about a function.
 int unknown_function(const std::string& name) {
+    if (!is_letter(name[0]) && name[0] != '_') return err_name(1, name.c_str());
     print_error("Unknown function " + name + "()\n");
     return 133;
 }

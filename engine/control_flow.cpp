@@ -201,7 +201,6 @@ int prog_run_while() {
 
     int code = 0;
     for (;;) {
-        g_interp.break_flag = 0;
         if (prog_next_command(1)) {
             code = 0;
             break;

@@ -104,9 +104,16 @@ int prog_dispatch_command() {
     return rc;
 }
 
-bool prog_run_command(bool expand) {
+namespace {
+
+// Lines being run by execute_line: 1 for a line typed at the prompt, more
+// for the lines of a do-file, program or block that it runs.
+int s_line_depth = 0;
+
+// Runs the command; clear_break false keeps a pending Break.
+bool run_command(bool expand, bool clear_break) {
     g_flags.by_state = 0;
-    g_interp.break_flag = 0;
+    if (clear_break) g_interp.break_flag = 0;
     g_flags.exit_request = 0;
     g_flags.last_by_group = 1;
     int rc = expand ? mac_expand_line() : 0;
@@ -120,6 +127,10 @@ bool prog_run_command(bool expand) {
     else g_flags.exit_request = 0;
     return true;
 }
+
+}  // namespace
+
+bool prog_run_command(bool expand) { return run_command(expand, true); }
 
 namespace {
 
@@ -135,7 +146,13 @@ int execute_line() {
     start.hour = -1;
     if (g_set.rmsg) sys_clock_now(&start, false);
     if (!g_flags.running_program) tok_copy_bounded(g_cmdline_kept, g_cmdbuf, sizeof g_cmdline_kept);
-    if (prog_run_command(true)) return 0;
+    // A Break pending before a typed line is dropped; one that came between
+    // two lines of a running do-file, program or block stays set, so that
+    // the level running them stops on it.
+    ++s_line_depth;
+    const bool ended = run_command(true, s_line_depth == 1);
+    --s_line_depth;
+    if (ended) return 0;
     prog_report_rc(&start);
     return 1;
 }

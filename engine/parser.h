@@ -42,8 +42,9 @@ extern AcceptSettings g_accept;
 
 // At most 50 options per command.
 constexpr int MAX_OPTIONS = 50;
-// A varlist holds one element fewer than the variables a dataset allows;
-// the array keeps room for one more and a terminating entry.
+// A typed varlist holds one element fewer than the variables a dataset
+// allows; the default list (no varlist typed) holds every variable, and the
+// array keeps room for that and a terminating entry.
 constexpr int VARLIST_MAX = 2047;
 constexpr int VARLIST_SLOTS = 2049;
 // Parenthesised groups in a varlist, and the boundary words they need.

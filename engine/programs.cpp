@@ -252,7 +252,6 @@ int prog_run_do(int mode) {
     if (rc) return rc;
     int last = 0;
     for (;;) {
-        g_interp.break_flag = 0;
         if (mode != RUN_PROGRAM) {
             OutStyleGuard style(STYLE_INPUT);
             out_display("\n", DEST_BOTH, 0);

@@ -36,19 +36,21 @@ int print_error(const char* text, int rc) {
     return rc;
 }
 
-int add_element(int v) {
-    if (g_parsed.nvars >= VARLIST_MAX) return err_report(ERR_TOO_MANY_VARS);
+// Adds one element; a list the user typed holds at most VARLIST_MAX, the
+// default list every variable of the dataset (cap MAX_VARS).
+int add_element(int v, int cap = VARLIST_MAX) {
+    if (g_parsed.nvars >= cap) return err_report(ERR_TOO_MANY_VARS);
     int i = g_parsed.nvars++;
     g_parsed.vars[i] = v;
     g_parsed.ops[i] = {0, v};
     return 0;
 }
 
-int add_all_variables() {
+int add_all_variables(int cap = VARLIST_MAX) {
     const int esample = esample_var();
     for (int v = 1; v <= g_ds.nvar; ++v) {
         if (v == esample) continue;
-        int rc = add_element(v);
+        int rc = add_element(v, cap);
         if (rc) return rc;
     }
     return 0;
@@ -372,9 +374,11 @@ int syn_parse_varlist() {
     const char* t = tok_next(TOK_STD);
     if (tok_is_reserved_or_bracket(t)) {
         // A command that takes no varlist gets no default list either, so
-        // that it touches no variable.
+        // that it touches no variable. The default list is the whole
+        // dataset, so a command that needs no typed list works on a full
+        // variable table.
         if (g_accept.varlist_kind == 1 && g_accept.varlist != ACCEPT_NOT) {
-            int rc = add_all_variables();
+            int rc = add_all_variables(MAX_VARS);
             if (rc) return rc;
         }
         if (g_accept.varlist == ACCEPT_REQUIRED) return err_required("varlist");

@@ -6,15 +6,42 @@
 include(${CMAKE_CURRENT_LIST_DIR}/../cli_common.cmake)
 
 # Permissions bind a user other than root: as root, the program runs as
-# nobody (setpriv), on files and folders given to nobody.
+# nobody (setpriv), on files and folders given to nobody. Nobody may not
+# reach the build (a checkout in a folder only its owner may enter), so the
+# program and the cases' folders are copied into a folder made for them in
+# the system's temporary folder.
 execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(as_user "")
+set(place ${WORK})
 if(uid STREQUAL "0")
   find_program(SETPRIV setpriv)
   if(NOT SETPRIV)
     message(FATAL_ERROR "running as root without setpriv: the permission cases cannot be run")
   endif()
   set(as_user ${SETPRIV} --reuid=65534 --regid=65534 --clear-groups)
+  execute_process(COMMAND mktemp -d -t orvex-as-nobody.XXXXXX
+    OUTPUT_VARIABLE place OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE made)
+  if(NOT made EQUAL 0 OR NOT IS_DIRECTORY "${place}")
+    message(FATAL_ERROR "no folder could be made in the temporary folder for the permission cases")
+  endif()
+  file(CHMOD ${place} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  get_filename_component(prog_dir ${ORVEX} DIRECTORY)
+  file(COPY ${ORVEX} ${prog_dir}/isorvex.60 DESTINATION ${place}/bin)
+  get_filename_component(prog_name ${ORVEX} NAME)
+  set(ORVEX ${place}/bin/${prog_name})
+  # Check first that nobody can start the copy there: a temporary folder
+  # that nobody may enter either leaves nothing to test.
+  file(WRITE ${place}/check.txt "display \"reach\" \"able\"\n")
+  execute_process(COMMAND ${as_user} ${ORVEX} /q WORKING_DIRECTORY ${place}
+    INPUT_FILE ${place}/check.txt RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(FIND "${out}${err}" "reachable" at)
+  if(at EQUAL -1)
+    file(REMOVE_RECURSE ${place})
+    message("test skipped: nobody cannot run the program copied to ${place} "
+            "(the temporary folder is closed to other users): ${rc} ${out}${err}")
+    return()
+  endif()
 endif()
 function(give path)
   if(uid STREQUAL "0")
@@ -31,7 +58,7 @@ function(run_in dir cmds limit out_var)
     set(ulimit "ulimit -f ${limit} && ")
   endif()
   time_limit(_limit 60)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env TEMP=${WORK}/tmp
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env TEMP=${place}/tmp
     ${as_user} sh -c "${ulimit}exec \"$0\" /q" ${ORVEX}
     WORKING_DIRECTORY ${dir} INPUT_FILE ${dir}/stdin.txt
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${_limit})
@@ -40,16 +67,16 @@ function(run_in dir cmds limit out_var)
   set(${out_var} "${out}${err}" PARENT_SCOPE)
 endfunction()
 
-file(MAKE_DIRECTORY ${WORK}/tmp)
-file(CHMOD ${WORK}/tmp DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+file(MAKE_DIRECTORY ${place}/tmp)
+file(CHMOD ${place}/tmp DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
   GROUP_READ GROUP_WRITE GROUP_EXECUTE WORLD_READ WORLD_WRITE WORLD_EXECUTE)
-file(CHMOD ${WORK} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+file(CHMOD ${place} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
   GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # A name of 250 bytes: the copy's name would pass the limit of 255.
 string(REPEAT "n" 246 long)
 set(long "${long}.txt")
-set(dir ${WORK}/long)
+set(dir ${place}/long)
 file(MAKE_DIRECTORY ${dir})
 file(WRITE ${dir}/src.txt "added\n")
 file(WRITE ${dir}/${long} "old\n")
@@ -77,7 +104,7 @@ expect_eq("long name, onto itself: doubled" "${text}" "old\nold\n")
 
 # A writable file in a folder the user cannot write; a file the user can
 # write but not read.
-set(dir ${WORK}/ro)
+set(dir ${place}/ro)
 file(MAKE_DIRECTORY ${dir}/folder ${dir}/rw)
 file(WRITE ${dir}/src.txt "added\n")
 file(WRITE ${dir}/folder/t.txt "old\n")
@@ -103,3 +130,7 @@ file(READ ${dir}/rw/w.txt text)
 expect_eq("unreadable file: appended, not replaced" "${text}" "old\nadded\n")
 run_in(${dir} "use rw/d\ndisplay \"sum \" x[1] + x[2] + x[3]\n" "" out)
 expect_contains("unreadable file: replaced by save" "${out}" "sum 6")
+
+if(NOT "${place}" STREQUAL "${WORK}")
+  file(REMOVE_RECURSE ${place})
+endif()

@@ -177,6 +177,13 @@ matrix S = A[1...,3]
 assert rowsof(S) == 3 & S[3,1] == 9
 matrix S = A[...., 1]
 assert rowsof(S) == 3 & S[3,1] == 7
+* a lone "." omits both bounds: every row or column
+matrix S = A[.,2]
+assert rowsof(S) == 3 & colsof(S) == 1 & S[1,1] == 2 & S[3,1] == 8
+matrix S = A[1,.]
+assert rowsof(S) == 1 & colsof(S) == 3 & S[1,1] == 1 & S[1,3] == 3
+matrix S = A[.,.]
+assert mreldif(S, A) == 0 & rowsof(S) == 3 & colsof(S) == 3
 capture matrix S = A[..., 1]
 assert _rc == 198
 capture matrix S = A[.., 1]

@@ -121,6 +121,24 @@ TEST_F(ByPrefix, FirstFailureEndsTheLoop) {
     EXPECT_NE(out.find("request may not be combined with by"), std::string::npos) << out;
 }
 
+// drop and keep mark observations group by group and move the data once,
+// after the last group.
+TEST_F(ByPrefix, DropAndKeepSelectWithinEachGroup) {
+    EXPECT_EQ(run("by g: keep if s == \"bc\""), 0);
+    ASSERT_EQ(g_ds.nobs, 4);
+    const double kept[] = {1, 2, 3, 3};
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(dat_get_num(1, i), kept[i - 1]);
+    take();
+    dat_clear();
+    make_data();
+    EXPECT_EQ(run("by g: drop if s == \"bc\" & g != 3"), 0);
+    take();
+    ASSERT_EQ(g_ds.nobs, 3);
+    const double left[] = {1, 3, 3};
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(dat_get_num(1, i), left[i - 1]);
+    EXPECT_EQ(g_ds.nvar, 2);
+}
+
 TEST_F(ByPrefix, NoObservationsRunNothing) {
     dat_clear();
     ASSERT_EQ(var_add("g", ST_BYTE), 0);

@@ -4,11 +4,13 @@
 // damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -890,6 +892,55 @@ TEST_F(DtaTest, FileOfMoreVariablesThanMayBeLoaded) {
     EXPECT_EQ(use("if v1 == 1 using " + path("w2048") + ", clear"), 0);
     EXPECT_EQ(g_ds.nvar, 2048);
     EXPECT_EQ(g_ds.nobs, 1);
+    take();
+}
+
+// A command whose list is every variable when none is typed works on a
+// full variable table; a typed list of them all is one too many.
+TEST_F(DtaTest, TheDefaultListHoldsAFullVariableTable) {
+    spit(path("w2048.dta"), build_file(dta_build::wide_spec(102, 2048, 3)));
+    ASSERT_EQ(use(path("w2048") + ", clear"), 0);
+    ASSERT_EQ(g_ds.nvar, 2048);
+    take();
+    EXPECT_EQ(run("describe, short"), 0);
+    EXPECT_NE(take().find("vars:         2,048"), std::string::npos);
+    EXPECT_EQ(run("describe"), 0);
+    EXPECT_NE(take().find("v2048"), std::string::npos);
+    for (const char* typed : {"describe _all", "describe v1-v2048", "drop v*"}) {
+        EXPECT_EQ(run(typed), 103) << typed;
+        EXPECT_EQ(take(), "too many variables specified\nr(103);\n") << typed;
+    }
+
+    // Every value written, one line a observation: the names, then 1, 2, 3.
+    const auto fields = [](const std::string& text) {
+        std::vector<std::string> words;
+        std::istringstream in(text);
+        for (std::string w; in >> w;) words.push_back(w);
+        return words;
+    };
+    EXPECT_EQ(run("outsheet using " + path("w.out") + ", replace"), 0);
+    const std::string sheet = read_file(path("w.out"));
+    EXPECT_EQ(std::count(sheet.begin(), sheet.end(), '\n'), 4);
+    EXPECT_EQ(std::count(sheet.begin(), sheet.end(), '\t'), 4 * 2047);
+    EXPECT_EQ(fields(sheet).size(), 4u * 2048);
+    EXPECT_EQ(run("outfile using " + path("w.raw") + ", replace"), 0);
+    const std::vector<std::string> raw = fields(read_file(path("w.raw")));
+    ASSERT_EQ(raw.size(), 3u * 2048);
+    EXPECT_EQ(raw[2047], "1");
+    EXPECT_EQ(raw[2048], "2");
+    EXPECT_EQ(raw.back(), "3");
+
+    take();
+    EXPECT_EQ(run("drop if v2048 == 2"), 0);
+    EXPECT_EQ(run("keep in 2"), 0);
+    EXPECT_EQ(take(), "(1 observation deleted)\n(1 observation deleted)\n");
+    ASSERT_EQ(g_ds.nobs, 1);
+    EXPECT_EQ(g_ds.nvar, 2048);
+    EXPECT_EQ(save(path("one") + ", replace"), 0);
+    ASSERT_EQ(use(path("one") + ", clear"), 0);
+    EXPECT_EQ(g_ds.nvar, 2048);
+    EXPECT_EQ(g_ds.nobs, 1);
+    EXPECT_EQ(dat_get_num(2048, 1), 3);
     take();
 }
 

@@ -327,6 +327,9 @@ TEST_F(ExprTest, ErrorsAndTheirCodes) {
         {"string(1, 2)", 109, "type mismatch"},
         {"d(32jan1960)", 198, "d(32jan1960) invalid"},
         {"I(3)", 133, "Unknown function I()"},
+        // A sign that is no operator leaves a word that is no name.
+        {"+string(2)", 198, "+string invalid name"},
+        {"*abs(1)", 198, "*abs invalid name"},
         {"_b[x]", 111, "_coef[x] not found"},
         {"[eq]_b[x]", 303, "equation [eq] not found"},
         {"r(1bad)", 198, "1bad invalid name"},

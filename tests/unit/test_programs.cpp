@@ -1,9 +1,13 @@
 // Tests of the levels that do, run and programs open and close.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "engine/interp.h"
+#include "engine/interp_state.h"
 #include "engine/level_state.h"
+#include "engine/macros.h"
 #include "engine/output.h"
 #include "engine/settings.h"
 #include "tests/unit/test_support.h"
@@ -64,6 +68,51 @@ TEST_F(ProgramLevels, EveryLevelPutsBackTheWholeState) {
         EXPECT_EQ(g_out.level, level) << c.line;
         take();
     }
+}
+
+// A Break that comes between two commands of a running do-file or loop
+// (after one ended, before the next began) stops it with code 1; at the
+// prompt, one pending before a typed command is dropped.
+TEST_F(ProgramLevels, ABreakBetweenCommandsStopsTheRun) {
+    make_dir();
+    write_file(path("loop.do"),
+               "global after\n"
+               "local i 0\n"
+               "while `i' < 3 {\n"
+               "local i = `i' + 1\n"
+               "global after $after `i'\n"
+               "local mark`i' 1\n"
+               "}\n"
+               "global done 1\n");
+    write_file(path("flat.do"), "global after 1\nlocal mark 1\nglobal done 1\n");
+    // The Break comes as the marked command is about to start.
+    static bool fired;
+    g_line_hook = [](bool done) {
+        if (!done && !fired && std::strstr(g_cmdbuf, "local mark")) {
+            fired = true;
+            g_interp.break_flag = 1;
+        }
+    };
+    const auto global = [](const char* name) {
+        const char* v = mac_value_ptr(name);
+        return std::string(v ? v : "");
+    };
+    for (const char* file : {"loop.do", "flat.do"}) {
+        fired = false;
+        run("global done");
+        EXPECT_EQ(run("do \"" + path(file) + "\""), 1) << file;
+        EXPECT_TRUE(fired) << file;
+        EXPECT_EQ(global("after"), "1") << file;
+        EXPECT_EQ(global("done"), "") << file;
+        take();
+    }
+    fired = false;
+    EXPECT_EQ(run("local mark 1"), 0);
+    EXPECT_TRUE(fired);
+    g_line_hook = nullptr;
+    EXPECT_EQ(run("global done 2"), 0);
+    EXPECT_EQ(global("done"), "2");
+    take();
 }
 
 }  // namespace

@@ -109,6 +109,17 @@ public:
     }
 
     void accept() override {
+        // The dialog reads double quotes in a typed name as marks around
+        // several names and would save under a part of it (we ird"q";.do
+        // as q.do); such a name is refused, and the dialog stays open.
+        if (acceptMode() == AcceptSave) {
+            auto* field = findChild<QLineEdit*>("fileNameEdit");
+            if (field && field->text().contains('"')) {
+                QMessageBox::warning(this, windowTitle(),
+                                     "A file name may not hold a double quote:\n" + field->text());
+                return;
+            }
+        }
         // The dialog adds its default suffix to a typed name with no dot:
         // it is given one only when the name takes the extension.
         if (!ext_.empty()) {

@@ -89,4 +89,16 @@ TEST_F(FileDialogTest, ATypedNameTakesTheDefaultExtensionBeforeTheCheck) {
     }
 }
 
+// Double quotes in a typed name would make the dialog read it as several
+// names and save under one part; the name is refused and nothing chosen.
+TEST_F(FileDialogTest, ANameToSaveWithDoubleQuotesIsRefused) {
+    for (const char* typed : {"we ird\"q\";.do", "\"q\"", "a\"b.do"}) {
+        refused_.clear();
+        type_name_and_enter(dir_ + "/" + typed);
+        const std::string got = win_ask_file(true, "Save do-file", {"Do files (*.do)"}, "do", "", nullptr, false);
+        EXPECT_EQ(got, "") << typed;
+        EXPECT_NE(refused_.find("may not hold a double quote"), std::string::npos) << typed << ": " << refused_;
+    }
+}
+
 }  // namespace
