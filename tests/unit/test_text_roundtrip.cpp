@@ -88,9 +88,11 @@ const char* const BINARY_STRINGS[] = {"say \"hi\"", "tab\there", "\"'", "`\"q\"'
 // Variable labels: from "label variable", which takes no double quote, and
 // from files, which may hold blanks at either end, the byte 26, line ends
 // and tabs.
-const char* const VAR_LABELS[] = {"",          "Income 1999",    "it's",         "a, b",
-                                  "`x'",       "{ }",            "$S_1",         " both ends ",
-                                  "eof\x1a" "26", "two\r\nlines", "cr\ronly", "lf\nonly", "a\ttab"};
+const char* const VAR_LABELS[] = {
+    "",         "Income 1999",    "it's",     "a, b",     "`x'",    "{ }",
+    "$S_1",     " both ends ",    "eof\x1a" "26", "two\r\nlines", "cr\ronly", "lf\nonly",
+    "a\ttab",   "\x01" "bell\x7f",
+};
 
 // A variable label as a text file holds it: a line end, the byte 26 and a
 // tab each become a blank.
@@ -122,18 +124,17 @@ StorageType random_type(std::mt19937& rng) {
 }
 
 // A value of the type: its limits, zero, small integers, fractions and
-// extreme magnitudes; missing about one time in five. A fixed format keeps
-// magnitudes whose text fits a field (the free reader cuts a value of more
-// than 80 characters).
-double random_value(std::mt19937& rng, StorageType t, bool fixed) {
+// extreme magnitudes (whose text under a fixed format runs to over 300
+// characters); missing about one time in five.
+double random_value(std::mt19937& rng, StorageType t) {
     const double lo[] = {-127, -32767, -2147483647};
     const double hi[] = {126, 32766, 2147483646};
     const int integer = t == ST_BYTE ? 0 : t == ST_INT ? 1 : t == ST_LONG ? 2 : -1;
     switch (rng() % 10) {
     case 0:
     case 1: return MISSING;
-    case 2: return integer >= 0 ? lo[integer] : t == ST_FLOAT ? -1.5e37 : fixed ? -1e12 : -1e300;
-    case 3: return integer >= 0 ? hi[integer] : t == ST_FLOAT ? 2e37 : fixed ? 1e12 : 8e307;
+    case 2: return integer >= 0 ? lo[integer] : t == ST_FLOAT ? -1.5e37 : -1e300;
+    case 3: return integer >= 0 ? hi[integer] : t == ST_FLOAT ? 2e37 : 8e307;
     case 4: return 0;
     case 5: return LABELS[rng() % std::size(LABELS)].value;
     case 6: return integer >= 0 ? 0 : t == ST_FLOAT ? 1e-30 : 1e-300;
@@ -250,7 +251,6 @@ protected:
             const int v = g_ds.nvar;
             const bool string = var_type_is_string(t);
             const char* fmt = string ? "" : FORMATS[rng() % std::size(FORMATS)];
-            const bool fixed = fmt[0] && std::string(fmt).find('f') != std::string::npos;
             if (!string) var_set_format(v, fmt);
             else {
                 char f[VAR_FORMAT_SIZE];
@@ -262,7 +262,7 @@ protected:
                     const std::string s = i == 1 ? "s" + random_string(rng, t, text) : random_string(rng, t, text);
                     dat_put_str(v, i, s.c_str());
                 } else {
-                    dat_put_num(v, i, random_value(rng, t, fixed));
+                    dat_put_num(v, i, random_value(rng, t));
                 }
             }
             ASSERT_EQ(var_label_set(v, VAR_LABELS[rng() % std::size(VAR_LABELS)]), 0);
