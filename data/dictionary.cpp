@@ -228,11 +228,15 @@ namespace {
 
 // ---------------------------------------------------------------- data
 
-// The field of an entry from the record at the cursor, into out.
+// The field of an entry from the record at the cursor, into out. A word
+// for a string variable keeps at most DICT_WORD_MAX characters; any other
+// is taken whole, so that a number's every digit counts (out holds a
+// record).
 void take_field(const DictFile* f, const DictEntry& e, int* cursor, char* out, int size) {
     const char* rec = f->record;
     int c = *cursor;
     int n = 0;
+    const int most = var_type_is_string(g_ds.type[e.var - 1]) ? DICT_WORD_MAX : size - 1;
     if (e.width > 0) {
         for (int k = 0; k < e.width && c < f->length; ++k, ++c)
             if (n < size - 1) out[n++] = rec[c];
@@ -242,13 +246,13 @@ void take_field(const DictFile* f, const DictEntry& e, int* cursor, char* out, i
             const char q = rec[c];
             out[n++] = rec[c++];
             while (c < f->length && rec[c] != q) {
-                if (n < DICT_WORD_MAX) out[n++] = rec[c];
+                if (n < most) out[n++] = rec[c];
                 ++c;
             }
             if (c < f->length) ++c;
         } else {
             while (c < f->length && rec[c] != ' ') {
-                if (n < DICT_WORD_MAX) out[n++] = rec[c];
+                if (n < most) out[n++] = rec[c];
                 ++c;
             }
         }
@@ -278,16 +282,17 @@ void numeric_field(const DictEntry& e, char* text, int size) {
 // Stores a field (in a buffer of size bytes) into the entry's variable.
 void store_field(char* text, int size, LabTextIndex* labels, const DictEntry& e, int i, int automatic) {
     const int v = e.var;
-    // A free word in quotes ends at its closing quote, so a string keeps the
-    // blanks before that quote; other fields lose their surrounding blanks.
+    // A free word in quotes ends at its closing quote, so it keeps the
+    // blanks before that quote, both as a string and as the text of a value
+    // label; other fields lose their surrounding blanks.
     const bool quoted_word = e.width == 0 && (text[0] == '"' || text[0] == '\'');
-    char* t = quoted_word && var_type_is_string(g_ds.type[v - 1]) ? text : tok_trim_blanks(text);
+    char* t = quoted_word ? text : tok_trim_blanks(text);
     if (var_type_is_string(g_ds.type[v - 1])) {
         if (!*t && g_set.version < VERSION_EMPTY_DOT) t = const_cast<char*>(".");
         dat_put_str(v, i, t[0] == '"' || t[0] == '\'' ? t + 1 : t);
         return;
     }
-    if (*t) numeric_field(e, t, size - static_cast<int>(t - text));
+    if (*t && !quoted_word) numeric_field(e, t, size - static_cast<int>(t - text));
     double x = MISSING;
     if (*t && !is(t, ".") && dat_token_to_value(t, &x, labels, v - 1, automatic, i) != 0) x = MISSING;
     dat_put_num(v, i, x);

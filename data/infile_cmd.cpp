@@ -1,6 +1,7 @@
 // infile: reading free-format text data into new variables.
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "data/char_stream.h"
@@ -23,34 +24,42 @@
 
 namespace {
 
-// A value keeps at most this many characters, its opening quote counted.
+// A value for a string variable keeps at most this many characters, its
+// opening quote counted.
 constexpr int VALUE_MAX = 81;
 constexpr int RC_DATA_IN_MEMORY = 18;
 
-// Reads one value into text (VALUE_MAX + 1 bytes); false at the end of the
-// data. comma is the comma mode of the file.
-bool read_value(CharStream* s, bool* comma, char* text) {
+// True when entry k of the varlist is a string variable, whose value is cut
+// to VALUE_MAX characters; any other value is read whole, so that a
+// number's every digit counts.
+bool cut_entry(int k) {
+    const int v = g_parsed.vars[k];
+    return v >= 1 && var_type_is_string(g_ds.type[v - 1]);
+}
+
+// Reads one value into text; false at the end of the data. comma is the
+// comma mode of the file; cut: the value is a string's (see cut_entry).
+bool read_value(CharStream* s, bool* comma, std::string* text, bool cut) {
     int c = cs_getc(s);
     while (c == ' ' || c == '\t' || (c == '\n' && !*comma)) c = cs_getc(s);
     if (c == CS_END) return false;
-    text[0] = 0;
+    text->clear();
     if (c == ',' || c == '\n') {
         if (c == ',') *comma = true;
         return true;
     }
     const int quote = c == '"' || c == '\'' ? c : 0;
-    int n = 0;
     for (;;) {
-        if (!quote || n == 0) {
-            if (n > 0 && (c == ' ' || c == '\t' || c == ',' || c == '\n' || c == CS_END)) break;
+        if (!quote || text->empty()) {
+            if (!text->empty() && (c == ' ' || c == '\t' || c == ',' || c == '\n' || c == CS_END)) break;
         } else if (c == quote) {
             c = ' ';   // the closing quote counts as a blank
             break;
         } else if (c == '\n' || c == CS_END) {
             break;
         }
-        text[n++] = static_cast<char>(c);
-        if (n == VALUE_MAX) {
+        text->push_back(static_cast<char>(c));
+        if (cut && text->size() == VALUE_MAX) {
             out_styled(STYLE_INPUT, "Data over 80 characters truncated\n");
             // The rest of the value is skipped up to its end (a tab does not end it).
             do c = cs_getc(s);
@@ -60,7 +69,6 @@ bool read_value(CharStream* s, bool* comma, char* text) {
         }
         c = cs_getc(s);
     }
-    text[n] = 0;
     // After the value: blanks and tabs, then a comma (or a new line in
     // comma mode) that ends it.
     while (c == ' ' || c == '\t') c = cs_getc(s);
@@ -73,9 +81,10 @@ bool read_value(CharStream* s, bool* comma, char* text) {
 }
 
 // Stores a value read for entry k at observation i.
-void store_value(const char* text, LabTextIndex* labels, int k, int i, int automatic) {
+void store_value(const std::string& value, LabTextIndex* labels, int k, int i, int automatic) {
     const int v = g_parsed.vars[k];
     if (v < 1) return;
+    const char* text = value.c_str();
     if (var_type_is_string(g_ds.type[v - 1])) {
         dat_put_str(v, i, text[0] == '"' || text[0] == '\'' ? text + 1 : text);
         return;
@@ -97,13 +106,13 @@ void eof_note() { out_styled(STYLE_INPUT, "(eof not at end of obs)\n"); }
 // Reading observation by observation; 0, or the data area's code.
 int read_by_obs(CharStream* s, LabTextIndex* labels, int automatic) {
     bool comma = false;
-    char text[VALUE_MAX + 1];
+    std::string text;   // one buffer for every value
     const int entries = g_parsed.nvars;
     // File observations before the range are read and dropped.
     for (int o = 1; o < g_parsed.first; ++o)
         for (int k = 0; k < entries; ++k) {
             if (sys_poll_step()) return 0;
-            if (!read_value(s, &comma, text)) return 0;
+            if (!read_value(s, &comma, &text, false)) return 0;
         }
     for (int o = g_parsed.first; o <= g_parsed.last; ++o) {
         ObsBeingRead obs;
@@ -113,7 +122,7 @@ int read_by_obs(CharStream* s, LabTextIndex* labels, int automatic) {
         int k = 0;
         for (; k < entries; ++k) {
             if (sys_poll_step()) return 0;   // Break: the observation begun goes
-            if (!read_value(s, &comma, text)) break;
+            if (!read_value(s, &comma, &text, cut_entry(k))) break;
             store_value(text, labels, k, i, automatic);
         }
         if (k < entries) {
@@ -136,7 +145,7 @@ int read_by_obs(CharStream* s, LabTextIndex* labels, int automatic) {
 int read_by_variable(CharStream* s, LabTextIndex* labels, int automatic, int n) {
     if (int rc = dat_set_obs(n)) return rc;
     bool comma = false;
-    char text[VALUE_MAX + 1];
+    std::string text;   // one buffer for every value
     int most = 0;
     const int first = g_parsed.in_given ? g_parsed.first : 1;
     const int last = g_parsed.in_given ? g_parsed.last : n;
@@ -148,13 +157,13 @@ int read_by_variable(CharStream* s, LabTextIndex* labels, int automatic, int n) 
                 dat_end_at_read_whole(k == entries - 1 ? stored : 0);
                 return 0;
             }
-            if (!read_value(s, &comma, text)) {
+            if (!read_value(s, &comma, &text, cut_entry(k))) {
                 eof_note();
                 if (stored > most) most = stored;
                 g_ds.nobs = most;
                 return 0;
             }
-            if (text[0] == ';') break;
+            if (!text.empty() && text[0] == ';') break;
             if (pos < first || pos > last) continue;
             store_value(text, labels, k, ++stored, automatic);
         }

@@ -1,6 +1,5 @@
 // input: typing observations line by line, and reading typed values as numbers.
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "data/data_views.h"
@@ -21,9 +20,6 @@
 
 namespace {
 
-// Number texts up to this length are read through a buffer on the stack;
-// a longer one (typed, or a long field) through a copy of its own.
-constexpr int NUMBER_TEXT_SMALL = 127;
 // The code of "unexpected end of file" when the input lines run out.
 constexpr int RC_UNEXPECTED_EOF = 612;
 constexpr int RC_NOTHING_TO_INPUT = 104;
@@ -69,22 +65,10 @@ bool store_line(int a, int b, int i, LabTextIndex* labels, int automatic) {
 }  // namespace
 
 int dat_parse_number(const char* text, double* out) {
-    // Every character of the text counts: a reader that cuts a long value
-    // says so, and a number is never read cut without that note.
-    const size_t len = std::strlen(text);
-    char small[NUMBER_TEXT_SMALL + 1];
-    std::string large;
-    char* buf = small;
-    if (len <= NUMBER_TEXT_SMALL) {
-        std::memcpy(small, text, len + 1);
-    } else {
-        large.assign(text, len);
-        buf = large.data();
-    }
-    for (char* p = buf; *p; ++p)
-        if (*p == 'D' || *p == 'd') *p = 'E';
-    char* trimmed = tok_trim_blanks(buf);
-    return tok_parse_double(trimmed, out);
+    // Every character of the text counts, at any length.
+    size_t len = std::strlen(text);
+    while (len > 0 && text[len - 1] == ' ') --len;
+    return tok_parse_double_n(text, len, out);
 }
 
 int dat_token_to_value(const char* token, double* out, LabTextIndex* labels, int k, int automatic,

@@ -69,7 +69,7 @@ bool value_text(std::string* out, const OutColumn& c, int i, const Options& o) {
         const double x = dat_get_num(c.var, i);
         missing = x == MISSING;
         char label[LABEL_TEXT_SIZE];
-        if (!missing && c.set && lab_value_text(c.set, label, x, sizeof label))
+        if (!missing && c.set && lab_value_text(c.set, label, x, sizeof label) && text_label_fits_line(label))
             quoted_text(out, label, c.width, o.quote);
         else
             out->assign(out_format_num(c.format, x));
@@ -183,7 +183,7 @@ void write_dictionary(TextOutput* out, std::vector<OutColumn>* cols) {
             line.append(10, ' ');
         }
         char label[DATA_LABEL_SIZE];
-        if (var_label_get(v, label)[0]) line.append(dictionary_label(label));
+        if (var_label_get(v, label)[0]) line.append(dictionary_label(text_label_for_line(label)));
         write_line(out, &line);
     }
     line = "}";

@@ -52,7 +52,7 @@ void put_value(TextOutput* out, const SheetColumn& c, int i, bool quote, bool al
         return;
     }
     char label[LABEL_TEXT_SIZE];
-    if (c.set && lab_value_text(c.set, label, x, sizeof label)) {
+    if (c.set && lab_value_text(c.set, label, x, sizeof label) && text_label_fits_line(label)) {
         const char* s = label;
         if (!quote) skip_blanks(&s);
         put_quoted(out, s, quote);

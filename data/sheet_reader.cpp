@@ -1,7 +1,6 @@
 // The reader of tab- and comma-separated text shared by insheet and the clipboard paste.
 #include "data/sheet_reader.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/output.h"
+#include "engine/tokenizer.h"
 
 namespace {
 
@@ -22,9 +22,6 @@ constexpr int END = -1;
 constexpr int CLEAN_NAME_TRIES = MAX_VARS;
 // The float missing code as a double: a fraction at or beyond it needs a double.
 constexpr double FLOAT_LIMIT = 0x1p127;
-// Texts longer than this are converted through a copy (the exponent letter
-// D becomes e); no field is longer.
-constexpr int NUMBER_COPY = 96;
 
 // ---------------------------------------------------------------- input
 
@@ -63,19 +60,46 @@ inline int getch(SheetReader* r) {
 
 long long position(const SheetReader* r) { return r->offset + r->pos; }
 
+// The text of a field of n characters at chars: without its leading and
+// trailing blanks unless it had a quoted part, ended by a NUL.
+void trimmed(char* chars, int n, bool had_quote, const char** text, int* len) {
+    int a = 0, b = n;
+    if (!had_quote) {
+        while (b > 0 && chars[b - 1] == ' ') --b;
+        while (a < b && chars[a] == ' ') ++a;
+    }
+    chars[b] = 0;
+    *text = chars + a;
+    *len = b - a;
+}
+
+// Adds len characters to the field of n characters so far: the first 80 go
+// to its text, and from the 81st on the whole run goes on in whole. The
+// field's new length.
+int collect(SheetReader* r, int n, const char* chars, int len) {
+    const int room = n < SHEET_FIELD_MAX ? SHEET_FIELD_MAX - n : 0;
+    const int head = len < room ? len : room;
+    std::memcpy(r->field + n, chars, static_cast<size_t>(head));
+    if (head < len) {
+        if (n + head == SHEET_FIELD_MAX) r->whole.assign(r->field, SHEET_FIELD_MAX);
+        r->whole.append(chars + head, static_cast<size_t>(len - head));
+    }
+    return n + len;
+}
+
 // Takes the plain characters of an unquoted part straight from the buffer,
 // up to the next character that needs a decision; the field's new length.
 int scan_plain(SheetReader* r, int n) {
-    const unsigned char* p = r->buf + r->pos;
+    const unsigned char* from = r->buf + r->pos;
+    const unsigned char* p = from;
     const unsigned char* end = r->buf + r->size;
     const unsigned char sep = static_cast<unsigned char>(r->sep);
     for (; p < end; ++p) {
         const unsigned char ch = *p;
         if (ch == sep || ch == '\n' || ch == '\r' || ch == '"') break;
-        if (n < SHEET_FIELD_MAX) r->field[n++] = static_cast<char>(ch);
     }
     r->pos = static_cast<int>(p - r->buf);
-    return n;
+    return collect(r, n, reinterpret_cast<const char*>(from), static_cast<int>(p - from));
 }
 
 // Starts reading again at the first line with content.
@@ -178,7 +202,7 @@ void infer_field(const SheetReader* r, unsigned char* type, unsigned char* width
     unsigned char candidate;
     if (type[col] < SHEET_STR) {
         double x;
-        if (sheet_parse_number(r->text, r->text_len, &x) != 0) {
+        if (sheet_field_number(r, &x) != 0) {
             type[col] = static_cast<unsigned char>(SHEET_STR + width[col]);
             return;
         }
@@ -270,7 +294,7 @@ void store_field(const SheetReader* r, int v, int i) {
         return;
     }
     double x = MISSING;
-    if (r->field_len == 0 || sheet_parse_number(r->text, r->text_len, &x) != 0) x = MISSING;
+    if (r->field_len == 0 || sheet_field_number(r, &x) != 0) x = MISSING;
     dat_put_num(v, i, x);
 }
 
@@ -347,8 +371,8 @@ int read_data(SheetReader* r) {
                 if (r->eod) ended = true;
             } else {
                 r->field[0] = 0;
-                r->text = r->field;
-                r->text_len = r->field_len = 0;
+                r->text = r->num_text = r->field;
+                r->text_len = r->num_len = r->field_len = 0;
             }
             if (r->clipboard) {
                 if (!r->paste->put_field(r, c, line)) return 0;
@@ -387,8 +411,8 @@ bool sheet_position_first(SheetReader* r) {
 }
 
 int sheet_next_field(SheetReader* r) {
-    r->field_len = r->text_len = 0;
-    r->text = r->field;
+    r->field_len = r->text_len = r->num_len = 0;
+    r->text = r->num_text = r->field;
     r->field[0] = 0;
     if (r->pending_end) {
         r->eol = r->eod = true;
@@ -425,6 +449,7 @@ int sheet_next_field(SheetReader* r) {
                 c = ' ';
             }
         } else if (c == '"') {
+            // What came before the quoted part is dropped.
             quoted = had_quote = true;
             n = 0;
             continue;
@@ -435,20 +460,24 @@ int sheet_next_field(SheetReader* r) {
             r->eol = r->line_start = true;
             break;
         }
-        if (n < SHEET_FIELD_MAX) r->field[n++] = static_cast<char>(c);
+        const char ch = static_cast<char>(c);
+        n = collect(r, n, &ch, 1);
         if (!quoted) n = scan_plain(r, n);
     }
-    r->field[n] = 0;
-    r->field_len = n;
-    int a = 0, b = n;
-    if (!had_quote) {
-        while (b > 0 && r->field[b - 1] == ' ') --b;
-        while (a < b && r->field[a] == ' ') ++a;
-        r->field[b] = 0;
+    r->field_len = n < SHEET_FIELD_MAX ? n : SHEET_FIELD_MAX;
+    r->field[r->field_len] = 0;
+    trimmed(r->field, r->field_len, had_quote, &r->text, &r->text_len);
+    if (n > SHEET_FIELD_MAX) {
+        trimmed(r->whole.data(), n, had_quote, &r->num_text, &r->num_len);
+    } else {
+        r->num_text = r->text;
+        r->num_len = r->text_len;
     }
-    r->text = r->field + a;
-    r->text_len = b - a;
     return 0;
+}
+
+int sheet_field_number(const SheetReader* r, double* out) {
+    return tok_parse_double_n(r->num_text, static_cast<size_t>(r->num_len), out);
 }
 
 namespace {
@@ -488,46 +517,6 @@ int sheet_clean_name(const char* text, const char* fallback, bool clipboard, cha
         if (!var_find_exact(out)) return 0;
     }
     return 9263;
-}
-
-int sheet_parse_number(const char* text, int len, double* out) {
-    const char* p = text;
-    const char* end = text + len;
-    while (p < end && *p == ' ') ++p;
-    const char* start = p;
-    if (p < end && (*p == '+' || *p == '-')) ++p;
-    int digits = 0;
-    while (p < end && *p >= '0' && *p <= '9') ++p, ++digits;
-    if (p < end && *p == '.') {
-        ++p;
-        while (p < end && *p >= '0' && *p <= '9') ++p, ++digits;
-    }
-    if (digits == 0) return 2;
-    const char* letter = nullptr;
-    if (p < end && (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D')) {
-        letter = p++;
-        if (p < end && (*p == '+' || *p == '-')) ++p;
-        if (p >= end || *p < '0' || *p > '9') return 1;
-        while (p < end && *p >= '0' && *p <= '9') ++p;
-    }
-    if (p != end) return 1;
-    if (*start == '+') ++start;
-    const bool d_letter = letter && (*letter == 'd' || *letter == 'D');
-    if (!d_letter) {
-        const auto res = std::from_chars(start, end, *out);
-        if (res.ec == std::errc()) return 0;
-    }
-    // The letter D, and values beyond the range of a double, go through a
-    // copy that strtod reads (with e for D; strtod gives the overflow's
-    // infinity or the underflow's zero).
-    char copy[NUMBER_COPY];
-    const int n = static_cast<int>(end - start);
-    if (n >= NUMBER_COPY) return 1;
-    std::memcpy(copy, start, static_cast<size_t>(n));
-    copy[n] = 0;
-    if (d_letter) copy[letter - start] = 'e';
-    *out = std::strtod(copy, nullptr);
-    return 0;
 }
 
 StorageType sheet_storage_type(unsigned char code) {

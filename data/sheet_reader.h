@@ -5,7 +5,7 @@
 
 #include "data/dataset.h"
 
-// A field keeps at most this many characters; the rest of it is dropped.
+// A field's text keeps at most this many characters; a number counts whole.
 constexpr int SHEET_FIELD_MAX = 80;
 // Bytes read from the file or the clipboard at a time.
 constexpr int SHEET_BLOCK = 65536;
@@ -40,6 +40,12 @@ struct SheetReader {
     int field_len = 0;
     const char* text = field;
     int text_len = 0;
+    // The field's whole text, trimmed as text is, which a number is read
+    // from: text itself unless the field had more than 80 characters, whose
+    // whole run is then kept in whole.
+    const char* num_text = field;
+    int num_len = 0;
+    std::string whole;
     char sep = '\t';
     int names_mode = SHEET_NAMES_AUTO;
     bool eol = false;          // the field ended its line
@@ -86,8 +92,8 @@ int sheet_read(SheetReader* r);
 // "v1", "v2", ... ("var1", ... for the paste). 0, or 9263 when every name
 // is taken. out holds 9 bytes.
 int sheet_clean_name(const char* text, const char* fallback, bool clipboard, char* out);
-// The number syntax of the reader, on a text of len characters: 0 and the
-// value, nonzero for a text that is no number.
-int sheet_parse_number(const char* text, int len, double* out);
+// The current field's number: 0 and the value, nonzero when its whole
+// text is no number.
+int sheet_field_number(const SheetReader* r, double* out);
 // The storage type of a column type code.
 StorageType sheet_storage_type(unsigned char code);

@@ -3,6 +3,24 @@
 
 #include "engine/limits.h"
 
+namespace {
+
+bool breaks_line(char c) { return c == '\r' || c == '\n' || c == '\t' || c == 26; }
+
+}  // namespace
+
+bool text_label_fits_line(const char* label) {
+    for (const char* p = label; *p; ++p)
+        if (breaks_line(*p)) return false;
+    return true;
+}
+
+char* text_label_for_line(char* label) {
+    for (char* p = label; *p; ++p)
+        if (breaks_line(*p)) *p = ' ';
+    return label;
+}
+
 int text_output_open(TextOutput* out, const char* name, int replace) {
     out->buf.resize(TEXT_OUTPUT_BLOCK);
     out->used = 0;

@@ -37,6 +37,16 @@ inline void text_output_line_end(TextOutput* out) { text_output_put(out, "\r\n",
 // except when it is the only field of its line, which the text readers
 // would skip as an empty line; there "." keeps its place.
 inline const char* text_missing_field(bool alone) { return alone ? "." : ""; }
+// Labels in text files. A line end (CR or LF), the byte 26 that ends the
+// data and a tab (widened to the next tab stop, or a separator) would not
+// come back from a text reader as they were written, and a line end or 26
+// would end the line or the data early. A label holding one never goes
+// into a file as it stands: a variable label is written with a blank for
+// each (text_label_for_line), and a value whose label holds one is written
+// as its number (text_label_fits_line is false).
+bool text_label_fits_line(const char* label);
+// Each such byte of the label becomes a blank; returns label.
+char* text_label_for_line(char* label);
 // Writes what is left and puts the file in place; 0, or 699 (the file gone,
 // the message printed) or the commit's code.
 int text_output_finish(TextOutput* out);

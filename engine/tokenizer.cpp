@@ -2,6 +2,7 @@
 #include "engine/tokenizer.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -81,27 +82,6 @@ int int_syntax(const char* t) {
     if (*t == '+' || *t == '-') ++t;
     if (!is_digit(*t)) return 2;
     while (is_digit(*t)) ++t;
-    return *t == '\0' ? 0 : 1;
-}
-
-// Real syntax; *exp_letter is set to the exponent letter when there is one.
-int real_syntax(const char* t, const char** exp_letter) {
-    *exp_letter = nullptr;
-    while (*t == ' ') ++t;
-    if (*t == '+' || *t == '-') ++t;
-    int digits = 0;
-    while (is_digit(*t)) { ++t; ++digits; }
-    if (*t == '.') {
-        ++t;
-        while (is_digit(*t)) { ++t; ++digits; }
-    }
-    if (digits == 0) return 2;
-    if (*t == 'D' || *t == 'E' || *t == 'd' || *t == 'e') {
-        *exp_letter = t++;
-        if (*t == '+' || *t == '-') ++t;
-        if (!is_digit(*t)) return 1;
-        while (is_digit(*t)) ++t;
-    }
     return *t == '\0' ? 0 : 1;
 }
 
@@ -222,26 +202,51 @@ int tok_parse_long(const char* text, long long* result) {
 }
 
 int tok_parse_double(const char* text, double* result) {
+    return tok_parse_double_n(text, std::strlen(text), result);
+}
+
+int tok_parse_double_n(const char* text, std::size_t len, double* result) {
+    const char* p = text;
+    const char* end = text + len;
+    while (p < end && *p == ' ') ++p;
+    const char* start = p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    int digits = 0;
+    while (p < end && is_digit(*p)) ++p, ++digits;
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && is_digit(*p)) ++p, ++digits;
+    }
+    if (digits == 0) return 2;
     const char* letter = nullptr;
-    int rc = real_syntax(text, &letter);
-    if (rc != 0) return rc;
-    if (letter == nullptr || *letter == 'E' || *letter == 'e') {
-        *result = std::strtod(text, nullptr);
-        return 0;
+    if (p < end && (*p == 'D' || *p == 'E' || *p == 'd' || *p == 'e')) {
+        letter = p++;
+        if (p < end && (*p == '+' || *p == '-')) ++p;
+        if (p >= end || !is_digit(*p)) return 1;
+        while (p < end && is_digit(*p)) ++p;
     }
-    // D acts as E: the conversion reads its exponent from a copy with "e".
-    std::size_t at = static_cast<std::size_t>(letter - text);
+    if (p != end) return 1;
+    if (*start == '+') ++start;
+    const bool d_letter = letter && (*letter == 'D' || *letter == 'd');
+    if (!d_letter) {
+        const auto res = std::from_chars(start, end, *result);
+        if (res.ec == std::errc()) return 0;
+    }
+    // D acts as E, and a value beyond the range of a double takes the
+    // overflow's infinity or the underflow's zero: both through strtod, on a
+    // copy of the whole text (with e for D) however long it is.
+    const std::size_t n = static_cast<std::size_t>(end - start);
     char small[64];
-    std::size_t len = std::strlen(text);
-    if (len < sizeof small) {
-        std::memcpy(small, text, len + 1);
-        small[at] = 'e';
-        *result = std::strtod(small, nullptr);
-    } else {
-        std::string copy(text);
-        copy[at] = 'e';
-        *result = std::strtod(copy.c_str(), nullptr);
+    std::string large;
+    char* copy = small;
+    if (n >= sizeof small) {
+        large.resize(n + 1);
+        copy = large.data();
     }
+    std::memcpy(copy, start, n);
+    copy[n] = 0;
+    if (d_letter) copy[letter - start] = 'e';
+    *result = std::strtod(copy, nullptr);
     return 0;
 }
 

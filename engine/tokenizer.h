@@ -1,6 +1,8 @@
 // Tokenizer over the current command line and number syntax.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/limits.h"
 
 constexpr int TOKEN_SIZE = 504;   // at most 503 characters and a zero
@@ -49,6 +51,10 @@ const char* tok_skip_quoted(const char* p);
 int tok_parse_int(const char* text, int* result);
 int tok_parse_long(const char* text, long long* result);
 int tok_parse_double(const char* text, double* result);
+// The same on the len characters at text, at any length: every reader of
+// numbers from text files reads a number's whole text through this.
+// Blanks may lead; "D" and "d" read as "E".
+int tok_parse_double_n(const char* text, std::size_t len, double* result);
 
 bool num_double_to_int(double value, int* result);
 int num_scale_round(int a, int b, int c);

@@ -12,7 +12,9 @@
 // value of the text that the display format makes of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -22,6 +24,7 @@
 #include "data/dataset.h"
 #include "data/dta.h"
 #include "data/var_index.h"
+#include "data/value_labels.h"
 #include "data/variables.h"
 #include "engine/format.h"
 #include "engine/interp_state.h"
@@ -82,15 +85,32 @@ const char* const TEXT_STRINGS[] = {
 };
 const char* const BINARY_STRINGS[] = {"say \"hi\"", "tab\there", "\"'", "`\"q\"'", "\x01\xff"};
 
-// Variable labels (from "label variable", which takes no double quote).
-const char* const VAR_LABELS[] = {"", "Income 1999", "it's", "a, b", "`x'", "{ }", "$S_1"};
+// Variable labels: from "label variable", which takes no double quote, and
+// from files, which may hold blanks at either end, the byte 26, line ends
+// and tabs.
+const char* const VAR_LABELS[] = {
+    "",         "Income 1999",    "it's",     "a, b",     "`x'",    "{ }",
+    "$S_1",     " both ends ",    "eof\x1a" "26", "two\r\nlines", "cr\ronly", "lf\nonly",
+    "a\ttab",   "\x01" "bell\x7f",
+};
 
-// Value labels: texts that read as no number and appear once in a set.
+// A variable label as a text file holds it: a line end, the byte 26 and a
+// tab each become a blank.
+std::string label_in_text(std::string label) {
+    for (char& c : label)
+        if (c == '\r' || c == '\n' || c == '\t' || c == 26) c = ' ';
+    return label;
+}
+
+// Value labels: texts that read as no number and appear once in a set,
+// some with blanks at either end; the last holds bytes no text line keeps
+// (a set read from a file may), so the writers give its value as a number.
 struct LabelPair {
     int value;
     const char* text;
 };
-const LabelPair LABELS[] = {{1, "yes"}, {2, "no way"}, {-5, "it's low"}, {0, "none"}};
+const LabelPair LABELS[] = {{1, "yes"},     {2, "no way"}, {-5, "it's low"}, {0, "none"},
+                            {3, "alpha "},  {4, " two"},   {5, "x y "},      {6, "cr\rlf\n26\x1atab\t"}};
 
 const char* const FORMATS[] = {"%9.0g", "%10.0g", "%-9.0g", "%9.0gc", "%12.2f", "%8.0f", "%20.0g", "%10.3e"};
 
@@ -104,20 +124,19 @@ StorageType random_type(std::mt19937& rng) {
 }
 
 // A value of the type: its limits, zero, small integers, fractions and
-// extreme magnitudes; missing about one time in five. A fixed format keeps
-// magnitudes whose text fits a field (the free reader cuts a value of more
-// than 80 characters).
-double random_value(std::mt19937& rng, StorageType t, bool fixed) {
+// extreme magnitudes (whose text under a fixed format runs to over 300
+// characters); missing about one time in five.
+double random_value(std::mt19937& rng, StorageType t) {
     const double lo[] = {-127, -32767, -2147483647};
     const double hi[] = {126, 32766, 2147483646};
     const int integer = t == ST_BYTE ? 0 : t == ST_INT ? 1 : t == ST_LONG ? 2 : -1;
     switch (rng() % 10) {
     case 0:
     case 1: return MISSING;
-    case 2: return integer >= 0 ? lo[integer] : t == ST_FLOAT ? -1.5e37 : fixed ? -1e12 : -1e300;
-    case 3: return integer >= 0 ? hi[integer] : t == ST_FLOAT ? 2e37 : fixed ? 1e12 : 8e307;
+    case 2: return integer >= 0 ? lo[integer] : t == ST_FLOAT ? -1.5e37 : -1e300;
+    case 3: return integer >= 0 ? hi[integer] : t == ST_FLOAT ? 2e37 : 8e307;
     case 4: return 0;
-    case 5: return LABELS[rng() % 4].value;
+    case 5: return LABELS[rng() % std::size(LABELS)].value;
     case 6: return integer >= 0 ? 0 : t == ST_FLOAT ? 1e-30 : 1e-300;
     default: {
         const double x = std::uniform_real_distribution<double>(-1000, 1000)(rng);
@@ -222,7 +241,8 @@ protected:
         const int nvars = 1 + static_cast<int>(rng() % 9);
         const int nobs = 1 + static_cast<int>(rng() % 20);
         ASSERT_EQ(run("set obs " + std::to_string(nobs)), 0);
-        ASSERT_EQ(run("label define yn 1 yes 2 \"no way\" -5 \"it's low\" 0 none"), 0);
+        ASSERT_EQ(run("label define yn 1 yes 2 \"no way\" -5 \"it's low\" 0 none 3 \"alpha \" 4 \" two\" 5 \"x y \""), 0);
+        ASSERT_EQ(lab_add_next("yn", LABELS[7].text), LABELS[7].value);
         for (int k = 0; k < nvars; ++k) {
             // Names of one to eight characters.
             const std::string name = std::string("abcdefgh").substr(0, 1 + k % 8).substr(0, 7) + std::to_string(k);
@@ -231,7 +251,6 @@ protected:
             const int v = g_ds.nvar;
             const bool string = var_type_is_string(t);
             const char* fmt = string ? "" : FORMATS[rng() % std::size(FORMATS)];
-            const bool fixed = fmt[0] && std::string(fmt).find('f') != std::string::npos;
             if (!string) var_set_format(v, fmt);
             else {
                 char f[VAR_FORMAT_SIZE];
@@ -243,7 +262,7 @@ protected:
                     const std::string s = i == 1 ? "s" + random_string(rng, t, text) : random_string(rng, t, text);
                     dat_put_str(v, i, s.c_str());
                 } else {
-                    dat_put_num(v, i, random_value(rng, t, fixed));
+                    dat_put_num(v, i, random_value(rng, t));
                 }
             }
             ASSERT_EQ(var_label_set(v, VAR_LABELS[rng() % std::size(VAR_LABELS)]), 0);
@@ -370,7 +389,7 @@ TEST_F(TextRoundTrip, OutfileDictionaryKeepsValuesAndLabels) {
             expect_same(want, how, true, true);
             for (int v = 1; v <= g_ds.nvar; ++v) {
                 char label[DATA_LABEL_SIZE];
-                EXPECT_EQ(var_label_get(v, label), want.cols[static_cast<size_t>(v) - 1].label) << how;
+                EXPECT_EQ(var_label_get(v, label), label_in_text(want.cols[static_cast<size_t>(v) - 1].label)) << how;
                 EXPECT_EQ(var_value_label(v), want.cols[static_cast<size_t>(v) - 1].vlabel) << how;
             }
             if (testing::Test::HasFailure()) FAIL() << read_file(path("o.dct"));
@@ -379,4 +398,59 @@ TEST_F(TextRoundTrip, OutfileDictionaryKeepsValuesAndLabels) {
     take();
 }
 
+// Numbers of every width from 1 to 301 characters come back whole through
+// every text writer and its reader. %12.2f writes +-2.5e k as k + 4 digits
+// and signs (k = 0 .. 296) and %1.0f writes +-7e k as k + 1 (k = 0 .. 299);
+// each text is the double's exact decimal, so it reads back as the double:
+// python: all(float('%.2f' % (s * 2.5 * 10.0**k)) == s * 2.5 * 10.0**k for k in range(297) for s in (1, -1))
+// python: all(float('%.0f' % (s * 7 * 10.0**k)) == s * 7 * 10.0**k for k in range(300) for s in (1, -1))
+TEST_F(TextRoundTrip, NumbersOfEveryWidthReadBackWhole) {
+    const int widths = 300;
+    const auto make = [] {
+        fresh_data();
+        ASSERT_EQ(run("set obs " + std::to_string(2 * widths)), 0);
+        ASSERT_EQ(var_add("x", ST_DOUBLE), 0);
+        ASSERT_EQ(var_add("y", ST_DOUBLE), 0);
+        var_set_format(1, "%12.2f");
+        var_set_format(2, "%1.0f");
+        for (int k = 0; k < widths; ++k) {
+            for (int sign : {1, -1}) {
+                const int i = 2 * k + (sign > 0 ? 1 : 2);
+                dat_put_num(1, i, sign * 2.5 * std::pow(10.0, std::min(k, 296)));
+                dat_put_num(2, i, sign * 7 * std::pow(10.0, k));
+            }
+        }
+        g_committed_vars = g_ds.nvar;
+    };
+    const struct {
+        const char* write;
+        const char* read;
+        const char* file;
+    } ways[] = {
+        {"outfile x y using %s, replace", "infile double x double y using %s, clear", "o.raw"},
+        {"outfile x y using %s, replace comma", "infile double x double y using %s, clear", "o.raw"},
+        {"outfile x y using %s, replace wide", "infile double x double y using %s, clear", "o.raw"},
+        {"outfile x y using %s, replace dictionary", "infile using %s, clear", "o.dct"},
+        {"outsheet x y using %s, replace", "insheet using %s, clear double", "o.out"},
+        {"outsheet x y using %s, replace comma", "insheet using %s, clear double comma", "o.out"},
+    };
+    for (const auto& way : ways) {
+        make();
+        const Snapshot want = take_snapshot();
+        char write[200], read[200];
+        std::snprintf(write, sizeof write, way.write, path("o").c_str());
+        std::snprintf(read, sizeof read, way.read, path(way.file).c_str());
+        ASSERT_EQ(run(write), 0) << write;
+        ASSERT_EQ(run(read), 0) << read;
+        ASSERT_EQ(g_ds.nobs, want.nobs) << read;
+        ASSERT_EQ(g_ds.nvar, 2) << read;
+        for (int v = 1; v <= 2; ++v)
+            for (int i = 1; i <= want.nobs; ++i)
+                ASSERT_EQ(dat_get_num(v, i), want.num[static_cast<size_t>(v) - 1][static_cast<size_t>(i) - 1])
+                    << write << " / " << read << ": " << var_name(v) << "[" << i << "]";
+    }
+    take();
+}
+
 }  // namespace
+

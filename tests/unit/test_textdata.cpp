@@ -1,5 +1,5 @@
-// Tests of the text data readers and writers: the sheet reader's number
-// syntax and name cleaning, header labels and failure messages of insheet,
+// Tests of the text data readers and writers: the sheet reader's name
+// cleaning, header labels and failure messages of insheet,
 // the character stream's line ends, outfile's line ends, postfile's write
 // rule, and the clipboard paste into the editor's sheet.
 #include <gtest/gtest.h>
@@ -28,23 +28,6 @@ protected:
         make_dir();
     }
 };
-
-// The reader's number syntax is the tokenizer's: same verdict, same value.
-TEST(SheetNumber, AgreesWithTheTokenizer) {
-    const char* texts[] = {"1",     "-1",    "+3",  "1.5",   ".5",    "-.5",  "5.",    "1e5",
-                           "1E-5",  "2d3",   "2D+3", "1e400", "1e-400", "",    " ",     ".",
-                           "e5",    "1e",    "1e+",  "1.2.3", "0x10",  "inf",  "nan",   "12a",
-                           "  7",   "--1",   "1 2"};
-    for (const char* t : texts) {
-        double a = 0, b = 0;
-        const int ra = sheet_parse_number(t, static_cast<int>(std::strlen(t)), &a);
-        const int rb = tok_parse_double(t, &b);
-        EXPECT_EQ(ra == 0, rb == 0) << t;
-        if (ra == 0 && rb == 0) {
-            EXPECT_EQ(a, b) << t;
-        }
-    }
-}
 
 TEST_F(TextDataTest, CleanNameRules) {
     ASSERT_EQ(var_add("taken", ST_FLOAT), 0);
@@ -317,6 +300,13 @@ TEST_F(TextDataTest, PasteIntoTheEditorSheet) {
     EXPECT_EQ(dat_get_num(1, 3), MISSING);
     EXPECT_STREQ(dat_get_str(2, 3, text), "z");
     EXPECT_STREQ(dat_get_str(2, 4, text), "w");
+
+    // A number's whole field counts, however long.
+    plat_clip_set_text("5\tu\n" + std::string(95, '0') + "1234\tv\n");
+    EXPECT_EQ(dat_paste_clipboard(1, 5, nullptr), 0);
+    EXPECT_EQ(take(), "(2 vars, 2 obs pasted into editor)\n");
+    ASSERT_EQ(g_ds.nobs, 6);
+    EXPECT_EQ(dat_get_num(1, 6), 1234);
 
     plat_clip_set_text("");
     EXPECT_EQ(dat_paste_clipboard(1, 1, nullptr), 0);

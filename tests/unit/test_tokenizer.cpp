@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,35 @@ TEST(NumberSyntax, Reals) {
     double v = 0;
     EXPECT_EQ(tok_parse_double(long_mantissa.c_str(), &v), 0);
     EXPECT_DOUBLE_EQ(v, 1.0);
+}
+
+// A number's whole text counts at any length, and only the len characters
+// given are read.
+TEST(NumberSyntax, RealsOfAnyLength) {
+    struct Case { std::string text; int rc; double value; };
+    const Case cases[] = {
+        {std::string(95, '0') + "1234", 0, 1234},                        // python: float('0'*95 + '1234')
+        {"-1" + std::string(299, '0'), 0, -1e299},                      // python: float('-1' + '0'*299)
+        {std::string(200, '9') + ".5", 0, 1e200},                       // python: float('9'*200 + '.5')
+        {"2" + std::string(129, '0') + "d-9", 0, 2e120},                // python: float('2' + '0'*129 + 'e-9')
+        {"0." + std::string(250, '0') + "7E+251", 0, 7.0},              // python: float('0.' + '0'*250 + '7e251')
+        {"1" + std::string(400, '0'), 0, HUGE_VAL},                     // python: float('1' + '0'*400) == inf
+        {std::string(150, '1') + "x", 1, 0},
+        {std::string(150, ' ') + "1e", 1, 0},
+    };
+    for (const Case& c : cases) {
+        double v = -99;
+        EXPECT_EQ(tok_parse_double_n(c.text.data(), c.text.size(), &v), c.rc) << c.text;
+        if (c.rc == 0) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+    double v = 0;
+    EXPECT_EQ(tok_parse_double_n("12345", 3, &v), 0);
+    EXPECT_EQ(v, 123);
+    EXPECT_EQ(tok_parse_double_n("2d5x", 3, &v), 0);
+    EXPECT_EQ(v, 200000);
+    EXPECT_EQ(tok_parse_double_n("7", 0, &v), 2);
 }
 
 TEST(NumberConversion, DoubleToIntClamps) {

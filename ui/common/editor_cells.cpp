@@ -72,15 +72,18 @@ EdTyped ed_parse_cell_text(const char* text) {
     EdTyped r;
     r.value = MISSING;
     while (*text == ' ') ++text;
-    std::string copy(text, strnlen(text, 81));
-    while (!copy.empty() && copy.back() == ' ') copy.pop_back();
+    // A number counts whole; any other text keeps its first 81 characters.
+    size_t len = std::strlen(text);
+    while (len > 0 && text[len - 1] == ' ') --len;
     double x = 0;
-    if (!copy.empty() && tok_parse_double(copy.c_str(), &x) == 0) {
+    if (len > 0 && tok_parse_double_n(text, len, &x) == 0) {
         r.numeric = true;
         r.value = x;
-        r.text = copy;
+        r.text.assign(text, len);
         return r;
     }
+    std::string copy(text, strnlen(text, 81));
+    while (!copy.empty() && copy.back() == ' ') copy.pop_back();
     if (copy.empty() || copy == ".") {
         r.numeric = true;
         r.text = copy;

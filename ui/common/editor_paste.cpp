@@ -19,8 +19,12 @@ bool paste_field(SheetReader* r, int col, int line) {
     const int obs = ed_map_row(r->first_row + line - 1);
     char old[SHEET_FIELD_MAX * 2 + 1];
     std::snprintf(old, sizeof old, "%s", ed_cell_text(var, obs));
+    // A number goes to the cell with its whole text; any other field with
+    // the text the reader keeps.
+    double x = 0;
+    const char* text = sheet_field_number(r, &x) == 0 ? r->num_text : r->text;
     int outcome = 0;
-    const int flags = ed_set_cell(ecol, obs, &outcome, old, r->text);
+    const int flags = ed_set_cell(ecol, obs, &outcome, old, text);
     if (outcome == 1) return false;
     if (outcome == 2) r->string_warning = true;
     ed_refresh(flags, r->refresh_state);
