@@ -1,6 +1,7 @@
 // Posting of linear-model results: fit statistics, the "regress" record, e() results and the numbered results.
 #include "stats/reg_post.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -90,10 +91,10 @@ void reg_ss_from_moments(RegressResults* r, const double* b, const double* xty, 
     r->mse = reg_mse(*r, mse1);
 }
 
-void reg_fit_stats(RegressResults* r, bool mse1) {
+void reg_fit_stats(RegressResults* r, bool mse1, double y_spread) {
     if (r->tss > 0) {
         r->r2 = 1 - r->rss / r->tss;
-        if (r->r2 > R2_PERFECT) {
+        if (1 - r->rss / y_spread > R2_PERFECT) {
             r->r2 = 1;
             r->mss = r->tss;
             r->rss = 0;
@@ -188,7 +189,8 @@ int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit)
     for (int i = kx; i < k; ++i) b[i] = 0.0;
     reg_counts(&r, -1, false, false);
     reg_ss_from_moments(&r, b.get(), xty.get(), kx, r.has_constant != 0, false);
-    reg_fit_stats(&r, false);
+    // anova sums the dependent variable about y_center, near its mean.
+    reg_fit_stats(&r, false, std::max(0.0, r.syy - r.sum_y * (r.sum_y / r.sum_w)));
     if (k > 0) b[0] += y_center;
     return reg_post_results(fitted, r, b.get(), k, "ols", "regres_p");
 }

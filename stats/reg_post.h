@@ -23,9 +23,11 @@ void reg_ss_from_moments(RegressResults* r, const double* b, const double* xty, 
                          bool mse1);
 // The residual mean square: 1 with mse1, rss/df_r when df_r > 0, else 0.
 double reg_mse(const RegressResults& r, bool mse1);
-// R-squared (1 for a fit beyond the last representable step below 1, with
-// rss 0 and mss tss), the model F from the sums of squares, adjusted R2.
-void reg_fit_stats(RegressResults* r, bool mse1);
+// R-squared, the model F from the sums of squares, adjusted R2. A fit whose
+// rss is below the last representable step under 1 of y_spread, the
+// dependent variable's sum of squares about its mean (with or without a
+// constant in the model), is perfect: R-squared 1, rss 0 and mss tss.
+void reg_fit_stats(RegressResults* r, bool mse1, double y_spread);
 
 // Stores "_b" (1 x k), rewrites "regress", stages the numbered results and
 // posts e(wtype), e(wexp), the e() scalars, e(model), e(predict) and, for
