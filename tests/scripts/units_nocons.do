@@ -35,7 +35,6 @@ gen byte ypr = 0.02*(x1 - 40) + x2 - 0.5 + 0.8*u + invnorm(uniform()) > 0
 gen double one = 1
 gen double w = 0.5 + uniform()
 gen int fq = 1 + mod(_n, 3)
-gen int cl = 1 + mod(_n, 40)
 
 * spanA name k p s j1 j2 ...: the k x k identity with -s at (j, p) for
 * each j: b1 = b0 A' moves s times the shifted column's slope (position p)
@@ -143,6 +142,9 @@ yrow "regress y gd1 gd2 gd3 gd4 x1, noconstant" "regress ys1e9 gd1 gd2 gd3 gd4 x
 yrow "regress y gd1 gd2 gd3 gd4 x1, noconstant robust" "regress ys1e9 gd1 gd2 gd3 gd4 x1, noconstant robust" 1e9
 
 * -- likelihood fits: dummies or a column of ones with a regressor far from zero --
+* (glm(yb ~ 0 + gd1 + gd2 + gd3 + gd4 + S7 + x2, binomial) keeps S7 and has the
+* deviance of the fit on x1; so do the probit link, survreg's left-censored
+* gaussian for tobit and cnreg, and multinom(ym ~ 0 + one + S7 + x2).)
 gen double S7 = x1 + 1e7
 spanA A 6 5 1e7 1 2 3 4
 spanrow "logit yb gd1 gd2 gd3 gd4 x1 x2, nocons" "logit yb gd1 gd2 gd3 gd4 S7 x2, nocons" A
