@@ -412,7 +412,15 @@ int cmd_anova(int) {
         std::vector<double> b;
         int rc = est_anova_fit(ctx.get(), opt, &b);
         if (rc == 2000 || rc == 2001) err_report(rc);
-        if (!rc) rc = reg_post_anova(model, ctx->y_center, b.empty() ? nullptr : b.data());
+        // Without a constant, the cells of the factor term that holds it
+        // take the dependent variable's centre back.
+        std::vector<int> holders;
+        if (!ctx->has_cons && ctx->y_center != 0) {
+            const AnovaTermRef unit{ctx.get(), est_anova_unit_term(ctx.get(), ANOVA_ANY_TERM)};
+            if (unit.pos >= 0)
+                for (int e = 0; e < unit.ncells(); ++e) holders.push_back(unit.cell_column(e) - 2);
+        }
+        if (!rc) rc = reg_post_anova(model, ctx->y_center, b.empty() ? nullptr : b.data(), holders);
         if (rc) return est_by_rc(rc);
         std::string names;
         for (int s = 0; s < ctx->nvars; ++s) {

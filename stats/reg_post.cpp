@@ -156,7 +156,7 @@ int reg_post_results(const EstModel& fitted, const RegressResults& r, const doub
     return 0;
 }
 
-int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit) {
+int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit, const std::vector<int>& holders) {
     RegressResults r;
     if (!est_regress_read(&r)) return err_report(ERR_NO_ESTIMATES);
     const int ms = mat_matsize();
@@ -190,7 +190,24 @@ int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit)
     reg_counts(&r, -1, false, false);
     reg_ss_from_moments(&r, b.get(), xty.get(), kx, r.has_constant != 0, false);
     // anova sums the dependent variable about y_center, near its mean.
-    reg_fit_stats(&r, false, std::max(0.0, r.syy - r.sum_y * (r.sum_y / r.sum_w)));
-    if (k > 0) b[0] += y_center;
+    const double spread = std::max(0.0, r.syy - r.sum_y * (r.sum_y / r.sum_w));
+    if (!r.has_constant && y_center != 0) {
+        // The residual is that of y; the totals about zero are y's.
+        NumLongSum syy;
+        syy.add(r.syy);
+        syy.add(2 * y_center * r.sum_y);
+        syy.add(r.sum_w * y_center * y_center);
+        r.syy = syy.total();
+        r.sum_y += r.sum_w * y_center;
+        r.tss = r.syy;
+        r.mss = std::max(0.0, r.tss - r.rss);
+    }
+    reg_fit_stats(&r, false, spread);
+    if (r.has_constant) {
+        if (k > 0) b[0] += y_center;
+    } else {
+        for (int i : holders)
+            if (i >= 0 && i < k) b[i] += y_center;
+    }
     return reg_post_results(fitted, r, b.get(), k, "ols", "regres_p");
 }

@@ -1,6 +1,8 @@
 // Posting of linear-model results: fit statistics, the "regress" record, e() results and the numbered results.
 #pragma once
 
+#include <vector>
+
 #include "data/num_sums.h"
 #include "estimation/est_regress.h"
 
@@ -42,7 +44,11 @@ void reg_stage_results(const RegressResults& r);
 // The regression posting of anova, on the "regress" record, "xTy" and "VCE"
 // its fit saved: coefficients, sums of squares, statistics and e()
 // results. y_center, the value the fit centred the dependent variable by,
-// is added to the first coefficient. b_fit, when given, holds the
+// is added to the first coefficient, or without a constant to each of the
+// coefficients at the positions in holders (the cells that hold the
+// constant); the sums of squares about zero of a fit without a constant are
+// then those of y, not of y less y_center. b_fit, when given, holds the
 // coefficients the fit computed (those are posted in place of the product
 // of "VCE" and "xTy"). 0, 950, 9801 or 301 without a record.
-int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit = nullptr);
+int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit = nullptr,
+                   const std::vector<int>& holders = {});

@@ -140,6 +140,12 @@ end
 gen double ys1e9 = y + 1e9
 yrow "regress y gd1 gd2 gd3 gd4 x1, noconstant" "regress ys1e9 gd1 gd2 gd3 gd4 x1, noconstant" 1e9
 yrow "regress y gd1 gd2 gd3 gd4 x1, noconstant robust" "regress ys1e9 gd1 gd2 gd3 gd4 x1, noconstant robust" 1e9
+* anova sums y about its mean when the cells of a factor hold the constant:
+* the residual is kept to the last digits at 1e7 and at 1e9 (the cells of g
+* come first in e(b)).
+gen double ys1e7 = y + 1e7
+yrow "anova y g x1, continuous(x1) noconstant" "anova ys1e7 g x1, continuous(x1) noconstant" 1e7
+yrow "anova y g x1, continuous(x1) noconstant" "anova ys1e9 g x1, continuous(x1) noconstant" 1e9
 
 * -- likelihood fits: dummies or a column of ones with a regressor far from zero --
 * (glm(yb ~ 0 + gd1 + gd2 + gd3 + gd4 + S7 + x2, binomial) keeps S7 and has the
