@@ -121,7 +121,7 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     if (nv > a.ms - 2) return err_report(ERR_MATSIZE);
     const unsigned char centred = o->has_constant && !o->hascons;
     const bool no_constant = !o->has_constant && !o->hascons;
-    const unsigned char deviation = centred || no_constant;
+    const unsigned char deviation = centred ? 1 : no_constant ? MAT_DEVIATION_ONE_PASS : 0;
     const int c = p + 2;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
     int rc = mat_accum_moments(est->model, &est->sample, 1, a.m.get(), 0, o->means, o->format, &deviation,
