@@ -12,12 +12,19 @@
 
 int est_model_wald_except(int* df_out, double* chi2_out, int k, const int* exclude, double* b,
                           double* v) {
-    const int64_t ms = mat_matsize();
     *df_out = 0;
     *chi2_out = 0.0;
     if (k <= 0) return 0;
     int kv = 0;
     est_vce_load_stored(v, &kv);
+    return est_model_wald_on(df_out, chi2_out, k, exclude, b, v);
+}
+
+int est_model_wald_on(int* df_out, double* chi2_out, int k, const int* exclude, double* b, double* v) {
+    const int64_t ms = mat_matsize();
+    *df_out = 0;
+    *chi2_out = 0.0;
+    if (k <= 0) return 0;
     // The tested coefficients' own block of the variance, in correlation
     // form: what the sweep drops is then decided free of each coefficient's
     // units, and the left-out positions (a constant, cut points) take no

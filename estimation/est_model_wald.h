@@ -11,6 +11,10 @@
 // the inverse used. 0, or 9801 when the sweep cannot get its work vector.
 int est_model_wald_except(int* df_out, double* chi2_out, int k, const int* exclude, double* b,
                           double* v);
+// The same on the variance v as given (not reloaded from the results), e.g.
+// a variance in the terms a fit was taken in: the test that every
+// coefficient is zero is the same in any coordinates of the coefficients.
+int est_model_wald_on(int* df_out, double* chi2_out, int k, const int* exclude, double* b, double* v);
 // The same, leaving out the last coefficient (the constant, which the
 // built-in estimators store last) when leave_constant is set.
 int est_model_wald(int* df_out, double* chi2_out, int k, bool leave_constant, double* b,

@@ -439,6 +439,28 @@ int accumulate_about_means(CrossAccum& acc) {
     });
 }
 
+// The deviation form in one pass: the sums about the first observation's
+// values (kept in mean), and the bounds. 0 or the Break code.
+int accumulate_about_first(CrossAccum& acc) {
+    Columns& cols = acc.cols;
+    bool started = false;
+    return each_block(acc.model, cols, [&](const DatRun& run, const unsigned char* keep, int n) {
+        if (acc.aweights) rescale_weights(acc.sample.weight, run, keep, n, cols, acc.mean_w);
+        acc.bounds(n);
+        for (int i = 0; i < acc.k; ++i) {
+            double* x = cols.x(i);
+            if (!started) acc.mean[i + 1] = x[0];
+            const double c = acc.mean[i + 1];
+            for (int t = 0; t < n; ++t) x[t] -= c;
+        }
+        started = true;
+        acc.weigh(n);
+        acc.first_moments(n);
+        acc.second_moments(n);
+        acc.used += n;
+    });
+}
+
 // W's first column: the sum of the weights and of each weighted variable.
 void store_first(const CrossAccum& acc, double* W, int ms) {
     cell(W, ms, 0, 0) = acc.sums[0].total();
@@ -486,6 +508,25 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
     bool empty = false;
     if (int rc = weight_scale(acc, &empty)) return rc;
     if (empty) return 0;
+    if (deviation == MAT_DEVIATION_ONE_PASS && !acc.plain) {
+        if (int rc = accumulate_about_first(acc)) return rc;
+        store_sums(acc, W, ms, true);
+        // From the first observation's values to the means.
+        const double total = cell(W, ms, 0, 0);
+        if (total > 0) {
+            for (int i = 1; i <= k; ++i)
+                for (int j = 1; j <= k; ++j) cell(W, ms, i, j) -= cell(W, ms, i, 0) * (cell(W, ms, j, 0) / total);
+            for (int i = 1; i <= k; ++i) {
+                NumLongSum s;
+                s.add(cell(W, ms, i, 0));
+                s.add(total * acc.mean[i]);
+                cell(W, ms, i, 0) = cell(W, ms, 0, i) = s.total();
+            }
+        }
+        if (count) *count = static_cast<int>(acc.used);
+        if (minmax) store_bounds(acc, min, max);
+        return 0;
+    }
     if (!deviation) {
         if (int rc = accumulate_raw(acc)) return rc;
     } else {
@@ -564,7 +605,9 @@ int mat_accum_moments_run(const EstModel& m, EstSampleVars* sample, int use_e, d
     const bool any_sum = iweights_any_sum && kind == WGT_IWEIGHT && !dev;
     W[0] = 0;
     if (int rc = est_mark_sample(m, sample, use_e, 0, extra_var, 0, any_sum)) return rc;
-    if (int rc = mat_accum_cross(m, *sample, nullptr, W, min, max, means, 1, dev ? 1 : 0)) return rc;
+    if (int rc = mat_accum_cross(m, *sample, nullptr, W, min, max, means, 1,
+                                 dev ? (*deviation == MAT_DEVIATION_ONE_PASS ? MAT_DEVIATION_ONE_PASS : 1) : 0))
+        return rc;
     const double n = W[0];
     if (!any_sum) {
         const bool enough = kind == WGT_IWEIGHT ? n > 0 : n > 1;

@@ -24,7 +24,8 @@ struct EstSampleVars;
 // accumulates W. show_obs prints "(obs=N)"; means prints it and the table of
 // means, standard deviations, minima and maxima (in the variables' display
 // formats with use_formats). deviation (null for none) points to a byte that
-// asks for the deviation form when non-zero. Returns 0, the Break code, or an
+// asks for the deviation form when non-zero (MAT_DEVIATION_ONE_PASS: taken
+// in one pass, below). Returns 0, the Break code, or an
 // error code (908, 9801, 401, 2000, 1400, or a code of the sample marking);
 // for an estimator (use_e 1) a sum that is not finite gives 1400. With
 // iweights_any_sum (matrix accum), importance weights without the deviation
@@ -54,6 +55,13 @@ enum MatAccumScale {
     // nothing is printed (the sample preparation of likelihood estimators).
     MAT_SCALE_TO_COUNT = 1,
 };
+
+// The deviation form from sums about the first observation's values, in
+// one pass: the cross-products about those values are moved to the means
+// (S - s s'/N, s the sums of the deviations from them) and the centre's
+// terms are added back to the sums. As exact as two passes unless the
+// first observation lies many standard deviations from the mean.
+inline constexpr int MAT_DEVIATION_ONE_PASS = 2;
 
 // Accumulates W over the model's sample that est_mark_sample marked (in
 // mode 1 over the marker's sample when there is no sample code).

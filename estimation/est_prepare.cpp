@@ -83,21 +83,29 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
         const double raw = W(j, j), about_mean = raw - W(0, j) * (W(0, j) / w00);
         swamped.push_back(num_mean_swamps(about_mean, raw));
     }
-    // With a constant, collinearity is decided about the means, where a
-    // regressor's mean cannot make it look like the constant.
-    std::vector<double> means;
-    if (ctx->has_constant) {
-        if (int rc = est_centre_cross(ctx, *model, w.data(), ms, k, mode)) return rc;
-        for (int j = 2; j <= k; ++j) means.push_back(W(0, j) / W(0, 0));
+    // Collinearity is decided on cross-products about the means, where a
+    // regressor's mean cannot make it look like the constant; without a
+    // constant the constant's direction is kept for the columns that span it.
+    if (int rc = est_centre_cross(ctx, *model, w.data(), ms, k, mode)) return rc;
+    std::vector<double> means, cy, raw_coef;
+    for (int j = 2; j <= k; ++j) {
+        means.push_back(W(0, j) / W(0, 0));
+        cy.push_back(W(j, 1));
     }
-    if (k >= 2)
-        if (int rc = num_collinear_sweep(w.data(), 2, k, means.empty() ? nullptr : means.data(), W(0, 0)))
-            return rc;
+    raw_coef.assign(means.size(), 0.0);
+    std::vector<double> cons_of(means.size(), 0.0);
+    if (k >= 2) {
+        const int rc = ctx->has_constant
+                           ? num_collinear_sweep(w.data(), 2, k, means.data(), W(0, 0))
+                           : num_collinear_sweep_raw(w.data(), 2, k, means.data(), W(0, 0), cy.data(),
+                                                     W(0, 1) / W(0, 0), raw_coef.data(), cons_of.data());
+        if (rc) return rc;
+    }
     // The constant of the start: the dependent mean less the regressors'
     // part at their means.
     double cons = W(0, 1) / W(0, 0);
     // Least-squares coefficients of the dependent variable and the means.
-    std::vector<double> coef, mean, shift;
+    std::vector<double> coef, mean, shift, combination;
     std::vector<std::string> names;
     int removed = 0;
     for (int j = 2; j <= k; ++j) {
@@ -111,12 +119,18 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
             est_rule_print(rule);
             continue;
         }
-        double c = 0;
-        for (int i = 2; i <= k; ++i) c += W(j, i) * W(i, 1);
+        double c = raw_coef[static_cast<size_t>(j - 2)];
+        if (ctx->has_constant) {
+            c = 0;
+            for (int i = 2; i <= k; ++i) c += W(j, i) * W(i, 1);
+        }
         coef.push_back(c);
         mean.push_back(W(0, j) / w00);
         cons -= c * mean.back();
-        shift.push_back(swamped[static_cast<size_t>(j - 2)] ? mean.back() : 0.0);
+        combination.push_back(cons_of[static_cast<size_t>(j - 2)]);
+        // A column that makes up the constant takes up the others' shifts.
+        const bool absorbs = combination.back() != 0.0;
+        shift.push_back(swamped[static_cast<size_t>(j - 2)] && !absorbs ? mean.back() : 0.0);
         names.push_back(est_rule_for_element(*model, element).name);
     }
     if (ctx->has_constant) {
@@ -140,6 +154,11 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
                                       mat_store_row("mns", mean.data(), 0, ctx->k - 1) &&
                                       mat_store_row("shf", shift.data(), 0, ctx->k - 1)));
     if (!ok) return ERR_HEAP_FULL;
+    mem_obj_free_named(EST_CONSTANT_COMBINATION, mat_current_type);
+    const bool spanned = std::any_of(combination.begin(), combination.end(), [](double c) { return c != 0.0; });
+    if (spanned && !ctx->has_constant &&
+        !mat_store_row(EST_CONSTANT_COMBINATION, combination.data(), 0, ctx->k - 1))
+        return ERR_HEAP_FULL;
     tok_copy_bounded(ctx->depvar, var_name(model->vars[0]), sizeof ctx->depvar);
     return 0;
 }

@@ -44,5 +44,9 @@ int est_mark_sample(const EstModel& model, EstSampleVars* sample, int use_e, int
 // dropped from the model ctx carries. 0, the Break code, a positive code,
 // or -2 when the problem has been reported.
 int est_prepare_sample(MlContext* ctx, int newline);
+// Without a constant, when the kept regressors span it: the constant as a
+// combination of them (1 x k, one weight per regressor), left by the
+// preparation; absent otherwise.
+inline constexpr const char* EST_CONSTANT_COMBINATION = "cmb";
 // Prints the perfect-prediction notes kept in "rules"; the Break code.
 int est_rules_show();

@@ -129,18 +129,45 @@ NumUnits MlCentring::units() const {
     return u;
 }
 
+void MlCentring::add_equation(bool has_constant, int first, int intercept) {
+    if (has_constant) {
+        eqs.push_back({first, intercept, 1, 1.0});
+        return;
+    }
+    if (absorb_.empty()) {
+        MatHandle h;
+        if (!(mat_find(EST_CONSTANT_COMBINATION, &h) && h.obj && h.rows == 1)) return;
+        absorb_.resize(static_cast<size_t>(h.cols));
+        for (int j = 0; j < h.cols; ++j) absorb_[static_cast<size_t>(j)] = mat_get_elem(&h, 0, j);
+    }
+    NumUnitsEquation q;
+    q.first = first;
+    q.absorb = absorb_.data();
+    eqs.push_back(q);
+}
+
 int MlCentring::start(MlBlockReader* reader, double* b) {
     mean.clear();
     bool intercepts = false;
-    for (const NumUnitsEquation& q : eqs) intercepts = intercepts || q.n_intercepts > 0;
+    for (const NumUnitsEquation& q : eqs) intercepts = intercepts || q.n_intercepts > 0 || q.absorb;
     if (!intercepts || reader->n_regressors() == 0) return 0;
+    if (!absorb_.empty() && static_cast<int>(absorb_.size()) != reader->n_regressors()) return 0;
     mean = reader->regressor_shifts(every);
     if (mean.empty()) return 0;
-    for (double m : mean)
-        if (!std::isfinite(m)) {
+    bool any = false;
+    for (size_t j = 0; j < mean.size(); ++j) {
+        if (!std::isfinite(mean[j])) {
             mean.clear();
             return 0;
         }
+        // The columns that make up the constant are read as they stand.
+        if (!absorb_.empty() && absorb_[j] != 0.0) mean[j] = 0.0;
+        any = any || mean[j] != 0.0;
+    }
+    if (!any) {
+        mean.clear();
+        return 0;
+    }
     num_units_to_fit(units(), b);
     reader->set_shift(mean);
     return 0;

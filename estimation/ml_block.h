@@ -93,6 +93,12 @@ struct MlCentring {
     // a step from an indefinite Hessian is loaded on the diagonal and the
     // loaded step depends on the terms it is taken in.
     bool every = false;
+    // An equation whose columns start at first: with a constant at
+    // intercept, that constant takes up the shifts; without one, when the
+    // sample preparation found the regressors spanning the constant, the
+    // columns that make it up take them up in their shares. Nothing
+    // otherwise.
+    void add_equation(bool has_constant, int first, int intercept);
     // Reads the reader's regressors of large mean about their means from
     // now on and moves the coefficients b into those terms; nothing without
     // an intercept. 0 or the Break code.
@@ -102,9 +108,14 @@ struct MlCentring {
     // single intercept, *kept first receives V in the fit's terms with the
     // shifts (est_fit_units.h); it stays empty (k 0) when nothing was shifted.
     void finish(double* b, double* V, int k, FitUnits* kept = nullptr) const;
+    // Whether the fit, having no constant, reads its regressors about
+    // shifts that the columns making up the constant take up: its variance
+    // then keeps digits in the fit's terms that the data's terms lose.
+    bool spread_over_columns() const { return !mean.empty() && !absorb_.empty(); }
 
 private:
     NumUnits units() const;
+    std::vector<double> absorb_;   // the constant as a combination of the regressors
 };
 
 // xb[t] = sum over the columns of beta[j] x[j][t], plus the offset.

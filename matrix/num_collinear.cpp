@@ -7,10 +7,13 @@
 // regressors determine it.
 #include "matrix/num_collinear.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "data/num_sums.h"
+#include "engine/settings.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_sweep.h"
 
@@ -29,6 +32,25 @@ void scale_block(double* a, int64_t ms, int first, int n, const std::vector<doub
     }
 }
 
+// Zeroes row and column i of every column constant but for rounding (the
+// constant's direction about the means), then sweeps the block scaled to a
+// unit diagonal (so of two proportional columns the first is kept) and
+// scales the inverse back (the inverse of D A D is D^-1 A^-1 D^-1).
+int sweep_unit_diagonal(double* a, int64_t ms, int first, int last, const double* means, double n) {
+    const int k = last - first + 1;
+    auto at = [&](int i, int j) -> double& { return a[(first + i) * ms + first + j]; };
+    std::vector<double> s(static_cast<size_t>(k));
+    for (int i = 0; i < k; ++i) {
+        if (means && num_spread_negligible(at(i, i) / n, means[i]))
+            for (int j = 0; j < k; ++j) at(i, j) = at(j, i) = 0.0;
+        s[i] = at(i, i) > 0 ? 1.0 / std::sqrt(at(i, i)) : 1.0;
+    }
+    scale_block(a, ms, first, k, s);
+    if (int rc = num_sweep_inv(a, first, last, -1)) return rc;
+    scale_block(a, ms, first, k, s);
+    return 0;
+}
+
 }  // namespace
 
 int num_collinear_sweep(double* a, int first, int last, const double* means, double n) {
@@ -45,12 +67,146 @@ int num_collinear_sweep(double* a, int first, int last, const double* means, dou
         }
         return num_sweep_inv(a, first, last, -1);
     }
-    // Without a constant: on the block scaled to a unit diagonal, then the
-    // inverse scaled back (the inverse of D A D is D^-1 A^-1 D^-1).
-    std::vector<double> s(static_cast<size_t>(k));
-    for (int i = 0; i < k; ++i) s[i] = at(i, i) > 0 ? 1.0 / std::sqrt(at(i, i)) : 1.0;
-    scale_block(a, ms, first, k, s);
-    if (int rc = num_sweep_inv(a, first, last, -1)) return rc;
-    scale_block(a, ms, first, k, s);
+    return sweep_unit_diagonal(a, ms, first, last, nullptr, n);
+}
+
+// A column's share of the constant below this fraction of the largest is
+// what rounding leaves of the regression that finds it.
+constexpr double NUM_SHARE_NEGLIGIBLE = 1e-9;
+// A column's spread about the means that the kept columns leave less than
+// this fraction of is what rounding leaves of an exact combination.
+constexpr double NUM_REMAINDER_ROUNDING = 1e-12;
+
+// Without a constant the kept columns K are those kept about the means, and
+// perhaps one more column x whose part along the constant is not explained
+// by K: x = d 1 + X_K a about zero, d = m_x - m_K'a. The fit's space is then
+// that of the constant and K about their means, Z = [1, X_K - 1 m_K'], whose
+// cross-products are diag(n, C_K) and well conditioned whatever the means.
+// The kept columns are Z T for a square T; with R = T^-1 their coefficients
+// are R times Z's (mean of y, C_K^-1 c_Ky) and their inverse cross-products
+// R diag(1/n, C_K^-1) R'. R's row of x is g = (1, -m_K') / d and the row of
+// a column r of K is e_r - a_r g.
+int num_collinear_sweep_raw(double* a, int first, int last, const double* means, double n, const double* cy,
+                            double my, double* coef, double* cons) {
+    const int64_t ms = mat_matsize();
+    const int k = last - first + 1;
+    if (k <= 0) return 0;
+    auto at = [&](int i, int j) -> double& { return a[(first + i) * ms + first + j]; };
+    const auto kk = static_cast<size_t>(k);
+    std::vector<double> c0(kk * kk);
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) c0[i * kk + j] = at(i, j);
+    if (int rc = sweep_unit_diagonal(a, ms, first, last, means, n)) return rc;
+    std::vector<int> kept;
+    for (int i = 0; i < k; ++i)
+        if (at(i, i) != 0.0) kept.push_back(i);
+    const size_t q = kept.size();
+    std::vector<double> ci(q * q), mk(q), beta(q, 0.0);
+    for (size_t r = 0; r < q; ++r) {
+        mk[r] = means[kept[r]];
+        for (size_t t = 0; t < q; ++t) ci[r * q + t] = at(kept[r], kept[t]);
+    }
+    if (cy)
+        for (size_t r = 0; r < q; ++r) {
+            NumLongSum s;
+            for (size_t t = 0; t < q; ++t) s.add(ci[r * q + t] * cy[kept[t]]);
+            beta[r] = s.total();
+        }
+    // The first dropped column that brings in the constant.
+    int x = -1;
+    double d = 0;
+    std::vector<double> ax(q, 0.0);
+    for (int j = 0; j < k && x < 0; ++j) {
+        if (at(j, j) != 0.0) continue;
+        NumLongSum dj;
+        dj.add(means[j]);
+        for (size_t r = 0; r < q; ++r) {
+            NumLongSum s;
+            for (size_t t = 0; t < q; ++t) s.add(ci[r * q + t] * c0[kept[t] * kk + j]);
+            ax[r] = s.total();
+            dj.add(-mk[r] * ax[r]);
+        }
+        d = dj.total();
+        // Only a column that is the constant and kept columns but for
+        // rounding brings in the constant alone.
+        NumLongSum left;
+        left.add(c0[j * kk + j]);
+        for (size_t r = 0; r < q; ++r) left.add(-c0[kept[r] * kk + j] * ax[r]);
+        const double size = c0[j * kk + j] + n * means[j] * means[j];
+        if (n * d * d > g_set.tol1 * size && left.total() <= NUM_REMAINDER_ROUNDING * c0[j * kk + j]) x = j;
+    }
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) at(i, j) = 0.0;
+    if (coef)
+        for (int i = 0; i < k; ++i) coef[i] = 0.0;
+    if (cons) {
+        // 1 = (x - X_K a) / d about zero.
+        for (int i = 0; i < k; ++i) cons[i] = 0.0;
+        if (x >= 0) {
+            cons[x] = 1 / d;
+            for (size_t r = 0; r < q; ++r) cons[kept[r]] = -ax[r] / d;
+            // A share that adds less than rounding to the constant (its
+            // column's root mean square times its weight) is none.
+            std::vector<double> part(kk);
+            double largest = 0;
+            for (int i = 0; i < k; ++i) {
+                part[i] = std::fabs(cons[i]) * std::sqrt((c0[i * kk + i] + n * means[i] * means[i]) / n);
+                largest = std::max(largest, part[i]);
+            }
+            for (int i = 0; i < k; ++i)
+                if (!(part[i] > NUM_SHARE_NEGLIGIBLE * largest)) cons[i] = 0.0;
+        }
+    }
+    if (x < 0) {
+        // The constant is not in the columns' space: their sums about zero
+        // (the centre's terms added back) are as well conditioned as the
+        // columns themselves, and are swept as they stand.
+        for (size_t r = 0; r < q; ++r)
+            for (size_t t = 0; t < q; ++t)
+                at(kept[r], kept[t]) = c0[kept[r] * kk + kept[t]] + n * mk[r] * mk[t];
+        if (int rc = sweep_unit_diagonal(a, ms, first, last, nullptr, n)) return rc;
+        if (coef)
+            for (int i = 0; i < k; ++i) {
+                if (at(i, i) == 0.0) continue;
+                NumLongSum s;
+                for (int j = 0; j < k; ++j)
+                    if (at(j, j) != 0.0) s.add(at(i, j) * (cy[j] + n * means[j] * my));
+                coef[i] = s.total();
+            }
+        return 0;
+    }
+    // h = g diag(1/n, C_K^-1); H's row of r is (0, C_K^-1 row r) - a_r h.
+    std::vector<double> h(q + 1), hrow(q + 1);
+    h[0] = 1 / (n * d);
+    for (size_t t = 0; t < q; ++t) {
+        NumLongSum s;
+        for (size_t r = 0; r < q; ++r) s.add(-mk[r] / d * ci[r * q + t]);
+        h[t + 1] = s.total();
+    }
+    auto dot_g = [&](const std::vector<double>& v) {
+        NumLongSum s;
+        s.add(v[0] / d);
+        for (size_t t = 0; t < q; ++t) s.add(-v[t + 1] * (mk[t] / d));
+        return s.total();
+    };
+    // V(u, v) = H_u . R_v = H_u[v] - a_v (H_u . g); V(u, x) = H_u . g.
+    auto fill = [&](int row, const std::vector<double>& hu) {
+        const double hg = dot_g(hu);
+        for (size_t t = 0; t < q; ++t) at(row, kept[t]) = hu[t + 1] - ax[t] * hg;
+        at(row, x) = hg;
+    };
+    fill(x, h);
+    for (size_t r = 0; r < q; ++r) {
+        hrow[0] = -ax[r] * h[0];
+        for (size_t t = 0; t < q; ++t) hrow[t + 1] = ci[r * q + t] - ax[r] * h[t + 1];
+        fill(kept[r], hrow);
+    }
+    if (coef) {
+        NumLongSum bx;
+        bx.add(my / d);
+        for (size_t r = 0; r < q; ++r) bx.add(-mk[r] / d * beta[r]);
+        coef[x] = bx.total();
+        for (size_t r = 0; r < q; ++r) coef[kept[r]] = beta[r] - ax[r] * coef[x];
+    }
     return 0;
 }

@@ -12,6 +12,12 @@ double scale_of(const NumUnits& u, int j) { return u.scale ? u.scale[j] : 1.0; }
 void num_units_to_fit(const NumUnits& u, double* b) {
     for (int e = 0; e < u.n_eqs; ++e) {
         const NumUnitsEquation& q = u.eqs[e];
+        if (q.absorb) {
+            double moved = 0;
+            for (int j = 0; j < u.ncols; ++j) moved += q.sign * b[q.first + j] * u.shift[j];
+            for (int j = 0; j < u.ncols; ++j) b[q.first + j] = (b[q.first + j] + q.absorb[j] * moved) * scale_of(u, j);
+            continue;
+        }
         for (int j = 0; j < u.ncols; ++j) {
             double& bj = b[q.first + j];
             for (int c = 0; c < q.n_intercepts; ++c) b[q.intercept + c] += q.sign * bj * u.shift[j];
@@ -31,6 +37,12 @@ void num_units_to_data(const NumUnits& u, double* b, double* V, int k, int ms) {
             };
             for (int e = 0; e < u.n_eqs; ++e) {
                 const NumUnitsEquation& q = u.eqs[e];
+                if (q.absorb) {
+                    double add = 0;
+                    for (int j = 0; j < u.ncols; ++j) add += cross(q, j) * at(q.first + j);
+                    for (int j = 0; j < u.ncols; ++j) at(q.first + j) = at(q.first + j) * a(j) + q.absorb[j] * add;
+                    continue;
+                }
                 if (q.n_intercepts > 0) {
                     double add = 0;
                     for (int j = 0; j < u.ncols; ++j) add += cross(q, j) * at(q.first + j);
@@ -42,6 +54,12 @@ void num_units_to_data(const NumUnits& u, double* b, double* V, int k, int ms) {
     }
     for (int e = 0; e < u.n_eqs; ++e) {
         const NumUnitsEquation& q = u.eqs[e];
+        if (q.absorb) {
+            double add = 0;
+            for (int j = 0; j < u.ncols; ++j) add += cross(q, j) * b[q.first + j];
+            for (int j = 0; j < u.ncols; ++j) b[q.first + j] = b[q.first + j] * a(j) + q.absorb[j] * add;
+            continue;
+        }
         for (int c = 0; c < q.n_intercepts; ++c)
             for (int j = 0; j < u.ncols; ++j) b[q.intercept + c] += cross(q, j) * b[q.first + j];
         for (int j = 0; j < u.ncols; ++j) b[q.first + j] *= a(j);

@@ -12,6 +12,11 @@ struct NumUnitsEquation {
     int intercept = 0;
     int n_intercepts = 0;
     double sign = 1;
+    // An equation without intercepts whose columns span the constant: the
+    // constant is sum_p absorb[p] x_p (absorb relative to first, 0 for every
+    // shifted column), and each such column takes its share of the shift:
+    // b~_p = s_p (b_p + absorb[p] sign sum_j b_j m_j).
+    const double* absorb = nullptr;
 };
 
 // The columns' shifts and scales (scale may be null for scales of 1) and the

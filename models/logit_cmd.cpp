@@ -96,13 +96,23 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     // The fit reads the regressors about their means; the constant takes
     // up the shift.
     MlCentring centring;
-    if (ctx->has_constant) centring.eqs.push_back({0, k - 1, 1, 1.0});
+    centring.add_equation(ctx->has_constant, 0, k - 1);
     int rc = centring.start(&lw.reader, w->b.data());
     if (!rc)
         rc = ml_maximize(1, ctx, logit ? est_logit_eval : est_probit_eval, w->b.data(), w->g.data(),
                          w->H.data());
     ctx->extension = nullptr;
     if (rc) return rc;
+    // Without a constant the model test (every coefficient zero) is taken
+    // in the fit's terms, unless a robust variance replaces this one.
+    int df = ctx->n_regressors;
+    double chi2 = MISSING;
+    const bool fit_terms_test = centring.spread_over_columns() && !ro.robust;
+    if (fit_terms_test) {
+        std::vector<double> bw(w->b.begin(), w->b.begin() + k), v(w->H);
+        const int none[] = {-1};
+        if (int rc2 = est_model_wald_on(&df, &chi2, k, none, bw.data(), v.data())) return rc2;
+    }
     // The variance in the fit's terms is kept for the predictions' errors
     // (the robust variance replaces it with its own).
     FitUnits kept;
@@ -122,9 +132,7 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     // Without a constant-only likelihood to compare with, the model test is
     // the Wald test of the coefficients.
     const bool wald = ro.robust || m != 0 || is_missing(ctx->ll_0);
-    int df = ctx->n_regressors;
-    double chi2 = MISSING;
-    if (wald) {
+    if (wald && !fit_terms_test) {
         std::vector<double> bw(w->b.begin(), w->b.begin() + k);
         if (int rc2 = est_model_wald(&df, &chi2, k, ctx->has_constant != 0, bw.data(), w->H.data()))
             return rc2;

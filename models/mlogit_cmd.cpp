@@ -191,8 +191,8 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
     // equation's constant taking up the shift; constraints are stated in
     // the data's terms, and a constrained fit reads the data as they are.
     MlCentring centring;
-    if (!o->constrained && ctx->has_constant)
-        for (int e = 0; e < m; ++e) centring.eqs.push_back({e * k, e * k + k - 1, 1, 1.0});
+    if (!o->constrained)
+        for (int e = 0; e < m; ++e) centring.add_equation(ctx->has_constant, e * k, e * k + k - 1);
     if (!rc) rc = centring.start(&mw.reader, w->b.data());
     if (!rc) rc = ml_maximize(1, ctx, est_mlogit_eval, w->b.data(), w->g.data(), w->H.data());
     if (rc) {

@@ -200,7 +200,7 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
         // of centred data in any units.
         MlCentring centring;
         centring.every = true;
-        if (ctx->has_constant) centring.eqs.push_back({0, nreg, 1, 1.0});
+        centring.add_equation(ctx->has_constant, 0, nreg);
         int rc = centring.start(&tw.reader, b.data());
         if (!rc) rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
         ctx->extension = nullptr;

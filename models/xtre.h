@@ -68,6 +68,14 @@ struct XtreContext {
     std::vector<int> panel_first;     // first position of each panel, then n_obs
     // Covariate j enters the fit as (x_j - x_shift[j]) / x_scale[j].
     std::vector<double> x_shift, x_scale;
+    // Without a constant, when the covariates span it: the constant as a
+    // combination of them (0 for every shifted covariate); empty otherwise.
+    std::vector<double> x_absorb;
+    // The model test taken in the fit's terms (fit_test set), where a fit
+    // without a constant keeps the digits that the data's terms lose.
+    bool fit_test = false;
+    int fit_df = 0;
+    double fit_chi2 = 0;
 
     // The Gauss-Hermite rule (quad_n nodes and weights) and the work rows:
     // the node products of the current panel and, per node, the cross sums

@@ -1,5 +1,6 @@
 // Starting values, the rho search and the maximization of the random-effects estimator.
 #include <cmath>
+#include <vector>
 
 #include "engine/format.h"
 #include "engine/interp.h"
@@ -7,6 +8,7 @@
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "estimation/est_context.h"
+#include "estimation/est_model_wald.h"
 #include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "models/xtre.h"
@@ -80,6 +82,15 @@ int est_xtre_fit(MlContext* ml, double* b, double* g, double* H) {
     c.n_floored = 0;
     mat_current_type = OBJ_EST;
     if (int rc = ml_maximize(1, ml, est_xtre_eval, b, g, H)) return rc;
+    // Without a constant, the test that the covariates are zero is taken in
+    // the fit's terms: the same test in any coordinates of the covariates.
+    if (!c.x_absorb.empty()) {
+        const size_t ms = static_cast<size_t>(mat_matsize());
+        std::vector<double> bw(b, b + c.n_cov), v(H, H + ms * ms);
+        const int none[] = {-1};
+        if (int rc = est_model_wald_on(&c.fit_df, &c.fit_chi2, c.n_cov, none, bw.data(), v.data())) return rc;
+        c.fit_test = true;
+    }
     FitUnits kept;
     est_xtre_coefs_to_data(c, ml->k, b, H, &kept);
     return est_xtre_post(ml, b, H, kept);

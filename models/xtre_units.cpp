@@ -1,8 +1,10 @@
 // The covariates of the random-effects fit about their means and in units of their standard deviations, and the map of the coefficients and their variance between those units and the data's.
 #include <cmath>
+#include <vector>
 
 #include "data/missing.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_collinear.h"
 #include "matrix/num_units.h"
 #include "models/xtre.h"
 
@@ -13,12 +15,53 @@
 // of the data. The likelihood is unchanged: only the coordinates differ.
 // A covariate with a missing value or no variation in the sample is left as
 // it is.
+namespace {
+
+// Without a constant: the constant as a combination of the covariates when
+// they span it (x_absorb), judged on their cross-products about the means.
+void span_constant(XtreContext* c) {
+    const int K = c->anc_index, k = c->n_cov;
+    const size_t n = static_cast<size_t>(c->n_obs);
+    const int ms = mat_matsize();
+    c->x_absorb.clear();
+    if (k == 0 || k > ms) return;
+    std::vector<double> mean(static_cast<size_t>(k), 0.0);
+    for (size_t i = 0; i < n; ++i)
+        for (int j = 0; j < k; ++j) {
+            const double v = c->x[i * K + j];
+            if (is_missing(v)) return;
+            mean[static_cast<size_t>(j)] += v;
+        }
+    for (double& m : mean) m /= static_cast<double>(n);
+    std::vector<double> a(static_cast<size_t>(ms) * ms, 0.0), absorb(static_cast<size_t>(k));
+    for (size_t i = 0; i < n; ++i)
+        for (int j = 0; j < k; ++j) {
+            const double dj = c->x[i * K + j] - mean[static_cast<size_t>(j)];
+            for (int l = 0; l <= j; ++l)
+                a[static_cast<size_t>(j) * ms + l] += dj * (c->x[i * K + l] - mean[static_cast<size_t>(l)]);
+        }
+    for (int j = 0; j < k; ++j)
+        for (int l = 0; l < j; ++l) a[static_cast<size_t>(l) * ms + j] = a[static_cast<size_t>(j) * ms + l];
+    if (num_collinear_sweep_raw(a.data(), 0, k - 1, mean.data(), static_cast<double>(n), nullptr, 0, nullptr,
+                                absorb.data()))
+        return;
+    for (double r : absorb)
+        if (r != 0.0) {
+            c->x_absorb = absorb;
+            return;
+        }
+}
+
+}  // namespace
+
 void est_xtre_units(XtreContext* c) {
     const int K = c->anc_index;
     const size_t n = static_cast<size_t>(c->n_obs);
     c->x_shift.assign(static_cast<size_t>(c->n_cov), 0.0);
     c->x_scale.assign(static_cast<size_t>(c->n_cov), 1.0);
+    c->fit_test = false;
     if (n == 0) return;
+    if (!c->constant) span_constant(c);
     for (int j = 0; j < c->n_cov; ++j) {
         double* col = c->x.data() + j;
         double sum = 0;
@@ -28,7 +71,11 @@ void est_xtre_units(XtreContext* c) {
             sum += col[i * K];
         }
         if (missing) continue;
-        const double mean = c->constant ? sum / static_cast<double>(n) : 0;
+        // Without a constant the covariates that make it up take up the
+        // others' shifts.
+        const bool shifted =
+            c->constant || (!c->x_absorb.empty() && c->x_absorb[static_cast<size_t>(j)] == 0.0);
+        const double mean = shifted ? sum / static_cast<double>(n) : 0;
         double ss = 0;
         for (size_t i = 0; i < n; ++i) {
             const double d = col[i * K] - mean;
@@ -51,6 +98,7 @@ NumUnitsEquation xtre_equation(const XtreContext& c) {
     q.first = 0;
     q.intercept = c.n_cov;
     q.n_intercepts = c.constant ? 1 : 0;
+    if (!c.constant && !c.x_absorb.empty()) q.absorb = c.x_absorb.data();
     return q;
 }
 

@@ -259,7 +259,12 @@ int est_xtre_post(MlContext* ml, double* b, double* H, const FitUnits& kept) {
     if (int rc = ml_record_save(EST_ML_RECORD, *ml, nullptr, nullptr, 0)) return rc;
     int df = 0;
     double chi2 = 0;
-    if (int rc = est_model_wald(&df, &chi2, c.n_cov, false, b, H)) return rc;
+    if (c.fit_test) {
+        df = c.fit_df;
+        chi2 = c.fit_chi2;
+    } else if (int rc = est_model_wald(&df, &chi2, c.n_cov, false, b, H)) {
+        return rc;
+    }
     int rc = 0;
     if (c.ll0_given) {
         ml->ll_0 = c.ll0;

@@ -236,7 +236,9 @@ int Design::run(AnovaSample* sample) {
         if (sum == 0) return 2000;
         mean_w = sum / count;
     }
-    if (!ctx_->has_cons) ctx_->dev = 0;
+    // Without a constant, y is summed about its mean only where a factor
+    // term's cells hold the constant and take the mean back.
+    if (!ctx_->has_cons && est_anova_unit_term(ctx_, ANOVA_ANY_TERM) < 0) ctx_->dev = 0;
     ctx_->y_center = 0;
     if (ctx_->dev) {
         double u = 0, sum = 0;

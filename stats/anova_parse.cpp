@@ -413,7 +413,17 @@ int cmd_anova(int) {
         int rc = est_anova_fit(ctx.get(), opt, &sums);
         if (rc == 2000 || rc == 2001) err_report(rc);
         const bool own = !sums.b.empty();
-        if (!rc) rc = reg_post_anova(model, ctx->y_center, own ? sums.b.data() : nullptr, own ? &sums.explained : nullptr);
+        // Without a constant, the cells of the factor term that holds it
+        // take the dependent variable's centre back.
+        std::vector<int> holders;
+        if (!ctx->has_cons && ctx->y_center != 0) {
+            const AnovaTermRef unit{ctx.get(), est_anova_unit_term(ctx.get(), ANOVA_ANY_TERM)};
+            if (unit.pos >= 0)
+                for (int e = 0; e < unit.ncells(); ++e) holders.push_back(unit.cell_column(e) - 2);
+        }
+        if (!rc)
+            rc = reg_post_anova(model, ctx->y_center, own ? sums.b.data() : nullptr, own ? &sums.explained : nullptr,
+                                holders);
         if (rc) return est_by_rc(rc);
         std::string names;
         for (int s = 0; s < ctx->nvars; ++s) {

@@ -1,4 +1,5 @@
 // The least-squares fit of regress: moments, sweep inverse, coefficients, sums of squares and posting.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_collinear.h"
 #include "matrix/num_sweep.h"
 #include "stats/reg_fit.h"
 #include "stats/reg_linear.h"
@@ -32,6 +34,12 @@ namespace {
 struct OlsArrays {
     int ms = 0;
     std::unique_ptr<double[]> m, vec, b;
+    // Without a constant: the coefficients taken about the means by the
+    // collinearity sweep, used in place of a solve on the cross-products
+    // about zero, whose condition the columns' means would square.
+    std::vector<double> coef;
+    // The dependent variable's sum of squares about its mean.
+    double y_spread = 0;
     double& at(int i, int j) { return m[static_cast<int64_t>(i) * ms + j]; }
 };
 
@@ -76,34 +84,70 @@ int sweep_centred(OlsArrays& a, int p) {
     return num_sweep_inv_scaled(a.m.get(), 2, p + 1, nullptr, -1, size.data());
 }
 
+// Without a constant: M holds the cross-products about the means. The
+// sums about zero (the centre's terms added back) go into "VCE" and "xTy";
+// the regressors are judged from the sums about the means, and when they
+// span the constant their inverse and coefficients are taken there too.
+int sweep_about_means(OlsArrays& a, int p, bool bmat) {
+    const int nv = p + 1;
+    const double n = a.at(0, 0);
+    std::vector<double> cent(static_cast<size_t>(nv) * nv), means(static_cast<size_t>(p));
+    for (int i = 1; i <= nv; ++i)
+        for (int j = 1; j <= nv; ++j) {
+            cent[static_cast<size_t>(i - 1) * nv + j - 1] = a.at(i, j);
+            a.at(i, j) += a.at(0, i) * (a.at(0, j) / n);
+        }
+    if (!bmat && !mat_store_sym("VCE", a.m.get(), 2, p + 1)) return est_clear(false);
+    std::vector<double> cy(static_cast<size_t>(p));
+    for (int i = 0; i < p; ++i) {
+        means[i] = a.at(0, i + 2) / n;
+        cy[i] = cent[static_cast<size_t>(i + 1) * nv];
+        for (int j = 0; j < p; ++j) a.at(i + 2, j + 2) = cent[static_cast<size_t>(i + 1) * nv + j + 1];
+    }
+    a.coef.assign(static_cast<size_t>(p), 0.0);
+    std::vector<double> cons(static_cast<size_t>(p));
+    if (int rc = num_collinear_sweep_raw(a.m.get(), 2, p + 1, means.data(), n, cy.data(), a.at(0, 1) / n,
+                                         a.coef.data(), cons.data()))
+        return rc;
+    // Columns that do not span the constant are solved on their sums about
+    // zero, as they stand.
+    if (std::all_of(cons.begin(), cons.end(), [](double c) { return c == 0.0; })) a.coef.clear();
+    return 0;
+}
+
 int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressResults* rec, int* k_out) {
     const int nv = est->model.nvars;
     const int p = nv - 1;
     if (nv > a.ms - 2) return err_report(ERR_MATSIZE);
     const unsigned char centred = o->has_constant && !o->hascons;
+    const bool no_constant = !o->has_constant && !o->hascons;
+    const unsigned char deviation = centred ? 1 : no_constant ? MAT_DEVIATION_ONE_PASS : 0;
     const int c = p + 2;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
-    int rc = mat_accum_moments(est->model, &est->sample, 1, a.m.get(), 0, o->means, o->format, &centred, cluster_var);
+    int rc = mat_accum_moments(est->model, &est->sample, 1, a.m.get(), 0, o->means, o->format, &deviation,
+                               cluster_var);
     est_clear(false);
     if (rc) return rc;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
 
     int last = p + 1;   // the last index of the regressors' block
+    a.y_spread = deviation ? a.at(1, 1) : a.at(1, 1) - a.at(0, 1) * (a.at(0, 1) / a.at(0, 0));
     if (centred) {
         if ((rc = mat_store_s2(a.m.get(), nv, 1)) != 0) return rc;
         last = c;
         if (!o->bmat && !mat_store_sym("VCE", a.m.get(), 2, c)) return est_clear(false);
         if ((rc = sweep_centred(a, p)) != 0) return rc;
         constant_of_inverse(a, p, c);
+    } else if (no_constant) {
+        if ((rc = mat_store_s2(a.m.get(), nv, 1)) != 0) return rc;
+        if ((rc = sweep_about_means(a, p, o->bmat)) != 0) return rc;
     } else {
-        if (o->hascons) {
-            for (int j = 0; j < c; ++j) a.at(c, j) = a.at(j, c) = a.at(0, j);
-            a.at(c, c) = a.at(0, 0);
-            last = c;
-        }
+        for (int j = 0; j < c; ++j) a.at(c, j) = a.at(j, c) = a.at(0, j);
+        a.at(c, c) = a.at(0, 0);
+        last = c;
         if ((rc = mat_store_s2(a.m.get(), nv, 0)) != 0) return rc;
         if (!o->bmat && !mat_store_sym("VCE", a.m.get(), 2, last)) return est_clear(false);
-        if ((rc = num_sweep_inv(a.m.get(), 2, last, o->hascons ? c : -1)) != 0) return rc;
+        if ((rc = num_sweep_inv(a.m.get(), 2, last, c)) != 0) return rc;
     }
     if (!o->bmat) zero_dropped(a, 2, last);
 
@@ -142,7 +186,10 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     double* xty = a.vec.get();
     int rc = 0;
     if (mat_read_contig("xTy", xty)) return est_clear(false);
-    if (o->bmat) {
+    if (!a.coef.empty()) {
+        for (int i = 0; i < k; ++i) b[i] = a.coef[static_cast<size_t>(i)];
+        mat_load("VCE", a.m.get());
+    } else if (o->bmat) {
         mat_load("VCE", a.m.get());
         reg_solve_inverse(b, k, a.m.get(), xty);
     } else {
@@ -183,7 +230,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
         }
         r.mse = reg_mse(r, o->mse1);
     }
-    reg_fit_stats(&r, o->mse1);
+    reg_fit_stats(&r, o->mse1, a.y_spread);
     if (g_interp.break_flag) {
         est_clear(false);
         return 1;

@@ -1,6 +1,7 @@
 // Posting of linear-model results: fit statistics, the "regress" record, e() results and the numbered results.
 #include "stats/reg_post.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -93,10 +94,10 @@ void reg_ss_from_fitted(RegressResults* r, double fitted, bool c, bool mse1) {
     r->mse = reg_mse(*r, mse1);
 }
 
-void reg_fit_stats(RegressResults* r, bool mse1) {
+void reg_fit_stats(RegressResults* r, bool mse1, double y_spread) {
     if (r->tss > 0) {
         r->r2 = 1 - r->rss / r->tss;
-        if (r->r2 > R2_PERFECT) {
+        if (1 - r->rss / y_spread > R2_PERFECT) {
             r->r2 = 1;
             r->mss = r->tss;
             r->rss = 0;
@@ -158,7 +159,8 @@ int reg_post_results(const EstModel& fitted, const RegressResults& r, const doub
     return 0;
 }
 
-int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit, const double* explained) {
+int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit, const double* explained,
+                   const std::vector<int>& holders) {
     RegressResults r;
     if (!est_regress_read(&r)) return err_report(ERR_NO_ESTIMATES);
     const int ms = mat_matsize();
@@ -192,7 +194,25 @@ int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit,
     reg_counts(&r, -1, false, false);
     if (explained) reg_ss_from_fitted(&r, *explained, r.has_constant != 0, false);
     else reg_ss_from_moments(&r, b.get(), xty.get(), kx, r.has_constant != 0, false);
-    reg_fit_stats(&r, false);
-    if (k > 0) b[0] += y_center;
+    // anova sums the dependent variable about y_center, near its mean.
+    const double spread = std::max(0.0, r.syy - r.sum_y * (r.sum_y / r.sum_w));
+    if (!r.has_constant && y_center != 0) {
+        // The residual is that of y; the totals about zero are y's.
+        NumLongSum syy;
+        syy.add(r.syy);
+        syy.add(2 * y_center * r.sum_y);
+        syy.add(r.sum_w * y_center * y_center);
+        r.syy = syy.total();
+        r.sum_y += r.sum_w * y_center;
+        r.tss = r.syy;
+        r.mss = std::max(0.0, r.tss - r.rss);
+    }
+    reg_fit_stats(&r, false, spread);
+    if (r.has_constant) {
+        if (k > 0) b[0] += y_center;
+    } else {
+        for (int i : holders)
+            if (i >= 0 && i < k) b[i] += y_center;
+    }
     return reg_post_results(fitted, r, b.get(), k, "ols", "regres_p");
 }

@@ -1,6 +1,8 @@
 // Posting of linear-model results: fit statistics, the "regress" record, e() results and the numbered results.
 #pragma once
 
+#include <vector>
+
 #include "data/num_sums.h"
 #include "estimation/est_regress.h"
 
@@ -25,9 +27,11 @@ void reg_ss_from_moments(RegressResults* r, const double* b, const double* xty, 
 void reg_ss_from_fitted(RegressResults* r, double fitted, bool c, bool mse1);
 // The residual mean square: 1 with mse1, rss/df_r when df_r > 0, else 0.
 double reg_mse(const RegressResults& r, bool mse1);
-// R-squared (1 for a fit beyond the last representable step below 1, with
-// rss 0 and mss tss), the model F from the sums of squares, adjusted R2.
-void reg_fit_stats(RegressResults* r, bool mse1);
+// R-squared, the model F from the sums of squares, adjusted R2. A fit whose
+// rss is below the last representable step under 1 of y_spread, the
+// dependent variable's sum of squares about its mean (with or without a
+// constant in the model), is perfect: R-squared 1, rss 0 and mss tss.
+void reg_fit_stats(RegressResults* r, bool mse1, double y_spread);
 
 // Stores "_b" (1 x k), rewrites "regress", stages the numbered results and
 // posts e(wtype), e(wexp), the e() scalars, e(model), e(predict) and, for
@@ -42,10 +46,13 @@ void reg_stage_results(const RegressResults& r);
 // The regression posting of anova, on the "regress" record, "xTy" and "VCE"
 // its fit saved: coefficients, sums of squares, statistics and e()
 // results. y_center, the value the fit centred the dependent variable by,
-// is added to the first coefficient. b_fit, when given, holds the
+// is added to the first coefficient, or without a constant to each of the
+// coefficients at the positions in holders (the cells that hold the
+// constant); the sums of squares about zero of a fit without a constant are
+// then those of y, not of y less y_center. b_fit, when given, holds the
 // coefficients the fit computed (those are posted in place of the product
 // of "VCE" and "xTy"), and explained, when given, the sum b'X'y it computed
 // (in place of the posted coefficients' product with "xTy"). 0, 950, 9801
 // or 301 without a record.
 int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit = nullptr,
-                   const double* explained = nullptr);
+                   const double* explained = nullptr, const std::vector<int>& holders = {});
