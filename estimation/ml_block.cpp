@@ -167,7 +167,7 @@ int MlCentring::start(MlBlockReader* reader, double* b) {
         int rc = 0;
         const double m = reader->offset_mean(&rc);
         if (rc) return rc;
-        // An offset with a missing value has no mean: it is read as it is.
+        // Offsets summing beyond the doubles' range are read as they are.
         if (std::isfinite(m) && m != 0) {
             offset_mean = m;
             move_intercepts(b, 1);
