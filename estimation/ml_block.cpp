@@ -96,6 +96,8 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
                 for (int m = 0; m < n; ++m) outs_[j][m] = outs_[j][keep_[static_cast<size_t>(m)]];
         if (!weighted_) std::fill_n(b->w.begin(), n, 1.0);
         if (offset_var_ <= 0) std::fill_n(b->off.begin(), n, 0.0);
+        else if (offset_shift_ != 0)
+            for (int t = 0; t < n; ++t) b->off[static_cast<size_t>(t)] -= offset_shift_;
         for (size_t j = 0; j < shift_.size(); ++j) {
             double* x = b->x.data() + j * B;
             const double m = shift_[j];
@@ -118,6 +120,27 @@ std::vector<double> MlBlockReader::regressor_shifts(bool every) const {
     }
     if (!any) shift.clear();
     return shift;
+}
+
+double MlBlockReader::offset_mean(int* rc) const {
+    *rc = 0;
+    if (offset_var_ <= 0) return 0;
+    std::vector<double> code(B), off(B);
+    const int vars[2] = {sample_.code, offset_var_};
+    double* const outs[2] = {code.data(), off.data()};
+    double sum = 0;
+    long n = 0;
+    for (int first = first_; first <= last_; first += static_cast<int>(B)) {
+        const int count = std::min<int>(static_cast<int>(B), last_ - first + 1);
+        if ((*rc = sys_poll_steps(count)) != 0) return 0;
+        dat_read_columns(dat_run(first, count), vars, 2, outs);
+        for (int t = 0; t < count; ++t) {
+            if (code[static_cast<size_t>(t)] == 0) continue;
+            sum += off[static_cast<size_t>(t)];
+            ++n;
+        }
+    }
+    return n > 0 ? sum / static_cast<double>(n) : 0;
 }
 
 NumUnits MlCentring::units() const {
@@ -146,11 +169,29 @@ void MlCentring::add_equation(bool has_constant, int first, int intercept) {
     eqs.push_back(q);
 }
 
+void MlCentring::move_intercepts(double* b, double dir) const {
+    for (const NumUnitsEquation& q : eqs)
+        for (int c = 0; c < q.n_intercepts; ++c) b[q.intercept + c] += dir * q.sign * offset_mean;
+}
+
 int MlCentring::start(MlBlockReader* reader, double* b) {
     mean.clear();
+    offset_mean = 0;
     bool intercepts = false;
     for (const NumUnitsEquation& q : eqs) intercepts = intercepts || q.n_intercepts > 0 || q.absorb;
-    if (!intercepts || reader->n_regressors() == 0) return 0;
+    if (!intercepts) return 0;
+    if (offset && reader->has_offset()) {
+        int rc = 0;
+        const double m = reader->offset_mean(&rc);
+        if (rc) return rc;
+        // Offsets summing beyond the doubles' range are read as they are.
+        if (std::isfinite(m) && m != 0) {
+            offset_mean = m;
+            move_intercepts(b, 1);
+            reader->set_offset_shift(m);
+        }
+    }
+    if (reader->n_regressors() == 0) return 0;
     if (!absorb_.empty() && static_cast<int>(absorb_.size()) != reader->n_regressors()) return 0;
     mean = reader->regressor_shifts(every);
     if (mean.empty()) return 0;
@@ -175,6 +216,7 @@ int MlCentring::start(MlBlockReader* reader, double* b) {
 
 void MlCentring::finish(double* b, double* V, int k, FitUnits* kept) const {
     if (kept) *kept = FitUnits{};
+    move_intercepts(b, -1);
     if (mean.empty()) return;
     if (kept) est_fit_units_from(units(), V, k, mat_matsize(), kept);
     num_units_to_data(units(), b, V, k, mat_matsize());

@@ -63,6 +63,12 @@ public:
     // With every, each regressor's sample mean (the matrix "mns") instead.
     std::vector<double> regressor_shifts(bool every = false) const;
     int n_regressors() const { return nreg_; }
+    bool has_offset() const { return offset_var_ > 0; }
+    // From the next block on, the offset is read less shift.
+    void set_offset_shift(double shift) { offset_shift_ = shift; }
+    // The offset's mean over the sample (0 without an offset), read apart
+    // from the blocks. *rc receives the Break code.
+    double offset_mean(int* rc) const;
 
 private:
     const EstModel& model_;          // the context's record, read as it stands
@@ -77,6 +83,7 @@ private:
     std::vector<int> vars_;        // the variables read per block, and
     std::vector<double*> outs_;    // where each goes
     std::vector<double> shift_;    // what each regressor is read less
+    double offset_shift_ = 0;      // what the offset is read less
 };
 
 // A fit whose regressors of large mean are read about their sample means:
@@ -99,14 +106,22 @@ struct MlCentring {
     // columns that make it up take them up in their shares. Nothing
     // otherwise.
     void add_equation(bool has_constant, int first, int intercept);
-    // Reads the reader's regressors of large mean about their means from
-    // now on and moves the coefficients b into those terms; nothing without
-    // an intercept. 0 or the Break code.
+    // The offset is read about its sample mean as well, the intercepts
+    // taking up its location: an offset far from zero then leaves the
+    // starting values, the steps and the digits of the probabilities as
+    // they are for the offset about its mean. The offset enters every
+    // equation with coefficient 1.
+    bool offset = false;
+    double offset_mean = 0;
+    // Reads the reader's regressors of large mean (and with offset, the
+    // offset) about their means from now on and moves the coefficients b
+    // into those terms; nothing without an intercept. 0 or the Break code.
     int start(MlBlockReader* reader, double* b);
     // The coefficients b and their variance V (k x k, row stride matsize)
     // back to the data's terms. With kept given, and every equation with a
     // single intercept, *kept first receives V in the fit's terms with the
-    // shifts (est_fit_units.h); it stays empty (k 0) when nothing was shifted.
+    // regressors' shifts (est_fit_units.h); it stays empty (k 0) when no
+    // regressor was shifted. The offset's shift moves the intercepts alone.
     void finish(double* b, double* V, int k, FitUnits* kept = nullptr) const;
     // Whether the fit, having no constant, reads its regressors about
     // shifts that the columns making up the constant take up: its variance
@@ -116,6 +131,8 @@ struct MlCentring {
 private:
     NumUnits units() const;
     std::vector<double> absorb_;   // the constant as a combination of the regressors
+    // Moves the intercepts of b by sign x the offset's shift times dir.
+    void move_intercepts(double* b, double dir) const;
 };
 
 // xb[t] = sum over the columns of beta[j] x[j][t], plus the offset.

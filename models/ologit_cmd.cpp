@@ -140,6 +140,17 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     const int k = ctx->k;
     std::vector<double>& b = w->b;
     std::fill(b.begin(), b.end(), 0.0);
+    OlogitWork ow(ctx, cats, logistic);
+    ctx->extension = &ow;
+    // The fit reads the regressors of large mean and the offset about their
+    // means; the cut points, with which the index is compared, take up the
+    // shifts.
+    MlCentring centring;
+    centring.offset = true;
+    centring.eqs.push_back({0, r, n - 1, -1.0});
+    int rc = centring.start(&ow.reader, b.data());
+    // The cut points start where the offset, read about its mean, puts the
+    // data: at the quantiles of the cumulative shares.
     double c = 0;
     for (int j = 0; j < n - 1; ++j) {
         c += cats->share[j];
@@ -148,16 +159,9 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
         else cut = num_invnorm(c);
         b[static_cast<size_t>(r + j)] = cut;
     }
-    OlogitWork ow(ctx, cats, logistic);
-    ctx->extension = &ow;
     double f0 = MISSING;
-    int rc = est_ologit_eval(ctx, b.data(), &f0, w->g.data(), w->H.data(), 0);
+    if (!rc) rc = est_ologit_eval(ctx, b.data(), &f0, w->g.data(), w->H.data(), 0);
     ctx->ll_0 = is_missing(f0) ? MISSING : -f0;
-    // The fit reads the regressors about their means; the cut points, with
-    // which the index is compared, take up the shift.
-    MlCentring centring;
-    centring.eqs.push_back({0, r, n - 1, -1.0});
-    if (!rc) rc = centring.start(&ow.reader, b.data());
     if (!rc) rc = ml_maximize(0, ctx, est_ologit_eval, b.data(), w->g.data(), w->H.data());
     // The scores with respect to the index and the cut points are the same
     // in either terms.

@@ -76,6 +76,9 @@ struct XtreContext {
     bool fit_test = false;
     int fit_df = 0;
     double fit_chi2 = 0;
+    // With a constant the offset enters the fit less its mean, which the
+    // constant takes up.
+    double off_shift = 0;
 
     // The Gauss-Hermite rule (quad_n nodes and weights) and the work rows:
     // the node products of the current panel and, per node, the cross sums
@@ -135,7 +138,7 @@ double num_mills_ratio(int q, double x);
 // ---------------------------------------------------------------- units of the fit
 
 // Centres (with a constant) and scales the covariates of ctx->x for the fit,
-// recording the shifts and scales.
+// and centres the offset (with a constant), recording the shifts and scales.
 void est_xtre_units(XtreContext* ctx);
 // Coefficients in the data's units to the fit's, in place.
 void est_xtre_coefs_to_fit(const XtreContext& ctx, double* b);
@@ -153,6 +156,13 @@ int est_xtre_fit(MlContext* ml, double* b, double* g, double* H);
 // the model test) as the current results, with the variance kept in the
 // fit's terms when it is not empty.
 int est_xtre_post(MlContext* ml, double* b, double* H, const FitUnits& kept);
+// With a constant, moves the constant of the starting values b (in the
+// fit's terms, xb formed from them) to where the mean index gives the
+// outcome's mean, when the pooled likelihood is higher there: a start whose
+// constant leaves every probability near 0 or 1 (an offset the constant
+// does not offset) is then no start the maximizer cannot leave. 0 or the
+// Break code.
+int est_xtre_start_constant(double* b);
 // The coarse search over rho = 0, 0.1, ... of the one-parameter models;
 // *rho receives the start. 0 or the Break code.
 int est_xtre_rho_search(MlContext* ml, double* rho);

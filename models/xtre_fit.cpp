@@ -2,6 +2,8 @@
 #include <cmath>
 #include <vector>
 
+#include "data/missing.h"
+#include "data/numeric.h"
 #include "engine/format.h"
 #include "engine/interp.h"
 #include "engine/memory.h"
@@ -32,7 +34,56 @@ int load_start(const XtreContext& c, int k, double* b) {
     return rc;
 }
 
+// The index at which the model's mean outcome is mean: the inverse of its
+// link. Missing where no finite index gives it.
+double index_of_mean(int model, double mean) {
+    if (model == XTRE_POISSON) return mean > 0 ? std::log(mean) : MISSING;
+    if (!(mean > 0 && mean < 1)) return MISSING;
+    switch (model) {
+    case XTRE_PROBIT: return num_invnorm(mean);
+    case XTRE_LOGIT: return std::log(mean / (1 - mean));
+    default: return std::log(-std::log1p(-mean));
+    }
+}
+
 }  // namespace
+
+int est_xtre_start_constant(double* b) {
+    XtreContext& c = *g_xtre;
+    if (!c.constant || c.n_eq != 2 || c.n_obs == 0) return 0;
+    // The outcome's mean and the mean index without the constant, each
+    // observation weighted by its panel's weight.
+    const double cons = b[c.n_cov];
+    double sw = 0, sy = 0, sx = 0;
+    const int panels = static_cast<int>(c.panel_first.size()) - 1;
+    for (int p = 0; p < panels; ++p) {
+        const int first = c.panel_first[static_cast<size_t>(p)];
+        const int end = c.panel_first[static_cast<size_t>(p) + 1];
+        const double w = c.weight[static_cast<size_t>(first)];
+        for (int i = first; i < end; ++i) {
+            const size_t u = static_cast<size_t>(i);
+            const double y = c.model == XTRE_POISSON ? c.y[u] : c.sign[u] > 0 ? 1 : 0;
+            sw += w;
+            sy += w * y;
+            sx += w * (c.xb[u] - cons);
+        }
+    }
+    const double target = index_of_mean(c.model, sy / sw);
+    const double moved = target - sx / sw;
+    if (is_missing(target) || is_missing(moved) || !std::isfinite(moved) || moved == cons) return 0;
+    double ll_given = 0, ll_moved = 0;
+    if (int rc = est_xtre_grid_ll(&c, 0, &ll_given)) return rc;
+    for (double& v : c.xb) v += moved - cons;
+    if (int rc = est_xtre_grid_ll(&c, 0, &ll_moved)) return rc;
+    if (ll_moved > ll_given) {
+        b[c.n_cov] = moved;
+    } else {
+        // The given constant fits at least as well: its index is formed again
+        // from the coefficients, as it was.
+        est_xtre_linear_predictor(&c, b);
+    }
+    return 0;
+}
 
 void est_xtre_grid_line(double rho, double ll) {
     out_styled(STYLE_TEXT, "rho = ");
@@ -72,6 +123,7 @@ int est_xtre_fit(MlContext* ml, double* b, double* g, double* H) {
     est_xtre_linear_predictor(&c, b);
     if (c.refine) {
         if (c.n_eq == 2) {
+            if (int rc = est_xtre_start_constant(b)) return rc;
             double rho = 0;
             if (int rc = est_xtre_rho_search(ml, &rho)) return rc;
             b[c.anc_index] = rho == 0 ? -XTRE_ANC_CLAMP : std::log(rho / (1 - rho));
@@ -82,6 +134,16 @@ int est_xtre_fit(MlContext* ml, double* b, double* g, double* H) {
     c.n_floored = 0;
     mat_current_type = OBJ_EST;
     if (int rc = ml_maximize(1, ml, est_xtre_eval, b, g, H)) return rc;
+    // A panel raised to the floor has lost its likelihood and with it its
+    // part of the gradient: a point where one is, is no maximum the steps
+    // could judge, however small the last of them. Its results are those of
+    // a fit that did not converge.
+    if (c.n_floored != 0 && ml->convergence != EST_CONV_ITERATE) {
+        ml->convergence = EST_CONV_QUESTIONABLE;
+        const int ms = mat_matsize();
+        for (int i = 0; i < ml->k; ++i)
+            for (int j = 0; j < ml->k; ++j) H[static_cast<size_t>(i) * ms + j] = 0;
+    }
     // Without a constant, the test that the covariates are zero is taken in
     // the fit's terms: the same test in any coordinates of the covariates.
     if (!c.x_absorb.empty()) {

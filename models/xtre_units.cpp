@@ -6,6 +6,7 @@
 #include "matrix/mat_store.h"
 #include "matrix/num_collinear.h"
 #include "matrix/num_units.h"
+#include "models/ml_fit.h"
 #include "models/xtre.h"
 
 // The maximizer works on covariates about their means (with a constant) and
@@ -87,6 +88,14 @@ void est_xtre_units(XtreContext* c) {
         c->x_shift[static_cast<size_t>(j)] = mean;
         c->x_scale[static_cast<size_t>(j)] = scale;
     }
+    // The offset about its mean: an offset of large location then leaves
+    // the constant of the fit near 0, where its steps are judged on their
+    // own size, and the index keeps its digits.
+    c->off_shift = 0;
+    if (!c->constant || c->offset.empty()) return;
+    for (double o : c->offset)
+        if (is_missing(o) || !std::isfinite(o)) return;
+    c->off_shift = ml_centre_values(c->offset.data(), c->n_obs, 1);
 }
 
 namespace {
@@ -117,6 +126,7 @@ NumUnits xtre_units(const XtreContext& c, const NumUnitsEquation* q) {
 void est_xtre_coefs_to_fit(const XtreContext& c, double* b) {
     const NumUnitsEquation q = xtre_equation(c);
     num_units_to_fit(xtre_units(c, &q), b);
+    if (c.constant) b[c.n_cov] += c.off_shift;
 }
 
 // H has row stride matsize.
@@ -124,4 +134,5 @@ void est_xtre_coefs_to_data(const XtreContext& c, int k, double* b, double* H, F
     const NumUnitsEquation q = xtre_equation(c);
     est_fit_units_from(xtre_units(c, &q), H, k, mat_matsize(), kept);
     num_units_to_data(xtre_units(c, &q), b, H, k, mat_matsize());
+    if (c.constant) b[c.n_cov] -= c.off_shift;
 }

@@ -304,5 +304,10 @@ int cmd__xtrenorm(int) {
         est_clear(false);
         return est_by_rc(rc);
     }
-    return g_interp.break_flag ? 1 : 0;
+    if (g_interp.break_flag) return 1;
+    // A fit that ended short of a maximum before the iteration limit keeps
+    // its results and the note, and fails as the other estimators'
+    // unconverged fits do; at the limit the results are what was asked for.
+    if (est_conv_failed(ml.convergence) && ml.iterations < ml.iterate) return ERR_NO_CONVERGENCE;
+    return 0;
 }

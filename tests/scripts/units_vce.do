@@ -89,6 +89,27 @@ shiftrow "ologit yo x1 x2, robust" "ologit yo S8 x2, robust" 1 2
 shiftrow "mlogit yo x1 x2, robust" "mlogit yo S6 x2, robust" 1 2 4 5
 shiftrow "cox T x1 x2, dead(d) robust" "cox T S6 x2, dead(d) robust" 1 2
 
+* -- an offset of large location --
+* The constant of the random-effects fits takes up the offset's location:
+* from a start whose constant leaves every index near 10 or 1e8 (every
+* probability near 0 or 1) the fit with the offset moved is the fit with
+* the offset as it is, to the log likelihood.
+gen double one = 1
+gen double O10 = off + 10
+gen double O8 = off + 1e8
+matrix U_s = (0, 0, 0, .5)
+program define offrow
+    args base changed
+    quietly `base'
+    scalar U_llb = e(ll)
+    shiftrow "`base'" "`changed'" 1 2 4
+    near e(ll) U_llb max(1,abs(U_llb)) "`changed': ll"
+end
+local re "i(id) w(one) b(U_s) nolog"
+offrow "_XTRENORM yb x1 x2, `re' probit offset(off)" "_XTRENORM yb x1 x2, `re' probit offset(O10)"
+offrow "_XTRENORM yb x1 x2, `re' probit offset(off)" "_XTRENORM yb x1 x2, `re' probit offset(O8)"
+offrow "_XTRENORM yb x1 x2, `re' logit offset(off)" "_XTRENORM yb x1 x2, `re' logit offset(O8)"
+
 * -- _robust after results of a regressor of large mean --
 * The results posted are the least-squares fit's, with (X'X)^-1 as their
 * variance and the residuals as scores.

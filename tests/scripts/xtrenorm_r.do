@@ -86,6 +86,25 @@ _XTRENORM lo hi x1 x2, i(id) w(one) b(b0) intreg cvar(cens) quad(80) nolog
 near e(ll) -196.274091 1e-6
 near abs(_b[_lnsigu]) 0.8188291389 1e-6
 
+* An offset of large location: the constant takes it up. From the start
+* (0, 0, 0, .5), whose constant leaves every index near 1e8 (every
+* probability 0 or 1), the fits reach the maxima above: the model with the
+* offset .5*x2 + 1e8 is glmer's with x2's coefficient less .5 and the
+* constant less 1e8.
+gen double O8 = .5*x2 + 1e8
+program define offrow
+    * offrow model ll _cons x1 x2 _atanrho
+    _XTRENORM yb x1 x2, i(id) w(one) b(bs) `1' offset(O8) quad(30) nolog
+    near e(ll) `2' 1e-6
+    near _b[_cons]+1e8 `3' 1e-5
+    near _b[x1] `4' 1e-5
+    near _b[x2]+.5 `5' 1e-5
+    near _b[_atanrho] `6' 1e-4
+end
+matrix bs = (0, 0, 0, .5)
+offrow probit -88.55461841 0.3034594286 0.553598187 -0.151162647 -0.699980025
+offrow logit -88.48959889 0.5285491521 0.9415369394 -0.2766513584 0.371216098
+
 * From starts where the Hessian is not negative definite (its pivot of
 * _cons, then of _atanrho, is dropped by the plain inverse) the fits go on
 * to the maximum. The references come from python 3 alone (no numpy):

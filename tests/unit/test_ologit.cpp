@@ -133,6 +133,43 @@ TEST_F(OrderedTest, OrderedFitsMatchR) {
     for (const FitCase& c : kOrdered) check(c);
 }
 
+// An offset of any location: the cut points take it up, and the fit is the
+// one of the offset off = mod(_n, 5)/4 - .5 with every cut point moved by the
+// shift. Newton's method in mpmath at 40 digits on the same likelihood
+// (F the logistic or normal distribution function, off as above):
+//   ll = sum(log(F(c1 - xb)) if y == 1 else log(F(c2 - xb) - F(c1 - xb)) if y == 2
+//            else log(1 - F(c2 - xb))), xb = b1*x1 + b2*x2 + off
+//   se = sqrt(diag(-H^-1)) at the maximum, H by mp.diff
+// In R: polr(factor(y) ~ x1 + x2 + offset(off + s), method = M, Hess = TRUE).
+TEST_F(OrderedTest, OffsetOfAnyLocation) {
+    const FitCase fits[] = {
+        {"ologit", 4, 2,
+         {0.307809441887337207, 0.0647202413787682859, 0.226584727719058869, 1.75521895272225721},
+         {0.29803395498617526, 0.16445363388724648, 1.0997079186755946, 1.1711691357822156},
+         -22.4070292604402722, 0},
+        {"oprobit", 4, 2,
+         {0.174244051798903465, 0.0246282511559355987, 0.0597892200117937106, 0.95683252301318306},
+         {0.18202867452130613, 0.10034575277885417, 0.65393210681845026, 0.67133577895934674},
+         -23.6945963819100311, 0},
+    };
+    for (const double shift : {0.0, 20.0, 40.0, 1e8}) {
+        ASSERT_EQ(run("capture drop o"), 0);
+        ASSERT_EQ(run("gen double o = mod(_n, 5)/4 - .5 + " + std::to_string(shift)), 0);
+        for (const FitCase& c : fits) {
+            const std::string line = std::string(c.line) + " y x1 x2, offset(o)  [shift " + std::to_string(shift) + "]";
+            ASSERT_EQ(run(std::string("quietly ") + c.line + " y x1 x2, offset(o)"), 0) << line;
+            for (int j = 0; j < c.k; ++j) {
+                // The cut points hold the shift; at 1e8 they keep it to the
+                // last digit a double has there.
+                const double at = j < 2 ? coef(j) : coef(j) - shift;
+                expect_close(at, c.b[j], line + " b" + std::to_string(j), 1e-6);
+                expect_close(std::sqrt(var(j)), c.se[j], line + " se" + std::to_string(j), 1e-5);
+            }
+            expect_close(res_get_e_scalar("ll"), c.ll, line, 1e-9);
+        }
+    }
+}
+
 TEST_F(OrderedTest, MultinomialFitsMatchR) {
     for (const FitCase& c : kMultinomial) check(c);
 }

@@ -389,4 +389,28 @@ TEST_F(XtreCommand, IterationLimitNoteAndRefusalMessages) {
     }
 }
 
+TEST_F(XtreCommand, StartWithEveryProbabilityAtZeroOrOne) {
+    // Three panels of two; the offset puts every index at 1e8, so that a
+    // zero outcome has probability 0 and two panels are raised to the
+    // floor, which hides their gradient. Unrefined, the start stays there:
+    // no maximum, and the fit says so with the results posted.
+    ASSERT_EQ(run("set obs 6"), 0);
+    ASSERT_EQ(run("gen id = int((_n + 1) / 2)"), 0);
+    ASSERT_EQ(run("gen y = mod(_n, 3) > 0"), 0);
+    ASSERT_EQ(run("gen one = 1"), 0);
+    ASSERT_EQ(run("gen double o = 1e8"), 0);
+    ASSERT_EQ(run("matrix b0 = (0, .5)"), 0);
+    take();
+    for (const char* model : {"probit", "logit"}) {
+        const std::string line = std::string("_XTRENORM y, i(id) w(one) b(b0) offset(o) norefine ") + model;
+        EXPECT_EQ(run(line), 430) << line;
+        const std::string log = take();
+        EXPECT_TRUE(matches(log, "Iteration 0:   log likelihood = [^\n]*\n"
+                                 "convergence not achieved\n"
+                                 "r\\(430\\);\n")) << log;
+        EXPECT_EQ(res_get_e_scalar("N_cd"), 2) << line;
+        EXPECT_EQ(res_get_e_scalar("N"), 6) << line;
+    }
+}
+
 }  // namespace
