@@ -16,10 +16,10 @@ struct EstModel;
 // the saved copy. y_mean, y_sd, y_sum and y_sum0 are the dependent
 // variable's mean, spread, sum and count less sum (the zeros of a 0/1
 // outcome); n_obs is N; k_all the total parameters; zero_ll_converges makes
-// a log likelihood of exactly 0 count as converged; evaluate_at_stop has
-// the maximizer evaluate once more where a step within the coefficient
-// tolerance lands, so that the log likelihood and the variance are those
-// of that point rather than of the point the step was taken from.
+// a log likelihood of exactly 0 count as converged; halving_stop_unconverged
+// marks a likelihood that can rise without bound (a scale going to 0),
+// whose full step lowers it where its halves come within the coefficient
+// tolerance: the maximizer then gives the point as no maximum.
 struct MlContext {
     EstModel* model;            // the model fitted (a collinear regressor is dropped from it)
     EstSampleVars sample;       // its marker, sample code and weight variables
@@ -48,7 +48,7 @@ struct MlContext {
     unsigned char ltol_given;
     unsigned char log;
     unsigned char zero_ll_converges;
-    unsigned char evaluate_at_stop;   // not saved with the results
+    unsigned char halving_stop_unconverged;   // not saved with the results
     unsigned char convergence;  // EstConvergence
     char depvar[9];
     char deadvar[9];            // name of cox's failure variable dead(); empty otherwise
