@@ -1,19 +1,20 @@
 #!/usr/bin/python3
 """Times each fit of bench/ml_fits.do in two programs, in processor seconds.
 
-Usage: bench/ml_fits_ab.py BEFORE AFTER [rounds] [label...]
+Usage: bench/ml_fits_ab.py BEFORE AFTER [rounds] [reps] [label...]
 
 BEFORE and AFTER are two orvex programs (each with its isorvex.60 beside
 it). The lines of ml_fits.do before `set rmsg on` make the data, which
 BEFORE saves once; each fit (the line after a comment line "* fit: label")
-then runs in a fresh program of its own that loads the data and fits,
-`rounds` times (default 3) through each program, alternating (BEFORE,
-AFTER, AFTER, BEFORE, ...). A run's time is the processor time (user and
-system) of its process less that of a run that only loads the data, so
-that the figures hold on a machine busy with other work, where the time
-on the clock does not. Prints, for each fit, the median of each program,
-the spread (smallest to largest) and AFTER's median over BEFORE's. Labels
-given limit the fits to those.
+then runs in a fresh program of its own that loads the data and fits
+`reps` times (default 1), `rounds` times (default 3) through each program,
+alternating (BEFORE, AFTER, AFTER, BEFORE, ...). A fit's time is the
+processor time (user and system) of its process less that of a run that
+only loads the data, over reps, so that the figures hold on a machine
+busy with other work, where the time on the clock does not. Prints, for
+each fit, the median of each program, the spread (smallest to largest)
+and AFTER's median and smallest over BEFORE's. Labels given limit the
+fits to those.
 """
 import os
 import shutil
@@ -57,26 +58,30 @@ def main():
         sys.exit(__doc__)
     progs = sys.argv[1:3]
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-    only = set(sys.argv[4:])
+    reps = int(sys.argv[4]) if len(sys.argv) > 4 else 1
+    only = set(sys.argv[5:])
     setup, fits = parse()
     if only:
         fits = [f for f in fits if f[0] in only]
     work = tempfile.mkdtemp(prefix="ml_fits_ab.")
     try:
-        memory = setup[0]
+        # Matrices (starting values) are not saved with the data: each run
+        # defines them again.
+        matrices = [l for l in setup if l.startswith("matrix ")]
         cpu_seconds(progs[0], work, "\n".join(setup + ["save ml_fits, replace", ""]))
-        load = memory + "\nuse ml_fits\n"
-        print(f"{'fit':16} {'before (s)':>23} {'after (s)':>23} {'ratio':>6}")
+        load = "\n".join([setup[0], "use ml_fits"] + matrices + [""])
+        print(f"{'fit':16} {'before (s)':>23} {'after (s)':>23} {'ratio':>6} {'min':>6}")
         for label, line in fits:
             got = [[], []]
             for r in range(rounds):
                 for i in ((0, 1) if r % 2 == 0 else (1, 0)):
                     base = cpu_seconds(progs[i], work, load)
-                    got[i].append(cpu_seconds(progs[i], work, load + line + "\n") - base)
+                    fit = cpu_seconds(progs[i], work, load + (line + "\n") * reps)
+                    got[i].append((fit - base) / reps)
             cols = [(statistics.median(v), min(v), max(v)) for v in got]
             (mb, lb, hb), (ma, la, ha) = cols
-            print(f"{label:16} {mb:7.2f} [{lb:6.2f}-{hb:6.2f}] {ma:7.2f} [{la:6.2f}-{ha:6.2f}] {ma / mb:6.3f}",
-                  flush=True)
+            print(f"{label:16} {mb:7.2f} [{lb:6.2f}-{hb:6.2f}] {ma:7.2f} [{la:6.2f}-{ha:6.2f}] {ma / mb:6.3f} "
+                  f"{la / lb:6.3f}", flush=True)
     finally:
         shutil.rmtree(work)
 

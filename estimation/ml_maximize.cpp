@@ -369,6 +369,9 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
         if (p.halvings > 0)
             for (int i = 0; i < k; ++i) d[i] = b[i] - b_old[i];
         code = ml_converged(ctx, p, f_old, f, d, b, w.scale.get());
+        // A halved step found within the tolerance ends the iterations
+        // whatever the rounding of its difference from b_old.
+        if (!landed && !code) code = EST_CONV_COEFS;
         if (code) break;
     }
     bool questionable = inv.loaded || inv.saddle || no_maximum;
