@@ -17,14 +17,15 @@ struct EstModel;
 // variable's mean, spread, sum and count less sum (the zeros of a 0/1
 // outcome); n_obs is N; k_all the total parameters; zero_ll_converges makes
 // a log likelihood of exactly 0 count as converged; halving_stop_unconverged
-// marks a likelihood that can rise without bound (a scale going to 0),
-// whose full step lowers it where its halves come within the coefficient
-// tolerance: the maximizer then gives the point as no maximum.
+// marks a likelihood that can rise without bound (a scale going to 0):
+// where a full step lowers it and its halves come within the coefficient
+// tolerance, the maximizer gives the point as no maximum.
 struct MlContext {
     EstModel* model;            // the model fitted (a collinear regressor is dropped from it)
     EstSampleVars sample;       // its marker, sample code and weight variables
     double ll;
     double ll_0;
+    double ll_start;            // the log likelihood where the maximizer started; not saved
     double tolerance;
     double ltolerance;
     double y_mean;

@@ -304,6 +304,7 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
     w.unit = ml_weight_unit(ctx);
     double f = MISSING;
     if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
+    ctx->ll_start = is_missing(f) ? MISSING : -f;
     MlProgress p;
     bool inverted = false;
     Inversion inv;

@@ -150,15 +150,15 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     }
     OlogitWork ow(ctx, cats, logistic);
     ctx->extension = &ow;
-    double f0 = MISSING;
-    int rc = est_ologit_eval(ctx, b.data(), &f0, w->g.data(), w->H.data(), 0);
-    ctx->ll_0 = is_missing(f0) ? MISSING : -f0;
     // The fit reads the regressors about their means; the cut points, with
     // which the index is compared, take up the shift.
     MlCentring centring;
     centring.eqs.push_back({0, r, n - 1, -1.0});
-    if (!rc) rc = centring.start(&ow.reader, b.data());
+    int rc = centring.start(&ow.reader, b.data());
     if (!rc) rc = ml_maximize(0, ctx, est_ologit_eval, b.data(), w->g.data(), w->H.data());
+    // The start (no regressor, the cut points at the shares) is the model
+    // without regressors.
+    if (!rc) ctx->ll_0 = ctx->ll_start;
     // The scores with respect to the index and the cut points are the same
     // in either terms.
     if (!rc && first) rc = est_ologit_scores(ctx, b.data(), first);
