@@ -226,8 +226,8 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
     c.eta_shift = 0;
     for (int j = 0; j < k; ++j) c.eta_shift += c.xmean[static_cast<size_t>(j)] * c.b[static_cast<size_t>(j)];
     double* V = w.H.data();
-    // The residuals and baseline functions see the final coefficients.
-    if (int rc = est_cox_eval(ctx, c.b.data(), &f, nullptr, nullptr, 0)) return rc;
+    // The residuals and baseline functions read the linear predictors of
+    // the maximizer's last evaluation, which was at the final coefficients.
     if (c.basesurv_var || c.basehazard_var || c.basechazard_var)
         if (int rc = est_cox_baseline(c)) return rc;
     const int sch_target = c.sch_first ? c.sch_first : c.scaled_first;
