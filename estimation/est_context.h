@@ -19,7 +19,9 @@ struct EstModel;
 // a log likelihood of exactly 0 count as converged; halving_stop_unconverged
 // marks a likelihood that can rise without bound (a scale going to 0):
 // where a full step lowers it and its halves come within the coefficient
-// tolerance, the maximizer gives the point as no maximum.
+// tolerance, the maximizer gives the point as no maximum; refit_follows
+// marks a fit whose caller maximizes again from the coefficients it ends
+// at, so that the one that follows evaluates them and posts their results.
 struct MlContext {
     EstModel* model;            // the model fitted (a collinear regressor is dropped from it)
     EstSampleVars sample;       // its marker, sample code and weight variables
@@ -50,6 +52,7 @@ struct MlContext {
     unsigned char log;
     unsigned char zero_ll_converges;
     unsigned char halving_stop_unconverged;   // not saved with the results
+    unsigned char refit_follows;              // not saved with the results
     unsigned char convergence;  // EstConvergence
     char depvar[9];
     char deadvar[9];            // name of cox's failure variable dead(); empty otherwise

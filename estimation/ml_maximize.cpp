@@ -376,7 +376,7 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
         if (code) break;
     }
     bool questionable = inv.loaded || inv.saddle || no_maximum;
-    if (!landed) {
+    if (!landed && !ctx->refit_follows) {
         if (int rc = land(ctx, eval, b, b_old, f_old, &f, g, H)) return rc;
         inverted = false;
     }

@@ -212,7 +212,12 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
     if (is_missing(f)) return err_report(ERR_OVERFLOW);
     ctx->ll_0 = -f;
     c.fast_sums = true;
-    if (int rc = ml_maximize(1, ctx, est_cox_eval, w.b.data(), w.g.data(), w.H.data())) return rc;
+    // The refinement starts where the first fit ends, with exact sums, and
+    // evaluates that point first.
+    ctx->refit_follows = c.refine;
+    const int rc_fit = ml_maximize(1, ctx, est_cox_eval, w.b.data(), w.g.data(), w.H.data());
+    ctx->refit_follows = 0;
+    if (rc_fit) return rc_fit;
     c.fast_sums = false;
     if (c.refine) {
         if (ctx->log) {
