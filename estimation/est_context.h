@@ -16,15 +16,18 @@ struct EstModel;
 // the saved copy. y_mean, y_sd, y_sum and y_sum0 are the dependent
 // variable's mean, spread, sum and count less sum (the zeros of a 0/1
 // outcome); n_obs is N; k_all the total parameters; zero_ll_converges makes
-// a log likelihood of exactly 0 count as converged; evaluate_at_stop has
-// the maximizer evaluate once more where a step within the coefficient
-// tolerance lands, so that the log likelihood and the variance are those
-// of that point rather than of the point the step was taken from.
+// a log likelihood of exactly 0 count as converged; halving_stop_unconverged
+// marks a likelihood that can rise without bound (a scale going to 0):
+// where a full step lowers it and its halves come within the coefficient
+// tolerance, the maximizer gives the point as no maximum; refit_follows
+// marks a fit whose caller maximizes again from the coefficients it ends
+// at, so that the one that follows evaluates them and posts their results.
 struct MlContext {
     EstModel* model;            // the model fitted (a collinear regressor is dropped from it)
     EstSampleVars sample;       // its marker, sample code and weight variables
     double ll;
     double ll_0;
+    double ll_start;            // the log likelihood where the maximizer started; not saved
     double tolerance;
     double ltolerance;
     double y_mean;
@@ -48,7 +51,8 @@ struct MlContext {
     unsigned char ltol_given;
     unsigned char log;
     unsigned char zero_ll_converges;
-    unsigned char evaluate_at_stop;   // not saved with the results
+    unsigned char halving_stop_unconverged;   // not saved with the results
+    unsigned char refit_follows;              // not saved with the results
     unsigned char convergence;  // EstConvergence
     char depvar[9];
     char deadvar[9];            // name of cox's failure variable dead(); empty otherwise

@@ -225,8 +225,21 @@ void MlCentring::finish(double* b, double* V, int k, FitUnits* kept) const {
 void ml_block_xb(const MlBlock& b, const double* beta, double* xb) {
     const int n = b.n;
     const double* off = b.off.data();
-    for (int t = 0; t < n; ++t) xb[t] = off[t];
-    for (int j = 0; j < b.ncols; ++j) {
+    // The last column (the constant's, when there is one) is added to the
+    // offset first: a constant that takes up an offset of large mean then
+    // leaves the small remainder exact, and the index keeps the digits of
+    // the regressors' terms added to it.
+    const int last = b.ncols - 1;
+    if (last < 0) {
+        for (int t = 0; t < n; ++t) xb[t] = off[t];
+        return;
+    }
+    {
+        const double bj = beta[last];
+        const double* x = b.col(last);
+        for (int t = 0; t < n; ++t) xb[t] = off[t] + bj * x[t];
+    }
+    for (int j = 0; j < last; ++j) {
         const double bj = beta[j];
         const double* x = b.col(j);
         for (int t = 0; t < n; ++t) xb[t] += bj * x[t];

@@ -75,6 +75,20 @@ int evaluate(MlContext* ctx, MlEvaluator eval, const double* b, double* f, doubl
     return rc;
 }
 
+// The results posted are those of the coefficients posted. A step within
+// the tolerance ends the iterations before the point it reaches is
+// evaluated: it is evaluated there, so that the log likelihood, gradient
+// and Hessian (and what the evaluator keeps of its last call) are those of
+// b. Where rounding makes that point lower than b_old, where the step
+// started (objective f_old), b goes back to b_old and is evaluated there.
+int land(MlContext* ctx, MlEvaluator eval, double* b, const double* b_old, double f_old, double* f,
+         double* g, double* H) {
+    if (int rc = evaluate(ctx, eval, b, f, g, H)) return rc;
+    if (!(objective_gap(*f, f_old) > DECREASE_SLACK * std::fabs(f_old))) return 0;
+    std::copy(b_old, b_old + ctx->k, b);
+    return evaluate(ctx, eval, b, f, g, H);
+}
+
 void zero_block(double* H, int k, int ms) {
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j) H[i * ms + j] = 0;
@@ -290,13 +304,18 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
     w.unit = ml_weight_unit(ctx);
     double f = MISSING;
     if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
+    ctx->ll_start = is_missing(f) ? MISSING : -f;
     MlProgress p;
     bool inverted = false;
     Inversion inv;
     bool no_maximum = false;
+    // Whether f, g and H are those of b, and the objective where the last
+    // step started.
+    bool landed = true;
+    double f_old = f;
     int code = EST_CONV_NONE;
     for (;; ++p.iteration) {
-        const double f_old = f;
+        f_old = f;
         p.halvings = 0;
         if (ctx->log)
             if (int rc = print_iteration(ctx, p.iteration, f, b)) return rc;
@@ -325,14 +344,7 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
         }
         if (ml_coef_converged(ctx, d, b, 1, w.scale.get())) {
             code = EST_CONV_COEFS;
-            if (ctx->evaluate_at_stop) {
-                if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
-                inverted = false;
-                // Where rounding makes the point reached lower than the one
-                // the step came from, the results are those of the latter.
-                if (objective_gap(f, f_old) > DECREASE_SLACK * std::fabs(f_old))
-                    if (int rc = evaluate(ctx, eval, b_old, &f, g, H)) return rc;
-            }
+            landed = false;
             break;
         }
         if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
@@ -349,9 +361,8 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
                 // within the tolerance: no step short enough to read the
                 // likelihood's curvature finds it higher, as where a scale
                 // parameter goes to 0 and the likelihood is rounding.
-                if (ctx->evaluate_at_stop) no_maximum = true;
-                if (int rc = invert_for_step(plain, ctx, H, g, b, w, &inv)) return rc;
-                inverted = true;
+                if (ctx->halving_stop_unconverged) no_maximum = true;
+                landed = false;
                 break;
             }
             if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
@@ -359,9 +370,16 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
         if (p.halvings > 0)
             for (int i = 0; i < k; ++i) d[i] = b[i] - b_old[i];
         code = ml_converged(ctx, p, f_old, f, d, b, w.scale.get());
+        // A halved step found within the tolerance ends the iterations
+        // whatever the rounding of its difference from b_old.
+        if (!landed && !code) code = EST_CONV_COEFS;
         if (code) break;
     }
     bool questionable = inv.loaded || inv.saddle || no_maximum;
+    if (!landed && !ctx->refit_follows) {
+        if (int rc = land(ctx, eval, b, b_old, f_old, &f, g, H)) return rc;
+        inverted = false;
+    }
     if (!inverted) {
         if (int rc = invert_for_step(plain, ctx, H, g, b, w, &inv)) return rc;
         questionable = questionable || inv.loaded || inv.saddle;

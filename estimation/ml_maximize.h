@@ -31,8 +31,12 @@ constexpr int ML_MAX_HALVINGS = 50;
 // along that curvature. Estimates reached through a loaded Hessian, or at a
 // point that is no maximum, end with EST_CONV_QUESTIONABLE and a zero
 // variance. On return b holds the estimates, H the inverse Hessian of the
-// objective and ctx its ll, iterations and convergence code. 0, the Break
-// code, 9801, or the first nonzero code of the evaluator or an inversion.
+// objective and ctx its ll, iterations and convergence code, all of them
+// evaluated at b: the last call of the evaluator was at b (with ctx's
+// refit_follows set, a last step within the tolerance is left for the fit
+// that follows to evaluate). ctx's ll_start
+// is the log likelihood at the starting values. 0, the Break code, 9801,
+// or the first nonzero code of the evaluator or an inversion.
 int ml_maximize(int plain, MlContext* ctx, MlEvaluator eval, double* b, double* g, double* H);
 // The same with the caller's step vector d and previous coefficients b_old.
 int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, double* g, double* H,

@@ -212,7 +212,12 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
     if (is_missing(f)) return err_report(ERR_OVERFLOW);
     ctx->ll_0 = -f;
     c.fast_sums = true;
-    if (int rc = ml_maximize(1, ctx, est_cox_eval, w.b.data(), w.g.data(), w.H.data())) return rc;
+    // The refinement starts where the first fit ends, with exact sums, and
+    // evaluates that point first.
+    ctx->refit_follows = c.refine;
+    const int rc_fit = ml_maximize(1, ctx, est_cox_eval, w.b.data(), w.g.data(), w.H.data());
+    ctx->refit_follows = 0;
+    if (rc_fit) return rc_fit;
     c.fast_sums = false;
     if (c.refine) {
         if (ctx->log) {
@@ -226,8 +231,8 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
     c.eta_shift = 0;
     for (int j = 0; j < k; ++j) c.eta_shift += c.xmean[static_cast<size_t>(j)] * c.b[static_cast<size_t>(j)];
     double* V = w.H.data();
-    // The residuals and baseline functions see the final coefficients.
-    if (int rc = est_cox_eval(ctx, c.b.data(), &f, nullptr, nullptr, 0)) return rc;
+    // The residuals and baseline functions read the linear predictors of
+    // the maximizer's last evaluation, which was at the final coefficients.
     if (c.basesurv_var || c.basehazard_var || c.basechazard_var)
         if (int rc = est_cox_baseline(c)) return rc;
     const int sch_target = c.sch_first ? c.sch_first : c.scaled_first;

@@ -388,11 +388,6 @@ int est_factor_ml(FactorResults* r, MlContext* ctx, FactorWork* w, int* m) {
         out_newline();
     }
     if (int rc = fit_from("Psibest", ctx->log, r, ctx, psi, H.get(), g)) return rc;
-    // The maximizer may stop on a step it has not evaluated: evaluate the
-    // final uniquenesses so that loadings, likelihood and uniquenesses agree.
-    double f = MISSING;
-    if (int rc = est_factor_ml_eval(ctx, psi, &f, g, H.get(), 1)) return rc;
-    if (!is_missing(f) && f <= r->work) ctx->ll = -f;
     *m = r->n_factors;
     return store_loadings(s, w, psi, n, *m);
 }

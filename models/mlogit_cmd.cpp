@@ -184,17 +184,16 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
     }
     MlogitWork mw(ctx, o, k);
     ctx->extension = &mw;
-    double f0 = MISSING;
-    int rc = est_mlogit_eval(ctx, w->b.data(), &f0, w->g.data(), w->H.data(), 1);
-    ctx->ll_0 = is_missing(f0) ? MISSING : -f0;
     // An unconstrained fit reads the regressors about their means, each
     // equation's constant taking up the shift; constraints are stated in
     // the data's terms, and a constrained fit reads the data as they are.
     MlCentring centring;
     if (!o->constrained)
         for (int e = 0; e < m; ++e) centring.add_equation(ctx->has_constant, e * k, e * k + k - 1);
-    if (!rc) rc = centring.start(&mw.reader, w->b.data());
+    int rc = centring.start(&mw.reader, w->b.data());
     if (!rc) rc = ml_maximize(1, ctx, est_mlogit_eval, w->b.data(), w->g.data(), w->H.data());
+    // The start (the constants alone) is the constant-only model.
+    if (!rc) ctx->ll_0 = ctx->ll_start;
     if (rc) {
         ctx->extension = nullptr;
         return rc;

@@ -159,10 +159,10 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
         else cut = num_invnorm(c);
         b[static_cast<size_t>(r + j)] = cut;
     }
-    double f0 = MISSING;
-    if (!rc) rc = est_ologit_eval(ctx, b.data(), &f0, w->g.data(), w->H.data(), 0);
-    ctx->ll_0 = is_missing(f0) ? MISSING : -f0;
     if (!rc) rc = ml_maximize(0, ctx, est_ologit_eval, b.data(), w->g.data(), w->H.data());
+    // The start (no regressor, the cut points at the shares) is the model
+    // without regressors.
+    if (!rc) ctx->ll_0 = ctx->ll_start;
     // The scores with respect to the index and the cut points are the same
     // in either terms.
     if (!rc && first) rc = est_ologit_scores(ctx, b.data(), first);

@@ -183,11 +183,10 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
         b[static_cast<size_t>(nreg)] = std::sqrt(s2 / n_un);
     }
     const int k = ctx->k;
-    // Where the censored likelihood's last step is within the tolerance it
-    // still moves sigma and the variance by as much: the fit is evaluated
-    // where that step lands. The constant-only fit gives only its log
-    // likelihood, which that step moves by its square.
-    ctx->evaluate_at_stop = 1;
+    // The censored likelihood rises without bound as sigma goes to 0: a
+    // stop that step halving reaches there is no maximum. The
+    // constant-only fit gives only its log likelihood.
+    ctx->halving_stop_unconverged = 1;
     FitUnits kept;
     {
         TobitWork tw(ctx, lim, aw);

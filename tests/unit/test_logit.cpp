@@ -36,6 +36,10 @@ const double kW[12] = {1, 2, 1, 3, 1, 2, 1, 2, 1, 1, 3, 1};
 // logLik of non-integer binomial weights is not the weighted log likelihood,
 // so ll is p <- fitted(f); sum(wt*(y*log(p) + (1-y)*log(1-p))) and ll_0 the
 // same at the weighted share of successes.
+// The log likelihoods and standard errors agree to 1e-12 and 1e-9 with a
+// Newton iteration at 40 digits in Python (mpmath: ncdf, npdf, exp, log,
+// lu_solve; 60 steps from 0 on the weighted sums of the likelihood, its
+// gradient and its observed information; se = sqrt(diag(inverse(H)))).
 struct FitCase {
     const char* line;
     int k;
@@ -71,10 +75,16 @@ const FitCase kCases[] = {
 };
 
 // Agreement to the maximizer's tolerance, relative to the value's size.
-// The variance is that of the last evaluation, one step before the
-// estimates, so it agrees less closely.
 void expect_close(double got, double want, const std::string& what, double tol = 1e-6) {
     EXPECT_NEAR(got, want, tol * (1 + std::fabs(want))) << what;
+}
+
+// The log likelihood and the variance are those of the estimates posted,
+// which the last step within the tolerance puts far closer to the maximum
+// than that tolerance: the log likelihood to 1e-12 of its size and the
+// standard errors to 1e-7 of theirs.
+void expect_rel(double got, double want, const std::string& what, double tol) {
+    EXPECT_NEAR(got, want, tol * std::fabs(want)) << what;
 }
 
 class LogitTest : public DataTest {
@@ -103,10 +113,10 @@ TEST_F(LogitTest, FitsMatchR) {
         ASSERT_EQ(run(std::string("quietly ") + c.line), 0) << c.line;
         for (int j = 0; j < c.k; ++j) {
             expect_close(est_matrix_elem("_b", 0, j), c.b[j], std::string(c.line) + " b" + std::to_string(j));
-            expect_close(std::sqrt(est_matrix_elem("VCE", j, j)), c.se[j], std::string(c.line) + " se" + std::to_string(j),
-                         1e-4);
+            expect_rel(std::sqrt(est_matrix_elem("VCE", j, j)), c.se[j], std::string(c.line) + " se" + std::to_string(j),
+                       1e-7);
         }
-        expect_close(res_get_e_scalar("ll"), c.ll, c.line);
+        expect_rel(res_get_e_scalar("ll"), c.ll, c.line, 1e-12);
         char type[RES_PAIR_BUF];
         res_get_e_macro("chi2type", type, sizeof type);
         if (is_missing(c.ll_0)) {

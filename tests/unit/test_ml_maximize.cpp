@@ -159,11 +159,11 @@ TEST_F(MlMaximizeTest, LogitReachesClosedForm) {
 
 TEST_F(MlMaximizeTest, ConvergenceCodes) {
     // A first step within the tolerance: code 1 after iteration 0, and ll
-    // is the likelihood at the starting values.
+    // is the likelihood where that step lands (the log shows the start's).
     EXPECT_EQ(maximize(quadratic_eval, {3.00001}), 0);
     EXPECT_EQ(ctx_.convergence, 1);
     EXPECT_EQ(ctx_.iterations, 0);
-    EXPECT_NEAR(ctx_.ll, -2, 1e-9);
+    EXPECT_NEAR(ctx_.ll, -2, 1e-15);
     EXPECT_EQ(take(), "Iteration 0:   log likelihood =         -2\n");
 
     // iterate(0): one Newton step, then the limit.
@@ -189,9 +189,9 @@ TEST_F(MlMaximizeTest, ConvergenceCodes) {
 }
 
 // The coefficient test gives the same iterations in any units: a first
-// step within the tolerance ends after iteration 0 at the start's
-// likelihood, and one that is not (from 0 to 3 s) is taken, even where
-// every coefficient is far below 0.001.
+// step within the tolerance ends after iteration 0, and one that is not
+// (from 0 to 3 s) is taken, even where every coefficient is far below
+// 0.001.
 TEST_F(MlMaximizeTest, CoefficientTestInAnyUnits) {
     ctx_.log = 0;
     for (double s : {1.0, 1e-8, 1e-12, 1e8}) {
@@ -199,7 +199,7 @@ TEST_F(MlMaximizeTest, CoefficientTestInAnyUnits) {
         EXPECT_EQ(maximize(scaled_quadratic_eval, {3.00001 * s}), 0);
         EXPECT_EQ(ctx_.convergence, 1) << s;
         EXPECT_EQ(ctx_.iterations, 0) << s;
-        EXPECT_NEAR(ctx_.ll, -2 - 0.5e-10, 1e-12) << s;
+        EXPECT_NEAR(ctx_.ll, -2, 1e-14) << s;
         EXPECT_EQ(maximize(scaled_quadratic_eval, {0}), 0);
         EXPECT_EQ(ctx_.convergence, 1) << s;
         EXPECT_EQ(ctx_.iterations, 1) << s;
@@ -370,6 +370,60 @@ TEST_F(MlMaximizeTest, StepHalving) {
     EXPECT_EQ(b_[0], -0.25);
     EXPECT_EQ(ctx_.ll, -0.00390625);
     EXPECT_EQ(ctx_.convergence, 3);
+}
+
+// The quadratic of quadratic_eval with a spike of height `spike` at b = 3
+// exactly; the last point evaluated is kept.
+struct SpikeQuadratic {
+    double spike = 0;
+    double last_b = 0;
+};
+int spike_eval(MlContext* ctx, const double* b, double* f, double* g, double* H, int want) {
+    auto* s = static_cast<SpikeQuadratic*>(ctx->extension);
+    s->last_b = b[0];
+    *f = 0.5 * (b[0] - 3) * (b[0] - 3) + 2 + (b[0] == 3 ? s->spike : 0);
+    if (want) {
+        g[0] = b[0] - 3;
+        H[0] = 1;
+    }
+    return 0;
+}
+
+// The statistics posted are those of the coefficients posted, and the
+// evaluator's last call was there, however the iterations end.
+TEST_F(MlMaximizeTest, PostsThePointItGives) {
+    ctx_.log = 0;
+    SpikeQuadratic s;
+    ctx_.extension = &s;
+    const auto objective = [&](double b) { return 0.5 * (b - 3) * (b - 3) + 2; };
+    struct Case {
+        const char* what;
+        double start, spike;
+    };
+    const Case cases[] = {
+        // A step within the tolerance lands on 3: evaluated there.
+        {"landing", 3.00001, 0},
+        // Rounding makes the point it lands on lower (a spike of 1e-9,
+        // beyond 1e-12 of the objective): the point before is given.
+        {"kept", 3.00001, 1e-9},
+        // A step beyond the tolerance lands on a spike; its half is
+        // within the tolerance and is given, with its own likelihood.
+        {"halved", 3.0004, 3},
+    };
+    for (const Case& c : cases) {
+        s.spike = c.spike;
+        ASSERT_EQ(maximize(spike_eval, {c.start}), 0) << c.what;
+        EXPECT_EQ(ctx_.convergence, 1) << c.what;
+        EXPECT_EQ(s.last_b, b_[0]) << c.what;
+        EXPECT_EQ(ctx_.ll, -(objective(b_[0]) + (b_[0] == 3 ? c.spike : 0))) << c.what;
+        EXPECT_EQ(V(0, 0), 1) << c.what;
+    }
+    s.spike = 1e-9;
+    ASSERT_EQ(maximize(spike_eval, {3.00001}), 0);
+    EXPECT_EQ(b_[0], 3.00001);
+    s.spike = 3;
+    ASSERT_EQ(maximize(spike_eval, {3.0004}), 0);
+    EXPECT_NEAR(b_[0], 3.0002, 1e-12);
 }
 
 struct XbCase {
