@@ -1,5 +1,5 @@
 // compress: each variable to the smallest storage type that holds its values.
-#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +15,7 @@ namespace {
 // What the reading of the observations has shown of one listed variable.
 struct Candidate {
     int v;
+    int offset;
     StorageType type;
     StorageType target;   // numbers: the smallest type that holds the values so far
     int longest;          // strings: the longest text so far, at least 1
@@ -27,7 +28,8 @@ struct Candidate {
 bool still_num(Candidate* c, double x) {
     if (x >= MISSING) return true;
     const int e = num_exponent(&x);
-    if (e >= EXP_OVER_LONG || x == MISSING_LONG || std::floor(x) != x) return false;
+    // Below 2^31 in magnitude, a whole number survives the trip through a long.
+    if (e >= EXP_OVER_LONG || x == MISSING_LONG || static_cast<double>(static_cast<int32_t>(x)) != x) return false;
     if (c->target == ST_BYTE && (e >= EXP_OVER_BYTE || x == MISSING_BYTE)) {
         c->target = ST_INT;
         if (c->type == ST_INT) return false;
@@ -60,7 +62,7 @@ int read_values(std::vector<Candidate>* cands) {
         const unsigned char* rec = mem_record(i);
         for (size_t k = 0; k < open.size();) {
             Candidate* c = open[k];
-            const unsigned char* cell = rec + g_ds.offset[c->v - 1];
+            const unsigned char* cell = rec + c->offset;
             const bool still = var_type_is_string(c->type) ? still_str(c, cell) : still_num(c, dat_read_num(cell, c->type));
             if (still) {
                 ++k;
@@ -96,7 +98,7 @@ int cmd_compress(int) {
         seen[static_cast<size_t>(v)] = 1;
         const StorageType t = g_ds.type[v - 1];
         const bool examined = var_type_is_string(t) ? var_type_str_len(t) > 1 : t != ST_BYTE;
-        cands.push_back({v, t, ST_BYTE, 1, examined});
+        cands.push_back({v, g_ds.offset[v - 1], t, ST_BYTE, 1, examined});
     }
     // Every value is read before anything changes: Break leaves the data as
     // they were, and all the recasts are then made in one pass.

@@ -242,13 +242,50 @@ struct LayoutRun {
     int dst;
     int size;
 };
-// A cell whose type changes.
+// A cell whose type changes, and the conversion for its two types.
+struct LayoutCast;
+using CastFn = void (*)(unsigned char* dst, const unsigned char* src, const LayoutCast& c);
 struct LayoutCast {
     int src;
     int dst;
     StorageType from;
     StorageType to;
+    CastFn fn;
 };
+
+void cast_any(unsigned char* dst, const unsigned char* src, const LayoutCast& c) {
+    dat_convert_cell(dst, c.to, src, c.from);
+}
+
+template <StorageType From, StorageType To>
+void cast_num(unsigned char* dst, const unsigned char* src, const LayoutCast&) {
+    dat_write_num_as<To>(dst, dat_read_num(src, From));
+}
+
+template <StorageType From>
+CastFn cast_from(StorageType to) {
+    switch (to) {
+    case ST_BYTE: return cast_num<From, ST_BYTE>;
+    case ST_INT: return cast_num<From, ST_INT>;
+    case ST_LONG: return cast_num<From, ST_LONG>;
+    case ST_FLOAT: return cast_num<From, ST_FLOAT>;
+    case ST_DOUBLE: return cast_num<From, ST_DOUBLE>;
+    default: return cast_any;
+    }
+}
+
+// The conversion of one cell, chosen once for the pass: numbers between
+// numeric types inline, anything else through dat_convert_cell.
+CastFn cast_for(StorageType from, StorageType to) {
+    switch (from) {
+    case ST_BYTE: return cast_from<ST_BYTE>(to);
+    case ST_INT: return cast_from<ST_INT>(to);
+    case ST_LONG: return cast_from<ST_LONG>(to);
+    case ST_FLOAT: return cast_from<ST_FLOAT>(to);
+    case ST_DOUBLE: return cast_from<ST_DOUBLE>(to);
+    default: return cast_any;
+    }
+}
 
 // Copies size bytes; the sizes of the numeric types as one move each.
 inline void copy_cell(unsigned char* dst, const unsigned char* src, int size) {
@@ -292,7 +329,7 @@ int dat_relayout(const VarPlace* places, int n, std::vector<int>* renumber) {
         const int src = g_ds.offset[v - 1] - start, dst = offset[static_cast<size_t>(k)];
         const StorageType from = g_ds.type[v - 1], to = places[k].type;
         if (from != to) {
-            casts.push_back({src, dst, from, to});
+            casts.push_back({src, dst, from, to, cast_for(from, to)});
         } else if (!runs.empty() && runs.back().src + runs.back().size == src &&
                    runs.back().dst + runs.back().size == dst) {
             runs.back().size += var_type_size(to);
@@ -316,7 +353,7 @@ int dat_relayout(const VarPlace* places, int n, std::vector<int>* renumber) {
             unsigned char* rec = mem_record(i);
             std::memcpy(scratch, rec + start, static_cast<size_t>(tail));
             for (const LayoutRun& r : runs) copy_cell(rec + r.dst, scratch + r.src, r.size);
-            for (const LayoutCast& c : casts) dat_convert_cell(rec + c.dst, c.to, scratch + c.src, c.from);
+            for (const LayoutCast& c : casts) c.fn(rec + c.dst, scratch + c.src, c);
         }
         g_dat_work.record_bytes += static_cast<uint64_t>(nobs) * static_cast<uint64_t>(tail + used_new - start);
     }
