@@ -83,23 +83,30 @@ TEST_F(LayoutWorkTest, ReorderingAndRemovingManyVariablesCopiesEachRecordOnce) {
         const char* what;
         std::string line;
         std::string names;   // the variables afterwards
+        std::string key;     // the sort key afterwards (before: v3 v2)
     };
     const Case cases[] = {
-        {"order reversed", "order" + list(NVAR, -1, 1), list(NVAR, -1, 1)},
-        {"drop of every other", "drop" + list(1, 2, NVAR), list(2, 2, NVAR)},
-        {"keep of every other", "keep" + list(1, 2, NVAR), list(1, 2, NVAR)},
+        {"order reversed", "order" + list(NVAR, -1, 1), list(NVAR, -1, 1), " v3 v2"},
+        // The key ends at its first variable dropped.
+        {"drop of every other", "drop" + list(1, 2, NVAR), list(2, 2, NVAR), ""},
+        {"keep of every other", "keep" + list(1, 2, NVAR), list(1, 2, NVAR), " v3"},
         // The listed ones first, in list order, the others after them in theirs.
-        {"order of a few", "order v5 v2", " v5 v2 v1 v3 v4" + list(6, 1, NVAR)},
+        {"order of a few", "order v5 v2", " v5 v2 v1 v3 v4" + list(6, 1, NVAR), " v3 v2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fresh_data();
         make(NVAR, NOBS, ST_FLOAT);
+        const int key[] = {3, 2};
+        dat_sort_key_set(key, 2);
         const uint64_t size = data_bytes();
         int rc = 0;
         EXPECT_LE(copied(c.line, &rc), PASSES * size);
         EXPECT_EQ(rc, 0);
         EXPECT_EQ(names(), c.names);
+        std::string sorted_by;
+        for (int k = 0; g_ds.sort_key[k]; ++k) sorted_by += std::string(" ") + var_name(g_ds.sort_key[k]);
+        EXPECT_EQ(sorted_by, c.key);
         expect_values(1, NOBS);
         // The index of names follows the new numbers.
         bool found = true;
