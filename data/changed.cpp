@@ -2,6 +2,8 @@
 #include "data/changed.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "data/characteristics.h"
@@ -11,11 +13,14 @@
 #include "engine/memory.h"
 #include "engine/messages.h"
 
-void dat_mark_changed(int v) {
-    if (v < 1 || v > g_ds.nvar) return;
+void dat_mark_name_changed(const char* name) {
     // Variables named with a leading "_" are the system's and the
     // programs' own work; they do not count as a change of the data.
-    if (g_ds.name[v - 1][0] != '_') g_ds.changed = 1;
+    if (name[0] != '_') g_ds.changed = 1;
+}
+
+void dat_mark_changed(int v) {
+    if (v >= 1 && v <= g_ds.nvar) dat_mark_name_changed(g_ds.name[v - 1]);
 }
 
 void dat_mark_added_changed(int n) {
@@ -23,11 +28,6 @@ void dat_mark_added_changed(int n) {
     if (!g_ds.changed)
         for (int v = g_committed_vars + 1; v <= n; ++v) dat_mark_changed(v);
     dat_set_committed(n);
-}
-
-void dat_set_flag_cell(int v, int i, int flag) {
-    if (var_type_is_string(g_ds.type[v - 1])) dat_put_str(v, i, flag ? "1" : "0");
-    else dat_put_num(v, i, flag ? 1.0 : 0.0);
 }
 
 namespace {
@@ -81,34 +81,23 @@ int dat_drop_var_numbers(const int* vars, int count) {
         drop[e] = 1;
         ++ndrop;
     }
-    // The flag observation needs one record beyond the observations.
-    if (g_ds.nobs >= g_mem.capacity) {
-        int rc = mem_make_room_obs(1);
-        if (rc) return err_report(rc);
-        if (g_ds.nobs >= g_mem.capacity) return err_report(ERR_NO_ROOM_OBS);
-    }
-    // The sort key ends at its first dropped variable; the rest is renumbered.
-    std::vector<int> renumber(static_cast<size_t>(nvar) + 1, 0);
-    for (int v = 1, k = 0; v <= nvar; ++v)
-        if (!drop[v]) renumber[v] = ++k;
-    for (int i = 0; i < SORT_KEY_SLOTS && g_ds.sort_key[i]; ++i) {
-        int v = g_ds.sort_key[i];
-        if (v < 1 || v > nvar || drop[v]) {
-            g_ds.sort_key[i] = 0;
-            break;
-        }
-        g_ds.sort_key[i] = static_cast<int16_t>(renumber[v]);
-    }
-    const int flag_obs = g_ds.nobs + 1;
+    // The dropped variables' names, for their labels and characteristics
+    // once they are gone.
+    std::vector<std::array<char, VAR_NAME_SIZE>> names;
+    std::vector<VarPlace> kept;
     for (int v = 1; v <= nvar; ++v) {
-        if (drop[v]) {
-            dat_mark_changed(v);
-            var_drop_attributes(g_ds.name[v - 1]);
+        if (!drop[v]) {
+            kept.push_back({v, g_ds.type[v - 1]});
+            continue;
         }
-        dat_set_flag_cell(v, flag_obs, drop[v]);
+        names.emplace_back();
+        std::memcpy(names.back().data(), g_ds.name[v - 1], VAR_NAME_SIZE);
     }
-    ++g_ds.nobs;
-    var_drop_flagged();
+    if (int rc = dat_relayout(kept.data(), static_cast<int>(kept.size()))) return err_report(rc);
+    for (const auto& name : names) {
+        dat_mark_name_changed(name.data());
+        var_drop_attributes(name.data());
+    }
     dat_set_committed(g_ds.nvar);
     if (g_ds.nvar == 0) dat_clear(0);
     return 0;

@@ -13,6 +13,7 @@
 #include "engine/settings.h"
 
 Dataset g_ds;
+DatWork g_dat_work;
 
 // ---------------------------------------------------------------- types
 
@@ -189,6 +190,7 @@ int dat_move_var(int a, int b) {
             std::memcpy(rec + start + size_a, scratch, static_cast<size_t>(span - size_a));
         }
     }
+    g_dat_work.record_bytes += 2 * static_cast<uint64_t>(span) * static_cast<uint64_t>(g_ds.nobs);
 
     char name[VAR_NAME_SIZE], vlab[VAR_NAME_SIZE], fmt[VAR_FORMAT_SIZE];
     std::memcpy(name, g_ds.name[a - 1], sizeof name);
@@ -212,6 +214,207 @@ int dat_move_var(int a, int b) {
     for (int k = 0; g_ds.sort_key[k]; ++k)
         g_ds.sort_key[k] = static_cast<int16_t>(dat_moved_number(g_ds.sort_key[k], a, b));
     return 0;
+}
+
+// ---------------------------------------------------------------- laying variables out anew
+
+void dat_convert_cell(unsigned char* dst, StorageType dt, const unsigned char* src, StorageType st) {
+    if (dt == st) {
+        std::memcpy(dst, src, static_cast<size_t>(var_type_size(dt)));
+        return;
+    }
+    const bool ds = var_type_is_string(dt), ss = var_type_is_string(st);
+    if (ds) {
+        const size_t width = static_cast<size_t>(var_type_str_len(dt));
+        const size_t n = ss ? strnlen(reinterpret_cast<const char*>(src), std::min(width, static_cast<size_t>(var_type_str_len(st)))) : 0;
+        std::memcpy(dst, src, n);
+        std::memset(dst + n, 0, width - n);
+    } else {
+        dat_write_num(dst, dt, ss ? MISSING : dat_read_num(src, st));
+    }
+}
+
+namespace {
+
+// Bytes copied unchanged from the old record into the new one.
+struct LayoutRun {
+    int src;
+    int dst;
+    int size;
+};
+// A cell whose type changes, and the conversion for its two types.
+struct LayoutCast;
+using CastFn = void (*)(unsigned char* dst, const unsigned char* src, const LayoutCast& c);
+struct LayoutCast {
+    int src;
+    int dst;
+    StorageType from;
+    StorageType to;
+    CastFn fn;
+};
+
+void cast_any(unsigned char* dst, const unsigned char* src, const LayoutCast& c) {
+    dat_convert_cell(dst, c.to, src, c.from);
+}
+
+template <StorageType From, StorageType To>
+void cast_num(unsigned char* dst, const unsigned char* src, const LayoutCast&) {
+    dat_write_num_as<To>(dst, dat_read_num(src, From));
+}
+
+template <StorageType From>
+CastFn cast_from(StorageType to) {
+    switch (to) {
+    case ST_BYTE: return cast_num<From, ST_BYTE>;
+    case ST_INT: return cast_num<From, ST_INT>;
+    case ST_LONG: return cast_num<From, ST_LONG>;
+    case ST_FLOAT: return cast_num<From, ST_FLOAT>;
+    case ST_DOUBLE: return cast_num<From, ST_DOUBLE>;
+    default: return cast_any;
+    }
+}
+
+// The conversion of one cell, chosen once for the pass: numbers between
+// numeric types inline, anything else through dat_convert_cell.
+CastFn cast_for(StorageType from, StorageType to) {
+    switch (from) {
+    case ST_BYTE: return cast_from<ST_BYTE>(to);
+    case ST_INT: return cast_from<ST_INT>(to);
+    case ST_LONG: return cast_from<ST_LONG>(to);
+    case ST_FLOAT: return cast_from<ST_FLOAT>(to);
+    case ST_DOUBLE: return cast_from<ST_DOUBLE>(to);
+    default: return cast_any;
+    }
+}
+
+// Copies size bytes; the sizes of the numeric types as one move each.
+inline void copy_cell(unsigned char* dst, const unsigned char* src, int size) {
+    switch (size) {
+    case 1: *dst = *src; break;
+    case 2: std::memcpy(dst, src, 2); break;
+    case 4: std::memcpy(dst, src, 4); break;
+    case 8: std::memcpy(dst, src, 8); break;
+    default: std::memcpy(dst, src, static_cast<size_t>(size)); break;
+    }
+}
+
+// Makes the records at least used bytes wide, widening them as an added
+// variable does when the layout grows past them; 0 or the data area's code.
+int layout_width_ready(int used, int used_before) {
+    if (used <= used_before || used < g_mem.width) return 0;
+    if (int rc = mem_make_room_width(used - g_mem.width + 1)) return rc;
+    return used < g_mem.width ? 0 : ERR_VAR_LIMIT;
+}
+
+}  // namespace
+
+int dat_relayout(const VarPlace* places, int n, std::vector<int>* renumber) {
+    const int nvar = g_ds.nvar;
+    const int nobs = g_ds.nobs;
+    std::vector<int> offset(static_cast<size_t>(n) + 1, 0);
+    for (int k = 0; k < n; ++k) offset[static_cast<size_t>(k) + 1] = offset[static_cast<size_t>(k)] + var_type_size(places[k].type);
+    const int used_old = var_used_width();
+    const int used_new = offset[static_cast<size_t>(n)];
+    if (int rc = layout_width_ready(used_new, used_old)) return rc;
+
+    // The variables before the first that moves or changes type keep their
+    // bytes where they are.
+    int same = 0;
+    while (same < n && same < nvar && places[same].from == same + 1 && places[same].type == g_ds.type[same]) ++same;
+    const int start = same < nvar ? g_ds.offset[same] : used_old;
+    std::vector<LayoutRun> runs;
+    std::vector<LayoutCast> casts;
+    for (int k = same; k < n; ++k) {
+        const int v = places[k].from;
+        const int src = g_ds.offset[v - 1] - start, dst = offset[static_cast<size_t>(k)];
+        const StorageType from = g_ds.type[v - 1], to = places[k].type;
+        if (from != to) {
+            casts.push_back({src, dst, from, to, cast_for(from, to)});
+        } else if (!runs.empty() && runs.back().src + runs.back().size == src &&
+                   runs.back().dst + runs.back().size == dst) {
+            runs.back().size += var_type_size(to);
+        } else {
+            runs.push_back({src, dst, var_type_size(to)});
+        }
+    }
+    const int tail = used_old - start;
+    if (nobs > 0 && (!runs.empty() || !casts.empty())) {
+        if (g_ds.nobs >= g_mem.capacity) {
+            if (int rc = mem_make_room_obs(1)) return rc;
+            if (g_ds.nobs >= g_mem.capacity) return ERR_NO_ROOM_OBS;
+        }
+        // Making room for the scratch record may have narrowed the records.
+        if (used_new > g_mem.width) return ERR_NO_ROOM_OBS;
+        // The pass is not broken off: the data are laid out wholly anew.
+        BreakHold hold;
+        unsigned char* scratch = mem_record(nobs);
+        for (int i = 0; i < nobs; ++i) {
+            sys_poll_step();
+            unsigned char* rec = mem_record(i);
+            std::memcpy(scratch, rec + start, static_cast<size_t>(tail));
+            for (const LayoutRun& r : runs) copy_cell(rec + r.dst, scratch + r.src, r.size);
+            for (const LayoutCast& c : casts) c.fn(rec + c.dst, scratch + c.src, c);
+        }
+        g_dat_work.record_bytes += static_cast<uint64_t>(nobs) * static_cast<uint64_t>(tail + used_new - start);
+    }
+
+    // The table: each new variable takes its old one's descriptor.
+    std::vector<int> moved(static_cast<size_t>(nvar) + 1, 0);
+    for (int v = 1; v <= same; ++v) moved[static_cast<size_t>(v)] = v;
+    struct Descriptor {
+        char name[VAR_NAME_SIZE];
+        char vlabel[VAR_NAME_SIZE];
+        char format[VAR_FORMAT_SIZE];
+        StorageType type;
+    };
+    std::vector<Descriptor> old(static_cast<size_t>(nvar > same ? nvar - same : 0));
+    for (int v = same + 1; v <= nvar; ++v) {
+        Descriptor& d = old[static_cast<size_t>(v - same - 1)];
+        std::memcpy(d.name, g_ds.name[v - 1], VAR_NAME_SIZE);
+        std::memcpy(d.vlabel, g_ds.vlabel[v - 1], VAR_NAME_SIZE);
+        std::memcpy(d.format, g_ds.format[v - 1], VAR_FORMAT_SIZE);
+        d.type = g_ds.type[v - 1];
+    }
+    for (int k = same; k < n; ++k) {
+        const int v = places[k].from;
+        const Descriptor& d = old[static_cast<size_t>(v - same - 1)];
+        std::memcpy(g_ds.name[k], d.name, VAR_NAME_SIZE);
+        std::memcpy(g_ds.vlabel[k], d.vlabel, VAR_NAME_SIZE);
+        if (d.type == places[k].type) std::memcpy(g_ds.format[k], d.format, VAR_FORMAT_SIZE);
+        else var_recast_format(g_ds.format[k], d.format, d.type, places[k].type);
+        g_ds.type[k] = places[k].type;
+        g_ds.offset[k] = offset[static_cast<size_t>(k)];
+        moved[static_cast<size_t>(v)] = k + 1;
+    }
+    const bool cut_only = same == n;
+    if (cut_only) var_index_truncating(n);
+    g_ds.nvar = n;
+    if (!cut_only) var_index_relaid(moved, nvar);
+
+    for (int k = 0; k < SORT_KEY_SLOTS && g_ds.sort_key[k]; ++k) {
+        const int v = g_ds.sort_key[k];
+        const int to = v >= 1 && v <= nvar ? moved[static_cast<size_t>(v)] : 0;
+        g_ds.sort_key[k] = static_cast<int16_t>(to);
+        if (to == 0) break;
+    }
+    if (renumber) *renumber = std::move(moved);
+    return 0;
+}
+
+int dat_order_vars(const int* vars, int n, std::vector<int>* renumber) {
+    const int nvar = g_ds.nvar;
+    std::vector<unsigned char> listed(static_cast<size_t>(nvar) + 1, 0);
+    std::vector<VarPlace> places;
+    places.reserve(static_cast<size_t>(nvar));
+    for (int k = 0; k < n; ++k) {
+        const int v = vars[k];
+        if (v < 1 || v > nvar || listed[static_cast<size_t>(v)]) continue;
+        listed[static_cast<size_t>(v)] = 1;
+        places.push_back({v, g_ds.type[v - 1]});
+    }
+    for (int v = 1; v <= nvar; ++v)
+        if (!listed[static_cast<size_t>(v)]) places.push_back({v, g_ds.type[v - 1]});
+    return dat_relayout(places.data(), nvar, renumber);
 }
 
 // ---------------------------------------------------------------- clearing

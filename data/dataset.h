@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "data/missing.h"
 #include "engine/limits.h"
@@ -223,11 +224,57 @@ inline void dat_swap_obs(int i, int j) {
 
 // ---------------------------------------------------------------- dataset
 
+// Bytes of observation records that moving, removing, reordering and
+// recasting variables have copied so far, for tests that count what such a
+// command costs against the size of the data.
+struct DatWork {
+    uint64_t record_bytes = 0;
+};
+extern DatWork g_dat_work;
+
 // Moves variable a to position b. 0, or 1 when no spare record can be made
 // (nothing changed).
 int dat_move_var(int a, int b);
 // The new number of variable w when variable a moves to position b.
 int dat_moved_number(int w, int a, int b);
+
+// Stores the cell of type st at src into the cell of type dt at dst: the
+// bytes as they are for the same type, a number converted to dt as
+// dat_write_num converts it, a text cut to dt's width (the rest of the cell
+// NUL), and a value crossing between text and number as the empty text or
+// missing.
+void dat_convert_cell(unsigned char* dst, StorageType dt, const unsigned char* src, StorageType st);
+
+// One variable of a new layout: the variable of the current table whose
+// name, attributes and values it takes, and its storage type.
+struct VarPlace {
+    int from;
+    StorageType type;
+};
+// Lays the variables out anew, whatever the number of variables that move,
+// go or change type: variable k of the new table (from 1) is variable
+// places[k - 1].from of the current one with type places[k - 1].type, its
+// values converted where the type differs (dat_convert_cell); variables not
+// named are removed (their labels and characteristics are the caller's);
+// no variable is named twice. Every record is rewritten once, through the
+// scratch record after the last observation, from the first variable that
+// moves or changes type on; a layout wider than the records widens them
+// first (leaving the byte that an added variable leaves). A string
+// variable whose width changes keeps the justification of its format
+// (var_recast_format), one that becomes a number or a text takes the new
+// type's default format; the sort key follows the variables and ends at
+// the first one removed. Break is held during the pass, so the data are
+// either as they were or wholly laid out anew. 0, or the data area's code
+// (not reported) with nothing changed. *renumber, when given, receives
+// each current variable's new number (0 when removed), indexed by the
+// current number.
+int dat_relayout(const VarPlace* places, int n, std::vector<int>* renumber = nullptr);
+// Moves the listed variables to positions 1, 2, ... in list order, the
+// others following in their order (a variable listed again keeps its first
+// place; numbers outside the table are passed over), in one pass. 0, or
+// the data area's code (not reported) with nothing changed; *renumber as
+// for dat_relayout.
+int dat_order_vars(const int* vars, int n, std::vector<int>* renumber = nullptr);
 // Empties the dataset; k nonzero deletes the value-label sets too.
 void dat_clear(int k = 0);
 // Sets the number of variables back to n (the committed count), dropping

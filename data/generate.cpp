@@ -46,30 +46,13 @@ void redirect_var(int from, int to) {
     }
 }
 
-// Sort-key and parsed-varlist entries above v count one lower after v's removal.
+// Parsed-varlist entries above v count one lower after v's removal (the
+// removal itself renumbers the sort key).
 void renumber_after_removal(int v) {
-    for (int k = 0; g_ds.sort_key[k]; ++k)
-        if (g_ds.sort_key[k] > v) --g_ds.sort_key[k];
     for (int k = 0; k < g_parsed.nvars; ++k) {
         if (g_parsed.vars[k] > v) --g_parsed.vars[k];
         if (g_parsed.ops[k].base > v) --g_parsed.ops[k].base;
     }
-}
-
-// The display format of a string variable recast to type: the width of the
-// new type's default format, with the justification of the old format.
-void recast_string_format(char* out, const char* old_format, StorageType type) {
-    char dflt[VAR_FORMAT_SIZE];
-    var_default_format(dflt, type);
-    DisplayFormat old{}, fresh{};
-    // Mode 12: string formats only, centring allowed, so that a centred
-    // variable stays centred.
-    if (var_parse_format(old_format, 12, &old) != 0 || var_parse_format(dflt, 2, &fresh) != 0 ||
-        old.just == 1) {
-        std::memcpy(out, dflt, VAR_FORMAT_SIZE);
-        return;
-    }
-    std::snprintf(out, VAR_FORMAT_SIZE, "%%%c%ds", old.just < 0 ? '-' : '~', fresh.width);
 }
 
 // The in-range of the current command, within the observations.
@@ -360,13 +343,8 @@ int var_recast_add(int v, const char* name, StorageType type) {
 void var_recast_finish(int v) {
     const int nv = g_ds.nvar;
     var_set_value_label(nv, g_ds.vlabel[v - 1]);
-    if (var_type_is_string(g_ds.type[nv - 1])) {
-        char fmt[VAR_FORMAT_SIZE];
-        recast_string_format(fmt, g_ds.format[v - 1], g_ds.type[nv - 1]);
-        var_set_format(nv, fmt);
-    } else {
-        var_set_format(nv, g_ds.format[v - 1]);
-    }
+    char fmt[VAR_FORMAT_SIZE];
+    var_set_format(nv, var_recast_format(fmt, g_ds.format[v - 1], g_ds.type[v - 1], g_ds.type[nv - 1]));
     redirect_var(v, nv);
     // v goes through a flag observation: 1 in v's cell, 0 in the others.
     const int flag_obs = g_ds.nobs + 1;

@@ -38,10 +38,6 @@ void dat_set_missing(int v, int i);
 // syn_move_var(g_ds.nvar, v).
 int var_recast_add(int v, const char* name, StorageType type);
 void var_recast_finish(int v);
-// The three steps for v and type, copying every value, followed by the
-// note "<name> was <old> now <new>". Break during the copy removes the
-// replacement and leaves v as it was. 0 or a return code.
-int var_recast(int v, StorageType type);
 
 // Promotes the integer variable v when x does not fit its current type *type
 // (byte to int to long to double; float, or double for a long, when x is not

@@ -137,27 +137,6 @@ int compare_text(const unsigned char* a, StorageType ta, const unsigned char* b,
     return la < lb ? -1 : (la > lb ? 1 : 0);
 }
 
-// Stores the using field u (type ut) in the master cell (type mt): a
-// number converted to the master's type, a string cut or padded, and a
-// value crossing between string and number as missing or empty.
-void store_value(unsigned char* cell, StorageType mt, const unsigned char* u, StorageType ut) {
-    if (mt == ut) {
-        std::memcpy(cell, u, static_cast<size_t>(var_type_size(mt)));
-        return;
-    }
-    const bool ms = var_type_is_string(mt), us = var_type_is_string(ut);
-    if (ms && us) {
-        const size_t mw = static_cast<size_t>(var_type_str_len(mt));
-        const size_t n = std::min(field_len(u, ut), mw);
-        std::memcpy(cell, u, n);
-        std::memset(cell + n, 0, mw - n);
-    } else if (ms) {
-        std::memset(cell, 0, static_cast<size_t>(var_type_str_len(mt)));
-    } else {
-        dat_write_num(cell, mt, us ? MISSING : dat_read_num(u, ut));
-    }
-}
-
 // ---------------------------------------------------------------- using records
 
 // The next using record, or null at the end of the file and on failure (*rc
@@ -256,35 +235,67 @@ int add_using_var(const DtaDescriptors& d, int u) {
     return v;
 }
 
-// Matches each using variable to a master variable, adding the missing
-// ones and widening the narrow ones; the target of each using variable
-// goes into target. 0 or a return code after its message.
+// Widens the observation record once for every byte the command will add,
+// rather than once per variable (each widening moves every record). A
+// failure is left to the widening and the adds, which report it.
+void reserve_width(const MergeUsing* mu, int more) {
+    const int need = var_used_width() + more + (mu->with_code ? 1 : 0);
+    if (need >= g_mem.width && need < MEM_MAX_WIDTH) mem_make_room_width(need - g_mem.width + 2);
+}
+
+// Matches each using variable to a master variable, widening the narrow
+// ones (all in one pass over the master's records) and adding the missing
+// ones; the target of each using variable goes into target. The notes of
+// the widened variables and of those left narrow come in the file's order.
+// 0 or a return code after its message.
 int place_using_vars(MergeUsing* mu, std::vector<int>* target) {
     const DtaDescriptors& d = mu->dec.desc;
     const int n = mu->dec.header.nvar;
     target->assign(static_cast<size_t>(n), 0);
+    std::vector<VarPlace> layout(static_cast<size_t>(g_ds.nvar));
+    for (int v = 1; v <= g_ds.nvar; ++v) layout[static_cast<size_t>(v - 1)] = {v, g_ds.type[v - 1]};
+    // A master variable whose type does not hold the using type's values.
+    struct Narrow {
+        int u;
+        StorageType master, using_type, now;
+    };
+    std::vector<Narrow> narrow;
+    int more = 0;   // bytes the record grows by
     for (int u = 1; u <= n; ++u) {
         const StorageType ut = d.type[static_cast<size_t>(u - 1)];
-        int t = var_find_exact(d.name_of(u));
+        const int t = var_find_exact(d.name_of(u));
         if (t == 0) {
-            t = add_using_var(d, u);
-            if (t == 0) return 900;
-        } else {
-            const StorageType mt = g_ds.type[t - 1];
-            const bool same_kind = var_type_is_string(mt) == var_type_is_string(ut);
-            if (!type_holds(mt, ut)) {
-                if (same_kind && g_set.version >= VERSION_WIDEN) {
-                    if (int rc = var_recast(t, type_widened(mt, ut))) return rc;
-                } else {
-                    const std::string was = var_type_name(ut);
-                    const std::string now = var_type_name(mt);
-                    out_styled(STYLE_INPUT, ("(Note: " + std::string(d.name_of(u)) + " is " + was +
-                                             " in using data but will be " + now + " now)\n")
-                                                .c_str());
-                }
-            }
-            if (mu->update) mu->take_labels.emplace_back(t, u);
+            more += var_type_size(ut);
+            continue;
         }
+        (*target)[static_cast<size_t>(u - 1)] = t;
+        if (mu->update) mu->take_labels.emplace_back(t, u);
+        StorageType& mt = layout[static_cast<size_t>(t - 1)].type;
+        if (type_holds(mt, ut)) continue;
+        const bool same_kind = var_type_is_string(mt) == var_type_is_string(ut);
+        const StorageType now = same_kind && g_set.version >= VERSION_WIDEN ? type_widened(mt, ut) : mt;
+        narrow.push_back({u, mt, ut, now});
+        more += var_type_size(now) - var_type_size(mt);
+        mt = now;
+    }
+    reserve_width(mu, more);
+    if (std::any_of(narrow.begin(), narrow.end(), [](const Narrow& w) { return w.now != w.master; }))
+        if (int rc = dat_relayout(layout.data(), g_ds.nvar)) return err_report(rc);
+    for (const Narrow& w : narrow) {
+        const char* name = d.name_of(w.u);
+        if (w.now != w.master) {
+            out_type_change_note(name, w.master, w.now);
+            continue;
+        }
+        const std::string was = var_type_name(w.using_type);
+        const std::string now = var_type_name(w.master);
+        out_styled(STYLE_INPUT,
+                   ("(Note: " + std::string(name) + " is " + was + " in using data but will be " + now + " now)\n").c_str());
+    }
+    for (int u = 1; u <= n; ++u) {
+        if ((*target)[static_cast<size_t>(u - 1)]) continue;
+        const int t = add_using_var(d, u);
+        if (t == 0) return 900;
         (*target)[static_cast<size_t>(u - 1)] = t;
     }
     return 0;
@@ -392,7 +403,7 @@ void update_obs(MergeUsing* mu, int i, const unsigned char* rec) {
             const int c = update_code(f, cell, u);
             if (c == CODE_FILLED || (c == CODE_DIFFERS && mu->replace)) {
                 if (i <= mu->master_nobs) remember(mu, i, f, cell);
-                store_value(cell, f.mtype, u, f.utype);
+                dat_convert_cell(cell, f.mtype, u, f.utype);
             }
             code = std::max(code, c);
         }
@@ -405,7 +416,7 @@ void add_using_only(MergeUsing* mu, const unsigned char* rec) {
     unsigned char* base = mem_record(g_ds.nobs);
     std::memcpy(base, mu->missing_record.data(), static_cast<size_t>(mu->record_width));
     for (const CopyRun& r : mu->same_runs) std::memcpy(base + r.dst, rec + r.src, static_cast<size_t>(r.size));
-    for (const FieldMap& f : mu->converted) store_value(base + f.dst, f.mtype, rec + f.src, f.utype);
+    for (const FieldMap& f : mu->converted) dat_convert_cell(base + f.dst, f.mtype, rec + f.src, f.utype);
     ++g_ds.nobs;
     set_code(mu, g_ds.nobs, CODE_USING);
 }
@@ -540,21 +551,9 @@ int commit(MergeUsing* mu) {
     return rc;
 }
 
-// Widens the observation record once for every variable the command will
-// add, rather than once per variable (each widening moves every record).
-// A failure is left to the adds, which report it.
-void reserve_width(const MergeUsing* mu) {
-    const DtaDescriptors& d = mu->dec.desc;
-    int need = var_used_width() + (mu->with_code ? 1 : 0);
-    for (int u = 1; u <= mu->dec.header.nvar; ++u)
-        if (!var_find_exact(d.name_of(u))) need += var_type_size(d.type[static_cast<size_t>(u - 1)]);
-    if (need >= g_mem.width && need < MEM_MAX_WIDTH) mem_make_room_width(need - g_mem.width + 2);
-}
-
 // Places the variables, adds _merge (set to 0) and makes room for every
 // observation the walk can add. 0 or a return code after its message.
 int prepare(MergeUsing* mu) {
-    reserve_width(mu);
     std::vector<int> target;
     if (int rc = place_using_vars(mu, &target)) return rc;
     if (mu->with_code) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -188,6 +189,44 @@ void var_index_removed_run(int a, int b) {
     const int removed = b - a + 1;
     for (int w = b + 1; w <= s_ix.count; ++w) renumber(w, w - removed);
     s_ix.count -= removed;
+}
+
+void var_index_relaid(const std::vector<int>& moved, int old_count) {
+    if (!s_ix.valid || s_ix.count != old_count || moved.size() != static_cast<size_t>(old_count) + 1) {
+        s_ix.valid = false;
+        return;
+    }
+    // Entries keep their places in the order and take their new numbers;
+    // only those whose name another variable shares are placed again, as
+    // their order among themselves may change.
+    auto shared = [](Sorted::iterator it) {
+        const auto next = std::next(it);
+        return (next != s_ix.sorted.end() && next->key == it->key) ||
+               (it != s_ix.sorted.begin() && std::prev(it)->key == it->key);
+    };
+    const std::vector<Sorted::iterator> old_at = s_ix.at;
+    std::vector<int> again;
+    std::vector<uint64_t> keys;
+    for (int v = 1; v <= old_count; ++v) {
+        const int to = moved[static_cast<size_t>(v)];
+        if (to == v) continue;
+        ++s_visits;
+        const auto entry = old_at[static_cast<size_t>(v)];
+        const uint64_t k = entry->key;
+        if (to > 0 && !shared(entry)) {
+            entry->v = to;
+            s_ix.lowest[k] = to;
+            s_ix.at[static_cast<size_t>(to)] = entry;
+            continue;
+        }
+        if (shared(entry)) keys.push_back(k);
+        else s_ix.lowest.erase(k);
+        s_ix.sorted.erase(entry);
+        if (to > 0) again.push_back(to);
+    }
+    s_ix.count = g_ds.nvar;
+    for (int v : again) insert(v);
+    for (uint64_t k : keys) refresh_lowest(k);
 }
 
 void var_index_invalidate() { s_ix.valid = false; }

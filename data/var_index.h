@@ -1,6 +1,7 @@
 // The index of variable names: an exact name is found by hashing, a prefix
 // through the names in sorted order, so that neither lookup scans the table.
 #pragma once
+#include <vector>
 
 // Keeping the index in step with the variable table. The table's writers
 // call these: var_index_added once variable g_ds.nvar has its name,
@@ -18,6 +19,10 @@ void var_index_renamed(int v);
 void var_index_moved(int a, int b);
 void var_index_removed_run(int a, int b);
 void var_index_invalidate();
+// After the table was laid out anew (dat_relayout): moved[v] is the new
+// number of variable v of the old_count indexed (0 when removed). Costs the
+// entries whose number changed.
+void var_index_relaid(const std::vector<int>& moved, int old_count);
 
 // The lowest-numbered variable whose name is exactly name; 0 when none.
 int var_index_exact(const char* name);

@@ -105,6 +105,23 @@ char* var_default_format(char* out, StorageType type) {
     return out;
 }
 
+char* var_recast_format(char* out, const char* old_format, StorageType old_type, StorageType new_type) {
+    const bool was_string = var_type_is_string(old_type), string = var_type_is_string(new_type);
+    if (!was_string && !string) {
+        std::snprintf(out, VAR_FORMAT_SIZE, "%s", old_format);
+        return out;
+    }
+    var_default_format(out, new_type);
+    if (!was_string || !string) return out;
+    // Mode 12: string formats only, centring allowed, so that a centred
+    // variable stays centred.
+    DisplayFormat old{}, fresh{};
+    if (var_parse_format(old_format, 12, &old) != 0 || var_parse_format(out, 2, &fresh) != 0 || old.just == 1)
+        return out;
+    std::snprintf(out, VAR_FORMAT_SIZE, "%%%c%ds", old.just < 0 ? '-' : '~', fresh.width);
+    return out;
+}
+
 void var_set_format(int v, const char* text) {
     std::snprintf(g_ds.format[v - 1], VAR_FORMAT_SIZE, "%s", text);
 }
@@ -195,59 +212,16 @@ bool flag_set(const unsigned char* rec, int v) {
     return dat_read_num(p, t) == 1.0;
 }
 
-void flag_clear(unsigned char* rec, int v) {
-    const StorageType t = g_ds.type[v - 1];
-    unsigned char* p = rec + g_ds.offset[v - 1];
-    if (var_type_is_string(t)) {
-        p[0] = '0';
-        if (var_type_str_len(t) > 1) p[1] = 0;
-    } else {
-        dat_write_num(p, t, 0.0);
-    }
-}
-
 }  // namespace
 
-int var_last_flag_differs(int n, int flag) {
-    const unsigned char* rec = mem_record(g_ds.nobs);
-    for (int v = n; v >= 1; --v)
-        if (flag_set(rec, v) != (flag != 0)) return v;
-    return 0;
-}
-
 int var_drop_flagged() {
+    // The flag observation becomes the scratch record of the pass.
     --g_ds.nobs;
-    const int kept = var_last_flag_differs(g_ds.nvar, 1);
-    var_index_truncating(kept);
-    g_ds.nvar = kept;
-    if (g_ds.nvar == 0) return 0;
-    int b;
-    while ((b = var_last_flag_differs(g_ds.nvar, 0)) > 0) {
-        const int a = var_last_flag_differs(b - 1, 1) + 1;
-        // Variables after the run are renumbered.
-        var_index_removed_run(a, b);
-        const int dest = g_ds.offset[a - 1];
-        const int src = g_ds.offset[b - 1] + var_type_size(g_ds.type[b - 1]);
-        const int tail = var_span_size(b + 1, g_ds.nvar);
-        // The flag observation moves too, so that its cells follow the
-        // variables they flag.
-        for (int i = 0; i <= g_ds.nobs; ++i) {
-            unsigned char* rec = mem_record(i);
-            std::memmove(rec + dest, rec + src, static_cast<size_t>(tail));
-        }
-        const int removed = b - a + 1;
-        for (int v = b + 1; v <= g_ds.nvar; ++v) {
-            const int to = v - removed;
-            std::memcpy(g_ds.name[to - 1], g_ds.name[v - 1], VAR_NAME_SIZE);
-            std::memcpy(g_ds.vlabel[to - 1], g_ds.vlabel[v - 1], VAR_NAME_SIZE);
-            std::memcpy(g_ds.format[to - 1], g_ds.format[v - 1], VAR_FORMAT_SIZE);
-            g_ds.type[to - 1] = g_ds.type[v - 1];
-        }
-        g_ds.nvar -= removed;
-        var_recompute_offsets();
-        unsigned char* flags = mem_record(g_ds.nobs);
-        for (int v = a; v <= g_ds.nvar; ++v) flag_clear(flags, v);
-    }
+    const unsigned char* flags = mem_record(g_ds.nobs);
+    std::vector<VarPlace> kept;
+    for (int v = 1; v <= g_ds.nvar; ++v)
+        if (!flag_set(flags, v)) kept.push_back({v, g_ds.type[v - 1]});
+    dat_relayout(kept.data(), static_cast<int>(kept.size()));
     return 0;
 }
 

@@ -62,9 +62,17 @@ void var_set_format(int v, const char* text);
 void var_set_value_label(int v, const char* name);
 // The default display format of a storage type, into out (12 bytes).
 char* var_default_format(char* out, StorageType type);
+// The display format of a variable of format old_format recast from type
+// old_type to new_type, into out (12 bytes): a number keeps its format; a
+// string of another width takes the new type's default width with the old
+// justification (so "%-12s" recast to str5 gives "%-9s", and a centred one
+// stays centred); a variable that becomes a number or a text takes the new
+// type's default.
+char* var_recast_format(char* out, const char* old_format, StorageType old_type, StorageType new_type);
 
 // Removes the variables flagged in the flag observation (one past the last
-// observation, which the caller appended); 0.
+// observation, which the caller appended) in one pass over the records,
+// keeping the sort key valid; 0.
 int var_drop_flagged();
 // Records a new variable slot of the type at the end of the record; 0, or
 // 902 at the variable limit, or a code of mem_make_room_width.
@@ -72,9 +80,6 @@ int var_append_slot(StorageType type);
 void var_recompute_offsets();
 // Total storage size of variables a .. b (0 when b < a).
 int var_span_size(int a, int b);
-// The highest variable among 1 .. n whose cell in the flag observation
-// differs from flag (0 or 1); 0 when none.
-int var_last_flag_differs(int n, int flag);
 
 // Variable labels (heap objects of kind 6 named after the variable).
 char* var_label_get(int v, char* buffer);   // buffer of 81 bytes

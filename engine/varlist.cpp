@@ -594,7 +594,14 @@ int syn_order_varlist() {
         ++count;
     }
     g_parsed.nvars = count;
-    for (int j = 1; j <= g_parsed.nvars; ++j)
-        if (syn_move_var(g_parsed.vars[j - 1], j)) return 1;
+    // One new layout rather than a move per variable; the list's entries
+    // then name the same variables under their new numbers.
+    std::vector<int> renumber;
+    if (dat_order_vars(g_parsed.vars, count, &renumber)) return 1;
+    auto renumbered = [&](int v) { return v >= 1 && v < static_cast<int>(renumber.size()) ? renumber[static_cast<size_t>(v)] : v; };
+    for (int k = 0; k < g_parsed.nvars; ++k) {
+        g_parsed.vars[k] = renumbered(g_parsed.vars[k]);
+        g_parsed.ops[k].base = renumbered(g_parsed.ops[k].base);
+    }
     return 0;
 }

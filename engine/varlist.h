@@ -13,8 +13,9 @@ int syn_parse_varlist();
 // match. 0, or 1 when no spare record can be made (nothing changed).
 int syn_move_var(int a, int b);
 // Removes repeated variables from the parsed varlist (first occurrences
-// stay) and moves the listed variables to positions 1, 2, ...; 0, or 1 when
-// a move failed.
+// stay) and moves the listed variables to positions 1, 2, ... in one pass
+// (dat_order_vars), renumbering the list's entries; 0, or 1 when no scratch
+// record could be made (nothing changed).
 int syn_order_varlist();
 
 // ------------------------------------------------ time-series operators

@@ -1,6 +1,7 @@
 // The coefficient table of estimation results, its results header and its row labels.
 #include "estimation/est_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -520,16 +521,19 @@ int est_row_label(const MatStripe& names, int i, int width, bool grouped) {
 }
 
 int est_row_label_varlist(const int* vars, const VarElemOps* ops, int n, int i, int width) {
-    MatStripe names(static_cast<size_t>(n));
+    // Row i's label depends on its neighbours' names and on whether any
+    // element has operators: only those three names are made, so a table of
+    // n rows costs n labels, not n times the list.
+    auto ts_text = [&](int k) { return ops[k].ops > 0 ? ts_format_ops(&g_ts_ops[ops[k].ops - 1], false) : ""; };
     bool grouped = false;
-    for (int k = 0; k < n; ++k) {
-        MatName& m = names[static_cast<size_t>(k)];
+    for (int k = 0; k < n && !grouped; ++k) grouped = ts_text(k)[0] != 0;
+    const int first = std::max(0, i - 1), last = std::min(n - 1, i + 1);
+    MatStripe names(static_cast<size_t>(last - first + 1));
+    for (int k = first; k <= last; ++k) {
+        MatName& m = names[static_cast<size_t>(k - first)];
         const int base = ops[k].ops ? ops[k].base : vars[k];
         if (base > 0) std::snprintf(m.name, sizeof m.name, "%s", var_name(base));
-        if (ops[k].ops > 0) {
-            std::snprintf(m.ts, sizeof m.ts, "%s", ts_format_ops(&g_ts_ops[ops[k].ops - 1], false));
-            grouped = grouped || m.ts[0];
-        }
+        std::snprintf(m.ts, sizeof m.ts, "%s", ts_text(k));
     }
-    return est_row_label(names, i, width, grouped);
+    return est_row_label(names, i - first, width, grouped);
 }

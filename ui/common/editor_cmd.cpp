@@ -78,15 +78,7 @@ void subset_end(EditorState& s) {
 }
 
 // Puts the dataset's variables into the order of the column list.
-void order_as_columns(const std::vector<int>& cols) {
-    std::vector<int> list = cols;
-    for (size_t i = 0; i < list.size(); ++i) {
-        const int from = list[i], to = static_cast<int>(i) + 1;
-        if (from == to) continue;
-        if (dat_move_var(from, to)) return;
-        for (int& w : list) w = dat_moved_number(w, from, to);
-    }
-}
+void order_as_columns(const std::vector<int>& cols) { dat_order_vars(cols.data(), static_cast<int>(cols.size())); }
 
 void print_line(const char* text) {
     out_styled(STYLE_TEXT, text);
