@@ -197,13 +197,16 @@ void est_fit_units_from(const NumUnits& nu, const double* V, int k, int ms, FitU
     for (int e = 0; e < nu.n_eqs; ++e) {
         const NumUnitsEquation& q = nu.eqs[e];
         if (q.absorb) {
-            // The columns that make up the constant take up the shifts: one
-            // such equation, alone in the fit.
-            if (nu.n_eqs != 1 || q.first + nu.ncols > k) return;
-            u.absorb.assign(static_cast<size_t>(k), 0.0);
+            // The columns that make up the constant take up the shifts. One
+            // such equation alone keeps the combination (a robust variance
+            // can then be taken in these terms); several keep each shift's
+            // shares as terms of their own.
+            if (q.first + nu.ncols > k) return;
+            const bool alone = nu.n_eqs == 1;
+            if (alone) u.absorb.assign(static_cast<size_t>(k), 0.0);
             int first_share = -1;
             for (int j = 0; j < nu.ncols; ++j) {
-                u.absorb[static_cast<size_t>(q.first + j)] = q.absorb[j];
+                if (alone) u.absorb[static_cast<size_t>(q.first + j)] = q.absorb[j];
                 if (first_share < 0 && q.absorb[j] != 0) first_share = q.first + j;
             }
             if (first_share < 0) return;
@@ -212,9 +215,18 @@ void est_fit_units_from(const NumUnits& nu, const double* V, int k, int ms, FitU
                 const int p = q.first + j;
                 if (nu.scale) unit[static_cast<size_t>(p)] = nu.scale[j];
                 if (q.absorb[j] != 0) continue;
-                u.shift[static_cast<size_t>(p)] = q.sign * nu.shift[j];
+                const double s = q.sign * nu.shift[j];
+                shifted = shifted || s != 0;
+                if (alone) {
+                    u.shift[static_cast<size_t>(p)] = s;
+                    u.intercept[static_cast<size_t>(p)] = first_share;
+                    continue;
+                }
+                if (s == 0) continue;
+                u.shift[static_cast<size_t>(p)] = s * q.absorb[first_share - q.first];
                 u.intercept[static_cast<size_t>(p)] = first_share;
-                shifted = shifted || nu.shift[j] != 0;
+                for (int c = first_share - q.first + 1; c < nu.ncols; ++c)
+                    if (q.absorb[c] != 0) u.terms.push_back({p, q.first + c, s * q.absorb[c]});
             }
             continue;
         }
