@@ -4,17 +4,34 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/interp_state.h"
+#include "estimation/est_model_wald.h"
 #include "estimation/est_rbst.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_units.h"
 
-void est_fit_units_move(const double* delta, const int* intercept, int k, double* V, int stride) {
+void est_fit_units_move(const double* delta, const int* intercept, int k, double* V, int stride,
+                        const double* absorb) {
     auto at = [&](int a, int b) -> double& { return V[static_cast<size_t>(a) * stride + b]; };
+    if (absorb) {
+        // Each column of the combination moves by its share of the shifted
+        // rows' sum, then likewise for the columns; a shifted coefficient
+        // has no share, so the rows and columns read are not those changed.
+        for (int pass = 0; pass < 2; ++pass)
+            for (int j = 0; j < k; ++j) {
+                double sum = 0;
+                for (int p = 0; p < k; ++p)
+                    if (intercept[p] >= 0 && delta[p] != 0) sum += delta[p] * (pass == 0 ? at(p, j) : at(j, p));
+                for (int c = 0; c < k; ++c)
+                    if (absorb[c] != 0) (pass == 0 ? at(c, j) : at(j, c)) += absorb[c] * sum;
+            }
+        return;
+    }
     // Rows, then columns; an absorbed coefficient is never an intercept, so
     // the rows and columns read are not the ones changed.
     for (int p = 0; p < k; ++p) {
@@ -51,6 +68,8 @@ int est_fit_units_store(const FitUnits& u) {
         !mat_store_strided(EST_FIT_SHIFTS, MAT_FULL, rows.data(), u.k, 0, nrows - 1, 0, u.k - 1))
         return ERR_HEAP_FULL;
     mem_obj_free_named(EST_FIT_TERMS, mat_current_type);
+    mem_obj_free_named(EST_FIT_ABSORB, mat_current_type);
+    if (!u.absorb.empty() && !mat_store_row(EST_FIT_ABSORB, u.absorb.data(), 0, u.k - 1)) return ERR_HEAP_FULL;
     const int nt = static_cast<int>(u.terms.size());
     if (nt == 0) return 0;
     std::vector<double> terms(static_cast<size_t>(3) * nt);
@@ -67,6 +86,7 @@ void est_fit_units_drop() {
     mem_obj_free_named(EST_FIT_VARIANCE, mat_current_type);
     mem_obj_free_named(EST_FIT_SHIFTS, mat_current_type);
     mem_obj_free_named(EST_FIT_TERMS, mat_current_type);
+    mem_obj_free_named(EST_FIT_ABSORB, mat_current_type);
 }
 
 bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
@@ -106,6 +126,15 @@ bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
             u->terms.push_back({static_cast<int>(c), static_cast<int>(b), terms[static_cast<size_t>(2 * nt + t)]});
         }
     }
+    MatHandle ha;
+    if (mat_find(EST_FIT_ABSORB, &ha)) {
+        if (ha.rows != 1 || ha.cols != n) {
+            *u = FitUnits{};
+            return false;
+        }
+        u->absorb.resize(static_cast<size_t>(n));
+        mat_read_all(&ha, u->absorb.data());
+    }
     u->w.assign(static_cast<size_t>(n), 0.0);
     for (int a = 0; V && a < k; ++a) {
         if (u->intercept[static_cast<size_t>(a)] < 0) continue;
@@ -124,6 +153,13 @@ bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
 
 void est_fit_units_weights(const FitUnits& u, const double* w, int n, double* out) {
     for (int p = 0; p < u.k; ++p) out[p] = p < n ? w[p] : 0;
+    if (!u.absorb.empty()) {
+        double sum = 0;
+        for (int c = 0; c < n; ++c) sum += u.absorb[static_cast<size_t>(c)] * w[c];
+        for (int p = 0; p < n; ++p)
+            if (u.intercept[static_cast<size_t>(p)] >= 0) out[p] -= u.shift[static_cast<size_t>(p)] * sum;
+        return;
+    }
     for (int p = 0; p < n; ++p) {
         const int c = u.intercept[static_cast<size_t>(p)];
         if (c < 0) continue;
@@ -160,6 +196,40 @@ void est_fit_units_from(const NumUnits& nu, const double* V, int k, int ms, FitU
     bool shifted = false;
     for (int e = 0; e < nu.n_eqs; ++e) {
         const NumUnitsEquation& q = nu.eqs[e];
+        if (q.absorb) {
+            // The columns that make up the constant take up the shifts. One
+            // such equation alone keeps the combination (a robust variance
+            // can then be taken in these terms); several keep each shift's
+            // shares as terms of their own.
+            if (q.first + nu.ncols > k) return;
+            const bool alone = nu.n_eqs == 1;
+            if (alone) u.absorb.assign(static_cast<size_t>(k), 0.0);
+            int first_share = -1;
+            for (int j = 0; j < nu.ncols; ++j) {
+                if (alone) u.absorb[static_cast<size_t>(q.first + j)] = q.absorb[j];
+                if (first_share < 0 && q.absorb[j] != 0) first_share = q.first + j;
+            }
+            if (first_share < 0) return;
+            // Every column outside the combination may be moved to a shift.
+            for (int j = 0; j < nu.ncols; ++j) {
+                const int p = q.first + j;
+                if (nu.scale) unit[static_cast<size_t>(p)] = nu.scale[j];
+                if (q.absorb[j] != 0) continue;
+                const double s = q.sign * nu.shift[j];
+                shifted = shifted || s != 0;
+                if (alone) {
+                    u.shift[static_cast<size_t>(p)] = s;
+                    u.intercept[static_cast<size_t>(p)] = first_share;
+                    continue;
+                }
+                if (s == 0) continue;
+                u.shift[static_cast<size_t>(p)] = s * q.absorb[first_share - q.first];
+                u.intercept[static_cast<size_t>(p)] = first_share;
+                for (int c = first_share - q.first + 1; c < nu.ncols; ++c)
+                    if (q.absorb[c] != 0) u.terms.push_back({p, q.first + c, s * q.absorb[c]});
+            }
+            continue;
+        }
         if (q.n_intercepts != 1) return;
         for (int j = 0; j < nu.ncols; ++j) {
             const int p = q.first + j;
@@ -181,11 +251,13 @@ void est_fit_units_from(const NumUnits& nu, const double* V, int k, int ms, FitU
 }
 
 int est_fit_units_sandwich(const double* meat, int meat_stride, const double* meat_shift, const int* meat_intercept,
-                           int k, bool available) {
+                           int k, bool available, const double* meat_absorb) {
     FitUnits u;
     if (!est_fit_units_load(k, nullptr, 0, &u)) return 0;
-    // A meat sums each shift into one intercept, never into a combination.
-    bool match = available && u.k == k && u.terms.empty();
+    // A meat sums each shift into one intercept, or into the same
+    // combination of columns as the kept terms.
+    bool match = available && u.k == k && u.terms.empty() && u.absorb.empty() == !meat_absorb;
+    for (int p = 0; match && meat_absorb && p < k; ++p) match = meat_absorb[p] == u.absorb[static_cast<size_t>(p)];
     std::vector<double> delta(static_cast<size_t>(k), 0.0);
     for (int p = 0; match && p < k; ++p) {
         const int c = u.intercept[static_cast<size_t>(p)];
@@ -194,7 +266,7 @@ int est_fit_units_sandwich(const double* meat, int meat_stride, const double* me
             continue;
         }
         // A meat sums each shift into one intercept.
-        match = meat_intercept[p] == c && runs(u, p) == 1;
+        match = (meat_absorb || meat_intercept[p] == c) && runs(u, p) == 1;
         delta[static_cast<size_t>(p)] = meat_shift[p] - u.shift[static_cast<size_t>(p)];
     }
     if (!match) {
@@ -203,9 +275,36 @@ int est_fit_units_sandwich(const double* meat, int meat_stride, const double* me
     }
     const size_t kk = static_cast<size_t>(k) * k;
     std::vector<double> bread = u.V, work(kk);
-    est_fit_units_move(delta.data(), u.intercept.data(), k, bread.data(), k);
+    const double* absorb = u.absorb.empty() ? nullptr : u.absorb.data();
+    est_fit_units_move(delta.data(), u.intercept.data(), k, bread.data(), k, absorb);
     est_rbst_sandwich(bread.data(), meat, k, meat_stride, work.data(), u.V.data(), k);
     for (double& d : delta) d = -d;
-    est_fit_units_move(delta.data(), u.intercept.data(), k, u.V.data(), k);
+    est_fit_units_move(delta.data(), u.intercept.data(), k, u.V.data(), k, absorb);
     return est_fit_units_store(u);
+}
+
+bool est_fit_units_wald(int k, const double* b, int* df, double* chi2, int* rc) {
+    FitUnits u;
+    if (!est_fit_units_load(k, nullptr, 0, &u) || u.k != k) return false;
+    // b = T b~ with the weights' map T' (est_fit_units_weights): b~_c is
+    // b_c plus its share of each absorbed coefficient's shift.
+    std::vector<double> bt(b, b + k);
+    for (int p = 0; p < k; ++p) {
+        const int c = u.intercept[static_cast<size_t>(p)];
+        if (c < 0) continue;
+        const double moved = u.shift[static_cast<size_t>(p)] * b[p];
+        if (!u.absorb.empty()) {
+            for (int a = 0; a < k; ++a) bt[static_cast<size_t>(a)] += u.absorb[static_cast<size_t>(a)] * moved;
+            continue;
+        }
+        for (int a = c; a < std::min(k, c + runs(u, p)); ++a) bt[static_cast<size_t>(a)] += moved;
+    }
+    for (const FitUnitsTerm& t : u.terms) bt[static_cast<size_t>(t.base)] += t.coef * b[t.column];
+    const int64_t ms = mat_matsize();
+    std::vector<double> v(static_cast<size_t>(ms) * ms);
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) v[static_cast<size_t>(i * ms + j)] = u.V[static_cast<size_t>(i) * k + j];
+    const int none[] = {-1};
+    *rc = est_model_wald_on(df, chi2, k, none, bt.data(), v.data());
+    return true;
 }

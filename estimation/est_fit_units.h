@@ -26,6 +26,12 @@ struct NumUnits;
 inline constexpr const char* EST_FIT_VARIANCE = "Vfit";
 inline constexpr const char* EST_FIT_SHIFTS = "sfit";
 inline constexpr const char* EST_FIT_TERMS = "tfit";
+// A fit without a constant whose columns make up the constant takes up the
+// shifts in those columns instead: the constant is sum_c absorb_c x_c, each
+// shifted coefficient p (intercept[p] >= 0, the first such column) has
+// b~_c = b_c + absorb_c sum_p shift_p b_p, and weights become w~_p = w_p -
+// shift_p sum_c absorb_c w_c. Kept as EST_FIT_ABSORB (1 x k).
+inline constexpr const char* EST_FIT_ABSORB = "afit";
 
 struct FitUnitsTerm {
     int column;   // the absorbed coefficient
@@ -39,14 +45,17 @@ struct FitUnits {
     std::vector<int> intercept;
     std::vector<int> n_intercepts;   // per coefficient; empty: one each
     std::vector<FitUnitsTerm> terms; // further intercepts, each with its own coefficient
+    std::vector<double> absorb;      // k values, or empty: the constant's combination of columns
     std::vector<double> V;           // k x k, row-major
     mutable std::vector<double> w;   // room for the weights in the fit's terms
 };
 
 // V (k x k, row stride `stride`) becomes T V T' with T = I plus, for each
-// coefficient p absorbed by intercept c = intercept[p], delta[p] at (c, p):
-// a variance about shifts s becomes the variance about s + delta.
-void est_fit_units_move(const double* delta, const int* intercept, int k, double* V, int stride);
+// coefficient p absorbed by intercept c = intercept[p], delta[p] at (c, p)
+// (with absorb given, absorb_c delta[p] at (c, p) for every c): a variance
+// about shifts s becomes the variance about s + delta.
+void est_fit_units_move(const double* delta, const int* intercept, int k, double* V, int stride,
+                        const double* absorb = nullptr);
 // Stores u as the current results' matrices; 0 or ERR_HEAP_FULL.
 int est_fit_units_store(const FitUnits& u);
 // Drops them (a variance posted in other terms than they describe).
@@ -78,10 +87,15 @@ void est_fit_units_from(const NumUnits& u, const double* V, int k, int ms, FitUn
 // taken there and moved back, and the result is stored in its place. The
 // meat (k x k, lower triangle, row stride meat_stride) was summed about
 // meat_shift, coefficient p's shift absorbed by intercept meat_intercept[p]
-// (-1 none). When nothing is kept this does nothing; when the meat's terms
+// (-1 none), or, with meat_absorb given, by that combination of columns. When nothing is kept this does nothing; when the meat's terms
 // are not the kept ones' (an intercept differs, or a coefficient the kept
 // terms do not shift was shifted) or the sandwich is not available, the
 // kept variance is dropped: it would describe the variance replaced.
 // 0 or ERR_HEAP_FULL.
 int est_fit_units_sandwich(const double* meat, int meat_stride, const double* meat_shift, const int* meat_intercept,
-                           int k, bool available);
+                           int k, bool available, const double* meat_absorb = nullptr);
+// The Wald test that every coefficient is zero, taken on the kept variance
+// in the fit's terms (the same test in any coordinates), for the posted
+// coefficients b (k of them) moved into those terms. False when nothing is
+// kept for k coefficients; else *rc holds the test's code.
+bool est_fit_units_wald(int k, const double* b, int* df, double* chi2, int* rc);

@@ -30,11 +30,16 @@ enum RobustScoreForm : unsigned char {
 
 // The covariates of equation eq read about their shifts, with the
 // intercepts that absorb the shift (see RobustMultiRequest::centring).
+// An equation without intercepts whose covariates make up the constant
+// gives absorb instead (one weight per position of the request, the
+// constant as that combination): its covariates outside the combination
+// are read about their shifts, which the combination takes up.
 struct RobustCentring {
     int32_t eq = 0;
     int32_t intercept = 0;
     int32_t n_intercepts = 1;
     double sign = 1;
+    std::vector<double> absorb;
 };
 
 // A robust variance request for one or more equations, optionally under a
@@ -121,7 +126,8 @@ int est_rbst_engine(RobustMultiRequest* r, double* V);
 // The bread of a meat summed about the request's shifts: D (k x k,
 // row-major, symmetric, in the data's terms) becomes Q with D M D = Q' M~ Q,
 // M~ the meat about the shifts: each intercept row gains sign times the
-// shifted rows' sum weighted by the shifts.
+// shifted rows' sum weighted by the shifts (each column of an absorbing
+// combination its share of it).
 void est_rbst_centre_bread(const RobustMultiRequest& r, double* D);
 
 // ---- kernels of the engine, shared with the survey means ----

@@ -183,10 +183,12 @@ void Engine::plan_centring() {
             }
     }
     for (const RobustCentring& c : r_.centring) {
-        if (c.eq < 0 || c.eq >= r_.n_eq || c.n_intercepts < 1) continue;
+        const bool spread = static_cast<int>(c.absorb.size()) == k_;
+        if (c.eq < 0 || c.eq >= r_.n_eq || (c.n_intercepts < 1 && !spread)) continue;
         const auto [first, last] = r_.eq_ranges[static_cast<size_t>(c.eq)];
         for (int j = first; j <= last; ++j)
-            if (r_.covariates[static_cast<size_t>(j)] != 0) centred_[static_cast<size_t>(j)] = 1;
+            if (r_.covariates[static_cast<size_t>(j)] != 0 && !(spread && c.absorb[static_cast<size_t>(j)] != 0))
+                centred_[static_cast<size_t>(j)] = 1;
     }
     for (unsigned char f : centred_) centring_ = centring_ || f;
 }
@@ -776,6 +778,10 @@ void est_rbst_centre_bread(const RobustMultiRequest& r, double* D) {
         for (int col = 0; col < k; ++col) {
             double t = 0;
             for (int j = first; j <= last; ++j) t += r.shift[static_cast<size_t>(j)] * D[static_cast<size_t>(j) * k + col];
+            if (static_cast<int>(c.absorb.size()) == k) {
+                for (int a = 0; a < k; ++a) D[static_cast<size_t>(a) * k + col] += c.absorb[static_cast<size_t>(a)] * c.sign * t;
+                continue;
+            }
             for (int a = c.intercept; a < c.intercept + c.n_intercepts; ++a) D[static_cast<size_t>(a) * k + col] += c.sign * t;
         }
     }

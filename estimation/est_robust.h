@@ -83,7 +83,11 @@ void est_robust_init(RobustRequest* r, const EstModel& model, const EstSampleVar
 // constant) into the sandwich V M V in place, scaled by the small-sample
 // factor; posts e(vcetype) "Robust" and, with clusters, e(clustvar) and
 // e(N_clust). The meat M comes from the robust engine's one-equation form
-// (est_rbst.h). The bread is stored as "VCE" first. 0, or a code: 2000
+// (est_rbst.h). The bread is stored as "VCE" first. A fit without a
+// constant that kept its variance in its own terms with columns that make
+// up the constant (est_fit_units.h) has the meat read about shifts that
+// combination takes up, and the sandwich taken in those terms and carried
+// back, so a covariate of large mean costs no digits. 0, or a code: 2000
 // after "no observations" for an empty sample, 416 for a missing score or covariate in the sample, 503 when the
 // matrix of matrix mode does not fit, 950, 9801, 1 on Break. With a single
 // cluster the variance is all missing, after a note.

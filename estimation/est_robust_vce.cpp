@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/missing.h"
@@ -65,14 +66,30 @@ void row_at_mean(const RobustRequest& r, const double* bread, const double* meat
 // When the fit kept its variance in its own terms about its regressors'
 // shifts (est_fit_units.h), the robust variance replaces it in those terms.
 // The meat's covariates are read about their shifts, absorbed by the
-// constant (last).
-int fit_terms_sandwich(const RobustRequest& r, const double* meat, const std::vector<double>& meat_shift, int kp,
-                       bool available) {
+// constant (last) or, without one, by the columns in absorb.
+int fit_terms_sandwich(const RobustRequest& r, const double* absorb, const double* meat,
+                       const std::vector<double>& meat_shift, int kp, bool available) {
     const bool shifts = static_cast<int>(meat_shift.size()) == kp;
     std::vector<double> shift = shifts ? meat_shift : std::vector<double>(static_cast<size_t>(kp), 0.0);
     std::vector<int> intercept(static_cast<size_t>(kp), -1);
     if (r.has_constant) std::fill(intercept.begin(), intercept.end() - 1, kp - 1);
-    return est_fit_units_sandwich(meat, kp, shift.data(), intercept.data(), kp, available && shifts);
+    return est_fit_units_sandwich(meat, kp, shift.data(), intercept.data(), kp, available && shifts, absorb);
+}
+
+// Without a constant, the variance in the data's terms is that in the
+// fit's terms carried over (b = T b~ with T = I - absorb shift'): the
+// shifted coefficients' block as it stands and the combination's rows and
+// columns gaining their shares, with no cancellation of the shifts' size,
+// which the bread of the data's terms would leave in every element.
+void data_terms_from_fit(const double* absorb, double* V, int kp, int stride) {
+    if (!absorb) return;
+    FitUnits u;
+    if (!est_fit_units_load(kp, nullptr, 0, &u) || u.k != kp || u.absorb.empty()) return;
+    std::vector<double> back(u.shift.size());
+    for (size_t p = 0; p < back.size(); ++p) back[p] = -u.shift[p];
+    est_fit_units_move(back.data(), u.intercept.data(), kp, u.V.data(), kp, u.absorb.data());
+    for (int a = 0; a < kp; ++a)
+        for (int b = 0; b < kp; ++b) V[static_cast<size_t>(a) * stride + b] = u.V[static_cast<size_t>(a) * kp + b];
 }
 
 int post_results(const RobustRequest* r, int groups) {
@@ -86,7 +103,7 @@ int post_results(const RobustRequest* r, int groups) {
 // The engine's request for this one equation: the weighted scores, the
 // covariates (projected in matrix mode, whose map is checked here), the
 // sample, the weights and the clusters.
-int engine_request(const RobustRequest& r, RobustMultiRequest* m) {
+int engine_request(const RobustRequest& r, const double* absorb, RobustMultiRequest* m) {
     const int kp = r.k + r.has_constant;
     m->score_form = RBST_SCORES_WEIGHTED;
     m->model = r.model;
@@ -100,6 +117,12 @@ int engine_request(const RobustRequest& r, RobustMultiRequest* m) {
     m->obs_count = r.obs_count;
     m->weight_var = r.weight_var;
     m->psu_var = r.options.cluster_var;
+    if (absorb) {
+        RobustCentring c;
+        c.n_intercepts = 0;
+        c.absorb.assign(absorb, absorb + kp);
+        m->centring.push_back(std::move(c));
+    }
     if (!r.matrix_mode) return 0;
     // Matrix mode reads the instruments' map once, before the store moves.
     const int n_inst = r.inst_end - r.inst_first + r.has_constant;
@@ -130,8 +153,13 @@ int est_robust_vce(RobustRequest* r, double* V) {
     const int kp = r->k + r->has_constant;
     if (kp > stride) return err_report(ERR_MATSIZE);
     const size_t kk = static_cast<size_t>(kp) * kp;
+    // A fit without a constant that kept its terms, with columns that make
+    // up the constant, has the meat read in those terms.
+    FitUnits kept;
+    if (r->has_constant || !(est_fit_units_load(kp, nullptr, 0, &kept) && kept.k == kp)) kept = FitUnits{};
+    const double* absorb = kept.absorb.empty() ? nullptr : kept.absorb.data();
     RobustMultiRequest m;
-    if (int rc = engine_request(*r, &m)) return rc;
+    if (int rc = engine_request(*r, absorb, &m)) return rc;
     // bread, the scaled meat and their product
     std::unique_ptr<double[]> work = est_rbst_alloc(3 * kk);
     if (!work) return ERR_WORK_ALLOC;
@@ -162,7 +190,8 @@ int est_robust_vce(RobustRequest* r, double* V) {
     if (at_mean) row_at_mean(*r, bread, meat, m.shift, kp);
     est_rbst_sandwich(bread, meat, kp, kp, prod, V, stride);
     const bool one_cluster = r->options.cluster_var && groups == 1;
-    if (int rc2 = fit_terms_sandwich(*r, meat, m.shift, kp, !one_cluster)) return rc2;
+    if (int rc2 = fit_terms_sandwich(*r, absorb, meat, m.shift, kp, !one_cluster)) return rc2;
+    if (!one_cluster) data_terms_from_fit(absorb, V, kp, stride);
     if (one_cluster) {
         for (int a = 0; a < kp; ++a) std::fill(V + static_cast<size_t>(a) * stride, V + static_cast<size_t>(a) * stride + kp, MISSING);
         if (at_mean) std::fill(r->at_mean, r->at_mean + kp, MISSING);

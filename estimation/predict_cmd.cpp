@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/changed.h"
@@ -161,8 +162,10 @@ int prepare(EstPredict* p) {
         // robust variance with the row the fit kept of the prediction at
         // the means.
         const bool robust = g_est_kind == EST_REGRESS_ROBUST;
-        if (p->need_v && (g_est_kind == EST_REGRESS || robust))
-            est_regress_fit_units(p->k - 1, robust, p->V.data(), ms, &p->units);
+        FitUnits centred;
+        if (p->need_v && (g_est_kind == EST_REGRESS || robust) &&
+            est_regress_fit_units(p->k - 1, robust, p->V.data(), ms, &centred))
+            p->units = std::move(centred);
         p->k_r = r.n_kept;
         p->resid_df = r.df_r > 1;
         if (p->resid_df) {

@@ -124,6 +124,11 @@ int num_collinear_sweep_raw(double* a, int first, int last, const double* means,
             NumLongSum s;
             for (size_t t = 0; t < q; ++t) s.add(ci[r * q + t] * c0[kept[t] * kk + j]);
             ax[r] = s.total();
+            // A part of the column's spread at the level of rounding is
+            // none: far from zero, its column would carry that rounding
+            // into the constant's combination.
+            const double part = std::fabs(ax[r]) * std::sqrt(c0[kept[r] * kk + kept[r]]);
+            if (!(part > NUM_REMAINDER_ROUNDING * std::sqrt(c0[j * kk + j]))) ax[r] = 0.0;
             dj.add(-mk[r] * ax[r]);
         }
         d = dj.total();

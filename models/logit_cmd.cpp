@@ -132,11 +132,16 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     // Without a constant-only likelihood to compare with, the model test is
     // the Wald test of the coefficients.
     const bool wald = ro.robust || m != 0 || is_missing(ctx->ll_0);
-    if (wald && !fit_terms_test) {
+    // A robust variance without a constant is tested in the fit's terms it
+    // was taken in, when the fit kept them.
+    int rc_terms = 0;
+    if (wald && !fit_terms_test &&
+        !(!ctx->has_constant && est_fit_units_wald(k, w->b.data(), &df, &chi2, &rc_terms))) {
         std::vector<double> bw(w->b.begin(), w->b.begin() + k);
         if (int rc2 = est_model_wald(&df, &chi2, k, ctx->has_constant != 0, bw.data(), w->H.data()))
             return rc2;
     }
+    if (rc_terms) return rc_terms;
     if (int rc2 = est_post_ml_stats(wald, ctx->n_obs, ctx->ll_0, ctx->ll, df, -1, chi2, ctx->offset_var))
         return rc2;
     if (int rc2 = est_post_weight(*ctx->model)) return rc2;

@@ -11,6 +11,7 @@
 #include "engine/results.h"
 #include "engine/varlist.h"
 #include "estimation/est_context.h"
+#include "estimation/est_fit_units.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
 #include "estimation/est_post.h"
@@ -86,7 +87,14 @@ int reg_finish_post(const EstFit& est, RobustRequest* robust, double* v, const d
         std::vector<double> bw(b, b + k);
         int df = 0;
         double chi2 = 0;
-        if (int rc = est_model_wald(&df, &chi2, k, r.has_constant != 0, bw.data(), v)) {
+        // Without a constant, in the fit's own terms when it kept them.
+        int rc_terms = 0;
+        if (!r.has_constant && est_fit_units_wald(k, b, &df, &chi2, &rc_terms)) {
+            if (rc_terms) {
+                est_clear(false);
+                return rc_terms;
+            }
+        } else if (int rc = est_model_wald(&df, &chi2, k, r.has_constant != 0, bw.data(), v)) {
             est_clear(false);
             return rc;
         }

@@ -15,6 +15,7 @@
 #include "engine/parser.h"
 #include "engine/varlist.h"
 #include "estimation/est_context.h"
+#include "estimation/est_fit_units.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
 #include "estimation/est_moments.h"
@@ -23,6 +24,7 @@
 #include "estimation/est_results.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_collinear.h"
+#include "matrix/num_decomp.h"
 #include "matrix/num_sweep.h"
 #include "stats/reg_fit.h"
 #include "stats/reg_linear.h"
@@ -40,6 +42,10 @@ struct OlsArrays {
     std::vector<double> coef;
     // The dependent variable's sum of squares about its mean.
     double y_spread = 0;
+    // Without a constant, when the columns make up the constant: the
+    // inverse in the fit's terms, kept for the robust variance and the
+    // predictions' errors.
+    FitUnits units;
     double& at(int i, int j) { return m[static_cast<int64_t>(i) * ms + j]; }
 };
 
@@ -88,6 +94,75 @@ int sweep_centred(OlsArrays& a, int p) {
 // sums about zero (the centre's terms added back) go into "VCE" and "xTy";
 // the regressors are judged from the sums about the means, and when they
 // span the constant their inverse and coefficients are taken there too.
+// The inverse of the symmetric positive definite q x q array g (row
+// stride q), in place, from its Cholesky factor; false when it is not
+// positive definite.
+bool chol_inverse(std::vector<double>& g, int q) {
+    const auto n = static_cast<size_t>(q);
+    std::vector<double> l(n * n), x(n);
+    if (num_cholesky(g.data(), q, l.data(), q, q)) return false;
+    for (size_t c = 0; c < n; ++c) {
+        // L L' x = e_c: forward, then back substitution.
+        for (size_t i = 0; i < n; ++i) {
+            double s = i == c ? 1.0 : 0.0;
+            for (size_t j = 0; j < i; ++j) s -= l[i * n + j] * x[j];
+            x[i] = s / l[i * n + i];
+        }
+        for (size_t i = n; i-- > 0;) {
+            double s = x[i];
+            for (size_t j = i + 1; j < n; ++j) s -= l[j * n + i] * x[j];
+            x[i] = s / l[i * n + i];
+        }
+        for (size_t i = 0; i < n; ++i) g[i * n + c] = x[i];
+    }
+    return true;
+}
+
+// The inverse in the fit's terms of columns that make up the constant as
+// cons (p of them): each column outside the combination is read about its
+// mean, which the combination takes up. Their cross-products are those
+// about the means (cent, row stride p + 1 after y's row and column) plus
+// n times the means of the combination's columns: as well conditioned as
+// the columns' spread, at any location of the others.
+FitUnits fit_terms_inverse(OlsArrays& a, int p, const std::vector<double>& cent,
+                           const std::vector<double>& means, const std::vector<double>& cons) {
+    FitUnits u;
+    const int nv = p + 1;
+    const double n = a.at(0, 0);
+    std::vector<int> kept;
+    int share = -1;
+    for (int i = 0; i < p; ++i) {
+        if (a.at(i + 2, i + 2) != 0.0) kept.push_back(i);
+        if (share < 0 && cons[static_cast<size_t>(i)] != 0.0) share = i;
+    }
+    const int q = static_cast<int>(kept.size());
+    if (share < 0 || q == 0) return u;
+    auto m_of = [&](int i) { return cons[static_cast<size_t>(i)] != 0.0 ? means[static_cast<size_t>(i)] : 0.0; };
+    std::vector<double> g(static_cast<size_t>(q) * q);
+    for (int r = 0; r < q; ++r)
+        for (int t = 0; t < q; ++t) {
+            const int i = kept[static_cast<size_t>(r)], j = kept[static_cast<size_t>(t)];
+            g[static_cast<size_t>(r) * q + t] = cent[static_cast<size_t>(i + 1) * nv + j + 1] + n * m_of(i) * m_of(j);
+        }
+    if (!chol_inverse(g, q)) return u;
+    u.k = p;
+    u.absorb = cons;
+    u.shift.assign(static_cast<size_t>(p), 0.0);
+    u.intercept.assign(static_cast<size_t>(p), -1);
+    u.V.assign(static_cast<size_t>(p) * p, 0.0);
+    for (int i = 0; i < p; ++i)
+        if (cons[static_cast<size_t>(i)] == 0.0) {
+            u.shift[static_cast<size_t>(i)] = means[static_cast<size_t>(i)];
+            u.intercept[static_cast<size_t>(i)] = share;
+        }
+    for (int r = 0; r < q; ++r) {
+        const int i = kept[static_cast<size_t>(r)];
+        for (int t = 0; t < q; ++t)
+            u.V[static_cast<size_t>(i) * p + kept[static_cast<size_t>(t)]] = g[static_cast<size_t>(r) * q + t];
+    }
+    return u;
+}
+
 int sweep_about_means(OlsArrays& a, int p, bool bmat) {
     const int nv = p + 1;
     const double n = a.at(0, 0);
@@ -112,6 +187,7 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat) {
     // Columns that do not span the constant are solved on their sums about
     // zero, as they stand.
     if (std::all_of(cons.begin(), cons.end(), [](double c) { return c == 0.0; })) a.coef.clear();
+    else a.units = fit_terms_inverse(a, p, cent, means, cons);
     return 0;
 }
 
@@ -235,6 +311,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
         est_clear(false);
         return 1;
     }
+    if (a.units.k == k && est_fit_units_store(a.units)) return est_clear(false);
     return reg_finish_post(est, robust, a.m.get(), b, k, r, false);
 }
 

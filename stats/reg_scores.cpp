@@ -12,6 +12,7 @@
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/results.h"
+#include "estimation/est_fit_units.h"
 #include "estimation/est_model.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_robust.h"
@@ -34,9 +35,12 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
     const bool weighted = est.model.weight_given;
     const bool hc2 = r->options.hc2 != 0;
     std::vector<double> s(REG_BLOCK), x(static_cast<size_t>(k));
-    // A fit about the means takes each leverage about them too.
+    // A fit about the means takes each leverage about them too; one without
+    // a constant whose columns make up the constant, in its own terms.
     RegressCentre centre;
     const bool centred = has_constant && est_regress_centre(nx, false, &centre);
+    FitUnits units;
+    const bool fit_terms = !has_constant && est_fit_units_load(k, v, static_cast<int>(ms), &units) && units.k == k;
     return reg_resid_pass(est, b, k, has_constant, true, [&](const RegResidBlock& blk) {
         for (int t = 0; t < blk.run.count; ++t) {
             if (!blk.in[t]) continue;
@@ -45,6 +49,9 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
             double h = 0, size = 0;
             if (centred) {
                 h = est_regress_centred_quad(v, static_cast<int>(ms), x.data(), centre, &size);
+            } else if (fit_terms) {
+                h = est_fit_units_quad(units, x.data(), k);
+                size = std::fabs(h);
             } else {
                 for (int i = 0; i < k; ++i) {
                     const double d = x[i] * x[i] * v[i * ms + i];

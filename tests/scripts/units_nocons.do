@@ -109,9 +109,19 @@ spanrow "regress y x1 gd1 gd2 gd3 gd4, noconstant" "regress y X1e10 gd1 gd2 gd3 
 spanrow "regress y x1 gd1 gd2 gd3 gd4 [aw=w], noconstant" "regress y X1e10 gd1 gd2 gd3 gd4 [aw=w], noconstant" A
 spanrow "regress y x1 gd1 gd2 gd3 gd4 [fw=fq], noconstant" "regress y X1e10 gd1 gd2 gd3 gd4 [fw=fq], noconstant" A
 spanrow "regress y x1 gd1 gd2 gd3 gd4 [iw=w], noconstant" "regress y X1e10 gd1 gd2 gd3 gd4 [iw=w], noconstant" A
+* The robust forms: the sandwich, its model test and that test's df are the
+* unit-scale fit's (sandwich(lm(...)) of the fit on X1e10 equals that on x1).
+spanA A 5 1 1e10 2 3 4 5
+spanrow "regress y x1 gd1 gd2 gd3 gd4, noconstant robust" "regress y X1e10 gd1 gd2 gd3 gd4, noconstant robust" A
+spanrow "regress y x1 gd1 gd2 gd3 gd4, noconstant cluster(grp)" "regress y X1e10 gd1 gd2 gd3 gd4, noconstant cluster(grp)" A
+spanrow "regress y x1 gd1 gd2 gd3 gd4, noconstant hc2" "regress y X1e10 gd1 gd2 gd3 gd4, noconstant hc2" A
+spanrow "regress y x1 gd1 gd2 gd3 gd4, noconstant hc3" "regress y X1e10 gd1 gd2 gd3 gd4, noconstant hc3" A
+spanrow "regress y x1 gd1 gd2 gd3 gd4 [pw=w], noconstant" "regress y X1e10 gd1 gd2 gd3 gd4 [pw=w], noconstant" A
+spanrow "regress y x1 gd1 gd2 gd3 gd4 [fw=fq], noconstant robust" "regress y X1e10 gd1 gd2 gd3 gd4 [fw=fq], noconstant robust" A
 * A column of ones in place of the dummies.
 spanA A 3 2 1e10 1
 spanrow "regress y one x1 x2, noconstant" "regress y one X1e10 x2, noconstant" A
+spanrow "regress y one x1 x2, noconstant cluster(grp)" "regress y one X1e10 x2, noconstant cluster(grp)" A
 
 * -- the dependent variable far from zero --
 * The residual is that of the unshifted fit whatever the mean of y:
@@ -155,6 +165,8 @@ gen double S7 = x1 + 1e7
 spanA A 6 5 1e7 1 2 3 4
 spanrow "logit yb gd1 gd2 gd3 gd4 x1 x2, nocons" "logit yb gd1 gd2 gd3 gd4 S7 x2, nocons" A
 spanrow "probit yb gd1 gd2 gd3 gd4 x1 x2, nocons" "probit yb gd1 gd2 gd3 gd4 S7 x2, nocons" A
+spanrow "logit yb gd1 gd2 gd3 gd4 x1 x2, nocons cluster(grp)" "logit yb gd1 gd2 gd3 gd4 S7 x2, nocons cluster(grp)" A
+spanrow "probit yb gd1 gd2 gd3 gd4 x1 x2, nocons cluster(grp)" "probit yb gd1 gd2 gd3 gd4 S7 x2, nocons cluster(grp)" A
 spanA A 3 2 1e7 1
 spanrow "logit yb one x1 x2, nocons" "logit yb one S7 x2, nocons" A
 spanrow "probit yb one x1 x2, nocons" "probit yb one S7 x2, nocons" A
@@ -169,6 +181,15 @@ spanrow "mlogit ym one x1 x2, nocons" "mlogit ym one S7 x2, nocons" A
 matrix b0 = (0, 0, 0, 0.5)
 spanA A 4 2 1e7 1
 spanrow "_XTRENORM ypr one x1 x2, i(grp) w(one) b(b0) probit noconstant nolog" "_XTRENORM ypr one S7 x2, i(grp) w(one) b(b0) probit noconstant nolog" A
+
+* -- the standard error of the prediction after a fit without a constant --
+* The linear prediction is the same function of the data at any shift of a
+* regressor, and so is its standard error (stdprow compares their means).
+stdprow "regress y x1 gd1 gd2 gd3 gd4, noconstant" "regress y X1e10 gd1 gd2 gd3 gd4, noconstant"
+stdprow "regress y x1 gd1 gd2 gd3 gd4, noconstant robust" "regress y X1e10 gd1 gd2 gd3 gd4, noconstant robust"
+stdprow "logit yb gd1 gd2 gd3 gd4 x1 x2, nocons" "logit yb gd1 gd2 gd3 gd4 X1e10 x2, nocons"
+stdprow "logit yb gd1 gd2 gd3 gd4 x1 x2, nocons cluster(grp)" "logit yb gd1 gd2 gd3 gd4 X1e10 x2, nocons cluster(grp)"
+stdprow "mlogit ym one x1 x2, nocons" "mlogit ym one S7 x2, nocons"
 
 * _qreg posts no variance: its coefficients and objective are compared.
 quietly _qreg y one x1 x2, nocons
