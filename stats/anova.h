@@ -23,12 +23,12 @@ struct AnovaOptions {
 
 // What the design pass hands on: for the repeated-measures analysis, the
 // used observations in order and each one's weight after rescaling; for
-// the fit, the value subtracted from each variable slot's values before
-// the cross-products were summed (0 where none was).
+// the fit, by term number, the value subtracted from each of the term's
+// variables before the cross-products were summed (0 where none was).
 struct AnovaSample {
     std::vector<int> obs;
     std::vector<double> weight;
-    std::vector<double> shift;
+    std::vector<std::vector<double>> shift;
 };
 
 // Parsing (anova_parse.cpp): fills ctx and opt from the command line, or

@@ -45,6 +45,7 @@ struct CellKeyHash {
 struct PassTerm {
     std::unordered_map<CellKey, int, CellKeyHash> index;   // cell of a key
     int pos = 0;
+    int number = 0;              // the term's number
     int n = 0;
     std::vector<int> vars;       // variable numbers
     std::vector<int> slots;      // their slots in the model
@@ -67,7 +68,11 @@ private:
     int cell_column(PassTerm& t, int i, int* column, double* value);
     int add_cell(PassTerm& t, const float* key, const double* raw, int* column);
     int list_end() const;
+    bool held(const std::vector<int>& rest, int number) const;
     std::vector<bool> shiftable() const;
+    bool reduced_alike(const AnovaTermRef& r, const std::vector<bool>& on,
+                       const std::vector<std::vector<bool>>& masks) const;
+    std::vector<std::vector<bool>> shifted_occurrences(const std::vector<bool>& on, int i) const;
 
     AnovaContext* ctx_;
     const AnovaOptions& opt_;
@@ -162,9 +167,7 @@ std::vector<bool> Design::shiftable() const {
                     for (size_t o = 0; o < occ.size(); ++o) dropped = dropped || (((u >> o) & 1u) != 0 && occ[o] == k);
                     if (!dropped) rest.push_back(r.slot(k));
                 }
-                const bool held = rest.empty() ? ctx_->has_cons || est_anova_unit_term(ctx_, ANOVA_ANY_TERM) >= 0
-                                               : est_anova_factor_term(ctx_, rest, r.number()) >= 0;
-                if (held) continue;
+                if (held(rest, r.number())) continue;
                 for (size_t o = 0; o < occ.size(); ++o)
                     if (((u >> o) & 1u) != 0) {
                         on[r.slot(occ[o])] = false;
@@ -175,6 +178,74 @@ std::vector<bool> Design::shiftable() const {
         }
     }
     return on;
+}
+
+// Whether the term of these variable slots is in the model ahead of term
+// `number`; for no slots, the constant, or without one a term of factors
+// only.
+bool Design::held(const std::vector<int>& rest, int number) const {
+    return rest.empty() ? ctx_->has_cons || est_anova_unit_term(ctx_, ANOVA_ANY_TERM) >= 0
+                        : est_anova_factor_term(ctx_, rest, number) >= 0;
+}
+
+// Whether term r may sum the variables `on` marks (by their place in the
+// term) about their shifts: every term that drops some of them is held,
+// and sums each variable it keeps as r does (masks, by term number, for
+// the terms before r).
+bool Design::reduced_alike(const AnovaTermRef& r, const std::vector<bool>& on,
+                           const std::vector<std::vector<bool>>& masks) const {
+    std::vector<int> occ;
+    for (int k = 0; k < r.nvars(); ++k)
+        if (on[k]) occ.push_back(k);
+    for (unsigned u = 1; u < (1u << occ.size()); ++u) {
+        std::vector<int> rest, kept;
+        for (int k = 0; k < r.nvars(); ++k) {
+            bool dropped = false;
+            for (size_t o = 0; o < occ.size(); ++o) dropped = dropped || (((u >> o) & 1u) != 0 && occ[o] == k);
+            if (!dropped) {
+                rest.push_back(r.slot(k));
+                kept.push_back(k);
+            }
+        }
+        if (!held(rest, r.number())) return false;
+        if (rest.empty()) continue;
+        const AnovaTermRef b{ctx_, est_anova_factor_term(ctx_, rest, r.number())};
+        for (int e = 0; e < b.nvars(); ++e)
+            for (int k : kept)
+                if (r.slot(k) == b.slot(e) && masks[static_cast<size_t>(b.number())][e] != on[k]) return false;
+    }
+    return true;
+}
+
+// The variables each term sums about their value in observation i (by
+// term number, then by place in the term). Those shiftable in every term
+// are; so, within a single term, is another continuous variable whose
+// reduced terms are held and sum alike, the largest values first: in a
+// model without a constant, x far from zero stays raw as a main effect
+// and is summed about its shift in x*z beside z, for x*z less s times z
+// spans with z what x*z does.
+std::vector<std::vector<bool>> Design::shifted_occurrences(const std::vector<bool>& on, int i) const {
+    std::vector<std::vector<bool>> masks(static_cast<size_t>(std::max<int>(ctx_->nterms, 0)));
+    for (int num = 0; num < ctx_->nterms; ++num) {
+        const int p = est_anova_term_by_number(ctx_, num);
+        if (p < 0) continue;
+        const AnovaTermRef r{ctx_, p};
+        std::vector<bool>& m = masks[static_cast<size_t>(num)];
+        m.assign(static_cast<size_t>(r.nvars()), false);
+        std::vector<std::pair<double, int>> extra;
+        for (int k = 0; k < r.nvars(); ++k) {
+            if (on[r.slot(k)]) m[k] = true;
+            else if (ctx_->kinds[r.slot(k)] == ANOVA_CONTINUOUS)
+                extra.emplace_back(-std::fabs(dat_get_num(ctx_->vars[r.slot(k)], i)), k);
+        }
+        std::stable_sort(extra.begin(), extra.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (const auto& [size, k] : extra) {
+            m[k] = true;
+            if (!reduced_alike(r, m, masks)) m[k] = false;
+        }
+    }
+    return masks;
 }
 
 int Design::cell_column(PassTerm& t, int i, int* column, double* value) {
@@ -257,11 +328,9 @@ int Design::run(AnovaSample* sample) {
     // Covariates that may be shifted are shifted by their value in the
     // first observation used: any value within the data keeps the
     // variation, and no pass is spent on the means.
-    sample->shift.assign(static_cast<size_t>(ctx_->nvars), 0.0);
-    std::vector<int> shifted;
+    sample->shift.assign(static_cast<size_t>(std::max<int>(ctx_->nterms, 0)), {});
     const std::vector<bool> on = shiftable();
-    for (int s = 0; s < ctx_->nvars; ++s)
-        if (on[s]) shifted.push_back(s);
+    bool first_used = true;
     at(0, 0) = at(0, 1) = at(1, 0) = at(1, 1) = 0;
     for (int i = 1; i <= g_ds.nobs; ++i)
         if (marker > 0 && (i < first || i > last)) dat_set_byte(marker, i, 0);
@@ -272,6 +341,7 @@ int Design::run(AnovaSample* sample) {
         const AnovaTermRef r{ctx_, p};
         PassTerm t;
         t.pos = p;
+        t.number = r.number();
         t.n = r.nvars();
         for (int k = 0; k < t.n; ++k) {
             t.vars.push_back(ctx_->vars[r.slot(k)]);
@@ -294,11 +364,14 @@ int Design::run(AnovaSample* sample) {
         if (int rc = obs_ok(i, &y, &w, &ok)) return rc;
         if (marker > 0) dat_set_byte(marker, i, ok ? 1 : 0);
         if (!ok) continue;
-        if (!shifted.empty()) {
-            for (int s : shifted) sample->shift[s] = dat_get_num(ctx_->vars[s], i);
-            for (PassTerm& t : terms_)
-                for (int k = 0; k < t.n; ++k) t.shift[k] = sample->shift[t.slots[k]];
-            shifted.clear();
+        if (first_used) {
+            first_used = false;
+            const std::vector<std::vector<bool>> masks = shifted_occurrences(on, i);
+            for (PassTerm& t : terms_) {
+                for (int k = 0; k < t.n; ++k)
+                    if (masks[static_cast<size_t>(t.number)][k]) t.shift[k] = dat_get_num(t.vars[k], i);
+                sample->shift[static_cast<size_t>(t.number)] = t.shift;
+            }
         }
         for (size_t t = 0; t < nt; ++t)
             if (int rc = cell_column(terms_[t], i, &col[t], &val[t])) return rc;

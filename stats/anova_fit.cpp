@@ -154,19 +154,24 @@ int matching_cell(AnovaContext* ctx, const AnovaTermRef& t, int c, const std::ve
 
 // The entries of the raw columns of the term at pos in the shifted ones:
 // a product of shifted variables expands into every term without some of
-// them, times the product of their shifts.
-void shifted_columns(AnovaContext* ctx, int pos, const std::vector<double>& shift, std::vector<ShiftedColumn>* out) {
+// them, times the product of their shifts (shifts by term number, then by
+// the variable's place in the term).
+void shifted_columns(AnovaContext* ctx, int pos, const std::vector<std::vector<double>>& shifts,
+                     std::vector<ShiftedColumn>* out) {
     const AnovaTermRef t{ctx, pos};
+    const size_t number = static_cast<size_t>(t.number());
+    if (number >= shifts.size() || shifts[number].empty()) return;
+    const std::vector<double>& shift = shifts[number];
     std::vector<int> occ;
     for (int k = 0; k < t.nvars(); ++k)
-        if (shift[t.slot(k)] != 0) occ.push_back(k);
+        if (shift[k] != 0) occ.push_back(k);
     for (unsigned u = 1; u < (1u << occ.size()); ++u) {
         double coef = 1;
         std::vector<bool> keep(static_cast<size_t>(t.nvars()), true);
         for (size_t o = 0; o < occ.size(); ++o)
             if (((u >> o) & 1u) != 0) {
                 keep[occ[o]] = false;
-                coef *= shift[t.slot(occ[o])];
+                coef *= shift[occ[o]];
             }
         std::vector<int> rest;
         for (int k = 0; k < t.nvars(); ++k)

@@ -232,3 +232,45 @@ near e(rss) 16151.752300412376 16151.75 "fractions: rss"
 near _se[x10] 1.891563232375315e-09 1.89e-09 "fractions: se[x10]"
 near _se[x2] 4.1692987204587499 4.17 "fractions: se[x2]"
 assert e(df_m) == 2
+
+* -- anova without a constant: a covariate far from zero in a product with
+* -- a covariate that is also a main effect --
+* xs*x2 less s times x2 spans with x2 what xs*x2 does, so the product is
+* kept at every shift. The columns do not span the constant, so each shift
+* is its own model: exact least squares in Python fractions on the same
+* rows (X = [[x1 + s, x2, (x1 + s)*x2]], b = (X'X)^-1 X'y, rss, se =
+* sqrt(diag((X'X)^-1) rss / 9), and each term's partial SS, the rss without
+* it less the full rss), the numbers of lm(y ~ 0 + xs + x2 + xs:x2) and
+* anova() of the nested fits. Each to 1e-7 of its size.
+* anrow s b1 b2 b3 rss se1 se2 se3 ss1 ss2 ss3
+program define anrow
+    args s b1 b2 b3 rss se1 se2 se3 ss1 ss2 ss3
+    capture drop xs
+    gen double xs = x1 + `s'
+    quietly anova y xs x2 xs*x2, continuous(xs x2) noconstant
+    assert e(df_m) == 3
+    near e(rss) `rss' 0.1*`rss' "anova `s': rss"
+    near _b[xs] `b1' 0.1*abs(`b1') "anova `s': b[xs]"
+    near _b[x2] `b2' 0.1*abs(`b2') "anova `s': b[x2]"
+    near _b[xs*x2] `b3' 0.1*abs(`b3') "anova `s': b[xs*x2]"
+    near _se[xs] `se1' 0.1*`se1' "anova `s': se[xs]"
+    near _se[x2] `se2' 0.1*`se2' "anova `s': se[x2]"
+    near _se[xs*x2] `se3' 0.1*`se3' "anova `s': se[xs*x2]"
+    local k = 1
+    while `k' <= 3 {
+        local term : word `k' of xs x2 xs*x2
+        quietly test `term'
+        near r(ss) `ss`k'' 0.1*`ss`k'' "anova `s': partial SS of `term'"
+        local k = `k' + 1
+    }
+end
+anrow 5e5 0.00029276525051284643 -216557.74947882422 0.43308197154277904 5334.1834221143859 2.2914615404383145e-5 48376.936663848158 0.096743124523277731 96747.409551784528 11876.710379700142 11877.510602639135
+anrow 1e7 1.4639528859585897e-5 -4331246.380916371 0.43312296154177142 5334.942879832598 1.1459159495496021e-6 967505.45908971198 0.096750008430153763 96746.650094066316 11879.7197154979 11879.759738050525
+anrow 1e8 1.4639588848981471e-6 -43312507.100508241 0.4331249033492473 5334.9788592477284 1.1459247224263907e-7 9675038.8294738919 0.09675033454667433 96746.614114651186 11879.862288026192 11879.866290335493
+* The leverages after the last fit are those of its three columns: the
+* diagonal of X (X'X)^-1 X' in the same fractions, .22152482922503489 in
+* the first row, summing to 3.
+quietly _predict h, hat
+quietly summarize h
+near r(sum) 3 0.1*3 "anova 1e8: sum of leverages"
+near h[1] 0.22152482922503489 0.1*0.22152482922503489 "anova 1e8: leverage 1"
