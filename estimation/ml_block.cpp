@@ -19,17 +19,43 @@ constexpr size_t B = ML_BLOCK_OBS;
 
 // Makes the block's rows from its columns, once per block.
 void make_rows(const MlBlock& b) {
-    if (b.rows_ready) return;
     const int stride = num_cross_stride(b.ncols);
     const size_t size = static_cast<size_t>(stride) * ML_BLOCK_OBS;
-    if (b.rows.size() != size) {
-        b.rows.assign(size, 0.0);
-        b.scaled.assign(size, 0.0);
+    // The rows travel with a kept block, the work areas stay with the
+    // caller's (MlBlockReader::next).
+    if (b.scaled.size() != size) b.scaled.assign(size, 0.0);
+    if (b.sums.size() != static_cast<size_t>(stride) * NUM_CROSS_LANES)
         b.sums.assign(static_cast<size_t>(stride) * NUM_CROSS_LANES, 0.0);
-    }
+    if (b.rows_ready) return;
+    if (b.rows.size() != size) b.rows.assign(size, 0.0);
     b.stride = stride;
     num_cross_transpose(b.x.data(), ML_BLOCK_OBS, b.ncols, b.n, b.rows.data(), stride);
     b.rows_ready = true;
+}
+
+// Exchanges the values of two blocks (the rows made from them included);
+// the work areas of the sums stay where they are.
+void exchange(MlBlock& a, MlBlock& b) {
+    std::swap(a.n, b.n);
+    std::swap(a.ncols, b.ncols);
+    a.obs.swap(b.obs);
+    a.outcome.swap(b.outcome);
+    a.w.swap(b.w);
+    a.off.swap(b.off);
+    a.y.swap(b.y);
+    a.extra.swap(b.extra);
+    a.x.swap(b.x);
+    a.rows.swap(b.rows);
+    std::swap(a.stride, b.stride);
+    std::swap(a.rows_ready, b.rows_ready);
+}
+
+// The memory a kept block takes, its rows (made with its first sums)
+// counted whether or not they are made yet.
+size_t kept_bytes(const MlBlock& b) {
+    const size_t doubles = b.w.capacity() + b.off.capacity() + b.y.capacity() + b.extra.capacity() +
+                           b.x.capacity() + static_cast<size_t>(num_cross_stride(b.ncols)) * B;
+    return doubles * sizeof(double) + (b.obs.capacity() + b.outcome.capacity()) * sizeof(int) + sizeof(MlBlock);
 }
 
 }  // namespace
@@ -48,6 +74,79 @@ MlBlockReader::MlBlockReader(const MlContext* ctx, bool want_y, int extra_var)
 
 bool MlBlockReader::next(MlBlock* b, int* rc) {
     *rc = 0;
+    take_back();
+    if (kept_whole_) {
+        if (replay_ >= kept_.size()) return false;
+        if ((*rc = sys_poll_steps(kept_span_[replay_])) != 0) return false;
+        lent_at_ = replay_++;
+        exchange(*b, kept_[lent_at_]);
+        lent_ = b;
+        return true;
+    }
+    if (!keeping_) return read(b, rc);
+    const int from = next_obs_;
+    MlBlock slot;
+    if (!read(&slot, rc)) {
+        if (*rc) forget(false);
+        else kept_whole_ = true;
+        return false;
+    }
+    const size_t bytes = kept_bytes(slot);
+    if (kept_bytes_ + bytes > ML_BLOCK_CACHE_BYTES) {
+        forget(true);
+        exchange(*b, slot);
+        return true;
+    }
+    kept_bytes_ += bytes;
+    kept_.push_back(std::move(slot));
+    kept_span_.push_back(next_obs_ - from);
+    lent_at_ = kept_.size() - 1;
+    exchange(*b, kept_[lent_at_]);
+    lent_ = b;
+    return true;
+}
+
+void MlBlockReader::take_back() {
+    if (!lent_) return;
+    exchange(*lent_, kept_[lent_at_]);
+    lent_ = nullptr;
+}
+
+void MlBlockReader::forget(bool never) {
+    kept_.clear();
+    kept_.shrink_to_fit();
+    kept_span_.clear();
+    kept_bytes_ = 0;
+    kept_whole_ = false;
+    replay_ = 0;
+    keeping_ = false;
+    if (never) may_keep_ = false;
+}
+
+void MlBlockReader::rewind() {
+    take_back();
+    next_obs_ = first_;
+    replay_ = 0;
+    if (kept_whole_) return;
+    forget(false);
+    keeping_ = may_keep_;
+}
+
+void MlBlockReader::set_shift(std::vector<double> shift) {
+    take_back();
+    forget(false);
+    keeping_ = may_keep_ && next_obs_ == first_;
+    shift_ = std::move(shift);
+}
+
+void MlBlockReader::set_offset_shift(double shift) {
+    take_back();
+    forget(false);
+    keeping_ = may_keep_ && next_obs_ == first_;
+    offset_shift_ = shift;
+}
+
+bool MlBlockReader::read(MlBlock* b, int* rc) {
     const int ncols = nreg_ + (constant_ ? 1 : 0);
     if (b->ncols != ncols || b->x.empty()) {
         b->ncols = ncols;

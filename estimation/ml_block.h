@@ -51,11 +51,18 @@ public:
     MlBlockReader(const MlContext* ctx, bool want_y, int extra_var = 0);
     // Fills the next block that holds sample observations; false at the
     // end, or with *rc set to the Break code when Break is pending.
+    //
+    // A pass over the whole sample from its start keeps its blocks (with
+    // the rows their sums made) while they fit in ML_BLOCK_CACHE_BYTES; the
+    // passes after it hand those out again instead of reading the data:
+    // *b then holds a kept block until the next call of next() or
+    // rewind(), which takes it back. The values are those a reading gives.
     bool next(MlBlock* b, int* rc);
-    void rewind() { next_obs_ = first_; }
-    // From the next block on, regressor j (the constant's column excluded)
+    // The next call of next() starts over at the sample's first block.
+    void rewind();
+    // From the next pass on, regressor j (the constant's column excluded)
     // is read less shift[j]; an empty shift reads the columns as they are.
-    void set_shift(std::vector<double> shift) { shift_ = std::move(shift); }
+    void set_shift(std::vector<double> shift);
     // The shifts the sample's preparation chose for the regressors (the
     // matrix "shf", with the constant's 0 last): a regressor's mean where
     // it swamps the regressor's spread, 0 elsewhere. Empty when there are
@@ -64,8 +71,10 @@ public:
     std::vector<double> regressor_shifts(bool every = false) const;
     int n_regressors() const { return nreg_; }
     bool has_offset() const { return offset_var_ > 0; }
-    // From the next block on, the offset is read less shift.
-    void set_offset_shift(double shift) { offset_shift_ = shift; }
+    // From the next pass on, the offset is read less shift.
+    void set_offset_shift(double shift);
+    // Whether the passes now replay kept blocks (for the tests).
+    bool replaying() const { return kept_whole_; }
     // The offset's mean over the sample (0 without an offset), read apart
     // from the blocks. *rc receives the Break code.
     double offset_mean(int* rc) const;
@@ -84,7 +93,26 @@ private:
     std::vector<double*> outs_;    // where each goes
     std::vector<double> shift_;    // what each regressor is read less
     double offset_shift_ = 0;      // what the offset is read less
+
+    // Reads the next block of the data into *b; false at the end.
+    bool read(MlBlock* b, int* rc);
+    // Gives the kept block lent to the caller back to its place.
+    void take_back();
+    // Forgets the kept blocks; with never, keeps none from now on.
+    void forget(bool never);
+    std::vector<MlBlock> kept_;      // the blocks of the pass from the start
+    std::vector<int> kept_span_;     // the observations each block spans
+    size_t kept_bytes_ = 0;
+    size_t replay_ = 0;              // the next kept block to hand out
+    bool keeping_ = true;            // the pass under way is being kept
+    bool may_keep_ = true;           // the sample fits the budget
+    bool kept_whole_ = false;        // kept_ holds a whole pass
+    MlBlock* lent_ = nullptr;        // the caller's block holding kept_[lent_at_]
+    size_t lent_at_ = 0;
 };
+
+// The most memory the blocks kept by a reader take.
+constexpr size_t ML_BLOCK_CACHE_BYTES = size_t{256} << 20;
 
 // A fit whose regressors of large mean are read about their sample means:
 // such a regressor is then not nearly collinear with the intercepts in the
