@@ -181,6 +181,85 @@ int est_cox_exactp_hess(int R, int D, const double* r, const double* xi, const d
 
 // Without survivors the tied members cannot fail before anyone: the caller
 // adds nothing for such a group, and 0 says so.
+int est_cox_exactp_derivs(int R, int D, const double* r, const double* x, int k, bool lower,
+                          CoxExactWork& w, double* Bi)
+{
+    const size_t K = static_cast<size_t>(k);
+    if (w.Bij.size() < K * K) w.Bij.resize(K * K);
+    double* Bij = w.Bij.data();
+    // The pairs (i, j) asked for, as est_cox_exactp_hess takes them.
+    w.pairs.clear();
+    for (int i = 0; i < k; ++i)
+        for (int j = lower ? 0 : i; j < (lower ? i + 1 : k); ++j) w.pairs.emplace_back(i, j);
+    const size_t npairs = w.pairs.size();
+    if (D <= 0 || D > R) {  // no subset of that size, or the empty product: constant in b
+        std::fill(Bi, Bi + K, 0.0);
+        for (const auto& [i, j] : w.pairs) Bij[static_cast<size_t>(i) * K + j] = 0;
+        return 0;
+    }
+    // The same recurrences as exactp_walk, every coefficient's and pair's
+    // carried beside the one B: each sum sees the operations, in the order,
+    // that its own walk gives it.
+    const size_t n = static_cast<size_t>(D) + 1;
+    grow(w.B, D);
+    if (w.Ai.size() < K * n) w.Ai.resize(K * n);
+    if (w.C.size() < npairs * n) w.C.resize(npairs * n);
+    double* B = w.B.data();
+    double* A = w.Ai.data();
+    double* C = w.C.data();
+    B[0] = 1;
+    for (size_t i = 0; i < K; ++i) A[i * n] = 0;
+    for (size_t p = 0; p < npairs; ++p) C[p * n] = 0;
+
+    const int slack = R - D;
+    for (int m = 1; m <= R; ++m) {
+        if (int b = sys_poll_step()) return b;
+        const double rm = r[m - 1];
+        const auto xm = [&](int i) { return x[static_cast<size_t>(i) * R + (m - 1)]; };
+        int top = D;
+        if (m <= D) {
+            const size_t o = static_cast<size_t>(m);
+            for (size_t p = 0; p < npairs; ++p) {
+                const auto [i, j] = w.pairs[p];
+                const double xmi = xm(i), xmj = xm(j);
+                const double* Ai = A + static_cast<size_t>(i) * n;
+                const double* Aj = A + static_cast<size_t>(j) * n;
+                double* Cp = C + p * n;
+                Cp[o] = rm * (Cp[o - 1] + xmi * Aj[o - 1] + xmj * Ai[o - 1] + xmi * xmj * B[o - 1]);
+            }
+            for (int i = 0; i < k; ++i) {
+                double* Ai = A + static_cast<size_t>(i) * n;
+                Ai[o] = rm * (Ai[o - 1] + xm(i) * B[o - 1]);
+            }
+            B[o] = rm * B[o - 1];
+            top = m - 1;
+        }
+        const int low = std::max(1, m - slack);
+        for (int oi = top; oi >= low; --oi) {
+            const size_t o = static_cast<size_t>(oi);
+            for (size_t p = 0; p < npairs; ++p) {
+                const auto [i, j] = w.pairs[p];
+                const double xmi = xm(i), xmj = xm(j);
+                const double* Ai = A + static_cast<size_t>(i) * n;
+                const double* Aj = A + static_cast<size_t>(j) * n;
+                double* Cp = C + p * n;
+                Cp[o] += rm * (Cp[o - 1] + xmi * Aj[o - 1] + xmj * Ai[o - 1] + xmi * xmj * B[o - 1]);
+            }
+            for (int i = 0; i < k; ++i) {
+                double* Ai = A + static_cast<size_t>(i) * n;
+                Ai[o] += rm * (Ai[o - 1] + xm(i) * B[o - 1]);
+            }
+            B[o] += rm * B[o - 1];
+        }
+    }
+    for (size_t i = 0; i < K; ++i) Bi[i] = finite_or_missing(A[i * n + static_cast<size_t>(D)]);
+    for (size_t p = 0; p < npairs; ++p) {
+        const auto [i, j] = w.pairs[p];
+        Bij[static_cast<size_t>(i) * K + j] = finite_or_missing(C[p * n + static_cast<size_t>(D)]);
+    }
+    return 0;
+}
+
 int est_cox_exactm_value(int n, const double* r, const double* wt, double S, double* out)
 {
     *out = 0;
