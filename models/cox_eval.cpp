@@ -243,8 +243,10 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
         const int e = q + 1;
         const int D = e - p;
         double d = 0, seta = 0, g0 = 0;
-        if (derivs) {
-            std::fill(a.sx.begin(), a.sx.end(), 0.0);
+        // The group's own sums of r x and r x x' serve Efron's steps alone.
+        const bool efron_steps = derivs && c.ties == COX_EFRON && D > 1;
+        if (derivs) std::fill(a.sx.begin(), a.sx.end(), 0.0);
+        if (efron_steps) {
             std::fill(a.gr1.begin(), a.gr1.end(), 0.0);
             std::fill(a.gr2.begin(), a.gr2.end(), 0.0);
         }
@@ -256,8 +258,9 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
             seta += wq * (c.eta[static_cast<size_t>(sq)] - top);
             g0 += rm;
             if (!derivs) continue;
+            for (int i = 0; i < k; ++i) a.sx[i] += wq * xq[i];
+            if (!efron_steps) continue;
             for (int i = 0; i < k; ++i) {
-                a.sx[i] += wq * xq[i];
                 a.gr1[i] += rm * xq[i];
                 for (int j = 0; j <= i; ++j) a.gr2[static_cast<size_t>(i) * k + j] += rm * xq[i] * xq[j];
             }
