@@ -216,41 +216,33 @@ int est_cox_exactp_derivs(int R, int D, const double* r, const double* x, int k,
         if (int b = sys_poll_step()) return b;
         const double rm = r[m - 1];
         const auto xm = [&](int i) { return x[static_cast<size_t>(i) * R + (m - 1)]; };
-        int top = D;
-        if (m <= D) {
-            const size_t o = static_cast<size_t>(m);
+        // Raises order o by member m from the order below it; fresh where
+        // the order appears with this member.
+        const auto raise = [&](size_t o, bool fresh) {
             for (size_t p = 0; p < npairs; ++p) {
                 const auto [i, j] = w.pairs[p];
                 const double xmi = xm(i), xmj = xm(j);
                 const double* Ai = A + static_cast<size_t>(i) * n;
                 const double* Aj = A + static_cast<size_t>(j) * n;
                 double* Cp = C + p * n;
-                Cp[o] = rm * (Cp[o - 1] + xmi * Aj[o - 1] + xmj * Ai[o - 1] + xmi * xmj * B[o - 1]);
+                const double t = rm * (Cp[o - 1] + xmi * Aj[o - 1] + xmj * Ai[o - 1] + xmi * xmj * B[o - 1]);
+                Cp[o] = fresh ? t : Cp[o] + t;
             }
             for (int i = 0; i < k; ++i) {
                 double* Ai = A + static_cast<size_t>(i) * n;
-                Ai[o] = rm * (Ai[o - 1] + xm(i) * B[o - 1]);
+                const double t = rm * (Ai[o - 1] + xm(i) * B[o - 1]);
+                Ai[o] = fresh ? t : Ai[o] + t;
             }
-            B[o] = rm * B[o - 1];
+            const double t = rm * B[o - 1];
+            B[o] = fresh ? t : B[o] + t;
+        };
+        int top = D;
+        if (m <= D) {
+            raise(static_cast<size_t>(m), true);
             top = m - 1;
         }
         const int low = std::max(1, m - slack);
-        for (int oi = top; oi >= low; --oi) {
-            const size_t o = static_cast<size_t>(oi);
-            for (size_t p = 0; p < npairs; ++p) {
-                const auto [i, j] = w.pairs[p];
-                const double xmi = xm(i), xmj = xm(j);
-                const double* Ai = A + static_cast<size_t>(i) * n;
-                const double* Aj = A + static_cast<size_t>(j) * n;
-                double* Cp = C + p * n;
-                Cp[o] += rm * (Cp[o - 1] + xmi * Aj[o - 1] + xmj * Ai[o - 1] + xmi * xmj * B[o - 1]);
-            }
-            for (int i = 0; i < k; ++i) {
-                double* Ai = A + static_cast<size_t>(i) * n;
-                Ai[o] += rm * (Ai[o - 1] + xm(i) * B[o - 1]);
-            }
-            B[o] += rm * B[o - 1];
-        }
+        for (int o = top; o >= low; --o) raise(static_cast<size_t>(o), false);
     }
     for (size_t i = 0; i < K; ++i) Bi[i] = finite_or_missing(A[i * n + static_cast<size_t>(D)]);
     for (size_t p = 0; p < npairs; ++p) {
