@@ -83,8 +83,7 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
         if (replay_ >= kept_n_.size()) return false;
         if ((*rc = sys_poll_steps(kept_span_[replay_])) != 0) return false;
         lent_at_ = replay_++;
-        ml_block_point(b, nc, kept_d_.data() + lent_at_ * ml_block_doubles(nc),
-                       kept_i_.data() + lent_at_ * ml_block_ints());
+        point_kept(b, lent_at_);
         b->n = kept_n_[lent_at_];
         b->rows_ready = kept_rows_[lent_at_] != 0;
         lent_ = b;
@@ -94,8 +93,8 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
         // Room for every block of the in-range, each in full: pages that
         // no block reaches are never touched.
         const size_t blocks = (static_cast<size_t>(last_ >= first_ ? last_ - first_ + 1 : 0) + B - 1) / B;
-        const size_t bytes = blocks * (ml_block_doubles(nc) * sizeof(double) + ml_block_ints() * sizeof(int));
-        if (blocks == 0 || bytes > ML_BLOCK_CACHE_BYTES || !kept_d_.allocate(blocks * ml_block_doubles(nc)) ||
+        const size_t bytes = blocks * (kept_doubles() * sizeof(double) + ml_block_ints() * sizeof(int));
+        if (blocks == 0 || bytes > ML_BLOCK_CACHE_BYTES || !kept_d_.allocate(blocks * kept_doubles()) ||
             !kept_i_.allocate(blocks * ml_block_ints()))
             forget(true);
     }
@@ -104,7 +103,7 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
         return read(b, rc);
     }
     const size_t at = kept_n_.size();
-    ml_block_point(b, nc, kept_d_.data() + at * ml_block_doubles(nc), kept_i_.data() + at * ml_block_ints());
+    point_kept(b, at);
     const int from = next_obs_;
     if (!read(b, rc)) {
         if (*rc) forget(false);
@@ -117,6 +116,43 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
     lent_at_ = at;
     lent_ = b;
     return true;
+}
+
+size_t MlBlockReader::kept_doubles() const {
+    const int nc = ncols();
+    const size_t c = static_cast<size_t>(nc > 0 ? nc : 1);
+    const size_t columns = c + static_cast<size_t>(num_cross_stride(nc > 0 ? nc : 1)) + (weighted_ ? 1 : 0) +
+                           (offset_var_ > 0 ? 1 : 0) + (want_y_ ? 1 : 0) + (extra_var_ > 0 ? 1 : 0);
+    return columns * B;
+}
+
+void MlBlockReader::point_kept(MlBlock* b, size_t at) {
+    const int nc = ncols();
+    const size_t c = static_cast<size_t>(nc > 0 ? nc : 1);
+    if (ones_.empty()) {
+        ones_.assign(B, 1.0);
+        zeros_.assign(B, 0.0);
+    }
+    double* d = kept_d_.data() + at * kept_doubles();
+    int* i = kept_i_.data() + at * ml_block_ints();
+    b->ncols = nc;
+    b->x.p = d;
+    b->rows.p = d + c * B;
+    d = b->rows.p + static_cast<size_t>(num_cross_stride(nc > 0 ? nc : 1)) * B;
+    // A column the fit does not have is one column of its constant value
+    // for every block.
+    const auto column = [&](bool kept, std::vector<double>& shared) {
+        if (!kept) return shared.data();
+        double* at_d = d;
+        d += B;
+        return at_d;
+    };
+    b->w.p = column(weighted_, ones_);
+    b->off.p = column(offset_var_ > 0, zeros_);
+    b->y.p = column(want_y_, zeros_);
+    b->extra.p = column(extra_var_ > 0, zeros_);
+    b->obs.p = i;
+    b->outcome.p = i + B;
 }
 
 void MlBlockReader::take_back() {

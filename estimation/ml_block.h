@@ -132,6 +132,13 @@ private:
     // Forgets the kept blocks; with never, keeps none from now on.
     void forget(bool never);
     int ncols() const { return nreg_ + (constant_ ? 1 : 0); }
+    // The doubles of a kept block: its columns, rows, and the weights,
+    // offset, y and extra columns that the fit has.
+    size_t kept_doubles() const;
+    // Points the columns of b at kept block at; a column the fit does not
+    // have at ones_ (the weights) or zeros_.
+    void point_kept(MlBlock* b, size_t at);
+    std::vector<double> ones_, zeros_;
     // The blocks of the pass from the start, each of ml_block_doubles and
     // ml_block_ints: in memory of their own, whose pages are only touched
     // as blocks are kept.
