@@ -46,6 +46,7 @@ size_t ml_block_ints() { return 2 * B; }
 void ml_block_point(MlBlock* b, int ncols, double* d, int* i) {
     const size_t c = static_cast<size_t>(ncols > 0 ? ncols : 1);
     b->ncols = ncols;
+    b->stride = num_cross_stride(ncols);
     b->x.p = d;
     b->rows.p = d + c * B;
     b->w.p = b->rows.p + static_cast<size_t>(num_cross_stride(ncols > 0 ? ncols : 1)) * B;
@@ -136,6 +137,7 @@ void MlBlockReader::point_kept(MlBlock* b, size_t at) {
     double* d = kept_d_.data() + at * kept_doubles();
     int* i = kept_i_.data() + at * ml_block_ints();
     b->ncols = nc;
+    b->stride = num_cross_stride(nc);
     b->x.p = d;
     b->rows.p = d + c * B;
     d = b->rows.p + static_cast<size_t>(num_cross_stride(nc > 0 ? nc : 1)) * B;
