@@ -2,7 +2,7 @@
 * and conditional fits in groups of 8, factoring on four variables): each
 * timed line is the last line run under a comment line "* fit: ...", and
 * set rmsg prints its seconds. bench/ml_fits_ab.py runs this file through
-* two programs in turn.
+* two programs in turn, and bench/ml_fits_cg.py counts their instructions.
 set memory 900m
 set obs 1000000
 set seed 2026

@@ -19,21 +19,51 @@ constexpr size_t B = ML_BLOCK_OBS;
 
 // Makes the block's rows from its columns, once per block.
 void make_rows(const MlBlock& b) {
-    if (b.rows_ready) return;
     const int stride = num_cross_stride(b.ncols);
     const size_t size = static_cast<size_t>(stride) * ML_BLOCK_OBS;
-    if (b.rows.size() != size) {
-        b.rows.assign(size, 0.0);
-        b.scaled.assign(size, 0.0);
+    if (b.scaled.size() != size) b.scaled.assign(size, 0.0);
+    if (b.sums.size() != static_cast<size_t>(stride) * NUM_CROSS_LANES)
         b.sums.assign(static_cast<size_t>(stride) * NUM_CROSS_LANES, 0.0);
-    }
+    if (b.rows_ready) return;
     b.stride = stride;
-    num_cross_transpose(b.x.data(), ML_BLOCK_OBS, b.ncols, b.n, b.rows.data(), stride);
+    double* rows = b.rows.data();
+    num_cross_transpose(b.x.data(), ML_BLOCK_OBS, b.ncols, b.n, rows, stride);
+    for (int t = 0; t < b.n; ++t)
+        for (int j = b.ncols; j < stride; ++j) rows[static_cast<size_t>(t) * stride + j] = 0;
     b.rows_ready = true;
 }
 
 }  // namespace
 
+
+size_t ml_block_doubles(int ncols) {
+    const size_t c = static_cast<size_t>(ncols > 0 ? ncols : 1);
+    return (c + static_cast<size_t>(num_cross_stride(ncols > 0 ? ncols : 1)) + 4) * B;
+}
+
+size_t ml_block_ints() { return 2 * B; }
+
+void ml_block_point(MlBlock* b, int ncols, double* d, int* i) {
+    const size_t c = static_cast<size_t>(ncols > 0 ? ncols : 1);
+    b->ncols = ncols;
+    b->stride = num_cross_stride(ncols);
+    b->x.p = d;
+    b->rows.p = d + c * B;
+    b->w.p = b->rows.p + static_cast<size_t>(num_cross_stride(ncols > 0 ? ncols : 1)) * B;
+    b->off.p = b->w.p + B;
+    b->y.p = b->off.p + B;
+    b->extra.p = b->y.p + B;
+    b->obs.p = i;
+    b->outcome.p = i + B;
+}
+
+void MlBlock::own(int nc) {
+    if (store_.size() != ml_block_doubles(nc)) {
+        store_.assign(ml_block_doubles(nc), 0.0);
+        istore_.assign(ml_block_ints(), 0);
+    }
+    ml_block_point(this, nc, store_.data(), istore_.data());
+}
 
 MlBlockReader::MlBlockReader(const MlContext* ctx, bool want_y, int extra_var)
     : model_(*ctx->model), sample_(ctx->sample),
@@ -48,17 +78,128 @@ MlBlockReader::MlBlockReader(const MlContext* ctx, bool want_y, int extra_var)
 
 bool MlBlockReader::next(MlBlock* b, int* rc) {
     *rc = 0;
-    const int ncols = nreg_ + (constant_ ? 1 : 0);
-    if (b->ncols != ncols || b->x.empty()) {
-        b->ncols = ncols;
-        b->x.assign(static_cast<size_t>(ncols > 0 ? ncols : 1) * B, 0.0);
-        b->obs.assign(B, 0);
-        b->outcome.assign(B, 0);
-        b->w.assign(B, 1.0);
-        b->off.assign(B, 0.0);
-        b->y.assign(B, 0.0);
-        b->extra.assign(B, 0.0);
+    take_back();
+    const int nc = ncols();
+    if (kept_whole_) {
+        if (replay_ >= kept_n_.size()) return false;
+        if ((*rc = sys_poll_steps(kept_span_[replay_])) != 0) return false;
+        lent_at_ = replay_++;
+        point_kept(b, lent_at_);
+        b->n = kept_n_[lent_at_];
+        b->rows_ready = kept_rows_[lent_at_] != 0;
+        lent_ = b;
+        return true;
     }
+    if (keeping_ && !kept_d_) {
+        // Room for every block of the in-range, each in full: pages that
+        // no block reaches are never touched.
+        const size_t blocks = (static_cast<size_t>(last_ >= first_ ? last_ - first_ + 1 : 0) + B - 1) / B;
+        const size_t bytes = blocks * (kept_doubles() * sizeof(double) + ml_block_ints() * sizeof(int));
+        if (blocks == 0 || bytes > ML_BLOCK_CACHE_BYTES || !kept_d_.allocate(blocks * kept_doubles()) ||
+            !kept_i_.allocate(blocks * ml_block_ints()))
+            forget(true);
+    }
+    if (!keeping_) {
+        b->own(nc);
+        return read(b, rc);
+    }
+    const size_t at = kept_n_.size();
+    point_kept(b, at);
+    const int from = next_obs_;
+    if (!read(b, rc)) {
+        if (*rc) forget(false);
+        else kept_whole_ = true;
+        return false;
+    }
+    kept_n_.push_back(b->n);
+    kept_span_.push_back(next_obs_ - from);
+    kept_rows_.push_back(0);
+    lent_at_ = at;
+    lent_ = b;
+    return true;
+}
+
+size_t MlBlockReader::kept_doubles() const {
+    const int nc = ncols();
+    const size_t c = static_cast<size_t>(nc > 0 ? nc : 1);
+    const size_t columns = c + static_cast<size_t>(num_cross_stride(nc > 0 ? nc : 1)) + (weighted_ ? 1 : 0) +
+                           (offset_var_ > 0 ? 1 : 0) + (want_y_ ? 1 : 0) + (extra_var_ > 0 ? 1 : 0);
+    return columns * B;
+}
+
+void MlBlockReader::point_kept(MlBlock* b, size_t at) {
+    const int nc = ncols();
+    const size_t c = static_cast<size_t>(nc > 0 ? nc : 1);
+    if (ones_.empty()) {
+        ones_.assign(B, 1.0);
+        zeros_.assign(B, 0.0);
+    }
+    double* d = kept_d_.data() + at * kept_doubles();
+    int* i = kept_i_.data() + at * ml_block_ints();
+    b->ncols = nc;
+    b->stride = num_cross_stride(nc);
+    b->x.p = d;
+    b->rows.p = d + c * B;
+    d = b->rows.p + static_cast<size_t>(num_cross_stride(nc > 0 ? nc : 1)) * B;
+    // A column the fit does not have is one column of its constant value
+    // for every block.
+    const auto column = [&](bool kept, std::vector<double>& shared) {
+        if (!kept) return shared.data();
+        double* at_d = d;
+        d += B;
+        return at_d;
+    };
+    b->w.p = column(weighted_, ones_);
+    b->off.p = column(offset_var_ > 0, zeros_);
+    b->y.p = column(want_y_, zeros_);
+    b->extra.p = column(extra_var_ > 0, zeros_);
+    b->obs.p = i;
+    b->outcome.p = i + B;
+}
+
+void MlBlockReader::take_back() {
+    if (!lent_) return;
+    kept_rows_[lent_at_] = lent_->rows_ready ? 1 : 0;
+    lent_ = nullptr;
+}
+
+void MlBlockReader::forget(bool never) {
+    kept_d_.release();
+    kept_i_.release();
+    kept_n_.clear();
+    kept_span_.clear();
+    kept_rows_.clear();
+    kept_whole_ = false;
+    replay_ = 0;
+    keeping_ = false;
+    lent_ = nullptr;
+    if (never) may_keep_ = false;
+}
+
+void MlBlockReader::rewind() {
+    take_back();
+    next_obs_ = first_;
+    replay_ = 0;
+    if (kept_whole_) return;
+    forget(false);
+    keeping_ = may_keep_;
+}
+
+void MlBlockReader::set_shift(std::vector<double> shift) {
+    take_back();
+    forget(false);
+    keeping_ = may_keep_ && next_obs_ == first_;
+    shift_ = std::move(shift);
+}
+
+void MlBlockReader::set_offset_shift(double shift) {
+    take_back();
+    forget(false);
+    keeping_ = may_keep_ && next_obs_ == first_;
+    offset_shift_ = shift;
+}
+
+bool MlBlockReader::read(MlBlock* b, int* rc) {
     while (next_obs_ <= last_) {
         const int count = std::min<int>(static_cast<int>(B), last_ - next_obs_ + 1);
         const DatRun run = dat_run(next_obs_, count);
@@ -94,8 +235,10 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
         if (n < count)
             for (size_t j = 1; j < outs_.size(); ++j)
                 for (int m = 0; m < n; ++m) outs_[j][m] = outs_[j][keep_[static_cast<size_t>(m)]];
-        if (!weighted_) std::fill_n(b->w.begin(), n, 1.0);
-        if (offset_var_ <= 0) std::fill_n(b->off.begin(), n, 0.0);
+        if (!weighted_) std::fill_n(b->w.data(), n, 1.0);
+        if (!want_y_) std::fill_n(b->y.data(), n, 0.0);
+        if (extra_var_ <= 0) std::fill_n(b->extra.data(), n, 0.0);
+        if (offset_var_ <= 0) std::fill_n(b->off.data(), n, 0.0);
         else if (offset_shift_ != 0)
             for (int t = 0; t < n; ++t) b->off[static_cast<size_t>(t)] -= offset_shift_;
         for (size_t j = 0; j < shift_.size(); ++j) {
@@ -103,7 +246,7 @@ bool MlBlockReader::next(MlBlock* b, int* rc) {
             const double m = shift_[j];
             for (int t = 0; t < n; ++t) x[t] -= m;
         }
-        if (constant_) std::fill_n(b->x.begin() + static_cast<long>(nreg_ * B), n, 1.0);
+        if (constant_) std::fill_n(b->x.data() + static_cast<long>(nreg_ * B), n, 1.0);
         return true;
     }
     return false;

@@ -6,6 +6,7 @@
 
 #include "estimation/est_fit_units.h"
 #include "matrix/num_units.h"
+#include "platform/large_pages.h"
 
 struct EstModel;
 struct EstSampleVars;
@@ -16,6 +17,15 @@ struct MlContext;
 // columns stay in the cache.
 constexpr int ML_BLOCK_OBS = 512;
 
+// Where a column of a block lies: in the block's own storage, or in the
+// blocks a reader keeps (MlBlockReader::next).
+template <class T>
+struct MlCol {
+    T* p = nullptr;
+    T& operator[](std::size_t i) const { return p[i]; }
+    T* data() const { return p; }
+};
+
 // One block of sample observations. The regressor columns (the model's
 // elements after the dependent variable, then a column of ones when the
 // model has a constant) are stored one after another, ML_BLOCK_OBS apart:
@@ -23,23 +33,43 @@ constexpr int ML_BLOCK_OBS = 512;
 struct MlBlock {
     int n = 0;                 // sample observations in the block
     int ncols = 0;             // regressor columns, the constant's included
-    std::vector<int> obs;      // their observation numbers
-    std::vector<int> outcome;  // the sample code less 1 (0 failure, 1 success)
-    std::vector<double> w;     // weight, 1 without weights
-    std::vector<double> off;   // offset, 0 without one
-    std::vector<double> y;     // the dependent variable, when asked for
-    std::vector<double> extra; // a further variable of the estimator, when asked for
-    std::vector<double> x;
+    MlCol<int> obs;            // their observation numbers
+    MlCol<int> outcome;        // the sample code less 1 (0 failure, 1 success)
+    MlCol<double> w;           // weight, 1 without weights
+    MlCol<double> off;         // offset, 0 without one
+    MlCol<double> y;           // the dependent variable, when asked for
+    MlCol<double> extra;       // a further variable of the estimator, when asked for
+    MlCol<double> x;
     const double* col(int j) const { return x.data() + static_cast<std::size_t>(j) * ML_BLOCK_OBS; }
     // The same regressors observation by observation, made from x by the
     // first cross-product sum over the block: row t starts at
     // rows[t * stride], stride is ncols rounded up to a multiple of 4 and
     // the columns past ncols are 0. scaled and sums are the work areas of
     // those sums.
-    mutable std::vector<double> rows, scaled, sums;
+    MlCol<double> rows;
+    mutable std::vector<double> scaled, sums;
     mutable int stride = 0;
     mutable bool rows_ready = false;
+    // Points the columns at storage of the block's own, made for ncols
+    // columns when it is not; the values are then undefined.
+    void own(int ncols);
+    // A copy would show the other block's storage; a move keeps its own.
+    MlBlock() = default;
+    MlBlock(const MlBlock&) = delete;
+    MlBlock& operator=(const MlBlock&) = delete;
+    MlBlock(MlBlock&&) = default;
+    MlBlock& operator=(MlBlock&&) = default;
+
+private:
+    std::vector<double> store_;
+    std::vector<int> istore_;
 };
+
+// The doubles and the ints a block of ncols columns takes.
+std::size_t ml_block_doubles(int ncols);
+std::size_t ml_block_ints();
+// Points the columns of b (ncols of them) at d and i, of those sizes.
+void ml_block_point(MlBlock* b, int ncols, double* d, int* i);
 
 // Walks the sample of the current fit (the marker and weight of
 // est_mark_sample, the model as the sample preparation left it)
@@ -51,11 +81,18 @@ public:
     MlBlockReader(const MlContext* ctx, bool want_y, int extra_var = 0);
     // Fills the next block that holds sample observations; false at the
     // end, or with *rc set to the Break code when Break is pending.
+    //
+    // A pass over the whole sample from its start keeps its blocks (with
+    // the rows their sums made) while they fit in ML_BLOCK_CACHE_BYTES; the
+    // passes after it hand those out again instead of reading the data:
+    // the columns of *b then show a kept block until the next call of
+    // next() or rewind(). The values are those a reading gives.
     bool next(MlBlock* b, int* rc);
-    void rewind() { next_obs_ = first_; }
-    // From the next block on, regressor j (the constant's column excluded)
+    // The next call of next() starts over at the sample's first block.
+    void rewind();
+    // From the next pass on, regressor j (the constant's column excluded)
     // is read less shift[j]; an empty shift reads the columns as they are.
-    void set_shift(std::vector<double> shift) { shift_ = std::move(shift); }
+    void set_shift(std::vector<double> shift);
     // The shifts the sample's preparation chose for the regressors (the
     // matrix "shf", with the constant's 0 last): a regressor's mean where
     // it swamps the regressor's spread, 0 elsewhere. Empty when there are
@@ -64,8 +101,10 @@ public:
     std::vector<double> regressor_shifts(bool every = false) const;
     int n_regressors() const { return nreg_; }
     bool has_offset() const { return offset_var_ > 0; }
-    // From the next block on, the offset is read less shift.
-    void set_offset_shift(double shift) { offset_shift_ = shift; }
+    // From the next pass on, the offset is read less shift.
+    void set_offset_shift(double shift);
+    // Whether the passes now replay kept blocks (for the tests).
+    bool replaying() const { return kept_whole_; }
     // The offset's mean over the sample (0 without an offset), read apart
     // from the blocks. *rc receives the Break code.
     double offset_mean(int* rc) const;
@@ -84,7 +123,40 @@ private:
     std::vector<double*> outs_;    // where each goes
     std::vector<double> shift_;    // what each regressor is read less
     double offset_shift_ = 0;      // what the offset is read less
+
+    // Reads the next block of the data into *b, whose columns are where it
+    // is read to; false at the end.
+    bool read(MlBlock* b, int* rc);
+    // Records what the caller's block made of the kept block lent to it.
+    void take_back();
+    // Forgets the kept blocks; with never, keeps none from now on.
+    void forget(bool never);
+    int ncols() const { return nreg_ + (constant_ ? 1 : 0); }
+    // The doubles of a kept block: its columns, rows, and the weights,
+    // offset, y and extra columns that the fit has.
+    size_t kept_doubles() const;
+    // Points the columns of b at kept block at; a column the fit does not
+    // have at ones_ (the weights) or zeros_.
+    void point_kept(MlBlock* b, size_t at);
+    std::vector<double> ones_, zeros_;
+    // The blocks of the pass from the start, each of ml_block_doubles and
+    // ml_block_ints: in memory of their own, whose pages are only touched
+    // as blocks are kept.
+    LargeArray<double> kept_d_;
+    LargeArray<int> kept_i_;
+    std::vector<int> kept_n_;        // each kept block's observations
+    std::vector<int> kept_span_;     // the observations each block spans
+    std::vector<char> kept_rows_;    // whether its rows are made
+    size_t replay_ = 0;              // the next kept block to hand out
+    bool keeping_ = true;            // the pass under way is being kept
+    bool may_keep_ = true;           // the sample fits the budget
+    bool kept_whole_ = false;        // the kept blocks are a whole pass
+    MlBlock* lent_ = nullptr;        // the caller's block showing kept block lent_at_
+    size_t lent_at_ = 0;
 };
+
+// The most memory the blocks kept by a reader take.
+constexpr size_t ML_BLOCK_CACHE_BYTES = size_t{256} << 20;
 
 // A fit whose regressors of large mean are read about their sample means:
 // such a regressor is then not nearly collinear with the intercepts in the

@@ -68,23 +68,19 @@ int group_subsets(ClogitData* d, int q, double T, double* f, double* g, double* 
     if (!want) return 0;
     group_columns(d, q);
     double* Bi = d->pu.data();
+    if (int rc = est_cox_exactp_derivs(n, P, e, d->cols.data(), k, false, d->exact, Bi)) return rc;
     for (int i = 0; i < k; ++i) {
         const double* xi = d->cols.data() + static_cast<size_t>(i) * n;
-        if (int rc = est_cox_exactp_grad(n, P, e, xi, d->exact, &Bi[i])) return rc;
         double pos = 0;
         for (int m = 0; m < n; ++m)
             if (d->y[static_cast<size_t>(a + m)]) pos += xi[m];
         g[i] += w * (Bi[i] / B - pos);
     }
+    const double* Bij = d->exact.Bij.data();
     for (int i = 0; i < k; ++i) {
-        const double* xi = d->cols.data() + static_cast<size_t>(i) * n;
         double* row = H + static_cast<size_t>(i) * stride;
-        for (int j = i; j < k; ++j) {
-            const double* xj = d->cols.data() + static_cast<size_t>(j) * n;
-            double Bij = 0;
-            if (int rc = est_cox_exactp_hess(n, P, e, xi, xj, d->exact, &Bij)) return rc;
-            row[j] += w * (Bij / B - (Bi[i] / B) * (Bi[j] / B));
-        }
+        for (int j = i; j < k; ++j)
+            row[j] += w * (Bij[static_cast<size_t>(i) * k + j] / B - (Bi[i] / B) * (Bi[j] / B));
     }
     return 0;
 }

@@ -118,17 +118,14 @@ int exact_partial(CoxContext& c, CoxAccum& a, const CoxRiskList& risk, int D, do
     a.ll += seta - (std::log(B) + D * ln_c);
     if (!derivs) return 0;
     std::vector<double>& Bi = a.d1;
-    auto col = [&](int i) { return c.gather_x.data() + static_cast<size_t>(i) * R; };
-    for (int i = 0; i < k; ++i) {
-        if (int rc = est_cox_exactp_grad(R, D, r, col(i), c.exact_work, &Bi[static_cast<size_t>(i)])) return rc;
-        a.g[static_cast<size_t>(i)] -= a.sx[static_cast<size_t>(i)] - Bi[static_cast<size_t>(i)] / B;
-    }
+    if (int rc = est_cox_exactp_derivs(R, D, r, c.gather_x.data(), k, true, c.exact_work, Bi.data())) return rc;
     for (int i = 0; i < k; ++i)
-        for (int j = 0; j <= i; ++j) {
-            double Bij = 0;
-            if (int rc = est_cox_exactp_hess(R, D, r, col(i), col(j), c.exact_work, &Bij)) return rc;
-            a.H[static_cast<size_t>(i) * k + j] += Bij / B - (Bi[static_cast<size_t>(i)] / B) * (Bi[static_cast<size_t>(j)] / B);
-        }
+        a.g[static_cast<size_t>(i)] -= a.sx[static_cast<size_t>(i)] - Bi[static_cast<size_t>(i)] / B;
+    const double* Bij = c.exact_work.Bij.data();
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j <= i; ++j)
+            a.H[static_cast<size_t>(i) * k + j] += Bij[static_cast<size_t>(i) * k + j] / B -
+                                                   (Bi[static_cast<size_t>(i)] / B) * (Bi[static_cast<size_t>(j)] / B);
     return 0;
 }
 
@@ -246,8 +243,10 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
         const int e = q + 1;
         const int D = e - p;
         double d = 0, seta = 0, g0 = 0;
-        if (derivs) {
-            std::fill(a.sx.begin(), a.sx.end(), 0.0);
+        // The group's own sums of r x and r x x' serve Efron's steps alone.
+        const bool efron_steps = derivs && c.ties == COX_EFRON && D > 1;
+        if (derivs) std::fill(a.sx.begin(), a.sx.end(), 0.0);
+        if (efron_steps) {
             std::fill(a.gr1.begin(), a.gr1.end(), 0.0);
             std::fill(a.gr2.begin(), a.gr2.end(), 0.0);
         }
@@ -259,8 +258,9 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
             seta += wq * (c.eta[static_cast<size_t>(sq)] - top);
             g0 += rm;
             if (!derivs) continue;
+            for (int i = 0; i < k; ++i) a.sx[i] += wq * xq[i];
+            if (!efron_steps) continue;
             for (int i = 0; i < k; ++i) {
-                a.sx[i] += wq * xq[i];
                 a.gr1[i] += rm * xq[i];
                 for (int j = 0; j <= i; ++j) a.gr2[static_cast<size_t>(i) * k + j] += rm * xq[i] * xq[j];
             }

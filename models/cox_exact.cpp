@@ -181,6 +181,82 @@ int est_cox_exactp_hess(int R, int D, const double* r, const double* xi, const d
 
 // Without survivors the tied members cannot fail before anyone: the caller
 // adds nothing for such a group, and 0 says so.
+int est_cox_exactp_derivs(int R, int D, const double* r, const double* x, int k, bool lower,
+                          CoxExactWork& w, double* Bi)
+{
+    const size_t K = static_cast<size_t>(k);
+    if (w.Bij.size() < K * K) w.Bij.resize(K * K);
+    double* Bij = w.Bij.data();
+    // The pairs (i, j) asked for, as est_cox_exactp_hess takes them.
+    w.pairs.clear();
+    for (int i = 0; i < k; ++i)
+        for (int j = lower ? 0 : i; j < (lower ? i + 1 : k); ++j) w.pairs.emplace_back(i, j);
+    const size_t np = w.pairs.size();
+    if (D <= 0 || D > R) {  // no subset of that size, or the empty product: constant in b
+        std::fill(Bi, Bi + K, 0.0);
+        for (const auto& [i, j] : w.pairs) Bij[static_cast<size_t>(i) * K + j] = 0;
+        return 0;
+    }
+    // The same recurrences as exactp_walk, every coefficient's and pair's
+    // carried beside the one B: each sum sees the operations, in the order,
+    // that its own walk gives it. Order o of coefficient i is A[o K + i],
+    // of pair p C[o np + p].
+    const size_t n = static_cast<size_t>(D) + 1;
+    grow(w.B, D);
+    if (w.Ai.size() < K * n) w.Ai.resize(K * n);
+    if (w.C.size() < np * n) w.C.resize(np * n);
+    if (w.Aj.size() < K) w.Aj.resize(K);
+    double* B = w.B.data();
+    double* A = w.Ai.data();
+    double* C = w.C.data();
+    double* xm = w.Aj.data();   // the member's covariates
+    B[0] = 1;
+    std::fill(A, A + K, 0.0);
+    std::fill(C, C + np, 0.0);
+    const std::pair<int, int>* pairs = w.pairs.data();
+
+    // Raises order o by the member (score rm, covariates xm) from the order
+    // below it; Fresh where the order appears with this member.
+    const auto raise = [&]<bool Fresh>(size_t o, double rm) {
+        const double b = B[o - 1];
+        const double* a = A + (o - 1) * K;
+        const double* c = C + (o - 1) * np;
+        double* co = C + o * np;
+        for (size_t p = 0; p < np; ++p) {
+            const double xmi = xm[pairs[p].first], xmj = xm[pairs[p].second];
+            const double t = rm * (c[p] + xmi * a[pairs[p].second] + xmj * a[pairs[p].first] + xmi * xmj * b);
+            if constexpr (Fresh) co[p] = t;
+            else co[p] += t;
+        }
+        double* ao = A + o * K;
+        for (size_t i = 0; i < K; ++i) {
+            const double t = rm * (a[i] + xm[i] * b);
+            if constexpr (Fresh) ao[i] = t;
+            else ao[i] += t;
+        }
+        if constexpr (Fresh) B[o] = rm * b;
+        else B[o] += rm * b;
+    };
+    const int slack = R - D;
+    for (int m = 1; m <= R; ++m) {
+        if (int b = sys_poll_step()) return b;
+        const double rm = r[m - 1];
+        for (size_t i = 0; i < K; ++i) xm[i] = x[i * static_cast<size_t>(R) + static_cast<size_t>(m - 1)];
+        int top = D;
+        if (m <= D) {
+            raise.template operator()<true>(static_cast<size_t>(m), rm);
+            top = m - 1;
+        }
+        const int low = std::max(1, m - slack);
+        for (int o = top; o >= low; --o) raise.template operator()<false>(static_cast<size_t>(o), rm);
+    }
+    for (size_t i = 0; i < K; ++i) Bi[i] = finite_or_missing(A[static_cast<size_t>(D) * K + i]);
+    for (size_t p = 0; p < np; ++p)
+        Bij[static_cast<size_t>(pairs[p].first) * K + static_cast<size_t>(pairs[p].second)] =
+            finite_or_missing(C[static_cast<size_t>(D) * np + p]);
+    return 0;
+}
+
 int est_cox_exactm_value(int n, const double* r, const double* wt, double S, double* out)
 {
     *out = 0;

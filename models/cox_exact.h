@@ -1,11 +1,15 @@
 // Exact tie kernels of Cox regression: the exact partial sums over subsets and the exact marginal quadrature.
 #pragma once
+#include <utility>
 #include <vector>
 
 // Scratch owned by the caller, grown once to the largest group; no allocation
 // per call after that. The kernels grow it themselves when a group needs more.
 struct CoxExactWork {
     std::vector<double> B, Ai, Aj, C;
+    // The pairs of the walk of every derivative, and its second derivatives.
+    std::vector<std::pair<int, int>> pairs;
+    std::vector<double> Bij;
 };
 
 // Exact partial: the R members of the risk set (or of a clogit group) in list
@@ -19,6 +23,13 @@ int est_cox_exactp_grad(int R, int D, const double* r, const double* xi, CoxExac
                         double* out);
 int est_cox_exactp_hess(int R, int D, const double* r, const double* xi, const double* xj,
                         CoxExactWork& w, double* out);
+// The derivatives of the same sum in every coefficient and pair at once, in
+// one walk: x holds k covariates of the R members, covariate i at x + i R.
+// Bi[i] receives the derivative in b_i (est_cox_exactp_grad of column i);
+// w.Bij[i k + j] the second derivative in b_i b_j, for j <= i with lower,
+// j >= i without, each equal to est_cox_exactp_hess of columns i and j.
+int est_cox_exactp_derivs(int R, int D, const double* r, const double* x, int k, bool lower,
+                          CoxExactWork& w, double* Bi);
 
 // Exact marginal: the n tied members, r their risk scores, wt their weights
 // (nullptr: all 1), S the survivors' sum of w*exp(eta), S1i/S1j their

@@ -84,6 +84,10 @@ struct XtreContext {
     // the node products of the current panel and, per node, the cross sums
     // of the derivative passes.
     std::vector<double> nodes, weights, node_prod, cross;
+    // exp(eta) of each observation of the current panel at each node, kept
+    // by the node products of a model whose likelihood and derivatives both
+    // take it, for its derivatives.
+    std::vector<double> exp_eta;
 };
 
 // The context of the running command, for the evaluator and the panel
@@ -161,11 +165,13 @@ int est_xtre_post(MlContext* ml, double* b, double* H, const FitUnits& kept);
 // outcome's mean, when the pooled likelihood is higher there: a start whose
 // constant leaves every probability near 0 or 1 (an offset the constant
 // does not offset) is then no start the maximizer cannot leave. 0 or the
-// Break code.
-int est_xtre_start_constant(double* b);
+// Break code. *ll_rho0 receives the pooled log likelihood (rho 0) of the
+// start it leaves, missing where it had no cause to evaluate it.
+int est_xtre_start_constant(double* b, double* ll_rho0);
 // The coarse search over rho = 0, 0.1, ... of the one-parameter models;
-// *rho receives the start. 0 or the Break code.
-int est_xtre_rho_search(MlContext* ml, double* rho);
+// *rho receives the start. ll_rho0 is the log likelihood at rho 0 when
+// known already (else missing). 0 or the Break code.
+int est_xtre_rho_search(MlContext* ml, double* rho, double ll_rho0);
 // The log likelihood of a one-parameter model at a fixed rho, with the
 // linear predictor as it stands. Returns the Break code.
 int est_xtre_grid_ll(const XtreContext* ctx, double rho, double* ll);

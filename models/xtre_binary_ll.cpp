@@ -38,13 +38,14 @@ struct LogitObs {
 // The complementary log-log observation: 1 - exp(-exp(eta)) for a nonzero
 // outcome, exp(-exp(eta)) for a zero one. The success probability is formed
 // by expm1 so that it keeps its digits where exp(eta) is small.
+// Its likelihood and derivatives both take exp(eta), kept between them.
 struct CloglogObs {
-    static double lik(const XtreContext& c, int i, double eta) {
-        const double u = std::exp(eta);
+    static constexpr bool keeps_exp = true;
+    static double lik(const XtreContext& c, int i, double eta) { return lik_u(c, i, eta, std::exp(eta)); }
+    static double lik_u(const XtreContext& c, int i, double, double u) {
         return c.sign[i] > 0 ? -std::expm1(-u) : std::exp(-u);
     }
-    static void deriv(const XtreContext& c, int i, double eta, double* d, double* cc) {
-        const double u = std::exp(eta);
+    static void deriv_u(const XtreContext& c, int i, double, double u, double* d, double* cc) {
         if (c.sign[i] < 0) {
             *d = -u;
             *cc = u;
@@ -62,12 +63,12 @@ struct CloglogObs {
 };
 
 // The Poisson observation, in logs: y eta - exp(eta) - ln y!.
+// exp(eta) is kept between the likelihood and the derivatives.
 struct PoissonObs {
-    static double lik(const XtreContext& c, int i, double eta) {
-        return c.y[i] * eta - std::exp(eta) - c.y2[i];
-    }
-    static void deriv(const XtreContext& c, int i, double eta, double* d, double* cc) {
-        const double u = std::exp(eta);
+    static constexpr bool keeps_exp = true;
+    static double lik(const XtreContext& c, int i, double eta) { return lik_u(c, i, eta, std::exp(eta)); }
+    static double lik_u(const XtreContext& c, int i, double eta, double u) { return c.y[i] * eta - u - c.y2[i]; }
+    static void deriv_u(const XtreContext& c, int i, double, double u, double* d, double* cc) {
         *d = c.y[i] - u;
         *cc = u;
     }
@@ -85,10 +86,21 @@ struct OneParam {
     double scale;
     const double* de1;
     const double* de2;
+    static constexpr bool keeps_exp = xtre_keeps_exp<Obs>();
     double lik(int i, double eta) const { return Obs::lik(c, i, eta); }
+    double lik_u(int i, double eta, double u) const { return Obs::lik_u(c, i, eta, u); }
     void terms(int i, int t, double eta, XtreTerms* o) const {
         double d = 0, cc = 0;
         Obs::deriv(c, i, eta, &d, &cc);
+        chain(t, d, cc, o);
+    }
+    void terms_u(int i, int t, double eta, double u, XtreTerms* o) const {
+        double d = 0, cc = 0;
+        Obs::deriv_u(c, i, eta, u, &d, &cc);
+        chain(t, d, cc, o);
+    }
+    // The terms of an observation whose derivatives in eta are d and -cc.
+    void chain(int t, double d, double cc, XtreTerms* o) const {
         o->d = d;
         o->c = cc;
         o->g[0] = d * de1[t];

@@ -48,8 +48,9 @@ double index_of_mean(int model, double mean) {
 
 }  // namespace
 
-int est_xtre_start_constant(double* b) {
+int est_xtre_start_constant(double* b, double* ll_rho0) {
     XtreContext& c = *g_xtre;
+    *ll_rho0 = MISSING;
     if (!c.constant || c.n_eq != 2 || c.n_obs == 0) return 0;
     // The outcome's mean and the mean index without the constant, each
     // observation weighted by its panel's weight.
@@ -77,7 +78,9 @@ int est_xtre_start_constant(double* b) {
     if (int rc = est_xtre_grid_ll(&c, 0, &ll_moved)) return rc;
     if (ll_moved > ll_given) {
         b[c.n_cov] = moved;
+        *ll_rho0 = ll_moved;
     } else {
+        *ll_rho0 = ll_given;
         // The given constant fits at least as well: its index is formed again
         // from the coefficients, as it was.
         est_xtre_linear_predictor(&c, b);
@@ -94,10 +97,11 @@ void est_xtre_grid_line(double rho, double ll) {
     out_flush();
 }
 
-int est_xtre_rho_search(MlContext* ml, double* rho_out) {
+int est_xtre_rho_search(MlContext* ml, double* rho_out, double ll_rho0) {
     const XtreContext& c = *g_xtre;
-    double ll = 0;
-    if (int rc = est_xtre_grid_ll(&c, 0, &ll)) return rc;
+    double ll = ll_rho0;
+    if (is_missing(ll))
+        if (int rc = est_xtre_grid_ll(&c, 0, &ll)) return rc;
     if (ml->log) est_xtre_grid_line(0, ll);
     double rho = 0, previous = 0;
     do {
@@ -123,9 +127,10 @@ int est_xtre_fit(MlContext* ml, double* b, double* g, double* H) {
     est_xtre_linear_predictor(&c, b);
     if (c.refine) {
         if (c.n_eq == 2) {
-            if (int rc = est_xtre_start_constant(b)) return rc;
+            double ll_rho0 = MISSING;
+            if (int rc = est_xtre_start_constant(b, &ll_rho0)) return rc;
             double rho = 0;
-            if (int rc = est_xtre_rho_search(ml, &rho)) return rc;
+            if (int rc = est_xtre_rho_search(ml, &rho, ll_rho0)) return rc;
             b[c.anc_index] = rho == 0 ? -XTRE_ANC_CLAMP : std::log(rho / (1 - rho));
         } else {
             c.xb_current = 1;

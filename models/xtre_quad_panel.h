@@ -26,26 +26,49 @@ struct XtreTerms {
 //   double scale                   s: eta = xb + s X_t at node t
 //   double lik(int i, double eta)  the observation likelihood (or its log)
 //   void terms(int i, int t, double eta, XtreTerms*)
+// and, where keeps_exp is set, the same of exp(eta) u given:
+//   double lik_u(int i, double eta, double u)
+//   void terms_u(int i, int t, double eta, double u, XtreTerms*)
+
+template <class Model>
+constexpr bool xtre_keeps_exp() {
+    if constexpr (requires { Model::keeps_exp; }) return Model::keeps_exp;
+    else return false;
+}
 
 // The node products W_t P_t of the panel first..last into wp[0..n-1] and
-// their sum into *L. Returns the Break code.
+// their sum into *L. With eu given (a model that keeps_exp), exp(eta) of
+// observation i at node t goes to eu[t * (last - first + 1) + i - first].
+// Returns the Break code.
 template <class Model>
 int xtre_node_products(const XtreContext& c, const Model& m, int first, int last, double* wp,
-                       double* L) {
+                       double* L, double* eu = nullptr) {
     const double* xb = c.xb.data();
+    const size_t np = static_cast<size_t>(last - first + 1);
     double sum = 0;
     for (int t = 0; t < c.quad_n; ++t) {
         if (int b = sys_poll_step()) return b;
         const double shift = m.scale * c.nodes[static_cast<size_t>(t)];
+        const auto lik = [&](int i) {
+            if constexpr (xtre_keeps_exp<Model>()) {
+                if (eu) {
+                    const double eta = xb[i] + shift;
+                    const double u = std::exp(eta);
+                    eu[static_cast<size_t>(t) * np + static_cast<size_t>(i - first)] = u;
+                    return m.lik_u(i, eta, u);
+                }
+            }
+            return m.lik(i, xb[i] + shift);
+        };
         double p;
         if constexpr (Model::log_form) {
             double s = 0;
-            for (int i = first; i <= last; ++i) s += m.lik(i, xb[i] + shift);
+            for (int i = first; i <= last; ++i) s += lik(i);
             p = std::exp(s);
             if (p < XTRE_FLOOR) p = XTRE_FLOOR;
         } else {
             p = 1;
-            for (int i = first; i <= last; ++i) p *= m.lik(i, xb[i] + shift);
+            for (int i = first; i <= last; ++i) p *= lik(i);
         }
         wp[t] = c.weights[static_cast<size_t>(t)] * p;
         sum += wp[t];
@@ -67,7 +90,16 @@ int xtre_quad_panel(const Model& m, int first, int last, int want, double* ll, d
     const int n = c.quad_n;
     double* wp = c.node_prod.data();
     double L = 0;
-    if (int rc = xtre_node_products(c, m, first, last, wp, &L)) return rc;
+    // The exponentials the likelihood takes are kept for the derivatives.
+    const size_t np = static_cast<size_t>(last - first + 1);
+    double* eu = nullptr;
+    if constexpr (xtre_keeps_exp<Model>()) {
+        if (want) {
+            if (c.exp_eta.size() < np * static_cast<size_t>(n)) c.exp_eta.resize(np * static_cast<size_t>(n));
+            eu = c.exp_eta.data();
+        }
+    }
+    if (int rc = xtre_node_products(c, m, first, last, wp, &L, eu)) return rc;
     if (L <= XTRE_FLOOR) {
         L = XTRE_FLOOR;
         ++c.n_floored;
@@ -91,7 +123,11 @@ int xtre_quad_panel(const Model& m, int first, int last, int want, double* ll, d
         XtreTerms sum;
         for (int t = 0; t < n; ++t) {
             XtreTerms o;
-            m.terms(i, t, xb[i] + m.scale * c.nodes[static_cast<size_t>(t)], &o);
+            const double eta = xb[i] + m.scale * c.nodes[static_cast<size_t>(t)];
+            if constexpr (xtre_keeps_exp<Model>())
+                m.terms_u(i, t, eta, eu[static_cast<size_t>(t) * np + static_cast<size_t>(i - first)], &o);
+            else
+                m.terms(i, t, eta, &o);
             const double f = wp[t];
             sum.d += f * o.d;
             sum.c += f * o.c;

@@ -305,4 +305,40 @@ TEST(CoxExactKernels, PendingBreakIsReturned) {
     EXPECT_EQ(rc_marginal, 1);
 }
 
+// The walk of every derivative at once gives each sum bit for bit as its own
+// walk does, in either orientation of the pairs and at the degenerate orders
+// (D 0 and D > R give 0), with a work record that carries larger groups.
+TEST(CoxExactPartial, OneWalkOfEveryDerivativeIsEachOwnWalk) {
+    std::mt19937 gen(41);
+    std::uniform_real_distribution<double> u(-2.0, 2.0);
+    CoxExactWork work, each;
+    const int k = 3;
+    std::vector<PartialCase> cases(std::begin(kPartialCases), std::end(kPartialCases));
+    cases.push_back({4, 0});
+    cases.push_back({3, 5});
+    for (const PartialCase& c : cases) {
+        std::vector<double> r(static_cast<size_t>(c.R)), x(static_cast<size_t>(k * c.R));
+        for (double& v : r) v = std::exp(u(gen));
+        for (double& v : x) v = u(gen);
+        auto col = [&](int i) { return x.data() + static_cast<size_t>(i) * c.R; };
+        for (bool lower : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "R = " << c.R << ", D = " << c.D << (lower ? ", lower" : ", upper"));
+            std::vector<double> Bi(k, -1);
+            ASSERT_EQ(est_cox_exactp_derivs(c.R, c.D, r.data(), x.data(), k, lower, work, Bi.data()), 0);
+            for (int i = 0; i < k; ++i) {
+                double g = 0;
+                ASSERT_EQ(est_cox_exactp_grad(c.R, c.D, r.data(), col(i), each, &g), 0);
+                EXPECT_EQ(std::bit_cast<uint64_t>(Bi[static_cast<size_t>(i)]), std::bit_cast<uint64_t>(g)) << i;
+                for (int j = lower ? 0 : i; j < (lower ? i + 1 : k); ++j) {
+                    double h = 0;
+                    ASSERT_EQ(est_cox_exactp_hess(c.R, c.D, r.data(), col(i), col(j), each, &h), 0);
+                    EXPECT_EQ(std::bit_cast<uint64_t>(work.Bij[static_cast<size_t>(i * k + j)]),
+                              std::bit_cast<uint64_t>(h))
+                        << i << ", " << j;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "estimation/est_model.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
+#include "estimation/ml_block.h"
 #include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "test_support.h"
@@ -315,6 +316,73 @@ TEST(EstKinds, Classes) {
     const int table[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 3}, {7, 0}, {10, 4}, {11, 0},
                             {12, 1}, {15, 5}, {18, 6}, {19, 7}, {20, 8}, {21, 0}, {23, 3}};
     for (const auto& row : table) EXPECT_EQ(est_kind_class_of(row[0]), row[1]) << row[0];
+}
+
+// What one pass of a block reader hands out: every block's observations,
+// outcomes, weights, offsets, regressor columns and the gradient sums of its
+// rows (which make the rows kept with the block).
+struct ReaderPass {
+    std::vector<double> values;
+    bool operator==(const ReaderPass&) const = default;
+};
+
+ReaderPass read_pass(MlBlockReader* reader, MlBlock* blk, int stop_after = -1) {
+    ReaderPass p;
+    reader->rewind();
+    int rc = 0, blocks = 0;
+    while (reader->next(blk, &rc)) {
+        for (int t = 0; t < blk->n; ++t) {
+            p.values.push_back(blk->obs[static_cast<size_t>(t)]);
+            p.values.push_back(blk->outcome[static_cast<size_t>(t)]);
+            p.values.push_back(blk->w[static_cast<size_t>(t)]);
+            p.values.push_back(blk->off[static_cast<size_t>(t)]);
+            for (int j = 0; j < blk->ncols; ++j) p.values.push_back(blk->col(j)[t]);
+        }
+        std::vector<double> ones(static_cast<size_t>(blk->n), 1.0), g(static_cast<size_t>(blk->ncols), 0.0);
+        ml_block_xv(*blk, ones.data(), g.data());
+        p.values.insert(p.values.end(), g.begin(), g.end());
+        if (++blocks == stop_after) break;
+    }
+    EXPECT_EQ(rc, 0);
+    return p;
+}
+
+TEST_F(EstSampleTest, BlockReaderPassesAfterTheFirstReplayItsBlocks) {
+    // Three blocks and a part, with observations out of the sample (x
+    // missing) in the first block and the third.
+    const int n = 3 * ML_BLOCK_OBS + 100;
+    std::vector<int> y(static_cast<size_t>(n));
+    std::vector<double> x(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        y[static_cast<size_t>(i)] = i % 3 == 0;
+        x[static_cast<size_t>(i)] = i % 97 == 5 ? MISSING : 1000.5 + (i % 11);
+    }
+    data(y, x);
+    ASSERT_EQ(run(fake_logit, "y x"), 0);
+    MlBlockReader reader(&g_ctx, false);
+    MlBlock blk;
+    const ReaderPass first = read_pass(&reader, &blk);
+    ASSERT_TRUE(reader.replaying());
+    ASSERT_EQ(first.values.size(), static_cast<size_t>(g_ctx.n_obs) * 6 + 4 * 2);
+    EXPECT_EQ(read_pass(&reader, &blk), first);
+    // A pass broken off and begun again gives the same blocks.
+    read_pass(&reader, &blk, 2);
+    EXPECT_EQ(read_pass(&reader, &blk), first);
+    // A shift read from then on: the kept blocks are read again.
+    reader.set_shift({1000});
+    EXPECT_FALSE(reader.replaying());
+    const ReaderPass shifted = read_pass(&reader, &blk);
+    EXPECT_NE(shifted, first);
+    EXPECT_EQ(read_pass(&reader, &blk), shifted);
+    MlBlockReader fresh(&g_ctx, false);
+    fresh.set_shift({1000});
+    MlBlock other;
+    EXPECT_EQ(read_pass(&fresh, &other), shifted);
+    // A pass broken off before its end is no whole pass: nothing is kept.
+    MlBlockReader broken(&g_ctx, false);
+    read_pass(&broken, &other, 1);
+    EXPECT_FALSE(broken.replaying());
+    EXPECT_EQ(read_pass(&broken, &other), first);
 }
 
 }  // namespace

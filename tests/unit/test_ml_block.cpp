@@ -19,7 +19,7 @@ MlBlock make_block(int n, int ncols, std::mt19937_64& gen) {
     MlBlock b;
     b.n = n;
     b.ncols = ncols;
-    b.x.assign(static_cast<size_t>(ncols) * ML_BLOCK_OBS, 0.0);
+    b.own(ncols);
     for (int j = 0; j < ncols; ++j)
         for (int t = 0; t < n; ++t) b.x[static_cast<size_t>(j) * ML_BLOCK_OBS + t] = u(gen) * std::pow(10.0, j % 5);
     return b;

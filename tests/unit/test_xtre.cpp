@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/missing.h"
 #include "engine/results.h"
 #include "estimation/est_context.h"
 #include "matrix/mat_store.h"
@@ -334,7 +335,7 @@ TEST_F(XtreDerivs, RhoSearchStopsAtTheLastRiseOrAtZero) {
     for (size_t i = 0; i < ROWS.size(); ++i) c_.sign[i] = static_cast<signed char>(ROWS[i].panel == 2 ? -1 : 1);
     ml_.log = 1;
     double rho = -1;
-    ASSERT_EQ(est_xtre_rho_search(&ml_, &rho), 0);
+    ASSERT_EQ(est_xtre_rho_search(&ml_, &rho, MISSING), 0);
     EXPECT_NEAR(rho, 0.7, 1e-12);
     const std::string log = take();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 9) << log;
@@ -346,7 +347,7 @@ TEST_F(XtreDerivs, RhoSearchStopsAtTheLastRiseOrAtZero) {
     // prints nothing.
     for (size_t i = 0; i < ROWS.size(); ++i) c_.sign[i] = static_cast<signed char>(i % 2 ? 1 : -1);
     ml_.log = 0;
-    ASSERT_EQ(est_xtre_rho_search(&ml_, &rho), 0);
+    ASSERT_EQ(est_xtre_rho_search(&ml_, &rho, MISSING), 0);
     EXPECT_EQ(rho, 0);
     EXPECT_EQ(take(), "");
 }
