@@ -79,7 +79,9 @@ void trimmed(char* chars, int n, bool had_quote, const char** text, int* len) {
 int collect(SheetReader* r, int n, const char* chars, int len) {
     const int room = n < SHEET_FIELD_MAX ? SHEET_FIELD_MAX - n : 0;
     const int head = len < room ? len : room;
-    std::memcpy(r->field + n, chars, static_cast<size_t>(head));
+    // Past the 80th character the text is full: nothing goes to it, and no
+    // address past its end is formed.
+    if (head > 0) std::memcpy(r->field + n, chars, static_cast<size_t>(head));
     if (head < len) {
         if (n + head == SHEET_FIELD_MAX) r->whole.assign(r->field, SHEET_FIELD_MAX);
         r->whole.append(chars + head, static_cast<size_t>(len - head));

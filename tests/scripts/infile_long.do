@@ -16,3 +16,8 @@ insheet using zeros.csv, clear double
 assert _N == 2
 assert x[1] == 1234 & y[1] == 1
 assert x[2] == -1e299 & y[2] == 2
+* A quoted text longer than 80 characters keeps its first 80.
+insheet using quoted.csv, clear double
+assert _N == 2
+assert length(s[1]) == 80 & substr(s[1], 80, 1) == "b" & x[1] == 1234
+assert s[2] == "short" & x[2] == 2
