@@ -99,11 +99,21 @@ int prog_run_block() {
     // rest of the line does not run them a second time.
     if (char* brace = std::strchr(g_cmdbuf, '{')) std::memset(g_cmdbuf, ' ', static_cast<size_t>(brace - g_cmdbuf) + 1);
     int code = 0;
+    // A Break skips the rest of the block, whose lines are still read up to
+    // its closing brace: left unread, they would run as the commands of the
+    // do-file around the block. The Break is set aside while they are read,
+    // since a pending Break ends the reading of a do-file, and is raised
+    // again when the block ends, for the levels around it to act on.
+    bool broken = false;
+    auto take_break = [&] {
+        if (!g_interp.break_flag) return;
+        g_interp.break_flag = 0;
+        broken = true;
+        g_flags.executing = 0;
+        if (code == 0) code = 1;
+    };
     for (;;) {
-        if (g_interp.break_flag) {
-            g_flags.executing = 0;
-            if (code == 0) code = 1;
-        }
+        take_break();
         bool ended = cut_at_block_end(g_cmdbuf);
         if (!line_is_blank(g_cmdbuf)) {
             tok_set_input(g_cmdbuf);
@@ -111,6 +121,7 @@ int prog_run_block() {
                 g_flags.executing = saved_executing;
                 g_flags.last_if = saved_last_if;
                 g_flags.exit_request = 1;
+                if (broken) g_interp.break_flag = 1;
                 return 0;
             }
             if (g_flags.last_rc != 0) {
@@ -119,6 +130,7 @@ int prog_run_block() {
             }
         }
         if (ended) break;
+        take_break();
         if (prog_next_command(1)) {
             // Typed input that ends inside the block abandons it; the end
             // of a do-file or program ends the block.
@@ -131,6 +143,7 @@ int prog_run_block() {
     }
     g_flags.executing = saved_executing;
     g_flags.last_if = saved_last_if;
+    if (broken) g_interp.break_flag = 1;
     return code;
 }
 

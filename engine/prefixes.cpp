@@ -37,8 +37,15 @@ int cmd_capture(int) {
     int rc = dispatch_rest();
     g_out.level = saved;
     if (g_flags.executing) {
+        // A Break that came while the command ran is captured as code 1,
+        // also when the command finished without looking at it: a Break is
+        // never captured as success. The flag is read before it is cleared,
+        // so a Break that comes after the read stays pending.
+        if (g_interp.break_flag) {
+            if (rc == 0) rc = 1;
+            g_interp.break_flag = 0;
+        }
         g_flags.rc = rc;
-        g_interp.break_flag = 0;
     }
     return 0;
 }
