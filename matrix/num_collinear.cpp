@@ -15,6 +15,7 @@
 #include "data/num_sums.h"
 #include "engine/settings.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_finite.h"
 #include "matrix/num_sweep.h"
 
 bool num_spread_negligible(double variance, double mean) {
@@ -138,7 +139,14 @@ int num_collinear_sweep_raw(double* a, int first, int last, const double* means,
         left.add(c0[j * kk + j]);
         for (size_t r = 0; r < q; ++r) left.add(-c0[kept[r] * kk + j] * ax[r]);
         const double size = c0[j * kk + j] + n * means[j] * means[j];
-        if (n * d * d > g_set.tol1 * size && left.total() <= NUM_REMAINDER_ROUNDING * c0[j * kk + j]) x = j;
+        // What is left is rounding of the column's own spread, or a spread
+        // that rounding of its mean would leave (a column of one value not
+        // exact in binary, or far from zero): either way the column is the
+        // constant and kept columns.
+        const double rest = left.total();
+        const bool is_constant =
+            rest <= NUM_REMAINDER_ROUNDING * c0[j * kk + j] || num_spread_negligible(rest / n, means[j]);
+        if (n * d * d > g_set.tol1 * size && is_constant) x = j;
     }
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j) at(i, j) = 0.0;
@@ -163,13 +171,15 @@ int num_collinear_sweep_raw(double* a, int first, int last, const double* means,
         }
     }
     if (x < 0) {
-        // The constant is not in the columns' space: their sums about zero
-        // (the centre's terms added back) are as well conditioned as the
-        // columns themselves, and are swept as they stand.
-        for (size_t r = 0; r < q; ++r)
-            for (size_t t = 0; t < q; ++t)
-                at(kept[r], kept[t]) = c0[kept[r] * kk + kept[t]] + n * mk[r] * mk[t];
-        if (int rc = sweep_unit_diagonal(a, ms, first, last, nullptr, n)) return rc;
+        // The constant is not in the columns' space: every column is judged
+        // again on its sums about zero (the centre's terms added back), each
+        // against its own size there, as a fit with a constant judges its
+        // columns about their means. Those sums are as well conditioned as
+        // the columns themselves, and are swept as they stand.
+        for (int i = 0; i < k; ++i)
+            for (int j = 0; j < k; ++j) at(i, j) = c0[i * kk + j] + n * means[i] * means[j];
+        if (int rc = num_require_finite(a + first * ms + first, k, k, static_cast<int>(ms))) return rc;
+        if (int rc = num_sweep_inv(a, first, last, -1)) return rc;
         if (coef)
             for (int i = 0; i < k; ++i) {
                 if (at(i, i) == 0.0) continue;
