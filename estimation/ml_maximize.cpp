@@ -11,6 +11,7 @@
 
 #include "data/dataset.h"
 #include "data/missing.h"
+#include "data/num_sums.h"
 #include "engine/format.h"
 #include "engine/interp.h"
 #include "engine/memory.h"
@@ -177,6 +178,50 @@ int examine_dropped(const MlContext* ctx, const double* Hinv, int ms, const doub
     return worst;
 }
 
+// The constant's coefficient of a one-equation fit with a constant
+// (regressors, the constant, then any ancillary parameters), else -1.
+int constant_index(const MlContext* ctx) {
+    if (!ctx->has_constant || ctx->n_regressors + 1 + ctx->n_ancillary != ctx->k) return -1;
+    return ctx->n_regressors;
+}
+
+// Inverts the Hessian h0 (k x k) into H about the constant's coefficient c:
+// the others' block less the constant's part, their curvature about the
+// constant, is swept with each pivot judged against its own size there, as
+// the sample preparation judged the columns about their means; the inverse
+// is then assembled from it. A column of large mean, nearly the constant
+// in the Hessian as it stands, thus keeps its pivot where its spread
+// about its mean is not the others' over again.
+int invert_about_constant(double* H, int k, int ms, int c, const double* h0) {
+    const double hcc = h0[c * k + c];
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j)
+            H[i * ms + j] = i == c || j == c ? 0.0 : h0[i * k + j] - h0[i * k + c] * (h0[j * k + c] / hcc);
+    H[c * ms + c] = 1;
+    if (int rc = num_sweep_inv(H, 0, k - 1, -1)) return rc;
+    std::vector<double> u(static_cast<size_t>(k), 0.0);
+    NumLongSum cc;
+    cc.add(1 / hcc);
+    for (int i = 0; i < k; ++i) {
+        if (i == c) continue;
+        NumLongSum s;
+        for (int j = 0; j < k; ++j)
+            if (j != c) s.add(H[i * ms + j] * (h0[j * k + c] / hcc));
+        u[static_cast<size_t>(i)] = s.total();
+        cc.add(h0[i * k + c] / hcc * u[static_cast<size_t>(i)]);
+    }
+    for (int i = 0; i < k; ++i)
+        if (i != c) H[i * ms + c] = H[c * ms + i] = -u[static_cast<size_t>(i)];
+    H[c * ms + c] = cc.total();
+    return 0;
+}
+
+bool pivot_dropped(const double* H, int k, int ms, const double* h0) {
+    for (int i = 0; i < k; ++i)
+        if (H[i * ms + i] == 0 && h0[i * k + i] != 0) return true;
+    return false;
+}
+
 // Inverts H for the step from b with gradient g. The plain sweep is tried
 // first. Where it keeps every pivot, that is the inverse. Where it drops
 // one, the diagonal is loaded until every pivot is kept: always without
@@ -195,9 +240,15 @@ int invert_for_step(int plain, const MlContext* ctx, double* H, const double* g,
     *out = Inversion{};
     save_block(H, k, ms, h0);
     if (int rc = num_sweep_inv(H, 0, k - 1, -1)) return rc;
-    bool dropped = false;
-    for (int i = 0; i < k && !dropped; ++i) dropped = H[i * ms + i] == 0 && h0[i * k + i] != 0;
-    if (!dropped) return 0;
+    if (!pivot_dropped(H, k, ms, h0)) return 0;
+    // A pivot lost to the constant's part of a column the preparation kept
+    // about its mean is kept about the constant.
+    if (const int c = constant_index(ctx); c >= 0 && h0[c * k + c] > 0) {
+        if (int rc = invert_about_constant(H, k, ms, c, h0)) return rc;
+        if (!pivot_dropped(H, k, ms, h0)) return 0;
+        restore_block(h0, k, ms, H);
+        if (int rc = num_sweep_inv(H, 0, k - 1, -1)) return rc;
+    }
     double slope = 0;
     bool short_of = false;
     const int i = examine_dropped(ctx, H, ms, h0, g, b, w.unit, w.v.get(), &slope, &short_of);
