@@ -173,3 +173,18 @@ kept "probit yb a x2 t" "a x2 t _cons"
 relnear e(ll) -229.939302465176 1e-9 "probit with a constant, 3e-6"
 _rmcoll a x2 t gd1-gd4, noconstant
 assert "`r(varlist)'" == "a x2 t gd1 gd2 gd3 gd4"
+
+* cox with strata: a covariate that does not vary within any stratum is the
+* strata's baseline hazards over again, and goes with its note in either
+* order. survival's kidney (id, time, status, age, sex), sex constant
+* within every id: coxph(Surv(time, status) ~ sex + age + strata(id)) gives
+* sex NA, age -.510825623739935 se .730296743337883, loglik -17.0760079747829.
+drop _all
+insheet using kidney.csv, comma double
+kept "cox time sex age, dead(status) strata(id) efron" "age"
+assert e(df_m) == 1
+relnear _b[age] -.510825623739935 1e-7 "cox sex age: b[age]"
+relnear _se[age] .730296743337883 1e-7 "cox sex age: se[age]"
+relnear e(ll) -17.0760079747829 1e-9 "cox sex age: ll"
+kept "cox time age sex, dead(status) strata(id) efron" "age"
+relnear _se[age] .730296743337883 1e-7 "cox age sex: se[age]"
