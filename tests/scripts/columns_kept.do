@@ -188,3 +188,20 @@ relnear _se[age] .730296743337883 1e-7 "cox sex age: se[age]"
 relnear e(ll) -17.0760079747829 1e-9 "cox sex age: ll"
 kept "cox time age sex, dead(status) strata(id) efron" "age"
 relnear _se[age] .730296743337883 1e-7 "cox age sex: se[age]"
+
+* mlogit: an outcome one regressor sets apart from all the others has no
+* finite maximum. R's iris (pl petal length, sp species 1 to 3): setosa's
+* petal lengths (1 to 1.9) lie below every other species' (3 and up). The
+* fit is refused as logit refuses a perfect predictor, with either base.
+drop _all
+insheet using iris.csv, comma double
+capture noisily mlogit sp pl, basecategory(2)
+assert _rc == 2000
+capture noisily mlogit sp pl
+assert _rc == 2000
+gen byte setosa = sp == 1
+capture noisily logit setosa pl
+assert _rc == 2000
+* Without setosa the fit is an ordinary one.
+quietly mlogit sp pl if sp > 1
+assert e(N) == 100 & _se[pl] > 0
