@@ -33,10 +33,12 @@ protected:
         long double my = 0;
         for (double v : y) my += v;
         my /= n;
+        // The means as a pass over doubles forms them: 0.1 three times has
+        // a mean a unit in the last place off, and a spread of rounding.
         for (size_t j = 0; j < k; ++j) {
-            long double s = 0;
+            double s = 0;
             for (double v : x[j]) s += v;
-            mean[j] = static_cast<double>(s / n);
+            mean[j] = s / static_cast<double>(n);
         }
         for (size_t i = 0; i < k; ++i) {
             long double sy = 0;
@@ -72,9 +74,9 @@ struct Case {
 
 TEST_F(CollinearTest, KeepsColumnsOfOneValueAndShifts) {
     const std::vector<Case> cases = {
-        // X'X = [[30, 1], [1, .04]], det .2; X'y = (34, 1.2). lm(y ~ 0 + x + c)
-        // gives 0.8 and 10: the line 1 + 0.8 x, its intercept 10 c.
-        {"a column of 0.1", {{1, 2, 3, 4}, {.1, .1, .1, .1}}, {2, 3, 2, 5}, {.2, -5, -5, 150}, {.8, 10}, {0, 10}},
+        // X'X = [[21, .7], [.7, .03]], det .14; X'y = (28, 1). lm(y ~ 0 + x + c)
+        // gives 1 and 10: the line 1 + x, its intercept 10 c.
+        {"a column of 0.1", {{1, 2, 4}, {.1, .1, .1}}, {2, 3, 5}, {3.0 / 14, -5, -5, 150}, {1, 10}, {0, 10}},
         // x and x + 5: X'X = [[70, 140], [140, 310]], det 2100; X'y = (51, 111).
         // lm(y ~ x) is 1.5 + 3/7 x, so b = (3/7 - .3, .3); 1 = (x + 5 - x) / 5.
         {"a shifted column",
