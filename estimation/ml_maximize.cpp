@@ -11,6 +11,7 @@
 
 #include "data/dataset.h"
 #include "data/missing.h"
+#include "data/num_sums.h"
 #include "engine/format.h"
 #include "engine/interp.h"
 #include "engine/memory.h"
@@ -177,6 +178,95 @@ int examine_dropped(const MlContext* ctx, const double* Hinv, int ms, const doub
     return worst;
 }
 
+// The constant as a combination of the coefficients of a one-equation fit
+// (regressors, then the constant or none, then any ancillary parameters):
+// the constant's own coefficient, or, without a constant, the combination
+// of the regressors that makes it up, which the sample preparation left.
+// Empty when the fit has neither.
+std::vector<double> constant_direction(const MlContext* ctx) {
+    const int k = ctx->k, nreg = ctx->n_regressors;
+    std::vector<double> v;
+    if (nreg + ctx->has_constant + ctx->n_ancillary != k) return v;
+    if (ctx->has_constant) {
+        v.assign(static_cast<size_t>(k), 0.0);
+        v[static_cast<size_t>(nreg)] = 1;
+        return v;
+    }
+    MatHandle h;
+    MatTypeGuard type;
+    if (!(mat_find(EST_CONSTANT_COMBINATION, &h) && h.obj && h.rows == 1 && h.cols == nreg)) return v;
+    v.assign(static_cast<size_t>(k), 0.0);
+    for (int j = 0; j < nreg; ++j) v[static_cast<size_t>(j)] = mat_get_elem(&h, 0, j);
+    return v;
+}
+
+// Inverts the Hessian h0 (k x k) into H about the constant, given as the
+// combination cv of the coefficients: in coordinates where one coefficient
+// c is the constant's (T maps them to the fit's: T e_c = cv, T e_i = e_i
+// otherwise), the others' block less the constant's part, their curvature
+// about the constant, is swept with each pivot judged against its own size
+// there, as the sample preparation judged the columns about their means;
+// the inverse is assembled from it and taken back, T M T'. A column of
+// large mean, nearly the constant in the Hessian as it stands, thus keeps
+// its pivot where its spread about its mean is not the others' over again.
+int invert_about_constant(double* H, int k, int ms, const std::vector<double>& cv, const double* h0) {
+    int c = -1;
+    double largest = 0;
+    for (int i = 0; i < k; ++i) {
+        const double share = std::fabs(cv[static_cast<size_t>(i)]) * std::sqrt(std::fabs(h0[i * k + i]));
+        if (share > largest) largest = share, c = i;
+    }
+    if (c < 0) return -1;
+    const auto kk = static_cast<size_t>(k);
+    // The constant's column of the Hessian in the new coordinates.
+    std::vector<double> hc(kk);
+    for (int i = 0; i < k; ++i) {
+        NumLongSum s;
+        for (int l = 0; l < k; ++l) s.add(h0[i * k + l] * cv[static_cast<size_t>(l)]);
+        hc[static_cast<size_t>(i)] = s.total();
+    }
+    NumLongSum cc_sum;
+    for (int l = 0; l < k; ++l) cc_sum.add(cv[static_cast<size_t>(l)] * hc[static_cast<size_t>(l)]);
+    const double hcc = cc_sum.total();
+    if (!(hcc > 0)) return -1;
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j)
+            H[i * ms + j] = i == c || j == c ? 0.0 : h0[i * k + j] - hc[static_cast<size_t>(i)] * (hc[static_cast<size_t>(j)] / hcc);
+    H[c * ms + c] = 1;
+    if (int rc = num_sweep_inv(H, 0, k - 1, -1)) return rc;
+    // M, the inverse in the new coordinates, from the swept block.
+    std::vector<double> m(kk * kk, 0.0), u(kk, 0.0);
+    NumLongSum mcc;
+    mcc.add(1 / hcc);
+    for (int i = 0; i < k; ++i) {
+        if (i == c) continue;
+        NumLongSum s;
+        for (int j = 0; j < k; ++j)
+            if (j != c) s.add(H[i * ms + j] * (hc[static_cast<size_t>(j)] / hcc));
+        u[static_cast<size_t>(i)] = s.total();
+        mcc.add(hc[static_cast<size_t>(i)] / hcc * u[static_cast<size_t>(i)]);
+    }
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j)
+            m[i * kk + j] = i == c ? (j == c ? mcc.total() : -u[static_cast<size_t>(j)])
+                                   : (j == c ? -u[static_cast<size_t>(i)] : H[i * ms + j]);
+    // T M T': row i of T M is M's row i (i other than c) plus cv_i times M's row c.
+    std::vector<double> tm(kk * kk);
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j)
+            tm[i * kk + j] = (i == c ? 0.0 : m[i * kk + j]) + cv[static_cast<size_t>(i)] * m[c * kk + j];
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j)
+            H[i * ms + j] = (j == c ? 0.0 : tm[i * kk + j]) + tm[i * kk + c] * cv[static_cast<size_t>(j)];
+    return 0;
+}
+
+bool pivot_dropped(const double* H, int k, int ms, const double* h0) {
+    for (int i = 0; i < k; ++i)
+        if (H[i * ms + i] == 0 && h0[i * k + i] != 0) return true;
+    return false;
+}
+
 // Inverts H for the step from b with gradient g. The plain sweep is tried
 // first. Where it keeps every pivot, that is the inverse. Where it drops
 // one, the diagonal is loaded until every pivot is kept: always without
@@ -195,9 +285,16 @@ int invert_for_step(int plain, const MlContext* ctx, double* H, const double* g,
     *out = Inversion{};
     save_block(H, k, ms, h0);
     if (int rc = num_sweep_inv(H, 0, k - 1, -1)) return rc;
-    bool dropped = false;
-    for (int i = 0; i < k && !dropped; ++i) dropped = H[i * ms + i] == 0 && h0[i * k + i] != 0;
-    if (!dropped) return 0;
+    if (!pivot_dropped(H, k, ms, h0)) return 0;
+    // A pivot lost to the constant's part of a column the preparation kept
+    // about its mean is kept about the constant.
+    if (const std::vector<double> cv = constant_direction(ctx); !cv.empty()) {
+        const int rc = invert_about_constant(H, k, ms, cv, h0);
+        if (rc > 0) return rc;
+        if (rc == 0 && !pivot_dropped(H, k, ms, h0)) return 0;
+        restore_block(h0, k, ms, H);
+        if (int rc2 = num_sweep_inv(H, 0, k - 1, -1)) return rc2;
+    }
     double slope = 0;
     bool short_of = false;
     const int i = examine_dropped(ctx, H, ms, h0, g, b, w.unit, w.v.get(), &slope, &short_of);

@@ -15,6 +15,7 @@
 #include "data/num_sums.h"
 #include "engine/settings.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_finite.h"
 #include "matrix/num_sweep.h"
 
 bool num_spread_negligible(double variance, double mean) {
@@ -32,23 +33,40 @@ void scale_block(double* a, int64_t ms, int first, int n, const std::vector<doub
     }
 }
 
-// Zeroes row and column i of every column constant but for rounding (the
-// constant's direction about the means), then sweeps the block scaled to a
-// unit diagonal (so of two proportional columns the first is kept) and
-// scales the inverse back (the inverse of D A D is D^-1 A^-1 D^-1).
-int sweep_unit_diagonal(double* a, int64_t ms, int first, int last, const double* means, double n) {
+// Sweeps the block scaled to a unit diagonal (so of two proportional
+// columns the first is kept) and scales the inverse back (the inverse of
+// D A D is D^-1 A^-1 D^-1).
+int sweep_unit_diagonal(double* a, int64_t ms, int first, int last) {
     const int k = last - first + 1;
     auto at = [&](int i, int j) -> double& { return a[(first + i) * ms + first + j]; };
     std::vector<double> s(static_cast<size_t>(k));
-    for (int i = 0; i < k; ++i) {
-        if (means && num_spread_negligible(at(i, i) / n, means[i]))
-            for (int j = 0; j < k; ++j) at(i, j) = at(j, i) = 0.0;
-        s[i] = at(i, i) > 0 ? 1.0 / std::sqrt(at(i, i)) : 1.0;
-    }
+    for (int i = 0; i < k; ++i) s[i] = at(i, i) > 0 ? 1.0 / std::sqrt(at(i, i)) : 1.0;
     scale_block(a, ms, first, k, s);
     if (int rc = num_sweep_inv(a, first, last, -1)) return rc;
     scale_block(a, ms, first, k, s);
     return 0;
+}
+
+// The part of column j's cross-products about the means (c0, row stride kk)
+// that the kept columns leave, by elimination on their cross-products: as
+// exact as the sums whatever the kept columns' condition, where a
+// difference taken with j's coefficients on them would carry that
+// condition into the remainder.
+double spread_left(const std::vector<double>& c0, size_t kk, const std::vector<int>& kept, int j) {
+    const size_t q = kept.size(), m = q + 1;
+    std::vector<double> w(m * m);
+    auto idx = [&](size_t r) { return r < q ? static_cast<size_t>(kept[r]) : static_cast<size_t>(j); };
+    for (size_t r = 0; r < m; ++r)
+        for (size_t t = 0; t < m; ++t) w[r * m + t] = c0[idx(r) * kk + idx(t)];
+    for (size_t p = 0; p < q; ++p) {
+        const double piv = w[p * m + p];
+        if (!(piv > 0)) continue;
+        for (size_t r = p + 1; r < m; ++r) {
+            const double f = w[r * m + p] / piv;
+            for (size_t t = p + 1; t < m; ++t) w[r * m + t] -= f * w[p * m + t];
+        }
+    }
+    return w[q * m + q];
 }
 
 }  // namespace
@@ -67,7 +85,7 @@ int num_collinear_sweep(double* a, int first, int last, const double* means, dou
         }
         return num_sweep_inv(a, first, last, -1);
     }
-    return sweep_unit_diagonal(a, ms, first, last, nullptr, n);
+    return sweep_unit_diagonal(a, ms, first, last);
 }
 
 // A column's share of the constant below this fraction of the largest is
@@ -96,7 +114,8 @@ int num_collinear_sweep_raw(double* a, int first, int last, const double* means,
     std::vector<double> c0(kk * kk);
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j) c0[i * kk + j] = at(i, j);
-    if (int rc = sweep_unit_diagonal(a, ms, first, last, means, n)) return rc;
+    // Judged about the means as a fit with a constant judges its columns.
+    if (int rc = num_collinear_sweep(a, first, last, means, n)) return rc;
     std::vector<int> kept;
     for (int i = 0; i < k; ++i)
         if (at(i, i) != 0.0) kept.push_back(i);
@@ -133,12 +152,15 @@ int num_collinear_sweep_raw(double* a, int first, int last, const double* means,
         }
         d = dj.total();
         // Only a column that is the constant and kept columns but for
-        // rounding brings in the constant alone.
-        NumLongSum left;
-        left.add(c0[j * kk + j]);
-        for (size_t r = 0; r < q; ++r) left.add(-c0[kept[r] * kk + j] * ax[r]);
+        // rounding brings in the constant alone. What is left is rounding
+        // of the column's own spread, or a spread that rounding of its mean
+        // would leave (a column of one value not exact in binary, or far
+        // from zero): either way the column is the constant and kept columns.
         const double size = c0[j * kk + j] + n * means[j] * means[j];
-        if (n * d * d > g_set.tol1 * size && left.total() <= NUM_REMAINDER_ROUNDING * c0[j * kk + j]) x = j;
+        const double rest = spread_left(c0, kk, kept, j);
+        const bool is_constant =
+            rest <= NUM_REMAINDER_ROUNDING * c0[j * kk + j] || num_spread_negligible(rest / n, means[j]);
+        if (n * d * d > g_set.tol1 * size && is_constant) x = j;
     }
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j) at(i, j) = 0.0;
@@ -163,13 +185,15 @@ int num_collinear_sweep_raw(double* a, int first, int last, const double* means,
         }
     }
     if (x < 0) {
-        // The constant is not in the columns' space: their sums about zero
-        // (the centre's terms added back) are as well conditioned as the
-        // columns themselves, and are swept as they stand.
-        for (size_t r = 0; r < q; ++r)
-            for (size_t t = 0; t < q; ++t)
-                at(kept[r], kept[t]) = c0[kept[r] * kk + kept[t]] + n * mk[r] * mk[t];
-        if (int rc = sweep_unit_diagonal(a, ms, first, last, nullptr, n)) return rc;
+        // The constant is not in the columns' space: every column is judged
+        // again on its sums about zero (the centre's terms added back), each
+        // against its own size there, as a fit with a constant judges its
+        // columns about their means. Those sums are as well conditioned as
+        // the columns themselves, and are swept as they stand.
+        for (int i = 0; i < k; ++i)
+            for (int j = 0; j < k; ++j) at(i, j) = c0[i * kk + j] + n * means[i] * means[j];
+        if (int rc = num_require_finite(a + first * ms + first, k, k, static_cast<int>(ms))) return rc;
+        if (int rc = num_sweep_inv(a, first, last, -1)) return rc;
         if (coef)
             for (int i = 0; i < k; ++i) {
                 if (at(i, i) == 0.0) continue;

@@ -23,24 +23,27 @@ bool num_spread_negligible(double variance, double mean);
 int num_collinear_sweep(double* a, int first, int last, const double* means, double n);
 
 // The same for a model without a constant, from the block's cross-products
-// about the means (of n observations of total weight n) and the means. The
-// columns are judged in two steps so that a column far from zero is never
-// taken for the constant: first about the means, as with a constant (each
-// column against its own spread; a column constant but for rounding is the
-// constant's direction); then, when the model's columns span the constant,
-// the first column that brings it in beyond the kept ones is kept as well
-// (judged by that part against its size about zero, so a multiple of a kept
-// column is still dropped; only a column that is the constant and kept
-// columns but for rounding). On return the block holds the inverse of the
-// kept columns' cross-products about zero: built from the sums about the
-// means when the columns span the constant, else from the sums about zero
-// (the centre's terms added back), which are then as well conditioned as
-// the columns; a dropped column's row and column are 0. With cy (the dependent
-// variable's cross-products about its mean with each column, relative to
-// first) and its mean my, coef (relative to first) receives the least-squares
-// coefficients of the dependent variable on the kept columns, 0 for the
-// dropped ones (about the means when the columns span the constant). cons (relative to first), when
-// given, receives the constant as a combination of the kept columns when
-// they span it, else zeros. Returns 0 or 9801.
+// about the means (of n observations of total weight n) and the means. A
+// column goes only when it lies within the tolerance of the span of the
+// columns kept before it, measured on its own size: its spread about its
+// mean where the columns make up the constant, its size about zero where
+// they do not. The columns are first judged about the means (each column
+// against its own spread; a column constant but for rounding is the
+// constant's direction); when a column dropped there is the constant and
+// kept columns but for rounding (a column of one value, a shift of a kept
+// column, the last of a set of dummies), it is kept as well, and the kept
+// columns make up the constant. Otherwise nothing spans the constant and
+// every column is judged again on its sums about zero. On return the block
+// holds the inverse of the kept columns' cross-products about zero: built
+// from the sums about the means when the columns span the constant, else
+// swept from the sums about zero; a dropped column's row and column are 0.
+// With cy (the dependent variable's cross-products about its mean with each
+// column, relative to first) and its mean my, coef (relative to first)
+// receives the least-squares coefficients of the dependent variable on the
+// kept columns, 0 for the dropped ones (about the means when the columns
+// span the constant). cons (relative to first), when given, receives the
+// constant as a combination of the kept columns when they span it, else
+// zeros. Returns 0, 9801, or 1400 (after its message) when the sums about
+// zero overflow.
 int num_collinear_sweep_raw(double* a, int first, int last, const double* means, double n, const double* cy,
                             double my, double* coef, double* cons = nullptr);

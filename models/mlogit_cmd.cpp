@@ -8,6 +8,7 @@
 #include "data/dataset.h"
 #include "data/missing.h"
 #include "data/variables.h"
+#include "engine/format.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/output.h"
@@ -28,6 +29,7 @@
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
 #include "estimation/est_robust.h"
+#include "estimation/est_rules.h"
 #include "estimation/est_sample.h"
 #include "estimation/est_table.h"
 #include "matrix/mat_family.h"
@@ -150,6 +152,57 @@ int est_mlogit_outcomes(MlContext* ctx, MlogitOutcomes* o, const MlogitOptions& 
         out_newline();
     }
     (void)total;
+    return 0;
+}
+
+// An outcome that one regressor sets apart from every other outcome (all
+// its values below, or all above, the others') has no finite maximum: its
+// coefficients grow without end. The fit is refused with the regressor and
+// outcome named, as logit refuses a regressor that predicts its outcome
+// perfectly. Values are compared as floats, as there. -2 when an outcome is
+// set apart (the message printed), else 0 or the Break code.
+int separated_outcome(const MlContext& ctx, const MlogitOutcomes& o) {
+    const EstModel& model = *ctx.model;
+    const int nreg = model.nvars - 1, n_out = o.n_out;
+    if (nreg <= 0) return 0;
+    const bool weighted = model.weight_given != 0;
+    const auto cells = static_cast<size_t>(nreg) * static_cast<size_t>(n_out);
+    std::vector<float> lo(cells, 1e30f), hi(cells, -1e30f);
+    for (int i = model.first; i <= model.last; ++i) {
+        if (int b = sys_poll_step()) return b;
+        if (dat_get_long(ctx.sample.code, i) == 0) continue;
+        if (weighted && !(dat_get_num(ctx.sample.weight, i) > 0)) continue;
+        const double y = dat_get_num(model.vars[0], i);
+        const double* at = std::lower_bound(o.values, o.values + n_out, y);
+        if (at == o.values + n_out || *at != y) continue;
+        const auto out = static_cast<size_t>(at - o.values);
+        for (int j = 0; j < nreg; ++j) {
+            const auto x = static_cast<float>(model.ops[j + 1].ops ? model.value(j + 1, i)
+                                                                   : dat_get_num(model.vars[j + 1], i));
+            const size_t c = static_cast<size_t>(j) * n_out + out;
+            lo[c] = std::min(lo[c], x);
+            hi[c] = std::max(hi[c], x);
+        }
+    }
+    for (int j = 0; j < nreg; ++j)
+        for (int r = 0; r < n_out; ++r) {
+            const size_t c = static_cast<size_t>(j) * n_out + r;
+            float lo_other = 1e30f, hi_other = -1e30f;
+            for (int q = 0; q < n_out; ++q) {
+                if (q == r) continue;
+                lo_other = std::min(lo_other, lo[static_cast<size_t>(j) * n_out + q]);
+                hi_other = std::max(hi_other, hi[static_cast<size_t>(j) * n_out + q]);
+            }
+            const bool below = hi[c] < lo_other, above = lo[c] > hi_other;
+            if (!below && !above) continue;
+            EstRule rule = est_rule_for_element(model, j + 1);
+            rule.value = below ? hi[c] : hi_other;
+            const std::string condition = est_rule_condition(rule, below ? COND_LE2 : COND_GT);
+            const char* v = out_format_num("%9.0g", o.values[r]);
+            while (*v == ' ') ++v;
+            out_text((condition + " predicts outcome " + var_name(model.vars[0]) + "==" + v + " perfectly\n").c_str());
+            return -2;
+        }
     return 0;
 }
 
@@ -309,6 +362,7 @@ int mlogit_main() {
         o.constrained = opt.cns.empty() ? 0 : 1;
         o.cns_text = opt.cns.c_str();
         int rc = est_mlogit_outcomes(&ctx, &o, opt, w.b.data());
+        if (!rc) rc = separated_outcome(ctx, o);
         if (!rc) rc = est_mlogit_fit(&ctx, &o, &w, opt);
         if (rc) est_clear(false);
         return rc;
