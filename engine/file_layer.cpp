@@ -801,7 +801,22 @@ bool copy_fits_beside(const char* name) {
     return std::strlen(file_base_name(tmp)) <= NAME_MAX;
 }
 
-// Appending in place, where no copy can be made beside the file: the old
+// Whether a copy put in place of the file st describes keeps what the file
+// is: the user's own file (a copy would belong to the user) with no other
+// name (a copy would leave the other names on the old text). The mode is
+// given to the copy, the group by take_group.
+bool copy_keeps(const struct stat& st) { return st.st_uid == geteuid() && st.st_nlink == 1; }
+
+// Gives the copy open on fd the group gid of the file it replaces; false
+// where the user may not.
+bool take_group(int fd, gid_t gid) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    return st.st_gid == gid || fchown(fd, static_cast<uid_t>(-1), gid) == 0;
+}
+
+// Appending in place, where no copy can be made beside the file or a copy
+// would not keep the file's owner, group or other names: the old
 // length is kept so that a failure cuts the file back to it. 0, or 603
 // after its message unless quiet.
 int open_in_place(FileOutput* out, int flags) {
@@ -861,12 +876,26 @@ int file_output_open(FileOutput* out, const char* name, int flags) {
         const std::string real = resolved_name(name);
         if (!real.empty() && real.size() < PATH_BUF) tok_copy_bounded(out->name, real.c_str(), PATH_BUF);
     }
-    if (append && there && (!old || !copy_fits_beside(out->name))) return open_in_place(out, flags);
+    struct stat cur{};
+    if (append && there) {
+        // Only a file the user may write is appended to, however its folder
+        // would let a copy replace it.
+        const int probe = open_native(out->name, O_WRONLY | O_APPEND, 0);
+        if (probe < 0) return quiet ? 603 : file_error(603, out->name);
+        const bool known = fstat(probe, &cur) == 0;
+        close(probe);
+        if (!old || !known || !copy_keeps(cur) || !copy_fits_beside(out->name)) return open_in_place(out, flags);
+    }
     out->fd = open_unnamed_beside(out->name, out->tmp, flags);
     out->unnamed = out->fd >= 0;
     if (!out->unnamed) out->fd = open_temp_beside(out->name, out->tmp, flags);
     if (out->fd < 0 && append && there) return open_in_place(out, flags);
     if (out->fd < 0) return quiet ? 603 : file_error(603, name);
+    if (append && old && !take_group(out->fd, cur.st_gid)) {
+        file_output_abandon(out);
+        out->unnamed = false;
+        return open_in_place(out, flags);
+    }
     if (append && old) {
         if (int rc = copy_old_bytes(out, quiet)) {
             file_output_abandon(out);

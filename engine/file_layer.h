@@ -179,12 +179,15 @@ struct FileOutput {
 };
 // Opens name for writing with the flags: FOPEN_WRITE makes a new file (602
 // when the name is taken), with FOPEN_REPLACE one that replaces an old file;
-// FOPEN_APPEND starts the new file as a copy of the old one (a link keeps
-// leading to it), so that a failed append leaves the old file as it was;
-// where no copy can be made beside it (a folder that cannot be written, a
-// name too long for the copy's, an old file that cannot be read) the file
-// is appended to in place and a failed append cuts it back to its old
-// length.
+// FOPEN_APPEND refuses a file the user cannot write (603) and otherwise
+// starts the new file as a copy of the old one (a link keeps leading to
+// it, the copy takes the old file's mode and group), so that a failed
+// append leaves the old file as it was; where no copy can be made beside it
+// (a folder that cannot be written, a name too long for the copy's, an old
+// file that cannot be read) or a copy would not keep the file (another
+// user's file, a group the user cannot give, a file with other hard links)
+// the file is appended to in place and a failed append cuts it back to its
+// old length.
 // FOPEN_PUBLIC and FOPEN_QUIET as for file_open. 0, or a return code after
 // its message unless FOPEN_QUIET.
 int file_output_open(FileOutput* out, const char* name, int flags);

@@ -121,13 +121,20 @@ int check_vce(const std::string& v) {
     return mat_convert_storage(MAT_SYM, v.c_str());
 }
 
-// esample(varname): the variable, checked; 0 when the option is absent.
-int esample_option(int* v) {
+// esample(varname) is read with the other options and its variable looked
+// at after the matrices have passed their checks, so that a matrix fault is
+// reported as such whatever the variable holds.
+struct EsampleOption {
+    char text[TOKEN_SIZE] = {};
+};
+
+void esample_option_read(EsampleOption* o) { syn_opt_text("esample", 1, o->text, sizeof o->text, 1); }
+
+// The variable of esample(), checked; 0 when the option is absent.
+int esample_option(const EsampleOption& o, int* v) {
     *v = 0;
-    char text[TOKEN_SIZE];
-    syn_opt_text("esample", 1, text, sizeof text, 1);
-    if (!*text) return 0;
-    const int found = var_lookup(text, VAR_LOOKUP_FIND);
+    if (!*o.text) return 0;
+    const int found = var_lookup(o.text, VAR_LOOKUP_FIND);
     if (found < 0) return -found;
     if (int rc = est_esample_check(found)) return rc;
     *v = found;
@@ -286,8 +293,8 @@ int est_post() {
     int n_obs = 0, dof = 0;
     est_post_int_option("obs", 1, &n_obs, clear ? EST_POSTED_NOBS : est_e_int("N", EST_POSTED_NOBS));
     est_post_int_option("dof", 1, &dof, clear ? -1 : est_e_int("df_r", -1));
-    int esample = 0;
-    if (int rc = esample_option(&esample)) return rc;
+    EsampleOption esample_opt;
+    esample_option_read(&esample_opt);
     if (int rc = syn_opts_check()) return rc;
 
     // Conformability, names and the variance matrix; nothing changes until
@@ -308,6 +315,8 @@ int est_post() {
     if (int rc = est_post_names_check(iv, ib, k, &has_eq)) return rc;
     if (int rc = check_vce(iv)) return rc;
     mat_current_type = OBJ_MATRIX;
+    int esample = 0;
+    if (int rc = esample_option(esample_opt, &esample)) return rc;
 
     // Dropping "(e)" renumbers the variables after it: find esample() again.
     char esample_name[VAR_NAME_SIZE] = {};
@@ -365,8 +374,8 @@ int est_repost() {
     }
     syn_accept_options_only();
     if (int rc = syn_parse_std()) return rc;
-    int esample = 0;
-    if (int rc = esample_option(&esample)) return rc;
+    EsampleOption esample_opt;
+    esample_option_read(&esample_opt);
     const bool rename = *nb && syn_opt_present("rename", 3, 0) == 1;
     if (int rc = syn_opts_check()) return rc;
 
@@ -390,6 +399,8 @@ int est_repost() {
         if (int rc = check_vce(user_internal(nv))) return rc;
         mat_current_type = OBJ_MATRIX;
     }
+    int esample = 0;
+    if (int rc = esample_option(esample_opt, &esample)) return rc;
     if (esample)
         if (int rc = est_esample_adopt(esample)) return rc;
     if (*nb) {

@@ -47,6 +47,10 @@ bool est_regress_centre(int kx, bool robust, RegressCentre* c) {
     return true;
 }
 
+bool est_leverage_is_one(double h, double size) {
+    return std::fabs(1.0 - h) < 1e-10 * (size > 1.0 ? size : 1.0);
+}
+
 double est_regress_centred_quad(const double* V, int ms, const double* x, const RegressCentre& c,
                                 double* size) {
     const int kx = static_cast<int>(c.mean.size());

@@ -67,6 +67,14 @@ bool est_regress_centre(int kx, bool robust, RegressCentre* c);
 // the terms' absolute values.
 double est_regress_centred_quad(const double* V, int ms, const double* x, const RegressCentre& c,
                                 double* size);
+// Whether a leverage h, summed from terms whose absolute values add up to
+// size, is one. A leverage of one (an observation fitted exactly by a
+// regressor of its own, such as a dummy for it, or alone in its cell) comes
+// out of the sum only near 1: its terms cancel, and their rounding is
+// relative to their size, not to h. Within 1e-10 of that size (at least 1)
+// the leverage is taken as one; genuine leverages of a fit this program can
+// invert stay much further from 1.
+bool est_leverage_is_one(double h, double size);
 
 struct FitUnits;
 // The variance of the current fit about its regressors' means in the terms

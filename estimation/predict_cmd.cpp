@@ -1,4 +1,5 @@
 // _predict: fitted values, residuals, standard errors and influence statistics of the current results.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -262,6 +263,45 @@ bool build_row(EstPredict* p, int i, double* offset_value, double* y) {
     return true;
 }
 
+// The size of the terms est_predict_quad sums for the weights w: the sum of
+// their absolute values, in the terms the quadratic form is summed in (the
+// fit's own where it keeps them).
+double quad_size(const EstPredict& p, const double* w) {
+    const int k = p.k;
+    const double* t = w;
+    const double* V = p.V.data();
+    size_t stride = static_cast<size_t>(mat_matsize());
+    if (p.units.k > 0) {
+        // The scratch weights of the fit's terms, which the quadratic form
+        // itself has just used.
+        est_fit_units_weights(p.units, w, k, p.units.w.data());
+        t = p.units.w.data();
+        V = p.units.V.data();
+        stride = static_cast<size_t>(p.units.k);
+    }
+    double size = 0;
+    for (int a = 0; a < k; ++a) {
+        if (t[a] == 0) continue;
+        const double* r = V + static_cast<size_t>(a) * stride;
+        double s = 0;
+        for (int c = 0; c < k; ++c) s += std::fabs(r[c] * t[c]);
+        size += s * std::fabs(t[a]);
+    }
+    return size;
+}
+
+// The leverage of a linear model's observation as its influence statistics
+// read it: one when the fit's rule takes it as one (the robust variances
+// read leverages by the same rule). Such an observation is fitted exactly,
+// its residual is rounding noise and so is 1 - h; taken as one, the
+// statistics that divide by 1 - h are missing and the residual's standard
+// error is 0. Every other leverage keeps its value. The size of the terms
+// is summed only for leverages that may be one.
+double leverage(const EstPredict& p, double h) {
+    if (!(h > 0.5) || !est_leverage_is_one(h, quad_size(p, p.x.data()))) return h;
+    return 1.0;
+}
+
 double statistic(const EstPredict& p, int i, double offset_value, double y) {
     double xb = 0, e = 0, h = 0;
     const int k = p.k;
@@ -280,7 +320,7 @@ double statistic(const EstPredict& p, int i, double offset_value, double y) {
     case ST_XB: return xb;
     case ST_PROB: return p.hooks && p.hooks->prob ? p.hooks->prob(xb) : MISSING;
     case ST_RESID: return e;
-    case ST_HAT: return h;
+    case ST_HAT: return leverage(p, h);
     case ST_STDP: case ST_STDDP: {
         const double r = num_sqrt_m(h);
         return is_missing(r) ? MISSING : p.s * r;
@@ -290,15 +330,16 @@ double statistic(const EstPredict& p, int i, double offset_value, double y) {
         return is_missing(r) ? MISSING : p.s * r;
     }
     case ST_STDR: {
-        const double r = num_sqrt_m(1 - h);
+        const double r = num_sqrt_m(1 - leverage(p, h));
         return is_missing(r) ? MISSING : p.s * r;
     }
     case ST_RSTANDARD: {
-        const double r = num_sqrt_m(1 - h);
+        const double r = num_sqrt_m(1 - leverage(p, h));
         if (is_missing(r) || p.s * r == 0) return MISSING;
         return e / (p.s * r);
     }
     case ST_RSTUDENT: {
+        h = leverage(p, h);
         if (!p.resid_df || h == 1) return MISSING;
         const double d2 = p.mse_adj - e * e / ((1 - h) * p.df_r1);
         if (d2 == 0) return MISSING;
@@ -306,6 +347,7 @@ double statistic(const EstPredict& p, int i, double offset_value, double y) {
         return is_missing(r) || r == 0 ? MISSING : e / r;
     }
     case ST_COOKSD: {
+        h = leverage(p, h);
         const double c = p.k_r * p.mse * (1 - h) * (1 - h);
         return c == 0 ? MISSING : h * e * e / c;
     }
@@ -421,6 +463,8 @@ int predict_run(EstPredict* p) {
     if (*cons) {
         const int v = var_lookup(cons, VAR_LOOKUP_FIND);
         if (v < 0) return -v;
+        // The constant multiplies a number.
+        if (var_type_is_string(g_ds.type[v - 1])) return err_report(ERR_TYPE_MISMATCH);
         p->constant = v;
     }
     const bool label = syn_opt_present("label", 3, 1) == 1;

@@ -162,11 +162,10 @@ void gph_axis_draw(const AxisSpec* a, const AxisDraw* d) {
     const int mode = across ? 0 : d->side == GPH_SIDE_LEFT ? 1 : -1;
     auto lg = [&](double v) { return gph_log_value(d->log, v); };
     double slope = 0, intercept = 0;
-    if (across)
-        gph_axis_map(lg(*a->min), lg(*a->max), d->onto->left, d->onto->right, &slope, &intercept);
-    else
-        gph_axis_map(lg(*a->min), lg(*a->max), d->onto->bottom, d->onto->top, &slope, &intercept);
-    auto pos = [&](double v) { return gph_page_pos(intercept + slope * lg(v)); };
+    const double from = lg(*a->min);
+    const int start = across ? d->onto->left : d->onto->bottom;
+    gph_axis_map(from, lg(*a->max), start, across ? d->onto->right : d->onto->top, &slope, &intercept);
+    auto pos = [&](double v) { return gph_page_pos(gph_axis_pos(slope, from, start, lg(v))); };
     gph_pen(1);
     for (int k = 0; k < a->label_count; ++k) {
         const int p = pos(a->labels[k]);

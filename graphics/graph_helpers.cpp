@@ -34,6 +34,10 @@ void gph_axis_map(double value1, double value2, int position1, int position2, do
     *intercept = position1 - *slope * value1;
 }
 
+double gph_axis_pos(double slope, double value1, int position1, double v) {
+    return position1 + slope * (v - value1);
+}
+
 int gph_page_pos(double value) {
     if (std::isnan(value)) return 0;
     if (value >= static_cast<double>(INT_MAX)) return INT_MAX;

@@ -11,6 +11,11 @@ void gph_axis_map(double value1, double value2, int position1, int position2, do
 // conversion; NaN gives 0. A value within rounding noise of an integer is
 // that integer.
 int gph_page_pos(double value);
+// The page position of v on the map of the given slope that takes value1 to
+// position1: position1 + slope (v - value1). Measured from the map's end, a
+// value far from zero keeps the digits that slope * v + intercept loses
+// (two large terms that nearly cancel).
+double gph_axis_pos(double slope, double value1, int position1, double v);
 
 // The variable label cut to length characters, or the name when the label is
 // empty; returns buffer (length + 1 bytes at least).

@@ -63,8 +63,8 @@ int close_band(BandWalk* w) {
 }
 
 void knot_line(const ScatterSpec* spec, double x1, double y1, double x2, double y2) {
-    gph_line(gph_page_pos(spec->ay * y1 + spec->by), gph_page_pos(spec->ax * x1 + spec->bx),
-             gph_page_pos(spec->ay * y2 + spec->by), gph_page_pos(spec->ax * x2 + spec->bx), 2);
+    gph_line(gph_scatter_row(spec, y1), gph_scatter_col(spec, x1), gph_scatter_row(spec, y2),
+             gph_scatter_col(spec, x2), 2);
 }
 
 }  // namespace

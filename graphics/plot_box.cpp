@@ -20,9 +20,10 @@ void quantiles_log(int log, double q[5]) {
     for (int k = 0; k < 5; ++k) q[k] = gph_log_value(log, q[k]);
 }
 
-// Positions of the five values under the map.
-void map_five(const double q[5], double slope, double intercept, int p[5]) {
-    for (int k = 0; k < 5; ++k) p[k] = gph_page_pos(slope * q[k] + intercept);
+// Positions of the five values under the map of the slope that takes from
+// to start.
+void map_five(const double q[5], double slope, double from, int start, int p[5]) {
+    for (int k = 0; k < 5; ++k) p[k] = gph_page_pos(gph_axis_pos(slope, from, start, q[k]));
 }
 
 // The index of var over the series record's range in the first scratch column; the
@@ -46,23 +47,25 @@ int gph_box_plot(ScatterSpec* spec, int horizontal, double q[5]) {
         if (gph_box_quantiles(spec->first, var, index, q)) return g_interp.break_flag;
     }
     double v[5] = {q[0], q[1], q[2], q[3], q[4]};
-    double slope = 0, intercept = 0;
-    int a = 0, b = 0;
+    double slope = 0, intercept = 0, from = 0;
+    int a = 0, b = 0, start = 0;
     if (horizontal) {
-        gph_axis_map(gph_log_value(spec->xlog, spec->xmin), gph_log_value(spec->xlog, spec->xmax), spec->plot.left,
-                     spec->plot.right, &slope, &intercept);
+        from = gph_log_value(spec->xlog, spec->xmin);
+        start = spec->plot.left;
+        gph_axis_map(from, gph_log_value(spec->xlog, spec->xmax), start, spec->plot.right, &slope, &intercept);
         quantiles_log(spec->xlog, v);
         a = spec->plot.top;
         b = spec->plot.bottom;
     } else {
-        gph_axis_map(gph_log_value(spec->ylog, spec->ymin), gph_log_value(spec->ylog, spec->ymax), spec->plot.bottom,
-                     spec->plot.top, &slope, &intercept);
+        from = gph_log_value(spec->ylog, spec->ymin);
+        start = spec->plot.bottom;
+        gph_axis_map(from, gph_log_value(spec->ylog, spec->ymax), start, spec->plot.top, &slope, &intercept);
         quantiles_log(spec->ylog, v);
         a = spec->plot.right;
         b = spec->plot.left;
     }
     int p[5];
-    map_five(v, slope, intercept, p);
+    map_five(v, slope, from, start, p);
     const int mid = b / 2 + a / 2;
     const int quarter = (a - b) / 4;
     box_line(horizontal, mid - quarter, p[0], mid + quarter, p[0]);   // lower cap
@@ -97,8 +100,8 @@ int gph_quartile_cross(ScatterSpec* spec, double qx[5], double qy[5]) {
     quantiles_log(spec->ylog, y);
     gph_scatter_maps(spec);
     int c[5], r[5];
-    map_five(x, spec->ax, spec->bx, c);
-    map_five(y, spec->ay, spec->by, r);
+    map_five(x, spec->ax, spec->x0, spec->col0, c);
+    map_five(y, spec->ay, spec->y0, spec->row0, r);
     gph_line(r[2], c[1], r[2], c[3], 2);
     gph_line(r[1], c[2], r[3], c[2], 2);
     gph_line(r[4], c[1], r[4], c[3], 2);

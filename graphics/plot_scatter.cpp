@@ -154,7 +154,7 @@ void draw_connector(const ScatterSpec& spec, ScatterPass* pass, const ScatterPoi
         if (spec.y2var < 1 || spec.y2var > g_ds.nvar) return;
         const double y2 = gph_log_value(spec.ylog, dat_get_num(spec.y2var, p.obs));
         if (is_missing(y2)) return;
-        const int row2 = gph_page_pos(spec.ay * y2 + spec.by);
+        const int row2 = gph_scatter_row(&spec, y2);
         gph_line(p.row, p.col, row2, p.col, 2);
         if (spec.connect == GPH_CONNECT_SPIKE_CAP) {
             const int a = offset_within(p.col, -pass->cap, INT32_MIN, INT32_MAX);
@@ -185,10 +185,22 @@ void gph_marker_at(const ScatterSpec* spec, const ScatterPoint* p, int row, int 
 }
 
 void gph_scatter_maps(ScatterSpec* spec) {
-    gph_axis_map(gph_log_value(spec->ylog, spec->ymin), gph_log_value(spec->ylog, spec->ymax), spec->plot.bottom,
-                 spec->plot.top, &spec->ay, &spec->by);
-    gph_axis_map(gph_log_value(spec->xlog, spec->xmin), gph_log_value(spec->xlog, spec->xmax), spec->plot.left,
-                 spec->plot.right, &spec->ax, &spec->bx);
+    spec->y0 = gph_log_value(spec->ylog, spec->ymin);
+    spec->x0 = gph_log_value(spec->xlog, spec->xmin);
+    spec->row0 = spec->plot.bottom;
+    spec->col0 = spec->plot.left;
+    gph_axis_map(spec->y0, gph_log_value(spec->ylog, spec->ymax), spec->plot.bottom, spec->plot.top, &spec->ay,
+                 &spec->by);
+    gph_axis_map(spec->x0, gph_log_value(spec->xlog, spec->xmax), spec->plot.left, spec->plot.right, &spec->ax,
+                 &spec->bx);
+}
+
+int gph_scatter_row(const ScatterSpec* spec, double y) {
+    return gph_page_pos(gph_axis_pos(spec->ay, spec->y0, spec->row0, y));
+}
+
+int gph_scatter_col(const ScatterSpec* spec, double x) {
+    return gph_page_pos(gph_axis_pos(spec->ax, spec->x0, spec->col0, x));
 }
 
 int gph_scatter(ScatterSpec* spec) {
@@ -217,8 +229,8 @@ int gph_scatter(ScatterSpec* spec) {
         const int obs = gph_scatter_obs(spec, row);
         ScatterPoint p;
         if (!obs || !gph_scatter_fetch(spec, obs, &p)) continue;
-        p.col = gph_page_pos(spec->ax * p.x + spec->bx);
-        p.row = gph_page_pos(spec->ay * p.y + spec->by);
+        p.col = gph_scatter_col(spec, p.x);
+        p.row = gph_scatter_row(spec, p.y);
         plotted = true;
         draw_marker(*spec, pass, p);
         draw_connector(*spec, &pass, p);

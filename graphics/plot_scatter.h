@@ -23,6 +23,11 @@ struct ScatterSpec {
     double wmin = 0, wmax = 0;           // filled by gph_weight_range
     // The axis maps gph_scatter sets: row = ay * y + by, column = ax * x + bx.
     double ay = 0, by = 0, ax = 0, bx = 0;
+    // Where the maps start: the minimums (after logarithms) at the bottom
+    // row and left column; positions are measured from there
+    // (gph_scatter_row, gph_scatter_col).
+    double y0 = 0, x0 = 0;
+    int row0 = 0, col0 = 0;
     GraphBox plot;                       // the text size is that of text markers
     GraphMarker marker;
     int first = 0, last = 0;             // the rows to plot
@@ -62,6 +67,10 @@ int gph_scatter(ScatterSpec* spec);
 // The axis maps of the series record's ranges onto its plot box (logarithms taken on
 // a log axis): the minimum to the bottom row and left column.
 void gph_scatter_maps(ScatterSpec* spec);
+// The page row of y and the page column of x (after logarithms) on the maps
+// of gph_scatter_maps.
+int gph_scatter_row(const ScatterSpec* spec, double y);
+int gph_scatter_col(const ScatterSpec* spec, double x);
 
 // The last row of gph_sort_index's observations that qualified.
 extern int g_gph_sorted_end;

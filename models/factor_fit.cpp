@@ -44,6 +44,18 @@ int count_above(const double* ev, int n, double mineigen) {
 // 1 counts as 1 (its uniqueness is held at its bound 0).
 double diagonal_communality(double h) { return h > 1.0 ? 1.0 : h; }
 
+// Iterated principal factors hold a negative uniqueness at its bound 0;
+// whether any was.
+bool hold_at_bound(double* psi, int n) {
+    bool held = false;
+    for (int i = 0; i < n; ++i)
+        if (psi[i] < 0) {
+            psi[i] = 0;
+            held = true;
+        }
+    return held;
+}
+
 // After iterated principal factors: a note for each variable whose
 // uniqueness was held at its bound 0 in the last pass.
 void note_bounds(const FactorWork& w, int n) {
@@ -88,16 +100,18 @@ int eigen_passes(FactorResults* r, FactorWork* w, int n, int requested, int* m_o
         if (!iterated) return 0;
         if (delta < IPF_TOLERANCE || pass == IPF_MAX_PASSES) {
             if (!(delta < IPF_TOLERANCE)) est_factor_note_not_converged();
+            // A uniqueness the passes held at its bound is 0 in the results,
+            // as its note says, not the rounding or excess of the last pass.
+            if (hold_at_bound(w->psi.get(), n) && !mat_store_row("Psi", w->psi.get(), 0, n - 1))
+                return ERR_HEAP_FULL;
             note_bounds(*w, n);
             return 0;
         }
         // The next pass starts from the correlations with the communalities
         // of this one on the diagonal.
         mat_load_strided("Co", w->a.get(), w->ms);
-        for (int i = 0; i < n; ++i) {
-            if (w->psi[i] < 0) w->psi[i] = 0;
-            w->row(i)[i] = diagonal_communality(1.0 - w->psi[i]);
-        }
+        hold_at_bound(w->psi.get(), n);
+        for (int i = 0; i < n; ++i) w->row(i)[i] = diagonal_communality(1.0 - w->psi[i]);
         if (!mat_store_row("Psi", w->psi.get(), 0, n - 1)) return ERR_HEAP_FULL;
     }
 }

@@ -154,8 +154,8 @@ int store_objects(const MlContext& ctx, const QregSample& s, const QregFit& fit,
     RegressResults rr{};
     rr.sum_y = q_v;
     rr.mse = 1;
-    rr.sum_w = s.n();
-    rr.df_r = s.n() - K;
+    rr.sum_w = ctx.n_obs;
+    rr.df_r = ctx.n_obs - K;
     rr.n_kept = K;
     tok_copy_bounded(rr.depname, var_name(ctx.model->vars[0]), sizeof rr.depname);
     rr.has_constant = constant_option ? 1 : 0;
@@ -202,7 +202,9 @@ int results(const MlContext& ctx, const QregSample& s, const QregFit& fit, bool 
     post("j1_r", QR_J1, d.j1);
     post("j2_r", QR_J2, d.j2);
     if (int rc = store_objects(ctx, s, fit, q_v, constant_option)) return rc;
-    post("N", QR_N, n);
+    // N counts each observation as often as its frequency weight says (the
+    // sample's count with other weights), as after expanding the data.
+    post("N", QR_N, ctx.n_obs);
     post("sum_w", QR_SUM_W, W);
     post("df_m", QR_DF_M, s.K - 1);
     post("sum_adev", QR_SUM_ADEV, fit.objective);

@@ -64,13 +64,7 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
                     }
                 }
             }
-            // A leverage of one (an observation fitted exactly by a regressor
-            // of its own, such as a dummy for it) comes out of the sum only
-            // near 1: its terms cancel, and their rounding is relative to
-            // their size, not to h. Within 1e-10 of that size (at least 1)
-            // the leverage is taken as one; genuine leverages of a fit this
-            // program can invert stay much further from 1.
-            if (std::fabs(1.0 - h) < 1e-10 * std::max(1.0, size)) {
+            if (est_leverage_is_one(h, size)) {
                 s[t] = 0.0;
                 r->zero_scale = 1;
                 continue;

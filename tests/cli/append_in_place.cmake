@@ -3,6 +3,7 @@
 # cannot write, a file the user cannot read) it appends in place, and a
 # failure cuts the file back to its old length. save ..., replace onto a
 # file the user cannot read replaces it without saying it was not found.
+# An append never goes around the file's permissions, owner or links.
 include(${CMAKE_CURRENT_LIST_DIR}/../cli_common.cmake)
 
 # Permissions bind a user other than root: as root, the program runs as
@@ -130,6 +131,60 @@ file(READ ${dir}/rw/w.txt text)
 expect_eq("unreadable file: appended, not replaced" "${text}" "old\nadded\n")
 run_in(${dir} "use rw/d\ndisplay \"sum \" x[1] + x[2] + x[3]\n" "" out)
 expect_contains("unreadable file: replaced by save" "${out}" "sum 6")
+
+# An append keeps the file it adds to and goes no further than the user's
+# own right to write it: a read-only file of the user's own is refused and
+# left alone; a file with a second name is added to under both names.
+function(owner_mode path out_var)
+  execute_process(COMMAND stat -c "%u %a" ${path} OUTPUT_VARIABLE got OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(${out_var} "${got}" PARENT_SCOPE)
+endfunction()
+set(dir ${place}/keep)
+file(MAKE_DIRECTORY ${dir})
+file(WRITE ${dir}/src.txt "added\n")
+file(WRITE ${dir}/ro.txt "old\n")
+file(WRITE ${dir}/one.txt "old\n")
+give(${dir})
+file(CREATE_LINK ${dir}/one.txt ${dir}/two.txt)
+file(CHMOD ${dir}/ro.txt PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+owner_mode(${dir}/ro.txt ro_before)
+run_in(${dir} "copy src.txt ro.txt, append\ncopy src.txt one.txt, append\n" "" out)
+expect_contains("read-only file: refused" "${out}" "file ro.txt could not be opened\nr(603);")
+file(READ ${dir}/ro.txt text)
+expect_eq("read-only file: unchanged" "${text}" "old\n")
+owner_mode(${dir}/ro.txt ro_after)
+expect_eq("read-only file: owner and mode kept" "${ro_after}" "${ro_before}")
+file(READ ${dir}/two.txt text)
+expect_eq("hard link: the other name sees the append" "${text}" "old\nadded\n")
+execute_process(COMMAND stat -c %h ${dir}/one.txt OUTPUT_VARIABLE links OUTPUT_STRIP_TRAILING_WHITESPACE)
+expect_eq("hard link: still two names" "${links}" "2")
+
+# Another user's files in a folder every user may write (no sticky bit):
+# one the appending user may not write is refused, one everybody may write
+# is appended to and stays its owner's, with its mode. As root the program
+# runs as nobody, so the files of root are another user's.
+if(uid STREQUAL "0")
+  set(dir ${place}/shared)
+  file(MAKE_DIRECTORY ${dir})
+  file(WRITE ${dir}/src.txt "added\n")
+  give(${dir})
+  file(WRITE ${dir}/theirs.txt "old\n")
+  file(WRITE ${dir}/open.txt "old\n")
+  file(CHMOD ${dir}/theirs.txt PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  file(CHMOD ${dir}/open.txt PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ GROUP_WRITE WORLD_READ WORLD_WRITE)
+  file(CHMOD ${dir} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_WRITE
+    GROUP_EXECUTE WORLD_READ WORLD_WRITE WORLD_EXECUTE)
+  run_in(${dir} "copy src.txt theirs.txt, append\ncopy src.txt open.txt, append\n" "" out)
+  expect_contains("another user's 0644 file: refused" "${out}" "file theirs.txt could not be opened\nr(603);")
+  file(READ ${dir}/theirs.txt text)
+  expect_eq("another user's 0644 file: unchanged" "${text}" "old\n")
+  owner_mode(${dir}/theirs.txt got)
+  expect_eq("another user's 0644 file: still theirs" "${got}" "0 644")
+  file(READ ${dir}/open.txt text)
+  expect_eq("another user's 0666 file: appended" "${text}" "old\nadded\n")
+  owner_mode(${dir}/open.txt got)
+  expect_eq("another user's 0666 file: still theirs, same mode" "${got}" "0 666")
+endif()
 
 if(NOT "${place}" STREQUAL "${WORK}")
   file(REMOVE_RECURSE ${place})

@@ -75,6 +75,20 @@ assert _rc == 198
 * esample(): a 0/1 variable becomes e(sample); other values are refused
 gen byte s = _n != 2
 gen t = 5
+* the matrices are checked first: a name conflict or a V that is not
+* symmetric is reported as such whatever esample() names
+matrix b = (1, 2)
+matrix colnames b = a b
+matrix V = (1, 0 \ 0, 4)
+capture estimates post b V, esample(t)
+assert _rc == 507
+matrix V = (1, 1 \ 0, 1)
+matrix colnames V = a b
+matrix rownames V = a b
+capture estimates post b V, esample(t)
+assert _rc == 505
+capture estimates post b V, esample(nosuch)
+assert _rc == 505
 matrix b = (1)
 matrix V = (1)
 matrix rownames V = c1
@@ -170,6 +184,10 @@ program define myest, eclass
     matrix colnames nb = z1 _cons
     matrix nv = (9, 0 \ 0, 16)
     estimates repost b = nb, rename
+    matrix nv = (9, 1 \ 0, 16)
+    capture estimates repost V = nv, esample(t)
+    assert _rc == 505
+    matrix nv = (9, 0 \ 0, 16)
     estimates repost V = nv
 end
 myest

@@ -456,6 +456,21 @@ TEST_F(IteratedFactorsEnd, AtTheBoundWithItsNote) {
         ASSERT_EQ(run(std::string("factor ") + c.varlist + ", ipf factors(2)"), 0) << c.varlist;
         const std::string out = take();
         for (const std::string& note : c.notes) EXPECT_NE(out.find(note), std::string::npos) << c.varlist << "\n" << out;
+        // The uniquenesses left are those the notes and the table report: a
+        // noted one is its bound 0, none is below it.
+        std::vector<std::string> names;
+        for (std::string rest = c.varlist; !rest.empty();) {
+            const size_t blank = rest.find(' ');
+            names.push_back(rest.substr(0, blank));
+            rest = blank == std::string::npos ? "" : rest.substr(blank + 1);
+        }
+        for (size_t i = 0; i < names.size(); ++i) {
+            const double psi = est_matrix_elem("Psi", 0, static_cast<int>(i));
+            EXPECT_GE(psi, 0) << c.varlist << " " << names[i];
+            if (out.find("uniqueness of " + names[i] + " held") != std::string::npos) {
+                EXPECT_EQ(psi, 0) << c.varlist << " " << names[i];
+            }
+        }
         EXPECT_EQ(out.find("convergence not achieved"), std::string::npos) << out;
         EXPECT_NE(out.find("(iterated principal factors; 2 factors retained)"), std::string::npos) << out;
     }

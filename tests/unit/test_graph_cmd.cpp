@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -378,3 +379,79 @@ TEST(GraphHelperMath, AxisMapAndPagePositions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The numbers of a record line after its word (text records: after the
+// quoted text).
+std::vector<long> record_numbers(const std::string& op) {
+    std::string rest = op.substr(op.find(' ') + 1);
+    if (op.rfind("text ", 0) == 0) rest = rest.substr(rest.rfind('\'') + 1);
+    std::vector<long> out;
+    for (const char* p = rest.c_str(); *p;) {
+        char* end = nullptr;
+        const long v = std::strtol(p, &end, 10);
+        if (end == p) {
+            ++p;
+            continue;
+        }
+        out.push_back(v);
+        p = end;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(GraphSavingTest, ValuesFarFromZeroLandWhereTheirDistancesFromTheMinimumPutThem) {
+    // 1e17 + 16k is a double exactly for every k, so the five points are
+    // evenly spaced; slope * y + intercept would sum two terms near 3e19,
+    // whose rounding (4096) passes the plot box's height.
+    data({"set obs 5", "gen double y = 1e17 + 16*_n", "gen x = _n"});
+    int rc = -1;
+    const Ops ops = graph("y x, ylabel", &rc);
+    ASSERT_EQ(rc, 0);
+    std::vector<long> rows;
+    for (const auto& p : gph_ops_only(ops, "point")) {
+        const std::vector<long> n = record_numbers(p);
+        ASSERT_GE(n.size(), 2u) << p;
+        rows.push_back(n[n.size() - 2]);
+    }
+    ASSERT_EQ(rows.size(), 5u);
+    // The y axis: the longest vertical line, from the box's bottom to its top.
+    long top = 0, bottom = 0;
+    for (const auto& l : gph_ops_only(ops, "line")) {
+        const std::vector<long> n = record_numbers(l);
+        if (n.size() >= 4 && n[1] == n[3] && std::labs(n[0] - n[2]) > bottom - top) {
+            top = std::min(n[0], n[2]);
+            bottom = std::max(n[0], n[2]);
+        }
+    }
+    ASSERT_GT(bottom, top);
+    const long step = rows[0] - rows[1];
+    EXPECT_GT(step, 0);
+    for (size_t k = 0; k < 5; ++k) {
+        EXPECT_GE(rows[k], top) << k;
+        EXPECT_LE(rows[k], bottom) << k;
+        if (k > 0) {
+            EXPECT_LE(std::labs(rows[k - 1] - rows[k] - step), 1) << k;
+        }
+    }
+    // The labels of the y axis and their tick marks lie along the axis:
+    // a label's row is its tick's row and half a character.
+    int labels = 0;
+    for (size_t k = 0; k < ops.size(); ++k) {
+        if (ops[k].rfind("text ", 0) != 0 || ops[k].find("e+17") == std::string::npos) continue;
+        ++labels;
+        ASSERT_LT(k + 1, ops.size());
+        const std::vector<long> tick = record_numbers(ops[k + 1]);
+        ASSERT_GE(tick.size(), 4u) << ops[k + 1];
+        EXPECT_EQ(tick[0], tick[2]) << ops[k + 1];
+        EXPECT_GE(tick[0], top) << ops[k + 1];
+        EXPECT_LE(tick[0], bottom) << ops[k + 1];
+        const long half = record_numbers(ops[k])[0] - tick[0];
+        EXPECT_GT(half, 0) << ops[k];
+        EXPECT_LT(half, step) << ops[k];
+    }
+    EXPECT_GE(labels, 2);
+}

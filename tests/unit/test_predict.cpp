@@ -147,6 +147,14 @@ TEST_F(PredictTest, Refusals) {
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.line), c.rc) << c.line;
     EXPECT_EQ(var_find_exact("a"), 0);
+    // The constant multiplies a number: a string variable is a type
+    // mismatch and no variable is made.
+    ASSERT_EQ(run("gen str3 s = \"a\""), 0);
+    ASSERT_EQ(run("quietly regress y x1 x2"), 0);
+    take();
+    EXPECT_EQ(run("_predict a, constant(s)"), 109);
+    EXPECT_NE(take().find("type mismatch"), std::string::npos);
+    EXPECT_EQ(var_find_exact("a"), 0);
     // Weighted fits: only stdp and hat need no unweighted residual variance.
     post(3, true);
     EXPECT_EQ(run("_predict a, stdr"), 135);
@@ -203,6 +211,93 @@ TEST_F(PredictTest, PerfectPredictionRules) {
     EXPECT_TRUE(is_missing(at("p", 3)));
     EXPECT_TRUE(is_missing(at("pr", 3)));
     for (int i = 1; i <= 3; ++i) EXPECT_FALSE(is_missing(at("pa", i))) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// Influence statistics where an observation's leverage is one or near it,
+// after regress and anova fits of the commands themselves. Values from R:
+//   y <- c(3.1,4.7,2.2,5.9,6.3,4.4,7.8,8.1,6.6,9.9,10.2,8.7,12.5,11.1,20.3)
+//   x <- c(2,5,1,7,4,3,9,8,6,12,10,11,15,13,14); s <- as.numeric(1:15 == 15)
+//   single:  d <- s*(1.1 + c/3) + .37*x; z <- x*x*c/5 + (.3 + c/11)*s
+//            f <- lm(y ~ x + d + z)            (the same values for c = 1..8)
+//   near:    x[15] <- 4400; f <- lm(y ~ x)
+//   cell:    a <- c(1,1,1,1,2,2,2,2,3,3,3); b <- c(1,1,2,2,1,1,2,2,1,2,2)
+//            y <- c(4.2,5.1,6.3,7.7,3.9,4.8,8.2,9.1,6.6,10.4,11.9)
+//            f <- lm(y ~ factor(a)*factor(b))
+//   hatvalues(f); rstandard(f); rstudent(f); cooks.distance(f)
+//   sigma(f)*sqrt(1 - hatvalues(f))
+// R takes a leverage above 1 - 10*.Machine$double.eps as 1 (lm.influence),
+// which leaves NaN (here missing) for the three statistics that divide by
+// 1 - h. statsmodels' OLSInfluence gives the same values at the first
+// observation of each design and at the near observation (cooks_distance
+// 486755.0587904, resid_studentized_external -13.368390077773); at leverage
+// one within rounding it gives NaN or rounding noise, as the fit's rounding
+// falls.
+struct LeverageCase {
+    const char* name;
+    std::vector<const char*> setup;
+    const char* fit;
+    int at;                       // the observation singled out
+    double first[5], last[5];     // hat rstandard rstudent cooksd stdr at 1 and at
+};
+const char* const kLeverageStats[5] = {"hat", "rstandard", "rstudent", "cooksd", "stdr"};
+const LeverageCase kLeverageCases[] = {
+    {"single c=1",
+     {"gen s = _n == 15", "gen double d = s*(1.1 + 1/3) + .37*x", "gen double z = x*x*1/5 + (.3 + 1/11)*s"},
+     "regress y x d z", 15,
+     {0.26823027718550152, -0.37633798196227375, -0.36115675248086748, 0.012978648604868571, 0.70905505813897785},
+     {1, MISSING, MISSING, MISSING, 0}},
+    {"single c=5",
+     {"gen s = _n == 15", "gen double d = s*(1.1 + 5/3) + .37*x", "gen double z = x*x*5/5 + (.3 + 5/11)*s"},
+     "regress y x d z", 15,
+     {0.26823027718550163, -0.37633798196228163, -0.36115675248087514, 0.012978648604869124, 0.70905505813897807},
+     {1, MISSING, MISSING, MISSING, 0}},
+    {"near", {"replace x = 4400 in 15"}, "regress y x", 15,
+     {0.071611431279980695, -1.4066599262862161, -1.4677874549651158, 0.076313400213350591, 2.9365365435230153},
+     {0.99998748665477644, -3.490275149196302, -13.368390077314684, 486755.05876431166, 0.010780954936032611}},
+    {"cell",
+     {"keep in 1/11", "gen a = cond(_n <= 4, 1, cond(_n <= 8, 2, 3))", "gen b = 1 + inlist(_n, 3, 4, 7, 8, 10, 11)",
+      "replace y = 4.2 in 1", "replace y = 5.1 in 2", "replace y = 6.3 in 3", "replace y = 7.7 in 4",
+      "replace y = 3.9 in 5", "replace y = 4.8 in 6", "replace y = 8.2 in 7", "replace y = 9.1 in 8",
+      "replace y = 6.6 in 9", "replace y = 10.4 in 10", "replace y = 11.9 in 11"},
+     "anova y a b a*b", 9,
+     {0.50000000000000022, -0.78098640131320163, -0.74548382990632445, 0.10165662650602429, 0.57619441163551743},
+     {1, MISSING, MISSING, MISSING, 0}},
+};
+const double kLevY[15] = {3.1, 4.7, 2.2, 5.9, 6.3, 4.4, 7.8, 8.1, 6.6, 9.9, 10.2, 8.7, 12.5, 11.1, 20.3};
+const double kLevX[15] = {2, 5, 1, 7, 4, 3, 9, 8, 6, 12, 10, 11, 15, 13, 14};
+
+class LeverageOneTest : public DataTest {};
+
+TEST_F(LeverageOneTest, InfluenceAtLeverageOneIsMissing) {
+    for (const LeverageCase& c : kLeverageCases) {
+        fresh_data();
+        ASSERT_EQ(run("set obs 15"), 0);
+        ASSERT_EQ(run("gen double y = 0"), 0);
+        ASSERT_EQ(run("gen double x = 0"), 0);
+        for (int i = 0; i < 15; ++i) {
+            dat_put_num(var_find_exact("y"), i + 1, kLevY[i]);
+            dat_put_num(var_find_exact("x"), i + 1, kLevX[i]);
+        }
+        for (const char* line : c.setup) ASSERT_EQ(run(line), 0) << c.name << ": " << line;
+        ASSERT_EQ(run(std::string("quietly ") + c.fit), 0) << c.name;
+        for (int k = 0; k < 5; ++k) {
+            const std::string var = std::string("p") + std::to_string(k);
+            ASSERT_EQ(run("_predict double " + var + ", " + kLeverageStats[k]), 0) << c.name;
+            const int v = var_find_exact(var.c_str());
+            const double got[2] = {dat_get_num(v, 1), dat_get_num(v, c.at)};
+            const double want[2] = {c.first[k], c.last[k]};
+            for (int j = 0; j < 2; ++j) {
+                const std::string where = std::string(c.name) + " " + kLeverageStats[k] + (j ? " at the point" : " at 1");
+                if (is_missing(want[j])) EXPECT_TRUE(is_missing(got[j])) << where << ": " << got[j];
+                else EXPECT_NEAR(got[j], want[j], 1e-9 * (1 + std::fabs(want[j]))) << where;
+            }
+        }
+        res_clear_e();
+    }
 }
 
 }  // namespace
