@@ -299,8 +299,10 @@ void store_nul_field(const char* text, int n, LabTextIndex* labels, const DictEn
 void store_field(char* text, int n, int size, LabTextIndex* labels, const DictEntry& e, int i,
                  int automatic) {
     const int v = e.var;
-    if (!var_type_is_string(g_ds.type[v - 1]) && std::memchr(text, 0, static_cast<size_t>(n)))
-        return store_nul_field(text, n, labels, e, i, automatic);
+    if (!var_type_is_string(g_ds.type[v - 1]) && std::memchr(text, 0, static_cast<size_t>(n))) {
+        store_nul_field(text, n, labels, e, i, automatic);
+        return;
+    }
     // A free word in quotes ends at its closing quote, so it keeps the
     // blanks before that quote, both as a string and as the text of a value
     // label; other fields lose their surrounding blanks.

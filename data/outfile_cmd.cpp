@@ -260,7 +260,8 @@ int cmd_outfile(int) {
     for (int i = g_parsed.first; i <= g_parsed.last && !out.failed; ++i) {
         if (sys_poll_step()) return text_output_abandon(&out, 1);
         if (!exp_eval_if(i)) continue;
-        const int rc = o.wide ? write_obs_wide(&out, cols, i, o, &text) : write_obs_lines(&out, cols, i, o, &line, &text);
+        const int rc =
+            o.wide ? write_obs_wide(&out, cols, i, o, &text) : write_obs_lines(&out, cols, i, o, &line, &text);
         if (rc) return text_output_abandon(&out, rc);
     }
     return text_output_finish(&out);
