@@ -1,6 +1,9 @@
 // The shared parts of the data views and checks: describe, list, input,
 // count and assert.
 #pragma once
+#include <cstddef>
+#include <cstring>
+#include <string_view>
 
 struct CompiledExpr;
 struct HeapObject;   // a value-label set (data/value_labels.h)
@@ -37,15 +40,28 @@ void dat_input_header(int a, int b);
 // 0 when the line was stored, or a return code (not yet reported). labels
 // is null when texts are not read as value labels.
 int dat_input_obs(int a, int b, int i, LabTextIndex* labels, int automatic);
-// Converts a token for element k of the parsed varlist: a number, "." or,
-// with labels, a text of the value label its variable names (added to it
-// through labels with automatic). 0 and the value, or -1 after the
-// message; o is the observation named in the message (0 none).
-int dat_token_to_value(const char* token, double* out, LabTextIndex* labels, int k, int automatic,
-                       int o);
+// Converts the len bytes of a token (a NUL after them, unless they hold
+// one) for element k of the parsed varlist: a number, "." or, with labels,
+// a text of the value label its variable names (added to it through labels
+// with automatic). 0 and the value; -1 after the message for a text that
+// is none of these (a NUL byte anywhere in it makes it no number and no
+// label); 1 and the missing value after the same message for a number past
+// the range of a double. o is the observation named in the message (0 none).
+int dat_token_to_value(const char* token, size_t len, double* out, LabTextIndex* labels, int k,
+                       int automatic, int o);
+inline int dat_token_to_value(const char* token, double* out, LabTextIndex* labels, int k, int automatic,
+                              int o) {
+    return dat_token_to_value(token, std::strlen(token), out, labels, k, automatic, o);
+}
+// A text file's value may be quoted with either mark; an opening
+// apostrophe becomes the double quote that marks a quoted token, so that
+// the value reads as a label's text as a double-quoted one does.
+inline void dat_mark_quoted(char* value) {
+    if (value[0] == '\'') value[0] = '"';
+}
 // 0 and the value for a valid number ("D" and "d" read as "E", blanks around
-// it ignored); nonzero otherwise.
-int dat_parse_number(const char* text, double* out);
+// it ignored, every byte of the text counted); nonzero otherwise.
+int dat_parse_number(std::string_view text, double* out);
 
 // ---------------------------------------------------------------- count, assert
 

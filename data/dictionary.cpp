@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "data/data_views.h"
 #include "data/dataset.h"
@@ -228,11 +229,11 @@ namespace {
 
 // ---------------------------------------------------------------- data
 
-// The field of an entry from the record at the cursor, into out. A word
-// for a string variable keeps at most DICT_WORD_MAX characters; any other
-// is taken whole, so that a number's every digit counts (out holds a
-// record).
-void take_field(const DictFile* f, const DictEntry& e, int* cursor, char* out, int size) {
+// The field of an entry from the record at the cursor, into out; returns
+// its length (a NUL byte of the record is kept in it). A word for a string
+// variable keeps at most DICT_WORD_MAX characters; any other is taken
+// whole, so that a number's every digit counts (out holds a record).
+int take_field(const DictFile* f, const DictEntry& e, int* cursor, char* out, int size) {
     const char* rec = f->record;
     int c = *cursor;
     int n = 0;
@@ -259,6 +260,7 @@ void take_field(const DictFile* f, const DictEntry& e, int* cursor, char* out, i
     }
     out[n] = 0;
     *cursor = c;
+    return n;
 }
 
 // A numeric field with a width loses its blanks; implied decimals put a
@@ -279,9 +281,28 @@ void numeric_field(const DictEntry& e, char* text, int size) {
     tok_copy_bounded(text, s.c_str(), size);
 }
 
-// Stores a field (in a buffer of size bytes) into the entry's variable.
-void store_field(char* text, int size, LabTextIndex* labels, const DictEntry& e, int i, int automatic) {
+// A numeric field that holds a NUL byte is no number, whatever stands
+// around it: it is noted with its whole text (blanks at either end
+// dropped) and read as missing.
+void store_nul_field(const char* text, int n, LabTextIndex* labels, const DictEntry& e, int i,
+                     int automatic) {
+    std::string_view t(text, static_cast<size_t>(n));
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    double x = MISSING;
+    dat_token_to_value(t.data(), t.size(), &x, labels, e.var - 1, automatic, i);
+    dat_put_num(e.var, i, MISSING);
+}
+
+// Stores a field of n bytes (in a buffer of size bytes) into the entry's
+// variable.
+void store_field(char* text, int n, int size, LabTextIndex* labels, const DictEntry& e, int i,
+                 int automatic) {
     const int v = e.var;
+    if (!var_type_is_string(g_ds.type[v - 1]) && std::memchr(text, 0, static_cast<size_t>(n))) {
+        store_nul_field(text, n, labels, e, i, automatic);
+        return;
+    }
     // A free word in quotes ends at its closing quote, so it keeps the
     // blanks before that quote, both as a string and as the text of a value
     // label; other fields lose their surrounding blanks.
@@ -294,6 +315,7 @@ void store_field(char* text, int size, LabTextIndex* labels, const DictEntry& e,
     }
     if (*t && !quoted_word) numeric_field(e, t, size - static_cast<int>(t - text));
     double x = MISSING;
+    dat_mark_quoted(t);
     if (*t && !is(t, ".") && dat_token_to_value(t, &x, labels, v - 1, automatic, i) != 0) x = MISSING;
     dat_put_num(v, i, x);
 }
@@ -467,8 +489,8 @@ int read_layout_data(DictFile* data, const DictLayout* layout, LabTextIndex* lab
             if (e.column >= 0) cursor = e.column;
             cursor += e.skip;
             if (cursor > DICT_COLUMN_MAX) return DICT_RC_RECORD_LONG;
-            take_field(data, e, &cursor, field, sizeof field);
-            store_field(field, sizeof field, labels, e, i, layout->automatic);
+            const int n = take_field(data, e, &cursor, field, sizeof field);
+            store_field(field, n, sizeof field, labels, e, i, layout->automatic);
         }
         for (; line < layout->lines; ++line)
             if (read_record(data, layout) != 0) break;

@@ -61,9 +61,17 @@ bool read_value(CharStream* s, bool* comma, std::string* text, bool cut) {
         text->push_back(static_cast<char>(c));
         if (cut && text->size() == VALUE_MAX) {
             out_styled(STYLE_INPUT, "Data over 80 characters truncated\n");
-            // The rest of the value is skipped up to its end (a tab does not end it).
-            do c = cs_getc(s);
-            while (c != ' ' && c != '"' && c != '\'' && c != ',' && c != '\n' && c != CS_END);
+            // The rest of the value is skipped up to its end: a quoted one's
+            // closing quote (its blanks and commas are its own), a new line
+            // or the end; a plain one's blank, quote, comma, new line or end
+            // (a tab does not end it).
+            if (quote) {
+                do c = cs_getc(s);
+                while (c != quote && c != '\n' && c != CS_END);
+            } else {
+                do c = cs_getc(s);
+                while (c != ' ' && c != '"' && c != '\'' && c != ',' && c != '\n' && c != CS_END);
+            }
             if (c == '"' || c == '\'') c = ' ';
             break;
         }
@@ -81,7 +89,7 @@ bool read_value(CharStream* s, bool* comma, std::string* text, bool cut) {
 }
 
 // Stores a value read for entry k at observation i.
-void store_value(const std::string& value, LabTextIndex* labels, int k, int i, int automatic) {
+void store_value(std::string& value, LabTextIndex* labels, int k, int i, int automatic) {
     const int v = g_parsed.vars[k];
     if (v < 1) return;
     const char* text = value.c_str();
@@ -89,8 +97,12 @@ void store_value(const std::string& value, LabTextIndex* labels, int k, int i, i
         dat_put_str(v, i, text[0] == '"' || text[0] == '\'' ? text + 1 : text);
         return;
     }
+    // Every byte of the value counts: a NUL inside makes it no number.
     double x = MISSING;
-    if (text[0] && dat_token_to_value(text, &x, labels, k, automatic, i) != 0) x = MISSING;
+    if (!value.empty()) {
+        dat_mark_quoted(value.data());
+        if (dat_token_to_value(text, value.size(), &x, labels, k, automatic, i) != 0) x = MISSING;
+    }
     dat_put_num(v, i, x);
 }
 

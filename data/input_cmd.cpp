@@ -1,5 +1,7 @@
 // input: typing observations line by line, and reading typed values as numbers.
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/data_views.h"
@@ -53,8 +55,10 @@ bool store_line(int a, int b, int i, LabTextIndex* labels, int automatic) {
         if (var_type_is_string(var_type(v))) {
             dat_put_str(v, i, unquoted(t));
         } else {
+            // A number past the range of a double is stored as missing after
+            // its note; any other text that gives no value is typed again.
             double x = MISSING;
-            if (dat_token_to_value(t, &x, labels, k, automatic, 0) != 0) return false;
+            if (dat_token_to_value(t, &x, labels, k, automatic, 0) < 0) return false;
             dat_put_num(v, i, x);
         }
         ++k;
@@ -64,33 +68,42 @@ bool store_line(int a, int b, int i, LabTextIndex* labels, int automatic) {
 
 }  // namespace
 
-int dat_parse_number(const char* text, double* out) {
-    // Every character of the text counts, at any length.
-    size_t len = std::strlen(text);
+int dat_parse_number(std::string_view text, double* out) {
+    // Every byte of the text counts, at any length: a NUL inside is no digit.
+    size_t len = text.size();
     while (len > 0 && text[len - 1] == ' ') --len;
-    return tok_parse_double_n(text, len, out);
+    return tok_parse_double_n(text.data(), len, out);
 }
 
-int dat_token_to_value(const char* token, double* out, LabTextIndex* labels, int k, int automatic,
-                       int o) {
-    if (is(token, ".")) {
+int dat_token_to_value(const char* token, size_t len, double* out, LabTextIndex* labels, int k,
+                       int automatic, int o) {
+    const std::string_view whole(token, len);
+    if (whole == ".") {
         *out = MISSING;
         return 0;
     }
-    if (dat_parse_number(token, out) == 0) return 0;
-    const char* text = unquoted(token);
+    const int parsed = dat_parse_number(whole, out);
+    // A number past the range of a double reads as missing: it is noted as
+    // a text that gives no number, but goes to no value label.
+    if (parsed == 0 && *out != MISSING) return 0;
+    const std::string_view text = token[0] == '"' ? whole.substr(1) : whole;
     const int v = g_parsed.vars[k];
     double x = MISSING;
-    // Only numeric variables name a value label that texts are read with.
+    // Only numeric variables name a value label that texts are read with;
+    // no label text holds a NUL.
     const char* label = v > 0 && !var_type_is_string(var_type(v)) ? var_value_label(v) : "";
     int32_t value = 0;
-    if (labels && (automatic ? labels->add(label, text, &value) == 0 : labels->find(label, text, &value))) x = value;
+    if (parsed != 0 && labels && text.find('\0') == std::string_view::npos &&
+        (automatic ? labels->add(label, text.data(), &value) == 0 : labels->find(label, text.data(), &value)))
+        x = value;
     if (x == MISSING) {
         OutStyleGuard style(STYLE_INPUT);
-        out_printf("'%s' cannot be read as a number", text);
+        // The text from the file as it was, a NUL or other control byte shown as "?".
+        out_printf("'%s' cannot be read as a number", out_inert(text).c_str());
         if (o != 0) out_printf(" for %s[%d]", var_name(v), o);
         out_newline();
-        return -1;
+        *out = MISSING;
+        return parsed == 0 ? 1 : -1;
     }
     *out = x;
     return 0;

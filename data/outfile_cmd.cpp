@@ -28,6 +28,10 @@ constexpr size_t LINE_LIMIT = 78;
 constexpr int SHARE_STRING = 4;
 constexpr int SHARE_NUMBER = 2;
 constexpr int LABEL_TEXT_SIZE = 81;
+// value_text's result for a missing number, and the code of a string value
+// that would not read back.
+constexpr int VALUE_MISSING = 1;
+constexpr int RC_VALUE_NOT_WRITABLE = 459;
 
 struct OutColumn {
     int var;
@@ -41,36 +45,48 @@ struct Options {
     bool label, dictionary, comma, wide, quote;
 };
 
-// Right-justifies text in a field of width (a longer text is not cut).
-void right_justify(std::string* out, const char* text, int width) {
-    const int n = static_cast<int>(std::strlen(text));
+// Appends text right-justified in a field of width (a longer text is not
+// cut), enclosed in the quote mark when it is not 0.
+void quoted_text(std::string* out, const char* text, int width, char mark) {
+    const int n = static_cast<int>(std::strlen(text)) + (mark ? 2 : 0);
     if (n < width) out->append(static_cast<size_t>(width - n), ' ');
+    if (mark) out->push_back(mark);
     out->append(text);
+    if (mark) out->push_back(mark);
 }
 
-void quoted_text(std::string* out, const char* text, int width, bool quote) {
-    if (!quote) {
-        right_justify(out, text, width);
-        return;
-    }
-    const std::string q = std::string("\"") + text + "\"";
-    right_justify(out, q.c_str(), width);
+// Refuses a string value that infile would not read back as one value:
+// one holding a line end or the byte 26 (the reader would begin a new
+// line or end the data there), or, to be quoted, both quote marks.
+int refuse_value(const OutColumn& c, int i, int quote) {
+    out_styled_printf(STYLE_ERROR, "%s[%d] holds %s\n", g_ds.name[c.var - 1], i,
+                      quote < 0 ? "a line end or byte 26, which a text file cannot carry"
+                                : "both a double quote and an apostrophe, which no quotes enclose");
+    return RC_VALUE_NOT_WRITABLE;
 }
 
-// The value text of column c at observation i; true when it is a missing
-// number.
-bool value_text(std::string* out, const OutColumn& c, int i, const Options& o) {
+// The value text of column c at observation i; VALUE_MISSING when it is a
+// missing number, 0 for any other value, or a return code after its
+// message for a string that would not read back.
+int value_text(std::string* out, const OutColumn& c, int i, const Options& o) {
     out->clear();
     bool missing = false;
     if (var_type_is_string(g_ds.type[c.var - 1])) {
         char text[STR_MAX + 1];
-        quoted_text(out, dat_get_str(c.var, i, text), o.quote ? c.width + 2 : c.width, o.quote);
+        dat_get_str(c.var, i, text);
+        const int mark = text_value_quote(text);
+        if (mark < 0 || (o.quote && mark == 0)) return refuse_value(c, i, mark);
+        quoted_text(out, text, o.quote ? c.width + 2 : c.width, o.quote ? static_cast<char>(mark) : 0);
     } else {
         const double x = dat_get_num(c.var, i);
         missing = x == MISSING;
         char label[LABEL_TEXT_SIZE];
-        if (!missing && c.set && lab_value_text(c.set, label, x, sizeof label) && text_label_fits_line(label))
-            quoted_text(out, label, c.width, o.quote);
+        // A label that a line cannot hold, or that no quotes enclose when
+        // quoted, leaves the value as its number.
+        int mark = 0;
+        if (!missing && c.set && lab_value_text(c.set, label, x, sizeof label) && text_label_fits_line(label) &&
+            (!o.quote || (mark = text_value_quote(label)) > 0))
+            quoted_text(out, label, c.width, static_cast<char>(mark));
         else
             out->assign(out_format_num(c.format, x));
     }
@@ -81,7 +97,7 @@ bool value_text(std::string* out, const OutColumn& c, int i, const Options& o) {
     } else {
         out->append("  ");
     }
-    return missing;
+    return missing ? VALUE_MISSING : 0;
 }
 
 // With comma a missing number is an empty text, which the reader sees as a
@@ -105,12 +121,15 @@ void write_line(TextOutput* out, std::string* line) {
     line->clear();
 }
 
-void write_obs_lines(TextOutput* out, const std::vector<OutColumn>& cols, int i, const Options& o,
-                     std::string* line, std::string* text) {
+// Writes observation i as lines; 0 or the code of a value refused.
+int write_obs_lines(TextOutput* out, const std::vector<OutColumn>& cols, int i, const Options& o,
+                    std::string* line, std::string* text) {
     int texts = 0;   // the texts on the current line
     bool missing = false;
     for (const OutColumn& c : cols) {
-        const bool this_missing = value_text(text, c, i, o);
+        const int got = value_text(text, c, i, o);
+        if (got > VALUE_MISSING) return got;
+        const bool this_missing = got == VALUE_MISSING;
         if (o.dictionary ? c.new_line : !line->empty() && line->size() + text->size() > LINE_LIMIT) {
             mark_lone_missing(line, texts, missing, o);
             write_line(out, line);
@@ -123,17 +142,22 @@ void write_obs_lines(TextOutput* out, const std::vector<OutColumn>& cols, int i,
     }
     mark_lone_missing(line, texts, missing, o);
     write_line(out, line);
+    return 0;
 }
 
-void write_obs_wide(TextOutput* out, const std::vector<OutColumn>& cols, int i, const Options& o,
-                    std::string* text) {
+// Writes observation i as one line; 0 or the code of a value refused.
+int write_obs_wide(TextOutput* out, const std::vector<OutColumn>& cols, int i, const Options& o,
+                   std::string* text) {
     for (size_t k = 0; k < cols.size(); ++k) {
-        const bool missing = value_text(text, cols[k], i, o);
+        const int got = value_text(text, cols[k], i, o);
+        if (got > VALUE_MISSING) return got;
+        const bool missing = got == VALUE_MISSING;
         if (cols.size() == 1) mark_lone_missing(text, 1, missing, o);
         if (o.comma && k > 0) text_output_put(out, ",", 1);
         text_output_put(out, text->data(), text->size());
     }
     text_output_line_end(out);
+    return 0;
 }
 
 void pad(std::string* line, const char* text, size_t width) {
@@ -236,8 +260,9 @@ int cmd_outfile(int) {
     for (int i = g_parsed.first; i <= g_parsed.last && !out.failed; ++i) {
         if (sys_poll_step()) return text_output_abandon(&out, 1);
         if (!exp_eval_if(i)) continue;
-        if (o.wide) write_obs_wide(&out, cols, i, o, &text);
-        else write_obs_lines(&out, cols, i, o, &line, &text);
+        const int rc =
+            o.wide ? write_obs_wide(&out, cols, i, o, &text) : write_obs_lines(&out, cols, i, o, &line, &text);
+        if (rc) return text_output_abandon(&out, rc);
     }
     return text_output_finish(&out);
 }

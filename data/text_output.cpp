@@ -5,7 +5,9 @@
 
 namespace {
 
-bool breaks_line(char c) { return c == '\r' || c == '\n' || c == '\t' || c == 26; }
+// A line end, or the byte 26 that ends the data for the text readers.
+bool ends_line(char c) { return c == '\r' || c == '\n' || c == 26; }
+bool breaks_line(char c) { return ends_line(c) || c == '\t'; }
 
 }  // namespace
 
@@ -19,6 +21,17 @@ char* text_label_for_line(char* label) {
     for (char* p = label; *p; ++p)
         if (breaks_line(*p)) *p = ' ';
     return label;
+}
+
+int text_value_quote(const char* text) {
+    bool dq = false, sq = false;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '"') dq = true;
+        else if (*p == '\'') sq = true;
+        else if (ends_line(*p)) return -1;
+    }
+    if (!dq) return '"';
+    return sq ? 0 : '\'';
 }
 
 int text_output_open(TextOutput* out, const char* name, int replace) {

@@ -47,6 +47,12 @@ inline const char* text_missing_field(bool alone) { return alone ? "." : ""; }
 bool text_label_fits_line(const char* label);
 // Each such byte of the label becomes a blank; returns label.
 char* text_label_for_line(char* label);
+// The quote mark that encloses a text so that the text readers take it
+// back whole: a double quote, or an apostrophe for a text holding a double
+// quote (either mark opens a quoted value, which ends at the same mark);
+// 0 for a text holding both marks, which no quotes enclose; -1 for a text
+// holding a line end or the byte 26, which no line of a text file carries.
+int text_value_quote(const char* text);
 // Writes what is left and puts the file in place; 0, or 699 (the file gone,
 // the message printed) or the commit's code.
 int text_output_finish(TextOutput* out);

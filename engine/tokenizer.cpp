@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "data/missing.h"
 #include "engine/char_class.h"
 #include "engine/interp_state.h"
 #include "engine/messages.h"
@@ -233,8 +235,10 @@ int tok_parse_double_n(const char* text, std::size_t len, double* result) {
         if (res.ec == std::errc()) return 0;
     }
     // D acts as E, and a value beyond the range of a double takes the
-    // overflow's infinity or the underflow's zero: both through strtod, on a
-    // copy of the whole text (with e for D) however long it is.
+    // underflow's zero or the overflow's infinity: both through strtod, on a
+    // copy of the whole text (with e for D) however long it is. No infinity
+    // may reach the data, where it would count as a value and sort below
+    // every number: a magnitude past the largest double reads as missing.
     const std::size_t n = static_cast<std::size_t>(end - start);
     char small[64];
     std::string large;
@@ -247,6 +251,7 @@ int tok_parse_double_n(const char* text, std::size_t len, double* result) {
     copy[n] = 0;
     if (d_letter) copy[letter - start] = 'e';
     *result = std::strtod(copy, nullptr);
+    if (!std::isfinite(*result)) *result = MISSING;
     return 0;
 }
 

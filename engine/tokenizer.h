@@ -53,7 +53,8 @@ int tok_parse_long(const char* text, long long* result);
 int tok_parse_double(const char* text, double* result);
 // The same on the len characters at text, at any length: every reader of
 // numbers from text files reads a number's whole text through this.
-// Blanks may lead; "D" and "d" read as "E".
+// Blanks may lead; "D" and "d" read as "E". A number past the range of a
+// double (1e309) gives the missing value.
 int tok_parse_double_n(const char* text, std::size_t len, double* result);
 
 bool num_double_to_int(double value, int* result);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/missing.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/tokenizer.h"
@@ -241,7 +242,12 @@ TEST(NumberSyntax, RealsOfAnyLength) {
         {std::string(200, '9') + ".5", 0, 1e200},                       // python: float('9'*200 + '.5')
         {"2" + std::string(129, '0') + "d-9", 0, 2e120},                // python: float('2' + '0'*129 + 'e-9')
         {"0." + std::string(250, '0') + "7E+251", 0, 7.0},              // python: float('0.' + '0'*250 + '7e251')
-        {"1" + std::string(400, '0'), 0, HUGE_VAL},                     // python: float('1' + '0'*400) == inf
+        // Past the range of a double (an infinity in python) the value is missing.
+        {"1" + std::string(400, '0'), 0, MISSING},                      // python: float('1' + '0'*400) == inf
+        {"1e309", 0, MISSING},                                          // python: float('1e309') == inf
+        {"-1D309", 0, MISSING},                                         // python: float('-1e309') == -inf
+        {"1e-400", 0, 0.0},                                             // python: float('1e-400') == 0.0
+        {std::string("12\0" "34", 5), 1, 0},                            // a NUL is no digit
         {std::string(150, '1') + "x", 1, 0},
         {std::string(150, ' ') + "1e", 1, 0},
     };
