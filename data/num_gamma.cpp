@@ -257,8 +257,9 @@ double even_moment(double am, double s, double k)
     }
     // s^k (k-1)!! times the sum over j of the terms relative to the last.
     double term = 1, sum = 1;
+    long steps = 0;
     for (double j = half; j > 0; --j) {
-        if (half - j == EABSK_MAX_TERMS) return MISSING;
+        if (++steps == EABSK_MAX_TERMS) return MISSING;
         const double ratio = 2 * j * t * t / ((k - 2 * j + 2) * (k - 2 * j + 1));
         term *= ratio;
         sum += term;

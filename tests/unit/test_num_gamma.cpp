@@ -171,4 +171,6 @@ TEST(NumGamma, AbsoluteMomentsOfTheNormal)
     EXPECT_EQ(num_eabsk(MISSING, 1, 2), MISSING);
     // Beyond the largest double: missing, not a wrong number.
     EXPECT_EQ(num_eabsk(1, 1, 301), MISSING);   // mpmath: 8.824e314
+    for (double k : {1e300, 1e6, 1e6 + 0.5, 1e17 + 0.5})
+        for (double m : {0.0, 0.5, 3.0}) EXPECT_EQ(num_eabsk(m, 1, k), MISSING) << m << " " << k;
 }

@@ -165,7 +165,9 @@ TEST(OrderedObs, ProbabilitiesFarInTheTails) {
         OrderedObs o{};
         est_ologit_obs(c.logistic, c.j, 3, c.cut, c.xb, &o);
         EXPECT_NEAR(o.P, c.P, 1e-12 * c.P) << c.what;
-        if (c.dxb != MISSING) EXPECT_NEAR(o.d[0], c.dxb, 1e-10 * std::fabs(c.dxb)) << c.what;
+        if (c.dxb != MISSING) {
+            EXPECT_NEAR(o.d[0], c.dxb, 1e-10 * std::fabs(c.dxb)) << c.what;
+        }
     }
 }
 
