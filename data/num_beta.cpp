@@ -107,6 +107,7 @@ double ln_beta(double a, double b)
 double gamma_tail(double s, double u, bool upper)
 {
     if (!(u > 0)) return upper ? 1 : 0;
+    if (!std::isfinite(u)) return upper ? 0 : 1;
     const double front = std::exp(s * std::log(u) - u - std::lgamma(s));
     if (u < s + 1) {
         double ap = s, d = 1 / s, sum = d;
@@ -139,14 +140,10 @@ double gamma_tail(double s, double u, bool upper)
 double ibeta_xy(double a, double b, double x, double y)
 {
     if (a <= 0 || is_missing(a) || b <= 0 || is_missing(b) || x < 0 || x > 1) return MISSING;
-    double bt = 0;
-    if (x != 0 && y != 0) {
-        const double lb = ln_beta(a, b);
-        if (is_missing(lb)) return MISSING;
-        const double ln_x = x <= 0.5 ? std::log(x) : std::log1p(-y);
-        const double ln_y = y <= 0.5 ? std::log(y) : std::log1p(-x);
-        bt = num_exp_m(a * ln_x + b * ln_y - lb);
-    }
+    if (x == 0) return 0;
+    if (y == 0) return 1;
+    const double ln_x = x <= 0.5 ? std::log(x) : std::log1p(-y);
+    const double ln_y = y <= 0.5 ? std::log(y) : std::log1p(-x);
     // One parameter very large beside the other: the continued fraction
     // would run on the large one with x within a few of its reciprocals of 1,
     // where it converges too slowly to stop on its digits. There the beta
@@ -155,14 +152,12 @@ double ibeta_xy(double a, double b, double x, double y)
     // Q(b, u) with u = -(a + (b - 1)/2) ln x, within about small^3/large^2.
     const double small = std::fmin(a, b), large = std::fmax(a, b);
     if (large >= GAMMA_FORM_LARGE && small <= GAMMA_FORM_SMALL &&
-        small * small * small <= GAMMA_FORM_RATIO * large * large) {
-        if (a <= b) {
-            const double ln_y = y <= 0.5 ? std::log(y) : std::log1p(-x);
-            return gamma_tail(a, -(b + (a - 1) / 2) * ln_y, false);
-        }
-        const double ln_x = x <= 0.5 ? std::log(x) : std::log1p(-y);
-        return gamma_tail(b, -(a + (b - 1) / 2) * ln_x, true);
-    }
+        small * small * small <= GAMMA_FORM_RATIO * large * large)
+        return a <= b ? gamma_tail(a, -(b + (a - 1) / 2) * ln_y, false)
+                      : gamma_tail(b, -(a + (b - 1) / 2) * ln_x, true);
+    const double lb = ln_beta(a, b);
+    if (is_missing(lb)) return MISSING;
+    const double bt = num_exp_m(a * ln_x + b * ln_y - lb);
     if (x < (a + 1) / (a + b + 2)) {
         double c = num_ibeta_cf(a, b, x);
         if (c == MISSING) return MISSING;

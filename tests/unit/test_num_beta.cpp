@@ -212,4 +212,8 @@ TEST(NumBeta, LargeDegreesOfFreedom)
         {"ibeta(20, 25, 0.3)", num_ibeta(20, 25, 0.3), 0.021757384930959599},  // R: pbeta(0.3, 20, 25)
     };
     for (const Case& c : cases) EXPECT_NEAR(c.got, c.want, 1e-7 * c.want) << c.call;
+    // The ends stay exact beside a large parameter.
+    EXPECT_EQ(num_ibeta(2e5, 0.5, 0), 0.0);
+    EXPECT_EQ(num_ibeta(0.5, 2e5, 1), 1.0);
+    EXPECT_EQ(num_tprob(0, 1e15), 1.0);
 }
