@@ -37,10 +37,6 @@ static constexpr double LNFACT_PRODUCT_MAX = 166;
 // ln(1e300): binomial coefficients that may exceed 1e300 are refused.
 static constexpr double LN_1E300 = 690.7755278982137;
 
-// Absolute-moment series: terms at most and the relative stop tolerance.
-static constexpr int EABSK_MAX_TERMS = 1000;
-static constexpr double EABSK_TOLERANCE = 1e-14;
-
 static int binary_exponent(double x)
 {
     uint64_t bits;
@@ -194,52 +190,151 @@ double num_trigamma(double x)
                       * (1 - v * (0.2 - v * (0.142857142857 - v * (0.2 - v * 0.454545454545)))));
 }
 
-// Sign of Gamma(h) for h not a pole: negative on (-1, 0), (-3, -2), ...
-static double gamma_sign(double h)
+namespace {
+
+constexpr double LN_PI = 1.1447298858494002;
+constexpr double LN_2 = 0.6931471805599453;
+
+// The absolute moments add positive terms only, so they stop on a term below
+// this share of the sum, and give up (missing) after this many terms.
+constexpr double EABSK_TOLERANCE = 1e-17;
+constexpr long EABSK_MAX_TERMS = 200000;
+// Up to this |m|/s the moment of a fractional or odd k is the series of
+// positive terms of the confluent hypergeometric form; beyond it the mass of
+// the normal below 0, about exp(-t^2/2), is far below the rounding of the
+// moment, which is then that of X itself.
+constexpr double EABSK_SERIES_T = 12;
+// Sums of positive terms are rescaled by this factor before they overflow.
+constexpr double EABSK_RESCALE = 1e-280;
+constexpr double EABSK_RESCALE_AT = 1e280;
+constexpr double EABSK_LN_RESCALE = 644.7238260383328;  // -ln(1e-280)
+
+// x * direct where that product is a finite number other than 0, else
+// x * exp(ln_direct) (direct's logarithm) where it is finite; missing when
+// neither is.
+double scaled(double x, double direct, double ln_direct)
 {
-    if (h > 0) return 1;
-    return static_cast<long long>(std::floor(-h)) % 2 == 0 ? -1 : 1;
+    double v = x * direct;
+    if (!std::isfinite(v) || v == 0) v = std::exp(std::log(x) + ln_direct);
+    return std::isfinite(v) ? v : MISSING;
 }
 
-double num_eabsk_series(double t, double k)
+// (k-1)!! s^k = 2^(k/2) Gamma((k+1)/2) / sqrt(pi) s^k: the moment of m = 0.
+// Returns its direct value (infinite or 0 where that overflows) and its
+// logarithm.
+double zero_mean_moment(double s, double k, double* ln)
 {
-    double lk = num_lngamma(k + 1);
-    if (lk == MISSING) return MISSING;
-    double sum = 0;
-    double rel = 1;
-    for (int j = 0; rel > EABSK_TOLERANCE; j++) {
-        if (j == EABSK_MAX_TERMS) return MISSING;
-        double h = (k - j) / 2 + 1;
-        double rh = num_round_to(h, 1);
-        if (std::fabs(rh - h) / (std::fabs(h) + 1) < 1e-12 && rh <= 0) continue;  // pole of Gamma(h)
-        double p = num_pow_m(-t, j);
-        double q = num_pow_m(2, h);
-        double f = num_lnfact(j);
-        double g = num_lngamma(h);
-        if (p == MISSING || q == MISSING || f == MISSING || g == MISSING) return MISSING;
-        double e = num_exp_m(f - lk + g);
-        if (e == MISSING || e == 0 || q == 0) return MISSING;
-        // lngamma gives ln |Gamma(h)|; the sign is carried so that the sum is
-        // the absolute moment also for odd k.
-        double term = gamma_sign(h) * ((p / q) / e);
-        if (binary_exponent(term) == 1024) return MISSING;
-        sum = sum + term;
-        if (sum == 0) return MISSING;
-        rel = std::fabs(term / sum);
-        if (binary_exponent(rel) == 1024) return MISSING;
+    const double a = (k + 1) / 2;
+    *ln = (k / 2) * LN_2 + std::lgamma(a) - 0.5 * LN_PI + k * std::log(s);
+    if (std::fmod(k, 2) == 0 && k < 300) {
+        double f = 1;
+        for (double i = k - 1; i > 1; i -= 2) f *= i;
+        return f * std::pow(s, k);
     }
-    return sum;
+    return a < 170 ? std::pow(2, k / 2) * std::tgamma(a) / std::sqrt(PI) * std::pow(s, k) : 0;
 }
+
+// The moment of an even k: E(X)^k of N(m, s^2), with t = |m|/s, the sum over
+// j of C(k, 2j) t^(k-2j) (2j-1)!! of positive terms, times s^k. It is summed
+// from its largest end: from t^k down when t >= 1, from (k-1)!! up when not.
+double even_moment(double am, double s, double k)
+{
+    const double t = am / s;
+    const double half = k / 2;
+    if (t >= 1) {
+        // m^k times the sum over j of C(k, 2j) (2j-1)!! / t^(2j).
+        double term = 1, sum = 1;
+        for (double j = 0; j < half; ++j) {
+            if (j == EABSK_MAX_TERMS) return MISSING;
+            const double ratio = (k - 2 * j) * (k - 2 * j - 1) / ((2 * j + 2) * t * t);
+            term *= ratio;
+            sum += term;
+            // The ratios fall with j: past the largest term the rest is
+            // below the rounding.
+            if (ratio < 1 && term < EABSK_TOLERANCE * sum) break;
+        }
+        return scaled(sum, std::pow(am, k), k * std::log(am));
+    }
+    // s^k (k-1)!! times the sum over j of the terms relative to the last.
+    double term = 1, sum = 1;
+    long steps = 0;
+    for (double j = half; j > 0; --j) {
+        if (++steps == EABSK_MAX_TERMS) return MISSING;
+        const double ratio = 2 * j * t * t / ((k - 2 * j + 2) * (k - 2 * j + 1));
+        term *= ratio;
+        sum += term;
+        if (ratio < 1 && term < EABSK_TOLERANCE * sum) break;
+    }
+    double ln = 0;
+    const double direct = zero_mean_moment(s, k, &ln);
+    return scaled(sum, direct, ln);
+}
+
+// E|Z + t|^k for Z standard normal and t >= 0 as
+// 2^(k/2) Gamma((k+1)/2) / sqrt(pi) exp(-t^2/2) M((k+1)/2, 1/2, t^2/2),
+// M the confluent hypergeometric series, whose terms are all positive.
+// Returns the sum of the series with the logarithm of its scale; false
+// after too many terms.
+bool series_moment(double t, double k, double* sum_out, double* ln_scale_out)
+{
+    const double z = t * t / 2;
+    const double a = (k + 1) / 2;
+    double term = 1, sum = 1, ln_scale = 0;
+    for (long n = 0;; ++n) {
+        if (n == EABSK_MAX_TERMS) return false;
+        term *= (a + n) * z / ((n + 0.5) * (n + 1));
+        sum += term;
+        if (sum > EABSK_RESCALE_AT) {
+            sum *= EABSK_RESCALE;
+            term *= EABSK_RESCALE;
+            ln_scale += EABSK_LN_RESCALE;
+        }
+        // Past the largest term the terms fall faster than geometrically.
+        if (n > z && term < EABSK_TOLERANCE * sum) break;
+    }
+    *sum_out = sum;
+    *ln_scale_out = ln_scale - z;
+    return true;
+}
+
+// E(Z + t)^k / t^k for t far above 0, from the expansion
+// sum over j of C(k, 2j) (2j-1)!! / t^(2j): it ends for a whole k and is
+// asymptotic otherwise. Missing when its terms grow again before they fall
+// below the rounding of the sum.
+double expansion_moment(double t, double k)
+{
+    double term = 1, sum = 1, last = 1;
+    for (double j = 0;; ++j) {
+        if (j == EABSK_MAX_TERMS) return MISSING;
+        term *= (k - 2 * j) * (k - 2 * j - 1) / ((2 * j + 2) * t * t);
+        if (term == 0) break;
+        sum += term;
+        if (std::fabs(term) < EABSK_TOLERANCE * sum) break;
+        if (2 * j > k && std::fabs(term) > last) return MISSING;
+        last = std::fabs(term);
+    }
+    return sum > 0 ? sum : MISSING;
+}
+
+}  // namespace
 
 double num_eabsk(double m, double s, double k)
 {
     if (is_missing(m) || is_missing(s) || is_missing(k)) return MISSING;
     if (s <= 0 || k < 0) return MISSING;
     if (k == 0) return 1;
-    double t = m / s;
+    const double t = m / s;
     if (binary_exponent(t) == 1024) return MISSING;
-    double u = num_eabsk_series(t, k);
-    double v = num_eabsk_series(-t, k);
-    if (u == MISSING || v == MISSING) return MISSING;
-    return (u + v) * num_pow_m(s, k);
+    const double am = std::fabs(m);
+    // An even k: the moment of X itself, a polynomial of positive terms.
+    if (k <= 9007199254740992.0 && std::fmod(k, 2) == 0) return even_moment(am, s, k);
+    const double at = am / s;
+    if (at > EABSK_SERIES_T) {
+        const double rel = expansion_moment(at, k);
+        if (rel != MISSING) return scaled(rel, std::pow(am, k), k * std::log(am));
+    }
+    double sum = 0, ln_scale = 0, ln = 0;
+    if (!series_moment(at, k, &sum, &ln_scale)) return MISSING;
+    const double direct = zero_mean_moment(s, k, &ln);
+    return scaled(sum, ln_scale == 0 ? direct : direct * std::exp(ln_scale), ln + ln_scale);
 }

@@ -50,7 +50,6 @@ double num_comb(double n, double k);      // comb(n, k)
 double num_digamma(double x);             // digamma(x)
 double num_trigamma(double x);            // trigamma(x)
 double num_eabsk(double m, double s, double k);  // _Eabsk(m, s, k): E|X|^k, X ~ N(m, s^2)
-double num_eabsk_series(double t, double k);     // (internal) one half of _Eabsk's series
 
 // --- Incomplete beta; t, F and binomial distributions ---
 double num_ibeta(double a, double b, double x);     // ibeta(a, b, x)

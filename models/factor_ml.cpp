@@ -239,6 +239,8 @@ int verify(FactorResults* r, MlContext* ctx, double* psi, double* H, double* g, 
         ctx->iterate = saved_iterate;
         if (rc) return rc;
         if (!ctx->trace && ctx->convergence == EST_CONV_ITERATE) continue;
+        // A run that ended where the likelihood is not finite found no maximum.
+        const bool found = !is_missing(ctx->ll);
         {
             OutStyleGuard s(STYLE_TEXT);
             out_text(", maximum = ");
@@ -249,6 +251,7 @@ int verify(FactorResults* r, MlContext* ctx, double* psi, double* H, double* g, 
         }
         out_newline();
         out_flush();
+        if (!found) continue;
         if (ctx->ll > best + SAME_MAXIMUM) {
             ++*differing;
             MatHandle h;
@@ -388,6 +391,13 @@ int est_factor_ml(FactorResults* r, MlContext* ctx, FactorWork* w, int* m) {
         out_newline();
     }
     if (int rc = fit_from("Psibest", ctx->log, r, ctx, psi, H.get(), g)) return rc;
+    // A likelihood that is not finite where the fit ended (none is where the
+    // correlation matrix is singular: the scaled matrix then has eigenvalues
+    // 0 whatever the uniquenesses) leaves no fit to report.
+    if (is_missing(ctx->ll)) {
+        est_clear(false);
+        return err_report(ERR_NOT_POSDEF);
+    }
     *m = r->n_factors;
     return store_loadings(s, w, psi, n, *m);
 }

@@ -54,8 +54,15 @@ void est_ologit_obs(bool logistic, int j, int n, const double* cut, double xb, O
     Dist du{1, 0, 0, 0}, dl{0, 1, 0, 0};
     if (upper) du = dist(logistic, cut[j] - xb);
     if (lower) dl = dist(logistic, cut[j - 1] - xb);
-    // Both bounds in the upper tail: the difference of the tails keeps the digits.
-    const double P = upper && lower && cut[j - 1] - xb > 0 ? dl.Fbar - du.Fbar : du.F - dl.F;
+    // Each probability from the tails that keep its digits: the lower tail
+    // below the first cut point, the upper tail above the last (1 - F would
+    // be 0 where the index lies far below that cut point), and between two
+    // cut points the difference of upper tails where both lie above the
+    // index, of lower tails otherwise.
+    double P;
+    if (!upper) P = lower ? dl.Fbar : 1;
+    else if (!lower) P = du.F;
+    else P = cut[j - 1] - xb > 0 ? dl.Fbar - du.Fbar : du.F - dl.F;
     o->P = P;
     if (!(P > 0)) return;
     // Derivatives of P by (xb, upper cut, lower cut), then of ln P.

@@ -183,3 +183,37 @@ TEST(NumBeta, InversesFinishTheirValueUnderBreak)
     // invt takes no poll steps.
     EXPECT_NEAR(num_invt(0.95, 10), 2.2281388519862747, 1e-5);
 }
+
+// Large degrees of freedom and trial counts: the front factor's log-gamma
+// difference and the distance of x from 1 keep their digits, so the values
+// stay within the seven digits of the continued fraction, never a wrong
+// number.
+TEST(NumBeta, LargeDegreesOfFreedom)
+{
+    struct Case {
+        const char* call;
+        double got, want;
+    };
+    const Case cases[] = {
+        {"tprob(1e11, 1.96)", num_tprob(1.96, 1e11), 0.049995790299213791},     // R: 2*pt(-1.96, 1e11)
+        {"tprob(1e13, 1.96)", num_tprob(1.96, 1e13), 0.049995790296468619},     // R: 2*pt(-1.96, 1e13)
+        {"tprob(1e15, 1.96)", num_tprob(1.96, 1e15), 0.049995790296441175},     // R: 2*pt(-1.96, 1e15)
+        {"tprob(1e17, 1.96)", num_tprob(1.96, 1e17), 0.049995790296440884},     // R: 2*pt(-1.96, 1e17)
+        {"tprob(1e300, 1.96)", num_tprob(1.96, 1e300), 0.04999579029644087},    // R: 2*pt(-1.96, 1e300)
+        {"tprob(1e6, 3)", num_tprob(3, 1e6), 0.0026998625414217923},            // R: 2*pt(-3, 1e6)
+        {"fprob(1, 1e15, 3.8416)", num_fprob(3.8416, 1, 1e15), 0.049995790296441175},
+        // R: pf(3.8416, 1, 1e15, lower.tail=FALSE)
+        {"fprob(3, 1e14, 2.5)", num_fprob(2.5, 3, 1e14), 0.057558451972642602},
+        // R: pf(2.5, 3, 1e14, lower.tail=FALSE)
+        {"Binomial(1e15, 100, 1e-13)", num_binomial(1e15, 100, 1e-13), 0.51329879827915081},
+        // R: pbinom(99, 1e15, 1e-13, lower.tail=FALSE)
+        {"Binomial(1e12, 5, 3e-12)", num_binomial(1e12, 5, 3e-12), 0.18473675547597293},
+        // R: pbinom(4, 1e12, 3e-12, lower.tail=FALSE)
+        {"ibeta(20, 25, 0.3)", num_ibeta(20, 25, 0.3), 0.021757384930959599},  // R: pbeta(0.3, 20, 25)
+    };
+    for (const Case& c : cases) EXPECT_NEAR(c.got, c.want, 1e-7 * c.want) << c.call;
+    // The ends stay exact beside a large parameter.
+    EXPECT_EQ(num_ibeta(2e5, 0.5, 0), 0.0);
+    EXPECT_EQ(num_ibeta(0.5, 2e5, 1), 1.0);
+    EXPECT_EQ(num_tprob(0, 1e15), 1.0);
+}

@@ -143,6 +143,24 @@ TEST(NumGamma, AbsoluteMomentsOfTheNormal)
         {-1.5, 0.7, 3, 5.5823532985200731},
         {0, 1, 0.5, 0.82217895866245855},
         {1, 1, 0.5, 1.004756606578174},
+        // Far from 0 the moment is nearly that of X itself: no cancellation.
+        // mpmath (dps 60): s^k 2^(k/2) gamma((k+1)/2)/sqrt(pi)
+        //                  * hyp1f1(-k/2, 1/2, -(m/s)^2/2), checked by quad.
+        {9, 1, 1, 9.0},
+        {9, 1, 0.5, 2.9953149459533644},
+        {8, 1, 1, 8.0000000000000002},
+        {7, 1, 1, 7.0000000000003521},
+        {10, 1, 2, 101},                     // m^2 + s^2
+        {100, 10, 2, 10100},
+        {-20, 2, 3, 8240},                   // |m|^3 + 3|m| s^2
+        {11, 1, 2.5, 407.52704212136848},
+        {12.5, 1, 1.5, 44.300368332785747},
+        {13, 1, 0.5, 3.6028694177013624},
+        {40, 1, 0.5, 6.324060924460873},
+        {30, 1, 7.5, 123053492719.99807},
+        {1e6, 3, 1.5, 1000000000.003375},
+        {0.3, 1e-3, 3, 0.027000899999999997},
+        {2, 1, 51, 1.3629480181680273e+38},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(num_eabsk(c.m, c.s, c.k), c.want, 1e-9 * c.want)
@@ -151,4 +169,8 @@ TEST(NumGamma, AbsoluteMomentsOfTheNormal)
     EXPECT_EQ(num_eabsk(1, 0, 2), MISSING);
     EXPECT_EQ(num_eabsk(1, 1, -1), MISSING);
     EXPECT_EQ(num_eabsk(MISSING, 1, 2), MISSING);
+    // Beyond the largest double: missing, not a wrong number.
+    EXPECT_EQ(num_eabsk(1, 1, 301), MISSING);   // mpmath: 8.824e314
+    for (double k : {1e300, 1e6, 1e6 + 0.5, 1e17 + 0.5})
+        for (double m : {0.0, 0.5, 3.0}) EXPECT_EQ(num_eabsk(m, 1, k), MISSING) << m << " " << k;
 }

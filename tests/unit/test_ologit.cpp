@@ -8,6 +8,7 @@
 #include "data/variables.h"
 #include "engine/results.h"
 #include "matrix/mat_store.h"
+#include "models/ologit.h"
 #include "test_support.h"
 
 namespace {
@@ -141,6 +142,35 @@ TEST_F(OrderedTest, OrderedFitsMatchR) {
 //            else log(1 - F(c2 - xb))), xb = b1*x1 + b2*x2 + off
 //   se = sqrt(diag(-H^-1)) at the maximum, H by mp.diff
 // In R: polr(factor(y) ~ x1 + x2 + offset(off + s), method = M, Hess = TRUE).
+// One observation's probability and its derivative by the index where the
+// index lies far from the cut points: each from the tail that keeps its
+// digits (1 - F there would be 0). mpmath at 30 digits:
+//   top probit     ncdf(-10)                 npdf(10)/ncdf(-10)
+//   bottom probit  ncdf(-13)                 -npdf(-13)/ncdf(-13)
+//   top logit      1/(1+exp(40))             1 - 1/(1+exp(40)) (the logistic's f/(1-F) = F)
+//   middle probit  ncdf(-7.5) - ncdf(-9)
+TEST(OrderedObs, ProbabilitiesFarInTheTails) {
+    struct Case {
+        const char* what;
+        bool logistic;
+        int j;
+        double cut[2], xb, P, dxb;
+    } cases[] = {
+        {"top probit", false, 2, {-1, 0}, -10, 7.6198530241605261e-24, 10.098093233962512},
+        {"bottom probit", false, 0, {-1, 0}, 12, 6.1171643995498797e-39, -13.076038560603979},
+        {"top logit", true, 2, {-1, 0}, -40, 4.248354255291589e-18, 1},
+        {"middle probit", false, 1, {7.5, 9}, 0, 3.1908803870268367e-14, MISSING},
+    };
+    for (const Case& c : cases) {
+        OrderedObs o{};
+        est_ologit_obs(c.logistic, c.j, 3, c.cut, c.xb, &o);
+        EXPECT_NEAR(o.P, c.P, 1e-12 * c.P) << c.what;
+        if (c.dxb != MISSING) {
+            EXPECT_NEAR(o.d[0], c.dxb, 1e-10 * std::fabs(c.dxb)) << c.what;
+        }
+    }
+}
+
 TEST_F(OrderedTest, OffsetOfAnyLocation) {
     const FitCase fits[] = {
         {"ologit", 4, 2,
