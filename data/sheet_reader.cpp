@@ -89,19 +89,73 @@ int collect(SheetReader* r, int n, const char* chars, int len) {
     return n + len;
 }
 
-// Takes the plain characters of an unquoted part straight from the buffer,
-// up to the next character that needs a decision; the field's new length.
-int scan_plain(SheetReader* r, int n) {
+// Takes the characters of a part straight from the buffer, up to the next
+// character that needs a decision (outside quotes a separator, a line end
+// or a quote; inside quotes a line end or a quote); the field's new length.
+int scan_chunk(SheetReader* r, int n, bool quoted) {
     const unsigned char* from = r->buf + r->pos;
     const unsigned char* p = from;
     const unsigned char* end = r->buf + r->size;
-    const unsigned char sep = static_cast<unsigned char>(r->sep);
+    const unsigned char sep = quoted ? '"' : static_cast<unsigned char>(r->sep);
     for (; p < end; ++p) {
         const unsigned char ch = *p;
         if (ch == sep || ch == '\n' || ch == '\r' || ch == '"') break;
     }
     r->pos = static_cast<int>(p - r->buf);
     return collect(r, n, reinterpret_cast<const char*>(from), static_cast<int>(p - from));
+}
+
+// Inside quotes, after a quote: true when another quote follows at once
+// (the pair stands for one quote, and both are taken).
+bool doubled_quote(SheetReader* r) {
+    if (r->pos >= r->size && !refill(r)) return false;
+    if (r->buf[r->pos] != '"') return false;
+    ++r->pos;
+    return true;
+}
+
+// Reads the common field where it stands in the buffer, without copying
+// it: an unquoted field whose end (a separator or a line end) lies in the
+// buffer, its first character just read. Its text is ended by a NUL put in
+// place of its last consumed character. False, with nothing taken, for any
+// other field.
+bool field_in_place(SheetReader* r) {
+    unsigned char* const start = r->buf + r->pos - 1;
+    unsigned char* p = r->buf + r->pos;
+    unsigned char* const end = r->buf + r->size;
+    const unsigned char sep = static_cast<unsigned char>(r->sep);
+    for (; p < end; ++p) {
+        const unsigned char ch = *p;
+        if (ch == sep || ch == '\n' || ch == '\r' || ch == '"') break;
+    }
+    // A quote, the buffer's end, or a CR whose LF may lie in the next
+    // block: the field is collected.
+    if (p == end || *p == '"' || (*p == '\r' && p + 1 == end)) return false;
+    const int n = static_cast<int>(p - start);
+    unsigned char* next = p + 1;
+    const bool line_end = *p != sep;
+    if (*p == '\r' && *next == '\n') ++next;
+    r->pos = static_cast<int>(next - r->buf);
+    r->line_start = r->eol = line_end;
+    if (line_end) ++r->line;
+    unsigned char* a = start;
+    unsigned char* b = p;
+    while (b > a && b[-1] == ' ') --b;
+    while (a < b && *a == ' ') ++a;
+    *b = 0;
+    r->num_text = reinterpret_cast<const char*>(a);
+    r->num_len = static_cast<int>(b - a);
+    if (n <= SHEET_FIELD_MAX) {
+        r->field_len = n;
+        r->text = r->num_text;
+        r->text_len = r->num_len;
+    } else {
+        // The text keeps the first 80 characters; the number reads on in place.
+        r->field_len = SHEET_FIELD_MAX;
+        std::memcpy(r->field, start, SHEET_FIELD_MAX);
+        trimmed(r->field, SHEET_FIELD_MAX, false, &r->text, &r->text_len);
+    }
+    return true;
 }
 
 // Starts reading again at the first line with content.
@@ -208,6 +262,9 @@ void infer_field(const SheetReader* r, unsigned char* type, unsigned char* width
             type[col] = static_cast<unsigned char>(SHEET_STR + width[col]);
             return;
         }
+        // A number past the range of a double is read as missing and, like
+        // ".", asks for no type.
+        if (x == MISSING) return;
         candidate = number_code(x, r->opt_double);
     } else {
         candidate = static_cast<unsigned char>(SHEET_STR + r->field_len);
@@ -428,6 +485,7 @@ int sheet_next_field(SheetReader* r) {
         for (; c == ' ' || c == '\n'; c = getch(r))
             if (c == '\n') ++r->line;
     }
+    if (c != END && c != '"' && c != r->sep && c != '\n' && field_in_place(r)) return 0;
     bool quoted = false, had_quote = false;
     int n = 0;
     for (;; c = getch(r)) {
@@ -442,7 +500,7 @@ int sheet_next_field(SheetReader* r) {
         }
         r->line_start = false;
         if (quoted) {
-            if (c == '"') {
+            if (c == '"' && !doubled_quote(r)) {
                 quoted = false;
                 continue;
             }
@@ -463,8 +521,7 @@ int sheet_next_field(SheetReader* r) {
             break;
         }
         const char ch = static_cast<char>(c);
-        n = collect(r, n, &ch, 1);
-        if (!quoted) n = scan_plain(r, n);
+        n = scan_chunk(r, collect(r, n, &ch, 1), quoted);
     }
     r->field_len = n < SHEET_FIELD_MAX ? n : SHEET_FIELD_MAX;
     r->field[r->field_len] = 0;
@@ -479,7 +536,11 @@ int sheet_next_field(SheetReader* r) {
 }
 
 int sheet_field_number(const SheetReader* r, double* out) {
-    return tok_parse_double_n(r->num_text, static_cast<size_t>(r->num_len), out);
+    const int rc = tok_parse_double_n(r->num_text, static_cast<size_t>(r->num_len), out);
+    // A number past the range of a double is a missing value, never an
+    // infinity, which would sort and sum as no missing value does.
+    if (rc == 0 && !std::isfinite(*out)) *out = MISSING;
+    return rc;
 }
 
 namespace {
