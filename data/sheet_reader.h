@@ -77,7 +77,7 @@ struct SheetReader {
     bool at_end = false, read_error = false;
     bool line_start = true;        // nothing read since the last line end
     bool pending_end = false;      // the data ended right after a field
-    unsigned char buf[SHEET_BLOCK];
+    unsigned char buf[SHEET_BLOCK + 1];   // the block and a stop byte after it
 };
 
 // Positions a file reader at its first line with content (lines holding
