@@ -104,8 +104,9 @@ assert price[1] == 1.5 & price[2] == . & price[3] == -2.25
 assert city[2] == "Rome, Italy" & city[3] == ""
 assert big[3] == 2147483647
 
-* A doubled quote inside quotes is one quote (the comma form R and
-* spreadsheets write); a quote elsewhere still starts a quoted part.
+* A doubled quote inside quotes is one quote (the comma form R's write.csv
+* and spreadsheets write; R's read.csv reads these same texts); a quote
+* elsewhere still starts a quoted part.
 insheet using dquote.csv, clear
 assert _N == 5
 confirm float variable price
