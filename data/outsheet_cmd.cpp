@@ -26,10 +26,21 @@ struct SheetColumn {
     char format[VAR_FORMAT_SIZE];
 };
 
+// The text, or with quote the text in double quotes with each quote of its
+// own doubled, the comma form that insheet and other readers take back.
 void put_quoted(TextOutput* out, const char* text, bool quote) {
-    if (quote) text_output_put(out, "\"", 1);
+    if (!quote) {
+        text_output_put(out, text);
+        return;
+    }
+    text_output_put(out, "\"", 1);
+    for (const char* q = std::strchr(text, '"'); q; q = std::strchr(text, '"')) {
+        text_output_put(out, text, static_cast<size_t>(q - text + 1));
+        text_output_put(out, "\"", 1);
+        text = q + 1;
+    }
     text_output_put(out, text);
-    if (quote) text_output_put(out, "\"", 1);
+    text_output_put(out, "\"", 1);
 }
 
 void skip_blanks(const char** text) {

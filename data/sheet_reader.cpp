@@ -38,6 +38,9 @@ bool refill(SheetReader* r) {
         return false;
     }
     r->size = static_cast<int>(n);
+    // A quote after the data stops every scan of a run of characters, so
+    // the scans need not test for the block's end at each byte.
+    r->buf[r->size] = '"';
     return true;
 }
 
@@ -89,19 +92,93 @@ int collect(SheetReader* r, int n, const char* chars, int len) {
     return n + len;
 }
 
-// Takes the plain characters of an unquoted part straight from the buffer,
-// up to the next character that needs a decision; the field's new length.
-int scan_plain(SheetReader* r, int n) {
-    const unsigned char* from = r->buf + r->pos;
-    const unsigned char* p = from;
-    const unsigned char* end = r->buf + r->size;
-    const unsigned char sep = static_cast<unsigned char>(r->sep);
-    for (; p < end; ++p) {
-        const unsigned char ch = *p;
-        if (ch == sep || ch == '\n' || ch == '\r' || ch == '"') break;
-    }
+// The bytes that end a run of characters that a field takes as they stand:
+// outside quotes its separator, a line end and a quote; inside quotes a line
+// end and a quote.
+struct StopBytes {
+    bool stop[256];
+};
+
+constexpr StopBytes make_stops(int sep) {
+    StopBytes t{};
+    t.stop[static_cast<unsigned char>('\n')] = true;
+    t.stop[static_cast<unsigned char>('\r')] = true;
+    t.stop[static_cast<unsigned char>('"')] = true;
+    if (sep > 0) t.stop[sep] = true;
+    return t;
+}
+
+constexpr StopBytes STOP_TAB = make_stops('\t');
+constexpr StopBytes STOP_COMMA = make_stops(',');
+constexpr StopBytes STOP_QUOTED = make_stops(0);
+
+inline const bool* stops(const SheetReader* r, bool quoted) {
+    return quoted ? STOP_QUOTED.stop : r->sep == ',' ? STOP_COMMA.stop : STOP_TAB.stop;
+}
+
+// The first byte from p on that ends a run; the quote after the data
+// stops the scan at the block's end.
+inline unsigned char* run_end(unsigned char* p, const bool* stop) {
+    while (!stop[*p]) ++p;
+    return p;
+}
+
+// Takes the characters of a part straight from the buffer, up to the next
+// character that needs a decision; the field's new length.
+int scan_chunk(SheetReader* r, int n, bool quoted) {
+    unsigned char* from = r->buf + r->pos;
+    unsigned char* p = run_end(from, stops(r, quoted));
     r->pos = static_cast<int>(p - r->buf);
     return collect(r, n, reinterpret_cast<const char*>(from), static_cast<int>(p - from));
+}
+
+// Inside quotes, after a quote: true when another quote follows at once
+// (the pair stands for one quote, and both are taken).
+bool doubled_quote(SheetReader* r) {
+    if (r->pos >= r->size && !refill(r)) return false;
+    if (r->buf[r->pos] != '"') return false;
+    ++r->pos;
+    return true;
+}
+
+// Reads the common field where it stands in the buffer, without copying
+// it: an unquoted field whose end (a separator or a line end) lies in the
+// buffer, its first character just read. Its text is ended by a NUL put in
+// place of its last consumed character. False, with nothing taken, for any
+// other field.
+bool field_in_place(SheetReader* r) {
+    unsigned char* const start = r->buf + r->pos - 1;
+    unsigned char* const end = r->buf + r->size;
+    const unsigned char sep = static_cast<unsigned char>(r->sep);
+    unsigned char* const p = run_end(r->buf + r->pos, stops(r, false));
+    // A quote, the buffer's end, or a CR whose LF may lie in the next
+    // block: the field is collected.
+    if (p == end || *p == '"' || (*p == '\r' && p + 1 == end)) return false;
+    const int n = static_cast<int>(p - start);
+    unsigned char* next = p + 1;
+    const bool line_end = *p != sep;
+    if (*p == '\r' && *next == '\n') ++next;
+    r->pos = static_cast<int>(next - r->buf);
+    r->line_start = r->eol = line_end;
+    if (line_end) ++r->line;
+    unsigned char* a = start;
+    unsigned char* b = p;
+    while (b > a && b[-1] == ' ') --b;
+    while (a < b && *a == ' ') ++a;
+    *b = 0;
+    r->num_text = reinterpret_cast<const char*>(a);
+    r->num_len = static_cast<int>(b - a);
+    if (n <= SHEET_FIELD_MAX) {
+        r->field_len = n;
+        r->text = r->num_text;
+        r->text_len = r->num_len;
+    } else {
+        // The text keeps the first 80 characters; the number reads on in place.
+        r->field_len = SHEET_FIELD_MAX;
+        std::memcpy(r->field, start, SHEET_FIELD_MAX);
+        trimmed(r->field, SHEET_FIELD_MAX, false, &r->text, &r->text_len);
+    }
+    return true;
 }
 
 // Starts reading again at the first line with content.
@@ -197,18 +274,38 @@ unsigned char number_code(double x, bool dbl) {
     return code;
 }
 
-// Widens column col's type and width for the current field.
-void infer_field(const SheetReader* r, unsigned char* type, unsigned char* width, int col) {
-    if (r->field_len == 0 || (r->text_len == 1 && r->text[0] == '.')) return;
+// What the current field asks of a numeric column: a type code, or one of
+// these two.
+constexpr unsigned char ASK_NOT_NUMBER = 0;   // the column becomes a string
+constexpr unsigned char ASK_NOTHING = 0xFF;   // a number read as missing: no type
+
+unsigned char number_ask(const SheetReader* r) {
+    double x;
+    if (sheet_field_number(r, &x) != 0) return ASK_NOT_NUMBER;
+    // A number past the range of a double is read as missing and, like ".",
+    // asks for no type.
+    if (x == MISSING) return ASK_NOTHING;
+    return number_code(x, r->opt_double);
+}
+
+// An empty field and "." change no column.
+bool field_is_blank(const SheetReader* r) {
+    return r->field_len == 0 || (r->text_len == 1 && r->text[0] == '.');
+}
+
+// Widens column col's type and width for the current field (not blank),
+// whose number asks ask.
+void infer_field(const SheetReader* r, unsigned char ask, unsigned char* type, unsigned char* width,
+                 int col) {
     if (r->field_len > width[col]) width[col] = static_cast<unsigned char>(r->field_len);
     unsigned char candidate;
     if (type[col] < SHEET_STR) {
-        double x;
-        if (sheet_field_number(r, &x) != 0) {
+        if (ask == ASK_NOT_NUMBER) {
             type[col] = static_cast<unsigned char>(SHEET_STR + width[col]);
             return;
         }
-        candidate = number_code(x, r->opt_double);
+        if (ask == ASK_NOTHING) return;
+        candidate = ask;
     } else {
         candidate = static_cast<unsigned char>(SHEET_STR + r->field_len);
     }
@@ -228,8 +325,13 @@ int infer_types(SheetReader* r, unsigned char* rest_type, unsigned char* rest_wi
         if (int rc = sheet_next_field(r)) return rc;
         if (r->eod) break;
         if (col >= MAX_VARS) return 103;
-        infer_field(r, r->type, r->width, col);
-        if (line > 0) infer_field(r, rest_type, rest_width, col);
+        if (!field_is_blank(r)) {
+            // The number is read once for both runs of lines.
+            const bool numeric = r->type[col] < SHEET_STR || rest_type[col] < SHEET_STR;
+            const unsigned char ask = numeric ? number_ask(r) : ASK_NOTHING;
+            infer_field(r, ask, r->type, r->width, col);
+            if (line > 0) infer_field(r, ask, rest_type, rest_width, col);
+        }
         ++col;
         if (r->eol) {
             col = 0;
@@ -428,6 +530,7 @@ int sheet_next_field(SheetReader* r) {
         for (; c == ' ' || c == '\n'; c = getch(r))
             if (c == '\n') ++r->line;
     }
+    if (c != END && c != '"' && c != r->sep && c != '\n' && field_in_place(r)) return 0;
     bool quoted = false, had_quote = false;
     int n = 0;
     for (;; c = getch(r)) {
@@ -442,7 +545,7 @@ int sheet_next_field(SheetReader* r) {
         }
         r->line_start = false;
         if (quoted) {
-            if (c == '"') {
+            if (c == '"' && !doubled_quote(r)) {
                 quoted = false;
                 continue;
             }
@@ -463,8 +566,7 @@ int sheet_next_field(SheetReader* r) {
             break;
         }
         const char ch = static_cast<char>(c);
-        n = collect(r, n, &ch, 1);
-        if (!quoted) n = scan_plain(r, n);
+        n = scan_chunk(r, collect(r, n, &ch, 1), quoted);
     }
     r->field_len = n < SHEET_FIELD_MAX ? n : SHEET_FIELD_MAX;
     r->field[r->field_len] = 0;
@@ -479,7 +581,11 @@ int sheet_next_field(SheetReader* r) {
 }
 
 int sheet_field_number(const SheetReader* r, double* out) {
-    return tok_parse_double_n(r->num_text, static_cast<size_t>(r->num_len), out);
+    const int rc = tok_parse_double_n(r->num_text, static_cast<size_t>(r->num_len), out);
+    // A number past the range of a double is a missing value, never an
+    // infinity, which would sort and sum as no missing value does.
+    if (rc == 0 && !std::isfinite(*out)) *out = MISSING;
+    return rc;
 }
 
 namespace {

@@ -34,15 +34,18 @@ struct SheetPaste {
 };
 
 struct SheetReader {
-    // The current field: its text (trimmed unless it had a quoted part),
-    // and the number of characters collected for it (at most 80).
+    // The current field: its text (trimmed unless it had a quoted part, at
+    // most 80 characters, ended by a NUL), and the number of characters
+    // collected for it (at most 80). An unquoted field that lies in the
+    // input block is read where it stands there; other fields are
+    // collected in field. The texts hold until the next field is read.
     char field[SHEET_FIELD_MAX + 1] = {};
     int field_len = 0;
     const char* text = field;
     int text_len = 0;
     // The field's whole text, trimmed as text is, which a number is read
     // from: text itself unless the field had more than 80 characters, whose
-    // whole run is then kept in whole.
+    // whole run then stays in the block or, collected, is kept in whole.
     const char* num_text = field;
     int num_len = 0;
     std::string whole;
@@ -74,7 +77,7 @@ struct SheetReader {
     bool at_end = false, read_error = false;
     bool line_start = true;        // nothing read since the last line end
     bool pending_end = false;      // the data ended right after a field
-    unsigned char buf[SHEET_BLOCK];
+    unsigned char buf[SHEET_BLOCK + 1];   // the block and a stop byte after it
 };
 
 // Positions a file reader at its first line with content (lines holding
@@ -93,7 +96,8 @@ int sheet_read(SheetReader* r);
 // is taken. out holds 9 bytes.
 int sheet_clean_name(const char* text, const char* fallback, bool clipboard, char* out);
 // The current field's number: 0 and the value, nonzero when its whole
-// text is no number.
+// text is no number. A number past the range of a double gives the
+// missing value.
 int sheet_field_number(const SheetReader* r, double* out);
 // The storage type of a column type code.
 StorageType sheet_storage_type(unsigned char code);

@@ -25,6 +25,12 @@ const char* const TOK_POINT = " .\\\"'`~:;,<>/?!@|#$%^&*()-+=[]{}";
 
 namespace {
 
+// Numbers of at most this many digits are exact in a double (10^15 < 2^53).
+constexpr int PLAIN_DIGITS = 15;
+// The powers of ten up to 10^15, each exact in a double.
+constexpr double PLAIN_POW10[PLAIN_DIGITS + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 bool in_set(char c, const char* set) {
     return c != '\0' && std::strchr(set, c) != nullptr;
 }
@@ -213,11 +219,14 @@ int tok_parse_double_n(const char* text, std::size_t len, double* result) {
     while (p < end && *p == ' ') ++p;
     const char* start = p;
     if (p < end && (*p == '+' || *p == '-')) ++p;
-    int digits = 0;
-    while (p < end && is_digit(*p)) ++p, ++digits;
+    // The digits' value as an integer (exact while there are at most
+    // PLAIN_DIGITS of them) and the number of them after the point.
+    std::uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    for (; p < end && is_digit(*p); ++p, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
     if (p < end && *p == '.') {
-        ++p;
-        while (p < end && is_digit(*p)) ++p, ++digits;
+        for (++p; p < end && is_digit(*p); ++p, ++digits, ++decimals)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
     }
     if (digits == 0) return 2;
     const char* letter = nullptr;
@@ -229,6 +238,15 @@ int tok_parse_double_n(const char* text, std::size_t len, double* result) {
     }
     if (p != end) return 1;
     if (*start == '+') ++start;
+    // A number without exponent of at most PLAIN_DIGITS digits is an
+    // integer divided by a power of ten, both exact in a double, so the one
+    // rounding of the division gives the nearest double, as the general
+    // conversion does, at a small part of its cost.
+    if (!letter && digits <= PLAIN_DIGITS) {
+        const double v = static_cast<double>(mantissa) / PLAIN_POW10[decimals];
+        *result = *start == '-' ? -v : v;
+        return 0;
+    }
     const bool d_letter = letter && (*letter == 'D' || *letter == 'd');
     if (!d_letter) {
         const auto res = std::from_chars(start, end, *result);
@@ -243,12 +261,13 @@ int tok_parse_double_n(const char* text, std::size_t len, double* result) {
     char small[64];
     std::string large;
     char* copy = small;
-    if (n >= sizeof small) {
-        large.resize(n + 1);
+    if (n < sizeof small) {
+        std::memcpy(small, start, n);
+        small[n] = 0;
+    } else {
+        large.assign(start, n);
         copy = large.data();
     }
-    std::memcpy(copy, start, n);
-    copy[n] = 0;
     if (d_letter) copy[letter - start] = 'e';
     *result = std::strtod(copy, nullptr);
     if (!std::isfinite(*result)) *result = MISSING;

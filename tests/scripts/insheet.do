@@ -103,3 +103,58 @@ confirm double variable big
 assert price[1] == 1.5 & price[2] == . & price[3] == -2.25
 assert city[2] == "Rome, Italy" & city[3] == ""
 assert big[3] == 2147483647
+
+* A doubled quote inside quotes is one quote (the comma form R's write.csv
+* and spreadsheets write; R's read.csv reads these same texts); a quote
+* elsewhere still starts a quoted part.
+insheet using dquote.csv, clear
+assert _N == 5
+confirm float variable price
+assert note[1] == `"He said "ok", then LeSabre"' & price[1] == float(15.9)
+assert note[2] == `""quoted" start"' & note[3] == `"end "x""'
+assert note[4] == `"a"b"' & note[5] == `""""'
+assert price[5] == 2
+
+* outsheet doubles a quote inside a quoted text, so every text comes back,
+* tab- or comma-separated, value labels too.
+drop _all
+set obs 5
+generate str40 s = `"He said "ok", then LeSabre"'
+replace s = `"""' in 2
+replace s = `""lead" tab, in "' in 3
+replace s = `"  blanks and ""two"" "'  in 4
+replace s = "" in 5
+generate byte k = _n
+label define q 1 `"say "hi""' 2 `"""'
+label values k q
+save quoted
+program define rtcheck
+    use quoted, clear
+    outsheet using rt_`1', `2' replace
+    insheet using rt_`1'.out, clear `2' names
+    assert _N == 5
+    assert s[1] == `"He said "ok", then LeSabre"' & s[2] == `"""'
+    assert s[3] == `""lead" tab, in "' & s[4] == `"  blanks and ""two"" "'
+    assert s[5] == ""
+    assert k[1] == `"say "hi""' & k[2] == `"""' & k[3] == "3"
+end
+rtcheck t
+rtcheck c comma
+
+* Numbers past the range of a double are missing values, never infinite.
+insheet using big.csv, clear
+confirm byte variable x
+assert x[1] == 1 & x[2] == 2 & x[3] == . & x[4] == .
+summarize x
+assert r(N) == 2 & r(max) == 2
+sort x
+assert x[1] == 1 & x[2] == 2 & y[3] >= 3 & y[4] >= 3
+insheet using big.csv, clear double
+assert x[3] == . & x[4] == .
+count if x < .
+assert r(N) == 2
+
+* A NUL byte inside a number leaves no number: the column is a string.
+insheet using nul.csv, clear
+confirm string variable x
+assert x[1] == "1" & y[2] == 2
