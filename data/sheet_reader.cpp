@@ -581,11 +581,8 @@ int sheet_next_field(SheetReader* r) {
 }
 
 int sheet_field_number(const SheetReader* r, double* out) {
-    const int rc = tok_parse_double_n(r->num_text, static_cast<size_t>(r->num_len), out);
-    // A number past the range of a double is a missing value, never an
-    // infinity, which would sort and sum as no missing value does.
-    if (rc == 0 && !std::isfinite(*out)) *out = MISSING;
-    return rc;
+    // A number past the range of a double comes back as the missing value.
+    return tok_parse_double_n(r->num_text, static_cast<size_t>(r->num_len), out);
 }
 
 namespace {
