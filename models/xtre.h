@@ -146,6 +146,10 @@ double num_mills_ratio(int q, double x);
 void est_xtre_units(XtreContext* ctx);
 // Coefficients in the data's units to the fit's, in place.
 void est_xtre_coefs_to_fit(const XtreContext& ctx, double* b);
+// Adds delta to the index of every observation through the coefficients b
+// in the fit's units: the constant, or without one the covariates that make
+// it up, each by its share.
+void est_xtre_move_constant(const XtreContext& ctx, double* b, double delta);
 // Coefficients b and their variance H (k x k, stride matsize) in the fit's
 // units to the data's, in place; *kept first receives H about the
 // covariates' shifts in the data's scale, for the predictions' errors
@@ -160,14 +164,21 @@ int est_xtre_fit(MlContext* ml, double* b, double* g, double* H);
 // the model test) as the current results, with the variance kept in the
 // fit's terms when it is not empty.
 int est_xtre_post(MlContext* ml, double* b, double* H, const FitUnits& kept);
-// With a constant, moves the constant of the starting values b (in the
-// fit's terms, xb formed from them) to where the mean index gives the
-// outcome's mean, when the pooled likelihood is higher there: a start whose
-// constant leaves every probability near 0 or 1 (an offset the constant
-// does not offset) is then no start the maximizer cannot leave. 0 or the
-// Break code. *ll_rho0 receives the pooled log likelihood (rho 0) of the
-// start it leaves, missing where it had no cause to evaluate it.
+// Moves the constant of the starting values b (in the fit's terms, xb
+// formed from them), or without one the covariates that make it up, to
+// where the mean index gives the outcome's mean, when the pooled likelihood
+// is higher there: a start whose constant leaves every probability near 0
+// or 1 (an offset the constant does not offset) is then no start the
+// maximizer cannot leave. 0 or the Break code. *ll_rho0 receives the pooled
+// log likelihood (rho 0) of the start it leaves, missing where it had no
+// cause to evaluate it.
 int est_xtre_start_constant(double* b, double* ll_rho0);
+// The normal-error models: with an offset read about its mean, moves the
+// constant of the starting values b (in the fit's terms), or the covariates
+// that make it up, by minus that mean when the likelihood is higher there,
+// so that the start's constant takes up the offset's location as if the
+// offset had mean 0. 0 or the code of the evaluator.
+int est_xtre_start_offset(MlContext* ml, double* b, double* g, double* H);
 // The coarse search over rho = 0, 0.1, ... of the one-parameter models;
 // *rho receives the start. ll_rho0 is the log likelihood at rho 0 when
 // known already (else missing). 0 or the Break code.

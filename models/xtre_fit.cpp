@@ -1,4 +1,5 @@
 // Starting values, the rho search and the maximization of the random-effects estimator.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -51,10 +52,12 @@ double index_of_mean(int model, double mean) {
 int est_xtre_start_constant(double* b, double* ll_rho0) {
     XtreContext& c = *g_xtre;
     *ll_rho0 = MISSING;
-    if (!c.constant || c.n_eq != 2 || c.n_obs == 0) return 0;
+    if ((!c.constant && c.x_absorb.empty()) || c.n_eq != 2 || c.n_obs == 0) return 0;
     // The outcome's mean and the mean index without the constant, each
-    // observation weighted by its panel's weight.
-    const double cons = b[c.n_cov];
+    // observation weighted by its panel's weight. Without a constant the
+    // covariates that make it up are moved together: cons is then 0 and
+    // the move is the whole index's.
+    const double cons = c.constant ? b[c.n_cov] : 0;
     double sw = 0, sy = 0, sx = 0;
     const int panels = static_cast<int>(c.panel_first.size()) - 1;
     for (int p = 0; p < panels; ++p) {
@@ -77,7 +80,8 @@ int est_xtre_start_constant(double* b, double* ll_rho0) {
     for (double& v : c.xb) v += moved - cons;
     if (int rc = est_xtre_grid_ll(&c, 0, &ll_moved)) return rc;
     if (ll_moved > ll_given) {
-        b[c.n_cov] = moved;
+        if (c.constant) b[c.n_cov] = moved;
+        else est_xtre_move_constant(c, b, moved);
         *ll_rho0 = ll_moved;
     } else {
         *ll_rho0 = ll_given;
@@ -85,6 +89,19 @@ int est_xtre_start_constant(double* b, double* ll_rho0) {
         // from the coefficients, as it was.
         est_xtre_linear_predictor(&c, b);
     }
+    return 0;
+}
+
+int est_xtre_start_offset(MlContext* ml, double* b, double* g, double* H) {
+    const XtreContext& c = *g_xtre;
+    if (c.n_eq != 3 || c.off_shift == 0) return 0;
+    double f_given = MISSING, f_moved = MISSING;
+    if (int rc = est_xtre_eval(ml, b, &f_given, g, H, 0)) return rc;
+    std::vector<double> moved(b, b + ml->k);
+    est_xtre_move_constant(c, moved.data(), -c.off_shift);
+    if (int rc = est_xtre_eval(ml, moved.data(), &f_moved, g, H, 0)) return rc;
+    // A missing objective exceeds every finite one.
+    if (f_moved < f_given) std::copy(moved.begin(), moved.end(), b);
     return 0;
 }
 
@@ -134,6 +151,7 @@ int est_xtre_fit(MlContext* ml, double* b, double* g, double* H) {
             b[c.anc_index] = rho == 0 ? -XTRE_ANC_CLAMP : std::log(rho / (1 - rho));
         } else {
             c.xb_current = 1;
+            if (int rc = est_xtre_start_offset(ml, b, g, H)) return rc;
         }
     }
     c.n_floored = 0;
