@@ -22,6 +22,10 @@ enum XtreModel : int32_t {
     XTRE_INTREG = 6
 };
 
+// Censoring codes of an interval-regression observation; any other code is
+// an interval.
+enum XtreCens : int32_t { XTRE_CENS_POINT = 1, XTRE_CENS_LEFT = 2, XTRE_CENS_RIGHT = 3 };
+
 // Panel sums at or below this are raised to it before their logarithm is
 // taken (and counted), so a panel the model cannot reach keeps a finite
 // log likelihood.
@@ -84,6 +88,9 @@ struct XtreContext {
     // the node products of the current panel and, per node, the cross sums
     // of the derivative passes.
     std::vector<double> nodes, weights, node_prod, cross;
+    // The logarithms of the node products of the current panel, for a
+    // panel whose products are summed scaled by their largest.
+    std::vector<double> node_log;
     // exp(eta) of each observation of the current panel at each node, kept
     // by the node products of a model whose likelihood and derivatives both
     // take it, for its derivatives.
@@ -174,11 +181,12 @@ int est_xtre_post(MlContext* ml, double* b, double* H, const FitUnits& kept);
 // cause to evaluate it.
 int est_xtre_start_constant(double* b, double* ll_rho0);
 // The normal-error models: with an offset read about its mean, moves the
-// constant of the starting values b (in the fit's terms), or the covariates
-// that make it up, by minus that mean when the likelihood is higher there,
-// so that the start's constant takes up the offset's location as if the
-// offset had mean 0. 0 or the code of the evaluator.
-int est_xtre_start_offset(MlContext* ml, double* b, double* g, double* H);
+// constant of the starting values b (in the fit's terms, xb formed from
+// them), or the covariates that make it up, by minus that mean when the
+// mean index then lies nearer the outcome's mean, so that the start's
+// constant takes up the offset's location as if the offset had mean 0.
+// 0 or the Break code.
+int est_xtre_start_offset(double* b);
 // The coarse search over rho = 0, 0.1, ... of the one-parameter models;
 // *rho receives the start. ll_rho0 is the log likelihood at rho 0 when
 // known already (else missing). 0 or the Break code.

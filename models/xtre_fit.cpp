@@ -1,5 +1,4 @@
 // Starting values, the rho search and the maximization of the random-effects estimator.
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -92,16 +91,35 @@ int est_xtre_start_constant(double* b, double* ll_rho0) {
     return 0;
 }
 
-int est_xtre_start_offset(MlContext* ml, double* b, double* g, double* H) {
+int est_xtre_start_offset(double* b) {
     const XtreContext& c = *g_xtre;
     if (c.n_eq != 3 || c.off_shift == 0) return 0;
-    double f_given = MISSING, f_moved = MISSING;
-    if (int rc = est_xtre_eval(ml, b, &f_given, g, H, 0)) return rc;
-    std::vector<double> moved(b, b + ml->k);
-    est_xtre_move_constant(c, moved.data(), -c.off_shift);
-    if (int rc = est_xtre_eval(ml, moved.data(), &f_moved, g, H, 0)) return rc;
-    // A missing objective exceeds every finite one.
-    if (f_moved < f_given) std::copy(moved.begin(), moved.end(), b);
+    // The outcome's mean (a bound of a censored observation, the middle of
+    // an interval) and the start's mean index, each observation weighted
+    // by its panel's weight; the constant is moved when the index less the
+    // offset's mean lies nearer the outcome.
+    double sw = 0, sy = 0, sx = 0;
+    const int panels = static_cast<int>(c.panel_first.size()) - 1;
+    for (int p = 0; p < panels; ++p) {
+        if (int rc = sys_poll_step()) return rc;
+        const int first = c.panel_first[static_cast<size_t>(p)];
+        const int end = c.panel_first[static_cast<size_t>(p) + 1];
+        const double w = c.weight[static_cast<size_t>(first)];
+        for (int i = first; i < end; ++i) {
+            const size_t u = static_cast<size_t>(i);
+            double y = c.y[u];
+            if (c.model == XTRE_INTREG && c.code[u] == XTRE_CENS_LEFT) y = c.y2[u];
+            else if (c.model == XTRE_INTREG && c.code[u] != XTRE_CENS_POINT && c.code[u] != XTRE_CENS_RIGHT)
+                y = (c.y[u] + c.y2[u]) / 2;
+            if (is_missing(y) || !std::isfinite(y) || is_missing(c.xb[u])) continue;
+            sw += w;
+            sy += w * y;
+            sx += w * c.xb[u];
+        }
+    }
+    if (!(sw > 0)) return 0;
+    const double ybar = sy / sw, given = sx / sw;
+    if (std::fabs(given - c.off_shift - ybar) < std::fabs(given - ybar)) est_xtre_move_constant(c, b, -c.off_shift);
     return 0;
 }
 
@@ -151,7 +169,7 @@ int est_xtre_fit(MlContext* ml, double* b, double* g, double* H) {
             b[c.anc_index] = rho == 0 ? -XTRE_ANC_CLAMP : std::log(rho / (1 - rho));
         } else {
             c.xb_current = 1;
-            if (int rc = est_xtre_start_offset(ml, b, g, H)) return rc;
+            if (int rc = est_xtre_start_offset(b)) return rc;
         }
     }
     c.n_floored = 0;

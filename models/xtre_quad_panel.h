@@ -107,6 +107,11 @@ int xtre_node_products(const XtreContext& c, const Model& m, int first, int last
             return m.lik(i, xb[i] + shift);
         };
     };
+    // The logarithms of the node products, kept by a log-form model as it
+    // forms them.
+    std::vector<double>& log_row = const_cast<XtreContext&>(c).node_log;
+    if (log_row.size() < static_cast<size_t>(c.quad_n)) log_row.resize(static_cast<size_t>(c.quad_n));
+    double* logs = log_row.data();
     double L = 0;
     bool all_floored = true;
     for (int t = 0; t < c.quad_n; ++t) {
@@ -117,45 +122,38 @@ int xtre_node_products(const XtreContext& c, const Model& m, int first, int last
         if constexpr (Model::log_form) {
             double s = 0;
             for (int i = first; i <= last; ++i) s += lik(i);
+            logs[t] = s;
             p = std::exp(s);
             if (p < XTRE_FLOOR) p = XTRE_FLOOR;
             else all_floored = false;
-            // The logarithm is kept for a panel that needs it scaled.
-            wp[t] = s;
         } else {
             p = 1;
             for (int i = first; i <= last; ++i) p *= lik(i);
-            wp[t] = c.weights[static_cast<size_t>(t)] * p;
         }
-        L += Model::log_form ? c.weights[static_cast<size_t>(t)] * p : wp[t];
+        wp[t] = c.weights[static_cast<size_t>(t)] * p;
+        L += wp[t];
     }
     *sum = XtrePanelSum{};
     const bool rescale = Model::log_form ? all_floored : !(L > XTRE_FLOOR);
     if (!rescale) {
-        if constexpr (Model::log_form)
-            for (int t = 0; t < c.quad_n; ++t) {
-                const double p = std::exp(wp[t]);
-                wp[t] = c.weights[static_cast<size_t>(t)] * (p < XTRE_FLOOR ? XTRE_FLOOR : p);
-            }
         sum->L = L;
         return 0;
     }
-    // The logarithms of the node products, then their largest.
     if constexpr (!Model::log_form)
         for (int t = 0; t < c.quad_n; ++t) {
             if (int b = sys_poll_step()) return b;
-            wp[t] = xtre_log_node_product<Model>(first, last, lik_at(t, m.scale * c.nodes[static_cast<size_t>(t)]));
+            logs[t] = xtre_log_node_product<Model>(first, last, lik_at(t, m.scale * c.nodes[static_cast<size_t>(t)]));
         }
     double top = -HUGE_VAL;
     for (int t = 0; t < c.quad_n; ++t)
-        if (wp[t] > top) top = wp[t];
+        if (logs[t] > top) top = logs[t];
     if (!std::isfinite(top)) {
         for (int t = 0; t < c.quad_n; ++t) wp[t] = 0;
         return 0;
     }
     double scaled = 0;
     for (int t = 0; t < c.quad_n; ++t) {
-        wp[t] = c.weights[static_cast<size_t>(t)] * std::exp(wp[t] - top);
+        wp[t] = c.weights[static_cast<size_t>(t)] * std::exp(logs[t] - top);
         scaled += wp[t];
     }
     sum->L = scaled;
