@@ -313,8 +313,15 @@ void MlCentring::add_equation(bool has_constant, int first, int intercept) {
 }
 
 void MlCentring::move_intercepts(double* b, double dir) const {
+    if (offset_mean == 0) return;
     for (const NumUnitsEquation& q : eqs)
-        for (int c = 0; c < q.n_intercepts; ++c) b[q.intercept + c] += dir * q.sign * offset_mean;
+        num_units_move_constant(q, static_cast<int>(absorb_.size()), b, dir * offset_mean);
+}
+
+void MlCentring::start_spanning_columns(double* b) const {
+    if (offset_mean == 0) return;
+    for (const NumUnitsEquation& q : eqs)
+        if (q.absorb) num_units_move_constant(q, static_cast<int>(absorb_.size()), b, -offset_mean);
 }
 
 int MlCentring::start(MlBlockReader* reader, double* b) {
@@ -323,7 +330,9 @@ int MlCentring::start(MlBlockReader* reader, double* b) {
     bool intercepts = false;
     for (const NumUnitsEquation& q : eqs) intercepts = intercepts || q.n_intercepts > 0 || q.absorb;
     if (!intercepts) return 0;
-    if (offset && reader->has_offset()) {
+    // Columns making up the constant are those of the regressors as read.
+    const bool spans = absorb_.empty() || static_cast<int>(absorb_.size()) == reader->n_regressors();
+    if (offset && spans && reader->has_offset()) {
         int rc = 0;
         const double m = reader->offset_mean(&rc);
         if (rc) return rc;
@@ -334,8 +343,7 @@ int MlCentring::start(MlBlockReader* reader, double* b) {
             reader->set_offset_shift(m);
         }
     }
-    if (reader->n_regressors() == 0) return 0;
-    if (!absorb_.empty() && static_cast<int>(absorb_.size()) != reader->n_regressors()) return 0;
+    if (reader->n_regressors() == 0 || !spans) return 0;
     mean = reader->regressor_shifts(every);
     if (mean.empty()) return 0;
     bool any = false;

@@ -179,7 +179,8 @@ struct MlCentring {
     // otherwise.
     void add_equation(bool has_constant, int first, int intercept);
     // The offset is read about its sample mean as well, the intercepts
-    // taking up its location: an offset far from zero then leaves the
+    // taking up its location (or, without a constant, the columns that make
+    // it up, each by its share): an offset far from zero then leaves the
     // starting values, the steps and the digits of the probabilities as
     // they are for the offset about its mean. The offset enters every
     // equation with coefficient 1.
@@ -195,6 +196,13 @@ struct MlCentring {
     // regressors' shifts (est_fit_units.h); it stays empty (k 0) when no
     // regressor was shifted. The offset's shift moves the intercepts alone.
     void finish(double* b, double* V, int k, FitUnits* kept = nullptr) const;
+    // After start: moves the starting values b (in the fit's terms) of
+    // the columns that make up the constant of an equation without one by
+    // minus the offset's mean, so that they take up its location as a
+    // constant's start does: the start's index is then the offset about its
+    // mean, not the offset where it lies, which may put every probability
+    // at 0 or 1.
+    void start_spanning_columns(double* b) const;
     // Whether the fit, having no constant, reads its regressors about
     // shifts that the columns making up the constant take up: its variance
     // then keeps digits in the fit's terms that the data's terms lose.

@@ -65,3 +65,11 @@ void num_units_to_data(const NumUnits& u, double* b, double* V, int k, int ms) {
         for (int j = 0; j < u.ncols; ++j) b[q.first + j] *= a(j);
     }
 }
+
+void num_units_move_constant(const NumUnitsEquation& q, int ncols, double* b, double delta) {
+    if (q.absorb) {
+        for (int j = 0; j < ncols; ++j) b[q.first + j] += q.absorb[j] * delta;
+        return;
+    }
+    for (int c = 0; c < q.n_intercepts; ++c) b[q.intercept + c] += q.sign * delta;
+}

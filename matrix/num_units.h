@@ -36,3 +36,10 @@ void num_units_to_fit(const NumUnits& u, double* b);
 // from the fit's units to the data's, in place: b = A b~, V = A V~ A', with
 // A_jj = 1 / s_j and A_int,j = -sign m_j / s_j.
 void num_units_to_data(const NumUnits& u, double* b, double* V, int k, int ms);
+
+// Adds delta to equation q's index through its constant, in the data's
+// units: each intercept moves by sign x delta; in an equation whose ncols
+// columns span the constant, each column by its share absorb[p] x delta.
+// An offset read less its mean is so taken up by the constant, or by the
+// columns that make it up.
+void num_units_move_constant(const NumUnitsEquation& q, int ncols, double* b, double delta);

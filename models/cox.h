@@ -53,6 +53,7 @@ struct CoxContext {
     std::vector<int> obs;        // observation numbers
     std::vector<double> x;       // covariates less their sample means, row s at x[s * k]
     std::vector<double> xmean;   // the means, one per covariate
+    double off_mean = 0;         // the offset's mean, which off is held less
     std::vector<double> time, entry, w, off;
     std::vector<unsigned char> dead;
     std::vector<int> stratum;    // dense rank of the strata values
@@ -64,7 +65,7 @@ struct CoxContext {
     // the fit
     bool fast_sums = false;
     std::vector<double> eta;     // x'b + offset at the last evaluation, x about its means
-    double eta_shift = 0;        // xmean'b at the final b: eta + eta_shift is the raw x'b + offset
+    double eta_shift = 0;        // xmean'b + off_mean at the final b: eta + eta_shift is the raw x'b + offset
     std::vector<double> r;       // w exp(eta) at the last evaluation
     std::vector<double> b;       // the estimates
     std::vector<double> V;       // their k x k variance

@@ -228,7 +228,7 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
     }
     if (is_missing(ctx->ll)) return err_report(ERR_OVERFLOW);
     c.b.assign(w.b.begin(), w.b.begin() + k);
-    c.eta_shift = 0;
+    c.eta_shift = c.off_mean;
     for (int j = 0; j < k; ++j) c.eta_shift += c.xmean[static_cast<size_t>(j)] * c.b[static_cast<size_t>(j)];
     double* V = w.H.data();
     // The residuals and baseline functions read the linear predictors of

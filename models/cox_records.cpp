@@ -257,6 +257,16 @@ int est_cox_records(CoxContext* c, const EstModel& model, const EstSampleVars& s
         if (c->dead_var) c->dead[s] = dat_get_num(c->dead_var, i) != 0 ? 1 : 0;
     }
     centre_covariates(c);
+    // The offset about its mean as well: the partial likelihood does not
+    // change when every linear predictor moves by one amount, and an offset
+    // of large mean would otherwise leave the covariates' terms only the
+    // digits that a linear predictor of its size has.
+    c->off_mean = 0;
+    if (c->offset_var) {
+        bool finite = true;
+        for (double o : c->off) finite = finite && std::isfinite(o);
+        if (finite) c->off_mean = ml_centre_values(c->off.data(), n, 1);
+    }
     if (int rc = value_ranks(*c, c->strata, c->n_strata, &c->stratum)) return rc;
     if (c->id_var && !c->t0_var)
         if (int rc = implied_entry(c)) return rc;

@@ -93,11 +93,20 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     if (ctx->has_constant) w->b[static_cast<size_t>(k - 1)] = start_constant(logit, p) - m;
     LogitWork lw(ctx);
     ctx->extension = &lw;
-    // The fit reads the regressors about their means; the constant takes
-    // up the shift.
+    // The fit reads the regressors of large mean and the offset about their
+    // means; the constant, or the columns that make it up, takes up the
+    // shifts. Those columns start where they take up the offset's location,
+    // as the constant does.
     MlCentring centring;
+    centring.offset = true;
     centring.add_equation(ctx->has_constant, 0, k - 1);
     int rc = centring.start(&lw.reader, w->b.data());
+    if (!rc && centring.offset_mean != 0) {
+        // With the offset read about its mean the constant starts at the
+        // index of the share of successes, whatever the weights.
+        if (ctx->has_constant) w->b[static_cast<size_t>(k - 1)] = start_constant(logit, p);
+        else centring.start_spanning_columns(w->b.data());
+    }
     if (!rc)
         rc = ml_maximize(1, ctx, logit ? est_logit_eval : est_probit_eval, w->b.data(), w->g.data(),
                          w->H.data());

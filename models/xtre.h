@@ -22,6 +22,10 @@ enum XtreModel : int32_t {
     XTRE_INTREG = 6
 };
 
+// Censoring codes of an interval-regression observation; any other code is
+// an interval.
+enum XtreCens : int32_t { XTRE_CENS_POINT = 1, XTRE_CENS_LEFT = 2, XTRE_CENS_RIGHT = 3 };
+
 // Panel sums at or below this are raised to it before their logarithm is
 // taken (and counted), so a panel the model cannot reach keeps a finite
 // log likelihood.
@@ -84,6 +88,9 @@ struct XtreContext {
     // the node products of the current panel and, per node, the cross sums
     // of the derivative passes.
     std::vector<double> nodes, weights, node_prod, cross;
+    // The logarithms of the node products of the current panel, for a
+    // panel whose products are summed scaled by their largest.
+    std::vector<double> node_log;
     // exp(eta) of each observation of the current panel at each node, kept
     // by the node products of a model whose likelihood and derivatives both
     // take it, for its derivatives.
@@ -146,6 +153,10 @@ double num_mills_ratio(int q, double x);
 void est_xtre_units(XtreContext* ctx);
 // Coefficients in the data's units to the fit's, in place.
 void est_xtre_coefs_to_fit(const XtreContext& ctx, double* b);
+// Adds delta to the index of every observation through the coefficients b
+// in the fit's units: the constant, or without one the covariates that make
+// it up, each by its share.
+void est_xtre_move_constant(const XtreContext& ctx, double* b, double delta);
 // Coefficients b and their variance H (k x k, stride matsize) in the fit's
 // units to the data's, in place; *kept first receives H about the
 // covariates' shifts in the data's scale, for the predictions' errors
@@ -160,14 +171,22 @@ int est_xtre_fit(MlContext* ml, double* b, double* g, double* H);
 // the model test) as the current results, with the variance kept in the
 // fit's terms when it is not empty.
 int est_xtre_post(MlContext* ml, double* b, double* H, const FitUnits& kept);
-// With a constant, moves the constant of the starting values b (in the
-// fit's terms, xb formed from them) to where the mean index gives the
-// outcome's mean, when the pooled likelihood is higher there: a start whose
-// constant leaves every probability near 0 or 1 (an offset the constant
-// does not offset) is then no start the maximizer cannot leave. 0 or the
-// Break code. *ll_rho0 receives the pooled log likelihood (rho 0) of the
-// start it leaves, missing where it had no cause to evaluate it.
+// Moves the constant of the starting values b (in the fit's terms, xb
+// formed from them), or without one the covariates that make it up, to
+// where the mean index gives the outcome's mean, when the pooled likelihood
+// is higher there: a start whose constant leaves every probability near 0
+// or 1 (an offset the constant does not offset) is then no start the
+// maximizer cannot leave. 0 or the Break code. *ll_rho0 receives the pooled
+// log likelihood (rho 0) of the start it leaves, missing where it had no
+// cause to evaluate it.
 int est_xtre_start_constant(double* b, double* ll_rho0);
+// The normal-error models: with an offset read about its mean, moves the
+// constant of the starting values b (in the fit's terms, xb formed from
+// them), or the covariates that make it up, by minus that mean when the
+// mean index then lies nearer the outcome's mean, so that the start's
+// constant takes up the offset's location as if the offset had mean 0.
+// 0 or the Break code.
+int est_xtre_start_offset(double* b);
 // The coarse search over rho = 0, 0.1, ... of the one-parameter models;
 // *rho receives the start. ll_rho0 is the log likelihood at rho 0 when
 // known already (else missing). 0 or the Break code.

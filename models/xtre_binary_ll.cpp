@@ -162,10 +162,10 @@ int grid_ll(const XtreContext& c, double s, double* ll) {
     for (int p = 0; p < panels; ++p) {
         const int first = c.panel_first[static_cast<size_t>(p)];
         const int last = c.panel_first[static_cast<size_t>(p) + 1] - 1;
-        double L = 0;
-        if (int rc = xtre_node_products(c, m, first, last, wp, &L)) return rc;
-        if (L <= XTRE_FLOOR) L = XTRE_FLOOR;
-        sum += c.weight[static_cast<size_t>(first)] * std::log(L / std::sqrt(std::numbers::pi));
+        XtrePanelSum ps;
+        if (int rc = xtre_node_products(c, m, first, last, wp, &ps)) return rc;
+        if (!ps.scaled && ps.L <= XTRE_FLOOR) ps.L = XTRE_FLOOR;
+        sum += c.weight[static_cast<size_t>(first)] * ps.log_term();
     }
     *ll = sum;
     return 0;

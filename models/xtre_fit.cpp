@@ -51,10 +51,12 @@ double index_of_mean(int model, double mean) {
 int est_xtre_start_constant(double* b, double* ll_rho0) {
     XtreContext& c = *g_xtre;
     *ll_rho0 = MISSING;
-    if (!c.constant || c.n_eq != 2 || c.n_obs == 0) return 0;
+    if ((!c.constant && c.x_absorb.empty()) || c.n_eq != 2 || c.n_obs == 0) return 0;
     // The outcome's mean and the mean index without the constant, each
-    // observation weighted by its panel's weight.
-    const double cons = b[c.n_cov];
+    // observation weighted by its panel's weight. Without a constant the
+    // covariates that make it up are moved together: cons is then 0 and
+    // the move is the whole index's.
+    const double cons = c.constant ? b[c.n_cov] : 0;
     double sw = 0, sy = 0, sx = 0;
     const int panels = static_cast<int>(c.panel_first.size()) - 1;
     for (int p = 0; p < panels; ++p) {
@@ -77,7 +79,8 @@ int est_xtre_start_constant(double* b, double* ll_rho0) {
     for (double& v : c.xb) v += moved - cons;
     if (int rc = est_xtre_grid_ll(&c, 0, &ll_moved)) return rc;
     if (ll_moved > ll_given) {
-        b[c.n_cov] = moved;
+        if (c.constant) b[c.n_cov] = moved;
+        else est_xtre_move_constant(c, b, moved);
         *ll_rho0 = ll_moved;
     } else {
         *ll_rho0 = ll_given;
@@ -85,6 +88,38 @@ int est_xtre_start_constant(double* b, double* ll_rho0) {
         // from the coefficients, as it was.
         est_xtre_linear_predictor(&c, b);
     }
+    return 0;
+}
+
+int est_xtre_start_offset(double* b) {
+    const XtreContext& c = *g_xtre;
+    if (c.n_eq != 3 || c.off_shift == 0) return 0;
+    // The outcome's mean (a bound of a censored observation, the middle of
+    // an interval) and the start's mean index, each observation weighted
+    // by its panel's weight; the constant is moved when the index less the
+    // offset's mean lies nearer the outcome.
+    double sw = 0, sy = 0, sx = 0;
+    const int panels = static_cast<int>(c.panel_first.size()) - 1;
+    for (int p = 0; p < panels; ++p) {
+        if (int rc = sys_poll_step()) return rc;
+        const int first = c.panel_first[static_cast<size_t>(p)];
+        const int end = c.panel_first[static_cast<size_t>(p) + 1];
+        const double w = c.weight[static_cast<size_t>(first)];
+        for (int i = first; i < end; ++i) {
+            const size_t u = static_cast<size_t>(i);
+            double y = c.y[u];
+            if (c.model == XTRE_INTREG && c.code[u] == XTRE_CENS_LEFT) y = c.y2[u];
+            else if (c.model == XTRE_INTREG && c.code[u] != XTRE_CENS_POINT && c.code[u] != XTRE_CENS_RIGHT)
+                y = (c.y[u] + c.y2[u]) / 2;
+            if (is_missing(y) || !std::isfinite(y) || is_missing(c.xb[u])) continue;
+            sw += w;
+            sy += w * y;
+            sx += w * c.xb[u];
+        }
+    }
+    if (!(sw > 0)) return 0;
+    const double ybar = sy / sw, given = sx / sw;
+    if (std::fabs(given - c.off_shift - ybar) < std::fabs(given - ybar)) est_xtre_move_constant(c, b, -c.off_shift);
     return 0;
 }
 
@@ -134,6 +169,7 @@ int est_xtre_fit(MlContext* ml, double* b, double* g, double* H) {
             b[c.anc_index] = rho == 0 ? -XTRE_ANC_CLAMP : std::log(rho / (1 - rho));
         } else {
             c.xb_current = 1;
+            if (int rc = est_xtre_start_offset(b)) return rc;
         }
     }
     c.n_floored = 0;

@@ -10,9 +10,6 @@
 
 namespace {
 
-// Censoring codes of interval data; any other code is an interval.
-enum { CENS_POINT = 1, CENS_LEFT = 2, CENS_RIGHT = 3 };
-
 double sign_of(double v) { return v < 0 ? -1 : 1; }
 
 // ln f of an observation as a function g of e = (y - eta) / sigma: its
@@ -54,28 +51,28 @@ struct IntregModel {
     double lik(int i, double eta) const {
         const double e1 = (c.y[i] - eta) / sigma;
         switch (c.code[i]) {
-        case CENS_POINT: return normal_density(e1) / sigma;
-        case CENS_LEFT: return num_normprob((c.y2[i] - eta) / sigma);
-        case CENS_RIGHT: return num_normprob(-e1);
+        case XTRE_CENS_POINT: return normal_density(e1) / sigma;
+        case XTRE_CENS_LEFT: return num_normprob((c.y2[i] - eta) / sigma);
+        case XTRE_CENS_RIGHT: return num_normprob(-e1);
         default: return interval_prob(e1, (c.y2[i] - eta) / sigma);
         }
     }
     NormalDerivs derivs(int i, double eta) const {
         const double e1 = (c.y[i] - eta) / sigma;
         switch (c.code[i]) {
-        case CENS_POINT: {
+        case XTRE_CENS_POINT: {
             // g(e) = -e^2 / 2, and ln f has -ln sigma besides.
             NormalDerivs r = through_e(e1, -e1, -1, sigma);
             r.fe -= 1 / sigma;
             r.hee += 1 / (sigma * sigma);
             return r;
         }
-        case CENS_LEFT: {
+        case XTRE_CENS_LEFT: {
             const double e2 = (c.y2[i] - eta) / sigma;
             const double l = num_mills_ratio(1, e2);
             return through_e(e2, l, -l * (e2 + l), sigma);
         }
-        case CENS_RIGHT: {
+        case XTRE_CENS_RIGHT: {
             const double l = num_mills_ratio(-1, e1);
             return through_e(e1, l, -l * (e1 + l), sigma);
         }

@@ -36,20 +36,66 @@ constexpr bool xtre_keeps_exp() {
     else return false;
 }
 
+// The sum of a panel's node products: L = sum of the products as they are
+// held, and the panel's log likelihood sum is ln L, or log_scale + ln L when
+// the products are held scaled by exp(-log_scale).
+struct XtrePanelSum {
+    double L = 0;
+    double log_scale = 0;
+    bool scaled = false;
+    // ln of the panel's quadrature sum over sqrt(pi), the panel's term per
+    // unit of weight. A sum held as it is keeps its one logarithm.
+    double log_term() const {
+        return scaled ? log_scale + std::log(L / std::sqrt(std::numbers::pi))
+                      : std::log(L / std::sqrt(std::numbers::pi));
+    }
+};
+
+// ln of the node product of observations first..last at the given shift,
+// the product kept in range by powers of two as it is formed: the
+// observations of a long panel take it below the smallest double although
+// its logarithm is ordinary. -infinity where a factor is 0.
+template <class Model, class Lik>
+double xtre_log_node_product(int first, int last, const Lik& lik) {
+    if constexpr (Model::log_form) {
+        double s = 0;
+        for (int i = first; i <= last; ++i) s += lik(i);
+        return s;
+    } else {
+        constexpr double LOW = 0x1p-600, HIGH = 0x1p600;
+        double p = 1;
+        long e = 0;
+        for (int i = first; i <= last; ++i) {
+            p *= lik(i);
+            if (p < LOW && p > 0) {
+                p *= HIGH;
+                e -= 600;
+            } else if (p > HIGH) {
+                p *= LOW;
+                e += 600;
+            }
+        }
+        return std::log(p) + static_cast<double>(e) * std::numbers::ln2;
+    }
+}
+
 // The node products W_t P_t of the panel first..last into wp[0..n-1] and
-// their sum into *L. With eu given (a model that keeps_exp), exp(eta) of
+// their sum into *sum. With eu given (a model that keeps_exp), exp(eta) of
 // observation i at node t goes to eu[t * (last - first + 1) + i - first].
+// Where the sum of the products so formed is at most the floor (every
+// product lost below the smallest doubles, or a log-form product floored at
+// every node), they are formed again as logarithms and held scaled by the
+// largest, W_t exp(ln P_t - max ln P): the sum then holds the panel's
+// likelihood whatever the panel's length. Only a panel whose every node
+// product is 0 (a factor of 0 at each node) keeps a sum of 0.
 // Returns the Break code.
 template <class Model>
 int xtre_node_products(const XtreContext& c, const Model& m, int first, int last, double* wp,
-                       double* L, double* eu = nullptr) {
+                       XtrePanelSum* sum, double* eu = nullptr) {
     const double* xb = c.xb.data();
     const size_t np = static_cast<size_t>(last - first + 1);
-    double sum = 0;
-    for (int t = 0; t < c.quad_n; ++t) {
-        if (int b = sys_poll_step()) return b;
-        const double shift = m.scale * c.nodes[static_cast<size_t>(t)];
-        const auto lik = [&](int i) {
+    const auto lik_at = [&](int t, double shift) {
+        return [&, t, shift](int i) {
             if constexpr (xtre_keeps_exp<Model>()) {
                 if (eu) {
                     const double eta = xb[i] + shift;
@@ -60,20 +106,59 @@ int xtre_node_products(const XtreContext& c, const Model& m, int first, int last
             }
             return m.lik(i, xb[i] + shift);
         };
+    };
+    // The logarithms of the node products, kept by a log-form model as it
+    // forms them.
+    std::vector<double>& log_row = const_cast<XtreContext&>(c).node_log;
+    if (log_row.size() < static_cast<size_t>(c.quad_n)) log_row.resize(static_cast<size_t>(c.quad_n));
+    double* logs = log_row.data();
+    double L = 0;
+    bool all_floored = true;
+    for (int t = 0; t < c.quad_n; ++t) {
+        if (int b = sys_poll_step()) return b;
+        const double shift = m.scale * c.nodes[static_cast<size_t>(t)];
+        const auto lik = lik_at(t, shift);
         double p;
         if constexpr (Model::log_form) {
             double s = 0;
             for (int i = first; i <= last; ++i) s += lik(i);
+            logs[t] = s;
             p = std::exp(s);
             if (p < XTRE_FLOOR) p = XTRE_FLOOR;
+            else all_floored = false;
         } else {
             p = 1;
             for (int i = first; i <= last; ++i) p *= lik(i);
         }
         wp[t] = c.weights[static_cast<size_t>(t)] * p;
-        sum += wp[t];
+        L += wp[t];
     }
-    *L = sum;
+    *sum = XtrePanelSum{};
+    const bool rescale = Model::log_form ? all_floored : !(L > XTRE_FLOOR);
+    if (!rescale) {
+        sum->L = L;
+        return 0;
+    }
+    if constexpr (!Model::log_form)
+        for (int t = 0; t < c.quad_n; ++t) {
+            if (int b = sys_poll_step()) return b;
+            logs[t] = xtre_log_node_product<Model>(first, last, lik_at(t, m.scale * c.nodes[static_cast<size_t>(t)]));
+        }
+    double top = -HUGE_VAL;
+    for (int t = 0; t < c.quad_n; ++t)
+        if (logs[t] > top) top = logs[t];
+    if (!std::isfinite(top)) {
+        for (int t = 0; t < c.quad_n; ++t) wp[t] = 0;
+        return 0;
+    }
+    double scaled = 0;
+    for (int t = 0; t < c.quad_n; ++t) {
+        wp[t] = c.weights[static_cast<size_t>(t)] * std::exp(logs[t] - top);
+        scaled += wp[t];
+    }
+    sum->L = scaled;
+    sum->log_scale = top;
+    sum->scaled = true;
     return 0;
 }
 
@@ -99,13 +184,17 @@ int xtre_quad_panel(const Model& m, int first, int last, int want, double* ll, d
             eu = c.exp_eta.data();
         }
     }
-    if (int rc = xtre_node_products(c, m, first, last, wp, &L, eu)) return rc;
-    if (L <= XTRE_FLOOR) {
-        L = XTRE_FLOOR;
+    XtrePanelSum panel;
+    if (int rc = xtre_node_products(c, m, first, last, wp, &panel, eu)) return rc;
+    if (!panel.scaled && panel.L <= XTRE_FLOOR) {
+        panel.L = XTRE_FLOOR;
         ++c.n_floored;
     }
+    // The derivatives are ratios of the node products to their sum, the
+    // same whether the products are held scaled or not.
+    L = panel.L;
     const double w = c.weight[static_cast<size_t>(first)];
-    *ll += w * std::log(L / std::sqrt(std::numbers::pi));
+    *ll += w * panel.log_term();
     if (!want) return 0;
 
     const int K = c.anc_index;

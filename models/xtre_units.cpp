@@ -89,10 +89,11 @@ void est_xtre_units(XtreContext* c) {
         c->x_scale[static_cast<size_t>(j)] = scale;
     }
     // The offset about its mean: an offset of large location then leaves
-    // the constant of the fit near 0, where its steps are judged on their
-    // own size, and the index keeps its digits.
+    // the constant of the fit (or the covariates that make it up) near 0,
+    // where its steps are judged on their own size, and the index keeps its
+    // digits.
     c->off_shift = 0;
-    if (!c->constant || c->offset.empty()) return;
+    if ((!c->constant && c->x_absorb.empty()) || c->offset.empty()) return;
     for (double o : c->offset)
         if (is_missing(o) || !std::isfinite(o)) return;
     c->off_shift = ml_centre_values(c->offset.data(), c->n_obs, 1);
@@ -125,8 +126,18 @@ NumUnits xtre_units(const XtreContext& c, const NumUnitsEquation* q) {
 
 void est_xtre_coefs_to_fit(const XtreContext& c, double* b) {
     const NumUnitsEquation q = xtre_equation(c);
+    num_units_move_constant(q, c.n_cov, b, c.off_shift);
     num_units_to_fit(xtre_units(c, &q), b);
-    if (c.constant) b[c.n_cov] += c.off_shift;
+}
+
+void est_xtre_move_constant(const XtreContext& c, double* b, double delta) {
+    if (c.constant) {
+        b[c.n_cov] += delta;
+        return;
+    }
+    // A covariate that makes up the constant is read in units of its scale.
+    for (int j = 0; j < c.n_cov && !c.x_absorb.empty(); ++j)
+        b[j] += delta * c.x_absorb[static_cast<size_t>(j)] * c.x_scale[static_cast<size_t>(j)];
 }
 
 // H has row stride matsize.
@@ -134,5 +145,5 @@ void est_xtre_coefs_to_data(const XtreContext& c, int k, double* b, double* H, F
     const NumUnitsEquation q = xtre_equation(c);
     est_fit_units_from(xtre_units(c, &q), H, k, mat_matsize(), kept);
     num_units_to_data(xtre_units(c, &q), b, H, k, mat_matsize());
-    if (c.constant) b[c.n_cov] -= c.off_shift;
+    num_units_move_constant(q, c.n_cov, b, -c.off_shift);
 }

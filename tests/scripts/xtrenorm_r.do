@@ -105,6 +105,43 @@ matrix bs = (0, 0, 0, .5)
 offrow probit -88.55461841 0.3034594286 0.553598187 -0.151162647 -0.699980025
 offrow logit -88.48959889 0.5285491521 0.9415369394 -0.2766513584 0.371216098
 
+* Without a constant, the column of ones takes up the offset's location,
+* and the interval regression's start its constant: at offsets .5*x2 + s
+* of s 20, 1e6 and 1e8 the fits reach glmer's maxima above and the
+* interval regression's written-out maximum, from a start whose index lies
+* s from the data.
+program define offnc
+    * offnc s: the fits at the offset .5*x2 + s
+    capture drop Os
+    gen double Os = .5*x2 + `1'
+    matrix bs = (0, 0, 0, .5)
+    _XTRENORM yb one x1 x2, i(id) w(one) b(bs) probit noconstant offset(Os) quad(30) nolog
+    near e(ll) -88.55461841 1e-6
+    near _b[one]+`1' 0.3034594286 1e-5
+    near _b[x1] 0.553598187 1e-5
+    near _b[x2]+.5 -0.151162647 1e-5
+    near _b[_atanrho] -0.699980025 1e-4
+    assert e(N_cd) == .
+    _XTRENORM yb one x1 x2, i(id) w(one) b(bs) logit noconstant offset(Os) quad(30) nolog
+    near e(ll) -88.48959889 1e-6
+    near _b[one]+`1' 0.5285491521 1e-5
+    near _b[x1] 0.9415369394 1e-5
+    near _b[x2]+.5 -0.2766513584 1e-5
+    near _b[_atanrho] 0.371216098 1e-4
+    matrix bs = (0.5, -0.7, 1.3, 0.8, 0.8)
+    _XTRENORM lo hi x1 x2, i(id) w(one) b(bs) intreg cvar(cens) offset(Os) quad(80) nolog
+    near e(ll) -196.274091 1e-6
+    near _b[x1] 0.6153454166 1e-6
+    near _b[x2]+.5 -0.6718886674 1e-6
+    near _b[_cons]+`1' 1.326835849 1e-6
+    near abs(_b[_lnsigu]) 0.8188291389 1e-6
+    near abs(_b[_lnsige]) 0.7951716663 1e-6
+    assert e(N_cd) == .
+end
+offnc 20
+offnc 1e6
+offnc 1e8
+
 * From starts where the Hessian is not negative definite (its pivot of
 * _cons, then of _atanrho, is dropped by the plain inverse) the fits go on
 * to the maximum. The references come from python 3 alone (no numpy):

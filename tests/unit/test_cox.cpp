@@ -111,6 +111,47 @@ protected:
     }
 };
 
+// An offset of large mean moves every linear predictor by one amount, which
+// the partial likelihood does not see: the fits at the offset
+// base + s are those at the offset's values less s, which a double holds
+// exactly. In R (200 observations):
+//   n <- 1:200; t <- (n*7) %% 23 + 1; d <- n %% 5 > 0
+//   x1 <- ((n*11) %% 17)/8 - 1; x2 <- ((n*5) %% 9)/4 - 1
+//   base <- .4*x2 + (n %% 7)/10; o <- base + s; oc <- o - s
+//   f <- coxph(Surv(t, d) ~ x1 + x2 + offset(oc), ties = T,
+//              control = coxph.control(eps = 1e-12, toler.chol = 1e-14, iter.max = 100))
+//   sprintf("%.15g", c(coef(f), f$loglik[2]))      T "efron" or "exact"
+TEST_F(CoxTest, OffsetOfLargeMean) {
+    for (const char* line : {"set obs 200", "gen double t = mod(_n*7, 23) + 1", "gen double d = mod(_n, 5) > 0",
+                             "gen double x1 = mod(_n*11, 17)/8 - 1", "gen double x2 = mod(_n*5, 9)/4 - 1",
+                             "gen double base = .4*x2 + mod(_n, 7)/10"})
+        ASSERT_EQ(run(line), 0) << line;
+    struct Case {
+        const char* shift;
+        const char* ties;
+        double b[2], ll;
+    };
+    const Case cases[] = {
+        {"0", "efron", {-0.00199863198336873, -0.436761913549979}, -695.051167080397},
+        {"0", "exactp", {0.00158034263586496, -0.428827217979129}, -500.370327150031},
+        {"1e9", "efron", {-0.00199862352851191, -0.436761908083061}, -695.051167024632},
+        {"1e9", "exactp", {0.00158034908937334, -0.428827212906905}, -500.37032711808},
+        {"3e9", "efron", {-0.00199866580279672, -0.436761935417653}, -695.051167303458},
+        {"3e9", "exactp", {0.00158031682183016, -0.428827238268023}, -500.37032727784},
+        {"1e10", "efron", {-0.00199849670567193, -0.43676182607931}, -695.051166188179},
+        {"1e10", "exactp", {0.00158044589198705, -0.428827136823567}, -500.370326638823},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run("capture drop off"), 0);
+        ASSERT_EQ(run(std::string("gen double off = base + ") + c.shift), 0);
+        const std::string line = std::string("quietly cox t x1 x2, dead(d) offset(off) ") + c.ties;
+        const std::string what = line + "  [shift " + c.shift + "]";
+        ASSERT_EQ(run(line), 0) << what;
+        for (int j = 0; j < 2; ++j) EXPECT_NEAR(est_matrix_elem("_b", 0, j), c.b[j], 1e-9) << what << " b" << j;
+        EXPECT_NEAR(res_get_e_scalar("ll"), c.ll, 1e-9) << what;
+    }
+}
+
 TEST_F(CoxTest, ClosedFormWithoutTies) {
     // t = 1 2 3, x = 1 0 1, all failing: the partial likelihood
     // e^b/(2e^b+1) * 1/(e^b+1) is largest at e^b = 1/sqrt(2).

@@ -186,6 +186,87 @@ TEST_F(LogitTest, ConstantOnlyFitIsTestedAgainstItself) {
     EXPECT_NE(out.find("Pseudo R2       =     0.0000\n"), std::string::npos) << out;
 }
 
+// Fits without a constant whose columns make it up (a column of ones, the
+// dummies of every level), with an offset of any location: those columns
+// take up the offset's mean, and the fit is the one of the offset
+// base = .3 x2 + mod(_n, 4)/8 - .2 with the shift in their coefficients.
+// In R (80 observations; glm.control(epsilon = 1e-14)):
+//   i <- 1:80; x1 <- ((i*7) %% 11)/5 - 1; x2 <- ((i*3) %% 13)/6 - 1
+//   g <- i %% 3; d1 <- g == 0; d2 <- g == 1; d3 <- g == 2; w <- 1 + (i %% 4)
+//   u <- ((i*37) %% 17 + .5)/17; y <- u < plogis(.4 + x1 - .8*x2 + .3*(g == 1))
+//   base <- .3*x2 + (i %% 4)/8 - .2; one <- 1
+//   glm(y ~ 0 + one + x1 + x2 + offset(base), binomial(L))           "one"
+//   glm(y ~ 0 + d1 + d2 + d3 + x1 + offset(base), binomial(L))       "dummies"
+//   glm(y ~ 0 + one + x1 + x2 + offset(base), binomial(L), weights = w)   "fw"
+//   (with a constant, glm(y ~ x1 + x2 + offset(base), ...) is the same fit)
+// with the robust standard errors of the last by hand at glm's estimates:
+//   H^-1 (sum w s s') H^-1 N/(N - 1), s the score of the index, H the
+//   observed information, N = sum(w). logLik as glm reports it.
+// At the shift 1e8 a double holds the offset to 6e-9 only: ll8 is glm's
+// logLik with the offset (base + 1e8) - 1e8, the values the fit reads.
+TEST_F(LogitTest, NoConstantOffsetOfAnyLocation) {
+    fresh_data();
+    for (const char* line :
+         {"set obs 80", "gen double x1 = mod(_n*7, 11)/5 - 1", "gen double x2 = mod(_n*3, 13)/6 - 1",
+          "gen double g = mod(_n, 3)", "gen double d1 = g == 0", "gen double d2 = g == 1", "gen double d3 = g == 2",
+          "gen double w = 1 + mod(_n, 4)", "gen double u = (mod(_n*37, 17) + .5)/17",
+          "gen double y = u < 1/(1 + exp(-(.4 + x1 - .8*x2 + .3*(g == 1))))",
+          "gen double base = .3*x2 + mod(_n, 4)/8 - .2", "gen double one = 1"})
+        ASSERT_EQ(run(line), 0) << line;
+    struct Case {
+        const char* line;
+        int k;
+        unsigned shifted;  // bit j: coefficient j makes up the constant
+        double b[4], se[4];
+        double ll, ll8;
+    };
+    const Case cases[] = {
+        {"probit y one x1 x2, noconstant", 3, 1u,
+         {0.251283716566511, 0.926464176390085, -0.787814231657854}, {}, -46.1656688837931, -46.1656688829956},
+        {"logit y one x1 x2, noconstant", 3, 1u,
+         {0.431901522705478, 1.54693060259208, -1.15273362496037},
+         {0.2577710178, 0.4434519435, 0.4278082115}, -45.7092052517346, -45.7092052514624},
+        {"probit y d1 d2 d3 x1, noconstant", 4, 7u,
+         {0.133375185137216, 0.287091479206945, 0.363662455979335, 0.885650578518093}, {}, -50.9941227020828, -50.994122690165},
+        {"logit y d1 d2 d3 x1, noconstant", 4, 7u,
+         {0.213387459700495, 0.456540121137924, 0.597752216843316, 1.45119883820229},
+         {0.4354661129, 0.4268969833, 0.441824628, 0.4312186996}, -49.4306271686038, -49.4306271632013},
+        {"probit y one x1 x2 [fw=w], noconstant robust", 3, 1u,
+         {0.181573347374325, 0.916538061366587, -0.610601041432998},
+         {0.09640729834, 0.1597798568, 0.1591511651}, -117.593765226867, -117.593765225099},
+        {"logit y one x1 x2 [fw=w], noconstant robust", 3, 1u,
+         {0.351492644182183, 1.52208548661104, -0.861537857050117},
+         {0.1631339604, 0.2762164364, 0.2533963755}, -116.526691346159, -116.526691345994},
+        // The constant's start, the index of the share of successes, is
+        // where the offset read about its mean puts it, whatever the weights.
+        {"logit y x1 x2 [fw=w], nolog", 3, 4u, {1.52208548661104, -0.861537857050117, 0.351492644182183}, {},
+         -116.526691346159, -116.526691345994},
+    };
+    for (const char* shift : {"0", "20", "40", "200", "1e4", "1e8"}) {
+        ASSERT_EQ(run("capture drop off"), 0);
+        ASSERT_EQ(run(std::string("gen double off = base + ") + shift), 0);
+        const double s = std::stod(shift);
+        for (const Case& c : cases) {
+            const std::string line = std::string(c.line) + " offset(off)";
+            const std::string what = line + "  [shift " + shift + "]";
+            ASSERT_EQ(run("quietly " + line), 0) << what;
+            for (int j = 0; j < c.k; ++j) {
+                // The columns that make up the constant hold the shift; at
+                // 1e8 to the last digits a double has there.
+                const double at = est_matrix_elem("_b", 0, j) + ((c.shifted >> j) & 1u ? s : 0);
+                expect_close(at, c.b[j], what + " b" + std::to_string(j), 1e-6);
+                if (c.se[j] > 0)
+                    expect_rel(std::sqrt(est_matrix_elem("VCE", j, j)), c.se[j], what + " se" + std::to_string(j), 1e-6);
+            }
+            expect_rel(res_get_e_scalar("ll"), s == 1e8 ? c.ll8 : c.ll, what, 1e-10);
+        }
+    }
+    // No observation is left out as determined.
+    take();
+    ASSERT_EQ(run("probit y one x1 x2, noconstant offset(off)"), 0);
+    EXPECT_EQ(take().find("completely determined"), std::string::npos);
+}
+
 TEST_F(LogitTest, Refusals) {
     EXPECT_EQ(run("logit y, noconstant"), 102);
     EXPECT_EQ(run("probit y x1, or"), 198);
