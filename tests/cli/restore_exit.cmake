@@ -11,6 +11,8 @@ orvex_do(shrink "set memory 150k\nset obs 3000\ngenerate long id = _n\ngenerate 
 expect_eq("exit status" "${rc}" "2")
 expect_contains("the exit message" "${log}" "Error--Orvex Exiting:")
 expect_not_contains("the run went on" "${log}" "not reached")
+# A line longer than the output's width goes on after "> " on the next.
+string(REPLACE "\n> " "" log "${log}")
 if(NOT log MATCHES "\n2 ([^\n]*OV_[^\n]*\\.tmp)\n")
   message(FATAL_ERROR "no copy named in:\n${log}")
 endif()
