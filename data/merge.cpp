@@ -310,8 +310,8 @@ int plan_using_vars(MergeUsing* mu, std::vector<int>* target, std::vector<VarPla
 // keeping what the roll-back needs to lay it out as it was. 0 or a return
 // code after its message, with nothing changed.
 int widen_master(MergeUsing* mu, const std::vector<VarPlace>& layout) {
-    if (std::none_of(mu->narrow.begin(), mu->narrow.end(), [](const MergeUsing::Narrow& w) { return w.now != w.master; }))
-        return 0;
+    const auto widens = [](const MergeUsing::Narrow& w) { return w.now != w.master; };
+    if (std::none_of(mu->narrow.begin(), mu->narrow.end(), widens)) return 0;
     mu->master_layout.resize(static_cast<size_t>(g_ds.nvar));
     for (int v = 1; v <= g_ds.nvar; ++v) {
         mu->master_layout[static_cast<size_t>(v - 1)] = {v, g_ds.type[v - 1]};
@@ -578,7 +578,8 @@ void roll_back(MergeUsing* mu) {
         // unchanged; the records only narrow, which needs no room but the
         // scratch record the widening had.
         if (dat_relayout(mu->master_layout.data(), mu->master_nvar) == 0)
-            for (const auto& [v, format] : mu->master_formats) std::memcpy(g_ds.format[v - 1], format.data(), VAR_FORMAT_SIZE);
+            for (const auto& [v, format] : mu->master_formats)
+                std::memcpy(g_ds.format[v - 1], format.data(), VAR_FORMAT_SIZE);
         mu->widened = false;
     }
     dat_set_committed(std::min(g_committed_vars, mu->master_nvar));
