@@ -419,17 +419,33 @@ int dat_order_vars(const int* vars, int n, std::vector<int>* renumber) {
 
 // ---------------------------------------------------------------- clearing
 
-void dat_clear(int k) {
-    // The dataset's own objects: variable labels, characteristics, the
-    // value labels when asked, and the file name globals.
-    std::vector<HeapObject*> drop;
-    mem_obj_list_kind(OBJ_VAR_LABEL, &drop);
-    mem_obj_list_kind(OBJ_CHAR, &drop);
-    if (k) mem_obj_list_kind(OBJ_VALUE_LABEL, &drop);
+namespace {
+
+// The dataset's own objects: variable labels, characteristics, the value
+// labels when k is set, and the file name globals.
+void own_objects(int k, std::vector<HeapObject*>* out) {
+    mem_obj_list_kind(OBJ_VAR_LABEL, out);
+    mem_obj_list_kind(OBJ_CHAR, out);
+    if (k) mem_obj_list_kind(OBJ_VALUE_LABEL, out);
     for (const char* global : {"S_FN", "S_FNDATE"})
         for (HeapObject* o = mem_obj_find(global, OBJ_GLOBAL_MACRO); o;
              o = mem_obj_find_next(o, global, OBJ_GLOBAL_MACRO))
-            drop.push_back(o);
+            out->push_back(o);
+}
+
+}  // namespace
+
+int64_t dat_clear_heap_bytes(int k) {
+    std::vector<HeapObject*> own;
+    own_objects(k, &own);
+    int64_t bytes = 0;
+    for (const HeapObject* o : own) bytes += mem_obj_size(o);
+    return bytes;
+}
+
+void dat_clear(int k) {
+    std::vector<HeapObject*> drop;
+    own_objects(k, &drop);
     mem_obj_free_list(&drop);
     // Records in memory order again, so that the next data are read in it.
     if (g_ds.nobs > 0) mem_slots_in_order();

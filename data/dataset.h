@@ -277,6 +277,10 @@ int dat_relayout(const VarPlace* places, int n, std::vector<int>* renumber = nul
 int dat_order_vars(const int* vars, int n, std::vector<int>* renumber = nullptr);
 // Empties the dataset; k nonzero deletes the value-label sets too.
 void dat_clear(int k = 0);
+// Bytes of the heap that dat_clear(k) gives back: the dataset's variable
+// labels, characteristics, value labels when k is set, and the file name
+// globals.
+int64_t dat_clear_heap_bytes(int k);
 // Sets the number of variables back to n (the committed count), dropping
 // the uncommitted ones; sort-key entries naming them go too.
 void dat_set_nvar(int n);

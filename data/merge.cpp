@@ -1,5 +1,6 @@
 // merge and append: the observations of a .dta file joined to the data in memory.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,6 +82,20 @@ struct MergeUsing {
     // name and variable label where its own are empty: its number and the
     // using file's variable.
     std::vector<std::pair<int, int>> take_labels;
+
+    // A master variable whose type does not hold the using type's values:
+    // the using variable, the master's type, the using type and the type
+    // the master variable takes (its own when it is not widened).
+    struct Narrow {
+        int u;
+        StorageType master, using_type, now;
+    };
+    std::vector<Narrow> narrow;
+    // The master's variables with the types they had, and the formats of
+    // those widened, to lay the master out as it was if the command fails.
+    std::vector<VarPlace> master_layout;
+    std::vector<std::pair<int, std::array<char, VAR_FORMAT_SIZE>>> master_formats;
+    bool widened = false;
 
     // The walk's plans, made once every variable stands.
     std::vector<CopyRun> added_runs;       // into variables added from the file
@@ -235,32 +250,42 @@ int add_using_var(const DtaDescriptors& d, int u) {
     return v;
 }
 
-// Widens the observation record once for every byte the command will add,
-// rather than once per variable (each widening moves every record). A
-// failure is left to the widening and the adds, which report it.
-void reserve_width(const MergeUsing* mu, int more) {
-    const int need = var_used_width() + more + (mu->with_code ? 1 : 0);
-    if (need >= g_mem.width && need < MEM_MAX_WIDTH) mem_make_room_width(need - g_mem.width + 2);
+// Makes the data area hold records wider than used bytes, and more than
+// need of them (each observation the walk can add, and the scratch record
+// after them), moving records but changing no value. The records are
+// widened first, then the observations take what is left; when the two do
+// not fit together that way, the narrowest records that hold used bytes
+// are tried. 0, or the code of the room that could not be made, reported,
+// with the data as they were: 900 when the records cannot be made wide
+// enough even for the observations in memory, else 901.
+int make_room(int used, long long need) {
+    if (used >= MEM_MAX_WIDTH) return err_report(ERR_VAR_LIMIT);
+    if (need >= INT32_MAX) return err_report(ERR_NO_ROOM_OBS);
+    const auto ready = [&] { return used < g_mem.width && need < g_mem.capacity; };
+    if (ready()) return 0;
+    if (used >= g_mem.width) mem_make_room_width(used - g_mem.width + 2);
+    if (need >= g_mem.capacity) mem_make_room_obs(static_cast<int>(need - g_mem.capacity + 1));
+    if (ready()) return 0;
+    const int narrowest = (used + 2) & ~1;
+    MemLayout layout;
+    const bool laid = !mem_layout_for_width(narrowest, &layout);
+    if (laid && layout.capacity > need && narrowest != g_mem.width &&
+        mem_repartition(narrowest - g_mem.width, 0) == 0 && ready())
+        return 0;
+    return err_report(laid && layout.capacity > g_ds.nobs ? ERR_NO_ROOM_OBS : ERR_NO_ROOM_VARS);
 }
 
-// Matches each using variable to a master variable, widening the narrow
-// ones (all in one pass over the master's records) and adding the missing
-// ones; the target of each using variable goes into target. The notes of
-// the widened variables and of those left narrow come in the file's order.
-// 0 or a return code after its message.
-int place_using_vars(MergeUsing* mu, std::vector<int>* target) {
+// Matches each using variable to a master variable (target, 0 where the
+// master has none) and notes the master variables too narrow for the using
+// values with the type each takes; the new types of the master's variables
+// go into layout. Changes nothing. The bytes the record grows by.
+int plan_using_vars(MergeUsing* mu, std::vector<int>* target, std::vector<VarPlace>* layout) {
     const DtaDescriptors& d = mu->dec.desc;
     const int n = mu->dec.header.nvar;
     target->assign(static_cast<size_t>(n), 0);
-    std::vector<VarPlace> layout(static_cast<size_t>(g_ds.nvar));
-    for (int v = 1; v <= g_ds.nvar; ++v) layout[static_cast<size_t>(v - 1)] = {v, g_ds.type[v - 1]};
-    // A master variable whose type does not hold the using type's values.
-    struct Narrow {
-        int u;
-        StorageType master, using_type, now;
-    };
-    std::vector<Narrow> narrow;
-    int more = 0;   // bytes the record grows by
+    layout->resize(static_cast<size_t>(g_ds.nvar));
+    for (int v = 1; v <= g_ds.nvar; ++v) (*layout)[static_cast<size_t>(v - 1)] = {v, g_ds.type[v - 1]};
+    int more = 0;
     for (int u = 1; u <= n; ++u) {
         const StorageType ut = d.type[static_cast<size_t>(u - 1)];
         const int t = var_find_exact(d.name_of(u));
@@ -270,18 +295,42 @@ int place_using_vars(MergeUsing* mu, std::vector<int>* target) {
         }
         (*target)[static_cast<size_t>(u - 1)] = t;
         if (mu->update) mu->take_labels.emplace_back(t, u);
-        StorageType& mt = layout[static_cast<size_t>(t - 1)].type;
+        StorageType& mt = (*layout)[static_cast<size_t>(t - 1)].type;
         if (type_holds(mt, ut)) continue;
         const bool same_kind = var_type_is_string(mt) == var_type_is_string(ut);
         const StorageType now = same_kind && g_set.version >= VERSION_WIDEN ? type_widened(mt, ut) : mt;
-        narrow.push_back({u, mt, ut, now});
+        mu->narrow.push_back({u, mt, ut, now});
         more += var_type_size(now) - var_type_size(mt);
         mt = now;
     }
-    reserve_width(mu, more);
-    if (std::any_of(narrow.begin(), narrow.end(), [](const Narrow& w) { return w.now != w.master; }))
-        if (int rc = dat_relayout(layout.data(), g_ds.nvar)) return err_report(rc);
-    for (const Narrow& w : narrow) {
+    return more;
+}
+
+// Lays the master out with its widened types (one pass over its records),
+// keeping what the roll-back needs to lay it out as it was. 0 or a return
+// code after its message, with nothing changed.
+int widen_master(MergeUsing* mu, const std::vector<VarPlace>& layout) {
+    const auto widens = [](const MergeUsing::Narrow& w) { return w.now != w.master; };
+    if (std::none_of(mu->narrow.begin(), mu->narrow.end(), widens)) return 0;
+    mu->master_layout.resize(static_cast<size_t>(g_ds.nvar));
+    for (int v = 1; v <= g_ds.nvar; ++v) {
+        mu->master_layout[static_cast<size_t>(v - 1)] = {v, g_ds.type[v - 1]};
+        if (layout[static_cast<size_t>(v - 1)].type == g_ds.type[v - 1]) continue;
+        std::array<char, VAR_FORMAT_SIZE> format;
+        std::memcpy(format.data(), g_ds.format[v - 1], VAR_FORMAT_SIZE);
+        mu->master_formats.emplace_back(v, format);
+    }
+    if (int rc = dat_relayout(layout.data(), g_ds.nvar)) return err_report(rc);
+    mu->widened = true;
+    return 0;
+}
+
+// The notes of the master variables widened and of those left narrow, in
+// the file's order: printed once the command keeps its result, as a
+// command that fails leaves every type as it was.
+void print_type_notes(const MergeUsing* mu) {
+    const DtaDescriptors& d = mu->dec.desc;
+    for (const MergeUsing::Narrow& w : mu->narrow) {
         const char* name = d.name_of(w.u);
         if (w.now != w.master) {
             out_type_change_note(name, w.master, w.now);
@@ -292,10 +341,16 @@ int place_using_vars(MergeUsing* mu, std::vector<int>* target) {
         out_styled(STYLE_INPUT,
                    ("(Note: " + std::string(name) + " is " + was + " in using data but will be " + now + " now)\n").c_str());
     }
-    for (int u = 1; u <= n; ++u) {
+}
+
+// Adds the using variables that the master lacks, completing target.
+// 0, or 900 after the failure's message.
+int add_using_vars(const MergeUsing* mu, std::vector<int>* target) {
+    const DtaDescriptors& d = mu->dec.desc;
+    for (int u = 1; u <= mu->dec.header.nvar; ++u) {
         if ((*target)[static_cast<size_t>(u - 1)]) continue;
         const int t = add_using_var(d, u);
-        if (t == 0) return 900;
+        if (t == 0) return ERR_NO_ROOM_VARS;
         (*target)[static_cast<size_t>(u - 1)] = t;
     }
     return 0;
@@ -504,7 +559,9 @@ int walk_append(MergeUsing* mu) {
 // ---------------------------------------------------------------- finishing
 
 // Puts the master back as it was before the command: replaced values,
-// observations, variables and the changed flag.
+// observations, variables, the types and formats of the variables widened
+// and the changed flag. The sort key names only master variables, which
+// keep their order, so it stands as it was.
 void roll_back(MergeUsing* mu) {
     size_t at = mu->undo_bytes.size();
     for (size_t k = mu->undo_at.size(); k >= 3; k -= 3) {
@@ -516,6 +573,15 @@ void roll_back(MergeUsing* mu) {
     g_ds.nobs = mu->master_nobs;
     for (int v = g_ds.nvar; v > mu->master_nvar; --v) var_drop_attributes(g_ds.name[v - 1]);
     dat_set_nvar(mu->master_nvar);
+    if (mu->widened) {
+        // Every master value came from the narrower type, so it goes back
+        // unchanged; the records only narrow, which needs no room but the
+        // scratch record the widening had.
+        if (dat_relayout(mu->master_layout.data(), mu->master_nvar) == 0)
+            for (const auto& [v, format] : mu->master_formats)
+                std::memcpy(g_ds.format[v - 1], format.data(), VAR_FORMAT_SIZE);
+        mu->widened = false;
+    }
     dat_set_committed(std::min(g_committed_vars, mu->master_nvar));
     g_ds.changed = mu->master_changed;
 }
@@ -532,6 +598,7 @@ void clear_esample(const MergeUsing* mu) {
 // What merge and append keep only once every record has been read.
 int commit(MergeUsing* mu) {
     const DtaDescriptors& d = mu->dec.desc;
+    print_type_notes(mu);
     if (mu->merge_var)
         for (int i = 1; i <= mu->master_nobs; ++i)
             if (obs_record(i)[mu->merge_off] == CODE_NONE) set_code(mu, i, CODE_MASTER);
@@ -551,27 +618,29 @@ int commit(MergeUsing* mu) {
     return rc;
 }
 
-// Places the variables, adds _merge (set to 0) and makes room for every
-// observation the walk can add. 0 or a return code after its message.
+// Makes room for the variables and every observation the walk can add,
+// widens the narrow master variables, adds the using file's other
+// variables and _merge (set to 0). 0 or a return code after its message;
+// what a failure leaves is put back by roll_back.
 int prepare(MergeUsing* mu) {
     std::vector<int> target;
-    if (int rc = place_using_vars(mu, &target)) return rc;
-    if (mu->with_code) {
-        if (var_add(mu->merge_name, ST_BYTE)) return 900;
-        mu->merge_var = g_ds.nvar;
-    }
+    std::vector<VarPlace> layout;
+    const int more = plan_using_vars(mu, &target, &layout);
     // Each using record adds at most one observation; one more record is
     // kept free for the flag observation that dropping variables needs.
     const long long need = static_cast<long long>(mu->master_nobs) + mu->dec.header.nobs + 1;
-    if (need >= INT32_MAX) return err_report(ERR_NO_ROOM_OBS);
-    if (need >= g_mem.capacity) {
-        int rc = mem_make_room_obs(static_cast<int>(need - g_mem.capacity + 1));
-        if (need >= g_mem.capacity) {
-            // The codes for less room than asked read as no room at all.
-            if (rc == 0 || rc >= 9990) rc = 901;
-            return err_report(rc);
-        }
+    // The room comes first, so that a master too large for it is refused
+    // before any of its records changes.
+    if (int rc = make_room(var_used_width() + more + (mu->with_code ? 1 : 0), need)) return rc;
+    if (int rc = widen_master(mu, layout)) return rc;
+    if (int rc = add_using_vars(mu, &target)) return rc;
+    if (mu->with_code) {
+        if (var_add(mu->merge_name, ST_BYTE)) return ERR_NO_ROOM_VARS;
+        mu->merge_var = g_ds.nvar;
     }
+    // The labels of the variables added live in the heap, which may have
+    // taken records from the observations.
+    if (int rc = make_room(var_used_width(), need)) return rc;
     const int width = mu->dec.desc.width;
     mu->per_block = width > 0 ? std::max(1, MERGE_BLOCK / width) : MERGE_BLOCK;
     mu->block.assign(static_cast<size_t>(std::max(1, mu->per_block * width)), 0);

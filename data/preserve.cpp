@@ -1,6 +1,7 @@
 // preserve and restore: the dataset kept in a temporary .dta copy.
 #include "data/preserve.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "data/dataset.h"
 #include "data/dta.h"
+#include "data/dta_decode.h"
 #include "engine/file_layer.h"
 #include "engine/interp.h"
 #include "engine/interp_state.h"
@@ -107,13 +109,44 @@ void put_back_global(const char* name, const char* text) {
 }
 
 // The copy can be neither restored nor discarded safely: the user is told
-// where it is, and the program ends.
-[[noreturn]] void end_program(int code, const char* copy) {
+// where it is, and the program ends, leaving the copy on disk to be read
+// back with use.
+[[noreturn]] void end_program(int code, const char* copy, int number) {
+    file_temp_keep(number);
+    // The name is shown even under capture or quietly: it is the only way
+    // back to the data.
+    g_out.level = LEVEL_ALL;
     out_styled_printf(STYLE_ERROR, "%d %s\n", code, copy);
     out_flush();
     win_message_box(0, "Error--Orvex Exiting:", "Check Results Window for filename");
     sys_shutdown(code);
     std::exit(code);
+}
+
+// Whether the copy's observations can find room once the data in memory
+// are cleared: records as narrow as its variables allow, in the data area
+// as it is, with the heap less the dataset's own objects. The copy's own
+// labels are left out, so a copy judged too large is too large whatever
+// they hold. 0, or 901 after its message; a copy that cannot be looked at
+// is left to the read, which reports it.
+int copy_fits(const char* copy) {
+    char name[PATH_BUF];
+    tok_copy_bounded(name, copy, PATH_BUF);
+    const int fd = file_open(name, FOPEN_QUIET);
+    if (fd < 0) return 0;
+    DtaDecoder d;
+    const bool typed = dta_decode_header(&d, dta_source_file(fd)) == 0 && dta_decode_types(&d) == 0;
+    file_close(fd);
+    const int nobs = d.header.nobs;
+    if (!typed || d.header.nvar == 0 || nobs == 0) return 0;
+    // A record wider than its variables, as the reader makes it, and no
+    // narrower than any record.
+    constexpr int NARROWEST_RECORD = 4;
+    const int width = std::max(NARROWEST_RECORD, (d.desc.width + 2) & ~1);
+    const int64_t heap = g_mem.heap_top - g_mem.heap_low - dat_clear_heap_bytes(1);
+    MemLayout layout;
+    if (width <= MEM_MAX_WIDTH && !mem_layout_with_heap(width, heap, &layout) && layout.capacity > nobs) return 0;
+    return err_report(ERR_NO_ROOM_OBS);
 }
 
 // Reads the copy back into memory, quietly; 0 or the reader's code.
@@ -164,8 +197,16 @@ int dat_restore(int mode) {
     char copy[PATH_BUF];
     file_temp_numbered(copy, g_handle);
     PreserveRecord r;
-    if (!load_record(g_handle, &r)) end_program(1, copy);
+    if (!load_record(g_handle, &r)) end_program(1, copy, g_handle);
     if (!(mode & RESTORE_NOT)) {
+        // A typed restore first makes sure the copy will find its room, and
+        // fails with the data in memory and the copy as they are, to be
+        // restored once room is made. Only the data area size the data
+        // were preserved in gives another chance once the data are cleared.
+        // The internal calls (the end of a program, the data editor) go on
+        // regardless: their callers cannot keep the copy for later.
+        if (!(mode & RESTORE_INTERNAL) && r.written && r.area_size == g_mem.allocated)
+            if (int rc = copy_fits(copy)) return rc;
         // A Break while the copy is read back would leave neither the data
         // nor, on the second try, the session: it waits until the copy is in.
         BreakHold hold;
@@ -174,7 +215,7 @@ int dat_restore(int mode) {
                 // A smaller data area than the copy needs: back to the size
                 // the data had when they were preserved, and once more.
                 mem_set_size(r.area_size);
-                if (read_copy(copy) != 0) end_program(2, copy);
+                if (read_copy(copy) != 0) end_program(2, copy, g_handle);
             }
             dat_set_committed(g_ds.nvar);
         } else if (r.save) {

@@ -12,8 +12,11 @@ enum : int { RESTORE_INTERNAL = 1, RESTORE_NOT = 2, RESTORE_KEEP = 4 };
 // exists already, 950 when the heap is full, or the writer's code.
 int dat_preserve(int save);
 // Restores (and, without RESTORE_KEEP, discards) the preserved copy. 0, or
-// 622 when nothing is preserved. A copy that cannot be read back ends the
-// program, as nothing else can give the user the data back.
+// 622 when nothing is preserved, or (typed, mode without RESTORE_INTERNAL)
+// 901 when the copy's observations cannot find room even once the data are
+// cleared: the data and the copy are then left as they were. A copy that
+// cannot be read back ends the program, leaving the copy on disk under the
+// name printed, as nothing else can give the user the data back.
 int dat_restore(int mode);
 // Whether a copy is preserved.
 bool dat_preserved();

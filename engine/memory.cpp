@@ -664,6 +664,10 @@ void mem_stats(MemStats* stats) {
 }
 
 bool mem_layout_for_width(int width, MemLayout* layout) {
+    return mem_layout_with_heap(width, g_mem.heap_top - g_mem.heap_low, layout);
+}
+
+bool mem_layout_with_heap(int width, int64_t heap_used, MemLayout* layout) {
     if (width < 4) return true;
     unsigned char* start = slot_start();
     int64_t slots = (g_mem.heap_top - start - SLOT_PAD) / (static_cast<int64_t>(width) + 4);
@@ -671,7 +675,6 @@ bool mem_layout_for_width(int width, MemLayout* layout) {
     layout->slots = static_cast<int>(slots);
     layout->data_base = align_up16(start + slots * 4);
     layout->data_size = g_mem.heap_top - layout->data_base;
-    int64_t heap_used = g_mem.heap_top - g_mem.heap_low;
     int64_t cap = layout->data_size - heap_used;
     cap = cap < 0 ? -1 : cap / width;
     layout->capacity = static_cast<int>(cap > slots ? slots : cap);

@@ -103,6 +103,10 @@ struct MemLayout {
 int mem_set_size(int64_t size);
 void mem_stats(MemStats* stats);
 bool mem_layout_for_width(int width, MemLayout* layout);  // true on failure
+// The layout of records of that width were the heap to hold heap_used
+// bytes (the objects it holds now, less those about to be freed, say);
+// true on failure.
+bool mem_layout_with_heap(int width, int64_t heap_used, MemLayout* layout);
 int mem_repartition(int dw, int dn);
 int mem_max_obs();
 int mem_max_width();

@@ -149,6 +149,13 @@ bool name_taken(const char* name) {
     return lstat(name, &st) == 0;
 }
 
+// The ordinary temporary file kept when the session ends (0: none).
+int g_kept = 0;
+
+void erase_unless_kept(const char* name, int number) {
+    if (number != g_kept) file_erase(name);
+}
+
 }  // namespace
 
 bool file_temp_init() {
@@ -207,7 +214,7 @@ void file_erase_temps_after(int n) {
         k = next_counter(k);
         char name[PATH_BUF];
         file_temp_numbered(name, k);
-        file_erase(name);
+        erase_unless_kept(name, k);
     }
 }
 
@@ -219,9 +226,11 @@ void file_erase_own_temps() {
     for (int k = 1; k <= TEMP_COUNTER_MAX; ++k) {
         char name[PATH_BUF];
         file_temp_numbered(name, k);
-        file_erase(name);
+        erase_unless_kept(name, k);
     }
 }
+
+void file_temp_keep(int number) { g_kept = number; }
 
 void file_temp_erase_marker() {
     if (!g_have_marker) return;

@@ -23,8 +23,12 @@ void file_temp_numbered(char* buffer, int number);
 // Erases the ordinary temporary files numbered after n up to the counter.
 void file_erase_temps_after(int n);
 // Erases every ordinary temporary file that this copy may have made (at
-// the end of the session).
+// the end of the session), but the one kept by file_temp_keep.
 void file_erase_own_temps();
+// Keeps the ordinary temporary file of that number on disk when the
+// session ends: a copy of the data whose name the user was given, to be
+// read back with use.
+void file_temp_keep(int number);
 void file_temp_erase_marker();
 // Writes the next temporary object name ("__" and 6 base-36 digits) into a
 // buffer of at least 9 bytes.
