@@ -141,8 +141,7 @@ int copy_fits(const char* copy) {
     if (!typed || d.header.nvar == 0 || nobs == 0) return 0;
     // A record wider than its variables, as the reader makes it, and no
     // narrower than any record.
-    constexpr int NARROWEST_RECORD = 4;
-    const int width = std::max(NARROWEST_RECORD, (d.desc.width + 2) & ~1);
+    const int width = std::max(MEM_MIN_WIDTH, (d.desc.width + 2) & ~1);
     const int64_t heap = g_mem.heap_top - g_mem.heap_low - dat_clear_heap_bytes(1);
     MemLayout layout;
     if (width <= MEM_MAX_WIDTH && !mem_layout_with_heap(width, heap, &layout) && layout.capacity > nobs) return 0;

@@ -668,7 +668,7 @@ bool mem_layout_for_width(int width, MemLayout* layout) {
 }
 
 bool mem_layout_with_heap(int width, int64_t heap_used, MemLayout* layout) {
-    if (width < 4) return true;
+    if (width < MEM_MIN_WIDTH) return true;
     unsigned char* start = slot_start();
     int64_t slots = (g_mem.heap_top - start - SLOT_PAD) / (static_cast<int64_t>(width) + 4);
     if (slots > INT32_MAX) return true;

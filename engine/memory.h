@@ -32,6 +32,8 @@ constexpr int64_t MEM_MIN_SIZE = 102400;
 constexpr int MEM_START_WIDTH = 200;
 // The widest observation record and the most variables a record can hold.
 constexpr int MEM_MAX_WIDTH = 8192;
+// The narrowest record a layout takes.
+constexpr int MEM_MIN_WIDTH = 4;
 constexpr int MEM_MAX_VARS = MAX_VARS;
 
 // Results of mem_set_size other than 0.
