@@ -111,12 +111,8 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     for (int j = 2; j <= k; ++j) {
         const int element = j - 1 - removed;
         if (W(j, j) == 0) {
-            EstRule rule = est_rule_for_element(*model, element);
-            model->drop(element);
+            if (int rc = est_rule_drop_collinear(model, element)) return rc;
             ++removed;
-            rule.type = RULE_COLLINEAR;
-            if (int rc = est_rule_store(rule)) return rc;
-            est_rule_print(rule);
             continue;
         }
         double c = raw_coef[static_cast<size_t>(j - 2)];

@@ -100,6 +100,15 @@ EstRule est_rule_for_element(const EstModel& model, int k) {
     return r;
 }
 
+int est_rule_drop_collinear(EstModel* model, int k) {
+    EstRule rule = est_rule_for_element(*model, k);
+    model->drop(k);
+    rule.type = RULE_COLLINEAR;
+    if (int rc = est_rule_store(rule)) return rc;
+    est_rule_print(rule);
+    return 0;
+}
+
 int est_rules_show() {
     int count = 0;
     HeapObject* rules = mem_obj_find("rules", OBJ_EST, &count);

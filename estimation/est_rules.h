@@ -36,3 +36,6 @@ int est_rule_print(const EstRule& r);
 int est_rule_store(const EstRule& r);
 // The name and operator text of element k of the model.
 EstRule est_rule_for_element(const EstModel& model, int k);
+// Drops element k of the model as collinear, storing and printing its note
+// ("... dropped due to collinearity."); 950 when "rules" is full.
+int est_rule_drop_collinear(EstModel* model, int k);

@@ -333,13 +333,8 @@ int drop_within_strata(const CoxContext& c, EstModel* model, const EstSampleVars
     int removed = 0;
     for (int j = 0; j < k; ++j) {
         if (a[static_cast<size_t>(j) * ms + j] != 0.0) continue;
-        const int element = j + 1 - removed;
-        EstRule rule = est_rule_for_element(*model, element);
-        model->drop(element);
+        if (int rc = est_rule_drop_collinear(model, j + 1 - removed)) return rc;
         ++removed;
-        rule.type = RULE_COLLINEAR;
-        if (int rc = est_rule_store(rule)) return rc;
-        est_rule_print(rule);
     }
     g_out.style = style;
     return 0;
