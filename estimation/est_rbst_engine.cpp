@@ -26,6 +26,7 @@
 #include "matrix/mat_family.h"
 #include "matrix/mat_outputs.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_collinear.h"
 
 namespace {
 
@@ -103,6 +104,11 @@ private:
     // The equations whose covariates are read about shifts: the caller's,
     // and every other one that holds a constant.
     void plan_centring();
+    // Posted results of one equation without a constant (the _robust
+    // command): when the covariates make up the constant over the sample,
+    // that combination, found from their cross-products about their means,
+    // takes up the shifts the meat is read about, as a constant would.
+    int plan_combination();
     // The weighted form's score *u and covariates x of observation i (1 for
     // the constant, projected ones through P); false when one is missing.
     bool weighted_scores(int i, double* u, double* x);
@@ -191,6 +197,52 @@ void Engine::plan_centring() {
                 centred_[static_cast<size_t>(j)] = 1;
     }
     for (unsigned char f : centred_) centring_ = centring_ || f;
+}
+
+int Engine::plan_combination() {
+    if (r_.in_type == RBST_IN_TEMP || weighted_ || r_.n_eq != 1 || !r_.centring.empty() || !r_.instruments.empty())
+        return 0;
+    for (int v : r_.covariates)
+        if (v == 0) return 0;
+    const auto ms = static_cast<size_t>(mat_matsize());
+    const auto k = static_cast<size_t>(k_);
+    // Sums about the first observation's values, moved to the means.
+    std::vector<double> first(k), sum(k, 0.0), cp(k * k, 0.0), d(k);
+    double n = 0;
+    for (int row = 1; row <= r_.obs_count; ++row) {
+        if (int b = sys_poll_step()) return b;
+        const int i = listed(row);
+        bool ok = true;
+        for (size_t j = 0; j < k && ok; ++j) {
+            d[j] = dat_get_num(r_.covariates[j], i);
+            ok = !is_missing(d[j]);
+        }
+        if (!ok) continue;
+        if (n == 0) first = d;
+        for (size_t j = 0; j < k; ++j) {
+            d[j] -= first[j];
+            sum[j] += d[j];
+            for (size_t l = 0; l <= j; ++l) cp[j * k + l] += d[j] * d[l];
+        }
+        n += 1;
+    }
+    if (n == 0) return 0;
+    std::vector<double> a(static_cast<size_t>(ms) * ms, 0.0), means(k), cy(k, 0.0), coef(k), cons(k, 0.0);
+    for (size_t j = 0; j < k; ++j) {
+        means[j] = first[j] + sum[j] / n;
+        for (size_t l = 0; l <= j; ++l)
+            a[j * ms + l] = a[l * ms + j] = cp[j * k + l] - sum[j] * (sum[l] / n);
+    }
+    if (int rc = num_collinear_sweep_raw(a.data(), 0, k_ - 1, means.data(), n, cy.data(), 0.0, coef.data(), cons.data()))
+        return rc;
+    if (std::all_of(cons.begin(), cons.end(), [](double c) { return c == 0.0; })) return 0;
+    RobustCentring c;
+    c.n_intercepts = 0;
+    c.absorb = cons;
+    r_.centring.push_back(std::move(c));
+    plan_centring();
+    shift_ready_ = false;
+    return 0;
 }
 
 bool Engine::scores(int i, double* z) {
@@ -758,6 +810,7 @@ int Engine::run() {
     }
     if (rc) return rc;
     if (r_.obs_count == 0) return no_observations();
+    if ((rc = plan_combination()) != 0) return rc;
     if (design && (rc = sort_list()) != 0) return rc;
     if (r_.strata_var && r_.psu_var) rc = strata_psu_pass();
     else if (r_.psu_var) rc = psu_pass();

@@ -59,6 +59,10 @@ struct HuberPass {
     int score = 0, cvar = 0, group = 0, depvar = 0, k = 0;
     bool fweights = false;
     int cons = -1;         // the constant's position, -1 without one
+    // Without a constant, when the fit's columns make up the constant: that
+    // combination (k values; empty otherwise), which takes up the shifts as
+    // the constant does.
+    std::vector<double> absorb;
     double n = 0;          // sum of the weights of the used observations, in their units
     double dep_total = 0;  // weighted total of the dependent variable
 };
@@ -70,13 +74,14 @@ double group_value(const HuberPass& p, int i) {
 
 // The pass over the data: the middle sum (upper triangle and mdiag), the
 // bread (lower triangle), the regressor totals and the dependent total.
-// With a constant, the sums are of the regressors less their values in the
-// first observation used, so that a regressor of large mean loses no
-// precision; unshift() turns the results back.
+// With a constant, or columns that make it up, the sums are of the
+// regressors outside it less their values in the first observation used,
+// so that a regressor of large mean loses no precision; unshift() turns the
+// results back.
 int est_huber_accum(HuberWork& w, HuberPass& p) {
     const int k = p.k;
     double D = 0, prev = MISSING;
-    bool first = true, shifted = p.cons < 0;
+    bool first = true, shifted = p.cons < 0 && p.absorb.empty();
     // Other than frequency weights (counts, which scale the variance), the
     // weights enter in units of the first one: the sandwich does not
     // change, and its sums of squared weighted scores stay in range.
@@ -107,7 +112,8 @@ int est_huber_accum(HuberWork& w, HuberPass& p) {
             c *= wu;
             if (!shifted) {
                 for (int j = 0; j < k; ++j)
-                    if (j != p.cons) w.shift[j] = w.x[j];
+                    if (p.absorb.empty() ? j != p.cons : p.absorb[static_cast<size_t>(j)] == 0.0)
+                        w.shift[j] = w.x[j];
                 shifted = true;
             }
             for (int j = 0; j < k; ++j) {
@@ -176,28 +182,45 @@ int map_coefficients(HuberWork& w, int k) {
 }
 
 // Turns a k x k matrix (row stride st) of the shifted regressors into that
-// of the regressors themselves. A variance (inverse side) becomes T S T',
-// where T's row of the constant is e_cons - shift'; a sum of products
-// (moment side) becomes A' S A with A = T^-1.
-void unshift(double* S, int64_t st, int k, int cons, const double* shift, bool inverse) {
-    if (cons < 0) return;
+// of the regressors themselves. The shifted regressors are x - shift *
+// (the constant), the constant being column cons or, with absorb given,
+// that combination of columns: x = A x~ with A = I + shift a', a the
+// constant's column (or absorb). A variance (inverse side) becomes
+// A'^-1 S A^-1 = (I - a shift') S (I - shift a'); a sum of products
+// (moment side) becomes A S A'.
+void unshift(double* S, int64_t st, int k, int cons, const double* shift, bool inverse,
+             const std::vector<double>& absorb) {
+    if (cons < 0 && absorb.empty()) return;
     auto at = [&](int i, int j) -> double& { return S[i * st + j]; };
+    auto share = [&](int c) { return absorb.empty() ? (c == cons ? 1.0 : 0.0) : absorb[static_cast<size_t>(c)]; };
+    // Each pass reads only the constant's columns (or rows), which it leaves
+    // alone: their shifts are 0.
     if (inverse) {
         for (int j = 0; j < k; ++j) {
             double s = 0;
             for (int l = 0; l < k; ++l) s += shift[l] * at(l, j);
-            at(cons, j) -= s;
+            for (int c = 0; c < k; ++c)
+                if (share(c) != 0.0) at(c, j) -= share(c) * s;
         }
         for (int i = 0; i < k; ++i) {
             double s = 0;
             for (int l = 0; l < k; ++l) s += shift[l] * at(i, l);
-            at(i, cons) -= s;
+            for (int c = 0; c < k; ++c)
+                if (share(c) != 0.0) at(i, c) -= share(c) * s;
         }
     } else {
-        for (int i = 0; i < k; ++i)
-            for (int j = 0; j < k; ++j) at(i, j) += shift[j] * at(i, cons);
-        for (int i = 0; i < k; ++i)
-            for (int j = 0; j < k; ++j) at(i, j) += shift[i] * at(cons, j);
+        for (int i = 0; i < k; ++i) {
+            double s = 0;
+            for (int c = 0; c < k; ++c)
+                if (share(c) != 0.0) s += share(c) * at(i, c);
+            for (int j = 0; j < k; ++j) at(i, j) += shift[j] * s;
+        }
+        for (int j = 0; j < k; ++j) {
+            double s = 0;
+            for (int c = 0; c < k; ++c)
+                if (share(c) != 0.0) s += share(c) * at(c, j);
+            for (int i = 0; i < k; ++i) at(i, j) += shift[i] * s;
+        }
     }
 }
 
@@ -229,17 +252,26 @@ int post_huber(HuberWork& w, const HuberPass& p, RegressResults& rec, const char
     // for the predictions' errors: in those terms a prediction's variance
     // has no term of a regressor's mean.
     FitUnits kept;
-    if (p.cons >= 0) {
+    if (p.cons >= 0 || !p.absorb.empty()) {
         kept.k = k;
         kept.shift.assign(w.shift, w.shift + k);
-        kept.intercept.assign(static_cast<size_t>(k), p.cons);
-        kept.intercept[static_cast<size_t>(p.cons)] = -1;
+        if (p.cons >= 0) {
+            kept.intercept.assign(static_cast<size_t>(k), p.cons);
+            kept.intercept[static_cast<size_t>(p.cons)] = -1;
+        } else {
+            int first = 0;
+            while (p.absorb[static_cast<size_t>(first)] == 0.0) ++first;
+            kept.absorb = p.absorb;
+            kept.intercept.assign(static_cast<size_t>(k), -1);
+            for (int j = 0; j < k; ++j)
+                if (p.absorb[static_cast<size_t>(j)] == 0.0) kept.intercept[static_cast<size_t>(j)] = first;
+        }
         for (int i = 0; i < k; ++i)
             kept.V.insert(kept.V.end(), vce.begin() + static_cast<long>(i) * stride, vce.begin() + static_cast<long>(i) * stride + k);
     }
-    unshift(r1.data(), k, k, p.cons, w.shift, false);
-    unshift(w.W, stride, k, p.cons, w.shift, true);
-    unshift(vce.data(), stride, k, p.cons, w.shift, true);
+    unshift(r1.data(), k, k, p.cons, w.shift, false, p.absorb);
+    unshift(w.W, stride, k, p.cons, w.shift, true, p.absorb);
+    unshift(vce.data(), stride, k, p.cons, w.shift, true, p.absorb);
     if (int rc = store_or_clear(mat_store_strided("r1", MAT_FULL, r1.data(), k, 0, k - 1, 0, k - 1))) return rc;
     if (int rc = store_or_clear(mat_store_sym("ir2", w.W, 0, k - 1))) return rc;
     if (int rc = store_or_clear(mat_store_strided("r2ir1r2i", MAT_FULL, vce.data(), stride, 0, k - 1, 0, k - 1)))
@@ -330,6 +362,17 @@ int huber_run(HuberWork& w) {
     if (int rc = map_coefficients(w, k)) return rc;
     for (int j = 0; j < k; ++j)
         if (w.coef_var[j] == COEF_CONSTANT) p.cons = j;
+    if (p.cons < 0) {
+        // The combination of columns that makes up the constant, kept by a
+        // fit without one that read its columns about shifts.
+        FitUnits u;
+        if (est_fit_units_load(k, w.W, w.stride, &u) && static_cast<int>(u.absorb.size()) == k) {
+            p.absorb = u.absorb;
+            for (int j = 0; j < k; ++j)
+                if (w.coef_var[j] == COEF_DROPPED) p.absorb[static_cast<size_t>(j)] = 0.0;
+            if (std::all_of(p.absorb.begin(), p.absorb.end(), [](double a) { return a == 0.0; })) p.absorb.clear();
+        }
+    }
     for (int i = 0; i < k; ++i) std::fill(&w.at(i, 0), &w.at(i, 0) + k, 0.0);
     std::fill(w.mdiag, w.mdiag + k, 0.0);
     std::fill(w.T, w.T + k, 0.0);

@@ -63,7 +63,10 @@ public:
 
 private:
     double& at(int i, int j) { return a_[static_cast<int64_t>(i) * ms_ + j]; }
-    // Whether observation i is used; its centred y and raw weight.
+    // Whether observation i is used; its centred y and raw weight. The
+    // first pass to reach an observation judges it (if-condition, missing
+    // values, weight) and marks it; later passes read that mark and weight,
+    // so an if-condition or weight drawn at random is drawn once.
     int obs_ok(int i, double* y, double* w, bool* ok);
     int cell_column(PassTerm& t, int i, int* column, double* value);
     int add_cell(PassTerm& t, const float* key, const double* raw, int* column);
@@ -81,20 +84,34 @@ private:
     std::vector<PassTerm> terms_;
     std::vector<float> key_;
     std::vector<double> raw_;
+    std::vector<unsigned char> state_;   // per observation of the range: JUDGE, OUT or IN
+    std::vector<double> weight_;         // the raw weight of an observation judged in
+    static constexpr unsigned char OUT = 0, IN = 1, JUDGE = 2;
 };
 
 int Design::obs_ok(int i, double* y, double* w, bool* ok) {
     *ok = false;
+    const size_t k = static_cast<size_t>(i - g_parsed.first);
+    unsigned char& state = state_[k];
+    if (state == OUT) return 0;
     const double yv = dat_get_num(ctx_->depvar, i);
-    if (is_missing(yv) || !exp_eval_if(i)) return 0;
-    for (int s = 0; s < ctx_->nvars; ++s)
-        if (is_missing(dat_get_num(ctx_->vars[s], i))) return 0;
     *w = 1;
-    if (opt_.weighted) {
-        *w = exp_eval_num(&g_exp_eq, i);
-        if (is_missing(*w) || !(*w > 0)) return 0;
-        if (opt_.fweights && *w != std::floor(*w)) return err_report(ERR_NONINT_FWEIGHTS);
+    if (state == JUDGE) {
+        state = OUT;
+        if (opt_.esample > 0) dat_set_byte(opt_.esample, i, 0);
+        if (is_missing(yv) || !exp_eval_if(i)) return 0;
+        for (int s = 0; s < ctx_->nvars; ++s)
+            if (is_missing(dat_get_num(ctx_->vars[s], i))) return 0;
+        if (opt_.weighted) {
+            const double wv = exp_eval_num(&g_exp_eq, i);
+            if (is_missing(wv) || !(wv > 0)) return 0;
+            if (opt_.fweights && wv != std::floor(wv)) return err_report(ERR_NONINT_FWEIGHTS);
+            weight_[k] = wv;
+        }
+        state = IN;
+        if (opt_.esample > 0) dat_set_byte(opt_.esample, i, 1);
     }
+    if (opt_.weighted) *w = weight_[k];
     *y = yv - ctx_->y_center;
     *ok = true;
     return 0;
@@ -289,6 +306,8 @@ int Design::cell_column(PassTerm& t, int i, int* column, double* value) {
 int Design::run(AnovaSample* sample) {
     const int first = g_parsed.first, last = g_parsed.last;
     const int marker = opt_.esample;
+    state_.assign(static_cast<size_t>(std::max(last - first + 1, 0)), JUDGE);
+    if (opt_.weighted) weight_.assign(state_.size(), 0.0);
     double mean_w = 1;
     if (opt_.weighted && !opt_.fweights) {
         double sum = 0;
@@ -362,7 +381,6 @@ int Design::run(AnovaSample* sample) {
         double y = 0, w = 1;
         bool ok;
         if (int rc = obs_ok(i, &y, &w, &ok)) return rc;
-        if (marker > 0) dat_set_byte(marker, i, ok ? 1 : 0);
         if (!ok) continue;
         if (first_used) {
             first_used = false;

@@ -230,6 +230,54 @@ int invert(double* a, int f, int l, std::vector<double>* m) {
     return 0;
 }
 
+// Where a shifted column's base is shifted itself (a product of shifted
+// covariates: x*z less s times z less t times x plus s t), the shifted
+// columns are the raw ones less their bases' shifted columns, each base
+// coming earlier: expanded down to raw columns, every shifted column is its
+// raw self plus multiples of earlier raw columns, kept as terms (weights in
+// the inverse's terms are w_column less the sum of coef w_base). Empty when
+// a column or base was dropped or a base comes after its column.
+FitUnits chained_terms(const double* g, int64_t ms, int f, int k, const std::vector<ShiftedColumn>& shifted) {
+    std::vector<std::vector<const ShiftedColumn*>> of(static_cast<size_t>(k));
+    for (const ShiftedColumn& e : shifted) {
+        const int c = e.column - f, h = e.base - f;
+        if (h >= c || g[c * ms + c] == 0 || g[h * ms + h] == 0) return FitUnits{};
+        of[static_cast<size_t>(c)].push_back(&e);
+    }
+    // expand[c]: the raw columns below c and their multiples in shifted c.
+    std::vector<std::vector<std::pair<int, double>>> expand(static_cast<size_t>(k));
+    std::vector<double> acc(static_cast<size_t>(k), 0.0);
+    FitUnits u;
+    u.k = k;
+    u.shift.assign(static_cast<size_t>(k), 0.0);
+    u.intercept.assign(static_cast<size_t>(k), -1);
+    for (int c = 0; c < k; ++c) {
+        if (of[static_cast<size_t>(c)].empty()) continue;
+        std::vector<int> touched;
+        auto add = [&](int j, double v) {
+            if (acc[static_cast<size_t>(j)] == 0.0) touched.push_back(j);
+            acc[static_cast<size_t>(j)] += v;
+        };
+        // shifted c = raw c - sum coef (shifted base).
+        for (const ShiftedColumn* e : of[static_cast<size_t>(c)]) {
+            const int h = e->base - f;
+            add(h, -e->coef);
+            for (const auto& [j, v] : expand[static_cast<size_t>(h)]) add(j, -e->coef * v);
+        }
+        for (int j : touched) {
+            const double v = acc[static_cast<size_t>(j)];
+            acc[static_cast<size_t>(j)] = 0.0;
+            if (v == 0.0) continue;
+            expand[static_cast<size_t>(c)].emplace_back(j, v);
+            u.terms.push_back({c, j, -v});
+        }
+    }
+    u.V.resize(static_cast<size_t>(k) * k);
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) u.V[static_cast<size_t>(i) * k + j] = i >= j ? g[i * ms + j] : g[j * ms + i];
+    return u;
+}
+
 // The generalized inverse about the shifts (row stride ms, the k columns
 // from f on), kept for the predictions' errors and the tests when each raw
 // column is its shifted self plus multiples of kept columns that are not
@@ -239,9 +287,9 @@ int invert(double* a, int f, int l, std::vector<double>* m) {
 // k x k: the constant less the factor's other cells), each with its own.
 // The raw kept columns are then the shifted ones times T on the kept
 // columns, and weights in the inverse's terms are w_column less the sum of
-// coef w_base (est_fit_units.h). Empty otherwise: products of shifted
-// variables, or bases that are shifted, apart or determined by shifted
-// columns.
+// coef w_base (est_fit_units.h). A base that is shifted itself (products
+// of shifted variables) is taken by chained_terms; empty otherwise: bases
+// apart or determined by shifted columns.
 FitUnits fit_terms(const double* g, int64_t ms, const std::vector<double>& m, int f, int k,
                    const std::vector<ShiftedColumn>& shifted) {
     FitUnits u;
@@ -256,7 +304,7 @@ FitUnits fit_terms(const double* g, int64_t ms, const std::vector<double>& m, in
         const size_t c = static_cast<size_t>(e.column - f);
         const int h = e.base - f;
         if (!kept(e.column - f)) continue;
-        if (is_column[static_cast<size_t>(h)]) return FitUnits{};
+        if (is_column[static_cast<size_t>(h)]) return chained_terms(g, ms, f, k, shifted);
         if (!kept(h)) {
             for (int j = 0; j < k; ++j) {
                 const double r = m[static_cast<size_t>(j) * k + h];

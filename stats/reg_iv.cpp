@@ -14,12 +14,14 @@
 #include "engine/parser.h"
 #include "engine/varlist.h"
 #include "estimation/est_context.h"
+#include "estimation/est_fit_units.h"
 #include "estimation/est_model.h"
 #include "estimation/est_moments.h"
 #include "estimation/est_post.h"
 #include "estimation/est_regress.h"
 #include "matrix/mat_family.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_collinear.h"
 #include "matrix/num_sweep.h"
 #include "stats/reg_fit.h"
 #include "stats/reg_iv.h"
@@ -49,6 +51,12 @@ IvLayout s_layout;
 struct IvArrays {
     int ms = 0;
     std::unique_ptr<double[]> m, vec, b;
+    // Without a constant, when the regressors and the instruments both make
+    // up the constant: the coefficients taken in the fit's terms (empty
+    // otherwise) and that fit's inverse, kept for the robust variance and
+    // the predictions' errors.
+    std::vector<double> coef;
+    FitUnits units;
     double& at(int i, int j) { return m[static_cast<int64_t>(i) * ms + j]; }
 };
 
@@ -97,6 +105,139 @@ void uncentre_projection(int k, int l, const std::vector<double>& mns, double su
     }
 }
 
+// The constant as a combination of the columns first..last, judged from
+// their cross-products about the means (cent, indices 1..count with stride
+// count) and their means (mu, by index): all zeros when they do not span
+// it. 0 or 9801.
+int constant_combination(const std::vector<double>& cent, const std::vector<double>& mu, int count, double n,
+                         int first, int last, int ms, std::vector<double>* cons) {
+    const int q = last - first + 1;
+    std::vector<double> w(static_cast<size_t>(ms) * ms), cy(static_cast<size_t>(q)), coef(static_cast<size_t>(q));
+    auto c_at = [&](int i, int j) { return cent[static_cast<size_t>(i - 1) * count + (j - 1)]; };
+    for (int i = first; i <= last; ++i) {
+        cy[static_cast<size_t>(i - first)] = c_at(1, i);
+        for (int j = first; j <= last; ++j) w[static_cast<size_t>(i) * ms + j] = c_at(i, j);
+    }
+    cons->assign(static_cast<size_t>(q), 0.0);
+    return num_collinear_sweep_raw(w.data(), first, last, mu.data() + first, n, cy.data(), mu[1], coef.data(),
+                                   cons->data());
+}
+
+// Two-stage least squares without a constant where the regressors and the
+// instruments both make up the constant. The projection on the instruments
+// is then the projection on the constant plus that on the instruments about
+// their means, so X'PX and X'Py follow from the sums about the means: each
+// regressor outside the constant's combination is read about its mean,
+// which the combination takes up (the fit's terms), and its cross-products
+// there are as well conditioned as the columns' spread at any location.
+// The coefficients and the inverse are moved back to the columns as they
+// stand for posting. cent holds the cross-products about the means
+// (indices 1..count, stride count) and mu the means by index; vce (k x k), xtpy and, with a robust request, p (the
+// projection X'Z (Z'Z)^-1 on the raw instruments, k x l) receive the
+// posted forms. False when the columns do not make up the constant or a
+// work array is short; the fit then stays in the sums about zero.
+bool fit_terms(IvArrays& a, const std::vector<double>& cent, const std::vector<double>& mu, double n,
+               std::vector<double>* vce, std::vector<double>* xtpy, std::vector<double>* p) {
+    const IvLayout& L = s_layout;
+    const int count = L.count, k = L.k, l = L.l, ms = a.ms;
+    const int z0 = L.e + 2;
+    std::vector<double> cx, cz;
+    if (constant_combination(cent, mu, count, n, 2, L.s0, ms, &cx) ||
+        constant_combination(cent, mu, count, n, z0, count, ms, &cz))
+        return false;
+    auto spans = [](const std::vector<double>& c) {
+        for (double v : c)
+            if (v != 0.0) return true;
+        return false;
+    };
+    if (!spans(cx) || !spans(cz)) return false;
+    auto c_at = [&](int i, int j) { return cent[static_cast<size_t>(i - 1) * count + (j - 1)]; };
+    const auto ku = static_cast<size_t>(k), lu = static_cast<size_t>(l);
+
+    // A generalized inverse of the instruments' cross-products about their
+    // means (which the constant's combination makes singular).
+    std::vector<double> w(static_cast<size_t>(ms) * ms);
+    for (int i = z0; i <= count; ++i)
+        for (int j = z0; j <= count; ++j) w[static_cast<size_t>(i) * ms + j] = c_at(i, j);
+    if (num_sweep_inv(w.data(), z0, count, -1)) return false;
+    // Pt = X~'Z~ G; A = Pt Z~'X~ + n m m'; c = Pt Z~'y~ + n m ybar, with m
+    // the means of the combination's columns (0 for the others).
+    std::vector<double> pt(ku * lu), m(ku), c(ku);
+    for (int r = 0; r < k; ++r) {
+        m[static_cast<size_t>(r)] = cx[static_cast<size_t>(r)] != 0.0 ? mu[static_cast<size_t>(r) + 2] : 0.0;
+        for (int j = 0; j < l; ++j) {
+            NumLongSum s;
+            for (int t = 0; t < l; ++t) s.add(c_at(r + 2, z0 + t) * w[static_cast<size_t>(z0 + t) * ms + z0 + j]);
+            pt[static_cast<size_t>(r) * lu + j] = s.total();
+        }
+    }
+    std::fill(w.begin(), w.end(), 0.0);
+    for (int r = 0; r < k; ++r) {
+        NumLongSum sy;
+        for (int j = 0; j < l; ++j) sy.add(pt[static_cast<size_t>(r) * lu + j] * c_at(1, z0 + j));
+        sy.add(n * m[static_cast<size_t>(r)] * mu[1]);
+        c[static_cast<size_t>(r)] = sy.total();
+        for (int q = 0; q <= r; ++q) {
+            NumLongSum s;
+            for (int j = 0; j < l; ++j) s.add(pt[static_cast<size_t>(r) * lu + j] * c_at(q + 2, z0 + j));
+            s.add(n * m[static_cast<size_t>(r)] * m[static_cast<size_t>(q)]);
+            w[static_cast<size_t>(r) * ms + q] = w[static_cast<size_t>(q) * ms + r] = s.total();
+        }
+    }
+    if (num_sweep_inv(w.data(), 0, k - 1, -1)) return false;
+
+    FitUnits& u = a.units;
+    u = FitUnits{};
+    u.k = k;
+    u.absorb = cx;
+    u.shift.assign(ku, 0.0);
+    u.intercept.assign(ku, -1);
+    u.V.assign(ku * ku, 0.0);
+    int share = 0;
+    while (cx[static_cast<size_t>(share)] == 0.0) ++share;
+    std::vector<double> bu(ku);
+    for (int r = 0; r < k; ++r) {
+        NumLongSum s;
+        for (int q = 0; q < k; ++q) {
+            u.V[static_cast<size_t>(r) * ku + q] = w[static_cast<size_t>(r) * ms + q];
+            s.add(w[static_cast<size_t>(r) * ms + q] * c[static_cast<size_t>(q)]);
+        }
+        bu[static_cast<size_t>(r)] = s.total();
+        if (cx[static_cast<size_t>(r)] == 0.0) {
+            u.shift[static_cast<size_t>(r)] = mu[static_cast<size_t>(r) + 2];
+            u.intercept[static_cast<size_t>(r)] = share;
+        }
+    }
+    // b_c = b~_c - absorb_c sum_p shift_p b~_p; X'Py about zero likewise.
+    NumLongSum sb, sc;
+    for (int r = 0; r < k; ++r) {
+        sb.add(u.shift[static_cast<size_t>(r)] * bu[static_cast<size_t>(r)]);
+        sc.add(cx[static_cast<size_t>(r)] * c[static_cast<size_t>(r)]);
+    }
+    a.coef.assign(ku, 0.0);
+    xtpy->assign(ku, 0.0);
+    for (int r = 0; r < k; ++r) {
+        a.coef[static_cast<size_t>(r)] = bu[static_cast<size_t>(r)] - cx[static_cast<size_t>(r)] * sb.total();
+        (*xtpy)[static_cast<size_t>(r)] = c[static_cast<size_t>(r)] + u.shift[static_cast<size_t>(r)] * sc.total();
+    }
+    *vce = u.V;
+    std::vector<double> delta(ku);
+    for (int r = 0; r < k; ++r) delta[static_cast<size_t>(r)] = -u.shift[static_cast<size_t>(r)];
+    est_fit_units_move(delta.data(), u.intercept.data(), k, vce->data(), k, u.absorb.data());
+    // P on the raw instruments: X^ = 1 xbar' + Z~ Pt' and 1 = Z cz, so
+    // P = xbar cz' + Pt (I - zbar cz').
+    p->assign(ku * lu, 0.0);
+    for (int r = 0; r < k; ++r) {
+        NumLongSum s;
+        for (int t = 0; t < l; ++t) s.add(pt[static_cast<size_t>(r) * lu + t] * mu[static_cast<size_t>(z0 + t)]);
+        const double pz = s.total();
+        for (int j = 0; j < l; ++j)
+            (*p)[static_cast<size_t>(r) * lu + j] =
+                pt[static_cast<size_t>(r) * lu + j] + (mu[static_cast<size_t>(r) + 2] - pz) * cz[static_cast<size_t>(j)];
+    }
+    return true;
+}
+
 bool robust_wanted(const RobustRequest* robust) { return robust && robust->options.robust; }
 
 int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, RegressResults* rec) {
@@ -105,9 +246,26 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     const int count = L.count;
     if (count > a.ms - 2) return err_report(ERR_MATSIZE);
     const unsigned char centred = o->has_constant && !o->hascons;
-    int rc = mat_accum_moments(est->model, &est->sample, 1, a.m.get(), 0, o->means, o->format, &centred, cluster_var);
+    const bool no_constant = !o->has_constant && !o->hascons;
+    const unsigned char deviation = centred ? 1 : no_constant ? MAT_DEVIATION_ONE_PASS : 0;
+    int rc = mat_accum_moments(est->model, &est->sample, 1, a.m.get(), 0, o->means, o->format, &deviation,
+                               cluster_var);
     est_clear(false);
     if (rc) return rc;
+    // Without a constant the sums come about the means; the fit keeps them
+    // and reads the sums about zero (the centre's terms added back) as well.
+    std::vector<double> cent, mu;
+    const double n = a.at(0, 0);
+    if (no_constant) {
+        mu.assign(static_cast<size_t>(count) + 1, 0.0);
+        for (int j = 1; j <= count; ++j) mu[static_cast<size_t>(j)] = a.at(0, j) / n;
+        cent.resize(static_cast<size_t>(count) * count);
+        for (int i = 1; i <= count; ++i)
+            for (int j = 1; j <= count; ++j) {
+                cent[static_cast<size_t>(i - 1) * count + j - 1] = a.at(i, j);
+                a.at(i, j) += a.at(0, i) * (a.at(0, j) / n);
+            }
+    }
 
     *rec = RegressResults{};
     rec->sum_y = a.at(0, 1);
@@ -186,6 +344,15 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     }
     mem_obj_free_named(ZY, OBJ_EST);
     mem_obj_free_named(XZ, OBJ_EST);
+    std::vector<double> vce;
+    if (no_constant && fit_terms(a, cent, mu, n, &vce, &xtpy, &p)) {
+        if (robust_wanted(robust) && !mat_store_strided(ZZ, MAT_FULL, p.data(), l, 0, k - 1, 0, l - 1))
+            return est_clear(false);
+        if (!mat_store_row("xTy", xtpy.data(), 0, k - 1) ||
+            !mat_store_strided("VCE", MAT_SYM, vce.data(), k, 0, k - 1, 0, k - 1))
+            return est_clear(false);
+        return 0;
+    }
     if (!mat_store_row("xTy", xtpy.data(), 0, k - 1)) return est_clear(false);
     if ((rc = num_sweep_inv(a.m.get(), 0, k - 1, o->hascons ? k - 1 : -1)) != 0) return rc;
     if (!mat_store_sym("VCE", a.m.get(), 0, k - 1)) return est_clear(false);
@@ -216,7 +383,10 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
         return 9772;
     }
     r.n_kept = k - reg_zero_diagonals(a.m.get(), k);
-    reg_solve_inverse(b, k, a.m.get(), xty);
+    if (!a.coef.empty())
+        for (int i = 0; i < k; ++i) b[i] = a.coef[static_cast<size_t>(i)];
+    else
+        reg_solve_inverse(b, k, a.m.get(), xty);
     reg_counts(&r, o->dof, o->mse1, o->tsscons);
     if (r.centred) {
         std::vector<double> mns(static_cast<size_t>(s_layout.count));
@@ -263,6 +433,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
         return 1;
     }
     if (!robust_wanted(robust)) mem_obj_free_named(ZZ, OBJ_EST);
+    if (a.units.k == k && est_fit_units_store(a.units)) return est_clear(false);
     return reg_finish_post(est, robust, a.m.get(), b, k, r, true);
 }
 
