@@ -133,7 +133,7 @@ void gph_chart_caption(const ChartSpec* s, const GraphMargins* m, int g, int lef
     gph_region_label(&b, text, 0);
 }
 
-int gph_chart_row(const ChartSpec* s, double v) { return gph_page_pos(s->ay * v + s->by); }
+int gph_chart_row(const ChartSpec* s, double v) { return gph_page_pos(gph_axis_pos(s->ay, s->ymin, s->row0, v)); }
 
 void gph_chart_post(const ChartSpec* s, const GraphBox* gbox) {
     res_clear_r_result();

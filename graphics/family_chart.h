@@ -23,6 +23,7 @@ struct ChartSpec {
     AxisSpec y;
     double ymin = 0, ymax = 0;
     double ay = 0, by = 0;           // row = ay * y + by
+    int row0 = 0;                    // the row of ymin, where rows are measured from
     GraphTitles titles;
     GraphGroups groups;
 };

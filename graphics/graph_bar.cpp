@@ -184,6 +184,7 @@ int gph_graph_bar() {
     gph_begin(GPH_ROWS, GPH_COLS, &was_open);
     // The bars stand on the plot box's bottom edge, where the axis line is.
     gph_axis_map(c.ymin, c.ymax, m.plot.bottom, m.plot.top, &c.ay, &c.by);
+    c.row0 = m.plot.bottom;
     const double base = c.ymin > 0 ? c.ymin : c.ymax < 0 ? c.ymax : 0;
     const int base_row = c.ymin >= 0 ? m.plot.bottom : c.ymax <= 0 ? m.plot.top : gph_chart_row(&c, 0);
     if (c.axis) {

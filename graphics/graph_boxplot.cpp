@@ -259,6 +259,7 @@ int gph_graph_box() {
     int was_open = 0;
     gph_begin(GPH_ROWS, GPH_COLS, &was_open);
     gph_axis_map(c.ymin, c.ymax, m.data.bottom, m.data.top, &c.ay, &c.by);
+    c.row0 = m.data.bottom;
     if (c.axis) {
         gph_pen(1);
         gph_line(m.data.top, m.plot.left, m.plot.bottom, m.plot.left, 2);

@@ -240,7 +240,6 @@ int gph_hist_count(HistogramSpec* s) {
     const int bins = s->bins;
     const double lo = gph_log_value(s->log, s->xmin), hi = gph_log_value(s->log, s->xmax);
     const double factor = bins / (hi - lo);
-    const double offset = -factor * lo;
     const bool estimate = s->normal == 1;
     // The bins' sums of weights under one scale, and the weight, w v and
     // w v v sums of the normal curve's estimate under another.
@@ -253,7 +252,7 @@ int gph_hist_count(HistogramSpec* s) {
         if (dat_get_long(mark, i) != 1) continue;
         const double x = dat_get_num(s->var, i);
         const double v = s->log ? std::log(x) : x;
-        const double pos = factor * v + offset;
+        const double pos = gph_axis_pos(factor, lo, 0, v);
         // The largest value (and rounding just past it) goes into the last bin.
         const int k = pos >= bins ? bins - 1 : pos > 0 ? static_cast<int>(pos) : 0;
         double w = 1;

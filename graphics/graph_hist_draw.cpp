@@ -73,21 +73,34 @@ void by_cell(HistogramSpec* s, const GraphBox* data, GraphMargins* m) {
     gph_region_label(&m->box[GPH_SIDE_TOP][GPH_SLOT_TITLE2], text, -1);
 }
 
-int draw_bars(const HistogramSpec* s, double ay, double by, double ax, double bx) {
+// The maps of counts onto the data box's rows and of values (after
+// logarithms) onto its columns, measured from the axis minimums.
+struct HistMaps {
+    double ay = 0, ymin = 0, ax = 0, xmin = 0;
+    int bottom = 0, left = 0;
+    double row(double y) const { return gph_axis_pos(ay, ymin, bottom, y); }
+    double col(double x) const { return gph_axis_pos(ax, xmin, left, x); }
+    // The column of the left edge of bin i: its distance from the minimum
+    // is the origin's and i bin widths, which bin_origin + i * bin_width
+    // would round away far from zero.
+    double edge(const HistogramSpec* s, int i) const {
+        return gph_axis_pos(ax, 0, left, (s->bin_origin - xmin) + i * s->bin_width);
+    }
+};
+
+int draw_bars(const HistogramSpec* s, const HistMaps& map) {
     gph_pen(s->pens[0]);
     for (int i = 0; i < s->bins; ++i) {
         win_gph_tick();
         if (g_interp.break_flag) return g_interp.break_flag;
         if (!(s->counts[i] > 0)) continue;
-        const double x0 = s->bin_origin + i * s->bin_width;
-        gph_box(gph_page_pos(ay * s->counts[i] + by), gph_page_pos(ax * x0 + bx), gph_page_pos(by),
-                gph_page_pos(ax * (x0 + s->bin_width) + bx), s->shade);
+        gph_box(gph_page_pos(map.row(s->counts[i])), gph_page_pos(map.edge(s, i)), gph_page_pos(map.row(0)),
+                gph_page_pos(map.edge(s, i + 1)), s->shade);
     }
     return 0;
 }
 
-void draw_curve(const HistogramSpec* s, double lo, double hi, double ay, double by, double ax,
-                double bx) {
+void draw_curve(const HistogramSpec* s, double lo, double hi, const HistMaps& map) {
     gph_pen(s->pens[1]);
     const double step = (hi - lo) / s->density;
     const double k = s->bin_width * s->total / (s->sd * std::sqrt(2 * M_PI));
@@ -97,9 +110,10 @@ void draw_curve(const HistogramSpec* s, double lo, double hi, double ay, double 
         const double x = j == s->density ? hi : lo + j * step;
         const double z = (x - s->mean) / s->sd;
         const double y = z > 10 || z < -10 ? 0 : k * std::exp(-z * z / 2);
-        const double r = ay * y + by;
+        const double r = map.row(y);
         const int row = r < CURVE_TOP_ROW ? CURVE_TOP_ROW : gph_page_pos(r);
-        const int col = gph_page_pos(ax * x + bx);
+        // The column from the step's distance from lo, the axis minimum.
+        const int col = gph_page_pos(j == s->density ? map.col(hi) : gph_axis_pos(map.ax, 0, map.left, j * step));
         if (j > 0) gph_line(prev_row, prev_col, row, col, 2);
         prev_row = row;
         prev_col = col;
@@ -147,10 +161,15 @@ int gph_hist_draw_group(HistogramSpec* s, const GraphBox* data, const GraphMargi
     if (s->total == 0) return 0;
     const GraphBox& d = m->data;
     const double lo = gph_log_value(s->log, s->xmin), hi = gph_log_value(s->log, s->xmax);
-    double ay = 0, by = 0, ax = 0, bx = 0;
-    gph_axis_map(s->ymin, s->ymax, d.bottom, d.top, &ay, &by);
-    gph_axis_map(lo, hi, d.left, d.right, &ax, &bx);
-    if (int rc = draw_bars(s, ay, by, ax, bx)) return rc;
-    if (s->normal && s->sd > 0) draw_curve(s, lo, hi, ay, by, ax, bx);
+    HistMaps map;
+    double by = 0, bx = 0;
+    map.ymin = s->ymin;
+    map.xmin = lo;
+    map.bottom = d.bottom;
+    map.left = d.left;
+    gph_axis_map(s->ymin, s->ymax, d.bottom, d.top, &map.ay, &by);
+    gph_axis_map(lo, hi, d.left, d.right, &map.ax, &bx);
+    if (int rc = draw_bars(s, map)) return rc;
+    if (s->normal && s->sd > 0) draw_curve(s, lo, hi, map);
     return 0;
 }

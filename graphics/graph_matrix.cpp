@@ -160,9 +160,9 @@ void matrix_axis(const MatrixState* s, const GraphBox& inner, int side, int k) {
     const bool vertical = side == GPH_SIDE_LEFT || side == GPH_SIDE_RIGHT;
     const int mode = side == GPH_SIDE_LEFT ? 1 : side == GPH_SIDE_RIGHT ? -1 : 0;
     double slope = 0, intercept = 0;
-    if (vertical) gph_axis_map(sc.min, sc.max, inner.bottom, inner.top, &slope, &intercept);
-    else gph_axis_map(sc.min, sc.max, inner.left, inner.right, &slope, &intercept);
-    gph_axis_ticks(&sc.ticks, slope, intercept, &s->m.box[side][GPH_SLOT_LABELS],
+    const int start = vertical ? inner.bottom : inner.left;
+    gph_axis_map(sc.min, sc.max, start, vertical ? inner.top : inner.right, &slope, &intercept);
+    gph_axis_ticks(&sc.ticks, slope, sc.min, start, &s->m.box[side][GPH_SLOT_LABELS],
                    &s->m.box[side][GPH_SLOT_TICKS], mode);
 }
 

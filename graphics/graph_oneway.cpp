@@ -184,7 +184,7 @@ int oneway_points(OnewayState* s, int pen) {
         if (!w.next(i, nullptr)) continue;
         const double v = dat_get_num(sp.xvar, i);
         if (is_missing(v)) continue;
-        const int col = gph_page_pos(slope * v + intercept);
+        const int col = gph_page_pos(gph_axis_pos(slope, sp.xmin, p.left, v));
         if (!s->jitter) {
             gph_line(p.bottom, col, p.top, col, 1);
             continue;

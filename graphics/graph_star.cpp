@@ -39,10 +39,12 @@ struct StarSpec {
     int caption_size = 90;
     int count = 0;
     double values[MAX_RAYS] = {};
+    // A variable is put on 0..1 as scale (value - low) + offset: low is its
+    // minimum and offset 0 when it varies, low is 0 for a constant.
     double scale[MAX_RAYS] = {}, offset[MAX_RAYS] = {};
     // A variable whose range is so small that 1 / range overflows is put on
-    // 0..1 as (value - low) / span instead, low and span being its minimum
-    // and range; span is 0 for every other variable.
+    // 0..1 as (value - low) / span instead, span being its range; span is 0
+    // for every other variable.
     double low[MAX_RAYS] = {}, span[MAX_RAYS] = {};
     double sines[MAX_RAYS] = {}, cosines[MAX_RAYS] = {};
     GraphTitles titles;
@@ -116,7 +118,8 @@ int star_scan(StarSpec* s) {
         const double d = hi[k] - lo[k];
         if (d > 0 && std::isfinite(1 / d)) {
             s->scale[k] = 1 / d;
-            s->offset[k] = -s->scale[k] * lo[k];
+            s->offset[k] = 0;
+            s->low[k] = lo[k];
         } else if (d > 0) {
             // (value - minimum) / range stays finite, and keeps the
             // variable's variation, where 1 / range does not.
@@ -139,7 +142,7 @@ int star_scan(StarSpec* s) {
 // Variable k's value on its 0..1 scale.
 double star_rescale(const StarSpec* s, int k, double v) {
     if (s->span[k] > 0) return (v - s->low[k]) / s->span[k];
-    return v * s->scale[k] + s->offset[k];
+    return gph_axis_pos(s->scale[k], s->low[k], 0, v) + s->offset[k];
 }
 
 void star_angles(StarSpec* s) {

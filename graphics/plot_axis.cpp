@@ -7,13 +7,13 @@
 #include "graphics/gph_ops.h"
 #include "graphics/graph_helpers.h"
 
-void gph_axis_ticks(const NiceScale* s, double slope, double intercept, const GraphBox* labels,
+void gph_axis_ticks(const NiceScale* s, double slope, double from, int start, const GraphBox* labels,
                     const GraphBox* ticks, int mode) {
     gph_pen(1);
     const double unit = gph_data_unit();
     double t = s->lo;
     for (int k = 0; k < s->count; ++k) {
-        const int pos = gph_page_pos(slope * t + intercept);
+        const int pos = gph_page_pos(gph_axis_pos(slope, from, start, t));
         char text[32];
         std::snprintf(text, sizeof text, "%s", out_format_num("%8.0g", t));
         if (s->count != 2) gph_tick_mark(ticks, pos, mode);

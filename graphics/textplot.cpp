@@ -75,17 +75,18 @@ struct Grid {
     char& at(int r, int c) { return cell[r][c]; }
 };
 
-// The point's grid position, or false when it falls outside the grid (a
-// value outside the range cannot occur: the ranges cover every value).
-bool grid_pos(double slope, double intercept, double v, int hi, int* pos) {
-    const double p = slope * v + intercept;
+// The point's grid position on the map of the given slope that takes from
+// to position 0, or false when it falls outside the grid (a value outside
+// the range cannot occur: the ranges cover every value).
+bool grid_pos(double slope, double from, double v, int hi, int* pos) {
+    const double p = gph_axis_pos(slope, from, 0, v);
     if (!(p >= 0 && p < hi + 1)) return false;
     *pos = static_cast<int>(p);
     return true;
 }
 
-int plot_points(Grid* g, int ny, int encode, const double* ys, const double* yi, double xs,
-                double xi) {
+int plot_points(Grid* g, int ny, int encode, const double* ys, const double* ymin, double xs,
+                double xmin) {
     const int* vars = g_parsed.vars;
     const int x = vars[ny];
     const int last_col = g->cols - 11, last_row = g->rows - 1;
@@ -95,11 +96,11 @@ int plot_points(Grid* g, int ny, int encode, const double* ys, const double* yi,
         if (!w.next(i, nullptr)) continue;
         const double xv = dat_get_num(x, i);
         int col = 0;
-        if (is_missing(xv) || !grid_pos(xs, xi, xv, last_col, &col)) continue;
+        if (is_missing(xv) || !grid_pos(xs, xmin, xv, last_col, &col)) continue;
         for (int k = 0; k < ny; ++k) {
             const double yv = dat_get_num(vars[k], i);
             int row = 0;
-            if (is_missing(yv) || !grid_pos(ys[k], yi[k], yv, last_row, &row)) continue;
+            if (is_missing(yv) || !grid_pos(ys[k], ymin[k], yv, last_row, &row)) continue;
             mark(&g->at(row, col), k, ny, encode);
         }
     }
@@ -218,7 +219,7 @@ int gph_textplot() {
     for (int k = 0; k < ny; ++k) gph_axis_map(ymin[k], ymax[k], 0, g.rows - 1, &ys[k], &yi[k]);
     gph_axis_map(xmin, xmax, 0, g.cols - 11, &xs, &xi);
 
-    if (int rc = plot_points(&g, ny, o.encode, ys, yi, xs, xi)) return rc;
+    if (int rc = plot_points(&g, ny, o.encode, ys, ymin, xs, xmin)) return rc;
     grid_lines(&g, o.hlines, o.vlines);
 
     char title[TITLE_BUF] = "";

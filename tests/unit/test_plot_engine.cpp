@@ -196,7 +196,7 @@ TEST(PlotAxisTest, TicksLabelsAndMarks) {
     // The tick loop passes -1e-17 on its way from -.3 up by .1: it is
     // labelled 0. Every tick has a mark.
     auto draw = [&](const NiceScale& s) {
-        const Ops ops = gph_test_recorded([&] { gph_axis_ticks(&s, -10000, 7000, &labels, &ticks, 1); });
+        const Ops ops = gph_test_recorded([&] { gph_axis_ticks(&s, -10000, 0, 7000, &labels, &ticks, 1); });
         std::vector<std::string> texts;
         int marks = 0;
         for (const std::string& op : ops) {

@@ -2,7 +2,9 @@
 // point marks, encoding, grid lines and option errors
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/unit/test_support.h"
@@ -178,3 +180,27 @@ TEST_F(TextPlotTest, BadRequestsAreRefused) {
 }
 
 }  // namespace
+
+TEST_F(TextPlotTest, ValuesFarFromZeroLandByTheirDistanceFromTheMinimum) {
+    // 1e17 + 16n is exact: the five points sit at 0, 1/4, .. 1 of the grid,
+    // rows 0, 4.75, 9.5, 14.25, 19 and columns 0, 16, .. 64.
+    data("set obs 5;gen double y = 1e17 + 16*_n;gen double x = y");
+    int rc = -1;
+    const std::string out = plot("y x", &rc);
+    ASSERT_EQ(rc, 0);
+    std::vector<std::pair<int, int>> marks;   // (row, column) of each '*'
+    std::vector<std::string> lines;
+    for (size_t start = 1; start < out.size();) {
+        const size_t end = out.find('\n', start);
+        lines.push_back(out.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_GE(lines.size(), 21u);
+    for (int r = 0; r <= 20; ++r) {
+        const std::string& line = lines[20 - r];
+        for (size_t c = 11; c < line.size(); ++c)
+            if (line[c] == '*') marks.push_back({r, static_cast<int>(c) - 11});
+    }
+    std::sort(marks.begin(), marks.end());
+    EXPECT_EQ(marks, (std::vector<std::pair<int, int>>{{0, 0}, {4, 16}, {9, 32}, {14, 48}, {19, 64}})) << out;
+}
