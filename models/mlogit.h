@@ -57,6 +57,12 @@ int est_mlogit_eval(MlContext* ctx, const double* z, double* f, double* g, doubl
 // Score of each equation into first + e for the sample observations.
 int est_mlogit_scores(MlContext* ctx, const double* b, int first);
 
+// The outcome (an index of the outcome values) that the probabilities at
+// the parameters z classify without error: each of its observations more
+// likely than not in it, every other observation less; -1 when none.
+// Returns 0 or the code of reading the data.
+int est_mlogit_classified(MlContext* ctx, const double* z, int* outcome);
+
 // Builds the map from "Cns" ([R | c], r x (d + 1)) of the current results:
 // 0, 412 for redundant or inconsistent constraints, 950, or the Break code.
 int est_mlogit_cns_map(int d, MlogitMap* map);

@@ -206,6 +206,29 @@ int separated_outcome(const MlContext& ctx, const MlogitOutcomes& o) {
     return 0;
 }
 
+// A fit that ends with a parameter the final Hessian could not invert (a
+// dropped pivot leaves its variance zero) has not reached a maximum. Most
+// often an outcome is set apart by several regressors together, as one
+// regressor sets it apart in separated_outcome: its coefficients grow
+// without end. That outcome is named and -2 returned; a singular Hessian
+// with no outcome so set apart is "convergence not achieved" (430).
+int unfitted_outcome(MlContext* ctx, const MlWork* w) {
+    const int ms = mat_matsize();
+    bool singular = false;
+    for (int i = 0; i < ctx->k && !singular; ++i)
+        singular = w->H[static_cast<size_t>(i) * ms + i] == 0.0;
+    if (!singular) return 0;
+    const MlogitWork* mw = static_cast<const MlogitWork*>(ctx->extension);
+    int outcome = -1;
+    if (int rc = est_mlogit_classified(ctx, w->b.data(), &outcome)) return rc;
+    if (outcome < 0) return err_report(ERR_NO_CONVERGENCE);
+    const char* v = out_format_num("%9.0g", mw->out->values[outcome]);
+    while (*v == ' ') ++v;
+    out_text((std::string("regressors together predict outcome ") + var_name(ctx->model->vars[0]) + "==" + v +
+              " perfectly\n").c_str());
+    return -2;
+}
+
 int post_results(const MlContext& ctx, const MlogitOutcomes& o, const MlogitOptions& opt) {
     int rc = res_post_e_macro("predict", "mlogit_p");
     if (!rc) rc = est_set_cmd_depvar("mlogit", ctx.model->vars[0]);
@@ -247,6 +270,7 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
     if (!rc) rc = ml_maximize(1, ctx, est_mlogit_eval, w->b.data(), w->g.data(), w->H.data());
     // The start (the constants alone) is the constant-only model.
     if (!rc) ctx->ll_0 = ctx->ll_start;
+    if (!rc) rc = unfitted_outcome(ctx, w);
     if (rc) {
         ctx->extension = nullptr;
         return rc;

@@ -1,6 +1,7 @@
 // The multinomial logit likelihood with its gradient and Hessian in equation-pair blocks, and its scores.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "data/dataset.h"
 #include "data/missing.h"
@@ -122,5 +123,48 @@ int est_mlogit_scores(MlContext* ctx, const double* b, int first) {
                 dat_put_num(first + j, blk.obs[t], (e == j ? 1.0 : 0.0) - mw->p[j * ML_BLOCK_OBS + t]);
         }
     }
+    return rc;
+}
+
+int est_mlogit_classified(MlContext* ctx, const double* z, int* outcome) {
+    MlogitWork* mw = static_cast<MlogitWork*>(ctx->extension);
+    const MlogitOutcomes& o = *mw->out;
+    const int m = o.n_out - 1, k = mw->k;
+    const double* b = z;
+    if (o.constrained) {
+        est_mlogit_map_b(*o.map, z, mw->b.data());
+        b = mw->b.data();
+    }
+    // The outcome index of each equation, the base last.
+    std::vector<int> index;
+    for (int i = 0; i < o.n_out; ++i)
+        if (i != o.base_index) index.push_back(i);
+    index.push_back(o.base_index);
+    std::vector<char> mixed(static_cast<size_t>(o.n_out), 0);
+    mw->reader.rewind();
+    int rc = 0;
+    while (mw->reader.next(&mw->block, &rc)) {
+        const MlBlock& blk = mw->block;
+        for (int e = 0; e < m; ++e) ml_block_xb(blk, b + e * k, mw->eta.data() + e * ML_BLOCK_OBS);
+        for (int t = 0; t < blk.n; ++t) {
+            const int own = est_mlogit_equation(o, blk.y[t]);
+            probabilities(mw->eta.data(), m, t, own, mw->p.data());
+            double base = 1;
+            for (int j = 0; j <= m; ++j) {
+                double pj = 0;
+                if (j < m) {
+                    pj = mw->p[j * ML_BLOCK_OBS + t];
+                    base -= pj;
+                } else {
+                    pj = base;
+                }
+                const bool in = j < m ? own == j : own == -1;
+                if (in ? !(pj > 0.5) : !(pj < 0.5)) mixed[static_cast<size_t>(index[j])] = 1;
+            }
+        }
+    }
+    *outcome = -1;
+    for (int i = 0; i < o.n_out && *outcome < 0; ++i)
+        if (!mixed[static_cast<size_t>(i)]) *outcome = i;
     return rc;
 }
