@@ -163,8 +163,17 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
         {
             TobitWork tw(ctx, lim, aw);
             ctx->extension = &tw;
-            est_tobit_start(run, b.data());
-            rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
+            // The offset is read about its mean, the constant taking up its
+            // location: the constant then starts at the mean of y as it
+            // would without an offset, and the index keeps its digits.
+            MlCentring centring;
+            centring.offset = true;
+            centring.add_equation(true, 0, 0);
+            rc = centring.start(&tw.reader, b.data());
+            if (!rc && centring.offset_mean != 0) b[0] = m;
+            if (!rc) est_tobit_start(run, b.data());
+            if (!rc) rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
+            if (!rc) centring.finish(b.data(), w->H.data(), ctx->k);
             ctx->extension = nullptr;
         }
         model->nvars = nvars;
@@ -196,11 +205,15 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
         // often not concave in the coefficients and sigma, and the loaded
         // steps taken there crawl where a regressor's mean makes it nearly
         // collinear with the constant: about the means they take the path
-        // of centred data in any units.
+        // of centred data in any units. The offset is read about its mean
+        // as well; without a constant the columns that make it up start
+        // where they take up the offset's location, as the constant does.
         MlCentring centring;
         centring.every = true;
+        centring.offset = true;
         centring.add_equation(ctx->has_constant, 0, nreg);
         int rc = centring.start(&tw.reader, b.data());
+        if (!rc && !ctx->has_constant) centring.start_spanning_columns(b.data());
         if (!rc) rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
         ctx->extension = nullptr;
         if (rc) return rc;

@@ -116,6 +116,90 @@ TEST_F(TobitTest, FitsMatchR) {
     }
 }
 
+// Fits with an offset of any location, with and without a constant (a
+// column of ones, the dummies of every level), on data whose sigma is near
+// 1e-3: the offset is read about its mean, the constant or the columns that
+// make it up taking up its location, so the index keeps its digits. In R
+// (survival's survreg, dist "gaussian", rel.tolerance 1e-14):
+//   i <- 1:200; x1 <- ((i*7) %% 11)/5 - 1; x2 <- ((i*3) %% 13)/6 - 1
+//   g <- i %% 3; d1 <- g == 0; d2 <- g == 1; d3 <- g == 2; one <- 1
+//   e <- ((i*37) %% 17 - 8)/7; base <- .001*(.3*x2 + (i %% 4)/8 - .2)
+//   ys <- .001*(.4 + x1 - .8*x2 + .3*d2 + e) + base
+//   y <- pmin(pmax(ys, 0), .0015)   (63 left-, 33 right-censored)
+//   S <- Surv(ifelse(y <= 0, NA, y), ifelse(y >= .0015, NA, y), type = "interval2")
+//   survreg(S ~ x1 + x2 + offset(off)); survreg(S ~ 1 + offset(off)) for ll_0
+//   survreg(S ~ 0 + d1 + d2 + d3 + x1 + offset(off))
+// with off <- (base + s) - s, the values a double holds of the shifted
+// offset: base at s = 0, and at s = 1e8 its own figures (the "8" rows).
+// Analytic weights w <- 1 + (i %% 4), normalized to sum 200, scale sigma by
+// 1/sqrt(w): that likelihood written out in R and maximized by optim (BFGS,
+// Nelder-Mead, BFGS; reltol 1e-16).
+TEST_F(TobitTest, OffsetOfAnyLocation) {
+    fresh_data();
+    for (const char* line :
+         {"set obs 200", "gen double x1 = mod(_n*7, 11)/5 - 1", "gen double x2 = mod(_n*3, 13)/6 - 1",
+          "gen double g = mod(_n, 3)", "gen double d1 = g == 0", "gen double d2 = g == 1", "gen double d3 = g == 2",
+          "gen double one = 1", "gen double w = 1 + mod(_n, 4)", "gen double e = (mod(_n*37, 17) - 8)/7",
+          "gen double base = .001*(.3*x2 + mod(_n, 4)/8 - .2)",
+          "gen double ys = .001*(.4 + x1 - .8*x2 + .3*d2 + e) + base",
+          "gen double y = cond(ys < 0, 0, cond(ys > .0015, .0015, ys))",
+          "gen double c = cond(ys < 0, -1, cond(ys > .0015, 1, 0))"})
+        ASSERT_EQ(run(line), 0) << line;
+    struct Case {
+        const char* line;
+        int k;              // coefficients before _se
+        unsigned shifted;   // bit j: coefficient j takes up the offset's location
+        double b[4], sigma, ll, ll_0;
+        double b8[4], sigma8, ll8, ll_08;
+        double tol;         // relative, of b and sigma
+    };
+    const Case cases[] = {
+        {"tobit y x1 x2, ll(0) ul(.0015)", 3, 4u,
+         {0.000932807626875323, -0.000816413344845218, 0.000501150968916522}, 0.000737886322002649,
+         532.456813822960, 467.134558272935,
+         {0.00093280672861258, -0.000816412886958852, 0.000501151024904879}, 0.000737886169579817,
+         532.456827723224, 467.134628314779, 1e-6},
+        {"tobit y one x1 x2, noconstant ll(0) ul(.0015)", 3, 1u,
+         {0.000501150968916522, 0.000932807626875323, -0.000816413344845218}, 0.000737886322002649,
+         532.456813822960, MISSING,
+         {0.000501151024904879, 0.00093280672861258, -0.000816412886958852}, 0.000737886169579817,
+         532.456827723224, MISSING, 1e-6},
+        {"tobit y d1 d2 d3 x1, noconstant ll(0) ul(.0015)", 4, 7u,
+         {0.000393834820658497, 0.00064743970468574, 0.000358910180459076, 0.000993726041933944},
+         0.000947262629120384, 501.494727087221, MISSING,
+         {0.000393834861980436, 0.000647439304319139, 0.000358910889373762, 0.00099372503414604},
+         0.000947262328163886, 501.494752445237, MISSING, 1e-6},
+        {"cnreg y one x1 x2 [aw=w], noconstant censored(c)", 3, 1u,
+         {0.000482961082151803, 0.00090336012889375, -0.000805603834265389}, 0.000744648678285563,
+         524.709479765725, MISSING,
+         {0.000482961221100721, 0.000903358982235006, -0.000805603411216563}, 0.000744648286570485,
+         524.709524520041, MISSING, 1e-5},
+    };
+    ASSERT_EQ(run("gen double off = base"), 0);
+    for (const char* shift : {"0", "20", "1e4", "1e8"}) {
+        ASSERT_EQ(run(std::string("replace off = base + ") + shift), 0);
+        const double s = std::stod(shift);
+        const bool far = s == 1e8;
+        for (const Case& c : cases) {
+            const std::string line = std::string(c.line) + " offset(off)";
+            const std::string what = line + "  [shift " + shift + "]";
+            ASSERT_EQ(run("quietly " + line), 0) << what;
+            const double* b = far ? c.b8 : c.b;
+            for (int j = 0; j < c.k; ++j) {
+                // A coefficient holding -s keeps its digits to those a
+                // double has there.
+                const bool moved = (c.shifted >> j) & 1u;
+                const double at = est_matrix_elem("_b", 0, j) + (moved ? s : 0);
+                EXPECT_NEAR(at, b[j], c.tol * std::fabs(b[j]) + (moved ? 4e-16 * s : 0))
+                    << what << " b" << j;
+            }
+            EXPECT_NEAR(est_matrix_elem("_b", 0, c.k), far ? c.sigma8 : c.sigma, c.tol * c.sigma) << what << " _se";
+            expect_close(res_get_e_scalar("ll"), far ? c.ll8 : c.ll, what, 1e-10);
+            if (!is_missing(c.ll_0)) expect_close(res_get_e_scalar("ll_0"), far ? c.ll_08 : c.ll_0, what + " ll_0", 1e-10);
+        }
+    }
+}
+
 TEST_F(TobitTest, CensoredTailsStayFinite) {
     // Twelve standard deviations on the wrong side: the asymptotic form
     // -(ln(2 pi) + 144)/2 - ln(12 / L), L = 1 - 1/z^2 + 3/z^4 - 15/z^6 + 105/z^8.
