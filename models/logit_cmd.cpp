@@ -97,6 +97,7 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     // up the shift.
     MlCentring centring;
     centring.add_equation(ctx->has_constant, 0, k - 1);
+    centring.near_span = true;
     int rc = centring.start(&lw.reader, w->b.data());
     if (!rc)
         rc = ml_maximize(1, ctx, logit ? est_logit_eval : est_probit_eval, w->b.data(), w->g.data(),
