@@ -69,26 +69,30 @@ int near_span_store(std::vector<double> c, int ms, const std::vector<int>& kept,
     std::vector<double> own(static_cast<size_t>(nk));
     for (int q = 0; q < nk; ++q) own[static_cast<size_t>(q)] = C(kept[static_cast<size_t>(q)], kept[static_cast<size_t>(q)]);
     std::vector<int> swept;
+    std::vector<double> kappa(static_cast<size_t>(nk), 0.0);
+    std::vector<char> combined(static_cast<size_t>(nk), 0);
     bool any = false;
     for (int q = 0; q < nk; ++q) {
         const int p = kept[static_cast<size_t>(q)];
         const double d = C(p, p), size = own[static_cast<size_t>(q)];
-        // R-squared beyond 1 - 1e-4 on the columns before it; a column
-        // that makes up the constant is read as it stands.
-        if (combination[static_cast<size_t>(q)] == 0.0 && size > 0 && d < 1e-4 * size && !swept.empty()) {
-            // The fit reads the other regressors about their means, the
-            // columns that make up the constant as they stand: what the
+        // R-squared beyond 1 - 1e-4 on the columns before it. A column that
+        // those make up to rounding about the means, or that makes up a
+        // share of the constant, is the constant's direction and is read
+        // as it stands.
+        const bool constant_share = std::fabs(combination[static_cast<size_t>(q)] * mean[static_cast<size_t>(q)]) > 0.01;
+        if (!constant_share && d > 1e-13 * size && d < 1e-4 * size && !swept.empty()) {
+            // The fit reads the regressors that do not make up the constant
+            // about their means and the others as they stand: what the
             // fitted part leaves at the means goes to the constant.
-            double kappa = 0;
+            const auto shifted = [&](int r) { return combination[static_cast<size_t>(r)] == 0.0; };
+            double left = shifted(q) ? 0.0 : mean[static_cast<size_t>(q)];
             for (int r : swept) {
                 const double coef = C(kept[static_cast<size_t>(r)], p);
                 A(r, q) = -coef;
-                if (combination[static_cast<size_t>(r)] != 0.0) kappa -= coef * mean[static_cast<size_t>(r)];
+                if (!shifted(r)) left -= coef * mean[static_cast<size_t>(r)];
             }
-            if (has_constant)
-                A(k - 1, q) = -kappa;
-            else
-                for (int l = 0; l < nk; ++l) A(l, q) -= kappa * combination[static_cast<size_t>(l)];
+            kappa[static_cast<size_t>(q)] = left;
+            combined[static_cast<size_t>(q)] = 1;
             any = true;
         }
         // Columns the others make up to rounding are not pivots.
@@ -103,6 +107,20 @@ int near_span_store(std::vector<double> c, int ms, const std::vector<int>& kept,
             }
         C(p, p) = -1 / d;
         swept.push_back(q);
+    }
+    // The constant that takes up what is left at the means: its own column,
+    // or its combination over the columns read as they stand (a combined
+    // column takes in only columns before it or columns read as they are).
+    for (int q = 0; q < nk; ++q) {
+        const double kq = kappa[static_cast<size_t>(q)];
+        if (!combined[static_cast<size_t>(q)] || kq == 0.0) continue;
+        if (has_constant) {
+            A(k - 1, q) = -kq;
+            continue;
+        }
+        for (int l = 0; l < nk; ++l)
+            if (l != q && (l < q || !combined[static_cast<size_t>(l)]))
+                A(l, q) -= kq * combination[static_cast<size_t>(l)];
     }
     if (!any) return 0;
     return mat_store_strided(EST_NEAR_SPAN, MAT_FULL, a.data(), k, 0, k - 1, 0, k - 1) ? 0 : ERR_HEAP_FULL;
