@@ -50,6 +50,82 @@ int est_centre_cross(MlContext* ctx, const EstModel& model, double* w, int ms, i
     return mat_accum_cross(model, ctx->sample, nullptr, w, nullptr, nullptr, 0, mode, 1, MAT_SCALE_TO_COUNT);
 }
 
+// A kept regressor whose spread about its mean lies mostly in the span of
+// the kept regressors before it (and the constant) leaves the Hessian of
+// the raw columns with few digits in that direction. Such a column is read
+// less its least-squares fit on those columns, which the coefficients then
+// take up: the matrix EST_NEAR_SPAN (k x k, A) with the fit's columns X
+// read as X A. Nothing is stored when no column needs it. c holds the
+// centred cross products (row stride ms, regressors at 2 ..), kept the
+// original indices of the kept regressors, mean their means, combination
+// the constant as a combination of them (all 0 with a constant).
+int near_span_store(std::vector<double> c, int ms, const std::vector<int>& kept, const std::vector<double>& mean,
+                    const std::vector<double>& combination, int k, bool has_constant) {
+    auto C = [&](int i, int j) -> double& { return c[static_cast<size_t>(i) * ms + j]; };
+    const int nk = static_cast<int>(kept.size());
+    std::vector<double> a(static_cast<size_t>(k) * k, 0.0);
+    auto A = [&](int i, int j) -> double& { return a[static_cast<size_t>(i) * k + j]; };
+    for (int j = 0; j < k; ++j) A(j, j) = 1.0;
+    std::vector<double> own(static_cast<size_t>(nk));
+    for (int q = 0; q < nk; ++q) own[static_cast<size_t>(q)] = C(kept[static_cast<size_t>(q)], kept[static_cast<size_t>(q)]);
+    std::vector<int> swept;
+    std::vector<double> kappa(static_cast<size_t>(nk), 0.0);
+    std::vector<char> combined(static_cast<size_t>(nk), 0);
+    bool any = false;
+    for (int q = 0; q < nk; ++q) {
+        const int p = kept[static_cast<size_t>(q)];
+        const double d = C(p, p), size = own[static_cast<size_t>(q)];
+        // R-squared beyond 1 - 1e-4 on the columns before it. A column that
+        // those make up to rounding about the means, or that makes up a
+        // share of the constant, is the constant's direction and is read
+        // as it stands.
+        const bool constant_share = std::fabs(combination[static_cast<size_t>(q)] * mean[static_cast<size_t>(q)]) > 0.01;
+        if (!constant_share && d > 1e-13 * size && d < 1e-4 * size && !swept.empty()) {
+            // The fit reads the regressors that do not make up the constant
+            // about their means and the others as they stand: what the
+            // fitted part leaves at the means goes to the constant.
+            const auto shifted = [&](int r) { return combination[static_cast<size_t>(r)] == 0.0; };
+            double left = shifted(q) ? 0.0 : mean[static_cast<size_t>(q)];
+            for (int r : swept) {
+                const double coef = C(kept[static_cast<size_t>(r)], p);
+                A(r, q) = -coef;
+                if (!shifted(r)) left -= coef * mean[static_cast<size_t>(r)];
+            }
+            kappa[static_cast<size_t>(q)] = left;
+            combined[static_cast<size_t>(q)] = 1;
+            any = true;
+        }
+        // Columns the others make up to rounding are not pivots.
+        if (!(d > 1e-13 * size)) continue;
+        for (int i : kept)
+            for (int l : kept)
+                if (i != p && l != p) C(i, l) -= C(i, p) * (C(p, l) / d);
+        for (int i : kept)
+            if (i != p) {
+                C(i, p) /= d;
+                C(p, i) /= d;
+            }
+        C(p, p) = -1 / d;
+        swept.push_back(q);
+    }
+    // The constant that takes up what is left at the means: its own column,
+    // or its combination over the columns read as they stand (a combined
+    // column takes in only columns before it or columns read as they are).
+    for (int q = 0; q < nk; ++q) {
+        const double kq = kappa[static_cast<size_t>(q)];
+        if (!combined[static_cast<size_t>(q)] || kq == 0.0) continue;
+        if (has_constant) {
+            A(k - 1, q) = -kq;
+            continue;
+        }
+        for (int l = 0; l < nk; ++l)
+            if (l != q && (l < q || !combined[static_cast<size_t>(l)]))
+                A(l, q) -= kq * combination[static_cast<size_t>(l)];
+    }
+    if (!any) return 0;
+    return mat_store_strided(EST_NEAR_SPAN, MAT_FULL, a.data(), k, 0, k - 1, 0, k - 1) ? 0 : ERR_HEAP_FULL;
+}
+
 int est_drop_collinear(MlContext* ctx, EstModel* model) {
     const int ms = mat_matsize();
     const int k = model->nvars;   // W indices 0 .. k: constant, dependent, regressors
@@ -87,6 +163,9 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     // regressor's mean cannot make it look like the constant; without a
     // constant the constant's direction is kept for the columns that span it.
     if (int rc = est_centre_cross(ctx, *model, w.data(), ms, k, mode)) return rc;
+    // The centred cross products of the regressors, before the sweep
+    // below turns them into its inverse.
+    std::vector<double> centred(w);
     std::vector<double> means, cy, raw_coef;
     for (int j = 2; j <= k; ++j) {
         means.push_back(W(0, j) / W(0, 0));
@@ -155,6 +234,14 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     if (spanned && !ctx->has_constant &&
         !mat_store_row(EST_CONSTANT_COMBINATION, combination.data(), 0, ctx->k - 1))
         return ERR_HEAP_FULL;
+    mem_obj_free_named(EST_NEAR_SPAN, mat_current_type);
+    if (ctx->has_constant || spanned) {
+        std::vector<int> kept;
+        for (int j = 2; j <= k; ++j)
+            if (W(j, j) != 0) kept.push_back(j);
+        if (int rc = near_span_store(centred, ms, kept, mean, combination, ctx->k, ctx->has_constant != 0))
+            return rc;
+    }
     tok_copy_bounded(ctx->depvar, var_name(model->vars[0]), sizeof ctx->depvar);
     return 0;
 }

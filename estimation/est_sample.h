@@ -48,5 +48,9 @@ int est_prepare_sample(MlContext* ctx, int newline);
 // combination of them (1 x k, one weight per regressor), left by the
 // preparation; absent otherwise.
 inline constexpr const char* EST_CONSTANT_COMBINATION = "cmb";
+// Columns near the span of those before them: the fit's columns X read as
+// X A (k x k, unit diagonal), each such column less its least-squares fit
+// on the others; absent when no column is near that span.
+inline constexpr const char* EST_NEAR_SPAN = "nsp";
 // Prints the perfect-prediction notes kept in "rules"; the Break code.
 int est_rules_show();

@@ -192,6 +192,21 @@ void MlBlockReader::set_shift(std::vector<double> shift) {
     shift_ = std::move(shift);
 }
 
+void MlBlockReader::set_combination(std::vector<double> a) {
+    take_back();
+    forget(false);
+    keeping_ = may_keep_ && next_obs_ == first_;
+    combine_.clear();
+    const int k = ncols();
+    if (a.size() != static_cast<size_t>(k) * static_cast<size_t>(k)) return;
+    for (int q = k - 1; q >= 0; --q) {
+        Combined c{q, {}};
+        for (int i = 0; i < k; ++i)
+            if (i != q && a[static_cast<size_t>(i) * k + q] != 0.0) c.terms.emplace_back(i, a[static_cast<size_t>(i) * k + q]);
+        if (!c.terms.empty()) combine_.push_back(std::move(c));
+    }
+}
+
 void MlBlockReader::set_offset_shift(double shift) {
     take_back();
     forget(false);
@@ -247,6 +262,15 @@ bool MlBlockReader::read(MlBlock* b, int* rc) {
             for (int t = 0; t < n; ++t) x[t] -= m;
         }
         if (constant_) std::fill_n(b->x.data() + static_cast<long>(nreg_ * B), n, 1.0);
+        // Later columns first: the columns a combination takes in are
+        // still as read.
+        for (const Combined& c : combine_) {
+            double* __restrict x = b->x.data() + static_cast<size_t>(c.col) * B;
+            for (const auto& [i, f] : c.terms) {
+                const double* __restrict xi = b->x.data() + static_cast<size_t>(i) * B;
+                for (int t = 0; t < n; ++t) x[t] += f * xi[t];
+            }
+        }
         return true;
     }
     return false;
@@ -325,6 +349,35 @@ void MlCentring::start_spanning_columns(double* b) const {
 }
 
 int MlCentring::start(MlBlockReader* reader, double* b) {
+    span_.clear();
+    MatHandle h;
+    const int k = reader->n_regressors() + (eqs.size() == 1 && eqs[0].n_intercepts == 1 ? 1 : 0);
+    if (near_span && eqs.size() == 1 && mat_find(EST_NEAR_SPAN, &h) && h.obj && h.rows == k && h.cols == k) {
+        span_.resize(static_cast<size_t>(k) * k);
+        for (int i = 0; i < k; ++i)
+            for (int j = 0; j < k; ++j) span_[static_cast<size_t>(i) * k + j] = mat_get_elem(&h, i, j);
+        every = true;
+    }
+    if (int rc = start_shift(reader, b)) return rc;
+    if (span_.empty()) return 0;
+    // The coefficients in the combined columns' terms: b = A b~ solved for
+    // b~, the combined columns (whose entries refer to combined columns
+    // before them) from the last, then the others.
+    std::vector<char> combined(static_cast<size_t>(k), 0);
+    for (int i = 0; i < k; ++i)
+        for (int q = 0; q < k; ++q)
+            if (q != i && span_[static_cast<size_t>(i) * k + q] != 0.0) combined[static_cast<size_t>(q)] = 1;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = k - 1; i >= 0; --i) {
+            if ((combined[static_cast<size_t>(i)] != 0) != (pass == 0)) continue;
+            for (int q = 0; q < k; ++q)
+                if (q != i && combined[static_cast<size_t>(q)]) b[i] -= span_[static_cast<size_t>(i) * k + q] * b[q];
+        }
+    reader->set_combination(span_);
+    return 0;
+}
+
+int MlCentring::start_shift(MlBlockReader* reader, double* b) {
     mean.clear();
     offset_mean = 0;
     bool intercepts = false;
@@ -367,6 +420,29 @@ int MlCentring::start(MlBlockReader* reader, double* b) {
 
 void MlCentring::finish(double* b, double* V, int k, FitUnits* kept) const {
     if (kept) *kept = FitUnits{};
+    if (!span_.empty() && span_.size() == static_cast<size_t>(k) * k) {
+        // b = A b~ and V = A V~ A'.
+        const int ms = mat_matsize();
+        const auto A = [&](int i, int j) { return span_[static_cast<size_t>(i) * k + j]; };
+        std::vector<double> bt(b, b + k), t(static_cast<size_t>(k) * k, 0.0);
+        for (int i = 0; i < k; ++i) {
+            double s = 0;
+            for (int j = 0; j < k; ++j) s += A(i, j) * bt[static_cast<size_t>(j)];
+            b[i] = s;
+        }
+        for (int i = 0; i < k; ++i)
+            for (int j = 0; j < k; ++j) {
+                double s = 0;
+                for (int l = 0; l < k; ++l) s += A(i, l) * V[static_cast<size_t>(l) * ms + j];
+                t[static_cast<size_t>(i) * k + j] = s;
+            }
+        for (int i = 0; i < k; ++i)
+            for (int j = 0; j < k; ++j) {
+                double s = 0;
+                for (int l = 0; l < k; ++l) s += t[static_cast<size_t>(i) * k + l] * A(j, l);
+                V[static_cast<size_t>(i) * ms + j] = s;
+            }
+    }
     move_intercepts(b, -1);
     if (mean.empty()) return;
     if (kept) est_fit_units_from(units(), V, k, mat_matsize(), kept);

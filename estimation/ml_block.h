@@ -93,6 +93,12 @@ public:
     // From the next pass on, regressor j (the constant's column excluded)
     // is read less shift[j]; an empty shift reads the columns as they are.
     void set_shift(std::vector<double> shift);
+    // From the next pass on, the columns (the constant's included), read
+    // less their shifts, are read as X A: a (ncols x ncols, row-major) with
+    // a unit diagonal, whose columns with entries off the diagonal refer
+    // only to columns before them or to columns left as they are. An empty
+    // a reads the columns as they are.
+    void set_combination(std::vector<double> a);
     // The shifts the sample's preparation chose for the regressors (the
     // matrix "shf", with the constant's 0 last): a regressor's mean where
     // it swamps the regressor's spread, 0 elsewhere. Empty when there are
@@ -123,6 +129,13 @@ private:
     std::vector<double*> outs_;    // where each goes
     std::vector<double> shift_;    // what each regressor is read less
     double offset_shift_ = 0;      // what the offset is read less
+    // The columns read as combinations: each column, and the columns it
+    // takes in with their weights.
+    struct Combined {
+        int col;
+        std::vector<std::pair<int, double>> terms;
+    };
+    std::vector<Combined> combine_;  // in descending order of col
 
     // Reads the next block of the data into *b, whose columns are where it
     // is read to; false at the end.
@@ -207,10 +220,19 @@ struct MlCentring {
     // shifts that the columns making up the constant take up: its variance
     // then keeps digits in the fit's terms that the data's terms lose.
     bool spread_over_columns() const { return !mean.empty() && !absorb_.empty(); }
+    // A one-equation fit (the constant's column last, when it has one)
+    // reads a column near the span of the columns before it less its
+    // least-squares fit on them (EST_NEAR_SPAN, left by the preparation),
+    // and every regressor about its mean: the Hessian then keeps in that
+    // column's direction the digits that its sums about zero lose, and the
+    // coefficients and their variance are mapped back by finish().
+    bool near_span = false;
 
 private:
     NumUnits units() const;
     std::vector<double> absorb_;   // the constant as a combination of the regressors
+    std::vector<double> span_;     // A of near_span (k x k), empty when not used
+    int start_shift(MlBlockReader* reader, double* b);
     // Moves the intercepts of b by sign x the offset's shift times dir.
     void move_intercepts(double* b, double dir) const;
 };

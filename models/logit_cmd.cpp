@@ -100,6 +100,7 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     MlCentring centring;
     centring.offset = true;
     centring.add_equation(ctx->has_constant, 0, k - 1);
+    centring.near_span = true;
     int rc = centring.start(&lw.reader, w->b.data());
     if (!rc && centring.offset_mean != 0) {
         // With the offset read about its mean the constant starts at the

@@ -155,8 +155,7 @@ assert "`r(varlist)'" == "a x2 t gd1 gd2 gd3 gd4"
 * lm(y ~ 0 + a + x2 + t + gd1 + ... + gd4): rank 7, rss 153033.405501637;
 * glm(yb ~ a + x2 + t, binomial): logLik -229.901052158809, se[x2] 7958.38695963041;
 * glm(yb ~ 0 + a + x2 + t + gd1 + ... + gd4, binomial): -229.81392165238,
-* se[x2] 8010.38254441516. The likelihood fits' Hessians, summed about zero,
-* hold that variance to some three digits here.
+* se[x2] 8010.38254441516.
 replace t = a + 2*x2 + 0.000003*s*x3
 kept "regress y a x2 t" "a x2 t _cons"
 relnear e(rss) 153306.664859926 1e-8 "regress with a constant, 3e-6"
@@ -173,6 +172,53 @@ kept "probit yb a x2 t" "a x2 t _cons"
 relnear e(ll) -229.939302465176 1e-9 "probit with a constant, 3e-6"
 _rmcoll a x2 t gd1-gd4, noconstant
 assert "`r(varlist)'" == "a x2 t gd1 gd2 gd3 gd4"
+
+* The coefficients and standard errors of a column near the span of the
+* others keep their digits. The references are glm's fits on a, x2 and x3,
+* which span the same model without the near collinearity, taken to t's
+* terms (b~ = T b, V~ = T V T' with t = a + 2 x2 + eps s x3); glm's fit on t
+* itself loses some 1e-7 of se[x2] at eps 3e-5. For probit, whose standard
+* errors here are those of the observed Hessian, the coefficients.
+* nearfit "fit" eps b[x2] se[x2] se[t]
+program define nearfit
+    args fit eps bx2 sex2 set
+    quietly replace t = a + 2*x2 + `eps'*s*x3
+    quietly `fit'
+    relnear _b[x2] `bx2' 1e-7 "`fit', `eps': b[x2]"
+    relnear _se[x2] `sex2' 1e-7 "`fit', `eps': se[x2]"
+    relnear _se[t] `set' 1e-7 "`fit', `eps': se[t]"
+end
+* nearb "fit" eps b[x2]
+program define nearb
+    args fit eps bx2
+    quietly replace t = a + 2*x2 + `eps'*s*x3
+    quietly `fit'
+    relnear _b[x2] `bx2' 1e-7 "`fit', `eps': b[x2]"
+end
+* glm(yb ~ a + x2 + x3, binomial) in t's terms:
+*   3e-5: b[x2] -2742.10357875268, se[x2] 795.801650288408, se[t] 397.9214115496
+*   1e-5: b[x2] -8231.84485918333, se[x2] 2387.48722316965, se[t] 1193.7642346488
+*   3e-6: b[x2] -27445.9393406906, se[x2] 7958.38695920425, se[t] 3979.214115496
+nearfit "logit yb a x2 t" 0.00003 -2742.10357875268 795.801650288408 397.9214115496
+nearfit "logit yb a x2 t" 0.00001 -8231.84485918333 2387.48722316965 1193.7642346488
+nearfit "logit yb a x2 t" 0.000003 -27445.9393406906 7958.38695920425 3979.214115496
+* glm(yb ~ 0 + a + x2 + x3 + gd1 + gd2 + gd3 + gd4, binomial) in t's terms:
+*   3e-5: b[x2] -2735.93217764025, se[x2] 800.999518419388, se[t] 400.521284822321
+*   1e-5: b[x2] -8213.31956264012, se[x2] 2403.08458373289, se[t] 1201.56385446696
+*   3e-6: b[x2] -27384.1754101396, se[x2] 8010.38254535511, se[t] 4005.21284822321
+nearfit "logit yb a x2 t gd1-gd4, noconstant" 0.00003 -2735.93217764025 800.999518419388 400.521284822321
+nearfit "logit yb a x2 t gd1-gd4, noconstant" 0.00001 -8213.31956264012 2403.08458373289 1201.56385446696
+nearfit "logit yb a x2 t gd1-gd4, noconstant" 0.000003 -27384.1754101396 8010.38254535511 4005.21284822321
+* glm(yb ~ a + x2 + x3, binomial(link = probit)) in t's terms: b[x2]
+*   -1647.68221790291 (3e-5), -4946.3852987856 (1e-5), -16491.846081875 (3e-6);
+* with gd1-gd4 and no constant: -1639.39310507716, -4921.50757736611,
+*   -16408.9082303774
+nearb "probit yb a x2 t" 0.00003 -1647.68221790291
+nearb "probit yb a x2 t" 0.00001 -4946.3852987856
+nearb "probit yb a x2 t" 0.000003 -16491.846081875
+nearb "probit yb a x2 t gd1-gd4, noconstant" 0.00003 -1639.39310507716
+nearb "probit yb a x2 t gd1-gd4, noconstant" 0.00001 -4921.50757736611
+nearb "probit yb a x2 t gd1-gd4, noconstant" 0.000003 -16408.9082303774
 
 * cox with strata: a covariate that does not vary within any stratum is the
 * strata's baseline hazards over again, and goes with its note in either
