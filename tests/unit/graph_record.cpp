@@ -2,6 +2,7 @@
 #include "tests/unit/graph_record.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/settings.h"
 #include "graphics/gph_ops.h"
@@ -77,4 +78,21 @@ Ops gph_test_recorded(const std::function<void()>& draw) {
     Ops ops = gph_test_stream_ops(bytes);
     if (ops.size() >= 1 && ops[0] == "size 570 290") ops.erase(ops.begin());
     return ops;
+}
+
+std::vector<long> record_numbers(const std::string& op) {
+    std::string rest = op.substr(op.find(' ') + 1);
+    if (op.rfind("text ", 0) == 0) rest = rest.substr(rest.rfind('\'') + 1);
+    std::vector<long> out;
+    for (const char* p = rest.c_str(); *p;) {
+        char* end = nullptr;
+        const long v = std::strtol(p, &end, 10);
+        if (end == p) {
+            ++p;
+            continue;
+        }
+        out.push_back(v);
+        p = end;
+    }
+    return out;
 }

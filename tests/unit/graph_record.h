@@ -18,3 +18,6 @@ Ops gph_test_recorded(const std::function<void()>& draw);
 // The records of a stream held in bytes (a saved .gph file), after its page
 // record, as the same lines.
 Ops gph_test_stream_ops(const std::string& bytes);
+// The numbers of a record line after its word (text records: after the
+// quoted text).
+std::vector<long> record_numbers(const std::string& op);

@@ -380,29 +380,6 @@ TEST(GraphHelperMath, AxisMapAndPagePositions) {
 
 }  // namespace
 
-namespace {
-
-// The numbers of a record line after its word (text records: after the
-// quoted text).
-std::vector<long> record_numbers(const std::string& op) {
-    std::string rest = op.substr(op.find(' ') + 1);
-    if (op.rfind("text ", 0) == 0) rest = rest.substr(rest.rfind('\'') + 1);
-    std::vector<long> out;
-    for (const char* p = rest.c_str(); *p;) {
-        char* end = nullptr;
-        const long v = std::strtol(p, &end, 10);
-        if (end == p) {
-            ++p;
-            continue;
-        }
-        out.push_back(v);
-        p = end;
-    }
-    return out;
-}
-
-}  // namespace
-
 TEST_F(GraphSavingTest, ValuesFarFromZeroLandWhereTheirDistancesFromTheMinimumPutThem) {
     // 1e17 + 16k is a double exactly for every k, so the five points are
     // evenly spaced; slope * y + intercept would sum two terms near 3e19,

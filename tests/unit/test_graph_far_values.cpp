@@ -13,22 +13,6 @@
 
 namespace {
 
-// The numbers of a record after its word.
-std::vector<long> numbers(const std::string& op) {
-    std::vector<long> out;
-    for (const char* p = op.c_str() + op.find(' ') + 1; *p;) {
-        char* end = nullptr;
-        const long v = std::strtol(p, &end, 10);
-        if (end == p) {
-            ++p;
-            continue;
-        }
-        out.push_back(v);
-        p = end;
-    }
-    return out;
-}
-
 // The values are evenly spaced (within one unit) and increase, or decrease.
 void expect_even(std::vector<long> v, const std::string& what) {
     ASSERT_GE(v.size(), 3u) << what;
@@ -42,7 +26,7 @@ void expect_even(std::vector<long> v, const std::string& what) {
 std::pair<long, long> vertical_extent(const Ops& ops) {
     std::pair<long, long> out{0, 0};
     for (const auto& l : gph_ops_only(ops, "line")) {
-        const std::vector<long> n = numbers(l);
+        const std::vector<long> n = record_numbers(l);
         if (n[1] == n[3] && std::labs(n[0] - n[2]) > out.second - out.first)
             out = {std::min(n[0], n[2]), std::max(n[0], n[2])};
     }
@@ -55,7 +39,7 @@ void check_histogram(const Ops& ops) {
     ASSERT_EQ(boxes.size(), 5u);
     std::vector<long> edges;
     for (size_t k = 0; k < boxes.size(); ++k) {
-        const std::vector<long> n = numbers(boxes[k]);
+        const std::vector<long> n = record_numbers(boxes[k]);
         if (k == 0) edges.push_back(n[1]);
         else EXPECT_EQ(n[1], edges.back()) << boxes[k];
         edges.push_back(n[3]);
@@ -66,7 +50,7 @@ void check_histogram(const Ops& ops) {
 void check_oneway(const Ops& ops) {
     std::vector<long> cols;
     for (const auto& l : gph_ops_only(ops, "line"))
-        if (l.ends_with(" s1")) cols.push_back(numbers(l)[1]);
+        if (l.ends_with(" s1")) cols.push_back(record_numbers(l)[1]);
     ASSERT_EQ(cols.size(), 5u);
     expect_even(cols, "oneway columns");
 }
@@ -81,7 +65,7 @@ void check_matrix(const Ops& ops) {
         axes.push_back({key, {at}});
     };
     for (const auto& l : gph_ops_only(ops, "line")) {
-        const std::vector<long> n = numbers(l);
+        const std::vector<long> n = record_numbers(l);
         if (n[0] == n[2] && std::labs(n[1] - n[3]) < 1000) add({n[1], n[3]}, n[0]);
         if (n[1] == n[3] && std::labs(n[0] - n[2]) < 1000) add({-n[0], -n[2]}, n[1]);
     }
@@ -100,7 +84,7 @@ void check_box(const Ops& ops) {
     const auto [top, bottom] = vertical_extent(ops);
     const Ops points = gph_ops_only(ops, "point");
     ASSERT_EQ(points.size(), 1u);
-    const long row = numbers(points[0])[1];
+    const long row = record_numbers(points[0])[1];
     EXPECT_GE(row, top);
     EXPECT_LT(row, bottom - (bottom - top) / 2);
 }
@@ -111,7 +95,7 @@ void check_bar(const Ops& ops) {
     const auto [top, bottom] = vertical_extent(ops);
     std::vector<long> heights;
     for (const auto& b : gph_ops_only(ops, "box")) {
-        const std::vector<long> n = numbers(b);
+        const std::vector<long> n = record_numbers(b);
         if (n[2] != bottom) continue;   // the legend's key
         EXPECT_GE(n[0], top) << b;
         heights.push_back(n[2] - n[0]);
@@ -135,7 +119,7 @@ void check_star(const Ops& ops) {
         if (ops[k].starts_with("line ")) lines.push_back(ops[k]);
     ASSERT_EQ(lines.size(), 4u * 6u);
     for (size_t s = 0; s < 4; ++s) {
-        const std::vector<long> ray0 = numbers(lines[6 * s]), ray1 = numbers(lines[6 * s + 2]);
+        const std::vector<long> ray0 = record_numbers(lines[6 * s]), ray1 = record_numbers(lines[6 * s + 2]);
         ASSERT_EQ(ray0[0], ray1[0]);
         EXPECT_NEAR(ray0[0] - ray0[2], 2 * (ray1[2] - ray1[0]), 2) << "star " << s;
     }
