@@ -39,3 +39,27 @@ program define far
 end
 far probit -3965.1409526246216 .2840363609 -.1967310338 -40.4717548884 -2.9041771298
 far logit -3984.87545772496 .4464991839 -.3091052396 -40.4554765131 -2.0025466385
+
+* Six panels of 150 to 700 counts with a large panel variance, where the
+* node products of some panels straddle the smallest doubles near the
+* maximum: they are summed as they are, none raised to a floor, so the
+* likelihood has no kink and the fit reaches a maximum with its variance.
+* Made in R:
+*   set.seed(109); sz <- sample(150:700, 6); idp <- rep(1:6, sz)
+*   xp <- round(rnorm(sum(sz)), 6); effp <- rnorm(6, 0, 2.5)[idp]
+*   yc <- rpois(sum(sz), exp(0.3 + 0.4*xp + effp))
+* The 12-point likelihood in Python as above (the Poisson log density by
+* scipy's gammaln), at a maximum that BFGS (gtol 1e-9) started from it keeps:
+* ll -4357.342850666411 at (.3956523131, 2.7300590695, -.4382256806). The
+* program's lngamma() is below the exact ln y! by about 1e-10 a count, which
+* adds 2.2e-7 over these 2,427 counts: the tolerance is 1e-6.
+insheet using poisson6.csv, double clear
+gen one = 1
+matrix b0 = (0, 0, 0)
+_XTRENORM yc x, i(id) w(one) b(b0) poisson quad(12) nolog
+assert e(N_cd) == .
+near e(ll) -4357.342850666411 1e-6
+near _b[x] .3956523131 1e-5
+near _b[_cons] 2.7300590695 1e-5
+near _b[_atanrho] -.4382256806 1e-4
+assert _se[x] > 0 & _se[x] < .1
