@@ -208,9 +208,9 @@ void file_temp_name(char* buffer, char kind, int number) {
 void file_next_temp_name(char* buffer) {
     // A name that is there already (a copy of the data that a session of
     // this instance number kept when it ended, say) is passed over for the
-    // next free one, and remembered as not this session's to erase. When every name is
-    // there, the last one tried is given, and creating it fails as it
-    // would have.
+    // next free one, and remembered as not this session's to erase. When
+    // every name is there, the last one tried is given, and creating it
+    // fails as it would have.
     for (int tries = 0; tries < TEMP_COUNTER_MAX; ++tries) {
         if (file_temp_counter >= TEMP_COUNTER_MAX) g_counter_wrapped = true;
         file_temp_counter = next_counter(file_temp_counter);
