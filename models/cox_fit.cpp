@@ -229,7 +229,9 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
     if (is_missing(ctx->ll)) return err_report(ERR_OVERFLOW);
     c.b.assign(w.b.begin(), w.b.begin() + k);
     c.eta_shift = c.off_mean;
-    for (int j = 0; j < k; ++j) c.eta_shift += c.xmean[static_cast<size_t>(j)] * c.b[static_cast<size_t>(j)];
+    for (int g = 0; g < c.n_str; ++g)
+        for (int j = 0; j < k; ++j)
+            c.eta_shift[static_cast<size_t>(g)] += c.xmean[static_cast<size_t>(g) * k + j] * c.b[static_cast<size_t>(j)];
     double* V = w.H.data();
     // The residuals and baseline functions read the linear predictors of
     // the maximizer's last evaluation, which was at the final coefficients.
