@@ -174,10 +174,18 @@ int post_results(CoxContext& c, MlContext* ctx, double* V, int ms) {
     if (int rc = store_names(*ctx->model, c)) return rc;
     if (k > 0) {
         if (!mat_store_row("_b", c.b.data(), 0, k - 1) || !mat_store_sym("VCE", V, 0, k - 1)) return ERR_HEAP_FULL;
+    } else {
+        // The null model, every covariate dropped: no coefficient, and no
+        // matrix that the preparation's work left under these names.
+        mem_obj_free_named("_b", mat_current_type);
+        mem_obj_free_named("VCE", mat_current_type);
     }
     const bool wald = c.ro.robust != 0;
     int df = k;
-    double chi2 = MISSING;
+    // The Wald test of no coefficient is 0 with 0 degrees of freedom.
+    double chi2 = k == 0 ? 0.0 : MISSING;
+    if (wald && k == 0)
+        if (int rc = res_post_vcetype("Robust")) return rc;
     if (wald && k > 0) {
         std::vector<double> bw(c.b);
         std::vector<double> Vw(V, V + static_cast<size_t>(ms) * ms);
