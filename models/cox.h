@@ -110,6 +110,11 @@ int est_cox_records(CoxContext* c, const EstModel& model, const EstSampleVars& s
 // relative to it, so those of one stratum never underflow beside another's.
 void cox_stratum_tops(CoxContext& c);
 
+// The first kept covariate (its index among the k) whose values order every
+// failure, each failure holding the largest value of its risk set or each
+// the smallest; -1 when none. 0 or the Break code.
+int est_cox_ordering_covariate(const CoxContext& c, int* which);
+
 // The likelihood evaluator handed to the maximizer.
 int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, double* H,
                  int want_derivs);

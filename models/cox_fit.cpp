@@ -27,6 +27,7 @@
 #include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "models/cox.h"
+#include "models/fit_bound.h"
 #include "models/ml_fit.h"
 
 namespace {
@@ -219,6 +220,11 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
     if (int rc = est_cox_eval(ctx, w.b.data(), &f, w.g.data(), w.H.data(), 0)) return rc;
     if (is_missing(f)) return err_report(ERR_OVERFLOW);
     ctx->ll_0 = -f;
+    // A covariate that orders every failure lets the likelihood rise toward
+    // its bound without end: there is no estimate to iterate to.
+    int ordering = -1;
+    if (int rc = est_cox_ordering_covariate(c, &ordering)) return rc;
+    if (ordering >= 0) return est_fit_ordering_refuse(var_name(ctx->model->vars[ordering + 1]));
     c.fast_sums = true;
     // The refinement starts where the first fit ends, with exact sums, and
     // evaluates that point first.
