@@ -114,6 +114,10 @@ void cox_stratum_tops(CoxContext& c);
 // failure, each failure holding the largest value of its risk set or each
 // the smallest; -1 when none. 0 or the Break code.
 int est_cox_ordering_covariate(const CoxContext& c, int* which);
+// Whether the fitted linear predictor x'b of the last evaluation orders every
+// failure: the likelihood then still rises along b, toward its bound, and the
+// fit has no maximum. 0 or the Break code.
+int est_cox_fit_orders(const CoxContext& c, bool* orders);
 
 // The likelihood evaluator handed to the maximizer.
 int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, double* H,

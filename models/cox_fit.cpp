@@ -241,6 +241,12 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
         if (int rc = ml_maximize(1, ctx, est_cox_eval, w.b.data(), w.g.data(), w.H.data())) return rc;
     }
     if (is_missing(ctx->ll)) return err_report(ERR_OVERFLOW);
+    // Several covariates together may order every failure: the iterations
+    // then end only where the likelihood's rise along b fell below the
+    // tolerance, at no maximum.
+    bool unbounded = false;
+    if (int rc = est_cox_fit_orders(c, &unbounded)) return rc;
+    if (unbounded) return err_report(ERR_NO_CONVERGENCE);
     c.b.assign(w.b.begin(), w.b.begin() + k);
     c.eta_shift = c.off_mean;
     for (int g = 0; g < c.n_str; ++g)

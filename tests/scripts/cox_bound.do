@@ -91,6 +91,13 @@ monotone exactp
 monotone exactm
 capture matrix list e(b)
 assert _rc == 301
+* two covariates ordering every failure together, neither alone
+gen double x1 = mod(_n*7, 11)
+gen double x2 = 41 - t - x1
+capture cox t x1 x2 u
+assert _rc == 430
+capture cox t x1 x2 u, efron
+assert _rc == 430
 * one failure out of order gives a maximum
 replace x = 100 in 20
 quietly cox t x
