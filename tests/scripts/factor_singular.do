@@ -40,3 +40,22 @@ count if line == "matrix not positive definite"
 assert r(N) == 1
 count if line == "(collinear variables specified)"
 assert r(N) == 1
+
+* A sum of two variables whose correlation matrix rounding leaves barely
+* positive (its smallest eigenvalue 1e-16 of the largest): no uniquenesses
+* give it a likelihood with a maximum, and it is refused as singular before
+* any fit. Made in R 4 by
+*   set.seed(1); n <- 50; x <- rnorm(n); z <- rnorm(n); u <- rnorm(n)
+*   y <- .6*x + .5*z + .4*u + rnorm(n); s5 <- x + z
+*   write.csv(format(data.frame(x, z, u, y, s5), digits=17), "barely.csv",
+*             row.names=FALSE, quote=FALSE)
+* factanal(d, factors=1) refuses it ("system is computationally singular:
+* reciprocal condition number = 4.87782e-17").
+insheet using barely.csv, clear double
+capture factor x z u y s5, ml factors(1)
+assert _rc == 506
+capture factor
+assert _rc == 301
+* Without the sum the same data fit.
+factor x z u y, ml factors(1)
+assert r(N) == 50
