@@ -23,10 +23,10 @@ constexpr double DETERMINED_P = 0.999999;
 // subnormal range not far below).
 constexpr double LOG_TAILS_BELOW = 1e-280;
 
-// The distribution F at t, its upper tail 1 - F(t), the density f and its
-// derivative f'.
 const double LN_SQRT_2PI = 0.5 * std::log(2 * std::numbers::pi);
 
+// The distribution F at t, its upper tail 1 - F(t), the density f and its
+// derivative f'.
 struct Dist {
     double F, Fbar, f, fp;
 };
@@ -112,7 +112,8 @@ void est_ologit_obs(bool logistic, int j, int n, const double* cut, double xb, O
         ql = rl * (logistic ? dl.Fbar - dl.F : -tl);
     }
     if (!(o->lnP > -HUGE_VAL)) return;
-    // Derivatives of ln P by (xb, upper cut, lower cut).
+    // The derivatives of P by (xb, upper cut, lower cut) over P, and its
+    // second derivatives over P; then those of ln P.
     const double dP[3] = {-(ru - rl), ru, -rl};
     const double d2P[3][3] = {{qu - ql, -qu, ql}, {-qu, qu, 0}, {ql, 0, -ql}};
     for (int a = 0; a < 3; ++a) {
