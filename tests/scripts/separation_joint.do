@@ -65,14 +65,20 @@ log close
 * the line; made by
 *   set.seed(11957); n <- 80; x1 <- sample(0:4, n, TRUE); x2 <- sample(0:4, n, TRUE)
 *   yq <- ifelse(x1 + x2 > 4, 1, ifelse(x1 + x2 < 4, 0, rbinom(n, 1, .5)))
+*   ymq <- ifelse(yq == 1, 3, 1 + rbinom(n, 1, .5))
 * glm(yq ~ x1 + x2, binomial): "fitted probabilities numerically 0 or 1
-* occurred", b -82.3 20.3 20.7, se 12561 3140 3140. The likelihood rises
-* without end along x1 + x2; the fit leaves a coefficient without a variance
-* and says it has not converged.
+* occurred", b -82.3 20.3 20.7, se 12561 3140 3140; multinom(factor(ymq) ~
+* x1 + x2) stops at outcome 3's -39.4 9.7 10.2, se 106 27 27. The likelihood
+* rises without end along x1 + x2; the fit leaves a coefficient without a
+* variance and says it has not converged.
 insheet using quasi.csv, clear double
 capture noisily logit yq x1 x2
 assert _rc == 430
 capture noisily probit yq x1 x2
+assert _rc == 430
+capture noisily mlogit ymq x1 x2
+assert _rc == 430
+capture noisily mlogit ymq x1 x2, basecategory(3)
 assert _rc == 430
 capture logit
 assert _rc == 301
