@@ -206,22 +206,29 @@ int separated_outcome(const MlContext& ctx, const MlogitOutcomes& o) {
     return 0;
 }
 
-// A fit that ends with a parameter the final Hessian could not invert (a
-// dropped pivot leaves its variance zero) has not reached a maximum. Most
-// often an outcome is set apart by several regressors together, as one
-// regressor sets it apart in separated_outcome: its coefficients grow
-// without end. That outcome is named and -2 returned; a singular Hessian
-// with no outcome so set apart is "convergence not achieved" (430).
+// Whether the fit ended at a boundary. An outcome that the regressors
+// together set apart from the others (whichever is the base) has no finite
+// maximum: its coefficients grow without end. The unconstrained fit's own
+// indexes show it when their difference for some pair of equations
+// separates the outcome; it is named and -2 returned. Otherwise a fit with
+// a parameter the final Hessian could not invert (a dropped pivot leaves
+// its variance zero) has not reached a maximum either: the outcome its
+// probabilities classify without error is named (-2), or "convergence not
+// achieved" (430).
 int unfitted_outcome(MlContext* ctx, const MlWork* w) {
-    const int ms = mat_matsize();
-    bool singular = false;
-    for (int i = 0; i < ctx->k && !singular; ++i)
-        singular = w->H[static_cast<size_t>(i) * ms + i] == 0.0;
-    if (!singular) return 0;
     const MlogitWork* mw = static_cast<const MlogitWork*>(ctx->extension);
     int outcome = -1;
-    if (int rc = est_mlogit_classified(ctx, w->b.data(), &outcome)) return rc;
-    if (outcome < 0) return err_report(ERR_NO_CONVERGENCE);
+    if (!mw->out->constrained)
+        if (int rc = est_mlogit_separated(ctx, w->b.data(), &outcome)) return rc;
+    if (outcome < 0) {
+        const int ms = mat_matsize();
+        bool singular = false;
+        for (int i = 0; i < ctx->k && !singular; ++i)
+            singular = !(w->H[static_cast<size_t>(i) * ms + i] > 0);
+        if (!singular) return 0;
+        if (int rc = est_mlogit_classified(ctx, w->b.data(), &outcome)) return rc;
+        if (outcome < 0) return err_report(ERR_NO_CONVERGENCE);
+    }
     const char* v = out_format_num("%9.0g", mw->out->values[outcome]);
     while (*v == ' ') ++v;
     out_text((std::string("regressors together predict outcome ") + var_name(ctx->model->vars[0]) + "==" + v +
