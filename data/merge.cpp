@@ -257,9 +257,10 @@ int add_using_var(const DtaDescriptors& d, int u) {
 // not fit together that way, the narrowest records that hold used bytes
 // are tried. 0, or the code of the room that could not be made, reported,
 // with the data as they were: 900 when the records cannot be made wide
-// enough even for the observations in memory, else 901.
+// enough even for the observations in memory (the widest record included:
+// the variables the using file brings cannot be added), else 901.
 int make_room(int used, long long need) {
-    if (used >= MEM_MAX_WIDTH) return err_report(ERR_VAR_LIMIT);
+    if (used >= MEM_MAX_WIDTH) return err_report(ERR_NO_ROOM_VARS);
     if (need >= INT32_MAX) return err_report(ERR_NO_ROOM_OBS);
     const auto ready = [&] { return used < g_mem.width && need < g_mem.capacity; };
     if (ready()) return 0;

@@ -150,6 +150,28 @@ double num_normprob(double z)
     return normprob_end(series, s);
 }
 
+// Below this z, ln normprob(z) comes from the asymptotic series of the
+// tail: normprob(z) itself is then below 1e-197, and past about -38 below
+// the smallest double.
+static constexpr double LNNORM_SERIES_BELOW = -30;
+static constexpr int LNNORM_SERIES_TERMS = 12;
+
+double num_lnnormprob(double z)
+{
+    if (is_missing(z) || z != z) return MISSING;
+    if (z > 0) return std::log1p(-num_normprob(-z));
+    if (z > LNNORM_SERIES_BELOW) return std::log(num_normprob(z));
+    // normprob(z) = normden(z) / |z| (1 - 1/z^2 + 3/z^4 - 15/z^6 + ...):
+    // at |z| >= 30 twelve terms hold it to the last digit.
+    const double t = 1 / (z * z);
+    double term = 1, s = 1;
+    for (int k = 1; k <= LNNORM_SERIES_TERMS; ++k) {
+        term *= -(2 * k - 1) * t;
+        s += term;
+    }
+    return -0.5 * z * z - std::log(-z) - std::log(SQRT_2PI) + std::log(s);
+}
+
 void num_normprob_n(const double* z, double* out, int n, double* den)
 {
     // The values that need the series wait in groups of four.

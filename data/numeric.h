@@ -28,6 +28,7 @@ void num_sum_compensate(double* comp, double newsum, double oldsum, double a);
 // --- Normal distribution and trigonometric functions ---
 double num_normden(double z);             // normd(z); normd(z, s) divides by s
 double num_normprob(double z);            // normprob(z)
+double num_lnnormprob(double z);          // (internal) ln normprob(z), finite where normprob underflows
 // num_normprob of z[0] .. z[n-1] into out, each to the bit, several values'
 // series computed side by side; with den, num_normden of each into den.
 void num_normprob_n(const double* z, double* out, int n, double* den = nullptr);
