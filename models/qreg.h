@@ -48,7 +48,6 @@ double qreg_exact_residual(double y, const double* x, const double* b, int K);
 struct QregFit {
     double q = 0.5;
     double accuracy = 1e-10;   // the option's value; scaled by the first objective
-    double objective = 0;      // sum of weighted deviations of the final basis
     std::vector<double> b;     // K coefficients
     std::vector<double> g;     // sign-weighted sum of the non-basic rows
     std::vector<double> resid; // residuals of the final coefficients

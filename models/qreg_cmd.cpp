@@ -22,7 +22,6 @@
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
 #include "estimation/est_sample.h"
-#include "estimation/est_sample.h"
 #include "matrix/mat_store.h"
 #include "models/models_cmds.h"
 #include "models/qreg.h"

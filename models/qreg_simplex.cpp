@@ -361,7 +361,6 @@ void QregSimplex::finish() {
     coefficients();
     fit_->b = qreg_data_b(s_, b_);
     fit_->g = qreg_data_g(s_, g_);
-    fit_->objective = F_;
     fit_->resid.assign(static_cast<size_t>(s_.n()), 0.0);
     for (int i = 0; i < s_.n(); ++i)
         fit_->resid[static_cast<size_t>(i)] = s_.y[static_cast<size_t>(i)] - fitted(b_, i);
