@@ -7,10 +7,12 @@
 #include "data/num_search.h"
 #include "engine/interp_state.h"
 
-// The continued fraction stops on this relative change, within this many
-// steps: results here carry about seven significant digits.
-static constexpr double IBETA_TOLERANCE = 3e-7;
-static constexpr int IBETA_MAX_STEPS = 100;
+// The continued fraction stops once a step changes it by less than this
+// fraction. Where it is used (neither parameter beyond about 1e5, or both
+// below the quadrature's range) it converges within a few thousand steps;
+// the step limit only bounds a fault.
+static constexpr double IBETA_TOLERANCE = 1e-11;
+static constexpr int IBETA_MAX_STEPS = 20000;
 
 // Newton's method of invt: step of the forward-difference slope, stop on a
 // change of t below the tolerance (relative for |t| below 1), at most 101
@@ -60,8 +62,10 @@ constexpr double STIRLING_FROM = 10;
 constexpr double GAMMA_FORM_LARGE = 1e5;
 constexpr double GAMMA_FORM_SMALL = 100;
 constexpr double GAMMA_FORM_RATIO = 1e-6;
-// The incomplete gamma function of that form runs to the rounding.
+// The incomplete gamma function of that form runs to the rounding: a step
+// of the continued fraction within a few units of rounding of 1 ends it.
 constexpr double GAMMA_TAIL_TOLERANCE = 1e-16;
+constexpr double GAMMA_CF_TOLERANCE = 1e-15;
 constexpr int GAMMA_TAIL_STEPS = 10000;
 constexpr double GAMMA_TAIL_TINY = 1e-300;
 
@@ -130,9 +134,107 @@ double gamma_tail(double s, double u, bool upper)
         d = 1 / d;
         const double del = d * c;
         h *= del;
-        if (std::fabs(del - 1) < GAMMA_TAIL_TOLERANCE) return upper ? front * h : 1 - front * h;
+        if (std::fabs(del - 1) < GAMMA_CF_TOLERANCE) return upper ? front * h : 1 - front * h;
     }
     return MISSING;
+}
+
+// Both parameters from QUAD_SMALL and one from QUAD_LARGE: the tail is the
+// integral of the density, by Gauss-Legendre panels sized to where it falls.
+// The continued fraction would need steps in the order of the square root
+// of the parameters there.
+constexpr double QUAD_SMALL = 30;
+constexpr double QUAD_LARGE = 1e4;
+// Panel width: this many units of the local scale of the log density
+// (1 / (its slope + the square root of its curvature)).
+constexpr double QUAD_PANEL = 2;
+// The panels end where the rest of the integral is below this fraction of
+// the sum; the bound on panels only guards a fault.
+constexpr double QUAD_TOLERANCE = 1e-17;
+constexpr int QUAD_MAX_PANELS = 200;
+// Nodes and weights of the 16-point Gauss-Legendre rule on [-1, 1], one of
+// each symmetric pair.
+constexpr double GL_NODE[8] = {0.98940093499164993, 0.94457502307323258, 0.86563120238783174,
+                               0.75540440835500303, 0.61787624440264375, 0.45801677765722739,
+                               0.28160355077925891, 0.09501250983763744};
+constexpr double GL_WEIGHT[8] = {0.027152459411754095, 0.062253523938647893, 0.095158511682492785,
+                                 0.12462897125553387,  0.14959598881657673,  0.16915651939500254,
+                                 0.18260341504492359,  0.1894506104550685};
+// ln(1 + u) - u by its series where u is small, so that a large multiple
+// of it keeps its digits.
+constexpr double LOG1PMX_SERIES = 0.25;
+constexpr int LOG1PMX_TERMS = 12;
+
+// ln(1 + u) - u. With w = u/(2 + u), ln(1 + u) = 2 atanh(w) =
+// 2(w + w^3/3 + w^5/5 + ...), and 2w - u = -u w.
+double log1pmx(double u)
+{
+    if (std::fabs(u) > LOG1PMX_SERIES) return std::log1p(u) - u;
+    const double w = u / (2 + u), w2 = w * w;
+    double term = w * w2, sum = 0;
+    for (int k = 3; k < 3 + 2 * LOG1PMX_TERMS; k += 2) {
+        const double t = term / k;
+        sum += t;
+        if (std::fabs(t) <= 1e-17 * std::fabs(sum)) break;
+        term *= w2;
+    }
+    return 2 * sum - u * w;
+}
+
+// ln(x^a y^b / B(a, b)) for a, b >= STIRLING_FROM. With x0 = a/(a + b) and
+// d = x - x0, a ln(x/x0) + b ln(y/y0) = a log1pmx(d/x0) + b log1pmx(-d/y0)
+// (the linear terms cancel), and x0^a y0^b / B(a, b) follows from
+// Stirling's series; no large terms cancel, as they would in
+// a ln x + b ln y - ln B(a, b).
+double ln_front_large(double a, double b, double x, double y)
+{
+    const double r = a + b;
+    // x/x0 - 1 and y/y0 - 1 from the smaller of x and y, whose own ratio
+    // then stays at or above -1.
+    double tx, ty;
+    if (x <= y) {
+        tx = (x * r - a) / a;
+        ty = -(x * r - a) / b;
+    } else {
+        ty = (y * r - b) / b;
+        tx = -(y * r - b) / a;
+    }
+    const double corr = lgamma_correction(a) + lgamma_correction(b) - lgamma_correction(r);
+    return 0.5 * std::log(a / r * b) - LN_SQRT_2PI - corr + a * log1pmx(tx) + b * log1pmx(ty);
+}
+
+// The lower tail I_x(a, b) for x at or below the mode (a - 1)/(a + b - 2),
+// a and b from QUAD_SMALL: the integral of t^(a-1) (1-t)^(b-1) / B(a, b)
+// from x down to 0. With t = x - s the integrand is its value at x times
+// exp(psi(s)), psi(s) = (a-1) ln(1 - s/x) + (b-1) ln(1 + s/y), concave and
+// falling; the panels run from s = 0 until what lies beyond, at most
+// exp(psi) / psi' there, is negligible.
+double beta_lower_quad(double a, double b, double x, double y)
+{
+    const double am = a - 1, bm = b - 1;
+    const double slope = (am * y - bm * x) / (x * y);
+    auto psi = [=](double s) { return -s * slope + am * log1pmx(-s / x) + bm * log1pmx(s / y); };
+    double sum = 0, s0 = 0;
+    for (int panel = 0; panel < QUAD_MAX_PANELS; ++panel) {
+        const double t = x - s0, u = y + s0;
+        const double rate = std::fmax(am / t - bm / u, 0.0);
+        double w = QUAD_PANEL / (rate + std::sqrt(am / (t * t) + bm / (u * u)));
+        const bool last = s0 + w >= x;
+        if (last) w = x - s0;
+        const double mid = s0 + w / 2, half = w / 2;
+        double part = 0;
+        for (int i = 0; i < 8; ++i) {
+            const double h = half * GL_NODE[i];
+            part += GL_WEIGHT[i] * (std::exp(psi(mid - h)) + std::exp(psi(mid + h)));
+        }
+        sum += part * half;
+        s0 += w;
+        if (last) break;
+        const double rate_end = am / (x - s0) - bm / (y + s0);
+        if (rate_end > 0 && std::exp(psi(s0)) / rate_end < QUAD_TOLERANCE * sum) break;
+    }
+    if (!(sum > 0)) return 0;
+    return std::exp(ln_front_large(a, b, x, y) - std::log(x) - std::log(y) + std::log(sum));
 }
 
 // I_x(a, b) given x and y = 1 - x, each as it was computed, so that a value
@@ -155,6 +257,12 @@ double ibeta_xy(double a, double b, double x, double y)
         small * small * small <= GAMMA_FORM_RATIO * large * large)
         return a <= b ? gamma_tail(a, -(b + (a - 1) / 2) * ln_y, false)
                       : gamma_tail(b, -(a + (b - 1) / 2) * ln_x, true);
+    if (small >= QUAD_SMALL && large >= QUAD_LARGE) {
+        // The side of the mode decides which tail is integrated: the one
+        // whose density falls away from x.
+        if (x * (a + b - 2) <= a - 1) return beta_lower_quad(a, b, x, y);
+        return 1 - beta_lower_quad(b, a, y, x);
+    }
     const double lb = ln_beta(a, b);
     if (is_missing(lb)) return MISSING;
     const double bt = num_exp_m(a * ln_x + b * ln_y - lb);
