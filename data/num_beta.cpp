@@ -11,7 +11,7 @@
 // fraction. Where it is used (neither parameter beyond about 1e5, or both
 // below the quadrature's range) it converges within a few thousand steps;
 // the step limit only bounds a fault.
-static constexpr double IBETA_TOLERANCE = 1e-11;
+static constexpr double IBETA_TOLERANCE = 1e-14;
 static constexpr int IBETA_MAX_STEPS = 20000;
 
 // Newton's method of invt: step of the forward-difference slope, stop on a
@@ -147,7 +147,7 @@ constexpr double QUAD_SMALL = 30;
 constexpr double QUAD_LARGE = 1e4;
 // Panel width: this many units of the local scale of the log density
 // (1 / (its slope + the square root of its curvature)).
-constexpr double QUAD_PANEL = 2;
+constexpr double QUAD_PANEL = 6;
 // The panels end where the rest of the integral is below this fraction of
 // the sum; the bound on panels only guards a fault.
 constexpr double QUAD_TOLERANCE = 1e-17;
@@ -160,10 +160,10 @@ constexpr double GL_NODE[8] = {0.98940093499164993, 0.94457502307323258, 0.86563
 constexpr double GL_WEIGHT[8] = {0.027152459411754095, 0.062253523938647893, 0.095158511682492785,
                                  0.12462897125553387,  0.14959598881657673,  0.16915651939500254,
                                  0.18260341504492359,  0.1894506104550685};
-// ln(1 + u) - u by its series where u is small, so that a large multiple
-// of it keeps its digits.
+// ln(1 + u) - u by its series where |u| <= 1/4, so that a large multiple
+// of it keeps its digits: there |w| <= 1/7 below, and the series' terms up
+// to w^21 leave out less than 2e-18 of the sum.
 constexpr double LOG1PMX_SERIES = 0.25;
-constexpr int LOG1PMX_TERMS = 12;
 
 // ln(1 + u) - u. With w = u/(2 + u), ln(1 + u) = 2 atanh(w) =
 // 2(w + w^3/3 + w^5/5 + ...), and 2w - u = -u w.
@@ -171,14 +171,24 @@ double log1pmx(double u)
 {
     if (std::fabs(u) > LOG1PMX_SERIES) return std::log1p(u) - u;
     const double w = u / (2 + u), w2 = w * w;
-    double term = w * w2, sum = 0;
-    for (int k = 3; k < 3 + 2 * LOG1PMX_TERMS; k += 2) {
-        const double t = term / k;
-        sum += t;
-        if (std::fabs(t) <= 1e-17 * std::fabs(sum)) break;
-        term *= w2;
-    }
-    return 2 * sum - u * w;
+    double sum = 1.0 / 21;
+    for (int k = 19; k >= 3; k -= 2) sum = sum * w2 + 1.0 / k;
+    return 2 * w * w2 * sum - u * w;
+}
+
+// x (a + b) - a, the distance of x from the mean a/(a + b) times a + b,
+// to the rounding of the result, from the smaller of x and y = 1 - x (as
+// -(y (a + b) - b) when that is y): the other carries too few digits of its
+// distance from 1. The rounding error of the sum is put back (two-sum) and
+// the product enters an fma whole: near the mean of a large a + b the plain
+// expression would lose the digits that the tail's exponent, about
+// -(this)^2 (a + b)/(2ab), depends on. Within [-a, b].
+double mean_offset(double a, double b, double x, double y)
+{
+    const double s = a + b, bv = s - a;
+    const double s_err = (a - (s - bv)) + (b - bv);
+    if (x <= y) return std::fmax(std::fma(x, s, -a) + x * s_err, -a);
+    return std::fmin(-(std::fma(y, s, -b) + y * s_err), b);
 }
 
 // ln(x^a y^b / B(a, b)) for a, b >= STIRLING_FROM. With x0 = a/(a + b) and
@@ -189,16 +199,9 @@ double log1pmx(double u)
 double ln_front_large(double a, double b, double x, double y)
 {
     const double r = a + b;
-    // x/x0 - 1 and y/y0 - 1 from the smaller of x and y, whose own ratio
-    // then stays at or above -1.
-    double tx, ty;
-    if (x <= y) {
-        tx = (x * r - a) / a;
-        ty = -(x * r - a) / b;
-    } else {
-        ty = (y * r - b) / b;
-        tx = -(y * r - b) / a;
-    }
+    // x/x0 - 1 and y/y0 - 1, each at or above -1.
+    const double e = mean_offset(a, b, x, y);
+    const double tx = e / a, ty = -e / b;
     const double corr = lgamma_correction(a) + lgamma_correction(b) - lgamma_correction(r);
     return 0.5 * std::log(a / r * b) - LN_SQRT_2PI - corr + a * log1pmx(tx) + b * log1pmx(ty);
 }
@@ -212,7 +215,7 @@ double ln_front_large(double a, double b, double x, double y)
 double beta_lower_quad(double a, double b, double x, double y)
 {
     const double am = a - 1, bm = b - 1;
-    const double slope = (am * y - bm * x) / (x * y);
+    const double slope = -mean_offset(am, bm, x, y) / (x * y);
     auto psi = [=](double s) { return -s * slope + am * log1pmx(-s / x) + bm * log1pmx(s / y); };
     double sum = 0, s0 = 0;
     for (int panel = 0; panel < QUAD_MAX_PANELS; ++panel) {
