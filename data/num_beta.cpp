@@ -8,9 +8,9 @@
 #include "engine/interp_state.h"
 
 // The continued fraction stops once a step changes it by less than this
-// fraction. Where it is used (neither parameter beyond about 1e5, or both
-// below the quadrature's range) it converges within a few thousand steps;
-// the step limit only bounds a fault.
+// fraction. Where it is used (the larger parameter below about 1.6e5; the
+// gamma form and the quadrature take larger ones) it converges within a few
+// thousand steps; the step limit only bounds a fault.
 static constexpr double IBETA_TOLERANCE = 1e-14;
 static constexpr int IBETA_MAX_STEPS = 20000;
 
