@@ -104,6 +104,42 @@ double ln_beta(double a, double b)
     return gp + corr + p - p * std::log(p + q) + (q - 0.5) * std::log1p(-share);
 }
 
+// P(s, u) = u^s e^-u / Gamma(s + 1) (1 + u/(s + 1) + u^2/((s + 1)(s + 2))
+// + ...), for u < s + 1. The log-gamma near 1 keeps the front factor's
+// digits for a small s too; P is held within [0, 1].
+double gamma_lower_series(double s, double u)
+{
+    const double front = std::exp(s * std::log(u) - u - std::lgamma(s + 1));
+    double ap = s, d = 1, sum = d;
+    for (int n = 0; n < GAMMA_TAIL_STEPS; ++n) {
+        ap += 1;
+        d *= u / ap;
+        sum += d;
+        if (d < sum * GAMMA_TAIL_TOLERANCE) return std::fmin(sum * front, 1.0);
+    }
+    return MISSING;
+}
+
+// Q(s, u) = 1 - P(s, u) for u < s + 1 as its own tail, where a small s
+// makes it small: with A = 1 - u^s / Gamma(s + 1) and
+// B = 1 - e^-u sum u^n / ((s + 1)...(s + n)) = e^-u sum u^n/n! c_n,
+// c_n = 1 - prod j/(s + j), Q = A + (1 - A) B: for s below 1 (so u below
+// 2) A is above -1.3 and B a sum of positive terms, where 1 - P would
+// lose the digits of a Q of order s.
+double gamma_upper_series(double s, double u)
+{
+    const double a = -std::expm1(s * std::log(u) - std::lgamma(s + 1));
+    double ln_prod = 0, term = 1, sum = 0;
+    for (int n = 1; n < GAMMA_TAIL_STEPS; ++n) {
+        ln_prod += std::log1p(s / n);
+        term *= u / n;
+        const double d = term * -std::expm1(-ln_prod);
+        sum += d;
+        if (d <= sum * GAMMA_TAIL_TOLERANCE && n > u) return a + (1 - a) * std::exp(-u) * sum;
+    }
+    return MISSING;
+}
+
 // P(s, u), the regularized lower incomplete gamma function, or Q(s, u) =
 // 1 - P(s, u) when upper, to the rounding: the series where u < s + 1, the
 // continued fraction (modified Lentz) beyond, each giving its own side
@@ -112,17 +148,13 @@ double gamma_tail(double s, double u, bool upper)
 {
     if (!(u > 0)) return upper ? 1 : 0;
     if (!std::isfinite(u)) return upper ? 0 : 1;
-    const double front = std::exp(s * std::log(u) - u - std::lgamma(s));
     if (u < s + 1) {
-        double ap = s, d = 1 / s, sum = d;
-        for (int n = 0; n < GAMMA_TAIL_STEPS; ++n) {
-            ap += 1;
-            d *= u / ap;
-            sum += d;
-            if (d < sum * GAMMA_TAIL_TOLERANCE) return upper ? 1 - sum * front : sum * front;
-        }
-        return MISSING;
+        // From s = 1 on, Q(s, u) here is about 0.3 or more.
+        if (upper && s < 1) return gamma_upper_series(s, u);
+        const double p = gamma_lower_series(s, u);
+        return upper && p != MISSING ? 1 - p : p;
     }
+    const double front = std::exp(s * std::log(u) - u - std::lgamma(s));
     double b = u + 1 - s, c = 1 / GAMMA_TAIL_TINY, d = 1 / b, h = d;
     for (int i = 1; i < GAMMA_TAIL_STEPS; ++i) {
         const double an = -i * (i - s);
@@ -149,9 +181,11 @@ constexpr double QUAD_LARGE = 1e4;
 // (1 / (its slope + the square root of its curvature)).
 constexpr double QUAD_PANEL = 6;
 // The panels end where the rest of the integral is below this fraction of
-// the sum; the bound on panels only guards a fault.
+// the sum; running out of panels (a fault) gives missing.
 constexpr double QUAD_TOLERANCE = 1e-17;
 constexpr int QUAD_MAX_PANELS = 200;
+// ln of the least subnormal double, about 4.9e-324.
+constexpr double LN_LEAST_DOUBLE = -744.5;
 // Nodes and weights of the 16-point Gauss-Legendre rule on [-1, 1], one of
 // each symmetric pair.
 constexpr double GL_NODE[8] = {0.98940093499164993, 0.94457502307323258, 0.86563120238783174,
@@ -214,14 +248,21 @@ double ln_front_large(double a, double b, double x, double y)
 // exp(psi) / psi' there, is negligible.
 double beta_lower_quad(double a, double b, double x, double y)
 {
+    // The integrand at x: the integral is at most x times it, so where that
+    // is below the least double the tail is 0.
+    const double ln_at_x = ln_front_large(a, b, x, y) - std::log(x) - std::log(y);
+    if (ln_at_x + std::log(x) < LN_LEAST_DOUBLE) return 0;
     const double am = a - 1, bm = b - 1;
     const double slope = -mean_offset(am, bm, x, y) / (x * y);
     auto psi = [=](double s) { return -s * slope + am * log1pmx(-s / x) + bm * log1pmx(s / y); };
     double sum = 0, s0 = 0;
-    for (int panel = 0; panel < QUAD_MAX_PANELS; ++panel) {
+    bool done = false;
+    for (int panel = 0; panel < QUAD_MAX_PANELS && !done; ++panel) {
         const double t = x - s0, u = y + s0;
         const double rate = std::fmax(am / t - bm / u, 0.0);
-        double w = QUAD_PANEL / (rate + std::sqrt(am / (t * t) + bm / (u * u)));
+        // The square root of the curvature, (a-1)/t^2 + (b-1)/u^2, without
+        // squaring t, which may be near the least double.
+        double w = QUAD_PANEL / (rate + std::hypot(std::sqrt(am) / t, std::sqrt(bm) / u));
         const bool last = s0 + w >= x;
         if (last) w = x - s0;
         const double mid = s0 + w / 2, half = w / 2;
@@ -232,12 +273,12 @@ double beta_lower_quad(double a, double b, double x, double y)
         }
         sum += part * half;
         s0 += w;
-        if (last) break;
         const double rate_end = am / (x - s0) - bm / (y + s0);
-        if (rate_end > 0 && std::exp(psi(s0)) / rate_end < QUAD_TOLERANCE * sum) break;
+        done = last || (rate_end > 0 && std::exp(psi(s0)) / rate_end < QUAD_TOLERANCE * sum);
     }
+    if (!done) return MISSING;
     if (!(sum > 0)) return 0;
-    return std::exp(ln_front_large(a, b, x, y) - std::log(x) - std::log(y) + std::log(sum));
+    return std::exp(ln_at_x + std::log(sum));
 }
 
 // I_x(a, b) given x and y = 1 - x, each as it was computed, so that a value

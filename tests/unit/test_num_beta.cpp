@@ -270,6 +270,9 @@ TEST(NumBeta, HugeParameters)
          1, 4.5778021581599419e-195},
         {"ibeta(8.65e15, 2623871.76..., 1 - 3.1e-10)",
          num_ibeta(8648629879239134, 2623871.7621818352, 0.99999999968966835), 7.3979165783694718e-297, 1},
+        // A tiny shape parameter beside a large one: the small lower tail
+        // as itself, not 1 less its complement.
+        {"ibeta(1e6, 1e-10, .9999999)", num_ibeta(1e6, 1e-10, 0.9999999), 1.8229243659792671e-10, 1},
         // qbeta(P, k, n - k + 1); above 1/2, qbeta(1 - P, k + 1, n - k, lower.tail = FALSE)
         {"invbinomial(1e6, 5e5, .3)", num_invbinomial(1e6, 5e5, .3), 0.4997372998274805, 0.5002627001725195},
     };
