@@ -31,8 +31,11 @@ enum XtreCens : int32_t { XTRE_CENS_POINT = 1, XTRE_CENS_LEFT = 2, XTRE_CENS_RIG
 // log likelihood.
 constexpr double XTRE_FLOOR = 1e-307;
 // The evaluator keeps the ancillary coefficient of the one-parameter models
-// within these bounds, where rho = e^a / (1 + e^a) is strictly inside (0, 1)
-// and the quadrature scale stays finite.
+// within these bounds, where the quadrature scale stays finite. The lower
+// bound stands for rho = 0, as the start takes it: there the panel effect
+// is absent and the likelihood is the pooled model's, which a fit with no
+// panel effect must reach (rho = e^-14 would cost each panel a share of
+// its curvature times 8e-7, thousandths over a few thousand observations).
 constexpr double XTRE_ANC_CLAMP = 14;
 
 // One run of _XTRENORM. The sample (the in-range) is copied once into

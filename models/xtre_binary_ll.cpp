@@ -154,7 +154,22 @@ int one_param_panel(int first, int last, const double* b, int want, double* ll, 
         }
     }
     const OneParam<Obs, Log> m{c, s, de1, de2};
-    return xtre_quad_panel(m, first, last, want, ll, g, H);
+    if (a > -XTRE_ANC_CLAMP) return xtre_quad_panel(m, first, last, want, ll, g, H);
+    // The lower bound stands for rho = 0: the panel adds its pooled log
+    // likelihood, the limit of its quadrature sum as s goes to 0, which no
+    // positive rho without a panel effect reaches. The derivatives are the
+    // bound's own, so a panel effect still shows in the gradient in a and
+    // draws the fit off the bound.
+    double quad = 0;
+    if (int rc = xtre_quad_panel(m, first, last, want, &quad, g, H)) return rc;
+    double pooled = 0;
+    for (int i = first; i <= last; ++i) {
+        const double eta = c.xb[static_cast<size_t>(i)];
+        if constexpr (Log) pooled += m.lik(i, eta);
+        else pooled += m.log_lik(i, eta);
+    }
+    *ll += c.weight[static_cast<size_t>(first)] * pooled;
+    return 0;
 }
 
 // The probit observation of the rho search, through the fast distribution

@@ -368,11 +368,11 @@ TEST_F(XtreDerivs, FarPanelsKeepTheirLikelihood) {
     // Probit panels whose outcomes the linear predictor puts beyond the
     // smallest double at every node (normprob(-60) is e^-1805): their
     // likelihood is kept in logarithms, never raised to a floor that would
-    // score above the model. mpmath at 50 digits over numpy's 4-point
-    // hermgauss rule, a = -14, xb = -60 for every observation:
-    //   sum over panels of w ln(sum_t W_t prod_i ncdf(q_i (-60 + s X_t)) / sqrt(pi))
+    // score above the model. At a = -14, the bound that stands for rho 0,
+    // it is the pooled one; mpmath at 50 digits, xb = -60 everywhere:
+    //   sum over observations of w ln ncdf(q_i (-60))
     build(XTRE_PROBIT, true, 4);
-    EXPECT_NEAR(-objective({0, 0, -60, -14}), -14440.084527491323568, 1e-12 * 14440);
+    EXPECT_NEAR(-objective({0, 0, -60, -14}), -14440.10848544453711, 1e-12 * 14440);
     EXPECT_EQ(c_.n_floored, 0);
     check({0, 0, -60, -13});
 }
@@ -418,10 +418,13 @@ TEST_F(XtreCommand, IterationLimitNoteAndRefusalMessages) {
     ASSERT_EQ(run("gen y = mod(_n, 3) > 0"), 0);
     ASSERT_EQ(run("gen one = 1"), 0);
     ASSERT_EQ(run("matrix b0 = (0, 0)"), 0);
+    ASSERT_EQ(run("gen x = mod(_n, 4)"), 0);
+    ASSERT_EQ(run("matrix b1 = (0, 0, 0)"), 0);
     take();
     // The search log comes before the iteration log; at the iteration
-    // limit the note follows and the results are posted all the same.
-    EXPECT_EQ(run("_XTRENORM y, i(id) w(one) b(b0) logit iterate(0)"), 0);
+    // limit the note follows and the results are posted all the same. (A
+    // covariate keeps the start, at rho 0, off the maximum.)
+    EXPECT_EQ(run("_XTRENORM y x, i(id) w(one) b(b1) logit iterate(0)"), 0);
     const std::string log = take();
     EXPECT_TRUE(matches(log, "(rho = [ 0-9.]{4}     log likelihood = [^\n]*\n)+"
                              "Iteration 0:   log likelihood = [^\n]*\n"
@@ -475,14 +478,15 @@ TEST_F(XtreCommand, StartWithEveryProbabilityAtZeroOrOne) {
 TEST_F(XtreCommand, FitEndingAtTheLowerBoundConverges) {
     // 100 panels of 10 without a panel effect, without a constant but with
     // a column of ones, and an offset of mean 2: _atanrho goes to its lower
-    // bound -14, held there by the evaluator, and the fit stops as soon as
-    // the other coefficients have converged. The 12-point likelihood in
-    // Python (numpy's hermgauss, scipy's norm.logcdf, each panel's log sum
-    // by logsumexp), maximized by BFGS (gtol 1e-10) with _atanrho held at -14:
-    //   n = 1..1000; id = (n - 1)//10 + 1; x1 = (n*7 % 11)/5 - 1; x2 = (n*3 % 13)/6 - 1
-    //   off = (n*29 % 31 + .5)/31 - .5; v = (n*41 % 103 + .5)/103
-    //   yb = v < norm.cdf(.2 + .5*x1 - .3*x2 + off); offset off + 2
-    // ll -626.1182674515583 at (.5042415209, -.3123501996, -1.8217302926)
+    // bound -14, where the panel effect is absent, and the fit stops as soon
+    // as the other coefficients have converged, at the pooled probit. R:
+    //   n <- 1:1000; x1 <- ((n*7) %% 11)/5 - 1; x2 <- ((n*3) %% 13)/6 - 1
+    //   off <- (((n*29) %% 31) + .5)/31 - .5; v <- (((n*41) %% 103) + .5)/103
+    //   yb <- as.numeric(v < pnorm(.2 + .5*x1 - .3*x2 + off))
+    //   glm(yb ~ x1 + x2, family=binomial(link="probit"), offset=off + 2,
+    //       control=glm.control(epsilon=1e-14, maxit=100))
+    // logLik -626.118114985739; (Intercept) -1.821730326477061,
+    // x1 0.504241375683039, x2 -0.312350123268450
     for (const char* line : {"set obs 1000", "gen long id = int((_n - 1)/10) + 1", "gen one = 1",
                              "gen double x1 = mod(_n*7, 11)/5 - 1", "gen double x2 = mod(_n*3, 13)/6 - 1",
                              "gen double off = (mod(_n*29, 31) + .5)/31 - .5",
@@ -495,9 +499,9 @@ TEST_F(XtreCommand, FitEndingAtTheLowerBoundConverges) {
                   "iterate(100)"),
               0);
     EXPECT_EQ(take(), "");
-    EXPECT_NEAR(res_get_e_scalar("ll"), -626.1182674515583, 1e-6);
-    for (const char* line : {"assert abs(_b[x1] - .5042415209) < 1e-5", "assert abs(_b[x2] + .3123501996) < 1e-5",
-                             "assert abs(_b[one] + 1.8217302926) < 1e-5", "assert _b[_atanrho] == -14"})
+    EXPECT_NEAR(res_get_e_scalar("ll"), -626.118114985739, 1e-9);
+    for (const char* line : {"assert abs(_b[x1] - .504241375683039) < 1e-7", "assert abs(_b[x2] + .312350123268450) < 1e-7",
+                             "assert abs(_b[one] + 1.821730326477061) < 1e-7", "assert _b[_atanrho] == -14"})
         EXPECT_EQ(run(line), 0) << line;
 }
 
