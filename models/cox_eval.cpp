@@ -4,7 +4,6 @@
 
 #include "data/missing.h"
 #include "engine/interp.h"
-#include "engine/invariant.h"
 #include "estimation/est_context.h"
 #include "matrix/mat_store.h"
 #include "models/cox.h"
@@ -290,9 +289,12 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
         q = p - 1;
     }
     // Each group's term is the log of a probability when no weight is below
-    // one, so the sum cannot be positive beyond rounding.
-    ORVEX_INVARIANT(!weights_ge_one || !(a.ll > 1e-12 * (1 + magnitude)));
-    *objective = std::isfinite(a.ll) ? -a.ll : MISSING;
+    // one, so the sum cannot be positive beyond rounding. Where it is, the
+    // risk sets' running sums have lost the likelihood to rounding (risk
+    // scores of coefficients running off toward a bound, added and taken
+    // away): the point has no likelihood, and the maximizer steps back.
+    const bool lost = weights_ge_one && a.ll > 1e-12 * (1 + magnitude);
+    *objective = std::isfinite(a.ll) && !lost ? -a.ll : MISSING;
     if (derivs) {
         for (int i = 0; i < k; ++i) {
             g[i] = a.g[static_cast<size_t>(i)];
