@@ -12,13 +12,6 @@
 static constexpr double IBETA_TOLERANCE = 3e-7;
 static constexpr int IBETA_MAX_STEPS = 100;
 
-// Newton's method of invt: step of the forward-difference slope, stop on a
-// change of t below the tolerance (relative for |t| below 1), at most 101
-// steps.
-static constexpr double INVT_SLOPE_STEP = 0.01;
-static constexpr double INVT_TOLERANCE = 1e-5;
-static constexpr int INVT_MAX_STEPS = 100;
-
 // invfprob's upper bound starts here and is doubled until it is passed.
 static constexpr double INVF_START_HI = 500;
 
@@ -181,35 +174,6 @@ double num_tprob(double t, double df)
     // 1 - x as its own ratio: at a large df, x is within rounding of 1.
     const double t2 = t * t;
     return ibeta_xy(df / 2, 0.5, df / (df + t2), t2 / (df + t2));
-}
-
-double num_invt(double p, double df)
-{
-    if (p == MISSING) return MISSING;
-    double t = num_invnorm(p / 2 + 0.5);
-    if (t == MISSING) return MISSING;
-    // Newton's method runs on the smaller side: the central probability
-    // P(|T| <= t) itself for p up to one half, else the two-tailed tprob
-    // with the target 1 - p, so that neither side is the difference of two
-    // numbers near 1.
-    bool central = p <= 0.5;
-    double target = central ? p : 1 - p;
-    auto side = [df, central](double x) {
-        return central ? num_ibeta(0.5, df / 2, x * x / (df + x * x)) : num_tprob(x, df);
-    };
-    double previous = MISSING;
-    int n = 0;
-    while (std::fabs(t - previous) > INVT_TOLERANCE * std::fmin(1.0, std::fabs(t))) {
-        double f1 = side(t);
-        previous = t;
-        double f2 = side(t + INVT_SLOPE_STEP);
-        if (f1 == MISSING || f2 == MISSING || n > INVT_MAX_STEPS) return MISSING;
-        t = t + (target - f1) / ((f2 - f1) / INVT_SLOPE_STEP);
-        // A flat slope sends t to infinity or NaN: the iteration has failed.
-        if (!std::isfinite(t)) return MISSING;
-        n = n + 1;
-    }
-    return t;
 }
 
 double num_fprob(double f, double df1, double df2)

@@ -127,7 +127,11 @@ double erfcx(double z)
 double ln_front(double a, double x)
 {
     if (a < GAMMA_STIRLING_FROM) return a * std::log(x) - x - std::lgamma(a);
-    return a * log1pmx((x - a) / a) + 0.5 * std::log(a) - LN_SQRT_2PI - num_lngamma_correction(a);
+    // a ln(x/a) - (x - a), from log1p(s) - s about the mode; away from it
+    // directly, where s = x/a - 1 would lose the digits of a small x/a.
+    const double s = (x - a) / a;
+    const double m = std::fabs(s) < LOG1PMX_SERIES_BELOW ? a * log1pmx(s) : a * std::log(x / a) + (a - x);
+    return m + 0.5 * std::log(a) - LN_SQRT_2PI - num_lngamma_correction(a);
 }
 
 // ln of the smaller tail by Temme's expansion, its side in *upper (Q for
