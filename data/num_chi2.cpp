@@ -288,8 +288,8 @@ static double gamma_quantile(double a, double p, bool upper)
         const double slope = std::exp(ln_front(a, x) - l) * (upper ? -1 : 1);
         double next = x * std::exp(-gv / slope);
         if (gv == 0) return x;
-        if (!(next > lo && next < hi)) next = num_search_midpoint(lo, hi);
         if (std::fabs(next - x) <= INVGAMMAP_TOLERANCE * x) return next;
+        if (!(next > lo && next < hi)) next = num_search_midpoint(lo, hi);
         if (next == lo || next == hi) return num_prob_met(std::exp(l), p, NUM_SEARCH_JUMP) ? x : MISSING;
         x = next;
     }

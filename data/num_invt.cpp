@@ -129,11 +129,10 @@ double num_invt(double p, double df)
             hi = t;
         const double slope = std::exp(ln_slope - l) * (central ? 1 : -1);
         double next = t * std::exp(-g / slope);
-        if (!(next > lo && next < hi)) {
-            if (!std::isfinite(hi)) return MISSING;
-            next = num_search_midpoint(lo, hi);
-        }
         if (std::fabs(next - t) <= INVT_TOLERANCE * t) return std::isfinite(next) ? next : MISSING;
+        // A step out of the bracket halves it instead (doubles t while no
+        // upper end is known).
+        if (!(next > lo && next < hi)) next = std::isfinite(hi) ? num_search_midpoint(lo, hi) : 2 * lo;
         t = next;
     }
     return MISSING;

@@ -18,7 +18,7 @@ out <- function(kind, u, v, w) {
   if (any(ok)) cat(paste(kind, f(u[ok]), f(v[ok]), f(w[ok])), sep = "\n")
 }
 n <- 1200
-a <- 10^runif(n, -3, 8)
+a <- 10^runif(n, -8, 15)
 lt <- 10^runif(n, -300, log10(0.5))
 side <- runif(n) < 0.5
 x <- ifelse(side, qgamma(lt, a), qgamma(lt, a, lower.tail = FALSE))
@@ -35,14 +35,14 @@ out("Q", a2, x2, pgamma(x2, a2, lower.tail = FALSE))
 df <- 10^runif(300, -4, 3)
 x3 <- as.numeric(f(10^runif(300, -6, 3)))
 out("C", df, x3, pchisq(x3, df, lower.tail = FALSE))
-a4 <- 10^runif(500, -3, 7)
+a4 <- 10^runif(500, -3, 12)
 p4 <- 10^runif(500, -300, log10(0.5))
 out("IP", a4, p4, qgamma(p4, a4))
 df5 <- 10^runif(300, -3, 7)
 p5 <- 10^runif(300, -300, log10(0.5))
 out("IC", df5, p5, qchisq(p5, df5, lower.tail = FALSE))
 # invt: the upper side as 1 - p = q, and the central side.
-df6 <- 10^runif(400, -1.3, 7)
+df6 <- 10^runif(400, -1.3, 12)
 q6 <- 10^runif(400, -16, log10(0.5))
 p6 <- as.numeric(f(1 - q6))
 refine <- function(t, df, q) {
@@ -57,7 +57,7 @@ refine <- function(t, df, q) {
 t6 <- qt((1 - p6) / 2, df6, lower.tail = FALSE)
 t6 <- mapply(refine, t6, df6, 1 - p6)
 out("IT", df6, p6, t6)
-df7 <- 10^runif(300, -1.3, 7)
+df7 <- 10^runif(300, -1.3, 12)
 p7 <- 10^runif(300, -300, log10(0.5))
 t7 <- ifelse(p7 > 1e-6, qt((1 - p7) / 2, df7, lower.tail = FALSE), p7 / (2 * dt(0, df7)))
 t7 <- mapply(refine, t7, df7, 1 - p7)
