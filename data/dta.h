@@ -201,7 +201,8 @@ int dta_load(DtaDecoder* d, const char* name, int label, const DtaReadHooks* hoo
 // Decodes the expansion records and sets the characteristics. With merge,
 // only characteristics of "_dta" or of a variable in memory that are not
 // defined already are kept. 0, 950 when the heap is full, 111 for an owner
-// that is no variable, or the decoder's code.
+// that is no variable, or the decoder's code; on failure none of the file's
+// characteristics is left set.
 int dta_read_expansion(DtaDecoder* d, int merge, const char* name);
 // Writes the header of release 105 or 108 with checked writes, filling
 // byte order, file type, data label and time stamp; 0, or 1 on a failed

@@ -399,19 +399,27 @@ int dta_read_header(int fd, const char* name, DtaHeader* h) {
 }
 
 int dta_set_chars(const std::vector<DtaChar>& chars, int merge) {
+    // The characteristics set so far, deleted again when one fails: with
+    // merge, those in memory are then as they were.
+    std::vector<const DtaChar*> set;
+    int rc = 0;
     for (const DtaChar& c : chars) {
         const bool dataset = std::strcmp(c.owner, "_dta") == 0;
         if (!dataset && !var_find_exact(c.owner)) {
             if (merge) continue;
-            return err_not_found(c.owner);
+            rc = err_not_found(c.owner);
+            break;
         }
         if (merge) {
             int length = 0;
             if (dat_char_find(c.owner, c.name, &length)) continue;
         }
-        if (int rc = dat_char_set(c.owner, c.name, c.text.c_str())) return rc;
+        if ((rc = dat_char_set(c.owner, c.name, c.text.c_str())) != 0) break;
+        set.push_back(&c);
     }
-    return 0;
+    if (rc)
+        for (const DtaChar* c : set) dat_char_set(c->owner, c->name, nullptr);
+    return rc;
 }
 
 int dta_read_expansion(DtaDecoder* d, int merge, const char* name) {

@@ -55,10 +55,11 @@ bool store_line(int a, int b, int i, LabTextIndex* labels, int automatic) {
         if (var_type_is_string(var_type(v))) {
             dat_put_str(v, i, unquoted(t));
         } else {
-            // A number past the range of a double is stored as missing after
-            // its note; any other text that gives no value is typed again.
+            // A text that gives no value, a number past the range of a
+            // double included, is refused after its message, and the line
+            // is typed again.
             double x = MISSING;
-            if (dat_token_to_value(t, &x, labels, k, automatic, 0) < 0) return false;
+            if (dat_token_to_value(t, &x, labels, k, automatic, 0) != 0) return false;
             dat_put_num(v, i, x);
         }
         ++k;

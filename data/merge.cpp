@@ -257,9 +257,10 @@ int add_using_var(const DtaDescriptors& d, int u) {
 // not fit together that way, the narrowest records that hold used bytes
 // are tried. 0, or the code of the room that could not be made, reported,
 // with the data as they were: 900 when the records cannot be made wide
-// enough even for the observations in memory, else 901.
+// enough even for the observations in memory (the widest record included:
+// the variables the using file brings cannot be added), else 901.
 int make_room(int used, long long need) {
-    if (used >= MEM_MAX_WIDTH) return err_report(ERR_VAR_LIMIT);
+    if (used >= MEM_MAX_WIDTH) return err_report(ERR_NO_ROOM_VARS);
     if (need >= INT32_MAX) return err_report(ERR_NO_ROOM_OBS);
     const auto ready = [&] { return used < g_mem.width && need < g_mem.capacity; };
     if (ready()) return 0;
@@ -595,8 +596,10 @@ void clear_esample(const MergeUsing* mu) {
     for (int i = from; i <= g_ds.nobs; ++i) dat_set_byte(e, i, 0);
 }
 
-// What merge and append keep only once every record has been read.
-int commit(MergeUsing* mu) {
+// What merge and append keep only once every record has been read and the
+// characteristics are set: nothing here fails (a value label that cannot be
+// made is reported and passed over).
+void commit(MergeUsing* mu) {
     const DtaDescriptors& d = mu->dec.desc;
     print_type_notes(mu);
     if (mu->merge_var)
@@ -608,14 +611,12 @@ int commit(MergeUsing* mu) {
         char label[DTA_VARLABEL_SIZE + 1];
         if (!var_label_get_bounded(t, label, sizeof label)[0]) var_label_set(t, d.label_of(u));
     }
-    int rc = dta_set_chars(mu->chars, 1);
     dat_set_committed(g_ds.nvar);
     g_ds.changed = 1;
     // The master observations keep their values unless update replaced
     // some; the observations added follow them.
     dat_sort_key_recheck(mu->update ? 1 : mu->master_nobs + 1, g_ds.nobs);
     if (mu->label) dta_define_value_labels(&mu->dec, &mu->labels, 0, mu->name);
-    return rc;
 }
 
 // Makes room for the variables and every observation the walk can add,
@@ -668,11 +669,16 @@ int run(MergeUsing* mu, const char* filename) {
     int rc = prepare(mu);
     if (rc == 0) rc = !mu->with_code ? walk_append(mu) : mu->keys.empty() ? walk_in_order(mu) : walk_keys(mu);
     if (rc == 0 && mu->label) rc = dta_decode_value_labels(&mu->dec, &mu->labels, mu->name);
+    // The file's characteristics take heap that the records may have left
+    // too small: they are set last of what can fail, whole or not at all,
+    // so that a failure here too leaves the master as it was.
+    if (rc == 0) rc = dta_set_chars(mu->chars, 1);
     if (rc) {
         roll_back(mu);
         return rc;
     }
-    return commit(mu);
+    commit(mu);
+    return 0;
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include "data/num_search.h"
 #include "engine/interp_state.h"
 
-// The continued fraction stops on this relative change, within this many
-// steps: results here carry about seven significant digits.
-static constexpr double IBETA_TOLERANCE = 3e-7;
-static constexpr int IBETA_MAX_STEPS = 100;
+// The continued fraction stops once a step changes it by less than this
+// fraction. Where it is used (the larger parameter below about 1.6e5; the
+// gamma form and the quadrature take larger ones) it converges within a few
+// thousand steps; the step limit only bounds a fault.
+static constexpr double IBETA_TOLERANCE = 1e-14;
+static constexpr int IBETA_MAX_STEPS = 20000;
 
 // invfprob's upper bound starts here and is doubled until it is passed.
 static constexpr double INVF_START_HI = 500;
@@ -53,8 +55,10 @@ constexpr double STIRLING_FROM = 10;
 constexpr double GAMMA_FORM_LARGE = 1e5;
 constexpr double GAMMA_FORM_SMALL = 100;
 constexpr double GAMMA_FORM_RATIO = 1e-6;
-// The incomplete gamma function of that form runs to the rounding.
+// The incomplete gamma function of that form runs to the rounding: a step
+// of the continued fraction within a few units of rounding of 1 ends it.
 constexpr double GAMMA_TAIL_TOLERANCE = 1e-16;
+constexpr double GAMMA_CF_TOLERANCE = 1e-15;
 constexpr int GAMMA_TAIL_STEPS = 10000;
 constexpr double GAMMA_TAIL_TINY = 1e-300;
 
@@ -93,6 +97,42 @@ double ln_beta(double a, double b)
     return gp + corr + p - p * std::log(p + q) + (q - 0.5) * std::log1p(-share);
 }
 
+// P(s, u) = u^s e^-u / Gamma(s + 1) (1 + u/(s + 1) + u^2/((s + 1)(s + 2))
+// + ...), for u < s + 1. The log-gamma near 1 keeps the front factor's
+// digits for a small s too; P is held within [0, 1].
+double gamma_lower_series(double s, double u)
+{
+    const double front = std::exp(s * std::log(u) - u - std::lgamma(s + 1));
+    double ap = s, d = 1, sum = d;
+    for (int n = 0; n < GAMMA_TAIL_STEPS; ++n) {
+        ap += 1;
+        d *= u / ap;
+        sum += d;
+        if (d < sum * GAMMA_TAIL_TOLERANCE) return std::fmin(sum * front, 1.0);
+    }
+    return MISSING;
+}
+
+// Q(s, u) = 1 - P(s, u) for u < s + 1 as its own tail, where a small s
+// makes it small: with A = 1 - u^s / Gamma(s + 1) and
+// B = 1 - e^-u sum u^n / ((s + 1)...(s + n)) = e^-u sum u^n/n! c_n,
+// c_n = 1 - prod j/(s + j), Q = A + (1 - A) B: for s below 1 (so u below
+// 2) A is above -1.3 and B a sum of positive terms, where 1 - P would
+// lose the digits of a Q of order s.
+double gamma_upper_series(double s, double u)
+{
+    const double a = -std::expm1(s * std::log(u) - std::lgamma(s + 1));
+    double ln_prod = 0, term = 1, sum = 0;
+    for (int n = 1; n < GAMMA_TAIL_STEPS; ++n) {
+        ln_prod += std::log1p(s / n);
+        term *= u / n;
+        const double d = term * -std::expm1(-ln_prod);
+        sum += d;
+        if (d <= sum * GAMMA_TAIL_TOLERANCE && n > u) return a + (1 - a) * std::exp(-u) * sum;
+    }
+    return MISSING;
+}
+
 // P(s, u), the regularized lower incomplete gamma function, or Q(s, u) =
 // 1 - P(s, u) when upper, to the rounding: the series where u < s + 1, the
 // continued fraction (modified Lentz) beyond, each giving its own side
@@ -101,17 +141,13 @@ double gamma_tail(double s, double u, bool upper)
 {
     if (!(u > 0)) return upper ? 1 : 0;
     if (!std::isfinite(u)) return upper ? 0 : 1;
-    const double front = std::exp(s * std::log(u) - u - std::lgamma(s));
     if (u < s + 1) {
-        double ap = s, d = 1 / s, sum = d;
-        for (int n = 0; n < GAMMA_TAIL_STEPS; ++n) {
-            ap += 1;
-            d *= u / ap;
-            sum += d;
-            if (d < sum * GAMMA_TAIL_TOLERANCE) return upper ? 1 - sum * front : sum * front;
-        }
-        return MISSING;
+        // From s = 1 on, Q(s, u) here is about 0.3 or more.
+        if (upper && s < 1) return gamma_upper_series(s, u);
+        const double p = gamma_lower_series(s, u);
+        return upper && p != MISSING ? 1 - p : p;
     }
+    const double front = std::exp(s * std::log(u) - u - std::lgamma(s));
     double b = u + 1 - s, c = 1 / GAMMA_TAIL_TINY, d = 1 / b, h = d;
     for (int i = 1; i < GAMMA_TAIL_STEPS; ++i) {
         const double an = -i * (i - s);
@@ -123,9 +159,119 @@ double gamma_tail(double s, double u, bool upper)
         d = 1 / d;
         const double del = d * c;
         h *= del;
-        if (std::fabs(del - 1) < GAMMA_TAIL_TOLERANCE) return upper ? front * h : 1 - front * h;
+        if (std::fabs(del - 1) < GAMMA_CF_TOLERANCE) return upper ? front * h : 1 - front * h;
     }
     return MISSING;
+}
+
+// Both parameters from QUAD_SMALL and one from QUAD_LARGE: the tail is the
+// integral of the density, by Gauss-Legendre panels sized to where it falls.
+// The continued fraction would need steps in the order of the square root
+// of the parameters there.
+constexpr double QUAD_SMALL = 30;
+constexpr double QUAD_LARGE = 1e4;
+// Panel width: this many units of the local scale of the log density
+// (1 / (its slope + the square root of its curvature)).
+constexpr double QUAD_PANEL = 6;
+// The panels end where the rest of the integral is below this fraction of
+// the sum; running out of panels (a fault) gives missing.
+constexpr double QUAD_TOLERANCE = 1e-17;
+constexpr int QUAD_MAX_PANELS = 200;
+// ln of the least subnormal double, about 4.9e-324.
+constexpr double LN_LEAST_DOUBLE = -744.5;
+// Nodes and weights of the 16-point Gauss-Legendre rule on [-1, 1], one of
+// each symmetric pair.
+constexpr double GL_NODE[8] = {0.98940093499164993, 0.94457502307323258, 0.86563120238783174,
+                               0.75540440835500303, 0.61787624440264375, 0.45801677765722739,
+                               0.28160355077925891, 0.09501250983763744};
+constexpr double GL_WEIGHT[8] = {0.027152459411754095, 0.062253523938647893, 0.095158511682492785,
+                                 0.12462897125553387,  0.14959598881657673,  0.16915651939500254,
+                                 0.18260341504492359,  0.1894506104550685};
+// ln(1 + u) - u by its series where |u| <= 1/4, so that a large multiple
+// of it keeps its digits: there |w| <= 1/7 below, and the series' terms up
+// to w^21 leave out less than 2e-18 of the sum.
+constexpr double LOG1PMX_SERIES = 0.25;
+
+// ln(1 + u) - u. With w = u/(2 + u), ln(1 + u) = 2 atanh(w) =
+// 2(w + w^3/3 + w^5/5 + ...), and 2w - u = -u w.
+double log1pmx(double u)
+{
+    if (std::fabs(u) > LOG1PMX_SERIES) return std::log1p(u) - u;
+    const double w = u / (2 + u), w2 = w * w;
+    double sum = 1.0 / 21;
+    for (int k = 19; k >= 3; k -= 2) sum = sum * w2 + 1.0 / k;
+    return 2 * w * w2 * sum - u * w;
+}
+
+// x (a + b) - a, the distance of x from the mean a/(a + b) times a + b,
+// to the rounding of the result, from the smaller of x and y = 1 - x (as
+// -(y (a + b) - b) when that is y): the other carries too few digits of its
+// distance from 1. The rounding error of the sum is put back (two-sum) and
+// the product enters an fma whole: near the mean of a large a + b the plain
+// expression would lose the digits that the tail's exponent, about
+// -(this)^2 (a + b)/(2ab), depends on. Within [-a, b].
+double mean_offset(double a, double b, double x, double y)
+{
+    const double s = a + b, bv = s - a;
+    const double s_err = (a - (s - bv)) + (b - bv);
+    if (x <= y) return std::fmax(std::fma(x, s, -a) + x * s_err, -a);
+    return std::fmin(-(std::fma(y, s, -b) + y * s_err), b);
+}
+
+// ln(x^a y^b / B(a, b)) for a, b >= STIRLING_FROM. With x0 = a/(a + b) and
+// d = x - x0, a ln(x/x0) + b ln(y/y0) = a log1pmx(d/x0) + b log1pmx(-d/y0)
+// (the linear terms cancel), and x0^a y0^b / B(a, b) follows from
+// Stirling's series; no large terms cancel, as they would in
+// a ln x + b ln y - ln B(a, b).
+double ln_front_large(double a, double b, double x, double y)
+{
+    const double r = a + b;
+    // x/x0 - 1 and y/y0 - 1, each at or above -1.
+    const double e = mean_offset(a, b, x, y);
+    const double tx = e / a, ty = -e / b;
+    const double corr = lgamma_correction(a) + lgamma_correction(b) - lgamma_correction(r);
+    return 0.5 * std::log(a / r * b) - LN_SQRT_2PI - corr + a * log1pmx(tx) + b * log1pmx(ty);
+}
+
+// The lower tail I_x(a, b) for x at or below the mode (a - 1)/(a + b - 2),
+// a and b from QUAD_SMALL: the integral of t^(a-1) (1-t)^(b-1) / B(a, b)
+// from x down to 0. With t = x - s the integrand is its value at x times
+// exp(psi(s)), psi(s) = (a-1) ln(1 - s/x) + (b-1) ln(1 + s/y), concave and
+// falling; the panels run from s = 0 until what lies beyond, at most
+// exp(psi) / psi' there, is negligible.
+double beta_lower_quad(double a, double b, double x, double y)
+{
+    // The integrand at x: the integral is at most x times it, so where that
+    // is below the least double the tail is 0.
+    const double ln_at_x = ln_front_large(a, b, x, y) - std::log(x) - std::log(y);
+    if (ln_at_x + std::log(x) < LN_LEAST_DOUBLE) return 0;
+    const double am = a - 1, bm = b - 1;
+    const double slope = -mean_offset(am, bm, x, y) / (x * y);
+    auto psi = [=](double s) { return -s * slope + am * log1pmx(-s / x) + bm * log1pmx(s / y); };
+    double sum = 0, s0 = 0;
+    bool done = false;
+    for (int panel = 0; panel < QUAD_MAX_PANELS && !done; ++panel) {
+        const double t = x - s0, u = y + s0;
+        const double rate = std::fmax(am / t - bm / u, 0.0);
+        // The square root of the curvature, (a-1)/t^2 + (b-1)/u^2, without
+        // squaring t, which may be near the least double.
+        double w = QUAD_PANEL / (rate + std::hypot(std::sqrt(am) / t, std::sqrt(bm) / u));
+        const bool last = s0 + w >= x;
+        if (last) w = x - s0;
+        const double mid = s0 + w / 2, half = w / 2;
+        double part = 0;
+        for (int i = 0; i < 8; ++i) {
+            const double h = half * GL_NODE[i];
+            part += GL_WEIGHT[i] * (std::exp(psi(mid - h)) + std::exp(psi(mid + h)));
+        }
+        sum += part * half;
+        s0 += w;
+        const double rate_end = am / (x - s0) - bm / (y + s0);
+        done = last || (rate_end > 0 && std::exp(psi(s0)) / rate_end < QUAD_TOLERANCE * sum);
+    }
+    if (!done) return MISSING;
+    if (!(sum > 0)) return 0;
+    return std::exp(ln_at_x + std::log(sum));
 }
 
 // I_x(a, b) given x and y = 1 - x, each as it was computed, so that a value
@@ -148,6 +294,12 @@ double ibeta_xy(double a, double b, double x, double y)
         small * small * small <= GAMMA_FORM_RATIO * large * large)
         return a <= b ? gamma_tail(a, -(b + (a - 1) / 2) * ln_y, false)
                       : gamma_tail(b, -(a + (b - 1) / 2) * ln_x, true);
+    if (small >= QUAD_SMALL && large >= QUAD_LARGE) {
+        // The side of the mode decides which tail is integrated: the one
+        // whose density falls away from x.
+        if (x * (a + b - 2) <= a - 1) return beta_lower_quad(a, b, x, y);
+        return 1 - beta_lower_quad(b, a, y, x);
+    }
     const double lb = ln_beta(a, b);
     if (is_missing(lb)) return MISSING;
     const double bt = num_exp_m(a * ln_x + b * ln_y - lb);

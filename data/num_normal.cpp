@@ -150,6 +150,18 @@ double num_normprob(double z)
     return normprob_end(series, s);
 }
 
+double num_lnnormprob(double z)
+{
+    if (is_missing(z) || z != z) return MISSING;
+    if (z > 0) return std::log1p(-num_normprob(-z));
+    const double az = -z;
+    if (az <= NORM_SPLIT_LOWER) return std::log(num_normprob(z));
+    // The lower tail's continued fraction is linear in the density it starts
+    // from: started from 1 it gives the Mills ratio Phi(-az) / phi(az).
+    const double q = z * z;
+    return -0.5 * q - std::log(SQRT_2PI) + std::log(normprob_cf(az, q, 1.0, true));
+}
+
 void num_normprob_n(const double* z, double* out, int n, double* den)
 {
     // The values that need the series wait in groups of four.

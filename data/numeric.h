@@ -31,6 +31,10 @@ double num_normprob(double z);            // normprob(z)
 // num_normprob of z[0] .. z[n-1] into out, each to the bit, several values'
 // series computed side by side; with den, num_normden of each into den.
 void num_normprob_n(const double* z, double* out, int n, double* den = nullptr);
+// (internal) ln normprob(z) to full relative precision at any z: the far
+// lower tail as -z^2/2 - ln sqrt(2 pi) + ln of the Mills ratio, finite long
+// after normprob(z) underflows to 0; the upper side as ln(1 - normprob(-z)).
+double num_lnnormprob(double z);
 double num_invnorm(double p);             // invnorm(p)
 double num_binorm(double h, double k, double r);   // binorm(h, k, r)
 double num_nicholson_v(double h, double k);        // (internal) V(h, k), any signs

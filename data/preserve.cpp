@@ -198,13 +198,13 @@ int dat_restore(int mode) {
     PreserveRecord r;
     if (!load_record(g_handle, &r)) end_program(1, copy, g_handle);
     if (!(mode & RESTORE_NOT)) {
-        // A typed restore first makes sure the copy will find its room, and
-        // fails with the data in memory and the copy as they are, to be
-        // restored once room is made. Only the data area size the data
-        // were preserved in gives another chance once the data are cleared.
-        // The internal calls (the end of a program, the data editor) go on
-        // regardless: their callers cannot keep the copy for later.
-        if (!(mode & RESTORE_INTERNAL) && r.written && r.area_size == g_mem.allocated)
+        // A typed restore first makes sure the copy will find its room in
+        // the data area as it is now, whatever its size when the data were
+        // preserved, and fails with the data in memory and the copy as they
+        // are, to be restored once room is made. The internal calls (the end
+        // of a program, the data editor) go on regardless: their callers
+        // cannot keep the copy for later.
+        if (!(mode & RESTORE_INTERNAL) && r.written)
             if (int rc = copy_fits(copy)) return rc;
         // A Break while the copy is read back would leave neither the data
         // nor, on the second try, the session: it waits until the copy is in.

@@ -610,6 +610,45 @@ void shuffle(int32_t* base, int lo, int hi, int64_t count) {
 
 // ---------------------------------------------------------------- sorting the data
 
+namespace {
+
+// Shuffles and sorts the positions of base (observations lo .. hi, not in
+// order) by kv. A Break puts the old order back and gives 1: the rows are
+// then as they were, never in a part-sorted order. Without memory for a
+// copy of the old order the sort runs to its end instead, the Break held
+// for the code after it.
+int sort_range(int32_t* base, int lo, int hi, const std::vector<KeyVar>& kv) {
+    const int n = hi - lo + 1;
+    const size_t bytes = static_cast<size_t>(n) * sizeof(int32_t);
+    LargeArray<int32_t> before(static_cast<size_t>(n));
+    if (!before) {
+        BreakHold hold;
+        shuffle(base, lo, hi, n);
+        return sort_positions<false>(base, n, kv);
+    }
+    std::memcpy(before.data(), base, bytes);
+    shuffle(base, lo, hi, n);
+    if (sort_positions<false>(base, n, kv) == 0 && sys_poll_step() == 0) return 0;
+    std::memcpy(base, before.data(), bytes);
+    return 1;
+}
+
+// Reverses observations lo .. hi; on Break the exchanges made are undone
+// and the result is 1.
+int reverse_range(int lo, int hi) {
+    const int half = (hi - lo + 1) / 2;
+    for (int m = 0; m < half; ++m) {
+        if (sys_poll_step() != 0) {
+            while (m-- > 0) dat_swap_obs(lo + m, hi - m);
+            return 1;
+        }
+        dat_swap_obs(lo + m, hi - m);
+    }
+    return 0;
+}
+
+}  // namespace
+
 int dat_sort_obs(const int* vars, int nv, int lo, int hi) {
     const std::vector<KeyVar> kv = key_vars(vars, nv);
     int32_t* base = g_mem.slot + (lo - 1);
@@ -618,17 +657,15 @@ int dat_sort_obs(const int* vars, int nv, int lo, int hi) {
         const ScanResult scan = scan_order(Records<false>(base), hi - lo + 1, kv);
         if (scan.broken) return 1;
         if (scan.d != 0) {
+            // A Break leaves the observations in their old order, which
+            // the old key describes.
+            int16_t key[SORT_KEY_SLOTS];
+            std::memcpy(key, g_ds.sort_key, sizeof key);
             dat_sort_key_clear();
-            if (!scan.monotone) {
-                shuffle(base, lo, hi, static_cast<int64_t>(hi) - lo + 1);
-                if (sort_positions<false>(base, hi - lo + 1, kv)) return 1;
-                if (sys_poll_step() != 0) return 1;
-            } else if (scan.d == 1) {
-                const int half = (hi - lo + 1) / 2;
-                for (int m = 0; m < half; ++m) {
-                    if (sys_poll_step() != 0) return 1;
-                    dat_swap_obs(lo + m, hi - m);
-                }
+            const int rc = !scan.monotone ? sort_range(base, lo, hi, kv) : scan.d == 1 ? reverse_range(lo, hi) : 0;
+            if (rc) {
+                std::memcpy(g_ds.sort_key, key, sizeof key);
+                return rc;
             }
         }
     }

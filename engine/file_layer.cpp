@@ -193,6 +193,25 @@ int open_write(char* name, int flags, int* code) {
         // planted link) is never written through.
         of |= O_EXCL;
     } else {
+        // A user's file that is there is emptied and written in place,
+        // through a link to the file it leads to: what is written as it goes
+        // (a log) has no whole new file to put in the old one's place, and in
+        // place the file keeps its owner, mode and other names. A file the
+        // user may not write is refused. The program's own files are made
+        // anew, whatever stood under the name.
+        char target[PATH_BUF];
+        OldFile old;
+        if (!(flags & FOPEN_OVER) && file_old_rule(name, flags | FOPEN_QUIET, target, &old) != 0) {
+            *code = 603;
+            return -1;
+        }
+        if (old.way != OLD_NONE) {
+            int fd = open_native(target, O_RDWR | O_TRUNC, 0);
+            if (fd < 0) fd = open_native(target, O_WRONLY | O_TRUNC, 0);
+            if (fd < 0) *code = 603;
+            else text_mode(fd, false);
+            return fd;
+        }
         int erased = file_erase(name);
         int why = errno;
         if (erased != 0) note_missing(name, flags, why);
@@ -762,33 +781,29 @@ int rename_into_place(const char* from, const char* to, bool replace) {
     return std::rename(a, b);
 }
 
-// The old bytes of the file being appended to, copied into the new one,
-// whose permissions become the old file's; 0, or a code after its message
-// unless quiet.
+// Copies what remains to be read from in into out; 0, or 692 (read failed)
+// or the write's fault code. Prints nothing.
+int copy_bytes(int in, int out) {
+    std::vector<char> block(static_cast<size_t>(APPEND_PIECE));
+    for (;;) {
+        const long long n = raw_read(in, block.data(), APPEND_PIECE);
+        if (n < 0) return 692;
+        if (n == 0) return 0;
+        const long long w = raw_write(out, block.data(), n);
+        if (w != n) return file_write_fault(w);
+    }
+}
+
+// The old bytes of the file being appended to, copied into the new one; 0,
+// or a code after its message unless quiet.
 int copy_old_bytes(FileOutput* out, bool quiet) {
     char name[PATH_BUF];
     tok_copy_bounded(name, out->name, PATH_BUF);
     const int in = open_read(name);
     if (in < 0) return quiet ? 603 : file_error(603, out->name);
-    struct stat st;
-    if (fstat(in, &st) == 0) fchmod(out->fd, st.st_mode & 07777);
-    std::vector<char> block(static_cast<size_t>(APPEND_PIECE));
-    int rc = 0;
-    for (;;) {
-        const long long n = raw_read(in, block.data(), APPEND_PIECE);
-        if (n < 0) {
-            rc = quiet ? 692 : file_error(692, out->name);
-            break;
-        }
-        if (n == 0) break;
-        const long long w = raw_write(out->fd, block.data(), n);
-        if (w != n) {
-            rc = file_write_fault(w);
-            if (!quiet) file_error(rc, out->name);
-            break;
-        }
-    }
+    const int rc = copy_bytes(in, out->fd);
     close(in);
+    if (rc && !quiet) file_error(rc, rc == 699 ? nullptr : out->name);
     return rc;
 }
 
@@ -803,41 +818,120 @@ bool copy_fits_beside(const char* name) {
 
 // Whether a copy put in place of the file st describes keeps what the file
 // is: the user's own file (a copy would belong to the user) with no other
-// name (a copy would leave the other names on the old text). The mode is
-// given to the copy, the group by take_group.
+// name (a copy would leave the other names on the old text). The mode and
+// group are given to the copy by take_over.
 bool copy_keeps(const struct stat& st) { return st.st_uid == geteuid() && st.st_nlink == 1; }
 
-// Gives the copy open on fd the group gid of the file it replaces; false
-// where the user may not.
-bool take_group(int fd, gid_t gid) {
+// Gives the new file open on fd the mode and group of the old file st
+// describes; false where the user may not give it that group.
+bool take_over(int fd, const struct stat& old) {
     struct stat st;
     if (fstat(fd, &st) != 0) return false;
-    return st.st_gid == gid || fchown(fd, static_cast<uid_t>(-1), gid) == 0;
+    if (st.st_gid != old.st_gid && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) return false;
+    return fchmod(fd, old.st_mode & 07777) == 0;
 }
 
-// Appending in place, where no copy can be made beside the file or a copy
-// would not keep the file's owner, group or other names: the old
-// length is kept so that a failure cuts the file back to it. 0, or 603
-// after its message unless quiet.
-int open_in_place(FileOutput* out, int flags) {
-    out->fd = open_native(out->name, O_WRONLY | O_APPEND, 0);
-    if (out->fd >= 0) out->old_size = file_size(out->fd);
-    if (out->fd < 0 || out->old_size < 0) {
-        if (out->fd >= 0) close(out->fd);
-        out->fd = -1;
-        return (flags & FOPEN_QUIET) ? 603 : file_error(603, out->name);
+}  // namespace
+
+int file_old_rule(const char* name, int flags, char* target, OldFile* old) {
+    *old = OldFile{};
+    tok_copy_bounded(target, name, PATH_BUF);
+    if (!stat_name(name, &old->st)) return 0;
+    if (file_kind(name) == FILE_KIND_LINK) {
+        const std::string real = resolved_name(name);
+        if (!real.empty() && real.size() < PATH_BUF) tok_copy_bounded(target, real.c_str(), PATH_BUF);
     }
-    out->in_place = true;
-    text_mode(out->fd, flags & FOPEN_TEXT);
+    // Only a file the user may write is written, however its folder would
+    // let a new file take its name.
+    const int probe = open_regular(target, O_WRONLY);
+    if (probe < 0 || fstat(probe, &old->st) != 0) {
+        if (probe >= 0) close(probe);
+        return (flags & FOPEN_QUIET) ? 603 : file_error(603, name);
+    }
+    close(probe);
+    const bool bytes_kept = !(flags & FOPEN_APPEND) || file_exists(target);
+    old->way = bytes_kept && copy_keeps(old->st) && copy_fits_beside(target) ? OLD_BY_COPY : OLD_IN_PLACE;
     return 0;
 }
 
-// Cuts a file appended to in place back to its old length.
+namespace {
+
+// Closes the copy of the old bytes of a file replaced in place.
+void drop_backup(FileOutput* out) {
+    if (out->backup >= 0) close(out->backup);
+    out->backup = -1;
+}
+
+// A private unnamed file in the temporary folder, for the old bytes of a
+// file replaced in place; its descriptor, or -1.
+int open_keeping_file() {
+    const char* dir = g_temp_dir[0] ? g_temp_dir : P_tmpdir;
+    int fd;
+    do fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return fd;
+    char name[PATH_BUF];
+    const size_t n = std::strlen(dir);
+    if (std::snprintf(name, sizeof name, "%s%sorvex-old.XXXXXX", dir, n && dir[n - 1] == '/' ? "" : "/") >=
+        static_cast<int>(sizeof name))
+        return -1;
+    fd = mkstemp(name);
+    if (fd >= 0) unlink(name);
+    return fd;
+}
+
+// Writing in place, where no new file can be made beside the old one or a
+// new file would not keep the old one's owner, group or other names.
+// Appending keeps the old length, so that a failure cuts the file back to
+// it. Replacing first keeps the old bytes in the temporary folder (when the
+// user may read them), so that a failure puts them back, and then empties
+// the file. 0, or a code after its message unless quiet.
+int open_in_place(FileOutput* out, int flags) {
+    const bool quiet = flags & FOPEN_QUIET;
+    if (flags & FOPEN_APPEND) {
+        out->fd = open_native(out->name, O_WRONLY | O_APPEND, 0);
+        if (out->fd >= 0) out->old_size = file_size(out->fd);
+    } else {
+        out->fd = open_native(out->name, O_WRONLY, 0);
+        const int in = out->fd >= 0 ? open_read(out->name) : -1;
+        int rc = 0;
+        if (in >= 0) {
+            out->backup = open_keeping_file();
+            rc = out->backup < 0 ? 603 : copy_bytes(in, out->backup);
+            close(in);
+        }
+        if (rc) {
+            close(out->fd);
+            out->fd = -1;
+            drop_backup(out);
+            return quiet ? rc : file_error(rc, rc == 699 ? nullptr : out->name);
+        }
+        if (out->fd >= 0 && file_truncate(out->fd, 0) != 0) out->old_size = -1;
+    }
+    if (out->fd < 0 || out->old_size < 0) {
+        if (out->fd >= 0) close(out->fd);
+        out->fd = -1;
+        drop_backup(out);
+        return quiet ? 603 : file_error(603, out->name);
+    }
+    out->in_place = true;
+    text_mode(out->fd, (flags & FOPEN_APPEND) && (flags & FOPEN_TEXT));
+    return 0;
+}
+
+// Puts back the file written to in place: an append is cut back to the old
+// length; a replaced file gets its old bytes again from the kept copy (or
+// is left empty where the user could not read them).
 void cut_back(FileOutput* out) {
     int fd = out->fd >= 0 ? out->fd : open_native(out->name, O_WRONLY, 0);
     if (fd < 0) return;
     // Where even that fails nothing more can be done.
-    file_truncate(fd, out->old_size);
+    if (out->backup < 0) {
+        file_truncate(fd, out->old_size);
+    } else if (file_truncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0 && lseek(out->backup, 0, SEEK_SET) == 0) {
+        text_forget(fd);
+        copy_bytes(out->backup, fd);
+    }
     if (fd != out->fd) close(fd);
 }
 
@@ -865,38 +959,30 @@ int file_output_open(FileOutput* out, const char* name, int flags) {
     if (exists_special(name) || (out->replace && kind == FILE_KIND_DIR))
         return quiet ? 603 : file_error(603, name);
     if (!out->replace && kind != FILE_KIND_MISSING) return quiet ? 602 : file_error(602, name);
+    // The program's own files are put in place whole whatever stood there
+    // (a running program file cannot be written in place); a user's file
+    // follows the rule for old files.
+    OldFile old;
+    if (out->replace && !(flags & FOPEN_OVER)) {
+        if (int rc = file_old_rule(name, flags, out->name, &old)) return rc;
+    } else if (out->replace && stat_name(name, &old.st)) {
+        old.way = OLD_BY_COPY;
+    }
     // A file there that cannot be read is there all the same: it gets no
     // note, and appending to it keeps what it holds.
-    struct stat st;
-    const bool there = stat_name(name, &st);
-    const bool old = there && file_exists(name);
-    if (out->replace && !there && !quiet) file_error(698, name);
-    // Appending goes to the file a link leads to, which keeps the link.
-    if (append && there && kind == FILE_KIND_LINK) {
-        const std::string real = resolved_name(name);
-        if (!real.empty() && real.size() < PATH_BUF) tok_copy_bounded(out->name, real.c_str(), PATH_BUF);
-    }
-    struct stat cur{};
-    if (append && there) {
-        // Only a file the user may write is appended to, however its folder
-        // would let a copy replace it.
-        const int probe = open_native(out->name, O_WRONLY | O_APPEND, 0);
-        if (probe < 0) return quiet ? 603 : file_error(603, out->name);
-        const bool known = fstat(probe, &cur) == 0;
-        close(probe);
-        if (!old || !known || !copy_keeps(cur) || !copy_fits_beside(out->name)) return open_in_place(out, flags);
-    }
+    if (out->replace && old.way == OLD_NONE && !quiet) file_error(698, name);
+    if (old.way == OLD_IN_PLACE) return open_in_place(out, flags);
     out->fd = open_unnamed_beside(out->name, out->tmp, flags);
     out->unnamed = out->fd >= 0;
     if (!out->unnamed) out->fd = open_temp_beside(out->name, out->tmp, flags);
-    if (out->fd < 0 && append && there) return open_in_place(out, flags);
+    if (out->fd < 0 && old.way != OLD_NONE && !(flags & FOPEN_OVER)) return open_in_place(out, flags);
     if (out->fd < 0) return quiet ? 603 : file_error(603, name);
-    if (append && old && !take_group(out->fd, cur.st_gid)) {
+    if (old.way != OLD_NONE && !(flags & FOPEN_OVER) && !take_over(out->fd, old.st)) {
         file_output_abandon(out);
         out->unnamed = false;
         return open_in_place(out, flags);
     }
-    if (append && old) {
+    if (append && old.way != OLD_NONE) {
         if (int rc = copy_old_bytes(out, quiet)) {
             file_output_abandon(out);
             return rc;
@@ -956,8 +1042,10 @@ int file_output_commit(FileOutput* out) {
     if (out->in_place) {
         const int fd = out->fd;
         out->fd = -1;
-        if (file_close(fd) == 0) return 0;
-        cut_back(out);
+        const bool closed = file_close(fd) == 0;
+        if (!closed) cut_back(out);
+        drop_backup(out);
+        if (closed) return 0;
         return out->quiet ? 699 : file_error(699, nullptr);
     }
     text_forget(out->fd);
@@ -982,8 +1070,23 @@ int file_output_commit(FileOutput* out) {
 
 void file_output_abandon(FileOutput* out) {
     if (out->in_place) cut_back(out);
+    drop_backup(out);
     if (out->fd >= 0) file_close(out->fd);
     out->fd = -1;
     if (!out->unnamed && out->tmp[0]) file_erase(out->tmp);
     out->tmp[0] = 0;
+}
+
+int file_output_old_bytes(const FileOutput* out, bool text) {
+    if (!out->in_place || out->backup < 0) return -1;
+    const int fd = fcntl(out->backup, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    // A descriptor made by dup shares its position with the kept copy; the
+    // copy is read only through it until the output is finished.
+    if (lseek(fd, 0, SEEK_SET) != 0) {
+        close(fd);
+        return -1;
+    }
+    text_mode(fd, text);
+    return fd;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 
 #include "engine/limits.h"
 
@@ -11,12 +12,14 @@ enum : int {
     FOPEN_TEXT = 2,       // reading and appending turn CR LF into LF and LF into CR LF
     FOPEN_DEVICE = 4,     // a name ending in ":" names a device
     FOPEN_QUIET = 8,      // print no message
-    FOPEN_REPLACE = 16,   // with FOPEN_WRITE: erase an existing file first
+    FOPEN_REPLACE = 16,   // with FOPEN_WRITE: replace an existing file (file_old_rule)
     FOPEN_PUBLIC = 32,    // a created file is readable by all (644, else 600)
     FOPEN_SEARCH = 64,    // reading: look for a simple name along PATH and the program directory
     FOPEN_APPEND = 128,   // append to an existing file, creating a missing one
     FOPEN_NOCHECK = 256,  // a web file is not verified against its checksum file
     FOPEN_LOCAL = 512,    // a web name is refused with 632
+    FOPEN_OVER = 1024,    // with FOPEN_REPLACE: the program's own file, made anew over whatever stands
+                          // under the name (a user's file follows file_old_rule)
     FOPEN_NOCHECKSUM = FOPEN_NOCHECK
 };
 
@@ -174,20 +177,22 @@ struct FileOutput {
     bool quiet = false;         // the commit prints no message
     char name[PATH_BUF] = {};   // the file it becomes
     char tmp[PATH_BUF] = {};    // a name that reads the unfinished file
-    bool in_place = false;      // appended to in place, cut back to old_size on failure
-    long long old_size = 0;
+    bool in_place = false;      // written in place, put back on failure
+    long long old_size = 0;     // appended to in place: cut back to this length on failure
+    int backup = -1;            // replaced in place: a copy of the old bytes, put back on failure
 };
 // Opens name for writing with the flags: FOPEN_WRITE makes a new file (602
 // when the name is taken), with FOPEN_REPLACE one that replaces an old file;
-// FOPEN_APPEND refuses a file the user cannot write (603) and otherwise
-// starts the new file as a copy of the old one (a link keeps leading to
-// it, the copy takes the old file's mode and group), so that a failed
-// append leaves the old file as it was; where no copy can be made beside it
-// (a folder that cannot be written, a name too long for the copy's, an old
-// file that cannot be read) or a copy would not keep the file (another
-// user's file, a group the user cannot give, a file with other hard links)
-// the file is appended to in place and a failed append cuts it back to its
-// old length.
+// FOPEN_APPEND starts the new file as a copy of the old one, so that a
+// failed append leaves the old file as it was. An old file follows the rule
+// of file_old_rule: a file the user cannot write is refused (603), a link is
+// written through to its file, and where a new file put in the old one's
+// place would not keep it (another user's file, a group the user cannot
+// give, a file with other hard links, a folder that cannot be written, a
+// name too long for the temporary one beside it, or for an append an old
+// file that cannot be read) the file is written in place: an append is cut
+// back to the old length on failure, a replaced file gets its old bytes
+// back. Otherwise the new file takes the old one's mode and group.
 // FOPEN_PUBLIC and FOPEN_QUIET as for file_open. 0, or a return code after
 // its message unless FOPEN_QUIET.
 int file_output_open(FileOutput* out, const char* name, int flags);
@@ -198,3 +203,27 @@ int file_output_open(FileOutput* out, const char* name, int flags);
 int file_output_commit(FileOutput* out);
 // Closes and erases an unfinished output.
 void file_output_abandon(FileOutput* out);
+// A new descriptor that reads the old bytes of a file being replaced in
+// place (in text mode with text set), for a writer whose source is that
+// file; -1 when the output keeps none.
+int file_output_old_bytes(const FileOutput* out, bool text);
+
+// How a writer treats the file that stands under the name it replaces or
+// appends to.
+enum OldWay : int {
+    OLD_NONE = 0,      // no file there (a link that leads nowhere included)
+    OLD_BY_COPY = 1,   // a new file beside it, with its mode and group, renamed over it
+    OLD_IN_PLACE = 2   // written in place
+};
+struct OldFile {
+    OldWay way = OLD_NONE;
+    struct stat st {};   // the old file, when there is one
+};
+// The one rule of every writer that replaces or appends to a user's file:
+// the file a symbolic link leads to is the one written (its name goes to
+// target, PATH_BUF bytes; else the name itself); a file the user cannot
+// write is refused with 603 (its message unless FOPEN_QUIET); a file that a
+// new file renamed over it would not keep (its owner, its other names, or
+// for FOPEN_APPEND its bytes, which the user cannot read) is written in
+// place. 0 or 603.
+int file_old_rule(const char* name, int flags, char* target, OldFile* old);

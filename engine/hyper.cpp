@@ -18,7 +18,7 @@ constexpr int HYPER_PAGE_MAX = 9999;
 // routine is given.
 constexpr unsigned char HYPER_PAGE_LEVEL = LEVEL_SILENT;
 // Page files are written quietly, replacing an old page of the same number.
-constexpr int HYPER_PAGE_FLAGS = FOPEN_WRITE | FOPEN_QUIET | FOPEN_REPLACE;
+constexpr int HYPER_PAGE_FLAGS = FOPEN_WRITE | FOPEN_QUIET | FOPEN_REPLACE | FOPEN_OVER;
 
 struct HyperOutput {
     int saved_break_enabled;   // Break is refused while a page is built

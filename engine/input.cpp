@@ -44,6 +44,14 @@ int g_history_head = 3;
 constexpr int BYTE_FKEY = 6;          // followed by a digit: a function key
 constexpr int BYTE_BREAK_WAIT = 7;    // a Break request while waiting: skipped
 
+// A NUL in a line stands for a character that cannot be read. Dropped
+// like the other control bytes, it would silently join the text around it
+// ("12", NUL, "34" read as 1234); it is kept instead as the substitute
+// byte, which no number, name or keyword takes, so the token it sits in is
+// refused where it is used.
+constexpr int BYTE_SUBSTITUTE = 26;
+int line_byte(int c) { return c == 0 ? BYTE_SUBSTITUTE : c; }
+
 // Key codes of the line reader. Bytes 32 to 254 are their own codes.
 enum LineKey : int {
     KEY_NEWLINE = 10,    // from a line feed or a carriage return
@@ -322,7 +330,8 @@ int inp_read_do_line(char* buffer, int maximum) {
                 c = ' ';
             }
         }
-        if ((c < 32 && c != '\n') || c == 255) continue;
+        c = line_byte(c);
+        if ((c < 32 && c != '\n' && c != BYTE_SUBSTITUTE) || c == 255) continue;
         if (c == '\n') {
             bool ends = g_level.delimit == 0 || only_blanks_then_hash(buffer, len);
             echo.line_end(!ends);
@@ -418,7 +427,7 @@ int inp_key_next() {
 }
 
 void inp_fkey_expand(int key) {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "F%d", key - KEY_F1 + 1);
     const char* text = mac_value_ptr(name);
     if (!text) return;
@@ -450,7 +459,8 @@ int inp_read_key_line(char* buffer, int maximum) {
             continue;
         }
         first = false;
-        if (k == 0 || k == KEY_MENU || is_edit_key(k)) continue;
+        k = line_byte(k);
+        if (k == KEY_MENU || is_edit_key(k)) continue;
         if (k >= KEY_F1 && k <= KEY_F10) {
             inp_fkey_expand(k);
             continue;

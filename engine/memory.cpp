@@ -601,7 +601,7 @@ int mem_set_size(int64_t size) {
     // Every object goes to the spill file first.
     char spill[PATH_BUF];
     file_next_temp_name(spill);
-    int fd = file_open(spill, FOPEN_WRITE | FOPEN_REPLACE | FOPEN_QUIET);
+    int fd = file_open(spill, FOPEN_WRITE | FOPEN_REPLACE | FOPEN_OVER | FOPEN_QUIET);
     if (fd < 0) return MEM_SIZE_TEMP_CREATE;
     int rc = mem_dump_heap(fd);
     file_close(fd);

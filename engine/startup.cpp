@@ -136,7 +136,7 @@ bool open_batch_log() {
     // so the log is never written through a link.
     char opened[PATH_BUF];
     tok_copy_bounded(opened, g_batch_log_name, PATH_BUF);
-    g_batch_fd = file_open(opened, FOPEN_WRITE | FOPEN_REPLACE | FOPEN_QUIET);
+    g_batch_fd = file_open(opened, FOPEN_WRITE | FOPEN_REPLACE | FOPEN_OVER | FOPEN_QUIET);
     if (g_batch_fd < 0) {
         startup_fail(msg.c_str());
         return false;

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/file_layer.h"
@@ -73,6 +74,16 @@ bool names_this_host(const std::string& text) {
     return !host.empty() && text.compare(0, 5 + host.size() + 1, "host=" + host + "\n") == 0;
 }
 
+// A copy of the data kept when its session ended is made read-only: the
+// mark goes with the file, so that no later session, whatever its
+// instance number and however it ends, takes it for a leftover of its own.
+constexpr mode_t KEPT_MODE = S_IRUSR;
+
+bool kept_copy(const char* name) {
+    struct stat st;
+    return lstat(name, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
 // Erases the temporary files of the sessions that are no longer running:
 // each marker of this machine whose lock can be taken is held while the
 // files of its instance go, then erased itself. Markers of running
@@ -92,7 +103,8 @@ void erase_dead_sessions() {
             const std::string inst = m.name.substr(3, 2);
             if (plat_dir_list(dir, "OV?" + inst + "????.tmp", &files))
                 for (const DirEntry& f : files)
-                    if (!f.is_dir && f.name != m.name) unlink((dir + f.name).c_str());
+                    if (!f.is_dir && f.name != m.name && !kept_copy((dir + f.name).c_str()))
+                        unlink((dir + f.name).c_str());
             unlink(marker.c_str());
         }
         plat_mark_release(fd);
@@ -149,11 +161,18 @@ bool name_taken(const char* name) {
     return lstat(name, &st) == 0;
 }
 
+// The numbers whose names were there already when the counter came to
+// them, and so were passed over: those files are not this session's (a
+// copy an earlier session kept, say), and it never erases them.
+std::unordered_set<int> g_passed;
+
 // The ordinary temporary file kept when the session ends (0: none).
 int g_kept = 0;
 
-void erase_unless_kept(const char* name, int number) {
-    if (number != g_kept) file_erase(name);
+// Erases an ordinary temporary file of this session's numbering, unless
+// another made it or it is the copy kept.
+void erase_own(const char* name, int number) {
+    if (number != g_kept && !g_passed.count(number)) file_erase(name);
 }
 
 }  // namespace
@@ -187,16 +206,20 @@ void file_temp_name(char* buffer, char kind, int number) {
 }
 
 void file_next_temp_name(char* buffer) {
-    // A name that is there already (left by a copy of the program that had
-    // this instance number before and was stopped before it could erase
-    // its files) is passed over for the next free one. When every name is
-    // there, the last one tried is given, and creating it fails as it
-    // would have.
+    // A name that is there already (a copy of the data that a session of
+    // this instance number kept when it ended, say) is passed over for the
+    // next free one, and remembered as not this session's to erase. When
+    // every name is there, the last one tried is given, and creating it
+    // fails as it would have.
     for (int tries = 0; tries < TEMP_COUNTER_MAX; ++tries) {
         if (file_temp_counter >= TEMP_COUNTER_MAX) g_counter_wrapped = true;
         file_temp_counter = next_counter(file_temp_counter);
         file_temp_numbered(buffer, file_temp_counter);
-        if (!name_taken(buffer)) return;
+        if (!name_taken(buffer)) {
+            g_passed.erase(file_temp_counter);
+            return;
+        }
+        g_passed.insert(file_temp_counter);
     }
 }
 
@@ -214,7 +237,7 @@ void file_erase_temps_after(int n) {
         k = next_counter(k);
         char name[PATH_BUF];
         file_temp_numbered(name, k);
-        erase_unless_kept(name, k);
+        erase_own(name, k);
     }
 }
 
@@ -226,11 +249,16 @@ void file_erase_own_temps() {
     for (int k = 1; k <= TEMP_COUNTER_MAX; ++k) {
         char name[PATH_BUF];
         file_temp_numbered(name, k);
-        erase_unless_kept(name, k);
+        erase_own(name, k);
     }
 }
 
-void file_temp_keep(int number) { g_kept = number; }
+void file_temp_keep(int number) {
+    g_kept = number;
+    char name[PATH_BUF];
+    file_temp_numbered(name, number);
+    chmod(name, KEPT_MODE);
+}
 
 void file_temp_erase_marker() {
     if (!g_have_marker) return;

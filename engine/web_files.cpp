@@ -185,24 +185,39 @@ int fetch_to_temp(const char* source, char* temp, int flags) {
     return net_http_report(status, source, flags & FOPEN_QUIET);
 }
 
+// A web source downloaded into a temporary file and, once whole (and, with
+// verify, checked), copied to the target.
+int copy_web_via_temp(const char* source, const char* target, int flags, bool verify) {
+    char temp[PATH_BUF];
+    int rc = fetch_to_temp(source, temp, flags);
+    if (!rc && verify) {
+        rc = net_verify_sum(source, temp, 1);
+        if (rc) print_failed_name(source, " not copied");
+    }
+    if (!rc) rc = file_copy_local(temp, target, flags);
+    file_erase(temp);
+    return rc;
+}
+
 // A web source copied to a target. The download goes beside the target,
 // which it becomes only after the whole file has arrived (and, with verify,
 // passed its check): a failed transfer leaves an old target as it was, and
-// no new one. Appending goes through a temporary copy for the same reason.
+// no new one. Appending, and a target that is written in place, go through
+// a temporary copy for the same reason.
 int copy_web(const char* source, const char* target, int flags, bool verify) {
-    if (flags & FOPEN_APPEND) {
-        char temp[PATH_BUF];
-        int rc = fetch_to_temp(source, temp, flags);
-        if (!rc && verify) {
-            rc = net_verify_sum(source, temp, 1);
-            if (rc) print_failed_name(source, " not copied");
-        }
-        if (!rc) rc = file_copy_local(temp, target, flags);
-        file_erase(temp);
-        return rc;
+    if (flags & FOPEN_APPEND) return copy_web_via_temp(source, target, flags, verify);
+    if ((flags & FOPEN_REPLACE) && !(flags & FOPEN_OVER)) {
+        char where[PATH_BUF];
+        OldFile old;
+        if (int rc = file_old_rule(target, flags, where, &old)) return rc;
+        if (old.way == OLD_IN_PLACE) return copy_web_via_temp(source, target, flags, verify);
     }
     FileOutput out;
     if (int rc = file_output_open(&out, target, flags)) return rc;
+    if (out.in_place) {
+        file_output_abandon(&out);
+        return copy_web_via_temp(source, target, flags, verify);
+    }
     int rc = net_http_report(url_fetch_into(source, out.fd, flags), source, flags & FOPEN_QUIET);
     if (!rc && verify) {
         rc = net_verify_sum(source, out.tmp, 1);
@@ -233,7 +248,7 @@ int file_copy_checked(const char* source, const char* target, int flags) {
 
 int file_copy_over(const char* source, const char* target, int flags) {
     const bool there = file_kind(target) != FILE_KIND_MISSING;
-    return file_copy(source, target, (flags & ~FOPEN_APPEND) | (there ? FOPEN_REPLACE : 0));
+    return file_copy(source, target, (flags & ~FOPEN_APPEND) | FOPEN_OVER | (there ? FOPEN_REPLACE : 0));
 }
 
 int file_copy_local(const char* source, const char* target, int flags) {
@@ -254,8 +269,18 @@ int file_copy_local(const char* source, const char* target, int flags) {
         return rc;
     }
     // A file appended in place to itself is read only up to its old end,
-    // not on into the bytes this copy adds.
-    long long left = out.in_place && file_is_open_on(src, out.fd) ? out.old_size : -1;
+    // not on into the bytes this copy adds; one replaced in place by itself
+    // is read from the copy kept of its old bytes, as it was emptied.
+    const bool onto_itself = out.in_place && file_is_open_on(src, out.fd);
+    if (onto_itself && !(how & FOPEN_APPEND)) {
+        file_close(in);
+        in = file_output_old_bytes(&out, base & FOPEN_TEXT);
+        if (in < 0) {
+            file_output_abandon(&out);
+            return quiet ? 603 : file_error(603, src);
+        }
+    }
+    long long left = onto_itself && (how & FOPEN_APPEND) ? out.old_size : -1;
     char block[COPY_BLOCK];
     for (;;) {
         if (sys_poll_step()) {

@@ -467,6 +467,8 @@ int est_table_body_range(bool eform, int eq_row, int start, int end, int offset_
     return table_rows(eform, 0, est_table_df(), eq_row, start, end, offset_eq, false);
 }
 
+int est_table_offset_row(int eq) { return offset_row(eq); }
+
 int est_table_end_rule() {
     out_repeat_char('-', EST_TABLE_WIDTH);
     return newline();

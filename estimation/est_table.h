@@ -67,6 +67,9 @@ int est_table_eq_header(const char* equation);
 int est_table_body(bool eform, int n_ancillary, int eq_row);
 int est_table_body_df(bool eform, int n_ancillary, int df, int eq_row);
 int est_table_body_range(bool eform, int eq_row, int start, int end, int offset_eq);
+// The offset or exposure row of equation eq (0-based) of the current
+// results; nothing without one. For a table without coefficient rows.
+int est_table_offset_row(int eq);
 int est_table_end_rule();
 // "(standard errors adjusted for clustering on <var>)" ending at column
 // 78, when the results have a cluster variable.

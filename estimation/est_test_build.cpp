@@ -55,7 +55,13 @@ int results_dims(int* rows, int* cols) {
     est_type.restore();
     *rows = h.rows;
     *cols = h.cols;
-    return h.obj ? 0 : err_report(ERR_NO_ESTIMATES);
+    if (h.obj) return 0;
+    // A fit whose every regressor was dropped posts no coefficient: its
+    // results have none to test.
+    if (est_kind_class() == EST_CLASS_NONE) return err_report(ERR_NO_ESTIMATES);
+    *rows = 1;
+    *cols = 0;
+    return 0;
 }
 
 int load_coefs(TestCoefs* out) {

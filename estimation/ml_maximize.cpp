@@ -464,8 +464,13 @@ int ml_maximize_run(int plain, MlContext* ctx, MlEvaluator eval, double* b, doub
             }
             if (int rc = evaluate(ctx, eval, b, &f, g, H)) return rc;
         }
-        if (p.halvings > 0)
-            for (int i = 0; i < k; ++i) d[i] = b[i] - b_old[i];
+        // The step judged is the move made: after halvings, and where the
+        // evaluator held a coefficient at a bound of its own (it writes the
+        // value it evaluated back into b), the Newton step is not the move,
+        // and a coefficient pressed against its bound would otherwise never
+        // be judged converged.
+        for (int i = 0; i < k; ++i)
+            if (p.halvings > 0 || b[i] != b_old[i] - d[i]) d[i] = b[i] - b_old[i];
         code = ml_converged(ctx, p, f_old, f, d, b, w.scale.get());
         // A halved step found within the tolerance ends the iterations
         // whatever the rounding of its difference from b_old.

@@ -448,14 +448,15 @@ int predict_run(EstPredict* p) {
     {
         MatHandle hb;
         mat_find("_b", &hb);
-        if (!hb.obj) return err_report(ERR_NO_ESTIMATES);
-        rows = hb.rows;
-        p->k = hb.rows * hb.cols;
-        p->neq = hb.rows;
-        p->cols = hb.cols;
+        // Results without "_b" are a fit whose every regressor was dropped:
+        // its linear predictor is the offset alone.
+        rows = hb.obj ? hb.rows : 1;
+        p->k = hb.obj ? hb.rows * hb.cols : 0;
+        p->neq = rows;
+        p->cols = hb.obj ? hb.cols : 0;
         if (p->k > mat_matsize()) return err_report(ERR_MATSIZE);
         p->b.assign(static_cast<size_t>(p->k), 0);
-        mat_read_all(&hb, p->b.data());
+        if (hb.obj) mat_read_all(&hb, p->b.data());
     }
     (void)rows;
     char cons[TOKEN_SIZE];

@@ -31,6 +31,7 @@
 #include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "models/clogit.h"
+#include "models/fit_bound.h"
 #include "models/ml_fit.h"
 #include "models/models_cmds.h"
 
@@ -164,6 +165,24 @@ int est_clogit_fit(MlContext* ctx, MlWork* w, int group_var) {
     const bool weighted = model->weight_given != 0;
     if (int rc = est_clogit_gather(*model, kept, weighted ? ctx->sample.weight : 0, y_var, offset_var, &data))
         return rc;
+    // A regressor whose positives hold the largest (or the smallest) value of
+    // every group lets the likelihood rise toward its bound without end.
+    for (int j = 0; j < data.k; ++j) {
+        FitOrdering ord;
+        for (int q = 0; q < data.groups() && (ord.up || ord.down); ++q) {
+            double lo = HUGE_VAL, hi = -HUGE_VAL, case_lo = HUGE_VAL, case_hi = -HUGE_VAL;
+            for (int p = data.start[static_cast<size_t>(q)]; p < data.start[static_cast<size_t>(q) + 1]; ++p) {
+                const double v = data.u[static_cast<size_t>(p) * data.k + j];
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+                if (!data.y[static_cast<size_t>(p)]) continue;
+                case_lo = std::min(case_lo, v);
+                case_hi = std::max(case_hi, v);
+            }
+            ord.see(case_lo, case_hi, lo, hi);
+        }
+        if (ord.orders()) return est_fit_ordering_refuse(element_name(*model, j + 1));
+    }
     const MlEvaluator eval = sr.multiple ? est_clogit_eval_multi : est_clogit_eval;
     ctx->extension = &data;
     double ll_0 = sr.ll_0;

@@ -51,9 +51,10 @@ struct CoxContext {
     bool weighted = false;
     bool ties_seen = false;
     std::vector<int> obs;        // observation numbers
-    std::vector<double> x;       // covariates less their sample means, row s at x[s * k]
-    std::vector<double> xmean;   // the means, one per covariate
-    double off_mean = 0;         // the offset's mean, which off is held less
+    std::vector<double> x;       // covariates less their stratum's means, row s at x[s * k]
+    int n_str = 1;               // strata (1 without strata())
+    std::vector<double> xmean;   // the means, stratum g's at xmean[g * k]
+    std::vector<double> off_mean;   // per stratum the offset's mean, which off is held less
     std::vector<double> time, entry, w, off;
     std::vector<unsigned char> dead;
     std::vector<int> stratum;    // dense rank of the strata values
@@ -64,8 +65,9 @@ struct CoxContext {
 
     // the fit
     bool fast_sums = false;
-    std::vector<double> eta;     // x'b + offset at the last evaluation, x about its means
-    double eta_shift = 0;        // xmean'b + off_mean at the final b: eta + eta_shift is the raw x'b + offset
+    std::vector<double> eta;     // x'b + offset at the last evaluation, both about their stratum's means
+    std::vector<double> eta_shift;   // per stratum xmean'b + off_mean at the final b: eta + eta_shift is the raw x'b + offset
+    std::vector<double> top;     // per stratum the largest eta at the last evaluation
     std::vector<double> r;       // w exp(eta) at the last evaluation
     std::vector<double> b;       // the estimates
     std::vector<double> V;       // their k x k variance
@@ -102,6 +104,20 @@ int est_cox_mark_sample(CoxContext* c, const EstModel& model, const EstSampleVar
 // collinear covariates), builds the implied entry times of id() and sorts
 // the records. 0, 498 or the Break code.
 int est_cox_records(CoxContext* c, const EstModel& model, const EstSampleVars& sample);
+
+// Per stratum the largest of the linear predictors c.eta (0 for a stratum
+// without a finite one) into c.top: the risk scores of a stratum are formed
+// relative to it, so those of one stratum never underflow beside another's.
+void cox_stratum_tops(CoxContext& c);
+
+// The first kept covariate (its index among the k) whose values order every
+// failure, each failure holding the largest value of its risk set or each
+// the smallest; -1 when none. 0 or the Break code.
+int est_cox_ordering_covariate(const CoxContext& c, int* which);
+// Whether the fitted linear predictor x'b of the last evaluation orders every
+// failure: the likelihood then still rises along b, toward its bound, and the
+// fit has no maximum. 0 or the Break code.
+int est_cox_fit_orders(const CoxContext& c, bool* orders);
 
 // The likelihood evaluator handed to the maximizer.
 int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, double* H,

@@ -410,8 +410,10 @@ int est_cox_display(const DisplayOptions& o) {
     if (ctx.deadvar[0]) est_table_label(ctx.deadvar);
     est_table_header(o.hr ? "Haz. Ratio" : "Coef.");
     est_table_eq_header(nullptr);
-    // Without covariates (cox t) there are no rows: the likelihood alone.
+    // Without covariates (cox t) there are no coefficient rows: the
+    // likelihood alone, and the offset's row when there is one.
     if (ctx.k > 0 && est_table_body(o.hr, 0, 0)) return 1;
+    if (ctx.k == 0 && est_table_offset_row(0)) return 1;
     est_table_end_rule();
     if (*strata) {
         const int pad = STRATA_LINE_PAD - static_cast<int>(std::strlen(strata));

@@ -17,7 +17,7 @@ namespace {
 struct CoxAccum {
     int k = 0;
     double ll = 0;
-    double top = 0;   // the largest linear predictor, subtracted from every one
+    double top = 0;   // the largest linear predictor of the stratum, subtracted from every one there
     std::vector<double> g, H;
     std::vector<double> sx, gr1, gr2;   // group totals: sum w x; sum r x, r x x'
     // Scratch of one group, sized once: the moment sums (s1, s2), their
@@ -190,25 +190,24 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
     c.eta.resize(static_cast<size_t>(n));
     c.r.resize(static_cast<size_t>(n));
     std::vector<double>& r = c.r;
-    // The risk scores are formed relative to the largest linear predictor,
-    // so they lie in (0, 1] and neither overflow nor lose the small ones
-    // beside a huge one; every term of the likelihood is unchanged by the
-    // common factor once the linear predictors are shifted with it.
-    double top = -HUGE_VAL;
+    // The risk scores are formed relative to the largest linear predictor of
+    // their stratum, so they lie in (0, 1] and neither overflow nor lose the
+    // small ones beside a huge one; every term of a stratum's likelihood is
+    // unchanged by the common factor once its linear predictors are shifted
+    // with it.
     bool weights_ge_one = true;
     for (int s = 0; s < n; ++s) {
         const double* xs = c.x.data() + static_cast<size_t>(s) * k;
         double e = c.off[static_cast<size_t>(s)];
         for (int j = 0; j < k; ++j) e += xs[j] * b[j];
         c.eta[static_cast<size_t>(s)] = e;
-        if (e > top) top = e;
         if (!(c.w[static_cast<size_t>(s)] >= 1)) weights_ge_one = false;
     }
-    if (!std::isfinite(top)) top = 0;
+    cox_stratum_tops(c);
     CoxAccum a(k, derivs);
-    a.top = top;
     for (int s = 0; s < n; ++s)
-        r[static_cast<size_t>(s)] = c.w[static_cast<size_t>(s)] * std::exp(c.eta[static_cast<size_t>(s)] - top);
+        r[static_cast<size_t>(s)] = c.w[static_cast<size_t>(s)] *
+                                    std::exp(c.eta[static_cast<size_t>(s)] - c.top[static_cast<size_t>(c.stratum[static_cast<size_t>(s)])]);
     CoxSums S(k, derivs ? 2 : 0, c.fast_sums);
     const bool keep_list = c.ties == COX_EXACTP;
     CoxRiskList risk(keep_list ? n : 0);
@@ -223,6 +222,7 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
         if (q == n_rec - 1 || c.stratum_start[static_cast<size_t>(q + 1)]) {
             S.clear();
             if (keep_list) risk.clear();
+            a.top = c.top[static_cast<size_t>(c.stratum[static_cast<size_t>(cox_rec_obs(c.rec[static_cast<size_t>(q)]))])];
         }
         const int rq = c.rec[static_cast<size_t>(q)];
         const int s = cox_rec_obs(rq);
@@ -255,7 +255,7 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
             const double wq = c.w[static_cast<size_t>(sq)], rm = r[static_cast<size_t>(sq)];
             const double* xq = c.x.data() + static_cast<size_t>(sq) * k;
             d += wq;
-            seta += wq * (c.eta[static_cast<size_t>(sq)] - top);
+            seta += wq * (c.eta[static_cast<size_t>(sq)] - a.top);
             g0 += rm;
             if (!derivs) continue;
             for (int i = 0; i < k; ++i) a.sx[i] += wq * xq[i];

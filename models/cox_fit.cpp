@@ -27,6 +27,7 @@
 #include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "models/cox.h"
+#include "models/fit_bound.h"
 #include "models/ml_fit.h"
 
 namespace {
@@ -174,10 +175,18 @@ int post_results(CoxContext& c, MlContext* ctx, double* V, int ms) {
     if (int rc = store_names(*ctx->model, c)) return rc;
     if (k > 0) {
         if (!mat_store_row("_b", c.b.data(), 0, k - 1) || !mat_store_sym("VCE", V, 0, k - 1)) return ERR_HEAP_FULL;
+    } else {
+        // The null model, every covariate dropped: no coefficient, and no
+        // matrix that the preparation's work left under these names.
+        mem_obj_free_named("_b", mat_current_type);
+        mem_obj_free_named("VCE", mat_current_type);
     }
     const bool wald = c.ro.robust != 0;
     int df = k;
-    double chi2 = MISSING;
+    // The Wald test of no coefficient is 0 with 0 degrees of freedom.
+    double chi2 = k == 0 ? 0.0 : MISSING;
+    if (wald && k == 0)
+        if (int rc = res_post_vcetype("Robust")) return rc;
     if (wald && k > 0) {
         std::vector<double> bw(c.b);
         std::vector<double> Vw(V, V + static_cast<size_t>(ms) * ms);
@@ -211,6 +220,11 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
     if (int rc = est_cox_eval(ctx, w.b.data(), &f, w.g.data(), w.H.data(), 0)) return rc;
     if (is_missing(f)) return err_report(ERR_OVERFLOW);
     ctx->ll_0 = -f;
+    // A covariate that orders every failure lets the likelihood rise toward
+    // its bound without end: there is no estimate to iterate to.
+    int ordering = -1;
+    if (int rc = est_cox_ordering_covariate(c, &ordering)) return rc;
+    if (ordering >= 0) return est_fit_ordering_refuse(var_name(ctx->model->vars[ordering + 1]));
     c.fast_sums = true;
     // The refinement starts where the first fit ends, with exact sums, and
     // evaluates that point first.
@@ -227,9 +241,17 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
         if (int rc = ml_maximize(1, ctx, est_cox_eval, w.b.data(), w.g.data(), w.H.data())) return rc;
     }
     if (is_missing(ctx->ll)) return err_report(ERR_OVERFLOW);
+    // Several covariates together may order every failure: the iterations
+    // then end only where the likelihood's rise along b fell below the
+    // tolerance, at no maximum.
+    bool unbounded = false;
+    if (int rc = est_cox_fit_orders(c, &unbounded)) return rc;
+    if (unbounded) return err_report(ERR_NO_CONVERGENCE);
     c.b.assign(w.b.begin(), w.b.begin() + k);
     c.eta_shift = c.off_mean;
-    for (int j = 0; j < k; ++j) c.eta_shift += c.xmean[static_cast<size_t>(j)] * c.b[static_cast<size_t>(j)];
+    for (int g = 0; g < c.n_str; ++g)
+        for (int j = 0; j < k; ++j)
+            c.eta_shift[static_cast<size_t>(g)] += c.xmean[static_cast<size_t>(g) * k + j] * c.b[static_cast<size_t>(j)];
     double* V = w.H.data();
     // The residuals and baseline functions read the linear predictors of
     // the maximizer's last evaluation, which was at the final coefficients.

@@ -64,6 +64,11 @@ double relhaz(const CoxContext& c, int s, double shift = 0) {
     return c.w[static_cast<size_t>(s)] * std::exp(c.eta[static_cast<size_t>(s)] + shift);
 }
 
+// The shift of subject s's stratum: that stratum's entry of a per-stratum vector.
+double of_stratum(const CoxContext& c, const std::vector<double>& v, int s) {
+    return v[static_cast<size_t>(c.stratum[static_cast<size_t>(s)])];
+}
+
 // The increments of the cumulative hazard at a failure group for subjects
 // at risk and outside the group (full) and for its own members (own), with
 // the matching increments of the moment sum for the score residuals:
@@ -118,7 +123,6 @@ void group_hazard(const CoxContext& c, int p, int e, const CoxSums& S, bool efro
 int est_cox_baseline(const CoxContext& c) {
     const int n_rec = 2 * c.n;
     const bool efron = c.ties == COX_EFRON;
-    const double shift = c.eta_shift;
     CoxSums S(0, 0, false);
     double surv = 1, H = 0;
     std::vector<Member> group, one(1);
@@ -133,13 +137,13 @@ int est_cox_baseline(const CoxContext& c) {
         const int s = cox_rec_obs(rp);
         const unsigned char code = cox_rec_code(c, rp);
         if (code == COX_ENTRY) {
-            S.add(relhaz(c, s, shift), nullptr);
+            S.add(relhaz(c, s, of_stratum(c, c.eta_shift, s)), nullptr);
             ++p;
             continue;
         }
         const int i = c.obs[static_cast<size_t>(s)];
         if (code == COX_CENSOR) {
-            S.add(-relhaz(c, s, shift), nullptr);
+            S.add(-relhaz(c, s, of_stratum(c, c.eta_shift, s)), nullptr);
             put(c.basesurv_var, i, surv);
             put(c.basechazard_var, i, H);
             ++p;
@@ -151,6 +155,7 @@ int est_cox_baseline(const CoxContext& c) {
         double d = 0, g0 = 0;
         for (int q = p; q < e; ++q) {
             const int sq = cox_rec_obs(c.rec[static_cast<size_t>(q)]);
+            const double shift = of_stratum(c, c.eta_shift, sq);
             const double r = relhaz(c, sq, shift);
             group.push_back({r, std::exp(c.eta[static_cast<size_t>(sq)] + shift)});
             d += c.w[static_cast<size_t>(sq)];
@@ -180,7 +185,7 @@ int est_cox_baseline(const CoxContext& c) {
             put(c.basesurv_var, iq, surv);
             put(c.basehazard_var, iq, h);
             put(c.basechazard_var, iq, H);
-            S.add(-relhaz(c, sq, shift), nullptr);
+            S.add(-relhaz(c, sq, of_stratum(c, c.eta_shift, sq)), nullptr);
         }
         p = e;
     }
@@ -201,15 +206,15 @@ int est_cox_resid_pass(const CoxContext& c, int mgale_var, int esr_first, int sc
     std::vector<double> A1_in(scores ? static_cast<size_t>(c.n) * k : 0, 0.0);
     GroupHazard gh;
     std::vector<double> x0(static_cast<size_t>(k), 0.0);
-    double top = -HUGE_VAL;
-    for (double e : c.eta) top = e > top ? e : top;
-    if (!std::isfinite(top)) top = 0;
+    // The risk scores relative to the largest linear predictor of their
+    // stratum, as the likelihood's last evaluation (at the final b) formed them.
+    auto top = [&](int s) { return of_stratum(c, c.top, s); };
     // Writes the residuals of subject s that left with hazard increments
     // a0 and a1 since entry; sch_centre is the failures' centre (null for a
     // censoring).
     auto finish = [&](int s, double a0, const double* a1, const double* sch_centre) {
         const int i = c.obs[static_cast<size_t>(s)];
-        const double ee = std::exp(c.eta[static_cast<size_t>(s)] - top);
+        const double ee = std::exp(c.eta[static_cast<size_t>(s)] - top(s));
         const bool failed = sch_centre != nullptr;
         if (mgale_var) dat_put_num(mgale_var, i, (failed ? 1.0 : 0.0) - ee * a0);
         if (!scores) return;
@@ -235,27 +240,27 @@ int est_cox_resid_pass(const CoxContext& c, int mgale_var, int esr_first, int sc
         const double* xs = c.x.data() + static_cast<size_t>(s) * k;
         const unsigned char code = cox_rec_code(c, rp);
         if (code == COX_ENTRY) {
-            S.add(relhaz(c, s, -top), xs);
+            S.add(relhaz(c, s, -top(s)), xs);
             A0_in[static_cast<size_t>(s)] = A0;
             if (scores) std::copy(A1.begin(), A1.end(), A1_in.begin() + static_cast<long>(s) * k);
             ++p;
             continue;
         }
         if (code == COX_CENSOR) {
-            S.add(-relhaz(c, s, -top), xs);
+            S.add(-relhaz(c, s, -top(s)), xs);
             for (int j = 0; j < k; ++j) a1[static_cast<size_t>(j)] = scores ? A1[j] - A1_in[static_cast<size_t>(s) * k + j] : 0;
             finish(s, A0 - A0_in[static_cast<size_t>(s)], a1.data(), nullptr);
             ++p;
             continue;
         }
         const int e = cox_fail_group_end(c, p);
-        group_hazard(c, p, e, S, efron, top, &gh);
+        group_hazard(c, p, e, S, efron, top(cox_rec_obs(c.rec[static_cast<size_t>(p)])), &gh);
         for (int q = e - 1; q >= p; --q) {
             const int sq = cox_rec_obs(c.rec[static_cast<size_t>(q)]);
             for (int j = 0; j < k; ++j)
                 a1[static_cast<size_t>(j)] = scores ? A1[j] - A1_in[static_cast<size_t>(sq) * k + j] + gh.own1[j] : 0;
             finish(sq, A0 - A0_in[static_cast<size_t>(sq)] + gh.own0, a1.data(), gh.xbar.data());
-            S.add(-relhaz(c, sq, -top), c.x.data() + static_cast<size_t>(sq) * k);
+            S.add(-relhaz(c, sq, -top(sq)), c.x.data() + static_cast<size_t>(sq) * k);
         }
         A0 += gh.full0;
         for (int j = 0; j < k; ++j) A1[static_cast<size_t>(j)] += gh.full1[static_cast<size_t>(j)];

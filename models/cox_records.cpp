@@ -122,17 +122,55 @@ int implied_entry(CoxContext* c) {
     return 0;
 }
 
-// The partial likelihood is unchanged when a constant is added to a
-// covariate, so the covariates are held less their sample means: the risk
-// sets' moments S2/S0 - (S1/S0)^2 are then formed from numbers of the
-// covariates' spread, where a covariate of large mean would lose its
-// variation to cancellation.
+// Centres column v[s * stride] (s = 0 .. n-1) about the mean of each
+// stratum, the means into mean[g * mstride]: a pass for the means and one
+// for the correction that the rounding of the first leaves.
+void centre_by_stratum(const CoxContext& c, double* v, int stride, double* mean, int mstride) {
+    const size_t G = static_cast<size_t>(c.n_str);
+    std::vector<double> sum(G, 0.0), fix(G, 0.0), cnt(G, 0.0);
+    auto at = [&](int s) -> double& { return v[static_cast<size_t>(s) * stride]; };
+    for (int s = 0; s < c.n; ++s) {
+        const size_t g = static_cast<size_t>(c.stratum[static_cast<size_t>(s)]);
+        sum[g] += at(s);
+        cnt[g] += 1;
+    }
+    for (size_t g = 0; g < G; ++g) sum[g] = cnt[g] > 0 ? sum[g] / cnt[g] : 0;
+    for (int s = 0; s < c.n; ++s) {
+        const size_t g = static_cast<size_t>(c.stratum[static_cast<size_t>(s)]);
+        fix[g] += at(s) - sum[g];
+    }
+    for (size_t g = 0; g < G; ++g) {
+        if (cnt[g] > 0) sum[g] += fix[g] / cnt[g];
+        mean[g * static_cast<size_t>(mstride)] = sum[g];
+    }
+    for (int s = 0; s < c.n; ++s) at(s) -= sum[static_cast<size_t>(c.stratum[static_cast<size_t>(s)])];
+}
+
+// The partial likelihood of a stratum is unchanged when a constant is added
+// to a covariate there, so the covariates are held less their stratum's
+// means: the risk sets' moments S2/S0 - (S1/S0)^2 are then formed from
+// numbers of the covariates' spread within the stratum, where a covariate of
+// large mean would lose its variation to cancellation, and a covariate that
+// differs much more between the strata than within them puts no term
+// b (difference between strata) into the linear predictors, whose risk
+// scores would leave double range.
 void centre_covariates(CoxContext* c) {
-    c->xmean.assign(static_cast<size_t>(c->k), 0.0);
-    for (int j = 0; j < c->k; ++j) c->xmean[static_cast<size_t>(j)] = ml_centre_values(c->x.data() + j, c->n, c->k);
+    c->xmean.assign(static_cast<size_t>(c->n_str) * c->k, 0.0);
+    for (int j = 0; j < c->k; ++j) centre_by_stratum(*c, c->x.data() + j, c->k, c->xmean.data() + j, c->k);
 }
 
 }  // namespace
+
+void cox_stratum_tops(CoxContext& c) {
+    c.top.assign(static_cast<size_t>(c.n_str), -HUGE_VAL);
+    for (int s = 0; s < c.n; ++s) {
+        double& t = c.top[static_cast<size_t>(c.stratum[static_cast<size_t>(s)])];
+        const double e = c.eta[static_cast<size_t>(s)];
+        if (e > t) t = e;
+    }
+    for (double& t : c.top)
+        if (!std::isfinite(t)) t = 0;
+}
 
 int cox_fail_group_end(const CoxContext& c, int p) {
     const int n_rec = static_cast<int>(c.rec.size());
@@ -256,18 +294,21 @@ int est_cox_records(CoxContext* c, const EstModel& model, const EstSampleVars& s
         if (c->offset_var) c->off[s] = dat_get_num(c->offset_var, i);
         if (c->dead_var) c->dead[s] = dat_get_num(c->dead_var, i) != 0 ? 1 : 0;
     }
+    if (int rc = value_ranks(*c, c->strata, c->n_strata, &c->stratum)) return rc;
+    c->n_str = 1;
+    for (int g : c->stratum) c->n_str = std::max(c->n_str, g + 1);
     centre_covariates(c);
-    // The offset about its mean as well: the partial likelihood does not
-    // change when every linear predictor moves by one amount, and an offset
-    // of large mean would otherwise leave the covariates' terms only the
-    // digits that a linear predictor of its size has.
-    c->off_mean = 0;
+    // The offset about its stratum's mean as well: the partial likelihood
+    // does not change when every linear predictor of a stratum moves by one
+    // amount, and an offset of large mean would otherwise leave the
+    // covariates' terms only the digits that a linear predictor of its size
+    // has.
+    c->off_mean.assign(static_cast<size_t>(c->n_str), 0.0);
     if (c->offset_var) {
         bool finite = true;
         for (double o : c->off) finite = finite && std::isfinite(o);
-        if (finite) c->off_mean = ml_centre_values(c->off.data(), n, 1);
+        if (finite) centre_by_stratum(*c, c->off.data(), 1, c->off_mean.data(), 1);
     }
-    if (int rc = value_ranks(*c, c->strata, c->n_strata, &c->stratum)) return rc;
     if (c->id_var && !c->t0_var)
         if (int rc = implied_entry(c)) return rc;
 
@@ -290,10 +331,15 @@ int est_cox_records(CoxContext* c, const EstModel& model, const EstSampleVars& s
         double time;
         int rec;
     };
+    // Entries at 0 that no t0() or id() gave are the start of the study: a
+    // subject is at risk for a failure at time 0, so those entries sort
+    // before every exit of their stratum.
+    const bool entry_first = !c->t0_var && !c->id_var;
     std::vector<Key> keys(2 * nn - static_cast<size_t>(a));
     for (size_t p = 0; p < keys.size(); ++p) {
         const int r = c->rec[static_cast<size_t>(a) + p];
-        keys[p] = {c->stratum[static_cast<size_t>(cox_rec_obs(r))], cox_rec_code(*c, r), cox_rec_time(*c, r), r};
+        const double t = entry_first && !cox_rec_exit(r) ? -HUGE_VAL : cox_rec_time(*c, r);
+        keys[p] = {c->stratum[static_cast<size_t>(cox_rec_obs(r))], cox_rec_code(*c, r), t, r};
     }
     std::sort(keys.begin(), keys.end(), [](const Key& k1, const Key& k2) {
         if (k1.stratum != k2.stratum) return k1.stratum < k2.stratum;

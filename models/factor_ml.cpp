@@ -44,6 +44,13 @@ constexpr double START_FLOOR = 0.0005;
 constexpr double SAME_MAXIMUM = 1e-4;
 // Random starts are k / 4096 for k drawn from 1 to 4095.
 constexpr int RANDOM_STEPS = 4096;
+// A correlation matrix whose smallest eigenvalue is at most this fraction of
+// its largest is singular to working precision: a variable whose part
+// outside the others' span is 1e-7 of its length (where a fit sets a column
+// aside) leaves an eigenvalue of about 1e-14 times the largest, while
+// rounding alone leaves about 1e-16. No uniquenesses scale such a matrix
+// to one with a likelihood, even where rounding leaves it barely positive.
+constexpr double SINGULAR_EIGEN_RATIO = 1e-14;
 
 // What the evaluator works with: the record (the number of factors and
 // the bookkeeping of the run), the correlation matrix and scratch arrays,
@@ -354,6 +361,19 @@ int est_factor_ml_eval(MlContext* ctx, const double* b, double* objective, doubl
     return ml_direction(ctx, b, g, H);
 }
 
+namespace {
+
+// True when the n x n correlation matrix of s is singular to
+// working precision; scratch and ev receive its eigenvectors and values.
+bool singular_correlation(const MlState& s, int n, double* scratch, double* ev, int* rc) {
+    copy_block(s, scratch, s.co.get(), n);
+    *rc = num_symeigen(n, scratch, ev);
+    if (*rc) return false;
+    return !(ev[n - 1] > SINGULAR_EIGEN_RATIO * ev[0]);
+}
+
+}  // namespace
+
 int est_factor_ml(FactorResults* r, MlContext* ctx, FactorWork* w, int* m) {
     const int n = r->n_vars;
     MlState s;
@@ -362,6 +382,12 @@ int est_factor_ml(FactorResults* r, MlContext* ctx, FactorWork* w, int* m) {
     std::unique_ptr<double[]> H(new (std::nothrow) double[static_cast<size_t>(w->ms) * w->ms]());
     if (!H) return ERR_WORK_ALLOC;
     if (mat_load_strided("Co", s.co.get(), s.ms)) return ERR_HEAP_FULL;
+    int rc_eigen = 0;
+    if (singular_correlation(s, n, H.get(), w->ev.get(), &rc_eigen)) {
+        est_clear(false);
+        return err_report(ERR_NOT_POSDEF);
+    }
+    if (rc_eigen) return rc_eigen;
     ctx->k = n;
     ctx->n_ancillary = 0;
     ctx->extension = &s;

@@ -84,6 +84,33 @@ int logit_robust(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     return 0;
 }
 
+// Whether the fit ended at a boundary: -2 (after the message) when its
+// index sets the successes apart from the failures (the regressors together
+// predict the outcome perfectly, as one regressor does in the sample's
+// checks), 430 when a kept coefficient is left without a variance (the
+// Hessian is singular there: the likelihood is flat or still rising along
+// it), else 0 or the Break code. b and the variance H are in the fit's terms.
+int logit_boundary(MlContext* ctx, LogitWork* lw, const double* b, const double* H) {
+    MlSeparation sep;
+    lw->reader.rewind();
+    int rc = 0;
+    while (lw->reader.next(&lw->block, &rc)) {
+        const MlBlock& blk = lw->block;
+        double* index = lw->xb.data();
+        ml_block_index(blk, b, index);
+        for (int t = 0; t < blk.n; ++t) sep.add(index[t], blk.outcome[t] != 0);
+    }
+    if (rc) return rc;
+    if (sep.separates()) {
+        out_text("regressors together predict data perfectly\n");
+        return -2;
+    }
+    const int ms = mat_matsize();
+    for (int j = 0; j < ctx->k; ++j)
+        if (!(H[static_cast<size_t>(j) * ms + j] > 0)) return err_report(ERR_NO_CONVERGENCE);
+    return 0;
+}
+
 int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     const bool logit = ctx->kind == EST_LOGIT;
     const int k = ctx->k;
@@ -111,6 +138,7 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     if (!rc)
         rc = ml_maximize(1, ctx, logit ? est_logit_eval : est_probit_eval, w->b.data(), w->g.data(),
                          w->H.data());
+    if (!rc) rc = logit_boundary(ctx, &lw, w->b.data(), w->H.data());
     ctx->extension = nullptr;
     if (rc) return rc;
     // Without a constant the model test (every coefficient zero) is taken

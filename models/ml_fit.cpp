@@ -24,6 +24,15 @@ int MlWork::alloc() {
     return 0;
 }
 
+void ml_block_index(const MlBlock& blk, const double* b, double* out) {
+    std::fill(out, out + blk.n, 0.0);
+    for (int j = 0; j < blk.ncols; ++j) {
+        const double bj = b[j];
+        const double* x = blk.col(j);
+        for (int t = 0; t < blk.n; ++t) out[t] += bj * x[t];
+    }
+}
+
 void ml_weights_normalize(const EstModel& model, const EstSampleVars& sample, bool pweights_too) {
     if (!model.weight_given) return;
     if (model.wkind != WGT_AWEIGHT && model.wkind != WGT_PWEIGHT) return;

@@ -1,8 +1,10 @@
 // What the likelihood commands of models/ share: work arrays, the weights of the fit, and the tally of outcomes.
 #pragma once
+#include <cmath>
 #include <vector>
 
 #include "estimation/est_context.h"
+#include "estimation/ml_block.h"
 
 // The coefficients and gradient (matsize doubles) and the Hessian (matsize
 // x matsize) of one fit.
@@ -31,3 +33,22 @@ int ml_tally_outcomes(const MlContext& ctx, int y_var, double* values, double* w
 // last digits. Likelihoods that do not change when a constant is added to
 // a regressor (cox, clogit) hold their regressors so.
 double ml_centre_values(double* v, int n, int stride);
+
+// The linear index of each observation of the block at the coefficients b,
+// the offset left out.
+void ml_block_index(const MlBlock& blk, const double* b, double* out);
+
+// A linear index read over the sample: its smallest value on the
+// observations of one outcome and its largest on all the others. An index
+// positive on every observation of the one and negative on every other sets
+// that outcome apart: moving the coefficients further along it raises every
+// observation's likelihood, so the likelihood rises without end and has no
+// maximum. A fit that ends at such an index has only run as far as it went.
+struct MlSeparation {
+    double lo_own = HUGE_VAL, hi_other = -HUGE_VAL;
+    void add(double index, bool own) {
+        if (own) lo_own = index < lo_own ? index : lo_own;
+        else hi_other = index > hi_other ? index : hi_other;
+    }
+    bool separates() const { return lo_own > 0 && hi_other < 0; }
+};

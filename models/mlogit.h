@@ -63,6 +63,13 @@ int est_mlogit_scores(MlContext* ctx, const double* b, int first);
 // Returns 0 or the code of reading the data.
 int est_mlogit_classified(MlContext* ctx, const double* z, int* outcome);
 
+// The outcome (an index of the outcome values) that a difference of two
+// equations' indexes at the unconstrained coefficients b (the base's index
+// 0, the offset left out) sets apart from every other outcome: the
+// likelihood has no maximum, rising without end along that difference.
+// -1 when none. Returns 0 or the code of reading the data.
+int est_mlogit_separated(MlContext* ctx, const double* b, int* outcome);
+
 // Builds the map from "Cns" ([R | c], r x (d + 1)) of the current results:
 // 0, 412 for redundant or inconsistent constraints, 950, or the Break code.
 int est_mlogit_cns_map(int d, MlogitMap* map);

@@ -1,5 +1,6 @@
 // The mlogit command: outcomes and the base category, constraints, the fit, posting and replay.
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -159,7 +160,7 @@ int est_mlogit_outcomes(MlContext* ctx, MlogitOutcomes* o, const MlogitOptions& 
 // its values below, or all above, the others') has no finite maximum: its
 // coefficients grow without end. The fit is refused with the regressor and
 // outcome named, as logit refuses a regressor that predicts its outcome
-// perfectly. Values are compared as floats, as there. -2 when an outcome is
+// perfectly. Values are compared as the doubles they are, as there. -2 when an outcome is
 // set apart (the message printed), else 0 or the Break code.
 int separated_outcome(const MlContext& ctx, const MlogitOutcomes& o) {
     const EstModel& model = *ctx.model;
@@ -167,7 +168,8 @@ int separated_outcome(const MlContext& ctx, const MlogitOutcomes& o) {
     if (nreg <= 0) return 0;
     const bool weighted = model.weight_given != 0;
     const auto cells = static_cast<size_t>(nreg) * static_cast<size_t>(n_out);
-    std::vector<float> lo(cells, 1e30f), hi(cells, -1e30f);
+    constexpr double NONE = std::numeric_limits<double>::infinity();
+    std::vector<double> lo(cells, NONE), hi(cells, -NONE);
     for (int i = model.first; i <= model.last; ++i) {
         if (int b = sys_poll_step()) return b;
         if (dat_get_long(ctx.sample.code, i) == 0) continue;
@@ -177,8 +179,7 @@ int separated_outcome(const MlContext& ctx, const MlogitOutcomes& o) {
         if (at == o.values + n_out || *at != y) continue;
         const auto out = static_cast<size_t>(at - o.values);
         for (int j = 0; j < nreg; ++j) {
-            const auto x = static_cast<float>(model.ops[j + 1].ops ? model.value(j + 1, i)
-                                                                   : dat_get_num(model.vars[j + 1], i));
+            const double x = model.ops[j + 1].ops ? model.value(j + 1, i) : dat_get_num(model.vars[j + 1], i);
             const size_t c = static_cast<size_t>(j) * n_out + out;
             lo[c] = std::min(lo[c], x);
             hi[c] = std::max(hi[c], x);
@@ -187,7 +188,7 @@ int separated_outcome(const MlContext& ctx, const MlogitOutcomes& o) {
     for (int j = 0; j < nreg; ++j)
         for (int r = 0; r < n_out; ++r) {
             const size_t c = static_cast<size_t>(j) * n_out + r;
-            float lo_other = 1e30f, hi_other = -1e30f;
+            double lo_other = NONE, hi_other = -NONE;
             for (int q = 0; q < n_out; ++q) {
                 if (q == r) continue;
                 lo_other = std::min(lo_other, lo[static_cast<size_t>(j) * n_out + q]);
@@ -206,22 +207,29 @@ int separated_outcome(const MlContext& ctx, const MlogitOutcomes& o) {
     return 0;
 }
 
-// A fit that ends with a parameter the final Hessian could not invert (a
-// dropped pivot leaves its variance zero) has not reached a maximum. Most
-// often an outcome is set apart by several regressors together, as one
-// regressor sets it apart in separated_outcome: its coefficients grow
-// without end. That outcome is named and -2 returned; a singular Hessian
-// with no outcome so set apart is "convergence not achieved" (430).
+// Whether the fit ended at a boundary. An outcome that the regressors
+// together set apart from the others (whichever is the base) has no finite
+// maximum: its coefficients grow without end. The unconstrained fit's own
+// indexes show it when their difference for some pair of equations
+// separates the outcome; it is named and -2 returned. Otherwise a fit with
+// a parameter the final Hessian could not invert (a dropped pivot leaves
+// its variance zero) has not reached a maximum either: the outcome its
+// probabilities classify without error is named (-2), or "convergence not
+// achieved" (430).
 int unfitted_outcome(MlContext* ctx, const MlWork* w) {
-    const int ms = mat_matsize();
-    bool singular = false;
-    for (int i = 0; i < ctx->k && !singular; ++i)
-        singular = w->H[static_cast<size_t>(i) * ms + i] == 0.0;
-    if (!singular) return 0;
     const MlogitWork* mw = static_cast<const MlogitWork*>(ctx->extension);
     int outcome = -1;
-    if (int rc = est_mlogit_classified(ctx, w->b.data(), &outcome)) return rc;
-    if (outcome < 0) return err_report(ERR_NO_CONVERGENCE);
+    if (!mw->out->constrained)
+        if (int rc = est_mlogit_separated(ctx, w->b.data(), &outcome)) return rc;
+    if (outcome < 0) {
+        const int ms = mat_matsize();
+        bool singular = false;
+        for (int i = 0; i < ctx->k && !singular; ++i)
+            singular = !(w->H[static_cast<size_t>(i) * ms + i] > 0);
+        if (!singular) return 0;
+        if (int rc = est_mlogit_classified(ctx, w->b.data(), &outcome)) return rc;
+        if (outcome < 0) return err_report(ERR_NO_CONVERGENCE);
+    }
     const char* v = out_format_num("%9.0g", mw->out->values[outcome]);
     while (*v == ' ') ++v;
     out_text((std::string("regressors together predict outcome ") + var_name(ctx->model->vars[0]) + "==" + v +

@@ -9,6 +9,7 @@
 #include "estimation/est_context.h"
 #include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
+#include "models/ml_fit.h"
 #include "models/mlogit.h"
 
 namespace {
@@ -167,4 +168,41 @@ int est_mlogit_classified(MlContext* ctx, const double* z, int* outcome) {
     for (int i = 0; i < o.n_out && *outcome < 0; ++i)
         if (!mixed[static_cast<size_t>(i)]) *outcome = i;
     return rc;
+}
+
+int est_mlogit_separated(MlContext* ctx, const double* b, int* outcome) {
+    MlogitWork* mw = static_cast<MlogitWork*>(ctx->extension);
+    const MlogitOutcomes& o = *mw->out;
+    const int m = o.n_out - 1, k = mw->k;
+    *outcome = -1;
+    // Equation e's index less equation q's (the base's, m, is 0) for every
+    // ordered pair: sep[e * (m + 1) + q] reads it with e's own observations.
+    std::vector<MlSeparation> sep(static_cast<size_t>((m + 1) * (m + 1)));
+    mw->reader.rewind();
+    int rc = 0;
+    while (mw->reader.next(&mw->block, &rc)) {
+        const MlBlock& blk = mw->block;
+        for (int e = 0; e < m; ++e) ml_block_index(blk, b + e * k, mw->eta.data() + e * ML_BLOCK_OBS);
+        for (int t = 0; t < blk.n; ++t) {
+            int own = est_mlogit_equation(o, blk.y[t]);
+            if (own == -1) own = m;
+            for (int e = 0; e <= m; ++e) {
+                const double ie = e < m ? mw->eta[static_cast<size_t>(e) * ML_BLOCK_OBS + t] : 0;
+                for (int q = 0; q <= m; ++q) {
+                    if (q == e) continue;
+                    const double iq = q < m ? mw->eta[static_cast<size_t>(q) * ML_BLOCK_OBS + t] : 0;
+                    sep[static_cast<size_t>(e * (m + 1) + q)].add(ie - iq, own == e);
+                }
+            }
+        }
+    }
+    if (rc) return rc;
+    for (int e = 0; e <= m && *outcome < 0; ++e)
+        for (int q = 0; q <= m && *outcome < 0; ++q) {
+            if (q == e || !sep[static_cast<size_t>(e * (m + 1) + q)].separates()) continue;
+            // Equations 0 .. m-1 are the outcomes other than the base in
+            // ascending order.
+            *outcome = e == m ? o.base_index : e < o.base_index ? e : e + 1;
+        }
+    return 0;
 }

@@ -19,11 +19,11 @@ struct OrderedCats {
 };
 
 // The probability of an outcome in category j (0-based) of n at index xb
-// with the cut points cut[0..n-2], and the derivatives of its logarithm:
-// by xb (d[0]), by the upper cut point (d[1]) and by the lower (d[2]), and
+// with the cut points cut[0..n-2], its logarithm (finite long after P
+// underflows), and the derivatives of its logarithm: by xb (d[0]), by the upper cut point (d[1]) and by the lower (d[2]), and
 // the second derivatives h[a][b] of the same three.
 struct OrderedObs {
-    double P;
+    double P, lnP;
     double d[3];
     double h[3][3];
 };

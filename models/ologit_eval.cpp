@@ -1,6 +1,7 @@
 // The ordered logit and probit likelihoods and their scores, over the sample a block of observations at a time.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "data/dataset.h"
 #include "data/missing.h"
@@ -16,6 +17,13 @@ namespace {
 // An observation whose category has at least this probability counts as
 // completely determined.
 constexpr double DETERMINED_P = 0.999999;
+
+// Below this probability an observation's terms are taken from the
+// logarithms of its tails (the densities and tails themselves reach the
+// subnormal range not far below).
+constexpr double LOG_TAILS_BELOW = 1e-280;
+
+const double LN_SQRT_2PI = 0.5 * std::log(2 * std::numbers::pi);
 
 // The distribution F at t, its upper tail 1 - F(t), the density f and its
 // derivative f'.
@@ -41,6 +49,19 @@ Dist dist(bool logistic, double t) {
     return d;
 }
 
+// ln F(t), finite however far t lies in the lower tail.
+double ln_tail(bool logistic, double t) {
+    if (!logistic) return num_lnnormprob(t);
+    return t < 0 ? t - std::log1p(std::exp(t)) : -std::log1p(std::exp(-t));
+}
+
+// ln f(t).
+double ln_density(bool logistic, double t) {
+    if (!logistic) return -0.5 * t * t - LN_SQRT_2PI;
+    const double a = std::fabs(t);
+    return -a - 2 * std::log1p(std::exp(-a));
+}
+
 }  // namespace
 
 int est_ologit_category(const OrderedCats& c, double y) {
@@ -51,26 +72,53 @@ int est_ologit_category(const OrderedCats& c, double y) {
 
 void est_ologit_obs(bool logistic, int j, int n, const double* cut, double xb, OrderedObs* o) {
     const bool upper = j < n - 1, lower = j > 0;
+    const double tu = upper ? cut[j] - xb : 0, tl = lower ? cut[j - 1] - xb : 0;
     Dist du{1, 0, 0, 0}, dl{0, 1, 0, 0};
-    if (upper) du = dist(logistic, cut[j] - xb);
-    if (lower) dl = dist(logistic, cut[j - 1] - xb);
+    if (upper) du = dist(logistic, tu);
+    if (lower) dl = dist(logistic, tl);
     // Each probability from the tails that keep its digits: the lower tail
     // below the first cut point, the upper tail above the last (1 - F would
     // be 0 where the index lies far below that cut point), and between two
     // cut points the difference of upper tails where both lie above the
     // index, of lower tails otherwise.
+    const bool upper_tails = lower && tl > 0;
     double P;
     if (!upper) P = lower ? dl.Fbar : 1;
     else if (!lower) P = du.F;
-    else P = cut[j - 1] - xb > 0 ? dl.Fbar - du.Fbar : du.F - dl.F;
-    o->P = P;
-    if (!(P > 0)) return;
-    // Derivatives of P by (xb, upper cut, lower cut), then of ln P.
-    const double dP[3] = {-(du.f - dl.f), du.f, -dl.f};
-    const double d2P[3][3] = {{du.fp - dl.fp, -du.fp, dl.fp}, {-du.fp, du.fp, 0}, {dl.fp, 0, -dl.fp}};
+    else P = upper_tails ? dl.Fbar - du.Fbar : du.F - dl.F;
+    // The densities over P (ru, rl) and their derivatives over P (qu, ql).
+    double ru = du.f, rl = dl.f, qu = du.fp, ql = dl.fp;
+    if (P >= LOG_TAILS_BELOW) {
+        o->P = P;
+        o->lnP = std::log(P);
+        ru /= P, rl /= P, qu /= P, ql /= P;
+    } else {
+        // Far in a tail P and the densities underflow: take them in logs,
+        // the difference of two tails as the larger times 1 - their ratio.
+        double lnP;
+        if (upper_tails) {
+            const double a = ln_tail(logistic, -tl);
+            lnP = upper ? a + std::log(-std::expm1(ln_tail(logistic, -tu) - a)) : a;
+        } else {
+            const double a = ln_tail(logistic, tu);
+            lnP = lower ? a + std::log(-std::expm1(ln_tail(logistic, tl) - a)) : a;
+        }
+        o->lnP = lnP;
+        o->P = std::exp(lnP);
+        // f'/f: -t for the normal, 1 - 2F(t) for the logistic.
+        ru = upper ? std::exp(ln_density(logistic, tu) - lnP) : 0;
+        rl = lower ? std::exp(ln_density(logistic, tl) - lnP) : 0;
+        qu = ru * (logistic ? du.Fbar - du.F : -tu);
+        ql = rl * (logistic ? dl.Fbar - dl.F : -tl);
+    }
+    if (!(o->lnP > -HUGE_VAL)) return;
+    // The derivatives of P by (xb, upper cut, lower cut) over P, and its
+    // second derivatives over P; then those of ln P.
+    const double dP[3] = {-(ru - rl), ru, -rl};
+    const double d2P[3][3] = {{qu - ql, -qu, ql}, {-qu, qu, 0}, {ql, 0, -ql}};
     for (int a = 0; a < 3; ++a) {
-        o->d[a] = dP[a] / P;
-        for (int b = 0; b < 3; ++b) o->h[a][b] = d2P[a][b] / P - dP[a] * dP[b] / (P * P);
+        o->d[a] = dP[a];
+        for (int b = 0; b < 3; ++b) o->h[a][b] = d2P[a][b] - dP[a] * dP[b];
     }
 }
 
@@ -107,12 +155,12 @@ int est_ologit_eval(MlContext* ctx, const double* b, double* f, double* g, doubl
             const double w = blk.w[t];
             OrderedObs o;
             est_ologit_obs(ow->logistic, j, n, cut, xb[t], &o);
-            if (!(o.P > 0)) {
+            if (!(o.lnP > -HUGE_VAL)) {
                 *f = MISSING;
                 return g_interp.break_flag;
             }
             if (o.P > DETERMINED_P) ++ow->determined;
-            ll += w * std::log(o.P);
+            ll += w * o.lnP;
             ow->v[t] = -w * o.d[0];
             ow->d[t] = -w * o.h[0][0];
             if (!want) continue;
@@ -162,7 +210,7 @@ int est_ologit_scores(MlContext* ctx, const double* b, int first) {
             OrderedObs o;
             est_ologit_obs(ow->logistic, j, n, b + r, xb[t], &o);
             for (int c = 0; c < n - 1; ++c) dat_put_num(cut0 + c, obs, 0);
-            const bool ok = o.P > 0;
+            const bool ok = o.lnP > -HUGE_VAL;
             dat_put_num(first, obs, r == 0 ? 0 : ok ? o.d[0] : MISSING);
             if (j < n - 1) dat_put_num(cut0 + j, obs, ok ? o.d[1] : MISSING);
             if (j > 0) dat_put_num(cut0 + j - 1, obs, ok ? o.d[2] : MISSING);

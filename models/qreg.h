@@ -12,26 +12,42 @@ struct QregSample {
     std::vector<double> y;
     std::vector<double> w;
     std::vector<double> x;   // n x K
-    // The rows as qreg_standardize left them: regressor k holds
-    // (x_k - shift[k]) / scale[k]; shift 0 and scale 1 before that.
-    std::vector<double> shift, scale;
+    // The rows as qreg_standardize left them, X T in place of X: column j
+    // holds (x_j - shift[j]) / scale[j], except column unit, which holds the
+    // constant 1 = sum_j cons[j] x_j. With a constant, unit is its column
+    // (the last) and cons its unit vector. Without one, when the columns
+    // make up the constant, unit is the column carrying most of it; when
+    // they do not, unit is -1, cons is empty and the columns are only scaled.
+    std::vector<double> shift, scale, cons;
+    int unit = -1;
     int K = 0;
     int n() const { return static_cast<int>(obs.size()); }
     const double* row(int i) const { return &x[static_cast<size_t>(i) * K]; }
 };
 
-// Puts the regressors on a common scale: each is centred on its mean when
-// the model has a constant (the constant, last, stays 1) and divided by the
-// least power of two above its largest deviation. The simplex takes the same
-// steps on any such change of the columns, so its tests no longer depend
-// on the regressors' units or location.
-void qreg_standardize(QregSample* s, bool constant);
+// Puts the regressors in well-conditioned terms: where the constant lies in
+// their span (cons, K values with sum_j cons[j] x_j = 1, null when it does
+// not), each column but one is centred on its mean, the one that carries
+// most of the constant becomes the constant, and every column is divided by
+// the least power of two above its largest deviation. The simplex visits
+// the same vertices under any such change of the columns, so its tests no
+// longer depend on the regressors' units or location, nor on a mean that
+// swamps a column's spread.
+void qreg_standardize(QregSample* s, const double* cons);
+// Coefficients b~ of the standardized columns in the regressors' own
+// units: b = T b~. A sign-weighted sum of rows g~ = T'g likewise: g = T^-T g~.
+std::vector<double> qreg_data_b(const QregSample& s, const std::vector<double>& bt);
+std::vector<double> qreg_data_g(const QregSample& s, const std::vector<double>& gt);
+
+// y - x'b over K terms, with the products' rounding errors (fma) and the
+// additions' (two-sum) carried and the result rounded once: the residual
+// as exact arithmetic gives it, to a few units in its last place.
+double qreg_exact_residual(double y, const double* x, const double* b, int K);
 
 // What the fit leaves for the saved results.
 struct QregFit {
     double q = 0.5;
     double accuracy = 1e-10;   // the option's value; scaled by the first objective
-    double objective = 0;      // sum of weighted deviations of the final basis
     std::vector<double> b;     // K coefficients
     std::vector<double> g;     // sign-weighted sum of the non-basic rows
     std::vector<double> resid; // residuals of the final coefficients

@@ -15,6 +15,8 @@
 #include "engine/messages.h"
 #include "engine/format.h"
 #include "engine/output.h"
+#include "data/num_sums.h"
+#include "matrix/num_decomp.h"
 #include "estimation/est_context.h"
 #include "models/qreg.h"
 
@@ -68,10 +70,6 @@ private:
         *size = a;
         return t;
     }
-    // Coefficients or gradient of the standardized rows in the units of the
-    // regressors as given.
-    std::vector<double> unscaled_b(const std::vector<double>& bt) const;
-    std::vector<double> unscaled_g(const std::vector<double>& gt) const;
     int residuals();
     void gradient();
     int log_line(int it);
@@ -235,7 +233,7 @@ int QregSimplex::log_line(int it) {
     }
     if (out_newline()) return 1;
     if (ctx_.trace) {
-        const std::vector<double> b = unscaled_b(b_);
+        const std::vector<double> b = qreg_data_b(s_, b_);
         for (int k = 0; k < K_; ++k) {
             if (k % 5 == 0 && k > 0 && out_newline()) return 1;
             out_spaces(k % 5 == 0 ? 12 : 2);
@@ -303,7 +301,7 @@ int QregSimplex::iterate() {
             if (ratio > 0 && ratio < smallest) smallest = ratio, smallest_obs = i;
             cand.push_back({ratio, c, i});
         }
-        if (smallest_obs < 0) return 0;   // no breakpoint ahead: the convergence code stays 0
+        if (cand.empty()) return 0;   // no breakpoint ahead: the convergence code stays 0
         // The step stops at the weighted median of the breakpoints: the
         // first where the slope they add up to reaches the rate of descent.
         std::sort(cand.begin(), cand.end(),
@@ -322,6 +320,7 @@ int QregSimplex::iterate() {
         int enter = -1;
         size_t flips = 0;
         if (sel == cand.size()) {
+            if (smallest_obs < 0) return 0;
             enter = smallest_obs;
             OutStyleGuard text(STYLE_TEXT);
             out_text("(small step)\n");
@@ -358,35 +357,10 @@ int QregSimplex::iterate() {
     return 0;
 }
 
-std::vector<double> QregSimplex::unscaled_b(const std::vector<double>& bt) const {
-    std::vector<double> b(bt);
-    if (s_.scale.empty()) return b;
-    double cons = 0;
-    for (int k = 0; k < K_; ++k) {
-        const size_t j = static_cast<size_t>(k);
-        b[j] = bt[j] / s_.scale[j];
-        cons += b[j] * s_.shift[j];
-    }
-    if (ctx_.has_constant) b[static_cast<size_t>(K_ - 1)] -= cons;
-    return b;
-}
-
-std::vector<double> QregSimplex::unscaled_g(const std::vector<double>& gt) const {
-    std::vector<double> g(gt);
-    if (s_.scale.empty()) return g;
-    const double cons = gt[static_cast<size_t>(K_ - 1)];
-    for (int k = 0; k < K_; ++k) {
-        const size_t j = static_cast<size_t>(k);
-        g[j] = gt[j] * s_.scale[j] + s_.shift[j] * cons;
-    }
-    return g;
-}
-
 void QregSimplex::finish() {
     coefficients();
-    fit_->b = unscaled_b(b_);
-    fit_->g = unscaled_g(g_);
-    fit_->objective = F_;
+    fit_->b = qreg_data_b(s_, b_);
+    fit_->g = qreg_data_g(s_, g_);
     fit_->resid.assign(static_cast<size_t>(s_.n()), 0.0);
     for (int i = 0; i < s_.n(); ++i)
         fit_->resid[static_cast<size_t>(i)] = s_.y[static_cast<size_t>(i)] - fitted(b_, i);
@@ -394,30 +368,137 @@ void QregSimplex::finish() {
 
 }  // namespace
 
-void qreg_standardize(QregSample* s, bool constant) {
+double qreg_exact_residual(double y, const double* x, const double* b, int K) {
+    double r = y, err = 0;
+    for (int k = 0; k < K; ++k) {
+        const double p = -x[k] * b[k];
+        err += std::fma(-x[k], b[k], -p);
+        num_two_sum_step(r, err, p);
+    }
+    return r + err;
+}
+
+namespace {
+
+// One step of refinement of the constant's combination c (sum_j c_j x_j =
+// 1): the rows' shortfalls e = 1 - X c, taken before the columns changed
+// and solved for in the standardized columns by least squares, X~ g = e,
+// are added back as T g. The map back multiplies every shifted column's
+// mean into c, so a c off by a few units in its last place would move the
+// fitted values of a regressor near 1e10 by 1e-5 and more.
+void refine_constant(QregSample* s, const std::vector<double>& e) {
     const int K = s->K, n = s->n();
-    const int nreg = constant ? K - 1 : K;
+    if (std::all_of(e.begin(), e.end(), [](double v) { return v == 0.0; })) return;
+    std::vector<double> a(static_cast<size_t>(K) * K, 0.0), l(a.size()), v(static_cast<size_t>(K), 0.0);
+    for (int i = 0; i < n; ++i) {
+        const double* x = s->row(i);
+        for (int j = 0; j < K; ++j) {
+            v[static_cast<size_t>(j)] += x[j] * e[static_cast<size_t>(i)];
+            for (int k = 0; k <= j; ++k) a[static_cast<size_t>(j) * K + k] += x[j] * x[k];
+        }
+    }
+    for (int j = 0; j < K; ++j)
+        for (int k = j + 1; k < K; ++k) a[static_cast<size_t>(j) * K + k] = a[static_cast<size_t>(k) * K + j];
+    if (num_cholesky(a.data(), K, l.data(), K, K) != 0) return;
+    auto L = [&](int i, int j) { return l[static_cast<size_t>(i) * K + j]; };
+    for (int j = 0; j < K; ++j) {
+        double t = v[static_cast<size_t>(j)];
+        for (int k = 0; k < j; ++k) t -= L(j, k) * v[static_cast<size_t>(k)];
+        v[static_cast<size_t>(j)] = t / L(j, j);
+    }
+    for (int j = K - 1; j >= 0; --j) {
+        double t = v[static_cast<size_t>(j)];
+        for (int k = j + 1; k < K; ++k) t -= L(k, j) * v[static_cast<size_t>(k)];
+        v[static_cast<size_t>(j)] = t / L(j, j);
+    }
+    const std::vector<double> delta = qreg_data_b(*s, v);
+    for (int j = 0; j < K; ++j) s->cons[static_cast<size_t>(j)] += delta[static_cast<size_t>(j)];
+}
+
+}  // namespace
+
+void qreg_standardize(QregSample* s, const double* cons) {
+    const int K = s->K, n = s->n();
+    auto x = [&](int i, int k) -> double& { return s->x[static_cast<size_t>(i) * K + k]; };
     s->shift.assign(static_cast<size_t>(K), 0.0);
     s->scale.assign(static_cast<size_t>(K), 1.0);
-    for (int k = 0; k < nreg; ++k) {
+    s->cons.clear();
+    s->unit = -1;
+    std::vector<double> shortfall;
+    if (cons && n > 0) {
+        // The column that carries the largest share of the constant (its
+        // weight times its root mean square) becomes the constant.
+        double share = 0;
+        for (int k = 0; k < K; ++k) {
+            double ss = 0;
+            for (int i = 0; i < n; ++i) ss += x(i, k) * x(i, k);
+            const double sk = std::fabs(cons[k]) * std::sqrt(ss / n);
+            if (sk > share) share = sk, s->unit = k;
+        }
+        if (s->unit >= 0) {
+            s->cons.assign(cons, cons + K);
+            shortfall.resize(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) shortfall[static_cast<size_t>(i)] = qreg_exact_residual(1.0, s->row(i), cons, K);
+        }
+    }
+    for (int k = 0; k < K; ++k) {
+        if (k == s->unit) {
+            for (int i = 0; i < n; ++i) x(i, k) = 1.0;
+            continue;
+        }
         double mean = 0;
-        if (constant && n > 0) {
-            for (int i = 0; i < n; ++i) mean += s->x[static_cast<size_t>(i) * K + k];
+        if (s->unit >= 0) {
+            for (int i = 0; i < n; ++i) mean += x(i, k);
             mean /= n;
         }
         double dev = 0;
-        for (int i = 0; i < n; ++i) dev = std::max(dev, std::fabs(s->x[static_cast<size_t>(i) * K + k] - mean));
+        for (int i = 0; i < n; ++i) dev = std::max(dev, std::fabs(x(i, k) - mean));
         if (!(dev > 0 && std::isfinite(dev))) dev = 1;
         int e = 0;
         std::frexp(dev, &e);
         const double scale = std::ldexp(1.0, e);
-        for (int i = 0; i < n; ++i) {
-            double& v = s->x[static_cast<size_t>(i) * K + k];
-            v = (v - mean) / scale;
-        }
+        for (int i = 0; i < n; ++i) x(i, k) = (x(i, k) - mean) / scale;
         s->shift[static_cast<size_t>(k)] = mean;
         s->scale[static_cast<size_t>(k)] = scale;
     }
+    if (s->unit >= 0) refine_constant(s, shortfall);
+}
+
+// With T e_j = (e_j - m_j c) / s_j for j other than the unit column r and
+// T e_r = c: b_i = b~_i / s_i (0 at r) + c_i C, where C = b~_r - sum over
+// j != r of m_j b~_j / s_j is the constant the coefficients make up.
+std::vector<double> qreg_data_b(const QregSample& s, const std::vector<double>& bt) {
+    const int K = s.K, r = s.unit;
+    std::vector<double> b(static_cast<size_t>(K));
+    double C = r >= 0 ? bt[static_cast<size_t>(r)] : 0.0;
+    for (int k = 0; k < K; ++k) {
+        const size_t j = static_cast<size_t>(k);
+        if (k == r) continue;
+        b[j] = bt[j] / s.scale[j];
+        C -= s.shift[j] * b[j];
+    }
+    if (r >= 0) {
+        b[static_cast<size_t>(r)] = 0;
+        for (int k = 0; k < K; ++k) b[static_cast<size_t>(k)] += s.cons[static_cast<size_t>(k)] * C;
+    }
+    return b;
+}
+
+// g~ = T'g: g~_j = (g_j - m_j c'g) / s_j and g~_r = c'g, so g_j = s_j g~_j
+// + m_j g~_r and g_r = (g~_r - sum over j != r of c_j g_j) / c_r.
+std::vector<double> qreg_data_g(const QregSample& s, const std::vector<double>& gt) {
+    const int K = s.K, r = s.unit;
+    std::vector<double> g(static_cast<size_t>(K));
+    const double cg = r >= 0 ? gt[static_cast<size_t>(r)] : 0.0;
+    double rest = cg;
+    for (int k = 0; k < K; ++k) {
+        const size_t j = static_cast<size_t>(k);
+        if (k == r) continue;
+        g[j] = gt[j] * s.scale[j] + s.shift[j] * cg;
+        if (r >= 0) rest -= s.cons[j] * g[j];
+    }
+    if (r >= 0) g[static_cast<size_t>(r)] = rest / s.cons[static_cast<size_t>(r)];
+    return g;
 }
 
 int est_qreg_iterate(const MlContext& ctx, const QregSample& s, QregFit* fit) {

@@ -12,9 +12,15 @@ namespace {
 // series: Phi(q x) is then too small to divide by with full accuracy.
 constexpr double MILLS_SERIES_BELOW = -30;
 
+// Below this exp(eta) the complementary log-log success probability's
+// logarithm is eta + ln(1 - exp(eta)/2), whose next term exp(eta)^2/24 is
+// then below 5e-12 of it.
+constexpr double CLOGLOG_SMALL_U = 1e-5;
+
 // The probit observation: Phi(q eta).
 struct ProbitObs {
     static double lik(const XtreContext& c, int i, double eta) { return num_normprob(c.sign[i] * eta); }
+    static double log_lik(const XtreContext& c, int i, double eta) { return num_lnnormprob(c.sign[i] * eta); }
     static void deriv(const XtreContext& c, int i, double eta, double* d, double* cc) {
         *d = num_mills_ratio(c.sign[i], eta);
         *cc = *d * (eta + *d);
@@ -26,6 +32,12 @@ struct ProbitObs {
 struct LogitObs {
     static double lik(const XtreContext& c, int i, double eta) {
         return 1 / (1 + std::exp(-c.sign[i] * eta));
+    }
+    // ln Lambda(x) = -ln(1 + e^-x), formed from e^-|x| so that it never
+    // overflows.
+    static double log_lik(const XtreContext& c, int i, double eta) {
+        const double x = c.sign[i] * eta;
+        return x >= 0 ? -std::log1p(std::exp(-x)) : x - std::log1p(std::exp(x));
     }
     static void deriv(const XtreContext& c, int i, double eta, double* d, double* cc) {
         const int q = c.sign[i];
@@ -44,6 +56,14 @@ struct CloglogObs {
     static double lik(const XtreContext& c, int i, double eta) { return lik_u(c, i, eta, std::exp(eta)); }
     static double lik_u(const XtreContext& c, int i, double, double u) {
         return c.sign[i] > 0 ? -std::expm1(-u) : std::exp(-u);
+    }
+    // ln of the same: -e^eta for a zero outcome; for a nonzero one
+    // ln(1 - exp(-e^eta)), which is eta + ln(1 - e^eta/2 + ...) where e^eta
+    // is small or lost below the smallest double.
+    static double log_lik(const XtreContext& c, int i, double eta) {
+        const double u = std::exp(eta);
+        if (c.sign[i] < 0) return -u;
+        return u < CLOGLOG_SMALL_U ? eta + std::log1p(-u / 2) : std::log(-std::expm1(-u));
     }
     static void deriv_u(const XtreContext& c, int i, double, double u, double* d, double* cc) {
         if (c.sign[i] < 0) {
@@ -89,6 +109,8 @@ struct OneParam {
     static constexpr bool keeps_exp = xtre_keeps_exp<Obs>();
     double lik(int i, double eta) const { return Obs::lik(c, i, eta); }
     double lik_u(int i, double eta, double u) const { return Obs::lik_u(c, i, eta, u); }
+    double log_lik(int i, double eta) const
+        requires requires(const XtreContext& x) { Obs::log_lik(x, 0, 0.0); } { return Obs::log_lik(c, i, eta); }
     void terms(int i, int t, double eta, XtreTerms* o) const {
         double d = 0, cc = 0;
         Obs::deriv(c, i, eta, &d, &cc);
@@ -141,6 +163,7 @@ struct ProbitApproxObs {
     static double lik(const XtreContext& c, int i, double eta) {
         return num_normprob_approx(c.sign[i] * eta);
     }
+    static double log_lik(const XtreContext& c, int i, double eta) { return num_lnnormprob(c.sign[i] * eta); }
 };
 
 // A model's likelihood alone, at a given scale, for the rho search.
@@ -150,6 +173,8 @@ struct GridModel {
     const XtreContext& c;
     double scale;
     double lik(int i, double eta) const { return Obs::lik(c, i, eta); }
+    double log_lik(int i, double eta) const
+        requires requires(const XtreContext& x) { Obs::log_lik(x, 0, 0.0); } { return Obs::log_lik(c, i, eta); }
 };
 
 template <class Obs, bool Log>

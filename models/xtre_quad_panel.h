@@ -26,6 +26,8 @@ struct XtreTerms {
 //   double scale                   s: eta = xb + s X_t at node t
 //   double lik(int i, double eta)  the observation likelihood (or its log)
 //   void terms(int i, int t, double eta, XtreTerms*)
+// and, optionally, ln of lik without underflow (see xtre_has_log_lik):
+//   double log_lik(int i, double eta)
 // and, where keeps_exp is set, the same of exp(eta) u given:
 //   double lik_u(int i, double eta, double u)
 //   void terms_u(int i, int t, double eta, double u, XtreTerms*)
@@ -34,6 +36,14 @@ template <class Model>
 constexpr bool xtre_keeps_exp() {
     if constexpr (requires { Model::keeps_exp; }) return Model::keeps_exp;
     else return false;
+}
+
+// A model that gives ln of an observation's likelihood directly keeps a
+// factor that underflows as a double (probit at an index of -40) in the
+// panel's logarithm: without it such a factor is 0 and the panel lost.
+template <class Model>
+constexpr bool xtre_has_log_lik() {
+    return requires(const Model& m) { m.log_lik(0, 0.0); };
 }
 
 // The sum of a panel's node products: L = sum of the products as they are
@@ -83,11 +93,12 @@ double xtre_log_node_product(int first, int last, const Lik& lik) {
 // their sum into *sum. With eu given (a model that keeps_exp), exp(eta) of
 // observation i at node t goes to eu[t * (last - first + 1) + i - first].
 // Where the sum of the products so formed is at most the floor (every
-// product lost below the smallest doubles, or a log-form product floored at
-// every node), they are formed again as logarithms and held scaled by the
-// largest, W_t exp(ln P_t - max ln P): the sum then holds the panel's
-// likelihood whatever the panel's length. Only a panel whose every node
-// product is 0 (a factor of 0 at each node) keeps a sum of 0.
+// product lost below the smallest doubles), or a log-form product falls
+// below the floor at any node, they are formed again as logarithms and held
+// scaled by the largest, W_t exp(ln P_t - max ln P): the sum then holds the
+// panel's likelihood whatever the panel's length, and no node is raised to
+// a floor, which would put a kink in the likelihood. Only a panel whose
+// every node product is 0 (a factor of 0 at each node) keeps a sum of 0.
 // Returns the Break code.
 template <class Model>
 int xtre_node_products(const XtreContext& c, const Model& m, int first, int last, double* wp,
@@ -113,7 +124,7 @@ int xtre_node_products(const XtreContext& c, const Model& m, int first, int last
     if (log_row.size() < static_cast<size_t>(c.quad_n)) log_row.resize(static_cast<size_t>(c.quad_n));
     double* logs = log_row.data();
     double L = 0;
-    bool all_floored = true;
+    bool any_floored = false;
     for (int t = 0; t < c.quad_n; ++t) {
         if (int b = sys_poll_step()) return b;
         const double shift = m.scale * c.nodes[static_cast<size_t>(t)];
@@ -124,8 +135,7 @@ int xtre_node_products(const XtreContext& c, const Model& m, int first, int last
             for (int i = first; i <= last; ++i) s += lik(i);
             logs[t] = s;
             p = std::exp(s);
-            if (p < XTRE_FLOOR) p = XTRE_FLOOR;
-            else all_floored = false;
+            if (p < XTRE_FLOOR) any_floored = true;
         } else {
             p = 1;
             for (int i = first; i <= last; ++i) p *= lik(i);
@@ -134,7 +144,7 @@ int xtre_node_products(const XtreContext& c, const Model& m, int first, int last
         L += wp[t];
     }
     *sum = XtrePanelSum{};
-    const bool rescale = Model::log_form ? all_floored : !(L > XTRE_FLOOR);
+    const bool rescale = Model::log_form ? any_floored : !(L > XTRE_FLOOR);
     if (!rescale) {
         sum->L = L;
         return 0;
@@ -142,7 +152,16 @@ int xtre_node_products(const XtreContext& c, const Model& m, int first, int last
     if constexpr (!Model::log_form)
         for (int t = 0; t < c.quad_n; ++t) {
             if (int b = sys_poll_step()) return b;
-            logs[t] = xtre_log_node_product<Model>(first, last, lik_at(t, m.scale * c.nodes[static_cast<size_t>(t)]));
+            const double shift = m.scale * c.nodes[static_cast<size_t>(t)];
+            if constexpr (xtre_has_log_lik<Model>()) {
+                // The exponentials of a model that keeps them were stored by
+                // the pass above; only the logarithms are new.
+                double s = 0;
+                for (int i = first; i <= last; ++i) s += m.log_lik(i, xb[i] + shift);
+                logs[t] = s;
+            } else {
+                logs[t] = xtre_log_node_product<Model>(first, last, lik_at(t, shift));
+            }
         }
     double top = -HUGE_VAL;
     for (int t = 0; t < c.quad_n; ++t)

@@ -60,7 +60,7 @@ bool read_whole(const char* name, std::string* out) {
 int write_next(const char* name, const std::string& content) {
     char path[PATH_BUF];
     tok_copy_bounded(path, name, sizeof path);
-    int fd = file_open(path, FOPEN_WRITE | FOPEN_REPLACE | FOPEN_PUBLIC | FOPEN_QUIET);
+    int fd = file_open(path, FOPEN_WRITE | FOPEN_REPLACE | FOPEN_OVER | FOPEN_PUBLIC | FOPEN_QUIET);
     if (fd < 0) return file_error(603, name);
     const long long size = static_cast<long long>(content.size());
     const long long wrote = file_write(fd, content.data(), size);

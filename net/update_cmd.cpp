@@ -352,7 +352,7 @@ int ado_log(const std::string& target, bool lettered, int installed, const std::
     const std::string date_file = target + "update";
     FileOutput out;
     const int there = file_kind(date_file.c_str()) != FILE_KIND_MISSING ? FOPEN_REPLACE : 0;
-    bool ok = file_output_open(&out, date_file.c_str(), FOPEN_WRITE | there | FOPEN_PUBLIC | FOPEN_QUIET) == 0;
+    bool ok = file_output_open(&out, date_file.c_str(), FOPEN_WRITE | there | FOPEN_OVER | FOPEN_PUBLIC | FOPEN_QUIET) == 0;
     const std::string line = available_text + "\r\n";
     if (ok && file_write(out.fd, line.data(), static_cast<long long>(line.size())) !=
                   static_cast<long long>(line.size())) {

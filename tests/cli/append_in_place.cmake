@@ -5,74 +5,10 @@
 # file the user cannot read replaces it without saying it was not found.
 # An append never goes around the file's permissions, owner or links.
 include(${CMAKE_CURRENT_LIST_DIR}/../cli_common.cmake)
-
-# Permissions bind a user other than root: as root, the program runs as
-# nobody (setpriv), on files and folders given to nobody. Nobody may not
-# reach the build (a checkout in a folder only its owner may enter), so the
-# program and the cases' folders are copied into a folder made for them in
-# the system's temporary folder.
-execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(as_user "")
-set(place ${WORK})
-if(uid STREQUAL "0")
-  find_program(SETPRIV setpriv)
-  if(NOT SETPRIV)
-    message(FATAL_ERROR "running as root without setpriv: the permission cases cannot be run")
-  endif()
-  set(as_user ${SETPRIV} --reuid=65534 --regid=65534 --clear-groups)
-  execute_process(COMMAND mktemp -d -t orvex-as-nobody.XXXXXX
-    OUTPUT_VARIABLE place OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE made)
-  if(NOT made EQUAL 0 OR NOT IS_DIRECTORY "${place}")
-    message(FATAL_ERROR "no folder could be made in the temporary folder for the permission cases")
-  endif()
-  file(CHMOD ${place} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  get_filename_component(prog_dir ${ORVEX} DIRECTORY)
-  file(COPY ${ORVEX} ${prog_dir}/isorvex.60 DESTINATION ${place}/bin)
-  get_filename_component(prog_name ${ORVEX} NAME)
-  set(ORVEX ${place}/bin/${prog_name})
-  # Check first that nobody can start the copy there: a temporary folder
-  # that nobody may enter either leaves nothing to test.
-  file(WRITE ${place}/check.txt "display \"reach\" \"able\"\n")
-  execute_process(COMMAND ${as_user} ${ORVEX} /q WORKING_DIRECTORY ${place}
-    INPUT_FILE ${place}/check.txt RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  string(FIND "${out}${err}" "reachable" at)
-  if(at EQUAL -1)
-    file(REMOVE_RECURSE ${place})
-    message("test skipped: nobody cannot run the program copied to ${place} "
-            "(the temporary folder is closed to other users): ${rc} ${out}${err}")
-    return()
-  endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../as_other_user.cmake)
+if(as_user_skipped)
+  return()
 endif()
-function(give path)
-  if(uid STREQUAL "0")
-    execute_process(COMMAND chown -R 65534:65534 ${path})
-  endif()
-endfunction()
-
-# Runs the commands in the folder dir (as the user above, under a file-size
-# limit of blocks of 512 bytes when given).
-function(run_in dir cmds limit out_var)
-  file(WRITE ${dir}/stdin.txt "${cmds}display \"still \" \"here\"\n")
-  set(ulimit "")
-  if(limit)
-    set(ulimit "ulimit -f ${limit} && ")
-  endif()
-  time_limit(_limit 60)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env TEMP=${place}/tmp
-    ${as_user} sh -c "${ulimit}exec \"$0\" /q" ${ORVEX}
-    WORKING_DIRECTORY ${dir} INPUT_FILE ${dir}/stdin.txt
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${_limit})
-  expect_eq("${dir}: exit status" "${rc}" "0")
-  expect_contains("${dir}: the session goes on" "${out}${err}" "still here")
-  set(${out_var} "${out}${err}" PARENT_SCOPE)
-endfunction()
-
-file(MAKE_DIRECTORY ${place}/tmp)
-file(CHMOD ${place}/tmp DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-  GROUP_READ GROUP_WRITE GROUP_EXECUTE WORLD_READ WORLD_WRITE WORLD_EXECUTE)
-file(CHMOD ${place} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-  GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # A name of 250 bytes: the copy's name would pass the limit of 255.
 string(REPEAT "n" 246 long)
@@ -129,16 +65,18 @@ file(READ ${dir}/folder/t.txt text)
 expect_eq("read-only folder: appended" "${text}" "old\nadded\n")
 file(READ ${dir}/rw/w.txt text)
 expect_eq("unreadable file: appended, not replaced" "${text}" "old\nadded\n")
+# The replaced file keeps its mode, so it is opened to its owner for the
+# reading back.
+owner_mode(${dir}/rw/d.dta got)
+string(REGEX REPLACE "^[0-9]+ " "" got "${got}")
+expect_eq("unreadable file: mode kept by save" "${got}" "200")
+file(CHMOD ${dir}/rw/d.dta PERMISSIONS OWNER_READ OWNER_WRITE)
 run_in(${dir} "use rw/d\ndisplay \"sum \" x[1] + x[2] + x[3]\n" "" out)
 expect_contains("unreadable file: replaced by save" "${out}" "sum 6")
 
 # An append keeps the file it adds to and goes no further than the user's
 # own right to write it: a read-only file of the user's own is refused and
 # left alone; a file with a second name is added to under both names.
-function(owner_mode path out_var)
-  execute_process(COMMAND stat -c "%u %a" ${path} OUTPUT_VARIABLE got OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(${out_var} "${got}" PARENT_SCOPE)
-endfunction()
 set(dir ${place}/keep)
 file(MAKE_DIRECTORY ${dir})
 file(WRITE ${dir}/src.txt "added\n")

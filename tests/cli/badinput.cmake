@@ -45,3 +45,21 @@ expect_contains("too many macros" "${out}" "too many macros\nr(920);")
 file(WRITE ${WORK}/exit.do "exit 5\nversion\n")
 orvex_run("" rc out /q /e do exit.do)
 expect_eq("exit code" "${rc}" "5")
+
+# A NUL inside an input line joins nothing: "12", NUL, "34" is one token
+# that reads as no number, so the line is asked for again, from a do-file
+# as from the keyboard.
+set(nul_lines [=[input x y\n12\00034 5\n7 8\nend\nassert _N == 1 & x == 7 & y == 8\ndisplay "checked"\n]=])
+execute_process(COMMAND printf "${nul_lines}" OUTPUT_FILE ${WORK}/nul.do)
+orvex_run("" rc out /q /e do nul.do)
+expect_eq("NUL in a do-file line" "${rc}" "0")
+file(READ ${WORK}/nul.log log)
+expect_contains("NUL in a do-file line" "${log}" "'12?34' cannot be read as a number\n")
+expect_contains("NUL in a do-file line: checked" "${log}" "\nchecked\n")
+time_limit(_limit 60)
+execute_process(COMMAND ${ORVEX} /q WORKING_DIRECTORY ${WORK} INPUT_FILE ${WORK}/nul.do
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${_limit})
+expect_eq("NUL in a typed line" "${rc}" "0")
+expect_contains("NUL in a typed line" "${out}" "'12?34' cannot be read as a number\n")
+expect_not_contains("NUL in a typed line: a check failed" "${out}" "r(")
+expect_contains("NUL in a typed line: checked" "${out}" "\nchecked\n")

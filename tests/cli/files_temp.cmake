@@ -61,11 +61,10 @@ orvex_run("set obs 3\ngen x = 1\ntempfile t\nsave `t'\npreserve\nexit, clear\n" 
 expect_eq("exit status, data preserved at exit" "${rc}" "0")
 expect_private_and_holding(${priv3} "")
 
-# Files under the next temporary names, left by an earlier session of the
-# same instance that was stopped before it could erase them (the first a
-# preserved copy, the second a link to nothing), are passed over: the next
-# session preserves, restores and copies with text as if they were not
-# there, and erases them with its own files when it ends.
+# Files under the next temporary names that this session did not make (the
+# first a copy of data, the second a link to nothing) are passed over: the
+# next session preserves, restores and copies with text as if they were not
+# there, erases its own files when it ends, and leaves them.
 file(WRITE ${priv3}/OV_000001.tmp "left")
 file(CREATE_LINK ${priv3}/nowhere ${priv3}/OV_000002.tmp SYMBOLIC)
 file(WRITE ${WORK}/lines.txt "one\r\ntwo\r\n")
@@ -86,4 +85,4 @@ expect_eq("exit status of the second session" "${rc}" "0")
 expect_not_contains("second session" "${out}" "r(6")
 file(READ ${WORK}/copied.txt copied)
 expect_contains("copy, text" "${copied}" "two")
-expect_private_and_holding(${priv3} "")
+expect_private_and_holding(${priv3} "OV_000001.tmp;OV_000002.tmp")

@@ -20,8 +20,11 @@ assert "`e(ties)'" == "efron" & "`e(method)'" == "efron" & "`e(chi2type)'" == "L
 assert "$S_E_cmd" == "cox" & "$S_E_depv" == "t" & "`e(strata)'" == "" & "$S_E_svn" == ""
 assert e(N) == 12 & e(df_m) == 2 & reldif(e(chi2), 2*(e(ll) - e(ll_0))) < 1e-12
 assert reldif(e(r2_p), 1 - e(ll)/e(ll_0)) < 1e-12
-quietly cox t x1 x2, dead(d) strata(s cl) t0(t0) exactp
-assert "`e(strata)'" == "s cl" & "$S_E_svn" == "s cl" & "`e(t0)'" == "t0" & "$S_E_t0" == "t0"
+* (strata of s and cl leave a risk set of one or two, where x1 orders every
+* failure and the fit has no maximum; strata of s and a constant do not)
+gen one = 1
+quietly cox t x1 x2, dead(d) strata(s one) t0(t0) exactp
+assert "`e(strata)'" == "s one" & "$S_E_svn" == "s one" & "`e(t0)'" == "t0" & "$S_E_t0" == "t0"
 assert "`e(method)'" == "partial"
 * e(sample) holds the sample; an observation out of it gets missing residuals
 quietly cox t x1 x2 if _n != 4, dead(d) mgale(m) esr(sc*)
@@ -123,9 +126,9 @@ by s: cox t x1, dead(d) mgale(mg) nolog
 assert (mg != .) == (s == 2)
 capture by s: cox
 assert _rc == 190
-* Risk scores that span many orders of magnitude: every risk-set sum keeps
-* its small members, so the partial likelihood stays the log of a
-* probability (R's coxph stops at -4.2e-09 on the first data).
+* Risk scores that span many orders of magnitude: x1 orders every failure,
+* so the partial likelihood rises toward 0 without a maximum (R's coxph
+* stops at -4.2e-09 on the first data) and the fit says so.
 drop _all
 input t d x1 x2 x5 x8
 -1.093969941139221 0 -1.233643174171448 -.6583710312843323 -.0975548624992371 1.953313708305359
@@ -134,8 +137,8 @@ input t d x1 x2 x5 x8
 .2657780945301056 1 .138908639550209 1.272184133529663 -1.571216702461243 -.9740304946899414
 .4794085025787354 1 1.133267760276794 .0549849234521389 .4563997387886047 .7082468271255493
 end
-quietly cox t x1 x2 x5 x8, dead(d)
-assert e(ll) <= 0 & e(ll) > -1e-3 & e(r2_p) <= 1
+capture cox t x1 x2 x5 x8, dead(d)
+assert _rc == 430
 drop _all
 input t d x w
 3 1 .7397 1

@@ -26,14 +26,12 @@ capture factor x1-x6 in 1/4, ml
 assert _rc == 506
 notes bound.log
 assert r(N) == 1
-* Three observations of three variables: the fit falls short of the model
-* without factors, and a statistic below 0 is not defined: missing, as
-* printed and as posted.
+* Three observations of three variables: their correlation matrix has rank
+* 2, which rounding leaves barely positive; it is refused as singular (R's
+* factanal: "system is computationally singular: reciprocal condition
+* number = 3.37316e-17") and leaves no results.
 infile x1-x6 using factor6.raw, clear
-log using three.log
-factor x1-x3 in 1/3, ml
-log close
-assert r(chi2_0) == . & r(chi2_1) >= 0
-quietly infix str80 line 1-80 using three.log, clear
-count if line == "Test:  0 vs. no   factors.  Chi2(   0) =       ., Prob > chi2 =       ."
-assert r(N) == 1
+capture factor x1-x3 in 1/3, ml
+assert _rc == 506
+capture factor
+assert _rc == 301

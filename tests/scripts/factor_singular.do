@@ -40,3 +40,26 @@ count if line == "matrix not positive definite"
 assert r(N) == 1
 count if line == "(collinear variables specified)"
 assert r(N) == 1
+
+* A sum of two variables whose correlation matrix rounding leaves barely
+* positive (its smallest eigenvalue 1e-16 of the largest): no uniquenesses
+* give it a likelihood with a maximum, and it is refused as singular before
+* any fit. Made in R 4 by
+*   set.seed(1); n <- 50; x <- rnorm(n); z <- rnorm(n); u <- rnorm(n)
+*   y <- .6*x + .5*z + .4*u + rnorm(n); s5 <- x + z; s6 <- x + z + 1e-6*rnorm(n)
+*   write.csv(format(data.frame(x, z, u, y, s5, s6), digits=17), "barely.csv",
+*             row.names=FALSE, quote=FALSE)
+* factanal(d[, 1:5], factors=1) refuses it ("system is computationally
+* singular: reciprocal condition number = 4.87782e-17").
+insheet using barely.csv, clear double
+capture factor x z u y s5, ml factors(1)
+assert _rc == 506
+capture factor
+assert _rc == 301
+* Without the sum the same data fit, and so does s6, 1e-6 of its length
+* off the others' span: its smallest eigenvalue is 1.6e-13 of the largest
+* and R's solve(cor(d[, c(1:4, 6)])) inverts it (rcond 1.09e-13).
+factor x z u y, ml factors(1)
+assert r(N) == 50
+quietly factor x z u y s6, ml factors(1)
+assert r(N) == 50

@@ -15,15 +15,15 @@ assert _N == 4 & r(N) == 2 & x[2] == 2 & x[3] == . & x[4] == .
 infix double x 1-10 using big.raw, clear
 quietly summarize x
 assert _N == 4 & r(N) == 2 & x[2] == 2 & x[3] == . & x[4] == .
+* input refuses them with the same note and asks for the line again.
 drop _all
 input double x
 1
 1e309
 -1e309
+3
 end
-assert _N == 3 & x[1] == 1 & x[2] == . & x[3] == .
-quietly summarize x
-assert r(N) == 1
+assert _N == 2 & x[1] == 1 & x[2] == 3
 
 * A NUL byte inside a number makes the field no number.
 infile x y using nul, clear

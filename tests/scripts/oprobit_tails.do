@@ -74,3 +74,51 @@ near _b[relig] -0.1232497348 1e-5
 near _b[educ] 0.2830136988 1e-5
 near _b[_cut1] -10.764060111 1e-4
 near _b[_cut4] -5.321167839 1e-4
+
+* Offsets that put the index 20 to 60 from the cut points: the probabilities
+* underflow along the way and at the maximum, and are taken from the
+* logarithms of their tails. The reference, in R 4, maximises the same
+* likelihood with log tails:
+*   lp <- function(lo, hi) ifelse(lo > 0,
+*     pnorm(lo, lower.tail=FALSE, log.p=TRUE) + log(-expm1(pnorm(hi, lower.tail=FALSE,
+*       log.p=TRUE) - pnorm(lo, lower.tail=FALSE, log.p=TRUE))),
+*     pnorm(hi, log.p=TRUE) + log(-expm1(pnorm(lo, log.p=TRUE) - pnorm(hi, log.p=TRUE))))
+*   nll <- function(p) { cc <- c(-Inf, p[3:6], Inf); if (any(diff(cc) <= 0)) return(1e300)
+*     xb <- p[1]*d$religiousness + p[2]*d$education + off
+*     -sum(lp(cc[d$rating] - xb, cc[d$rating + 1] - xb)) }
+*   optim BFGS from c(0, 0, qnorm(cumsum(table(d$rating))/601)[1:4] + mean(off)),
+*   then Nelder-Mead, then BFGS (reltol 1e-16); se from optimHess.
+* off = age: ll -21502.0282936362, b -1.2207103 -.42401749,
+*   cuts 19.939062 20.358251 20.571662 20.993105, se(relig) .0383642
+* off = 3*yearsmarried: ll -70265.3720343954, b -2.8533458 -.18653185
+quietly oprobit rating relig educ, offset(age)
+near e(ll) -21502.0282936362 1e-6
+near _b[relig] -1.2207103 1e-6
+near _b[educ] -.42401749 1e-6
+near _b[_cut1] 19.939062 1e-5
+near _b[_cut4] 20.993105 1e-5
+near _se[relig] .0383642 1e-6
+gen double o3 = 3*yrsmar
+quietly oprobit rating relig educ, offset(o3)
+near e(ll) -70265.3720343954 1e-6
+near _b[relig] -2.8533458 1e-6
+near _b[educ] -.18653185 1e-6
+
+* Both links on 40 made observations, offset 15 times a normal draw, made by
+*   set.seed(119); n <- 40; x <- round(rnorm(n), 3); z <- round(rnorm(n), 3)
+*   y <- cut(x + rnorm(n), c(-Inf, -.5, .5, Inf), labels=FALSE); off <- 15*z
+* and fitted as above (plogis for the logit), from c(0, -.5, .5):
+*   oprobit: ll -3300.6021611114, b 10.972395, cuts 3.7586535 4.0765325
+*   ologit:  ll -283.3947329811, b 11.104583, cuts 3.5421905 6.0357678,
+*            se 1.7475 1.05641 .926311
+insheet using otail.csv, clear double
+quietly oprobit y x, offset(off)
+near e(ll) -3300.6021611114 1e-6
+near _b[x] 10.972395 1e-5
+near _b[_cut1] 3.7586535 1e-5
+near _b[_cut2] 4.0765325 1e-5
+quietly ologit y x, offset(off)
+near e(ll) -283.3947329811 1e-6
+near _b[x] 11.104583 1e-5
+near _b[_cut2] 6.0357678 1e-5
+near _se[x] 1.7475 1e-4

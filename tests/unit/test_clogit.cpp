@@ -149,8 +149,9 @@ TEST_F(ClogitTest, ReplayOnlyOfItsOwnResultsAndNotUnderBy) {
     EXPECT_EQ(run("quietly clogit"), 0);
     ASSERT_EQ(run("sort g"), 0);
     EXPECT_EQ(run("quietly by g: clogit"), 190);
-    // Under by, a group whose outcome does not vary goes on to the next.
-    EXPECT_EQ(run("quietly by g: clogit y x1, group(g)"), 0);
+    // Under by each group is a fit of its own: group 3 (two members, the
+    // positive holding the smaller x1) has no maximum and stops the run.
+    EXPECT_EQ(run("quietly by g: clogit y x1, group(g)"), 430);
 }
 
 // One group of three with centred regressor -1, 0, 1 at b = 1000: the

@@ -303,4 +303,81 @@ TEST_F(CoxTest, ImpliedEntryOfIdRecordsMatchesCountingProcess) {
     EXPECT_STREQ(res_get_e_macro("tvid", buf, sizeof buf), "id");
 }
 
+// A covariate s nearly constant within the strata: s = c g + 1e-3 z. The
+// stratum part cancels from the partial likelihood, so the fit of x and s is
+// that of x and z with b_s = 1000 b_z and se_s = 1000 se_z; its risk scores
+// would leave double range once b_s times the spread between the strata
+// passed about 709. In R:
+//   i <- 1:120; g <- ceiling(i/40); t <- (i*37) %% 31 + 1; d <- as.numeric(i %% 4 > 0)
+//   x <- ((i*13) %% 17)/8 - 1; z <- ((i*7) %% 11)/5 - 1
+//   f <- coxph(Surv(t,d) ~ x + z + strata(g), ties=T,
+//              control=coxph.control(eps=1e-12, toler.chol=1e-14, iter.max=200))
+//   coef(f); sqrt(diag(f$var)); f$loglik[2]      T "breslow", "efron", "exact"
+TEST_F(CoxTest, CovariateNearlyConstantWithinStrata) {
+    for (const char* line : {"set obs 120", "gen double i = _n", "gen g = int((i - 1)/40) + 1",
+                             "gen double t = mod(i*37, 31) + 1", "gen d = mod(i, 4) > 0",
+                             "gen double x = mod(i*13, 17)/8 - 1", "gen double z = mod(i*7, 11)/5 - 1",
+                             "gen double s3 = 10*g + 1e-3*z", "gen double s4 = 100*g + 1e-3*z"})
+        ASSERT_EQ(run(line), 0) << line;
+    struct Case {
+        const char* ties;
+        double b[2], se[2], ll;
+    };
+    const Case cases[] = {
+        {"breslow", {-0.0690518919472831, -0.0862564859273719}, {0.1875409215305, 0.173881213660944},
+         -250.764483203999},
+        {"efron", {-0.0734783765555817, -0.092243225810819}, {0.188022825823947, 0.174070835003064},
+         -249.783898561955},
+        {"exactp", {-0.0700289959022947, -0.0879317842235737}, {0.189278928200034, 0.175786044424388},
+         -241.484792999378},
+    };
+    for (const Case& c : cases)
+        for (const char* s : {"z", "s3", "s4"}) {
+            const std::string line = std::string("quietly cox t x ") + s + ", dead(d) strata(g) " + c.ties;
+            ASSERT_EQ(run(line), 0) << line;
+            const double scale = std::string(s) == "z" ? 1 : 1000;
+            expect_close(est_matrix_elem("_b", 0, 0), c.b[0], line + " b_x", 1e-6);
+            expect_close(est_matrix_elem("_b", 0, 1), scale * c.b[1], line + " b_s", 1e-6);
+            expect_close(std::sqrt(est_matrix_elem("VCE", 0, 0)), c.se[0], line + " se_x", 1e-6);
+            expect_close(std::sqrt(est_matrix_elem("VCE", 1, 1)), scale * c.se[1], line + " se_s", 1e-6);
+            expect_close(res_get_e_scalar("ll"), c.ll, line + " ll", 1e-9);
+        }
+}
+
+// Failures at time 0 in strata: every subject enters at 0 and is at risk
+// for them. In R:
+//   t <- c(0,0,1,3,4, 0,2,2,5,6); d <- c(1,1,1,0,1, 1,1,1,0,1)
+//   x <- c(0.5,1.2,-0.3,0.8,0.1, -1,0.3,0.9,-0.7,0.6); g <- rep(1:2, each=5)
+//   f <- coxph(Surv(t,d) ~ x + strata(g), ties=T, control=<as above>)
+//   coef(f); sqrt(diag(f$var)); f$loglik
+TEST_F(CoxTest, FailureAtTimeZeroInStrata) {
+    const double t[10] = {0, 0, 1, 3, 4, 0, 2, 2, 5, 6}, d[10] = {1, 1, 1, 0, 1, 1, 1, 1, 0, 1};
+    const double x[10] = {0.5, 1.2, -0.3, 0.8, 0.1, -1, 0.3, 0.9, -0.7, 0.6};
+    ASSERT_EQ(run("set obs 10"), 0);
+    for (const char* v : {"t", "d", "x"}) ASSERT_EQ(run(std::string("gen double ") + v + " = 0"), 0);
+    ASSERT_EQ(run("gen g = 1 + (_n > 5)"), 0);
+    for (int i = 0; i < 10; ++i) {
+        dat_put_num(var_find_exact("t"), i + 1, t[i]);
+        dat_put_num(var_find_exact("d"), i + 1, d[i]);
+        dat_put_num(var_find_exact("x"), i + 1, x[i]);
+    }
+    struct Case {
+        const char* ties;
+        double b, se, ll_0, ll;
+    };
+    const Case cases[] = {
+        {"breslow", -0.0441671129565073, 0.69906451928741, -8.69951474821019, -8.69752438867306},
+        {"efron", 0.056438614021995, 0.69992701510485, -8.1886891244442, -8.18542614888437},
+        {"exactp", -0.0544776552012367, 0.777742608417449, -6.80239476332431, -6.79994256524767},
+    };
+    for (const Case& c : cases) {
+        const std::string line = std::string("quietly cox t x, dead(d) strata(g) ") + c.ties;
+        ASSERT_EQ(run(line), 0) << line;
+        expect_close(est_matrix_elem("_b", 0, 0), c.b, line + " b", 1e-6);
+        expect_close(std::sqrt(est_matrix_elem("VCE", 0, 0)), c.se, line + " se", 1e-6);
+        expect_close(res_get_e_scalar("ll_0"), c.ll_0, line + " ll_0", 1e-9);
+        expect_close(res_get_e_scalar("ll"), c.ll, line + " ll", 1e-9);
+    }
+}
+
 }  // namespace

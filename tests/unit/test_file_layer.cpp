@@ -675,6 +675,43 @@ TEST_F(FileLayerTest, AppendsChangeTheFileOnlyWhenComplete) {
     EXPECT_EQ(read_file("new.txt"), "");
 }
 
+// A file with a second name is replaced in place, so that both names see
+// the new contents: an abandoned or interrupted write puts the old bytes
+// back, and a file copied onto itself keeps what it holds.
+TEST_F(FileLayerTest, FilesWithASecondNameAreReplacedInPlace) {
+    write_file("a.txt", "old contents");
+    ASSERT_EQ(link("a.txt", "b.txt"), 0);
+    ASSERT_EQ(chmod("a.txt", 0640), 0);
+    auto facts = [] {
+        struct stat st;
+        if (stat("b.txt", &st) != 0) return std::string("missing");
+        return std::to_string(st.st_nlink) + " " + std::to_string(st.st_mode & 0777);
+    };
+    FileOutput out;
+    ASSERT_EQ(file_output_open(&out, "a.txt", FOPEN_WRITE | FOPEN_REPLACE), 0);
+    EXPECT_TRUE(out.in_place);
+    ASSERT_EQ(file_write(out.fd, "new", 3), 3);
+    file_output_abandon(&out);
+    EXPECT_EQ(read_file("b.txt"), "old contents");
+
+    ASSERT_EQ(file_output_open(&out, "a.txt", FOPEN_WRITE | FOPEN_REPLACE), 0);
+    ASSERT_EQ(file_write(out.fd, "new", 3), 3);
+    ASSERT_EQ(file_output_commit(&out), 0);
+    EXPECT_EQ(read_file("b.txt"), "new");
+    EXPECT_EQ(facts(), "2 " + std::to_string(0640));
+
+    EXPECT_EQ(file_copy_local("a.txt", "b.txt", FOPEN_REPLACE | FOPEN_QUIET), 0);
+    EXPECT_EQ(read_file("a.txt"), "new");
+
+    write_file("src.txt", std::string(100000, 'x'));
+    g_interp.break_flag = 1;
+    EXPECT_EQ(file_copy_local("src.txt", "a.txt", FOPEN_REPLACE | FOPEN_QUIET), 1);
+    g_interp.break_flag = 0;
+    EXPECT_EQ(read_file("b.txt"), "new");
+    EXPECT_EQ(facts(), "2 " + std::to_string(0640));
+    EXPECT_EQ(listing(dir()), "a.txt\nb.txt\nsrc.txt\n");
+}
+
 // A copy interrupted by Break leaves the replaced target whole.
 TEST_F(FileLayerTest, InterruptedCopyLeavesTheTargetWhole) {
     write_file("src.txt", std::string(100000, 'x'));

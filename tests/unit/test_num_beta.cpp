@@ -3,14 +3,18 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "data/missing.h"
 #include "data/numeric.h"
 #include "engine/interp.h"
 
 // Reference values are the exact functions evaluated with mpmath at 40
-// digits. The continued fraction stops at a relative change of 3e-7, so the
-// kernels give about seven digits.
+// digits, or R's where the R call is given. The kernels promise about seven
+// significant digits of the smaller tail.
 
 namespace {
 
@@ -23,6 +27,15 @@ struct BreakGuard {
     BreakGuard() { g_interp.break_flag = 1; }
     ~BreakGuard() { g_interp.break_flag = 0; }
 };
+
+// The value want and its complement want_c (1 - want as its own tail) met
+// to seven digits of the smaller of the two, or to the rounding of 1.
+::testing::AssertionResult near_tail(double got, double want, double want_c)
+{
+    const double tol = 1e-7 * std::fmin(want, want_c) + 4.5e-16;
+    if (got != MISSING && std::fabs(got - want) <= tol) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << got << ", want " << want << " (complement " << want_c << ")";
+}
 
 double seconds_since(std::chrono::steady_clock::time_point t0)
 {
@@ -216,4 +229,83 @@ TEST(NumBeta, LargeDegreesOfFreedom)
     EXPECT_EQ(num_ibeta(2e5, 0.5, 0), 0.0);
     EXPECT_EQ(num_ibeta(0.5, 2e5, 1), 1.0);
     EXPECT_EQ(num_tprob(0, 1e15), 1.0);
+}
+
+// Parameters far beyond the continued fraction's reach: up to 1e17 trials,
+// both shape parameters large, tails down to 1e-297. Beside each value its
+// complement: R's other tail (lower.tail switched) where it is small, else
+// 1 - value.
+TEST(NumBeta, HugeParameters)
+{
+    struct Case {
+        const char* call;
+        double got, want, want_c;
+    };
+    const Case cases[] = {
+        {"Binomial(1e17, 1, .5)", num_binomial(1e17, 1, .5), 1, 0},  // pbinom(0, 1e17, .5, lower.tail = FALSE)
+        {"ibeta(.5, 1e17, .5)", num_ibeta(.5, 1e17, .5), 1, 0},      // pbeta(.5, .5, 1e17)
+        {"ibeta(1e-10, 1e17, .5)", num_ibeta(1e-10, 1e17, .5), 1, 0},
+        {"ibeta(1e17, .5, .5)", num_ibeta(1e17, .5, .5), 0, 1},
+        // pbinom(k - 1, n, p, lower.tail = FALSE)
+        {"Binomial(70000, 35000, .5)", num_binomial(70000, 35000, .5), 0.50150785470252535, 0.49849214529747465},
+        {"Binomial(1e5, 50000, .5)", num_binomial(1e5, 50000, .5), 0.50126156310709835, 0.49873843689290165},
+        {"Binomial(1e6, 300000, .3)", num_binomial(1e6, 300000, .3), 0.50037724408795703, 0.49962275591204297},
+        {"Binomial(1e9, 300010000, .3)", num_binomial(1e9, 300010000, .3), 0.24508657102344381,
+         0.75491342897655619},
+        // Near the centre, one standard deviation up: about pnorm(-1).
+        {"Binomial(1e12, 5e11 + 5e5, .5)", num_binomial(1e12, 5e11 + 5e5, .5), 0.15865549590230268,
+         0.84134450409769732},
+        {"Binomial(1e13, 5e12 + sqrt(2.5e12), .5)", num_binomial(1e13, std::floor(5e12 + std::sqrt(2.5e12)), .5),
+         0.15865545748193877, 0.84134454251806123},
+        {"Binomial(1e14, 5e13 + 5e6, .5)", num_binomial(1e14, 5e13 + 5e6, .5), 0.15865527812853078,
+         0.84134472187146922},
+        {"Binomial(1e14, 3e13 + sqrt(2.1e13), .3)", num_binomial(1e14, std::floor(3e13 + std::sqrt(2.1e13)), .3),
+         0.15865531706918107, 0.84134468293081893},
+        // pbeta(x, a, b) and pbeta(x, a, b, lower.tail = FALSE)
+        {"ibeta(50000, 50000, .5)", num_ibeta(50000, 50000, .5), 0.5, 0.5},
+        {"ibeta(1e6, 1e6 + 3000, .5)", num_ibeta(1e6, 1e6 + 3000, .5), 0.98298567270277049, 0.01701432729722951},
+        {"ibeta(1e6, 3e6 + 1e3, .25)", num_ibeta(1e6, 3e6 + 1e3, .25), 0.61364791498015048, 0.38635208501984952},
+        // Far upper and lower tails beside a parameter in the quadrillions.
+        {"ibeta(1048.43..., 2.16e15, 1.0756e-12)", num_ibeta(1048.430780046984, 2163735584817569.5, 1.0756360707070306e-12),
+         1, 4.5778021581599419e-195},
+        {"ibeta(8.65e15, 2623871.76..., 1 - 3.1e-10)",
+         num_ibeta(8648629879239134, 2623871.7621818352, 0.99999999968966835), 7.3979165783694718e-297, 1},
+        // A tiny shape parameter beside a large one: the small lower tail
+        // as itself, not 1 less its complement.
+        {"ibeta(1e6, 1e-10, .9999999)", num_ibeta(1e6, 1e-10, 0.9999999), 1.8229243659792671e-10, 1},
+        // qbeta(P, k, n - k + 1); above 1/2, qbeta(1 - P, k + 1, n - k, lower.tail = FALSE)
+        {"invbinomial(1e6, 5e5, .3)", num_invbinomial(1e6, 5e5, .3), 0.4997372998274805, 0.5002627001725195},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(near_tail(c.got, c.want, c.want_c)) << c.call;
+}
+
+// 2,000 seeded random arguments with R's values, written by
+// data/beta_sweep.R (its comments give the R call of each function): shape
+// parameters from 1e-3 to 1e17, trials to 1e17, tails to 1e-300.
+TEST(NumBeta, SweepAgainstR)
+{
+    std::ifstream in(std::string(ORVEX_UNIT_DATA_DIR) + "/beta_sweep.csv");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string f, cell;
+        std::getline(fields, f, ',');
+        double v[5];
+        for (double& x : v) {
+            std::getline(fields, cell, ',');
+            x = std::strtod(cell.c_str(), nullptr);  // stod refuses subnormal values
+        }
+        double got = MISSING;
+        if (f == "ibeta") got = num_ibeta(v[0], v[1], v[2]);
+        else if (f == "Binomial") got = num_binomial(v[0], v[1], v[2]);
+        else if (f == "invbinomial") got = num_invbinomial(v[0], v[1], v[2]);
+        else if (f == "tprob") got = num_tprob(v[1], v[0]);
+        else if (f == "fprob") got = num_fprob(v[2], v[0], v[1]);
+        else ADD_FAILURE() << "unknown function " << f;
+        EXPECT_TRUE(near_tail(got, v[3], v[4])) << f << "(" << cell << ") line " << rows + 1 << ": " << line;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 2000);
 }

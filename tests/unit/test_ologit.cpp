@@ -5,6 +5,7 @@
 
 #include "data/dataset.h"
 #include "data/missing.h"
+#include "data/numeric.h"
 #include "data/variables.h"
 #include "engine/results.h"
 #include "matrix/mat_store.h"
@@ -144,31 +145,54 @@ TEST_F(OrderedTest, OrderedFitsMatchR) {
 // In R: polr(factor(y) ~ x1 + x2 + offset(off + s), method = M, Hess = TRUE).
 // One observation's probability and its derivative by the index where the
 // index lies far from the cut points: each from the tail that keeps its
-// digits (1 - F there would be 0). mpmath at 30 digits:
+// digits (1 - F there would be 0), and from the logarithms of the tails
+// where P itself underflows. mpmath at 40 digits:
 //   top probit     ncdf(-10)                 npdf(10)/ncdf(-10)
 //   bottom probit  ncdf(-13)                 -npdf(-13)/ncdf(-13)
 //   top logit      1/(1+exp(40))             1 - 1/(1+exp(40)) (the logistic's f/(1-F) = F)
 //   middle probit  ncdf(-7.5) - ncdf(-9)
+//   bottom probit  log(ncdf(-40))            -npdf(-40)/ncdf(-40)
+//   middle probit  log(ncdf(-38) - ncdf(-39))  -(npdf(39) - npdf(38))/P
+//   top logit      -800 - log1p(exp(-800))   F(800) = 1 to the last digit
+//   middle logit   log(F(-800) - F(-801))    -(f(-800) - f(-801))/P = -1
 TEST(OrderedObs, ProbabilitiesFarInTheTails) {
     struct Case {
         const char* what;
         bool logistic;
         int j;
-        double cut[2], xb, P, dxb;
+        double cut[2], xb, lnP, dxb;
     } cases[] = {
-        {"top probit", false, 2, {-1, 0}, -10, 7.6198530241605261e-24, 10.098093233962512},
-        {"bottom probit", false, 0, {-1, 0}, 12, 6.1171643995498797e-39, -13.076038560603979},
-        {"top logit", true, 2, {-1, 0}, -40, 4.248354255291589e-18, 1},
-        {"middle probit", false, 1, {7.5, 9}, 0, 3.1908803870268367e-14, MISSING},
+        {"top probit", false, 2, {-1, 0}, -10, std::log(7.6198530241605261e-24), 10.098093233962512},
+        {"bottom probit", false, 0, {-1, 0}, 12, std::log(6.1171643995498797e-39), -13.076038560603979},
+        {"top logit", true, 2, {-1, 0}, -40, std::log(4.248354255291589e-18), 1},
+        {"middle probit", false, 1, {7.5, 9}, 0, std::log(3.1908803870268367e-14), MISSING},
+        {"bottom probit, P underflows", false, 0, {-1, 0}, 39, -804.60844201375378817, -40.024968847207263723},
+        {"middle probit, P underflows", false, 1, {38, 39}, 0, -726.55721601882013012, 38.026279466575868969},
+        {"top logit, P underflows", true, 2, {-1, 0}, -800, -800, 1},
+        {"middle logit, P underflows", true, 1, {-801, -800}, 0, -800.45867514538708189, -1},
     };
     for (const Case& c : cases) {
         OrderedObs o{};
         est_ologit_obs(c.logistic, c.j, 3, c.cut, c.xb, &o);
-        EXPECT_NEAR(o.P, c.P, 1e-12 * c.P) << c.what;
+        EXPECT_NEAR(o.lnP, c.lnP, 1e-12 * std::fabs(c.lnP)) << c.what;
+        EXPECT_NEAR(o.P, std::exp(c.lnP), 1e-11 * std::exp(c.lnP)) << c.what;
         if (c.dxb != MISSING) {
             EXPECT_NEAR(o.d[0], c.dxb, 1e-10 * std::fabs(c.dxb)) << c.what;
         }
     }
+}
+
+// ln Phi(z) where Phi(z) itself underflows, and on the upper side where
+// Phi(z) rounds to 1. mpmath at 40 digits: log(ncdf(z)).
+TEST(LnNormprob, FarTailsKeepTheirDigits) {
+    const struct {
+        double z, ln;
+    } cases[] = {
+        {-1, -1.8410216450092635058},       {-3, -6.6077262215103495433},
+        {-10, -53.231285150512470578},      {-40, -804.60844201375378817},
+        {-1000, -500007.82669481218431},    {5, -2.8665161296376359338e-7},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(num_lnnormprob(c.z), c.ln, 1e-13 * std::fabs(c.ln)) << c.z;
 }
 
 TEST_F(OrderedTest, OffsetOfAnyLocation) {

@@ -105,9 +105,9 @@ TEST(TempFiles, CounterWrapsPastItsLimitToOne) {
 }
 
 // Names that something is there under (a file, or a link to nothing) are
-// passed over, as files left by an earlier copy of this instance; erasing
-// after a mark takes them with the files made.
-TEST(TempFiles, ANameThatIsThereIsPassedOver) {
+// passed over, as files this session did not make (a copy an earlier
+// session kept, say); erasing after a mark takes only the files made.
+TEST(TempFiles, ANameThatIsThereIsPassedOverAndLeft) {
     const int mark = file_temp_counter;
     const std::string file = temp_name('_', mark + 1), link = temp_name('_', mark + 2);
     touch(file);
@@ -118,9 +118,11 @@ TEST(TempFiles, ANameThatIsThereIsPassedOver) {
     EXPECT_EQ(file_temp_counter, mark + 3);
     touch(buf);
     file_erase_temps_after(mark);
-    for (const std::string& n : {file, link, std::string(buf)}) {
-        struct stat st;
-        EXPECT_NE(lstat(n.c_str(), &st), 0) << n;
+    struct stat st;
+    EXPECT_NE(lstat(buf, &st), 0);
+    for (const std::string& n : {file, link}) {
+        EXPECT_EQ(lstat(n.c_str(), &st), 0) << n;
+        unlink(n.c_str());
     }
 }
 

@@ -10,6 +10,8 @@
 #include "estimation/est_context.h"
 #include "matrix/mat_store.h"
 #include "models/xtre.h"
+#include "models/xtre_quad_panel.h"
+#include "data/numeric.h"
 #include "test_support.h"
 
 namespace {
@@ -129,6 +131,48 @@ TEST(XtreMills, RatioAndItsAsymptoticSeries) {
     // phi(0) / Phi(0) = 2 / sqrt(2 pi).
     EXPECT_NEAR(num_mills_ratio(1, 0), 2 / std::sqrt(2 * std::numbers::pi), 1e-15);
     EXPECT_NEAR(num_mills_ratio(-1, 0), -2 / std::sqrt(2 * std::numbers::pi), 1e-15);
+}
+
+TEST(XtreLnNormprob, LogarithmOfTheTailBeyondTheSmallestDouble) {
+    // mpmath at 40 digits: log(ncdf(z)).
+    struct Case {
+        double z, ln;
+    };
+    const Case cases[] = {
+        {-1, -1.8410216450092635058},   {-20, -203.91715537109726394},
+        {-29.9, -451.32291245852863447}, {-30, -454.32124395634319711},
+        {-38, -726.5572160188201301},    {-40, -804.60844201375378817},
+        {-60, -1805.0135606805671387},   {-200, -20006.217280898190402},
+        {-1e5, -5000000012.4318639983},  {3, -0.0013508099647481937988},
+        {10, -7.6198530241605260704e-24},
+    };
+    for (const Case& cs : cases)
+        EXPECT_NEAR(num_lnnormprob(cs.z), cs.ln, 2e-15 * std::fabs(cs.ln)) << cs.z;
+    EXPECT_EQ(num_lnnormprob(40), 0.0);
+}
+
+// A log-form model whose observation gives ln f = -707 + 2 eta: a panel of
+// one observation at xb 0 and scale 1 has node products e^-707 e^(2 X_t),
+// some above and some below the floor 1e-307 (e^-706.9), and the quadrature
+// sum (1/sqrt(pi)) sum W_t e^(2 X_t) e^-707, which is e^-706 for the
+// integral: ln L = -706.
+struct StraddleModel {
+    static constexpr bool log_form = true;
+    double scale = 1;
+    double lik(int, double eta) const { return -707 + 2 * eta; }
+};
+
+TEST(XtreNodeProducts, NodesStraddlingTheFloorAreSummedAsTheyAre) {
+    XtreContext c;
+    c.quad_n = 12;
+    c.n_obs = 1;
+    c.xb.assign(1, 0);
+    ASSERT_EQ(est_xtre_gh_rule(&c), 0);
+    std::vector<double> wp(12);
+    XtrePanelSum sum;
+    ASSERT_EQ(xtre_node_products(c, StraddleModel{}, 0, 0, wp.data(), &sum), 0);
+    // The 12-point rule's error for e^(2x) is below 2e-8 of the integral.
+    EXPECT_NEAR(sum.log_term(), -706, 1e-7);
 }
 
 TEST(XtreNormprobApprox, CloseToTheExactFunctionAndFloored) {
@@ -288,9 +332,18 @@ TEST_F(XtreDerivs, NormalModelsMatchNumericalDerivatives) {
 TEST_F(XtreDerivs, ClampedCoefficientStaysFinite) {
     // At the clamp rho is within (0, 1) and s stays finite; a coefficient
     // beyond it is evaluated at the clamp and left there.
+    // The derivatives are compared just inside the lower clamp, where the
+    // central differences stay on one side. At the upper one (s = 1550)
+    // the panels' log likelihoods are near -1e6, where differences of the
+    // objective are rounding.
+    build(XTRE_PROBIT, true, 8);
+    check({0.4, -0.3, 0.2, -14 * (1 - 1e-4)});
     for (double a : {-14.0, 14.0}) {
-        build(XTRE_PROBIT, true, 8);
-        check({0.4, -0.3, 0.2, a});
+        std::vector<double> b = {0.4, -0.3, 0.2, a}, g(40), H(40 * 40);
+        double f = 0;
+        ASSERT_EQ(est_xtre_eval(&ml_, b.data(), &f, g.data(), H.data(), 1), 0);
+        EXPECT_TRUE(std::isfinite(f));
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isfinite(g[static_cast<size_t>(i)])) << i;
     }
     build(XTRE_LOGIT, true, 8);
     std::vector<double> b = {0.4, -0.3, 0.2, -20}, g(40), H(40 * 40);
@@ -311,14 +364,17 @@ TEST_F(XtreDerivs, PanelOfOneIsTheNormalDensityWithTotalVariance) {
                 -0.5 * (r * r / v + std::log(2 * std::numbers::pi * v)), 1e-13);
 }
 
-TEST_F(XtreDerivs, UnreachablePanelIsFlooredAndCounted) {
-    // A probit panel whose outcomes the linear predictor rules out beyond
-    // every node: its sum falls to the floor.
+TEST_F(XtreDerivs, FarPanelsKeepTheirLikelihood) {
+    // Probit panels whose outcomes the linear predictor puts beyond the
+    // smallest double at every node (normprob(-60) is e^-1805): their
+    // likelihood is kept in logarithms, never raised to a floor that would
+    // score above the model. mpmath at 50 digits over numpy's 4-point
+    // hermgauss rule, a = -14, xb = -60 for every observation:
+    //   sum over panels of w ln(sum_t W_t prod_i ncdf(q_i (-60 + s X_t)) / sqrt(pi))
     build(XTRE_PROBIT, true, 4);
-    double f = objective({0, 0, -60, -14});
-    EXPECT_GT(c_.n_floored, 0);
-    EXPECT_TRUE(std::isfinite(f));
-    check({0, 0, -60, -14});
+    EXPECT_NEAR(-objective({0, 0, -60, -14}), -14440.084527491323568, 1e-12 * 14440);
+    EXPECT_EQ(c_.n_floored, 0);
+    check({0, 0, -60, -13});
 }
 
 TEST_F(XtreDerivs, ZeroObservationDeviationIsAnInvalidPoint) {
@@ -392,9 +448,10 @@ TEST_F(XtreCommand, IterationLimitNoteAndRefusalMessages) {
 
 TEST_F(XtreCommand, StartWithEveryProbabilityAtZeroOrOne) {
     // Three panels of two; the offset puts every index at 1e8, so that a
-    // zero outcome has probability 0 and two panels are raised to the
-    // floor, which hides their gradient. Unrefined, the start stays there:
-    // no maximum, and the fit says so with the results posted.
+    // zero outcome's probability is far below the smallest double. Its
+    // logarithm is kept (no panel is lost to a floor), and the unrefined
+    // start runs the panel variance to its bound: no maximum, and the fit
+    // says so with the results posted.
     ASSERT_EQ(run("set obs 6"), 0);
     ASSERT_EQ(run("gen id = int((_n + 1) / 2)"), 0);
     ASSERT_EQ(run("gen y = mod(_n, 3) > 0"), 0);
@@ -407,11 +464,41 @@ TEST_F(XtreCommand, StartWithEveryProbabilityAtZeroOrOne) {
         EXPECT_EQ(run(line), 430) << line;
         const std::string log = take();
         EXPECT_TRUE(matches(log, "Iteration 0:   log likelihood = [^\n]*\n"
+                                 "(Iteration [0-9]+: +log likelihood = [^\n]*\n)*"
                                  "convergence not achieved\n"
                                  "r\\(430\\);\n")) << log;
-        EXPECT_EQ(res_get_e_scalar("N_cd"), 2) << line;
+        EXPECT_TRUE(is_missing(res_get_e_scalar("N_cd"))) << line;
         EXPECT_EQ(res_get_e_scalar("N"), 6) << line;
     }
+}
+
+TEST_F(XtreCommand, FitEndingAtTheLowerBoundConverges) {
+    // 100 panels of 10 without a panel effect, without a constant but with
+    // a column of ones, and an offset of mean 2: _atanrho goes to its lower
+    // bound -14, held there by the evaluator, and the fit stops as soon as
+    // the other coefficients have converged. The 12-point likelihood in
+    // Python (numpy's hermgauss, scipy's norm.logcdf, each panel's log sum
+    // by logsumexp), maximized by BFGS (gtol 1e-10) with _atanrho held at -14:
+    //   n = 1..1000; id = (n - 1)//10 + 1; x1 = (n*7 % 11)/5 - 1; x2 = (n*3 % 13)/6 - 1
+    //   off = (n*29 % 31 + .5)/31 - .5; v = (n*41 % 103 + .5)/103
+    //   yb = v < norm.cdf(.2 + .5*x1 - .3*x2 + off); offset off + 2
+    // ll -626.1182674515583 at (.5042415209, -.3123501996, -1.8217302926)
+    for (const char* line : {"set obs 1000", "gen long id = int((_n - 1)/10) + 1", "gen one = 1",
+                             "gen double x1 = mod(_n*7, 11)/5 - 1", "gen double x2 = mod(_n*3, 13)/6 - 1",
+                             "gen double off = (mod(_n*29, 31) + .5)/31 - .5",
+                             "gen double v = (mod(_n*41, 103) + .5)/103",
+                             "gen double yb = v < normprob(.2 + .5*x1 - .3*x2 + off)", "gen double o2 = off + 2",
+                             "matrix b0 = (0, 0, 0, .5)"})
+        ASSERT_EQ(run(line), 0) << line;
+    take();
+    ASSERT_EQ(run("_XTRENORM yb x1 x2 one, i(id) w(one) b(b0) probit quad(12) offset(o2) noconstant nolog "
+                  "iterate(100)"),
+              0);
+    EXPECT_EQ(take(), "");
+    EXPECT_NEAR(res_get_e_scalar("ll"), -626.1182674515583, 1e-6);
+    for (const char* line : {"assert abs(_b[x1] - .5042415209) < 1e-5", "assert abs(_b[x2] + .3123501996) < 1e-5",
+                             "assert abs(_b[one] + 1.8217302926) < 1e-5", "assert _b[_atanrho] == -14"})
+        EXPECT_EQ(run(line), 0) << line;
 }
 
 }  // namespace

@@ -13,9 +13,11 @@ input
 end
 list
 describe, short
-* D is read as E; signs stay with their numbers.
+* D is read as E; signs stay with their numbers; a number past the range
+* of a double is refused and the line asked again.
 input z, clear
 1d3
+1e309
 -2.5
 +7
 1e-1

@@ -1,0 +1,14 @@
+// The refusal of a fit whose likelihood rises toward its bound along one regressor.
+#include "models/fit_bound.h"
+
+#include <string>
+
+#include "engine/messages.h"
+#include "engine/output.h"
+
+int est_fit_ordering_refuse(const char* name) {
+    const std::string note = std::string("note: ") + name +
+                             " predicts the outcome perfectly; its coefficient has no finite estimate\n";
+    out_styled(STYLE_TEXT, note.c_str());
+    return err_report(ERR_NO_CONVERGENCE);
+}

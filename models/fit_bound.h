@@ -1,0 +1,22 @@
+// A regressor whose order alone decides the outcomes of cox and clogit: the likelihood then rises toward its bound as its coefficient grows, and has no maximum.
+#pragma once
+
+// Per regressor, whether the cases (failures, positive outcomes) of every
+// comparison set (risk set, matched group) hold its largest value there, or
+// every one its smallest, with the set varying in some comparison. Each
+// comparison is seen through the range of the cases and that of the whole
+// set, cases included.
+struct FitOrdering {
+    bool up = true, down = true;     // no comparison against it yet
+    bool varies = false;             // some comparison set not constant
+    void see(double case_lo, double case_hi, double all_lo, double all_hi) {
+        up = up && case_lo >= all_hi;
+        down = down && case_hi <= all_lo;
+        varies = varies || all_lo < all_hi;
+    }
+    bool orders() const { return varies && (up || down); }
+};
+
+// The note naming the regressor and the code of a fit without a maximum:
+// 430 after "convergence not achieved".
+int est_fit_ordering_refuse(const char* name);

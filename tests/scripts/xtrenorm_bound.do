@@ -1,0 +1,65 @@
+* xtrenorm_bound: random-effects fits whose observations lie beyond the
+* smallest double.
+program define near
+    * near value reference tolerance: absolute difference
+    assert abs(`1' - `2') < `3'
+end
+
+* Four panels of 1,518 with an offset of 40 + u: at the start every zero
+* outcome's probability is below the smallest double (normprob(-40) is
+* e^-804), and its logarithm carries the panel: no panel is lost to a floor,
+* and the fit climbs from there. The reference is the 12-point likelihood in
+* Python (numpy's hermgauss, scipy's norm.logcdf and log_expit, each panel's
+* log sum by logsumexp), at a maximum that BFGS (gtol 1e-9) started from it
+* keeps:
+*   n = 1..6072; id = (n - 1)//1518 + 1; x1 = (n*7 % 11)/5 - 1
+*   x2 = (n*13 % 17)/8 - 1; u = (n*37 % 101 + .5)/101; v = (n*53 % 97 + .5)/97
+*   yb = v < norm.cdf(.3*x1 - .2*x2 + (id - 2.5)/10 + u - .5)
+* probit: ll -3965.1409526246216 at (.2840363609, -.1967310338, -40.4717548884, -2.9041771298)
+* logit:  ll -3984.87545772496 at (.4464991839, -.3091052396, -40.4554765131, -2.0025466385)
+set obs 6072
+gen long id = int((_n - 1)/1518) + 1
+gen one = 1
+gen double x1 = mod(_n*7, 11)/5 - 1
+gen double x2 = mod(_n*13, 17)/8 - 1
+gen double u = (mod(_n*37, 101) + .5)/101
+gen double v = (mod(_n*53, 97) + .5)/97
+gen double yb = v < normprob(.3*x1 - .2*x2 + (id - 2.5)/10 + u - .5)
+gen double o40 = 40 + u
+matrix b0 = (0, 0, 0, 0)
+program define far
+    * far model ll b_x1 b_x2 b_cons a
+    _XTRENORM yb x1 x2, i(id) w(one) b(b0) `1' quad(12) offset(o40) nolog
+    assert e(N_cd) == .
+    near e(ll) `2' 1e-6
+    near _b[x1] `3' 1e-5
+    near _b[x2] `4' 1e-5
+    near _b[_cons] `5' 1e-5
+    near _b[_atanrho] `6' 1e-4
+end
+far probit -3965.1409526246216 .2840363609 -.1967310338 -40.4717548884 -2.9041771298
+far logit -3984.87545772496 .4464991839 -.3091052396 -40.4554765131 -2.0025466385
+
+* Six panels of 150 to 700 counts with a large panel variance, where the
+* node products of some panels straddle the smallest doubles near the
+* maximum: they are summed as they are, none raised to a floor, so the
+* likelihood has no kink and the fit reaches a maximum with its variance.
+* Made in R:
+*   set.seed(109); sz <- sample(150:700, 6); idp <- rep(1:6, sz)
+*   xp <- round(rnorm(sum(sz)), 6); effp <- rnorm(6, 0, 2.5)[idp]
+*   yc <- rpois(sum(sz), exp(0.3 + 0.4*xp + effp))
+* The 12-point likelihood in Python as above (the Poisson log density by
+* scipy's gammaln), at a maximum that BFGS (gtol 1e-9) started from it keeps:
+* ll -4357.342850666411 at (.3956523131, 2.7300590695, -.4382256806). The
+* program's lngamma() is below the exact ln y! by about 1e-10 a count, which
+* adds 2.2e-7 over these 2,427 counts: the tolerance is 1e-6.
+insheet using poisson6.csv, double clear
+gen one = 1
+matrix b0 = (0, 0, 0)
+_XTRENORM yc x, i(id) w(one) b(b0) poisson quad(12) nolog
+assert e(N_cd) == .
+near e(ll) -4357.342850666411 1e-6
+near _b[x] .3956523131 1e-5
+near _b[_cons] 2.7300590695 1e-5
+near _b[_atanrho] -.4382256806 1e-4
+assert _se[x] > 0 & _se[x] < .1
