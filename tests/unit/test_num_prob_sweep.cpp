@@ -82,7 +82,7 @@ TEST(NumProbR, InverseTFarTails)
 // Every line of the sweep: kind, two arguments, R's value.
 TEST(NumProbR, SeededSweep)
 {
-    std::ifstream in(std::string(ORVEX_UNIT_DATA) + "/num_prob_r.txt");
+    std::ifstream in(std::string(ORVEX_UNIT_DATA_DIR) + "/num_prob_r.txt");
     ASSERT_TRUE(in.good());
     std::string line, kind;
     int lines = 0, bad = 0;
