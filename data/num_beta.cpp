@@ -14,13 +14,6 @@
 static constexpr double IBETA_TOLERANCE = 1e-14;
 static constexpr int IBETA_MAX_STEPS = 20000;
 
-// Newton's method of invt: step of the forward-difference slope, stop on a
-// change of t below the tolerance (relative for |t| below 1), at most 101
-// steps.
-static constexpr double INVT_SLOPE_STEP = 0.01;
-static constexpr double INVT_TOLERANCE = 1e-5;
-static constexpr int INVT_MAX_STEPS = 100;
-
 // invfprob's upper bound starts here and is doubled until it is passed.
 static constexpr double INVF_START_HI = 500;
 
@@ -62,24 +55,6 @@ constexpr double STIRLING_FROM = 10;
 constexpr double GAMMA_FORM_LARGE = 1e5;
 constexpr double GAMMA_FORM_SMALL = 100;
 constexpr double GAMMA_FORM_RATIO = 1e-6;
-// The incomplete gamma function of that form runs to the rounding: a step
-// of the continued fraction within a few units of rounding of 1 ends it.
-constexpr double GAMMA_TAIL_TOLERANCE = 1e-16;
-constexpr double GAMMA_CF_TOLERANCE = 1e-15;
-constexpr int GAMMA_TAIL_STEPS = 10000;
-constexpr double GAMMA_TAIL_TINY = 1e-300;
-
-// lngamma(x) - ((x - 1/2) ln x - x + ln sqrt(2 pi)) for x >= 10, by
-// Stirling's series (its terms are below 1e-17 past these at x = 10).
-double lgamma_correction(double x)
-{
-    static constexpr double COEF[] = {1.0 / 12, -1.0 / 360, 1.0 / 1260, -1.0 / 1680, 1.0 / 1188,
-                                      -691.0 / 360360, 1.0 / 156, -3617.0 / 122400};
-    const double v = 1 / (x * x);
-    double s = 0;
-    for (int i = 7; i >= 0; --i) s = s * v + COEF[i];
-    return s / x;
-}
 
 // ln B(a, b) = lngamma(a) + lngamma(b) - lngamma(a + b). Where the larger
 // argument is large the three log-gammas are nearly equal and their
@@ -95,80 +70,23 @@ double ln_beta(double a, double b)
     }
     const double share = p / (p + q);
     if (p >= STIRLING_FROM) {
-        const double corr = lgamma_correction(p) + lgamma_correction(q) - lgamma_correction(p + q);
+        const double corr = num_lngamma_correction(p) + num_lngamma_correction(q) - num_lngamma_correction(p + q);
         return -0.5 * std::log(q) + LN_SQRT_2PI + corr + (p - 0.5) * std::log(share) + q * std::log1p(-share);
     }
     const double gp = num_lngamma(p);
     if (is_missing(gp)) return MISSING;
-    const double corr = lgamma_correction(q) - lgamma_correction(p + q);
+    const double corr = num_lngamma_correction(q) - num_lngamma_correction(p + q);
     return gp + corr + p - p * std::log(p + q) + (q - 0.5) * std::log1p(-share);
 }
 
-// P(s, u) = u^s e^-u / Gamma(s + 1) (1 + u/(s + 1) + u^2/((s + 1)(s + 2))
-// + ...), for u < s + 1. The log-gamma near 1 keeps the front factor's
-// digits for a small s too; P is held within [0, 1].
-double gamma_lower_series(double s, double u)
-{
-    const double front = std::exp(s * std::log(u) - u - std::lgamma(s + 1));
-    double ap = s, d = 1, sum = d;
-    for (int n = 0; n < GAMMA_TAIL_STEPS; ++n) {
-        ap += 1;
-        d *= u / ap;
-        sum += d;
-        if (d < sum * GAMMA_TAIL_TOLERANCE) return std::fmin(sum * front, 1.0);
-    }
-    return MISSING;
-}
-
-// Q(s, u) = 1 - P(s, u) for u < s + 1 as its own tail, where a small s
-// makes it small: with A = 1 - u^s / Gamma(s + 1) and
-// B = 1 - e^-u sum u^n / ((s + 1)...(s + n)) = e^-u sum u^n/n! c_n,
-// c_n = 1 - prod j/(s + j), Q = A + (1 - A) B: for s below 1 (so u below
-// 2) A is above -1.3 and B a sum of positive terms, where 1 - P would
-// lose the digits of a Q of order s.
-double gamma_upper_series(double s, double u)
-{
-    const double a = -std::expm1(s * std::log(u) - std::lgamma(s + 1));
-    double ln_prod = 0, term = 1, sum = 0;
-    for (int n = 1; n < GAMMA_TAIL_STEPS; ++n) {
-        ln_prod += std::log1p(s / n);
-        term *= u / n;
-        const double d = term * -std::expm1(-ln_prod);
-        sum += d;
-        if (d <= sum * GAMMA_TAIL_TOLERANCE && n > u) return a + (1 - a) * std::exp(-u) * sum;
-    }
-    return MISSING;
-}
-
-// P(s, u), the regularized lower incomplete gamma function, or Q(s, u) =
-// 1 - P(s, u) when upper, to the rounding: the series where u < s + 1, the
-// continued fraction (modified Lentz) beyond, each giving its own side
-// directly. Missing where neither converges.
+// P(s, u), or Q(s, u) when upper, each as itself: the incomplete gamma
+// function's own tails.
 double gamma_tail(double s, double u, bool upper)
 {
     if (!(u > 0)) return upper ? 1 : 0;
     if (!std::isfinite(u)) return upper ? 0 : 1;
-    if (u < s + 1) {
-        // From s = 1 on, Q(s, u) here is about 0.3 or more.
-        if (upper && s < 1) return gamma_upper_series(s, u);
-        const double p = gamma_lower_series(s, u);
-        return upper && p != MISSING ? 1 - p : p;
-    }
-    const double front = std::exp(s * std::log(u) - u - std::lgamma(s));
-    double b = u + 1 - s, c = 1 / GAMMA_TAIL_TINY, d = 1 / b, h = d;
-    for (int i = 1; i < GAMMA_TAIL_STEPS; ++i) {
-        const double an = -i * (i - s);
-        b += 2;
-        d = an * d + b;
-        if (std::fabs(d) < GAMMA_TAIL_TINY) d = GAMMA_TAIL_TINY;
-        c = b + an / c;
-        if (std::fabs(c) < GAMMA_TAIL_TINY) c = GAMMA_TAIL_TINY;
-        d = 1 / d;
-        const double del = d * c;
-        h *= del;
-        if (std::fabs(del - 1) < GAMMA_CF_TOLERANCE) return upper ? front * h : 1 - front * h;
-    }
-    return MISSING;
+    const double l = num_gamma_ln_tail(s, u, upper);
+    return l == MISSING ? MISSING : std::exp(l);
 }
 
 // Both parameters from QUAD_SMALL and one from QUAD_LARGE: the tail is the
@@ -236,7 +154,7 @@ double ln_front_large(double a, double b, double x, double y)
     // x/x0 - 1 and y/y0 - 1, each at or above -1.
     const double e = mean_offset(a, b, x, y);
     const double tx = e / a, ty = -e / b;
-    const double corr = lgamma_correction(a) + lgamma_correction(b) - lgamma_correction(r);
+    const double corr = num_lngamma_correction(a) + num_lngamma_correction(b) - num_lngamma_correction(r);
     return 0.5 * std::log(a / r * b) - LN_SQRT_2PI - corr + a * log1pmx(tx) + b * log1pmx(ty);
 }
 
@@ -333,35 +251,6 @@ double num_tprob(double t, double df)
     // 1 - x as its own ratio: at a large df, x is within rounding of 1.
     const double t2 = t * t;
     return ibeta_xy(df / 2, 0.5, df / (df + t2), t2 / (df + t2));
-}
-
-double num_invt(double p, double df)
-{
-    if (p == MISSING) return MISSING;
-    double t = num_invnorm(p / 2 + 0.5);
-    if (t == MISSING) return MISSING;
-    // Newton's method runs on the smaller side: the central probability
-    // P(|T| <= t) itself for p up to one half, else the two-tailed tprob
-    // with the target 1 - p, so that neither side is the difference of two
-    // numbers near 1.
-    bool central = p <= 0.5;
-    double target = central ? p : 1 - p;
-    auto side = [df, central](double x) {
-        return central ? num_ibeta(0.5, df / 2, x * x / (df + x * x)) : num_tprob(x, df);
-    };
-    double previous = MISSING;
-    int n = 0;
-    while (std::fabs(t - previous) > INVT_TOLERANCE * std::fmin(1.0, std::fabs(t))) {
-        double f1 = side(t);
-        previous = t;
-        double f2 = side(t + INVT_SLOPE_STEP);
-        if (f1 == MISSING || f2 == MISSING || n > INVT_MAX_STEPS) return MISSING;
-        t = t + (target - f1) / ((f2 - f1) / INVT_SLOPE_STEP);
-        // A flat slope sends t to infinity or NaN: the iteration has failed.
-        if (!std::isfinite(t)) return MISSING;
-        n = n + 1;
-    }
-    return t;
 }
 
 double num_fprob(double f, double df1, double df2)

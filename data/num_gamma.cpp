@@ -77,6 +77,47 @@ double num_lngamma(double x)
     return l1 - l2 - num_lngamma_lanczos(1 + t);
 }
 
+// ln Gamma(x) less Stirling's leading terms, (x - 1/2) ln x - x + ln sqrt(2 pi),
+// for x >= 10 from the rest of Stirling's series (its terms are below 1e-17
+// past these at x = 10). A log-gamma of a large x would lose the digits of
+// differences such as a ln x - x - ln Gamma(a) that these keep.
+double num_lngamma_correction(double x)
+{
+    static constexpr double COEF[] = {1.0 / 12, -1.0 / 360, 1.0 / 1260, -1.0 / 1680, 1.0 / 1188,
+                                      -691.0 / 360360, 1.0 / 156, -3617.0 / 122400};
+    const double v = 1 / (x * x);
+    double s = 0;
+    for (int i = 7; i >= 0; --i) s = s * v + COEF[i];
+    return s / x;
+}
+
+// zeta(n) - 1 for n = 2..30.
+static constexpr double ZETA_M1[29] = {
+    0.6449340668482264,    0.2020569031595943,    0.08232323371113819,   0.03692775514336993,
+    0.01734306198444914,   0.008349277381922827,  0.00407735619794434,   0.0020083928260822143,
+    0.0009945751278180853, 0.0004941886041194645, 0.0002460865533080483, 0.00012271334757848915,
+    6.124813505870483e-05, 3.058823630702049e-05, 1.528225940865187e-05, 7.637197637899763e-06,
+    3.81729326499984e-06,  1.908212716553939e-06, 9.539620338727962e-07, 4.769329867878064e-07,
+    2.38450502727733e-07,  1.1921992596531106e-07, 5.960818905125948e-08, 2.980350351465228e-08,
+    1.4901554828365043e-08, 7.45071178983543e-09, 3.725334024788457e-09, 1.862659723513049e-09,
+    9.313274324196682e-10};
+// Below this a, ln Gamma(1 + a) comes from its series about 1.
+static constexpr double LNGAMMA1P_SERIES_BELOW = 0.5;
+
+double num_lngamma1p(double a)
+{
+    // Forming 1 + a would round away the digits of a small a, so below one
+    // half ln Gamma(1 + a) is -ln(1 + a) + a (1 - Euler's constant) + the sum
+    // over n >= 2 of (-a)^n (zeta(n) - 1) / n, whose terms fall by a/2.
+    if (std::fabs(a) >= LNGAMMA1P_SERIES_BELOW) return std::lgamma(1 + a);
+    double s = 0, pw = -a;
+    for (int i = 0; i < 29; ++i) {
+        pw *= -a;
+        s += ZETA_M1[i] * pw / (i + 2);
+    }
+    return -std::log1p(a) + a * (1 + EULER_NEG) + s;
+}
+
 // Rounds a double that stands for a whole number; false when it is not one.
 static bool whole_number(double v, double* r)
 {

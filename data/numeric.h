@@ -49,6 +49,8 @@ double num_tan(double x);                 // tan(x): missing where cos(x) is exa
 // --- Gamma and related special functions ---
 double num_lngamma(double x);             // lngamma(x): ln |Gamma(x)|
 double num_lngamma_lanczos(double x);     // (internal) ln Gamma(x) for x > 1
+double num_lngamma_correction(double x);  // (internal) ln Gamma(x) less Stirling's leading terms, x >= 10
+double num_lngamma1p(double a);           // (internal) ln Gamma(1 + a) for |a| < 1, a kept unrounded
 double num_lnfact(double n);              // lnfact(n)
 double num_comb(double n, double k);      // comb(n, k)
 double num_digamma(double x);             // digamma(x)
@@ -67,8 +69,10 @@ double num_invbinomial(double n, double k, double p);   // invbinomial(n, k, P)
 
 // --- Incomplete gamma; chi-squared distributions ---
 double num_gammap(double a, double x);                       // gammap(a, x)
-double num_gammap_series(double a, double x, double lng);    // (internal) lng = lngamma(a)
-double num_gammap_cf(double a, double x, double lng);        // (internal) 1 - P(a, x)
+// (internal) ln P(a, x), or ln Q(a, x) = ln(1 - P(a, x)) when upper: each tail
+// computed as itself; -inf for a tail below the smallest double, missing on
+// a domain error.
+double num_gamma_ln_tail(double a, double x, bool upper);
 double num_invgammap(double a, double p);                    // invgammap(a, p)
 double num_chiprob(double x, double df);                     // chiprob(df, x): upper tail
 double num_invchi(double df, double p);                      // invchi(df, p)

@@ -31,7 +31,7 @@ TEST(NumChi2, IncompleteGamma)
         {3, 2, 0.32332358381693654},      {3, 7, 0.97036383611947822},
         {10, 15, 0.93014633930059023},    {50, 30, 0.00051889146254803429},
         {500, 520, 0.8153088509012564},   {0.1, 5, 0.99985606103415327},
-        // a and x above 1000: the Wilson-Hilferty approximation.
+        // a and x above 1000, at the mode.
         {2000, 2000, 0.50297354844420253},
     };
     for (const Case& c : cases)
@@ -194,9 +194,9 @@ TEST(NumChi2, InversesKeepSevenDigitsAtAnyP)
     EXPECT_NEAR(num_npnchi(3, 10, 1e-6), 59.571102482417439, 1e-6 * 59.571102482417439);
     EXPECT_EQ(num_invchi(3, 1), 0.0);
     EXPECT_EQ(num_invchi(3, 0), MISSING);
-    // Below e^-709 the upper tail is 0 in double arithmetic: no point of it
-    // equals p, and the search says so rather than stopping where it underflows.
-    EXPECT_EQ(num_invchi(1, 1e-320), MISSING);
+    // The tails are carried in logs, so a p below the smallest normal double
+    // still has its point: R's qchisq(1e-320, 1, lower = FALSE).
+    EXPECT_NEAR(num_invchi(1, 1e-320), 1465.9113046775853, 1e-7 * 1465.9113046775853);
 }
 
 TEST(NumChi2, ChiSquaredUpperTailIsItsOwn)

@@ -1,0 +1,112 @@
+// The incomplete gamma, chi-squared and t inverse kernels against R, in
+// both tails and at any size of the parameters: a table of cases and a
+// seeded sweep read from data/num_prob_r.txt (made by data/num_prob_r.R).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "data/missing.h"
+#include "data/numeric.h"
+
+namespace {
+
+// The kernels carry about seven significant digits.
+constexpr double REL = 1e-7;
+
+::testing::AssertionResult near_rel(double got, double want)
+{
+    if (got != MISSING && std::fabs(got - want) <= REL * std::fabs(want))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << got << ", R " << want << ", relative error "
+                                         << std::fabs(got - want) / std::fabs(want);
+}
+
+}  // namespace
+
+TEST(NumProbR, IncompleteGammaBothTails)
+{
+    struct Case {
+        double a, x, want;
+        bool upper;   // Q(a, x) as chiprob(2x, 2a), else gammap(a, x)
+    };
+    const Case cases[] = {
+        {937.19685, 911.40433, 0.20060617273913861, false},     // pgamma(911.40433, 937.19685)
+        {5000, 5050, 0.7609846747598249, false},                // pgamma(5050, 5000)
+        {1888.18, 1000.01, 6.3941727437959505e-138, false},     // pgamma(1000.01, 1888.18)
+        {1500, 1400, 0.0042310803485171196, false},             // pgamma(1400, 1500)
+        // Across a = 1000: no jump between the sides.
+        {1000, 1000.5, 0.48948928907682099, true},              // pgamma(1000.5, 1000, lower = FALSE)
+        {1001, 1000.5, 0.50210232422301759, true},              // pgamma(1000.5, 1001, lower = FALSE)
+        {1000, 800, 5.5014197761792284e-12, false},             // pgamma(800, 1000)
+        {1000.0001, 800, 5.5012946411183733e-12, false},        // pgamma(800, 1000.0001)
+        {1e6, 9.9e5, 5.4466446930107698e-24, false},            // pgamma(9.9e5, 1e6)
+        // Small a: the upper tail is small and taken as itself.
+        {5e-7, 0.25, 5.2214133282113095e-07, true},             // pchisq(.5, 1e-6, lower = FALSE)
+        {5e-5, 0.25, 5.2214287634129275e-05, true},             // pchisq(.5, 1e-4, lower = FALSE)
+        {1e-3, 1.5, 0.00010015295965701443, true},              // pgamma(1.5, 1e-3, lower = FALSE)
+        {1e-300, 1e-5, 1.0935719800043354e-299, true},          // pgamma(1e-5, 1e-300, lower = FALSE)
+    };
+    for (const Case& c : cases) {
+        const double got = c.upper ? num_chiprob(2 * c.x, 2 * c.a) : num_gammap(c.a, c.x);
+        EXPECT_TRUE(near_rel(got, c.want)) << (c.upper ? "Q " : "P ") << c.a << " " << c.x;
+    }
+}
+
+TEST(NumProbR, InverseIncompleteGamma)
+{
+    // qgamma(3.411837987228004e-137, 1888.1786921426672) and qgamma(1e-300, 1e6).
+    EXPECT_TRUE(near_rel(num_invgammap(1888.1786921426672, 3.411837987228004e-137), 1001.8957552525991));
+    EXPECT_TRUE(near_rel(num_invgammap(1e6, 1e-300), 963408.65393986576));
+}
+
+TEST(NumProbR, InverseTFarTails)
+{
+    struct Case {
+        double p, df, want;
+    };
+    // invt(df, p) is the t with tprob(df, t) = 1 - p.
+    const Case cases[] = {
+        // p / (2 dt(0, 10)): below 1e-154 t * t is no longer a normal double.
+        {1e-160, 10, 1.28498901747e-160},
+        {1e-300, 10, 1.28498901747e-300},
+        {1 - 1e-16, 1, 5734161139222659},                 // qt((1 - p)/2, 1, lower = FALSE)
+        {1 - 1e-4, 0.1, 1.6429319226135116e+39},          // qt(1e-4/2, .1, lower = FALSE)
+        {0.5, 0.05, 119583.37585464961},                  // qt(.75, .05)
+    };
+    for (const Case& c : cases) EXPECT_TRUE(near_rel(num_invt(c.p, c.df), c.want)) << c.p << " " << c.df;
+}
+
+// Every line of the sweep: kind, two arguments, R's value.
+TEST(NumProbR, SeededSweep)
+{
+    std::ifstream in(std::string(ORVEX_UNIT_DATA_DIR) + "/num_prob_r.txt");
+    ASSERT_TRUE(in.good());
+    std::string line, kind;
+    int lines = 0, bad = 0;
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        double u = 0, v = 0, want = 0;
+        ASSERT_TRUE(static_cast<bool>(row >> kind >> u >> v >> want)) << line;
+        double got = MISSING;
+        if (kind == "P")
+            got = num_gammap(u, v);
+        else if (kind == "Q")
+            got = num_chiprob(2 * v, 2 * u);
+        else if (kind == "C")
+            got = num_chiprob(v, u);
+        else if (kind == "IP")
+            got = num_invgammap(u, v);
+        else if (kind == "IC")
+            got = num_invchi(u, v);
+        else if (kind == "IT")
+            got = num_invt(v, u);
+        ++lines;
+        const auto r = near_rel(got, want);
+        if (!r && ++bad <= 20) ADD_FAILURE() << kind << " " << u << " " << v << ": " << r.message();
+    }
+    EXPECT_EQ(bad, 0) << "of " << lines;
+    EXPECT_GT(lines, 4000);
+}
