@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "data/num_sums.h"
 #include "engine/settings.h"
 #include "matrix/num_collinear.h"
 
@@ -86,19 +87,6 @@ std::vector<unsigned char> householder_limited(Dense m, double tol, double* last
         ++r;
     }
     return kept;
-}
-
-// The remaining length of column col of m after the columns of basis (in
-// their order, each judged as the QR judges it), relative to its own.
-double remainder_after(const Dense& m, const std::vector<int>& basis, int col, double tol) {
-    Dense t(m.rows, static_cast<int>(basis.size()) + 1);
-    for (size_t c = 0; c <= basis.size(); ++c) {
-        const int from = c < basis.size() ? basis[c] : col;
-        for (int i = 0; i < m.rows; ++i) t.at(i, static_cast<int>(c)) = m.at(i, from);
-    }
-    double left = 0;
-    householder_limited(t, tol, &left);
-    return left;
 }
 
 }  // namespace
@@ -190,14 +178,27 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
         return 0;
     }
     out->kept = centred_kept;
-    // The first column set aside about the means that, as it stands, is not
-    // within tol of the kept columns' span brings the constant in.
-    std::vector<int> basis;
-    for (int j = 0; j < k; ++j)
-        if (centred_kept[j]) basis.push_back(j);
+    // The first column set aside about the means whose part along the
+    // constant, beyond what the kept columns' combination that makes up its
+    // spread brings (d in x_j = d 1 + X_K a about zero), exceeds tol of its
+    // length brings the constant in. d does not move with a shift of a
+    // column the combination leaves out, nor with any scale.
     for (int j = 0; j < k && out->carrier < 0; ++j) {
         if (centred_kept[j]) continue;
-        if (remainder_after(m, basis, j, tol) > tol) {
+        // b solves R_K b = R(K, j) on the unit columns; a_l = b_l own_j / own_l.
+        std::vector<double> b(rows.size(), 0.0);
+        if (own[j] > 0)
+            for (size_t t = rows.size(); t-- > 0;) {
+                double v = r_at(rows[t], j);
+                for (size_t u = t + 1; u < rows.size(); ++u) v -= r_at(rows[t], rows[u]) * b[u];
+                b[t] = v / r_at(rows[t], rows[t]);
+            }
+        NumLongSum d;
+        d.add(cols.mean[j]);
+        for (size_t t = 0; t < rows.size(); ++t) d.add(-b[t] * own[j] / own[rows[t]] * cols.mean[rows[t]]);
+        const double length = std::sqrt(C(j, j) > 0 ? C(j, j) + cols.n * cols.mean[j] * cols.mean[j]
+                                                    : cols.n * cols.mean[j] * cols.mean[j]);
+        if (std::fabs(d.total()) * root_n > tol * length) {
             out->carrier = j;
             out->kept[j] = 1;
         }

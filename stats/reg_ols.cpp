@@ -80,14 +80,13 @@ void constant_of_inverse(OlsArrays& a, int p, int c) {
     a.at(1, c) = 0.0;
 }
 
-// Sweeps the regressors' cross-products about the means, each judged
-// against its sum of squares about zero: a variable that is constant up to
-// rounding is dropped whatever its units.
+// Inverts the regressors' cross-products about the means, for the columns
+// the rank decision keeps.
 int sweep_centred(OlsArrays& a, int p) {
-    std::vector<double> size(static_cast<size_t>(p));
+    std::vector<double> means(static_cast<size_t>(p));
     const double n = a.at(0, 0);
-    for (int j = 2; j <= p + 1; ++j) size[j - 2] = a.at(j, j) + a.at(0, j) / n * a.at(0, j);
-    return num_sweep_inv_scaled(a.m.get(), 2, p + 1, nullptr, -1, size.data());
+    for (int j = 2; j <= p + 1; ++j) means[j - 2] = a.at(0, j) / n;
+    return num_collinear_sweep(a.m.get(), 2, p + 1, means.data(), n);
 }
 
 // Without a constant: M holds the cross-products about the means. The

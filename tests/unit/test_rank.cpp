@@ -115,12 +115,14 @@ TEST(RankDecide, KeepsWhatLmKeeps) {
         {"1e14 + t without a constant", {col([](int t) { return 1e14 + t; }), Z1}, false, "11"},
         // kn(cbind(z1, z2, z1 + z2)): 1 1 0
         {"a sum without a constant", {Z1, Z2, col([](int t) { return z1(t) + z2(t); })}, false, "110"},
-        // kn(cbind(z1, 1e8 + z2, gd1, gd2, gd3, gd4)): 1 1 1 1 1 0 (the
-        // column at 1e8 carries the constant within 1e-8)
+        // Unmoved by a shift of a column the dummies' combination leaves
+        // out: kn(cbind(z1, z2, gd1, gd2, gd3, gd4)) keeps all six (R on
+        // the shifted columns drops gd4, the column at 1e8 carrying the
+        // constant within 1e-8 of its length).
         {"a column at 1e8 and dummies",
          {Z1, col([](int t) { return 1e8 + z2(t); }), G1, G2, G3, G4},
          false,
-         "111110"},
+         "111111"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
