@@ -2,9 +2,10 @@
 #pragma once
 
 // A spread no larger than this fraction of the mean's size is what rounding
-// leaves of a constant variable (some hundreds of units in the last place):
-// the variable counts as constant.
-inline constexpr double NUM_ZERO_SPREAD = 1e-13;
+// leaves of a constant variable (some thousands of units in the last place,
+// as a mean summed over thousands of observations carries): the variable
+// counts as constant.
+inline constexpr double NUM_ZERO_SPREAD = 1e-12;
 
 // Whether a variable of this mean and variance (about the mean, per
 // observation) is constant but for rounding.

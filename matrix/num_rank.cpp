@@ -10,6 +10,7 @@
 // where no mean can swamp a spread.
 #include "matrix/num_rank.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -129,7 +130,11 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
             r_at(l, j) = s / r_at(l, l);
             left -= r_at(l, j) * r_at(l, j);
         }
-        const double remainder = left > 0 ? std::sqrt(left) : 0.0;
+        // 1 - sum r^2 is formed with a rounding of some units in the last
+        // place per term: a remainder below that is an exact combination
+        // (it matters only for many columns, where it passes tol^2).
+        const double rounding = 16.0 * static_cast<double>(rows.size() + 1) * DBL_EPSILON;
+        const double remainder = left > rounding ? std::sqrt(left) : 0.0;
         if (!(remainder > tol)) continue;
         r_at(j, j) = remainder;
         rows.push_back(j);
