@@ -1,5 +1,6 @@
 // The outcome checks of logit and probit: an outcome that varies, and regressors that predict it perfectly.
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -19,8 +20,8 @@
 
 namespace {
 
-// Extremes start beyond any float.
-constexpr float RANGE_START = 1e30f;
+// Extremes start beyond any value.
+constexpr double RANGE_START = std::numeric_limits<double>::infinity();
 
 // Observations read together by the perfect-prediction search.
 constexpr int PERFECT_BLOCK = 512;
@@ -70,9 +71,9 @@ int each_sample_block(const EstSampleVars& sample, Body body) {
     return 0;
 }
 
-// Takes out of the sample every observation whose x, as a float, is not c;
+// Takes out of the sample every observation whose x is not c;
 // their number, or minus the Break code.
-int drop_other_values(const EstSampleVars& sample, int v, float c) {
+int drop_other_values(const EstSampleVars& sample, int v, double c) {
     int dropped = 0;
     double zero[PERFECT_BLOCK] = {};
     unsigned char drop[PERFECT_BLOCK];
@@ -81,7 +82,7 @@ int drop_other_values(const EstSampleVars& sample, int v, float c) {
         std::fill_n(drop, run.count, 0);
         for (int i = 0; i < b.n; ++i) {
             const int t = b.pos[i];
-            if (static_cast<float>(b.x[t]) == c) continue;
+            if (b.x[t] == c) continue;
             drop[t] = 1;
             ++dropped;
         }
@@ -106,8 +107,10 @@ bool sums_in_pass(const EstModel& model) {
 int perfect_check_run(EstModel* model, const EstSampleVars& sample) {
     const int nreg = model->nvars - 1;
     const int k = model->nvars;
-    std::vector<float> lo(static_cast<size_t>(2 * nreg), RANGE_START);
-    std::vector<float> hi(static_cast<size_t>(2 * nreg), -RANGE_START);
+    // The extremes as doubles: a regressor whose values differ only beyond
+    // a float's digits (near 1e8, say) predicts nothing.
+    std::vector<double> lo(static_cast<size_t>(2 * nreg), RANGE_START);
+    std::vector<double> hi(static_cast<size_t>(2 * nreg), -RANGE_START);
     int count[2] = {0, 0};
     // A block's cells, PERFECT_BLOCK apart: the sample code (then the
     // outcome, the code less 1, as the sums take it), the regressors, the
@@ -172,13 +175,13 @@ int perfect_check_run(EstModel* model, const EstSampleVars& sample) {
             }
         for (int r = 0; r < nreg; ++r) {
             const double* xr = col(r + 1);
-            float* l = &lo[static_cast<size_t>(2 * r)];
-            float* h = &hi[static_cast<size_t>(2 * r)];
+            double* l = &lo[static_cast<size_t>(2 * r)];
+            double* h = &hi[static_cast<size_t>(2 * r)];
             // The extremes of failures (0) and successes (1) in registers,
             // each taken in observation order and without a branch.
-            float l0 = l[0], h0 = h[0], l1 = l[1], h1 = h[1];
+            double l0 = l[0], h0 = h[0], l1 = l[1], h1 = h[1];
             for (int i = 0; i < n; ++i) {
-                const float x = static_cast<float>(xr[i]);
+                const double x = xr[i];
                 const bool success = y[static_cast<size_t>(i)] != 0;
                 l0 = !success && x < l0 ? x : l0;
                 h0 = !success && x > h0 ? x : h0;
@@ -206,10 +209,10 @@ int perfect_check_run(EstModel* model, const EstSampleVars& sample) {
         return -2;
     }
     for (int r = 0; r < nreg; ++r) {
-        const float lf = lo[2 * r], hf = hi[2 * r], ls = lo[2 * r + 1], hs = hi[2 * r + 1];
+        const double lf = lo[2 * r], hf = hi[2 * r], ls = lo[2 * r + 1], hs = hi[2 * r + 1];
         if (lf == hf && hf == ls && ls == hs) continue;
         EstRule rule = est_rule_for_element(*model, r + 1);
-        float c = 0;
+        double c = 0;
         if (lf == hf && (lf == ls || lf == hs)) {
             rule.type = RULE_OTHER, rule.which = 1, c = lf;
         } else if (ls == hs && (ls == lf || ls == hf)) {

@@ -76,3 +76,12 @@ local f1 = r(F)
 test 2*x1 + 2*x2 = 0, accumulate
 assert r(df) == 1
 relnear r(F) `f1' 1e-12 "a constraint repeated"
+
+* -- The perfect-prediction check reads the values as they are: x near 1e8
+* differs among failures and successes only below a float's digits, and
+* predicts nothing. glm(yb ~ I(x - 1e8) + z, binomial, weights = fw):
+* logLik -66.40783228961179
+insheet using fw60.csv, comma double clear
+kept "logit yb x z [fw=fw]" "x z _cons"
+assert e(N) == 120
+relnear e(ll) -66.40783228961179 1e-8 "logit x near 1e8 [fw]: ll"

@@ -37,3 +37,17 @@ f <- lm(y ~ x1 + x2 + t35)
 b <- coef(f)[-1]; V <- vcov(f)[-1, -1]
 cat("near200 rss", sum(resid(f)^2), " F(3)", t(b) %*% solve(V, b) / 3, "\n")
 cat("near200 F(x1, t35)", t(b[c(1, 3)]) %*% solve(V[c(1, 3), c(1, 3)], b[c(1, 3)]) / 2, "\n")
+# fw60: x near 1e8 whose values differ below a float's digits predicts
+# nothing; glm on x - 1e8 (the same model; R's QR on x itself would judge
+# the raw column against the constant).
+set.seed(1183)
+n <- 60
+z <- rnorm(n)
+yb <- as.integer(runif(n) < plogis(0.5 * z))
+xs <- sample(0:3, n, replace = TRUE)
+xs[yb == 1][1:4] <- c(20, 22, 25, 30)
+x <- 1e8 + xs
+fw <- sample(1:3, n, replace = TRUE)
+wr(data.frame(yb, x, z, fw), "fw60.csv")
+g <- glm(yb ~ I(x - 1e8) + z, binomial, weights = fw, control = glm.control(epsilon = 1e-14))
+cat("fw60 logLik", logLik(g), "\n")
