@@ -278,18 +278,26 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     reg_counts(&r, o->dof, o->mse1, o->tsscons);
     const bool c = o->has_constant || o->tsscons;
     if (o->rssmat) reg_ss_from_moments(&r, b, xty, kx, c, o->mse1);
+    // With a constant the residuals are formed about the means, where the
+    // slopes of the kept columns keep their digits at any location.
+    std::vector<double> centre;
     if (r.centred) {
         std::vector<double> mns(static_cast<size_t>(k));
         mat_read_contig("mns", mns.data());
         NumLongSum s;
         s.add(r.sum_y / r.sum_w);
-        for (int i = 0; i < kx; ++i) s.add(-(mns[i] / r.sum_w) * b[i]);
+        centre.push_back(r.sum_y / r.sum_w);
+        for (int i = 0; i < kx; ++i) {
+            s.add(-(mns[i] / r.sum_w) * b[i]);
+            centre.push_back(mns[i] / r.sum_w);
+        }
         b[kx] = s.total();
     }
     if (!o->rssmat) {
         r.tss = c && !r.centred ? r.syy - r.sum_y * r.sum_y / r.sum_w : r.syy;
         if (r.df_m != 0) {
-            if ((rc = reg_rss_data(est, &r.rss, b, k, o->has_constant)) != 0) {
+            if ((rc = reg_rss_data(est, &r.rss, b, k, o->has_constant, centre.empty() ? nullptr : centre.data())) !=
+                0) {
                 est_clear(false);
                 return rc;
             }
