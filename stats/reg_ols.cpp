@@ -25,6 +25,7 @@
 #include "matrix/mat_store.h"
 #include "matrix/num_collinear.h"
 #include "matrix/num_decomp.h"
+#include "matrix/num_rank.h"
 #include "matrix/num_sweep.h"
 #include "stats/reg_fit.h"
 #include "stats/reg_linear.h"
@@ -162,7 +163,7 @@ FitUnits fit_terms_inverse(OlsArrays& a, int p, const std::vector<double>& cent,
     return u;
 }
 
-int sweep_about_means(OlsArrays& a, int p, bool bmat) {
+int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
     const int nv = p + 1;
     const double n = a.at(0, 0);
     std::vector<double> cent(static_cast<size_t>(nv) * nv), means(static_cast<size_t>(p));
@@ -171,7 +172,7 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat) {
             cent[static_cast<size_t>(i - 1) * nv + j - 1] = a.at(i, j);
             a.at(i, j) += a.at(0, i) * (a.at(0, j) / n);
         }
-    if (!bmat && !mat_store_sym("VCE", a.m.get(), 2, p + 1)) return est_clear(false);
+    if (!bmat && !mat_store_sym("VCE", a.m.get(), 2, last)) return est_clear(false);
     std::vector<double> cy(static_cast<size_t>(p));
     for (int i = 0; i < p; ++i) {
         means[i] = a.at(0, i + 2) / n;
@@ -190,13 +191,31 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat) {
     return 0;
 }
 
+// Whether the regressors (their cross-products about the means in M)
+// span the constant, as the rank decision judges them.
+int hascons_spanned(OlsArrays& a, int p, bool* spanned) {
+    const double n = a.at(0, 0);
+    std::vector<double> means(static_cast<size_t>(p));
+    for (int j = 0; j < p; ++j) means[static_cast<size_t>(j)] = a.at(0, j + 2) / n;
+    NumRankColumns cols;
+    cols.c = &a.at(2, 2);
+    cols.ld = a.ms;
+    cols.k = p;
+    cols.mean = means.data();
+    cols.n = n;
+    cols.has_constant = false;
+    NumRank rank;
+    if (int rc = num_rank_decide(cols, num_rank_tol(), &rank)) return rc;
+    *spanned = rank.spans_constant && rank.carrier >= 0;
+    return 0;
+}
+
 int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressResults* rec, int* k_out) {
     const int nv = est->model.nvars;
     const int p = nv - 1;
     if (nv > a.ms - 2) return err_report(ERR_MATSIZE);
-    const unsigned char centred = o->has_constant && !o->hascons;
-    const bool no_constant = !o->has_constant && !o->hascons;
-    const unsigned char deviation = centred ? 1 : no_constant ? MAT_DEVIATION_ONE_PASS : 0;
+    unsigned char centred = o->has_constant && !o->hascons;
+    const unsigned char deviation = centred ? 1 : MAT_DEVIATION_ONE_PASS;
     const int c = p + 2;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
     int rc = mat_accum_moments(est->model, &est->sample, 1, a.m.get(), 0, o->means, o->format, &deviation,
@@ -204,6 +223,14 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     est_clear(false);
     if (rc) return rc;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
+    // With hascons the constant is the system's when the regressors do not
+    // span it (a fit with a constant), and dropped when they do (a fit
+    // without one on the regressors, their carrier of the constant kept).
+    bool spanned_by_columns = false;
+    if (o->hascons) {
+        if ((rc = hascons_spanned(a, p, &spanned_by_columns)) != 0) return rc;
+        if (!spanned_by_columns) centred = 1;
+    }
 
     int last = p + 1;   // the last index of the regressors' block
     a.y_spread = deviation ? a.at(1, 1) : a.at(1, 1) - a.at(0, 1) * (a.at(0, 1) / a.at(0, 0));
@@ -213,16 +240,13 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
         if (!o->bmat && !mat_store_sym("VCE", a.m.get(), 2, c)) return est_clear(false);
         if ((rc = sweep_centred(a, p)) != 0) return rc;
         constant_of_inverse(a, p, c);
-    } else if (no_constant) {
-        if ((rc = mat_store_s2(a.m.get(), nv, 1)) != 0) return rc;
-        if ((rc = sweep_about_means(a, p, o->bmat)) != 0) return rc;
     } else {
-        for (int j = 0; j < c; ++j) a.at(c, j) = a.at(j, c) = a.at(0, j);
-        a.at(c, c) = a.at(0, 0);
-        last = c;
-        if ((rc = mat_store_s2(a.m.get(), nv, 0)) != 0) return rc;
-        if (!o->bmat && !mat_store_sym("VCE", a.m.get(), 2, last)) return est_clear(false);
-        if ((rc = num_sweep_inv(a.m.get(), 2, last, c)) != 0) return rc;
+        // Without a constant, or with hascons where the regressors span it
+        // (its row and column stay 0: dropped).
+        if ((rc = mat_store_s2(a.m.get(), nv, 1)) != 0) return rc;
+        if (spanned_by_columns) last = c;
+        if ((rc = sweep_about_means(a, p, o->bmat, last)) != 0) return rc;
+        if (spanned_by_columns && !a.coef.empty()) a.coef.push_back(0.0);
     }
     if (!o->bmat) zero_dropped(a, 2, last);
 
@@ -318,7 +342,10 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
         est_clear(false);
         return 1;
     }
-    if (a.units.k == k && est_fit_units_store(a.units)) return est_clear(false);
+    // With hascons and the constant dropped, the terms are the regressors'
+    // alone, as the robust variance reads them.
+    const bool own_terms = a.units.k == k || (o->hascons && a.units.k == k - 1);
+    if (own_terms && est_fit_units_store(a.units)) return est_clear(false);
     return reg_finish_post(est, robust, a.m.get(), b, k, r, false);
 }
 

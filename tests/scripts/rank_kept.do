@@ -85,3 +85,19 @@ insheet using fw60.csv, comma double clear
 kept "logit yb x z [fw=fw]" "x z _cons"
 assert e(N) == 120
 relnear e(ll) -66.40783228961179 1e-8 "logit x near 1e8 [fw]: ll"
+
+* -- hascons with dummies spanning the constant and a8 near 1e8: the
+* system's constant goes, a8 and the dummies stay.
+* lm(y ~ 0 + I(a8 - 1e8) + gd1 + gd2 + gd3 + gd4): rss 205.69681978199449,
+* b 1.0241084138255252; sqrt(vcovHC(f, type = "HC1")[1, 1]) 0.070683794462783778
+insheet using hc200.csv, comma double clear
+quietly regress y a8 gd1 gd2 gd3 gd4, hascons
+relnear e(rss) 205.69681978199449 1e-9 "hascons a8: rss"
+relnear _b[a8] 1.0241084138255252 1e-7 "hascons a8: b"
+assert e(df_m) == 4
+quietly regress y a8 gd1 gd2 gd3 gd4, hascons robust
+relnear _se[a8] 0.070683794462783778 1e-6 "hascons a8, robust: se"
+quietly regress y z gd1 gd2 gd3 gd4, hascons robust
+local f = e(F)
+quietly regress y a8 gd1 gd2 gd3 gd4, hascons robust
+relnear e(F) `f' 1e-6 "hascons robust: model F at 1e8 as at 0"

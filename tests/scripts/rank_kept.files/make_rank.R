@@ -51,3 +51,16 @@ fw <- sample(1:3, n, replace = TRUE)
 wr(data.frame(yb, x, z, fw), "fw60.csv")
 g <- glm(yb ~ I(x - 1e8) + z, binomial, weights = fw, control = glm.control(epsilon = 1e-14))
 cat("fw60 logLik", logLik(g), "\n")
+# hc200: dummies spanning the constant and a8 = 1e8 + z (hascons).
+set.seed(1185)
+n <- 200
+g <- sample(1:4, n, replace = TRUE)
+gd1 <- as.numeric(g == 1); gd2 <- as.numeric(g == 2); gd3 <- as.numeric(g == 3); gd4 <- as.numeric(g == 4)
+z <- rnorm(n)
+a8 <- 1e8 + z
+y <- z + g + rnorm(n)
+wr(data.frame(y, z, a8, gd1, gd2, gd3, gd4), "hc200.csv")
+f <- lm(y ~ 0 + I(a8 - 1e8) + gd1 + gd2 + gd3 + gd4)
+cat("hc200 rss", sum(resid(f)^2), " b", coef(f)[1], "\n")
+library(sandwich)
+cat("hc200 HC1 se", sqrt(vcovHC(f, type = "HC1")[1, 1]), "\n")
