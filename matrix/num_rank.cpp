@@ -118,8 +118,9 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
     auto s_at = [&](int i, int j) { return C(i, j) / (own[i] * own[j]); };
     std::vector<int> rows;   // the kept columns, each a row of R
     std::vector<unsigned char> centred_kept(kk, 0);
-    for (int j = 0; j < k; ++j) {
-        if (constant_like[j]) continue;
+    // Column j's coordinates on the kept directions; what is left of its
+    // unit length squared.
+    auto coordinates = [&](int j) {
         double left = 1.0;
         for (int l : rows) {
             double s = s_at(l, j);
@@ -130,6 +131,11 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
             r_at(l, j) = s / r_at(l, l);
             left -= r_at(l, j) * r_at(l, j);
         }
+        return left;
+    };
+    for (int j = 0; j < k; ++j) {
+        if (constant_like[j]) continue;
+        const double left = coordinates(j);
         // 1 - sum r^2 is formed with a rounding of some units in the last
         // place per term: a remainder below that is an exact combination
         // (it matters only for many columns, where it passes tol^2).
@@ -146,17 +152,8 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
     }
     // Every column's coordinates on the kept directions, for those set aside
     // too (the kept ones have none on directions after their own).
-    for (int j = 0; j < k; ++j) {
-        if (centred_kept[j] || !(own[j] > 0)) continue;
-        for (int l : rows) {
-            double s = s_at(l, j);
-            for (int m : rows) {
-                if (m == l) break;
-                s -= r_at(m, l) * r_at(m, j);
-            }
-            r_at(l, j) = s / r_at(l, l);
-        }
-    }
+    for (int j = 0; j < k; ++j)
+        if (!centred_kept[j] && own[j] > 0) coordinates(j);
     // The columns as they stand, in the orthonormal basis of the constant
     // (row 0) and the centred directions, and the column of ones last.
     const int nr = static_cast<int>(rows.size()) + 1;
