@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/missing.h"
+#include "data/num_sums.h"
 #include "data/numeric.h"
 #include "engine/interp_state.h"
 #include "engine/memory.h"
@@ -43,6 +44,9 @@ struct OlsArrays {
     std::vector<double> coef;
     // The dependent variable's sum of squares about its mean.
     double y_spread = 0;
+    // With a constant: some regressor's mean swamps its spread, and the
+    // residuals are formed about the means.
+    bool far = false;
     // Without a constant, when the columns make up the constant: the
     // inverse in the fit's terms, kept for the robust variance and the
     // predictions' errors.
@@ -237,6 +241,10 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     if (centred) {
         if ((rc = mat_store_s2(a.m.get(), nv, 1)) != 0) return rc;
         last = c;
+        for (int j = 2; j <= p + 1; ++j) {
+            const double about_mean = a.at(j, j);
+            if (num_mean_swamps(about_mean, about_mean + a.at(0, j) * (a.at(0, j) / a.at(0, 0)))) a.far = true;
+        }
         if (!o->bmat && !mat_store_sym("VCE", a.m.get(), 2, c)) return est_clear(false);
         if ((rc = sweep_centred(a, p)) != 0) return rc;
         constant_of_inverse(a, p, c);
@@ -302,8 +310,9 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     reg_counts(&r, o->dof, o->mse1, o->tsscons);
     const bool c = o->has_constant || o->tsscons;
     if (o->rssmat) reg_ss_from_moments(&r, b, xty, kx, c, o->mse1);
-    // With a constant the residuals are formed about the means, where the
-    // slopes of the kept columns keep their digits at any location.
+    // With a constant and a regressor far from zero the residuals are
+    // formed about the means, where the slopes of the kept columns keep
+    // their digits at any location.
     std::vector<double> centre;
     if (r.centred) {
         std::vector<double> mns(static_cast<size_t>(k));
@@ -320,7 +329,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     if (!o->rssmat) {
         r.tss = c && !r.centred ? r.syy - r.sum_y * r.sum_y / r.sum_w : r.syy;
         if (r.df_m != 0) {
-            if ((rc = reg_rss_data(est, &r.rss, b, k, o->has_constant, centre.empty() ? nullptr : centre.data())) !=
+            if ((rc = reg_rss_data(est, &r.rss, b, k, o->has_constant, a.far ? centre.data() : nullptr)) !=
                 0) {
                 est_clear(false);
                 return rc;
