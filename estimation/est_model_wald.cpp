@@ -26,9 +26,8 @@ int est_model_wald_on(int* df_out, double* chi2_out, int k, const int* exclude, 
     *chi2_out = 0.0;
     if (k <= 0) return 0;
     // The tested coefficients' own block of the variance, in correlation
-    // form: what the sweep drops is then decided free of each coefficient's
-    // units, and the left-out positions (a constant, cut points) take no
-    // part, so a regressor of large mean cannot look collinear with them.
+    // form, inverted free of each coefficient's units; the left-out
+    // positions (a constant, cut points) take no part.
     std::vector<double> sd(static_cast<size_t>(k), 0.0);
     for (int i = 0; i < k; ++i) {
         const double d = v[i * ms + i];
@@ -45,7 +44,9 @@ int est_model_wald_on(int* df_out, double* chi2_out, int k, const int* exclude, 
             x = si == 0.0 || sj == 0.0 ? 0.0 : x / si / sj;
         }
     }
-    if (int rc = num_sweep_inv(v, 0, k - 1, -1)) return rc;
+    // The tested coefficients' constraints are unit rows, never dependent:
+    // every coefficient the fit kept is tested, whatever V's condition.
+    if (int rc = num_sweep_inv_kept(v, 0, k - 1)) return rc;
     // Back to the coefficients' units: V^-1 = S^-1 R^-1 S^-1.
     int df = 0;
     double chi2 = 0.0;

@@ -4,10 +4,10 @@
 // The chi-squared statistic that the k coefficients b are zero, with V the
 // matsize-strided k x k work array holding the posted "VCE" (the current
 // results must hold it, since it is reloaded). The test reads the tested
-// coefficients' own block of the variance, scaled to a unit diagonal, so
-// the coefficients it leaves out as singular do not depend on their units
-// or on the left-out ones; the positions of exclude (0-based, ended by -1)
-// are left out too. On return b is 0 at every left-out position and V holds
+// coefficients' own block of the variance, scaled to a unit diagonal, and
+// tests every coefficient of a positive variance (the fit's kept ones),
+// whatever the block's condition; the positions of exclude (0-based, ended
+// by -1) are left out. On return b is 0 at every left-out position and V holds
 // the inverse used. 0, or 9801 when the sweep cannot get its work vector.
 int est_model_wald_except(int* df_out, double* chi2_out, int k, const int* exclude, double* b,
                           double* v);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "data/missing.h"
+#include "data/num_sums.h"
 #include "data/numeric.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
@@ -13,6 +14,7 @@
 #include "estimation/est_results.h"
 #include "estimation/est_test.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_rank.h"
 #include "matrix/num_sweep.h"
 
 namespace {
@@ -83,6 +85,35 @@ std::vector<char> kept_coefs(const Loaded& L, bool minimum) {
     return keep;
 }
 
+// Zeroes W's rows and columns of the constraints that the ones before them
+// determine on the coefficients the fit kept (those of a positive
+// variance), judged as columns of R' by num_rank_decide.
+int independent_rows(const Loaded& L, const std::vector<char>& keep, std::vector<double>* W) {
+    const int ms = mat_matsize();
+    const int k = L.k, q = L.q;
+    auto R = [&](int i, int j) { return L.R[static_cast<size_t>(i) * (k + 1) + j]; };
+    std::vector<double> g(static_cast<size_t>(q) * q, 0.0);
+    for (int a = 0; a < q; ++a)
+        for (int c = 0; c < q; ++c) {
+            NumLongSum s;
+            for (int j = 0; j < k; ++j)
+                if (keep[j] && L.V[static_cast<size_t>(j) * ms + j] > 0) s.add(R(a, j) * R(c, j));
+            g[static_cast<size_t>(a) * q + c] = s.total();
+        }
+    NumRankColumns rows;
+    rows.c = g.data();
+    rows.ld = q;
+    rows.k = q;
+    rows.has_constant = false;
+    NumRank rank;
+    if (int rc = num_rank_decide(rows, num_rank_tol(), &rank)) return rc;
+    for (int a = 0; a < q; ++a) {
+        if (rank.kept[static_cast<size_t>(a)]) continue;
+        for (int c = 0; c < q; ++c) (*W)[static_cast<size_t>(a) * ms + c] = (*W)[static_cast<size_t>(c) * ms + a] = 0.0;
+    }
+    return 0;
+}
+
 void print_stat(const WaldScale& s, int df, double stat, double* p, double* shown) {
     out_newline();
     if (s.df_r < 0) {
@@ -146,7 +177,11 @@ int est_wald(bool minimum) {
             W[static_cast<size_t>(a) * ms + c] = W[static_cast<size_t>(c) * ms + a] = s;
         }
     }
-    if (int src = num_sweep_inv(W.data(), 0, q - 1, -1)) return src;
+    // A constraint goes only when the constraints themselves are
+    // dependent: their rows on the kept coefficients, judged by the rank
+    // decision; W is then inverted on the others as it stands.
+    if (int src = independent_rows(L, keep, &W)) return src;
+    if (int src = num_sweep_inv_kept(W.data(), 0, q - 1)) return src;
     int df = 0;
     for (int i = 0; i < q; ++i) {
         if (W[static_cast<size_t>(i) * ms + i] == 0) {

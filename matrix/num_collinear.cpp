@@ -1,10 +1,5 @@
-// Collinear regressors, decided free of the regressors' units and means.
-//
-// A regressor of large mean is nearly a multiple of the constant in the raw
-// cross-products, so a tolerance relative to its raw diagonal drops it. About
-// the means the constant is out of the block, and each diagonal is the
-// regressor's own spread: the tolerance then asks only whether the other
-// regressors determine it.
+// The inverse of the kept regressors' cross-products, after the one decision
+// of which regressors are kept (num_rank_decide).
 #include "matrix/num_collinear.h"
 
 #include <algorithm>
@@ -16,6 +11,7 @@
 #include "engine/settings.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_finite.h"
+#include "matrix/num_rank.h"
 #include "matrix/num_sweep.h"
 
 bool num_spread_negligible(double variance, double mean) {
@@ -25,67 +21,40 @@ bool num_spread_negligible(double variance, double mean) {
 
 namespace {
 
-// Multiplies row and column i of the block by s[i], for every i.
-void scale_block(double* a, int64_t ms, int first, int n, const std::vector<double>& s) {
-    for (int i = 0; i < n; ++i) {
-        double* row = a + (first + i) * ms + first;
-        for (int j = 0; j < n; ++j) row[j] *= s[i] * s[j];
-    }
-}
-
-// Sweeps the block scaled to a unit diagonal (so of two proportional
-// columns the first is kept) and scales the inverse back (the inverse of
-// D A D is D^-1 A^-1 D^-1).
-int sweep_unit_diagonal(double* a, int64_t ms, int first, int last) {
+// The decision on the block's columns (num_rank_decide).
+int decide_block(double* a, int first, int last, const double* means, double n, bool has_constant,
+                     NumRank* rank) {
+    const int64_t ms = mat_matsize();
     const int k = last - first + 1;
-    auto at = [&](int i, int j) -> double& { return a[(first + i) * ms + first + j]; };
-    std::vector<double> s(static_cast<size_t>(k));
-    for (int i = 0; i < k; ++i) s[i] = at(i, i) > 0 ? 1.0 / std::sqrt(at(i, i)) : 1.0;
-    scale_block(a, ms, first, k, s);
-    if (int rc = num_sweep_inv(a, first, last, -1)) return rc;
-    scale_block(a, ms, first, k, s);
+    NumRankColumns cols;
+    cols.c = a + first * ms + first;
+    cols.ld = static_cast<int>(ms);
+    cols.k = k;
+    cols.mean = means;
+    cols.n = n;
+    cols.has_constant = has_constant;
+    if (int rc = num_rank_decide(cols, num_rank_tol(), rank)) return rc;
     return 0;
 }
 
-// The part of column j's cross-products about the means (c0, row stride kk)
-// that the kept columns leave, by elimination on their cross-products: as
-// exact as the sums whatever the kept columns' condition, where a
-// difference taken with j's coefficients on them would carry that
-// condition into the remainder.
-double spread_left(const std::vector<double>& c0, size_t kk, const std::vector<int>& kept, int j) {
-    const size_t q = kept.size(), m = q + 1;
-    std::vector<double> w(m * m);
-    auto idx = [&](size_t r) { return r < q ? static_cast<size_t>(kept[r]) : static_cast<size_t>(j); };
-    for (size_t r = 0; r < m; ++r)
-        for (size_t t = 0; t < m; ++t) w[r * m + t] = c0[idx(r) * kk + idx(t)];
-    for (size_t p = 0; p < q; ++p) {
-        const double piv = w[p * m + p];
-        if (!(piv > 0)) continue;
-        for (size_t r = p + 1; r < m; ++r) {
-            const double f = w[r * m + p] / piv;
-            for (size_t t = p + 1; t < m; ++t) w[r * m + t] -= f * w[p * m + t];
-        }
+void zero_set_aside(double* a, int first, int k, const std::vector<unsigned char>& kept) {
+    const int64_t ms = mat_matsize();
+    for (int i = 0; i < k; ++i) {
+        if (kept[static_cast<size_t>(i)]) continue;
+        for (int j = 0; j < k; ++j) a[(first + i) * ms + first + j] = a[(first + j) * ms + first + i] = 0.0;
     }
-    return w[q * m + q];
 }
 
 }  // namespace
 
 int num_collinear_sweep(double* a, int first, int last, const double* means, double n) {
-    const int64_t ms = mat_matsize();
     const int k = last - first + 1;
     if (k <= 0) return 0;
-    auto at = [&](int i, int j) -> double& { return a[(first + i) * ms + first + j]; };
-    if (means) {
-        // A constant regressor leaves a spread of rounding size about its
-        // mean; it is the constant over again.
-        for (int i = 0; i < k; ++i) {
-            if (!num_spread_negligible(at(i, i) / n, means[i])) continue;
-            for (int j = 0; j < k; ++j) at(i, j) = at(j, i) = 0.0;
-        }
-        return num_sweep_inv(a, first, last, -1);
-    }
-    return sweep_unit_diagonal(a, ms, first, last);
+    // Without means the block holds raw sums and is judged as it stands.
+    NumRank rank;
+    if (int rc = decide_block(a, first, last, means, n, means != nullptr, &rank)) return rc;
+    zero_set_aside(a, first, k, rank.kept);
+    return num_sweep_inv_kept(a, first, last);
 }
 
 // A column's share of the constant below this fraction of the largest is
@@ -114,11 +83,24 @@ int num_collinear_sweep_raw(double* a, int first, int last, const double* means,
     std::vector<double> c0(kk * kk);
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j) c0[i * kk + j] = at(i, j);
-    // Judged about the means as a fit with a constant judges its columns.
-    if (int rc = num_collinear_sweep(a, first, last, means, n)) return rc;
+    NumRank rank;
+    if (int rc = decide_block(a, first, last, means, n, false, &rank)) return rc;
+    // The carrier brings the constant in: the others kept are inverted
+    // about the means.
+    const int x = rank.spans_constant ? rank.carrier : -1;
+    // The kept columns' sums about zero are the fit's: they must be finite.
+    for (int i = 0; i < k; ++i) {
+        if (!rank.kept[static_cast<size_t>(i)]) continue;
+        const double size = c0[i * kk + i] + n * means[i] * means[i];
+        if (int rc = num_require_finite(&size, 1, 1, 1)) return rc;
+    }
+    std::vector<unsigned char> about_means(rank.kept);
+    if (x >= 0) about_means[static_cast<size_t>(x)] = 0;
+    zero_set_aside(a, first, k, about_means);
+    if (int rc = num_sweep_inv_kept(a, first, last)) return rc;
     std::vector<int> kept;
     for (int i = 0; i < k; ++i)
-        if (at(i, i) != 0.0) kept.push_back(i);
+        if (about_means[static_cast<size_t>(i)]) kept.push_back(i);
     const size_t q = kept.size();
     std::vector<double> ci(q * q), mk(q), beta(q, 0.0);
     for (size_t r = 0; r < q; ++r) {
@@ -131,36 +113,24 @@ int num_collinear_sweep_raw(double* a, int first, int last, const double* means,
             for (size_t t = 0; t < q; ++t) s.add(ci[r * q + t] * cy[kept[t]]);
             beta[r] = s.total();
         }
-    // The first dropped column that brings in the constant.
-    int x = -1;
+    // The carrier as the constant and the others: x = d 1 + X_K a.
     double d = 0;
     std::vector<double> ax(q, 0.0);
-    for (int j = 0; j < k && x < 0; ++j) {
-        if (at(j, j) != 0.0) continue;
+    if (x >= 0) {
         NumLongSum dj;
-        dj.add(means[j]);
+        dj.add(means[x]);
         for (size_t r = 0; r < q; ++r) {
             NumLongSum s;
-            for (size_t t = 0; t < q; ++t) s.add(ci[r * q + t] * c0[kept[t] * kk + j]);
+            for (size_t t = 0; t < q; ++t) s.add(ci[r * q + t] * c0[kept[t] * kk + x]);
             ax[r] = s.total();
             // A part of the column's spread at the level of rounding is
             // none: far from zero, its column would carry that rounding
             // into the constant's combination.
             const double part = std::fabs(ax[r]) * std::sqrt(c0[kept[r] * kk + kept[r]]);
-            if (!(part > NUM_REMAINDER_ROUNDING * std::sqrt(c0[j * kk + j]))) ax[r] = 0.0;
+            if (!(part > NUM_REMAINDER_ROUNDING * std::sqrt(c0[x * kk + x]))) ax[r] = 0.0;
             dj.add(-mk[r] * ax[r]);
         }
         d = dj.total();
-        // Only a column that is the constant and kept columns but for
-        // rounding brings in the constant alone. What is left is rounding
-        // of the column's own spread, or a spread that rounding of its mean
-        // would leave (a column of one value not exact in binary, or far
-        // from zero): either way the column is the constant and kept columns.
-        const double size = c0[j * kk + j] + n * means[j] * means[j];
-        const double rest = spread_left(c0, kk, kept, j);
-        const bool is_constant =
-            rest <= NUM_REMAINDER_ROUNDING * c0[j * kk + j] || num_spread_negligible(rest / n, means[j]);
-        if (n * d * d > g_set.tol1 * size && is_constant) x = j;
     }
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j) at(i, j) = 0.0;
@@ -193,7 +163,8 @@ int num_collinear_sweep_raw(double* a, int first, int last, const double* means,
         for (int i = 0; i < k; ++i)
             for (int j = 0; j < k; ++j) at(i, j) = c0[i * kk + j] + n * means[i] * means[j];
         if (int rc = num_require_finite(a + first * ms + first, k, k, static_cast<int>(ms))) return rc;
-        if (int rc = num_sweep_inv(a, first, last, -1)) return rc;
+        zero_set_aside(a, first, k, rank.kept);
+        if (int rc = num_sweep_inv_kept(a, first, last)) return rc;
         if (coef)
             for (int i = 0; i < k; ++i) {
                 if (at(i, i) == 0.0) continue;

@@ -96,7 +96,7 @@ void sweep_apply(SweepBlock& s, int p, std::vector<double>& rowp) {
 // One step: the tolerance test, then the drop or the sweep.
 void sweep_pivot(SweepBlock& s, int p, double tol, std::vector<double>& rowp) {
     if (g_set.debug) out_printf("*%2d %12.5e %12.5e", p, s.at(p, p), tol);
-    if (s.at(p, p) < tol) {
+    if (s.at(p, p) < tol || !(s.at(p, p) > 0.0)) {
         s.state[p] = DROPPED;
         for (int k = 0; k < p; ++k) s.at(k, p) = 0.0;
         for (int k = p; k < s.n; ++k) s.at(p, k) = 0.0;
@@ -118,7 +118,11 @@ int num_sweep_inv_order(double* a, int first, int last_index, const int* order, 
     return num_sweep_inv_scaled(a, first, last_index, order, last, nullptr);
 }
 
-int num_sweep_inv_scaled(double* a, int first, int last_index, const int* order, int last, const double* size) {
+namespace {
+
+// The sweep of the block; with `kept`, every pivot of a positive diagonal
+// is swept whatever its size (the columns were decided before).
+int sweep_block(double* a, int first, int last_index, const int* order, int last, const double* size, bool kept) {
     const int ms = mat_matsize();
     std::unique_ptr<double[]> tol(new (std::nothrow) double[ms > 0 ? ms : 1]);
     if (!tol) return ERR_WORK_ALLOC;
@@ -130,7 +134,7 @@ int num_sweep_inv_scaled(double* a, int first, int last_index, const int* order,
     for (int k = 0; k < n; ++k) {
         double& d = s.at(k, k);
         if (d < 0.0) d = 0.0;
-        tol[k] = sweep_tolerance(d, size ? size[k] : d);
+        tol[k] = kept ? 0.0 : sweep_tolerance(d, size ? size[k] : d);
     }
     int m = 0;
     while (order && order[m] >= 0) ++m;
@@ -144,4 +148,14 @@ int num_sweep_inv_scaled(double* a, int first, int last_index, const int* order,
         for (int j = i + 1; j < n; ++j) s.at(j, i) = s.at(i, j);
     if (g_set.debug) sweep_trace(s, "output");
     return 0;
+}
+
+}  // namespace
+
+int num_sweep_inv_scaled(double* a, int first, int last_index, const int* order, int last, const double* size) {
+    return sweep_block(a, first, last_index, order, last, size, false);
+}
+
+int num_sweep_inv_kept(double* a, int first, int last_index) {
+    return sweep_block(a, first, last_index, nullptr, -1, nullptr, true);
 }

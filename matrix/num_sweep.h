@@ -15,3 +15,7 @@ int num_sweep_inv_order(double* a, int first, int last_index, const int* order, 
 // size pivot k is judged against in place of its diagonal, e.g. the sum of
 // squares about zero of a variable whose cross-products are about its mean.
 int num_sweep_inv_scaled(double* a, int first, int last_index, const int* order, int last, const double* size);
+// Inverts the kept columns' block: every pivot of a positive diagonal is
+// swept, a zero diagonal (a column set aside by num_rank_decide, its row
+// and column zeroed) stays 0. Returns 0 or 9801.
+int num_sweep_inv_kept(double* a, int first, int last_index);

@@ -10,7 +10,6 @@
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/results.h"
-#include "engine/settings.h"
 #include "estimation/est_context.h"
 #include "estimation/est_fit_units.h"
 #include "estimation/est_post.h"
@@ -18,6 +17,7 @@
 #include "estimation/est_results.h"
 #include "data/num_sums.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_rank.h"
 #include "matrix/num_sweep.h"
 #include "stats/anova.h"
 
@@ -192,6 +192,37 @@ void shifted_columns(AnovaContext* ctx, int pos, const std::vector<std::vector<d
     }
 }
 
+// Zeroes the rows and columns of the columns 2..l of a that the rank
+// decision sets aside, judged about their means with the constant when
+// the block holds it (f is 1), as a fit without one otherwise.
+int decide_columns(double* a, int f, int l) {
+    const int64_t ms = mat_matsize();
+    const int k = l - 1;
+    if (k <= 0) return 0;
+    auto A = [&](int i, int j) -> double& { return a[static_cast<int64_t>(i) * ms + j]; };
+    const double n = A(1, 1);
+    const auto kk = static_cast<size_t>(k);
+    std::vector<double> c(kk * kk), mean(kk);
+    for (int i = 0; i < k; ++i) mean[static_cast<size_t>(i)] = A(1, i + 2) / n;
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j)
+            c[static_cast<size_t>(i) * kk + j] = A(i + 2, j + 2) - A(1, i + 2) * (A(1, j + 2) / n);
+    NumRankColumns cols;
+    cols.c = c.data();
+    cols.ld = k;
+    cols.k = k;
+    cols.mean = mean.data();
+    cols.n = n;
+    cols.has_constant = f == 1;
+    NumRank rank;
+    if (int rc = num_rank_decide(cols, num_rank_tol(), &rank)) return rc;
+    for (int i = 0; i < k; ++i) {
+        if (rank.kept[static_cast<size_t>(i)]) continue;
+        for (int j = f; j <= l; ++j) A(i + 2, j) = A(j, i + 2) = 0.0;
+    }
+    return 0;
+}
+
 // Stores the block f..l of a as "L" (X'X), inverts it in place and forms
 // M = G X'X (k x k, near-integers rounded). 0 or the code after clearing
 // the results.
@@ -199,15 +230,12 @@ int invert(double* a, int f, int l, std::vector<double>* m) {
     const int ms = mat_matsize();
     const int k = l - f + 1;
     if (!mat_store_sym("L", a, f, l)) return fail();
-    // Columns swept in order with the alternative relative tolerance: a
-    // column that the earlier ones determine is dropped.
-    const int saved_pivot = g_set.pivot;
-    const double saved_tol = g_set.tol1;
-    g_set.pivot = 0;
-    g_set.tol1 = g_set.tol2;
-    const int rc = num_sweep_inv(a, f, l, -1);
-    g_set.pivot = saved_pivot;
-    g_set.tol1 = saved_tol;
+    // The rank decision on the design's columns about their means (index 1
+    // is the constant, whose row holds the sums, in the block or not);
+    // covariates are taken about their shifts, so the centring keeps its
+    // digits.
+    int rc = decide_columns(a, f, l);
+    if (rc == 0) rc = num_sweep_inv_kept(a, f, l);
     if (rc) {
         est_clear(false);
         return rc;

@@ -40,5 +40,8 @@ int reg_solve_chol(double* b, int k, double* m, const double* xty);
 // b = V xty with V the k x k corner of m, compensated.
 void reg_solve_inverse(double* b, int k, const double* m, const double* xty);
 // The residual sum of squares by a pass over the estimation sample, with
-// the regressors the model's elements 1..k - has_constant.
-int reg_rss_data(const EstFit& est, double* rss, const double* b, int k, bool has_constant);
+// the regressors the model's elements 1..k - has_constant; with centre
+// (y's mean, then the regressors'), the residuals are formed about the
+// means (reg_resid_pass).
+int reg_rss_data(const EstFit& est, double* rss, const double* b, int k, bool has_constant,
+                 const double* centre = nullptr);

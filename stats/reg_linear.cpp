@@ -89,7 +89,10 @@ int reg_finish_post(const EstFit& est, RobustRequest* robust, double* v, const d
         double chi2 = 0;
         // Without a constant, in the fit's own terms when it kept them.
         int rc_terms = 0;
-        if (!r.has_constant && est_fit_units_wald(k, b, &df, &chi2, &rc_terms)) {
+        // hascons with the system's constant dropped is such a fit too.
+        const int64_t ms = mat_matsize();
+        const bool dropped = r.hascons && r.has_constant && k > 0 && v[(k - 1) * ms + k - 1] == 0.0;
+        if ((!r.has_constant || dropped) && est_fit_units_wald(dropped ? k - 1 : k, b, &df, &chi2, &rc_terms)) {
             if (rc_terms) {
                 est_clear(false);
                 return rc_terms;

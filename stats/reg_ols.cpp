@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/missing.h"
+#include "data/num_sums.h"
 #include "data/numeric.h"
 #include "engine/interp_state.h"
 #include "engine/memory.h"
@@ -25,6 +26,7 @@
 #include "matrix/mat_store.h"
 #include "matrix/num_collinear.h"
 #include "matrix/num_decomp.h"
+#include "matrix/num_rank.h"
 #include "matrix/num_sweep.h"
 #include "stats/reg_fit.h"
 #include "stats/reg_linear.h"
@@ -42,6 +44,9 @@ struct OlsArrays {
     std::vector<double> coef;
     // The dependent variable's sum of squares about its mean.
     double y_spread = 0;
+    // With a constant: some regressor's mean swamps its spread, and the
+    // residuals are formed about the means.
+    bool far = false;
     // Without a constant, when the columns make up the constant: the
     // inverse in the fit's terms, kept for the robust variance and the
     // predictions' errors.
@@ -80,14 +85,13 @@ void constant_of_inverse(OlsArrays& a, int p, int c) {
     a.at(1, c) = 0.0;
 }
 
-// Sweeps the regressors' cross-products about the means, each judged
-// against its sum of squares about zero: a variable that is constant up to
-// rounding is dropped whatever its units.
+// Inverts the regressors' cross-products about the means, for the columns
+// the rank decision keeps.
 int sweep_centred(OlsArrays& a, int p) {
-    std::vector<double> size(static_cast<size_t>(p));
+    std::vector<double> means(static_cast<size_t>(p));
     const double n = a.at(0, 0);
-    for (int j = 2; j <= p + 1; ++j) size[j - 2] = a.at(j, j) + a.at(0, j) / n * a.at(0, j);
-    return num_sweep_inv_scaled(a.m.get(), 2, p + 1, nullptr, -1, size.data());
+    for (int j = 2; j <= p + 1; ++j) means[j - 2] = a.at(0, j) / n;
+    return num_collinear_sweep(a.m.get(), 2, p + 1, means.data(), n);
 }
 
 // Without a constant: M holds the cross-products about the means. The
@@ -163,7 +167,7 @@ FitUnits fit_terms_inverse(OlsArrays& a, int p, const std::vector<double>& cent,
     return u;
 }
 
-int sweep_about_means(OlsArrays& a, int p, bool bmat) {
+int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
     const int nv = p + 1;
     const double n = a.at(0, 0);
     std::vector<double> cent(static_cast<size_t>(nv) * nv), means(static_cast<size_t>(p));
@@ -172,7 +176,7 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat) {
             cent[static_cast<size_t>(i - 1) * nv + j - 1] = a.at(i, j);
             a.at(i, j) += a.at(0, i) * (a.at(0, j) / n);
         }
-    if (!bmat && !mat_store_sym("VCE", a.m.get(), 2, p + 1)) return est_clear(false);
+    if (!bmat && !mat_store_sym("VCE", a.m.get(), 2, last)) return est_clear(false);
     std::vector<double> cy(static_cast<size_t>(p));
     for (int i = 0; i < p; ++i) {
         means[i] = a.at(0, i + 2) / n;
@@ -191,13 +195,31 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat) {
     return 0;
 }
 
+// Whether the regressors (their cross-products about the means in M)
+// span the constant, as the rank decision judges them.
+int hascons_spanned(OlsArrays& a, int p, bool* spanned) {
+    const double n = a.at(0, 0);
+    std::vector<double> means(static_cast<size_t>(p));
+    for (int j = 0; j < p; ++j) means[static_cast<size_t>(j)] = a.at(0, j + 2) / n;
+    NumRankColumns cols;
+    cols.c = &a.at(2, 2);
+    cols.ld = a.ms;
+    cols.k = p;
+    cols.mean = means.data();
+    cols.n = n;
+    cols.has_constant = false;
+    NumRank rank;
+    if (int rc = num_rank_decide(cols, num_rank_tol(), &rank)) return rc;
+    *spanned = rank.spans_constant && rank.carrier >= 0;
+    return 0;
+}
+
 int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressResults* rec, int* k_out) {
     const int nv = est->model.nvars;
     const int p = nv - 1;
     if (nv > a.ms - 2) return err_report(ERR_MATSIZE);
-    const unsigned char centred = o->has_constant && !o->hascons;
-    const bool no_constant = !o->has_constant && !o->hascons;
-    const unsigned char deviation = centred ? 1 : no_constant ? MAT_DEVIATION_ONE_PASS : 0;
+    unsigned char centred = o->has_constant && !o->hascons;
+    const unsigned char deviation = centred ? 1 : MAT_DEVIATION_ONE_PASS;
     const int c = p + 2;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
     int rc = mat_accum_moments(est->model, &est->sample, 1, a.m.get(), 0, o->means, o->format, &deviation,
@@ -205,25 +227,34 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     est_clear(false);
     if (rc) return rc;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
+    // With hascons the constant is the system's when the regressors do not
+    // span it (a fit with a constant), and dropped when they do (a fit
+    // without one on the regressors, their carrier of the constant kept).
+    bool spanned_by_columns = false;
+    if (o->hascons) {
+        if ((rc = hascons_spanned(a, p, &spanned_by_columns)) != 0) return rc;
+        if (!spanned_by_columns) centred = 1;
+    }
 
     int last = p + 1;   // the last index of the regressors' block
     a.y_spread = deviation ? a.at(1, 1) : a.at(1, 1) - a.at(0, 1) * (a.at(0, 1) / a.at(0, 0));
     if (centred) {
         if ((rc = mat_store_s2(a.m.get(), nv, 1)) != 0) return rc;
         last = c;
+        for (int j = 2; j <= p + 1; ++j) {
+            const double about_mean = a.at(j, j);
+            if (num_mean_swamps(about_mean, about_mean + a.at(0, j) * (a.at(0, j) / a.at(0, 0)))) a.far = true;
+        }
         if (!o->bmat && !mat_store_sym("VCE", a.m.get(), 2, c)) return est_clear(false);
         if ((rc = sweep_centred(a, p)) != 0) return rc;
         constant_of_inverse(a, p, c);
-    } else if (no_constant) {
-        if ((rc = mat_store_s2(a.m.get(), nv, 1)) != 0) return rc;
-        if ((rc = sweep_about_means(a, p, o->bmat)) != 0) return rc;
     } else {
-        for (int j = 0; j < c; ++j) a.at(c, j) = a.at(j, c) = a.at(0, j);
-        a.at(c, c) = a.at(0, 0);
-        last = c;
-        if ((rc = mat_store_s2(a.m.get(), nv, 0)) != 0) return rc;
-        if (!o->bmat && !mat_store_sym("VCE", a.m.get(), 2, last)) return est_clear(false);
-        if ((rc = num_sweep_inv(a.m.get(), 2, last, c)) != 0) return rc;
+        // Without a constant, or with hascons where the regressors span it
+        // (its row and column stay 0: dropped).
+        if ((rc = mat_store_s2(a.m.get(), nv, 1)) != 0) return rc;
+        if (spanned_by_columns) last = c;
+        if ((rc = sweep_about_means(a, p, o->bmat, last)) != 0) return rc;
+        if (spanned_by_columns && !a.coef.empty()) a.coef.push_back(0.0);
     }
     if (!o->bmat) zero_dropped(a, 2, last);
 
@@ -279,18 +310,27 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     reg_counts(&r, o->dof, o->mse1, o->tsscons);
     const bool c = o->has_constant || o->tsscons;
     if (o->rssmat) reg_ss_from_moments(&r, b, xty, kx, c, o->mse1);
+    // With a constant and a regressor far from zero the residuals are
+    // formed about the means, where the slopes of the kept columns keep
+    // their digits at any location.
+    std::vector<double> centre;
     if (r.centred) {
         std::vector<double> mns(static_cast<size_t>(k));
         mat_read_contig("mns", mns.data());
         NumLongSum s;
         s.add(r.sum_y / r.sum_w);
-        for (int i = 0; i < kx; ++i) s.add(-(mns[i] / r.sum_w) * b[i]);
+        centre.push_back(r.sum_y / r.sum_w);
+        for (int i = 0; i < kx; ++i) {
+            s.add(-(mns[i] / r.sum_w) * b[i]);
+            centre.push_back(mns[i] / r.sum_w);
+        }
         b[kx] = s.total();
     }
     if (!o->rssmat) {
         r.tss = c && !r.centred ? r.syy - r.sum_y * r.sum_y / r.sum_w : r.syy;
         if (r.df_m != 0) {
-            if ((rc = reg_rss_data(est, &r.rss, b, k, o->has_constant)) != 0) {
+            if ((rc = reg_rss_data(est, &r.rss, b, k, o->has_constant, a.far ? centre.data() : nullptr)) !=
+                0) {
                 est_clear(false);
                 return rc;
             }
@@ -311,7 +351,10 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
         est_clear(false);
         return 1;
     }
-    if (a.units.k == k && est_fit_units_store(a.units)) return est_clear(false);
+    // With hascons and the constant dropped, the terms are the regressors'
+    // alone, as the robust variance reads them.
+    const bool own_terms = a.units.k == k || (o->hascons && a.units.k == k - 1);
+    if (own_terms && est_fit_units_store(a.units)) return est_clear(false);
     return reg_finish_post(est, robust, a.m.get(), b, k, r, false);
 }
 

@@ -24,15 +24,20 @@ struct RegResidBlock {
 // e = y - sum b[j] x_j (j < k - has_constant, y the model's first element
 // and x_j its element j + 1) less the last coefficient when has_constant.
 // The marker is the sample's: e(sample), or the marker variable of the
-// sample. Returns the Break code.
+// sample. With centre (y's centre, then x_j's, for a fit with a constant
+// whose constant is y's centre less the x's centres times b), the residuals
+// are formed about the centres, (y - c_y) - sum b[j] (x_j - c_j): a
+// regressor far from zero then adds no rounding of its mean's size.
+// Returns the Break code.
 template <class Fn>
-int reg_resid_pass(const EstFit& est, const double* b, int k, bool has_constant, bool keep_x, Fn&& fn) {
+int reg_resid_pass(const EstFit& est, const double* b, int k, bool has_constant, bool keep_x, Fn&& fn,
+                   const double* centre = nullptr) {
     const EstModel& model = est.model;
     const EstSampleVars& sample = est.sample;
     const int nx = k - (has_constant ? 1 : 0);
     const int marker = sample.marker;
     const bool weighted = model.weight_given && sample.weight > 0;
-    const double cons = has_constant ? b[k - 1] : 0.0;
+    const double cons = centre ? centre[0] : has_constant ? b[k - 1] : 0.0;
     RegResidBlock blk;
     blk.in.resize(REG_BLOCK);
     blk.e.resize(REG_BLOCK);
@@ -53,7 +58,12 @@ int reg_resid_pass(const EstFit& est, const double* b, int k, bool has_constant,
             double* xc = keep_x ? &blk.x[static_cast<size_t>(j) * REG_BLOCK] : xcol.data();
             dat_read_column(blk.run, model.vars[j + 1], xc);
             const double bj = b[j];
-            for (int t = 0; t < count; ++t) blk.e[t] -= bj * xc[t];
+            if (centre) {
+                const double cj = centre[j + 1];
+                for (int t = 0; t < count; ++t) blk.e[t] -= bj * (xc[t] - cj);
+            } else {
+                for (int t = 0; t < count; ++t) blk.e[t] -= bj * xc[t];
+            }
         }
         if (weighted) dat_read_column(blk.run, sample.weight, blk.w.data());
         else std::fill(blk.w.begin(), blk.w.begin() + count, 1.0);

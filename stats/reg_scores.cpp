@@ -80,6 +80,17 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const do
                         const RegressResults& res, bool iv) {
     // The fit of instrumental variables set the matrix fields; the
     // defaults below would clear them.
+    const int64_t ms = mat_matsize();
+    if (res.hascons && res.has_constant && k > 0 && v[(k - 1) * ms + k - 1] == 0.0) {
+        // hascons whose regressors span the constant: the fit is theirs
+        // alone, the system's constant dropped.
+        RegressResults alone = res;
+        alone.has_constant = 0;
+        alone.hascons = 0;
+        if (int rc = reg_robust_variance(est, r, v, b, k - 1, alone, iv)) return rc;
+        for (int i = 0; i < k; ++i) v[i * ms + k - 1] = v[(k - 1) * ms + i] = 0.0;
+        return mat_store_sym("VCE", v, 0, k - 1) ? 0 : ERR_HEAP_FULL;
+    }
     const RobustRequest fitted = *r;
     est_robust_init(r, est.model, est.sample);
     if (iv) {

@@ -91,12 +91,15 @@ void reg_solve_inverse(double* b, int k, const double* m, const double* xty) {
     }
 }
 
-int reg_rss_data(const EstFit& est, double* rss, const double* b, int k, bool has_constant) {
+int reg_rss_data(const EstFit& est, double* rss, const double* b, int k, bool has_constant, const double* centre) {
     NumLongSum s;
-    const int rc = reg_resid_pass(est, b, k, has_constant, false, [&](const RegResidBlock& blk) {
-        for (int t = 0; t < blk.run.count; ++t)
-            if (blk.in[t]) s.add(blk.w[t] * blk.e[t] * blk.e[t]);
-    });
+    const int rc = reg_resid_pass(
+        est, b, k, has_constant, false,
+        [&](const RegResidBlock& blk) {
+            for (int t = 0; t < blk.run.count; ++t)
+                if (blk.in[t]) s.add(blk.w[t] * blk.e[t] * blk.e[t]);
+        },
+        centre);
     *rss = s.total();
     return rc;
 }

@@ -32,14 +32,18 @@ assert e(sample) == (_n != 4)
 assert m == . & sc1 == . & sc2 == . if _n == 4
 assert m != . & sc1 != . if _n != 4
 drop m sc1 sc2
-* a covariate dropped as collinear (here x1, z = 2 x1 is kept) keeps its
-* residual variable, missing; the others are filled under their own names
+* a covariate dropped as collinear (of z = 2 x1 the later one listed, here
+* x1) keeps its residual variable, missing; the others are filled under
+* their own names
 gen z = 2 * x1
-quietly cox t x1 z x2, dead(d) esr(f*) schoenfeld(g*) scaledsch(h*)
+quietly cox t z x1 x2, dead(d) esr(f*) schoenfeld(g*) scaledsch(h*)
+matrix K = e(b)
+local kept : colnames K
+assert "`kept'" == "z x2"
 quietly cox t x1 x2, dead(d) esr(e1 e2) schoenfeld(s1 s2) scaledsch(c1 c2)
-assert f1 == . & g1 == . & h1 == .
-assert reldif(f2, 2 * e1) < 1e-6 & reldif(f3, e2) < 1e-6
-assert reldif(g2, 2 * s1) < 1e-6 & reldif(g3, s2) < 1e-6 & reldif(h2, c1 / 2) < 1e-6 if d
+assert f2 == . & g2 == . & h2 == .
+assert reldif(f1, 2 * e1) < 1e-6 & reldif(f3, e2) < 1e-6
+assert reldif(g1, 2 * s1) < 1e-6 & reldif(g3, s2) < 1e-6 & reldif(h1, c1 / 2) < 1e-6 if d
 drop z f1 f2 f3 g1 g2 g3 h1 h2 h3 e1 e2 s1 s2 c1 c2
 * without ties in the failure times all four methods agree and e(ties) is none
 quietly cox t x1 x2 if _n != 3 & _n != 6, dead(d)

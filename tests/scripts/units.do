@@ -149,11 +149,11 @@ _rmcoll X6c c6 x2 s6
 assert "`r(varlist)'" == "X6c x2"
 * Without a constant each column is judged against its own size: a
 * regressor of small units is kept, and of two proportional ones the one
-* of larger sum of squares, as with a constant.
+* listed first, as with a constant.
 gen double Xt = x1 * 1e-14
 gen double Xt2 = 2 * Xt
 _rmcoll Xt x2 Xt2, noconstant
-assert "`r(varlist)'" == "x2 Xt2"
+assert "`r(varlist)'" == "Xt x2"
 * factor: variables of mean 1e8 keep their spread; a constant has none.
 gen double g2 = z + 5*x2
 gen double f1 = z + 1e8

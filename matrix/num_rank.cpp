@@ -1,0 +1,209 @@
+// Which columns a fit keeps, decided once.
+//
+// The columns are judged about their means wherever the model's space holds
+// the constant, so a shift of a column never changes the answer, and each is
+// scaled to unit length, so its units never do. The centred columns' R
+// factor comes from their sums (R'R is the cross-product matrix, column by
+// column in the caller's order, as the QR forms it); the questions about the
+// constant are answered by a Householder QR of the columns as they stand,
+// written in the orthonormal basis of the constant and the centred R's rows,
+// where no mean can swamp a spread.
+#include "matrix/num_rank.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "data/num_sums.h"
+#include "engine/settings.h"
+#include "matrix/num_collinear.h"
+
+int NumRank::n_kept() const {
+    int c = 0;
+    for (unsigned char v : kept) c += v ? 1 : 0;
+    return c;
+}
+
+double num_rank_tol() { return 100.0 * g_set.tol1; }
+
+namespace {
+
+// A dense column-major matrix of a few rows.
+struct Dense {
+    int rows = 0, cols = 0;
+    std::vector<double> a;
+    Dense(int r, int c) : rows(r), cols(c), a(static_cast<size_t>(r) * c, 0.0) {}
+    double& at(int i, int j) { return a[static_cast<size_t>(j) * rows + i]; }
+    double at(int i, int j) const { return a[static_cast<size_t>(j) * rows + i]; }
+};
+
+double norm_from(Dense& m, int j, int r) {
+    double scale = 0, ssq = 1;
+    for (int i = r; i < m.rows; ++i) {
+        const double v = std::fabs(m.at(i, j));
+        if (v == 0) continue;
+        if (scale < v) {
+            ssq = 1 + ssq * (scale / v) * (scale / v);
+            scale = v;
+        } else {
+            ssq += (v / scale) * (v / scale);
+        }
+    }
+    return scale * std::sqrt(ssq);
+}
+
+// Householder QR of m in column order with limited pivoting: a column whose
+// remaining length after the kept columns before it is at most tol of its
+// own length is set aside, and the reflectors go on with the next one.
+// Returns the kept flags; *last_left receives
+// the remaining length of the last column relative to its own.
+std::vector<unsigned char> householder_limited(Dense m, double tol, double* last_left = nullptr) {
+    std::vector<unsigned char> kept(static_cast<size_t>(m.cols), 0);
+    int r = 0;
+    for (int j = 0; j < m.cols; ++j) {
+        const double own = norm_from(m, j, 0);
+        // The reflectors so far have been applied to column j.
+        const double left = norm_from(m, j, r);
+        if (j == m.cols - 1 && last_left) *last_left = own > 0 ? left / own : 0.0;
+        if (!(left > tol * own) || r >= m.rows) continue;
+        kept[static_cast<size_t>(j)] = 1;
+        // The reflector that takes rows r.. of column j to (-sign) left e_r.
+        const double alpha = m.at(r, j) >= 0 ? -left : left;
+        std::vector<double> v(static_cast<size_t>(m.rows - r));
+        for (int i = r; i < m.rows; ++i) v[static_cast<size_t>(i - r)] = m.at(i, j);
+        v[0] -= alpha;
+        double vv = 0;
+        for (double x : v) vv += x * x;
+        if (vv > 0) {
+            for (int c = j + 1; c < m.cols; ++c) {
+                double d = 0;
+                for (int i = r; i < m.rows; ++i) d += v[static_cast<size_t>(i - r)] * m.at(i, c);
+                const double f = 2 * d / vv;
+                for (int i = r; i < m.rows; ++i) m.at(i, c) -= f * v[static_cast<size_t>(i - r)];
+            }
+        }
+        m.at(r, j) = alpha;
+        for (int i = r + 1; i < m.rows; ++i) m.at(i, j) = 0;
+        ++r;
+    }
+    return kept;
+}
+
+}  // namespace
+
+int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
+    const int k = cols.k;
+    const auto kk = static_cast<size_t>(k > 0 ? k : 0);
+    out->kept.assign(kk, 0);
+    out->spans_constant = cols.has_constant;
+    out->carrier = -1;
+    if (k <= 0) return 0;
+    auto C = [&](int i, int j) { return cols.c[static_cast<size_t>(i) * cols.ld + j]; };
+    // Each column's centred length; a spread that is rounding of the mean
+    // is the constant's direction, not a column of its own.
+    std::vector<double> own(kk);
+    std::vector<unsigned char> constant_like(kk, 0);
+    for (int j = 0; j < k; ++j) {
+        const double d = C(j, j);
+        own[j] = d > 0 ? std::sqrt(d) : 0.0;
+        if (cols.mean && num_spread_negligible(d / cols.n, cols.mean[j])) constant_like[j] = 1;
+        if (!(own[j] > 0)) constant_like[j] = 1;
+    }
+    // The R factor of the centred columns scaled to unit length, in order:
+    // R(l, j) for kept rows l; a column whose remainder is at most tol of
+    // its unit length is set aside.
+    std::vector<double> R(kk * kk, 0.0);
+    auto r_at = [&](int l, int j) -> double& { return R[static_cast<size_t>(l) * kk + j]; };
+    auto s_at = [&](int i, int j) { return C(i, j) / (own[i] * own[j]); };
+    std::vector<int> rows;   // the kept columns, each a row of R
+    std::vector<unsigned char> centred_kept(kk, 0);
+    // Column j's coordinates on the kept directions; what is left of its
+    // unit length squared.
+    auto coordinates = [&](int j) {
+        double left = 1.0;
+        for (int l : rows) {
+            double s = s_at(l, j);
+            for (int m : rows) {
+                if (m == l) break;
+                s -= r_at(m, l) * r_at(m, j);
+            }
+            r_at(l, j) = s / r_at(l, l);
+            left -= r_at(l, j) * r_at(l, j);
+        }
+        return left;
+    };
+    for (int j = 0; j < k; ++j) {
+        if (constant_like[j]) continue;
+        const double left = coordinates(j);
+        // 1 - sum r^2 is formed with a rounding of some units in the last
+        // place per term: a remainder below that is an exact combination
+        // (it matters only for many columns, where it passes tol^2).
+        const double rounding = 16.0 * static_cast<double>(rows.size() + 1) * DBL_EPSILON;
+        const double remainder = left > rounding ? std::sqrt(left) : 0.0;
+        if (!(remainder > tol)) continue;
+        r_at(j, j) = remainder;
+        rows.push_back(j);
+        centred_kept[j] = 1;
+    }
+    if (cols.has_constant || !cols.mean) {
+        out->kept = centred_kept;
+        return 0;
+    }
+    // Every column's coordinates on the kept directions, for those set aside
+    // too (the kept ones have none on directions after their own).
+    for (int j = 0; j < k; ++j)
+        if (!centred_kept[j] && own[j] > 0) coordinates(j);
+    // The columns as they stand, in the orthonormal basis of the constant
+    // (row 0) and the centred directions, and the column of ones last.
+    const int nr = static_cast<int>(rows.size()) + 1;
+    Dense m(nr, k + 1);
+    const double root_n = std::sqrt(cols.n);
+    for (int j = 0; j < k; ++j) {
+        m.at(0, j) = root_n * cols.mean[j];
+        if (!(own[j] > 0)) continue;
+        for (size_t t = 0; t < rows.size(); ++t) {
+            const int l = rows[t];
+            m.at(static_cast<int>(t) + 1, j) = own[j] * r_at(l, j);
+        }
+    }
+    m.at(0, k) = root_n;
+    double ones_left = 1.0;
+    householder_limited(m, tol, &ones_left);
+    out->spans_constant = !(ones_left > tol);
+    if (!out->spans_constant) {
+        // Nothing spans the constant: the columns are judged as they stand.
+        Dense raw(nr, k);
+        for (int j = 0; j < k; ++j)
+            for (int i = 0; i < nr; ++i) raw.at(i, j) = m.at(i, j);
+        out->kept = householder_limited(raw, tol);
+        return 0;
+    }
+    out->kept = centred_kept;
+    // The first column set aside about the means whose part along the
+    // constant, beyond what the kept columns' combination that makes up its
+    // spread brings (d in x_j = d 1 + X_K a about zero), exceeds tol of its
+    // length brings the constant in. d does not move with a shift of a
+    // column the combination leaves out, nor with any scale.
+    for (int j = 0; j < k && out->carrier < 0; ++j) {
+        if (centred_kept[j]) continue;
+        // b solves R_K b = R(K, j) on the unit columns; a_l = b_l own_j / own_l.
+        std::vector<double> b(rows.size(), 0.0);
+        if (own[j] > 0)
+            for (size_t t = rows.size(); t-- > 0;) {
+                double v = r_at(rows[t], j);
+                for (size_t u = t + 1; u < rows.size(); ++u) v -= r_at(rows[t], rows[u]) * b[u];
+                b[t] = v / r_at(rows[t], rows[t]);
+            }
+        NumLongSum d;
+        d.add(cols.mean[j]);
+        for (size_t t = 0; t < rows.size(); ++t) d.add(-b[t] * own[j] / own[rows[t]] * cols.mean[rows[t]]);
+        const double length = std::sqrt(C(j, j) > 0 ? C(j, j) + cols.n * cols.mean[j] * cols.mean[j]
+                                                    : cols.n * cols.mean[j] * cols.mean[j]);
+        if (std::fabs(d.total()) * root_n > tol * length) {
+            out->carrier = j;
+            out->kept[j] = 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,41 @@
+* A seeded sweep of random designs (rank_sweep.files/make_sweep.R): exact,
+* proportional and near-span columns, columns of one value, dummies, shifts
+* and scales, with and without a constant. _rmcoll and regress keep R's
+* columns (k1-k6, lm's non-NA coefficients on the columns about their means
+* with a constant, as they stand without one), and regress's rss is the
+* least-squares minimum on them (rss, taken at 60 digits by exact_rss.py;
+* the minimum is reached to 1e-9 but in 6 of the 80 designs, which hold a
+* column 1e-5 or 1e-6 from the span of columns near 1e6 or 1e8, where it is
+* within 5e-4).
+insheet using sweep.csv, comma double clear
+quietly summarize design
+local nd = r(max)
+local d = 0
+while `d' < `nd' {
+    local d = `d' + 1
+    preserve
+    quietly keep if design == `d'
+    local want ""
+    local j = 0
+    while `j' < 6 {
+        local j = `j' + 1
+        if k`j'[1] {
+            local want "`want' x`j'"
+        }
+    }
+    local want = trim("`want'")
+    local opt = cond(cons[1], "", "noconstant")
+    quietly _rmcoll x1 x2 x3 x4 x5 x6, `opt'
+    if "`r(varlist)'" != "`want'" {
+        display "design `d' `opt': _rmcoll kept `r(varlist)' where `want' is expected"
+        exit 9
+    }
+    if "`want'" != "" {
+        quietly regress y x1 x2 x3 x4 x5 x6, `opt'
+        if !(abs(e(rss) - rss[1]) <= 1e-3 * rss[1]) {
+            display "design `d' `opt': rss " %20.0g e(rss) " where " %20.0g rss[1] " is expected"
+            exit 9
+        }
+    }
+    restore
+}

@@ -1,0 +1,160 @@
+// Which columns a fit keeps: the decision against R's lm on the same
+// columns (centred where the model's space holds the constant, as they
+// stand otherwise).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/settings.h"
+#include "matrix/num_rank.h"
+
+namespace {
+
+using Columns = std::vector<std::vector<double>>;
+
+// The fixture, in R:
+//   t <- 1:40; z1 <- sin(t); z2 <- cos(1.7*t); z3 <- ((7*t) %% 11)/11
+//   g <- t %% 4; gd1 <- 1*(g==0); gd2 <- 1*(g==1); gd3 <- 1*(g==2); gd4 <- 1*(g==3)
+// R's kept columns, with a constant (centred columns) and without:
+//   kc <- function(X) { Xc <- scale(X, scale=FALSE); as.integer(!is.na(coef(lm(y ~ Xc))[-1])) }
+//   kn <- function(X) as.integer(!is.na(coef(lm(y ~ 0 + X))))
+constexpr int kN = 40;
+double z1(int t) { return std::sin(t); }
+double z2(int t) { return std::cos(1.7 * t); }
+double z3(int t) { return ((7 * t) % 11) / 11.0; }
+double gd(int t, int c) { return t % 4 == c ? 1.0 : 0.0; }
+
+template <class F>
+std::vector<double> col(F f) {
+    std::vector<double> v;
+    for (int t = 1; t <= kN; ++t) v.push_back(f(t));
+    return v;
+}
+
+// The decision on the columns' sums as a fit forms them: means in double,
+// cross-products about them taken exactly.
+NumRank decide(const Columns& x, bool has_constant) {
+    const size_t k = x.size();
+    std::vector<double> mean(k), c(k * k);
+    for (size_t j = 0; j < k; ++j) {
+        double s = 0;
+        for (double v : x[j]) s += v;
+        mean[j] = s / kN;
+    }
+    for (size_t i = 0; i < k; ++i)
+        for (size_t j = 0; j < k; ++j) {
+            long double s = 0;
+            for (int o = 0; o < kN; ++o)
+                s += (x[i][o] - static_cast<long double>(mean[i])) * (x[j][o] - static_cast<long double>(mean[j]));
+            c[i * k + j] = static_cast<double>(s);
+        }
+    NumRankColumns cols;
+    cols.c = c.data();
+    cols.ld = static_cast<int>(k);
+    cols.k = static_cast<int>(k);
+    cols.mean = mean.data();
+    cols.n = kN;
+    cols.has_constant = has_constant;
+    NumRank r;
+    EXPECT_EQ(num_rank_decide(cols, num_rank_tol(), &r), 0);
+    return r;
+}
+
+std::string flags(const NumRank& r) {
+    std::string s;
+    for (unsigned char v : r.kept) s += v ? '1' : '0';
+    return s;
+}
+
+struct Case {
+    const char* what;   // and the R line of its kept columns
+    Columns x;
+    bool has_constant;
+    const char* kept;
+};
+
+TEST(RankDecide, KeepsWhatLmKeeps) {
+    auto near = [](double e) { return col([e](int t) { return z1(t) + z2(t) + e * z3(t); }); };
+    auto shifted = [](double s, double e) {
+        return col([s, e](int t) { return s + z1(t) + z2(t) + e * z3(t); });
+    };
+    const auto Z1 = col(z1), Z2 = col(z2), Z3 = col(z3);
+    const auto G1 = col([](int t) { return gd(t, 0); }), G2 = col([](int t) { return gd(t, 1); }),
+               G3 = col([](int t) { return gd(t, 2); }), G4 = col([](int t) { return gd(t, 3); });
+    const std::vector<Case> cases = {
+        // kc(cbind(z1, z2, 2*z2)): 1 1 0
+        {"exact pair", {Z1, Z2, col([](int t) { return 2 * z2(t); })}, true, "110"},
+        // kc(cbind(z1, rep(3e-7, 40))): 1 0
+        {"a column of 3e-7 beside the constant", {Z1, col([](int) { return 3e-7; })}, true, "10"},
+        // kc(cbind(z1, z2, z1 + z2 + e*z3)): 1 1 1 for e = 1e-3 .. 1e-6, 1 1 0 at 1e-9
+        {"near the span at 1e-3", {Z1, Z2, near(1e-3)}, true, "111"},
+        {"near the span at 1e-4", {Z1, Z2, near(1e-4)}, true, "111"},
+        {"near the span at 1e-5", {Z1, Z2, near(1e-5)}, true, "111"},
+        {"near the span at 1e-6", {Z1, Z2, near(1e-6)}, true, "111"},
+        {"in the span but for 1e-9", {Z1, Z2, near(1e-9)}, true, "110"},
+        // The same columns shifted: R on the centred columns is the unshifted
+        // answer, kc(cbind(z1, z2, z1 + z2 + e*z3)).
+        {"shifted by 1e6, 1e-4 from the span", {Z1, Z2, shifted(1e6, 1e-4)}, true, "111"},
+        {"shifted by 1e10, 1e-3 from the span", {Z1, Z2, shifted(1e10, 1e-3)}, true, "111"},
+        // kc(cbind(z1, 1e10 + z2, 2*(1e10 + z2))): 1 1 0
+        {"an exact pair at 1e10",
+         {Z1, col([](int t) { return 1e10 + z2(t); }), col([](int t) { return 2 * (1e10 + z2(t)); })},
+         true,
+         "110"},
+        // kc(cbind(z1, z3, z2, 1000*z2)): 1 1 1 0
+        {"proportional pair", {Z1, Z3, Z2, col([](int t) { return 1000 * z2(t); })}, true, "1110"},
+        // kc(cbind(z1, gd1, gd2, gd3, gd4)): 1 1 1 1 0
+        {"dummies beside the constant", {Z1, G1, G2, G3, G4}, true, "11110"},
+        // kn(cbind(z1, gd1, gd2, gd3, gd4)): 1 1 1 1 1
+        {"dummies spanning the constant", {Z1, G1, G2, G3, G4}, false, "11111"},
+        // kn(cbind(rep(1, 40), z1, z2)): 1 1 1
+        {"a column of ones", {col([](int) { return 1.0; }), Z1, Z2}, false, "111"},
+        // kn(cbind(1e14 + t, z1)): 1 1
+        {"1e14 + t without a constant", {col([](int t) { return 1e14 + t; }), Z1}, false, "11"},
+        // kn(cbind(z1, z2, z1 + z2)): 1 1 0
+        {"a sum without a constant", {Z1, Z2, col([](int t) { return z1(t) + z2(t); })}, false, "110"},
+        // Unmoved by a shift of a column the dummies' combination leaves
+        // out: kn(cbind(z1, z2, gd1, gd2, gd3, gd4)) keeps all six (R on
+        // the shifted columns drops gd4, the column at 1e8 carrying the
+        // constant within 1e-8 of its length).
+        {"a column at 1e8 and dummies",
+         {Z1, col([](int t) { return 1e8 + z2(t); }), G1, G2, G3, G4},
+         false,
+         "111111"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NumRank r = decide(c.x, c.has_constant);
+        EXPECT_EQ(flags(r), c.kept);
+    }
+}
+
+TEST(RankDecide, TheConstantAndItsCarrier) {
+    const auto Z1 = col(z1);
+    // With dummies the constant is in the span, and the last dummy (set
+    // aside about the means) brings it in.
+    NumRank r = decide({Z1, col([](int t) { return gd(t, 0); }), col([](int t) { return gd(t, 1); }),
+                        col([](int t) { return gd(t, 2) + gd(t, 3); })},
+                       false);
+    EXPECT_TRUE(r.spans_constant);
+    EXPECT_EQ(r.carrier, 3);
+    // Two columns that are not the constant: judged as they stand.
+    r = decide({Z1, col(z2)}, false);
+    EXPECT_FALSE(r.spans_constant);
+    EXPECT_EQ(r.carrier, -1);
+}
+
+TEST(RankDecide, SetTolMovesTheTolerance) {
+    // The column 1e-6 from the span goes at a tolerance of 1e-5 (set tol 1
+    // 1e-7, a hundredth of it) and stays at the default.
+    const double saved = g_set.tol1;
+    const Columns x = {col(z1), col(z2), col([](int t) { return z1(t) + z2(t) + 1e-6 * z3(t); })};
+    EXPECT_EQ(flags(decide(x, true)), "111");
+    g_set.tol1 = 1e-7;
+    EXPECT_EQ(flags(decide(x, true)), "110");
+    g_set.tol1 = saved;
+}
+
+}  // namespace
