@@ -63,3 +63,47 @@ near _b[x] .3956523131 1e-5
 near _b[_cons] 2.7300590695 1e-5
 near _b[_atanrho] -.4382256806 1e-4
 assert _se[x] > 0 & _se[x] < .1
+
+drop _all
+set memory 20m
+* A seeded sweep: panels of 200 to 5,000 at rho near 0 and large, with
+* offsets of 0 and 40. The fit with the offset moved by 40 is the same
+* model with its constant moved by 40: the same likelihood, no panel lost
+* to a floor; and no random-effects fit scores below the pooled fit of
+* the same model (rho 0).
+program define resweep
+    args seed size sd model
+    drop _all
+    local n = 4*`size'
+    quietly set obs `n'
+    set seed `seed'
+    gen long id = int((_n - 1)/`size') + 1
+    gen one = 1
+    gen double x1 = invnorm(uniform())
+    gen double u = uniform()
+    gen double e = `sd'*invnorm(uniform())
+    quietly replace e = e[(id - 1)*`size' + 1]
+    gen double y = uniform() < normprob(.4*x1 + e + u - .5)
+    gen double o40 = 40 + u
+    matrix b0 = (0, 0, 0)
+    quietly `model' y x1, offset(u)
+    local pooled = e(ll)
+    quietly _XTRENORM y x1, i(id) w(one) b(b0) `model' quad(12) offset(u) nolog
+    assert e(N_cd) == . & e(ll) >= `pooled' - 1e-9
+    local ll = e(ll)
+    local b = _b[x1]
+    quietly _XTRENORM y x1, i(id) w(one) b(b0) `model' quad(12) offset(o40) nolog
+    assert e(N_cd) == . & reldif(e(ll), `ll') < 1e-9 & reldif(_b[x1], `b') < 1e-6
+end
+resweep 1 200 0 probit
+resweep 1 200 0 logit
+resweep 2 200 1.5 probit
+resweep 2 200 1.5 logit
+resweep 3 1000 0 probit
+resweep 3 1000 0 logit
+resweep 4 1000 0.3 probit
+resweep 4 1000 0.3 logit
+resweep 5 5000 0 probit
+resweep 5 5000 0 logit
+resweep 6 5000 0.2 probit
+resweep 6 5000 0.2 logit
