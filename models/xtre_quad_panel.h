@@ -1,6 +1,7 @@
 // The quadrature panel likelihood of the random-effects models: node products and their exact derivatives.
 #pragma once
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "engine/interp.h"
@@ -64,20 +65,28 @@ struct XtrePanelSum {
 // ln of the node product of observations first..last at the given shift,
 // the product kept in range by powers of two as it is formed: the
 // observations of a long panel take it below the smallest double although
-// its logarithm is ordinary. -infinity where a factor is 0.
-template <class Model, class Lik>
-double xtre_log_node_product(int first, int last, const Lik& lik) {
+// its logarithm is ordinary. A factor below the smallest normal double
+// (0 where it underflowed) adds its own logarithm, log_lik(i), instead:
+// multiplied in, it would lose its digits or the panel. -infinity where a
+// factor's logarithm is.
+template <class Model, class Lik, class LogLik>
+double xtre_log_node_product(int first, int last, const Lik& lik, const LogLik& log_lik) {
     if constexpr (Model::log_form) {
         double s = 0;
         for (int i = first; i <= last; ++i) s += lik(i);
         return s;
     } else {
         constexpr double LOW = 0x1p-600, HIGH = 0x1p600;
-        double p = 1;
+        double p = 1, apart = 0;
         long e = 0;
         for (int i = first; i <= last; ++i) {
-            p *= lik(i);
-            if (p < LOW && p > 0) {
+            const double f = lik(i);
+            if (!(f >= std::numeric_limits<double>::min())) {
+                apart += log_lik(i);
+                continue;
+            }
+            p *= f;
+            if (p < LOW) {
                 p *= HIGH;
                 e -= 600;
             } else if (p > HIGH) {
@@ -85,7 +94,7 @@ double xtre_log_node_product(int first, int last, const Lik& lik) {
                 e += 600;
             }
         }
-        return std::log(p) + static_cast<double>(e) * std::numbers::ln2;
+        return std::log(p) + static_cast<double>(e) * std::numbers::ln2 + apart;
     }
 }
 
@@ -153,15 +162,11 @@ int xtre_node_products(const XtreContext& c, const Model& m, int first, int last
         for (int t = 0; t < c.quad_n; ++t) {
             if (int b = sys_poll_step()) return b;
             const double shift = m.scale * c.nodes[static_cast<size_t>(t)];
-            if constexpr (xtre_has_log_lik<Model>()) {
-                // The exponentials of a model that keeps them were stored by
-                // the pass above; only the logarithms are new.
-                double s = 0;
-                for (int i = first; i <= last; ++i) s += m.log_lik(i, xb[i] + shift);
-                logs[t] = s;
-            } else {
-                logs[t] = xtre_log_node_product<Model>(first, last, lik_at(t, shift));
-            }
+            const auto log_lik = [&](int i) {
+                if constexpr (xtre_has_log_lik<Model>()) return m.log_lik(i, xb[i] + shift);
+                else return std::log(m.lik(i, xb[i] + shift));
+            };
+            logs[t] = xtre_log_node_product<Model>(first, last, lik_at(t, shift), log_lik);
         }
     double top = -HUGE_VAL;
     for (int t = 0; t < c.quad_n; ++t)

@@ -7,16 +7,24 @@ end
 
 * Four panels of 1,518 with an offset of 40 + u: at the start every zero
 * outcome's probability is below the smallest double (normprob(-40) is
-* e^-804), and its logarithm carries the panel: no panel is lost to a floor,
-* and the fit climbs from there. The reference is the 12-point likelihood in
-* Python (numpy's hermgauss, scipy's norm.logcdf and log_expit, each panel's
-* log sum by logsumexp), at a maximum that BFGS (gtol 1e-9) started from it
-* keeps:
-*   n = 1..6072; id = (n - 1)//1518 + 1; x1 = (n*7 % 11)/5 - 1
-*   x2 = (n*13 % 17)/8 - 1; u = (n*37 % 101 + .5)/101; v = (n*53 % 97 + .5)/97
-*   yb = v < norm.cdf(.3*x1 - .2*x2 + (id - 2.5)/10 + u - .5)
-* probit: ll -3965.1409526246216 at (.2840363609, -.1967310338, -40.4717548884, -2.9041771298)
-* logit:  ll -3984.87545772496 at (.4464991839, -.3091052396, -40.4554765131, -2.0025466385)
+* e^-804), and its logarithm carries the panel: no panel is lost to a floor
+* (whose -707.5 a panel would score above the model's -990), and the fit
+* climbs from there. The panel effects are small: the 12-point likelihood's
+* highest point is at rho 0, the pooled fit, which the fits reach at the
+* bound of _atanrho. (Python, numpy's hermgauss, scipy's norm.logcdf and
+* log_expit, each panel's log sum by logsumexp, from four starts: probit
+* -3975.083178242802 and logit -3994.159647435 at rho 0, the others lower.)
+* R:
+*   n <- 1:6072; id <- (n - 1) %/% 1518 + 1
+*   x1 <- ((n*7) %% 11)/5 - 1; x2 <- ((n*13) %% 17)/8 - 1
+*   u <- (((n*37) %% 101) + .5)/101; v <- (((n*53) %% 97) + .5)/97
+*   yb <- as.numeric(v < pnorm(.3*x1 - .2*x2 + (id - 2.5)/60 + u - .5))
+*   glm(yb ~ x1 + x2, family=binomial(link=l), offset=40 + u,
+*       control=glm.control(epsilon=1e-14, maxit=100))
+* probit: ll -3975.0831782428, x1 .289824170049951, x2 -.209528586133114,
+*         _cons -40.484400061523971
+* logit:  ll -3994.15964743501, x1 .455692167855058, x2 -.328827446038610,
+*         _cons -40.475063296183308
 set obs 6072
 gen long id = int((_n - 1)/1518) + 1
 gen one = 1
@@ -24,21 +32,21 @@ gen double x1 = mod(_n*7, 11)/5 - 1
 gen double x2 = mod(_n*13, 17)/8 - 1
 gen double u = (mod(_n*37, 101) + .5)/101
 gen double v = (mod(_n*53, 97) + .5)/97
-gen double yb = v < normprob(.3*x1 - .2*x2 + (id - 2.5)/10 + u - .5)
+gen double yb = v < normprob(.3*x1 - .2*x2 + (id - 2.5)/60 + u - .5)
 gen double o40 = 40 + u
 matrix b0 = (0, 0, 0, 0)
 program define far
-    * far model ll b_x1 b_x2 b_cons a
+    * far model ll b_x1 b_x2 b_cons
     _XTRENORM yb x1 x2, i(id) w(one) b(b0) `1' quad(12) offset(o40) nolog
     assert e(N_cd) == .
-    near e(ll) `2' 1e-6
-    near _b[x1] `3' 1e-5
-    near _b[x2] `4' 1e-5
-    near _b[_cons] `5' 1e-5
-    near _b[_atanrho] `6' 1e-4
+    near e(ll) `2' 1e-7
+    near _b[x1] `3' 1e-6
+    near _b[x2] `4' 1e-6
+    near _b[_cons] `5' 1e-6
+    assert _b[_atanrho] == -14
 end
-far probit -3965.1409526246216 .2840363609 -.1967310338 -40.4717548884 -2.9041771298
-far logit -3984.87545772496 .4464991839 -.3091052396 -40.4554765131 -2.0025466385
+far probit -3975.0831782428 .289824170049951 -.209528586133114 -40.484400061523971
+far logit -3994.15964743501 .455692167855058 -.328827446038610 -40.475063296183308
 
 * Six panels of 150 to 700 counts with a large panel variance, where the
 * node products of some panels straddle the smallest doubles near the
