@@ -103,3 +103,75 @@ int reg_rss_data(const EstFit& est, double* rss, const double* b, int k, bool ha
     *rss = s.total();
     return rc;
 }
+
+int reg_rss_refine(const EstFit& est, double* rss, double* b, int k, bool has_constant, const double* centre,
+                   bool about_centre, const double* v) {
+    const int64_t ms = mat_matsize();
+    const int nx = k - (has_constant ? 1 : 0);
+    const auto nxs = static_cast<size_t>(nx);
+    // Per block, plain sums; across blocks, compensated ones.
+    std::vector<double> bxe(nxs), bx(nxs);
+    std::vector<NumLongSum> sxe(nxs), sx(nxs);
+    NumLongSum see, se, sw;
+    const int rc = reg_resid_pass(
+        est, b, k, has_constant, true,
+        [&](const RegResidBlock& blk) {
+            const int count = blk.run.count;
+            double be = 0, bee = 0, bw = 0;
+            for (int t = 0; t < count; ++t)
+                if (blk.in[t]) {
+                    const double we = blk.w[t] * blk.e[t];
+                    bee += we * blk.e[t];
+                    be += we;
+                    bw += blk.w[t];
+                }
+            see.add(bee);
+            se.add(be);
+            sw.add(bw);
+            for (size_t j = 0; j < nxs; ++j) {
+                const double* xc = &blk.x[j * REG_BLOCK];
+                const double cj = centre ? centre[j + 1] : 0.0;
+                double a = 0, s = 0;
+                for (int t = 0; t < count; ++t)
+                    if (blk.in[t]) {
+                        const double d = xc[t] - cj;
+                        a += blk.w[t] * blk.e[t] * d;
+                        s += blk.w[t] * d;
+                    }
+                sxe[j].add(a);
+                sx[j].add(s);
+            }
+        },
+        about_centre ? centre : nullptr);
+    if (rc) return rc;
+    // The gradient of the sum of squares at b, about the centres: with a
+    // constant the residuals' mean is taken out, which the constant takes
+    // up.
+    const double ebar = has_constant ? num_sum_ratio(se, sw) : 0.0;
+    std::vector<double> g(nxs), d(nxs);
+    for (size_t j = 0; j < nxs; ++j) g[j] = sxe[j].total() - ebar * sx[j].total();
+    NumLongSum drop;
+    for (size_t i = 0; i < nxs; ++i) {
+        NumLongSum t;
+        for (size_t j = 0; j < nxs; ++j) t.add(v[static_cast<int64_t>(i) * ms + static_cast<int64_t>(j)] * g[j]);
+        d[i] = t.total();
+        drop.add(d[i] * g[i]);
+    }
+    // One Newton step on the residuals: b + d is the minimum to the
+    // inverse's digits squared, and the sum of squares falls by d'g (and by
+    // the residuals' mean's share with a constant).
+    for (size_t j = 0; j < nxs; ++j) b[j] += d[j];
+    if (has_constant) {
+        NumLongSum c;
+        c.add(b[nx]);
+        c.add(ebar);
+        for (size_t j = 0; j < nxs; ++j) c.add(-d[j] * (centre ? centre[j + 1] : 0.0) - d[j] * sx[j].total() / sw.total());
+        b[nx] = c.total();
+        drop.add(ebar * se.total());
+    }
+    NumLongSum r;
+    r.add(see.total());
+    r.add(-drop.total());
+    *rss = r.total();
+    return 0;
+}
