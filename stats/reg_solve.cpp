@@ -110,36 +110,43 @@ int reg_rss_refine(const EstFit& est, double* rss, double* b, int k, bool has_co
     const int nx = k - (has_constant ? 1 : 0);
     const auto nxs = static_cast<size_t>(nx);
     // Per block, plain sums; across blocks, compensated ones.
-    std::vector<double> bxe(nxs), bx(nxs);
     std::vector<NumLongSum> sxe(nxs), sx(nxs);
     NumLongSum see, se, sw;
+    std::vector<double> we(REG_BLOCK), win(REG_BLOCK);
     const int rc = reg_resid_pass(
         est, b, k, has_constant, true,
         [&](const RegResidBlock& blk) {
             const int count = blk.run.count;
             double be = 0, bee = 0, bw = 0;
-            for (int t = 0; t < count; ++t)
-                if (blk.in[t]) {
-                    const double we = blk.w[t] * blk.e[t];
-                    bee += we * blk.e[t];
-                    be += we;
-                    bw += blk.w[t];
-                }
+            for (int t = 0; t < count; ++t) {
+                win[t] = blk.in[t] ? blk.w[t] : 0.0;
+                we[t] = win[t] * blk.e[t];
+                bee += we[t] * blk.e[t];
+                be += we[t];
+                bw += win[t];
+            }
             see.add(bee);
             se.add(be);
             sw.add(bw);
             for (size_t j = 0; j < nxs; ++j) {
                 const double* xc = &blk.x[j * REG_BLOCK];
                 const double cj = centre ? centre[j + 1] : 0.0;
-                double a = 0, s = 0;
-                for (int t = 0; t < count; ++t)
-                    if (blk.in[t]) {
-                        const double d = xc[t] - cj;
-                        a += blk.w[t] * blk.e[t] * d;
-                        s += blk.w[t] * d;
+                // Four running sums each, so the loop does not wait on one.
+                double a[4] = {0, 0, 0, 0}, s[4] = {0, 0, 0, 0};
+                int t = 0;
+                for (; t + 4 <= count; t += 4)
+                    for (int u = 0; u < 4; ++u) {
+                        const double d = xc[t + u] - cj;
+                        a[u] += we[t + u] * d;
+                        s[u] += win[t + u] * d;
                     }
-                sxe[j].add(a);
-                sx[j].add(s);
+                for (; t < count; ++t) {
+                    const double d = xc[t] - cj;
+                    a[0] += we[t] * d;
+                    s[0] += win[t] * d;
+                }
+                sxe[j].add((a[0] + a[1]) + (a[2] + a[3]));
+                sx[j].add((s[0] + s[1]) + (s[2] + s[3]));
             }
         },
         about_centre ? centre : nullptr);
