@@ -117,36 +117,50 @@ int reg_rss_refine(const EstFit& est, double* rss, double* b, int k, bool has_co
         est, b, k, has_constant, true,
         [&](const RegResidBlock& blk) {
             const int count = blk.run.count;
-            double be = 0, bee = 0, bw = 0;
             for (int t = 0; t < count; ++t) {
                 win[t] = blk.in[t] ? blk.w[t] : 0.0;
                 we[t] = win[t] * blk.e[t];
-                bee += we[t] * blk.e[t];
-                be += we[t];
-                bw += win[t];
             }
-            see.add(bee);
-            se.add(be);
-            sw.add(bw);
+            double be[4] = {0, 0, 0, 0}, bee[4] = {0, 0, 0, 0}, bw[4] = {0, 0, 0, 0};
+            int t = 0;
+            for (; t + 4 <= count; t += 4)
+                for (int u = 0; u < 4; ++u) {
+                    bee[u] += we[t + u] * blk.e[t + u];
+                    be[u] += we[t + u];
+                    bw[u] += win[t + u];
+                }
+            for (; t < count; ++t) {
+                bee[0] += we[t] * blk.e[t];
+                be[0] += we[t];
+                bw[0] += win[t];
+            }
+            see.add((bee[0] + bee[1]) + (bee[2] + bee[3]));
+            se.add((be[0] + be[1]) + (be[2] + be[3]));
+            sw.add((bw[0] + bw[1]) + (bw[2] + bw[3]));
             for (size_t j = 0; j < nxs; ++j) {
                 const double* xc = &blk.x[j * REG_BLOCK];
                 const double cj = centre ? centre[j + 1] : 0.0;
                 // Four running sums each, so the loop does not wait on one.
-                double a[4] = {0, 0, 0, 0}, s[4] = {0, 0, 0, 0};
-                int t = 0;
-                for (; t + 4 <= count; t += 4)
-                    for (int u = 0; u < 4; ++u) {
-                        const double d = xc[t + u] - cj;
-                        a[u] += we[t + u] * d;
-                        s[u] += win[t + u] * d;
-                    }
+                double a0 = 0, a1 = 0, a2 = 0, a3 = 0, s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+                t = 0;
+                for (; t + 4 <= count; t += 4) {
+                    const double d0 = xc[t] - cj, d1 = xc[t + 1] - cj, d2 = xc[t + 2] - cj, d3 = xc[t + 3] - cj;
+                    a0 += we[t] * d0;
+                    a1 += we[t + 1] * d1;
+                    a2 += we[t + 2] * d2;
+                    a3 += we[t + 3] * d3;
+                    s0 += win[t] * d0;
+                    s1 += win[t + 1] * d1;
+                    s2 += win[t + 2] * d2;
+                    s3 += win[t + 3] * d3;
+                }
                 for (; t < count; ++t) {
                     const double d = xc[t] - cj;
-                    a[0] += we[t] * d;
-                    s[0] += win[t] * d;
+                    a0 += we[t] * d;
+                    s0 += win[t] * d;
                 }
-                sxe[j].add((a[0] + a[1]) + (a[2] + a[3]));
-                sx[j].add((s[0] + s[1]) + (s[2] + s[3]));
+                sxe[j].add((a0 + a1) + (a2 + a3));
+                sx[j].add((s0 + s1) + (s2 + s3));
             }
         },
         about_centre ? centre : nullptr);
