@@ -1,6 +1,7 @@
 // The record of the last linear fit ("regress") that post-estimation commands read.
 #include "estimation/est_regress.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -48,7 +49,7 @@ bool est_regress_centre(int kx, bool robust, RegressCentre* c) {
 }
 
 bool est_leverage_is_one(double h, double size) {
-    return std::fabs(1.0 - h) < 1e-10 * (size > 1.0 ? size : 1.0);
+    return std::fabs(1.0 - h) < 10 * DBL_EPSILON * (size > 1.0 ? size : 1.0);
 }
 
 double est_regress_centred_quad(const double* V, int ms, const double* x, const RegressCentre& c,

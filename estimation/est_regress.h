@@ -71,9 +71,10 @@ double est_regress_centred_quad(const double* V, int ms, const double* x, const 
 // size, is one. A leverage of one (an observation fitted exactly by a
 // regressor of its own, such as a dummy for it, or alone in its cell) comes
 // out of the sum only near 1: its terms cancel, and their rounding is
-// relative to their size, not to h. Within 1e-10 of that size (at least 1)
-// the leverage is taken as one; genuine leverages of a fit this program can
-// invert stay much further from 1.
+// relative to their size, not to h. Within ten roundings of that size (at
+// least 1) the leverage is taken as one; a leverage further from 1 is
+// resolved by the sum (an observation far out on a regressor of 1e6 has
+// 1 - h near 1e-11) and is kept.
 bool est_leverage_is_one(double h, double size);
 
 struct FitUnits;

@@ -45,3 +45,12 @@ void reg_solve_inverse(double* b, int k, const double* m, const double* xty);
 // means (reg_resid_pass).
 int reg_rss_data(const EstFit& est, double* rss, const double* b, int k, bool has_constant,
                  const double* centre = nullptr);
+// reg_rss_data with one refinement of b (k coefficients, the constant
+// last when has_constant) on the residuals: the gradient X'e, taken about
+// centre's x entries (the regressors' means) with a constant, times v (the
+// unscaled inverse, k x k in a matsize-strided array) is added to b, and
+// *rss is the sum of squares at the refined b. With about_centre the pass
+// forms the residuals about the centres (reg_resid_pass). 0 or the Break
+// code.
+int reg_rss_refine(const EstFit& est, double* rss, double* b, int k, bool has_constant, const double* centre,
+                   bool about_centre, const double* v);

@@ -329,8 +329,17 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     if (!o->rssmat) {
         r.tss = c && !r.centred ? r.syy - r.sum_y * r.sum_y / r.sum_w : r.syy;
         if (r.df_m != 0) {
-            if ((rc = reg_rss_data(est, &r.rss, b, k, o->has_constant, a.far ? centre.data() : nullptr)) !=
-                0) {
+            // One refinement step on the residuals takes b from the inverse's
+            // digits to the least-squares minimum; the same pass gives rss.
+            // Where the columns make up the constant, b is solved in their
+            // own terms (fit_terms_inverse), which a step in raw terms would
+            // undo.
+            if (o->hascons || !a.coef.empty())
+                rc = reg_rss_data(est, &r.rss, b, k, o->has_constant, a.far ? centre.data() : nullptr);
+            else
+                rc = reg_rss_refine(est, &r.rss, b, k, o->has_constant, r.centred ? centre.data() : nullptr, a.far,
+                                    a.m.get());
+            if (rc != 0) {
                 est_clear(false);
                 return rc;
             }

@@ -103,3 +103,96 @@ int reg_rss_data(const EstFit& est, double* rss, const double* b, int k, bool ha
     *rss = s.total();
     return rc;
 }
+
+int reg_rss_refine(const EstFit& est, double* rss, double* b, int k, bool has_constant, const double* centre,
+                   bool about_centre, const double* v) {
+    const int64_t ms = mat_matsize();
+    const int nx = k - (has_constant ? 1 : 0);
+    const auto nxs = static_cast<size_t>(nx);
+    // Per block, plain sums; across blocks, compensated ones.
+    std::vector<NumLongSum> sxe(nxs), sx(nxs);
+    NumLongSum see, se, sw;
+    std::vector<double> we(REG_BLOCK), win(REG_BLOCK);
+    const int rc = reg_resid_pass(
+        est, b, k, has_constant, true,
+        [&](const RegResidBlock& blk) {
+            const int count = blk.run.count;
+            for (int t = 0; t < count; ++t) {
+                win[t] = blk.in[t] ? blk.w[t] : 0.0;
+                we[t] = win[t] * blk.e[t];
+            }
+            double be[4] = {0, 0, 0, 0}, bee[4] = {0, 0, 0, 0}, bw[4] = {0, 0, 0, 0};
+            int t = 0;
+            for (; t + 4 <= count; t += 4)
+                for (int u = 0; u < 4; ++u) {
+                    bee[u] += we[t + u] * blk.e[t + u];
+                    be[u] += we[t + u];
+                    bw[u] += win[t + u];
+                }
+            for (; t < count; ++t) {
+                bee[0] += we[t] * blk.e[t];
+                be[0] += we[t];
+                bw[0] += win[t];
+            }
+            see.add((bee[0] + bee[1]) + (bee[2] + bee[3]));
+            se.add((be[0] + be[1]) + (be[2] + be[3]));
+            sw.add((bw[0] + bw[1]) + (bw[2] + bw[3]));
+            for (size_t j = 0; j < nxs; ++j) {
+                const double* xc = &blk.x[j * REG_BLOCK];
+                const double cj = centre ? centre[j + 1] : 0.0;
+                // Four running sums each, so the loop does not wait on one.
+                double a0 = 0, a1 = 0, a2 = 0, a3 = 0, s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+                t = 0;
+                for (; t + 4 <= count; t += 4) {
+                    const double d0 = xc[t] - cj, d1 = xc[t + 1] - cj, d2 = xc[t + 2] - cj, d3 = xc[t + 3] - cj;
+                    a0 += we[t] * d0;
+                    a1 += we[t + 1] * d1;
+                    a2 += we[t + 2] * d2;
+                    a3 += we[t + 3] * d3;
+                    s0 += win[t] * d0;
+                    s1 += win[t + 1] * d1;
+                    s2 += win[t + 2] * d2;
+                    s3 += win[t + 3] * d3;
+                }
+                for (; t < count; ++t) {
+                    const double d = xc[t] - cj;
+                    a0 += we[t] * d;
+                    s0 += win[t] * d;
+                }
+                sxe[j].add((a0 + a1) + (a2 + a3));
+                sx[j].add((s0 + s1) + (s2 + s3));
+            }
+        },
+        about_centre ? centre : nullptr);
+    if (rc) return rc;
+    // The gradient of the sum of squares at b, about the centres: with a
+    // constant the residuals' mean is taken out, which the constant takes
+    // up.
+    const double ebar = has_constant ? num_sum_ratio(se, sw) : 0.0;
+    std::vector<double> g(nxs), d(nxs);
+    for (size_t j = 0; j < nxs; ++j) g[j] = sxe[j].total() - ebar * sx[j].total();
+    NumLongSum drop;
+    for (size_t i = 0; i < nxs; ++i) {
+        NumLongSum t;
+        for (size_t j = 0; j < nxs; ++j) t.add(v[static_cast<int64_t>(i) * ms + static_cast<int64_t>(j)] * g[j]);
+        d[i] = t.total();
+        drop.add(d[i] * g[i]);
+    }
+    // One Newton step on the residuals: b + d is the minimum to the
+    // inverse's digits squared, and the sum of squares falls by d'g (and by
+    // the residuals' mean's share with a constant).
+    for (size_t j = 0; j < nxs; ++j) b[j] += d[j];
+    if (has_constant) {
+        NumLongSum c;
+        c.add(b[nx]);
+        c.add(ebar);
+        for (size_t j = 0; j < nxs; ++j) c.add(-d[j] * (centre ? centre[j + 1] : 0.0) - d[j] * sx[j].total() / sw.total());
+        b[nx] = c.total();
+        drop.add(ebar * se.total());
+    }
+    NumLongSum r;
+    r.add(see.total());
+    r.add(-drop.total());
+    *rss = r.total();
+    return 0;
+}
