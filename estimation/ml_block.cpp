@@ -418,16 +418,22 @@ int MlCentring::start_shift(MlBlockReader* reader, double* b) {
     return 0;
 }
 
-void MlCentring::finish(double* b, double* V, int k, FitUnits* kept) const {
+void MlCentring::finish(double* b, double* V, int k, FitUnits* kept, double* b_kept) const {
     if (kept) *kept = FitUnits{};
-    if (!span_.empty() && span_.size() == static_cast<size_t>(k) * k) {
-        // b = A b~ and V = A V~ A'.
+    // The columns' coefficients come first; ancillary parameters after
+    // them (a scale) are read as they are.
+    const int kc = span_.empty() ? 0 : static_cast<int>(std::lround(std::sqrt(static_cast<double>(span_.size()))));
+    if (kc > 0 && kc <= k) {
+        // b = A b~ and V = A V~ A', A extended by the identity.
         const int ms = mat_matsize();
-        const auto A = [&](int i, int j) { return span_[static_cast<size_t>(i) * k + j]; };
+        const auto A = [&](int i, int j) {
+            if (i >= kc || j >= kc) return i == j ? 1.0 : 0.0;
+            return span_[static_cast<size_t>(i) * kc + j];
+        };
         std::vector<double> bt(b, b + k), t(static_cast<size_t>(k) * k, 0.0);
-        for (int i = 0; i < k; ++i) {
+        for (int i = 0; i < kc; ++i) {
             double s = 0;
-            for (int j = 0; j < k; ++j) s += A(i, j) * bt[static_cast<size_t>(j)];
+            for (int j = 0; j < kc; ++j) s += A(i, j) * bt[static_cast<size_t>(j)];
             b[i] = s;
         }
         for (int i = 0; i < k; ++i)
@@ -446,6 +452,7 @@ void MlCentring::finish(double* b, double* V, int k, FitUnits* kept) const {
     move_intercepts(b, -1);
     if (mean.empty()) return;
     if (kept) est_fit_units_from(units(), V, k, mat_matsize(), kept);
+    if (b_kept) std::copy(b, b + k, b_kept);
     num_units_to_data(units(), b, V, k, mat_matsize());
 }
 

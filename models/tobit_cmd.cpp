@@ -212,6 +212,7 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
         centring.every = true;
         centring.offset = true;
         centring.add_equation(ctx->has_constant, 0, nreg);
+        centring.near_span = true;
         int rc = centring.start(&tw.reader, b.data());
         if (!rc && !ctx->has_constant) centring.start_spanning_columns(b.data());
         if (!rc) rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
