@@ -129,8 +129,8 @@ int near_span_store(std::vector<double> c, int ms, const std::vector<int>& kept,
 // The constant as a combination of the kept columns (cons, relative to the
 // first regressor) is found by regressing one column on the others about
 // the means. Where a near-span column is among them, that regression is ill
-// conditioned and rounding gives shares of the size 1e-7 to columns that
-// hold none of the constant; on columns of large mean such a share is
+// conditioned and rounding gives small shares to columns that hold none of
+// the constant; on columns of large mean such a share is
 // taken as part of the constant, and the fit must then read those columns
 // as they stand, losing the digits their shift would keep. When the
 // columns with a share whose means do not swamp their spreads span the
@@ -146,19 +146,19 @@ int constant_on_unshifted(const std::vector<double>& c, int ms, int k, const std
         else use.push_back(j);
     }
     if (!any_swamped || use.empty()) return 0;
-    const int q = static_cast<int>(use.size());
-    std::vector<double> sub(static_cast<size_t>(ms) * ms, 0.0), mu(static_cast<size_t>(q)), got(static_cast<size_t>(q), 0.0);
-    for (int r = 0; r < q; ++r) {
-        mu[static_cast<size_t>(r)] = means[static_cast<size_t>(use[static_cast<size_t>(r)])];
-        for (int t = 0; t < q; ++t)
-            sub[static_cast<size_t>(r) * ms + t] =
-                c[static_cast<size_t>(use[static_cast<size_t>(r)] + 2) * ms + use[static_cast<size_t>(t)] + 2];
+    const size_t q = use.size();
+    std::vector<double> sub(static_cast<size_t>(ms) * ms, 0.0), mu(q), got(q, 0.0);
+    for (size_t r = 0; r < q; ++r) {
+        const size_t cr = static_cast<size_t>(use[r]);
+        mu[r] = means[cr];
+        for (size_t t = 0; t < q; ++t) sub[r * ms + t] = c[(cr + 2) * ms + static_cast<size_t>(use[t]) + 2];
     }
-    if (int rc = num_collinear_sweep_raw(sub.data(), 0, q - 1, mu.data(), n, nullptr, 0, nullptr, got.data()))
+    const int last = static_cast<int>(q) - 1;
+    if (int rc = num_collinear_sweep_raw(sub.data(), 0, last, mu.data(), n, nullptr, 0, nullptr, got.data()))
         return rc;
     if (std::all_of(got.begin(), got.end(), [](double v) { return v == 0.0; })) return 0;
     std::fill(cons->begin(), cons->end(), 0.0);
-    for (int r = 0; r < q; ++r) (*cons)[static_cast<size_t>(use[static_cast<size_t>(r)])] = got[static_cast<size_t>(r)];
+    for (size_t r = 0; r < q; ++r) (*cons)[static_cast<size_t>(use[r])] = got[r];
     return 0;
 }
 

@@ -350,12 +350,14 @@ void MlCentring::start_spanning_columns(double* b) const {
 
 int MlCentring::start(MlBlockReader* reader, double* b) {
     span_.clear();
+    span_k_ = 0;
     MatHandle h;
     const int k = reader->n_regressors() + (eqs.size() == 1 && eqs[0].n_intercepts == 1 ? 1 : 0);
     if (near_span && eqs.size() == 1 && mat_find(EST_NEAR_SPAN, &h) && h.obj && h.rows == k && h.cols == k) {
         span_.resize(static_cast<size_t>(k) * k);
         for (int i = 0; i < k; ++i)
             for (int j = 0; j < k; ++j) span_[static_cast<size_t>(i) * k + j] = mat_get_elem(&h, i, j);
+        span_k_ = k;
         every = true;
     }
     if (int rc = start_shift(reader, b)) return rc;
@@ -422,7 +424,7 @@ void MlCentring::finish(double* b, double* V, int k, FitUnits* kept, double* b_k
     if (kept) *kept = FitUnits{};
     // The columns' coefficients come first; ancillary parameters after
     // them (a scale) are read as they are.
-    const int kc = span_.empty() ? 0 : static_cast<int>(std::lround(std::sqrt(static_cast<double>(span_.size()))));
+    const int kc = span_k_;
     if (kc > 0 && kc <= k) {
         // b = A b~ and V = A V~ A', A extended by the identity.
         const int ms = mat_matsize();

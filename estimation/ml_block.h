@@ -225,12 +225,15 @@ struct MlCentring {
     // and every regressor about its mean: the Hessian then keeps in that
     // column's direction the digits that its sums about zero lose, and the
     // coefficients and their variance are mapped back by finish().
+    // Ancillary parameters after the columns' coefficients (tobit's scale)
+    // are left as they are.
     bool near_span = false;
 
 private:
     NumUnits units() const;
     std::vector<double> absorb_;   // the constant as a combination of the regressors
     std::vector<double> span_;     // A of near_span (k x k), empty when not used
+    int span_k_ = 0;               // its k: the columns' coefficients, before any ancillary ones
     int start_shift(MlBlockReader* reader, double* b);
     // Moves the intercepts of b by sign x the offset's shift times dir.
     void move_intercepts(double* b, double dir) const;

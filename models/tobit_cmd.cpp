@@ -208,6 +208,9 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
         // of centred data in any units. The offset is read about its mean
         // as well; without a constant the columns that make it up start
         // where they take up the offset's location, as the constant does.
+        // A column near the span of the others is read less its fit on
+        // them, so that the Hessian keeps its digits in that column's own
+        // direction.
         MlCentring centring;
         centring.every = true;
         centring.offset = true;
