@@ -300,11 +300,16 @@ bool est_fit_units_wald(int k, const double* b, int* df, double* chi2, int* rc) 
         for (int a = c; a < std::min(k, c + runs(u, p)); ++a) bt[static_cast<size_t>(a)] += moved;
     }
     for (const FitUnitsTerm& t : u.terms) bt[static_cast<size_t>(t.base)] += t.coef * b[t.column];
+    *rc = est_fit_units_wald_terms(u, bt.data(), df, chi2);
+    return true;
+}
+
+int est_fit_units_wald_terms(const FitUnits& u, const double* bt, int* df, double* chi2) {
+    const int k = u.k;
     const int64_t ms = mat_matsize();
-    std::vector<double> v(static_cast<size_t>(ms) * ms);
+    std::vector<double> v(static_cast<size_t>(ms) * ms), b(bt, bt + k);
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j) v[static_cast<size_t>(i * ms + j)] = u.V[static_cast<size_t>(i) * k + j];
     const int none[] = {-1};
-    *rc = est_model_wald_on(df, chi2, k, none, bt.data(), v.data());
-    return true;
+    return est_model_wald_on(df, chi2, k, none, b.data(), v.data());
 }

@@ -99,3 +99,6 @@ int est_fit_units_sandwich(const double* meat, int meat_stride, const double* me
 // coefficients b (k of them) moved into those terms. False when nothing is
 // kept for k coefficients; else *rc holds the test's code.
 bool est_fit_units_wald(int k, const double* b, int* df, double* chi2, int* rc);
+// The same test for coefficients bt already in u's terms (u.k of them), as
+// the fit that made u left them: 0 or the test's code.
+int est_fit_units_wald_terms(const FitUnits& u, const double* bt, int* df, double* chi2);

@@ -126,6 +126,42 @@ int near_span_store(std::vector<double> c, int ms, const std::vector<int>& kept,
     return mat_store_strided(EST_NEAR_SPAN, MAT_FULL, a.data(), k, 0, k - 1, 0, k - 1) ? 0 : ERR_HEAP_FULL;
 }
 
+// The constant as a combination of the kept columns (cons, relative to the
+// first regressor) is found by regressing one column on the others about
+// the means. Where a near-span column is among them, that regression is ill
+// conditioned and rounding gives small shares to columns that hold none of
+// the constant; on columns of large mean such a share is
+// taken as part of the constant, and the fit must then read those columns
+// as they stand, losing the digits their shift would keep. When the
+// columns with a share whose means do not swamp their spreads span the
+// constant by themselves, the combination is taken on them alone. c holds
+// the centred cross products (row stride ms, regressors at 2 ..).
+int constant_on_unshifted(const std::vector<double>& c, int ms, int k, const std::vector<double>& means,
+                          const std::vector<unsigned char>& swamped, double n, std::vector<double>* cons) {
+    std::vector<int> use;
+    bool any_swamped = false;
+    for (int j = 0; j + 2 <= k; ++j) {
+        if ((*cons)[static_cast<size_t>(j)] == 0.0) continue;
+        if (swamped[static_cast<size_t>(j)]) any_swamped = true;
+        else use.push_back(j);
+    }
+    if (!any_swamped || use.empty()) return 0;
+    const size_t q = use.size();
+    std::vector<double> sub(static_cast<size_t>(ms) * ms, 0.0), mu(q), got(q, 0.0);
+    for (size_t r = 0; r < q; ++r) {
+        const size_t cr = static_cast<size_t>(use[r]);
+        mu[r] = means[cr];
+        for (size_t t = 0; t < q; ++t) sub[r * ms + t] = c[(cr + 2) * ms + static_cast<size_t>(use[t]) + 2];
+    }
+    const int last = static_cast<int>(q) - 1;
+    if (int rc = num_collinear_sweep_raw(sub.data(), 0, last, mu.data(), n, nullptr, 0, nullptr, got.data()))
+        return rc;
+    if (std::all_of(got.begin(), got.end(), [](double v) { return v == 0.0; })) return 0;
+    std::fill(cons->begin(), cons->end(), 0.0);
+    for (size_t r = 0; r < q; ++r) (*cons)[static_cast<size_t>(use[r])] = got[r];
+    return 0;
+}
+
 int est_drop_collinear(MlContext* ctx, EstModel* model) {
     const int ms = mat_matsize();
     const int k = model->nvars;   // W indices 0 .. k: constant, dependent, regressors
@@ -179,6 +215,8 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
                            : num_collinear_sweep_raw(w.data(), 2, k, means.data(), W(0, 0), cy.data(),
                                                      W(0, 1) / W(0, 0), raw_coef.data(), cons_of.data());
         if (rc) return rc;
+        if (!ctx->has_constant)
+            if (int rc2 = constant_on_unshifted(centred, ms, k, means, swamped, W(0, 0), &cons_of)) return rc2;
     }
     // The constant of the start: the dependent mean less the regressors'
     // part at their means.

@@ -350,12 +350,14 @@ void MlCentring::start_spanning_columns(double* b) const {
 
 int MlCentring::start(MlBlockReader* reader, double* b) {
     span_.clear();
+    span_k_ = 0;
     MatHandle h;
     const int k = reader->n_regressors() + (eqs.size() == 1 && eqs[0].n_intercepts == 1 ? 1 : 0);
     if (near_span && eqs.size() == 1 && mat_find(EST_NEAR_SPAN, &h) && h.obj && h.rows == k && h.cols == k) {
         span_.resize(static_cast<size_t>(k) * k);
         for (int i = 0; i < k; ++i)
             for (int j = 0; j < k; ++j) span_[static_cast<size_t>(i) * k + j] = mat_get_elem(&h, i, j);
+        span_k_ = k;
         every = true;
     }
     if (int rc = start_shift(reader, b)) return rc;
@@ -418,16 +420,22 @@ int MlCentring::start_shift(MlBlockReader* reader, double* b) {
     return 0;
 }
 
-void MlCentring::finish(double* b, double* V, int k, FitUnits* kept) const {
+void MlCentring::finish(double* b, double* V, int k, FitUnits* kept, double* b_kept) const {
     if (kept) *kept = FitUnits{};
-    if (!span_.empty() && span_.size() == static_cast<size_t>(k) * k) {
-        // b = A b~ and V = A V~ A'.
+    // The columns' coefficients come first; ancillary parameters after
+    // them (a scale) are read as they are.
+    const int kc = span_k_;
+    if (kc > 0 && kc <= k) {
+        // b = A b~ and V = A V~ A', A extended by the identity.
         const int ms = mat_matsize();
-        const auto A = [&](int i, int j) { return span_[static_cast<size_t>(i) * k + j]; };
+        const auto A = [&](int i, int j) {
+            if (i >= kc || j >= kc) return i == j ? 1.0 : 0.0;
+            return span_[static_cast<size_t>(i) * kc + j];
+        };
         std::vector<double> bt(b, b + k), t(static_cast<size_t>(k) * k, 0.0);
-        for (int i = 0; i < k; ++i) {
+        for (int i = 0; i < kc; ++i) {
             double s = 0;
-            for (int j = 0; j < k; ++j) s += A(i, j) * bt[static_cast<size_t>(j)];
+            for (int j = 0; j < kc; ++j) s += A(i, j) * bt[static_cast<size_t>(j)];
             b[i] = s;
         }
         for (int i = 0; i < k; ++i)
@@ -446,6 +454,7 @@ void MlCentring::finish(double* b, double* V, int k, FitUnits* kept) const {
     move_intercepts(b, -1);
     if (mean.empty()) return;
     if (kept) est_fit_units_from(units(), V, k, mat_matsize(), kept);
+    if (b_kept) std::copy(b, b + k, b_kept);
     num_units_to_data(units(), b, V, k, mat_matsize());
 }
 

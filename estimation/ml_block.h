@@ -208,7 +208,10 @@ struct MlCentring {
     // single intercept, *kept first receives V in the fit's terms with the
     // regressors' shifts (est_fit_units.h); it stays empty (k 0) when no
     // regressor was shifted. The offset's shift moves the intercepts alone.
-    void finish(double* b, double* V, int k, FitUnits* kept = nullptr) const;
+    // With b_kept given as well (k values), it receives the coefficients in
+    // the terms of *kept: about the regressors' shifts, with the offset's
+    // location out of the intercepts as in the data's terms.
+    void finish(double* b, double* V, int k, FitUnits* kept = nullptr, double* b_kept = nullptr) const;
     // After start: moves the starting values b (in the fit's terms) of
     // the columns that make up the constant of an equation without one by
     // minus the offset's mean, so that they take up its location as a
@@ -216,22 +219,21 @@ struct MlCentring {
     // mean, not the offset where it lies, which may put every probability
     // at 0 or 1.
     void start_spanning_columns(double* b) const;
-    // Whether the fit, having no constant, reads its regressors about
-    // shifts that the columns making up the constant take up: its variance
-    // then keeps digits in the fit's terms that the data's terms lose.
-    bool spread_over_columns() const { return !mean.empty() && !absorb_.empty(); }
     // A one-equation fit (the constant's column last, when it has one)
     // reads a column near the span of the columns before it less its
     // least-squares fit on them (EST_NEAR_SPAN, left by the preparation),
     // and every regressor about its mean: the Hessian then keeps in that
     // column's direction the digits that its sums about zero lose, and the
     // coefficients and their variance are mapped back by finish().
+    // Ancillary parameters after the columns' coefficients (tobit's scale)
+    // are left as they are.
     bool near_span = false;
 
 private:
     NumUnits units() const;
     std::vector<double> absorb_;   // the constant as a combination of the regressors
     std::vector<double> span_;     // A of near_span (k x k), empty when not used
+    int span_k_ = 0;               // its k: the columns' coefficients, before any ancillary ones
     int start_shift(MlBlockReader* reader, double* b);
     // Moves the intercepts of b by sign x the offset's shift times dir.
     void move_intercepts(double* b, double dir) const;

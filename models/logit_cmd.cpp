@@ -141,20 +141,21 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     if (!rc) rc = logit_boundary(ctx, &lw, w->b.data(), w->H.data());
     ctx->extension = nullptr;
     if (rc) return rc;
+    // The variance in the fit's terms is kept for the predictions' errors
+    // (the robust variance replaces it with its own), and the coefficients
+    // in those terms for the model test.
+    FitUnits kept;
+    std::vector<double> b_kept(static_cast<size_t>(k), 0.0);
+    centring.finish(w->b.data(), w->H.data(), k, &kept, b_kept.data());
     // Without a constant the model test (every coefficient zero) is taken
-    // in the fit's terms, unless a robust variance replaces this one.
+    // in the fit's terms about the regressors' shifts, unless a robust
+    // variance replaces this one: the same test as in the data's terms,
+    // without the digits that the shifts cancel there.
     int df = ctx->n_regressors;
     double chi2 = MISSING;
-    const bool fit_terms_test = centring.spread_over_columns() && !ro.robust;
-    if (fit_terms_test) {
-        std::vector<double> bw(w->b.begin(), w->b.begin() + k), v(w->H);
-        const int none[] = {-1};
-        if (int rc2 = est_model_wald_on(&df, &chi2, k, none, bw.data(), v.data())) return rc2;
-    }
-    // The variance in the fit's terms is kept for the predictions' errors
-    // (the robust variance replaces it with its own).
-    FitUnits kept;
-    centring.finish(w->b.data(), w->H.data(), k, &kept);
+    const bool fit_terms_test = !ctx->has_constant && !ro.robust && kept.k == k;
+    if (fit_terms_test)
+        if (int rc2 = est_fit_units_wald_terms(kept, b_kept.data(), &df, &chi2)) return rc2;
     if (!mat_store_row("_b", w->b.data(), 0, k - 1) || !mat_store_sym("VCE", w->H.data(), 0, k - 1))
         return ERR_HEAP_FULL;
     if (kept.k > 0)

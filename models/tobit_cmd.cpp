@@ -208,10 +208,14 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
         // of centred data in any units. The offset is read about its mean
         // as well; without a constant the columns that make it up start
         // where they take up the offset's location, as the constant does.
+        // A column near the span of the others is read less its fit on
+        // them, so that the Hessian keeps its digits in that column's own
+        // direction.
         MlCentring centring;
         centring.every = true;
         centring.offset = true;
         centring.add_equation(ctx->has_constant, 0, nreg);
+        centring.near_span = true;
         int rc = centring.start(&tw.reader, b.data());
         if (!rc && !ctx->has_constant) centring.start_spanning_columns(b.data());
         if (!rc) rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
