@@ -445,7 +445,7 @@ void MlCentring::finish(double* b, double* V, int k, FitUnits* kept) const {
     }
     move_intercepts(b, -1);
     if (mean.empty()) return;
-    if (kept) est_fit_units_from(units(), V, k, mat_matsize(), kept);
+    if (kept) est_fit_units_from(units(), V, k, mat_matsize(), kept, b);
     num_units_to_data(units(), b, V, k, mat_matsize());
 }
 

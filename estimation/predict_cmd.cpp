@@ -136,7 +136,9 @@ int prepare(EstPredict* p) {
     p->need_dep = st == ST_RESID || st == ST_RSTANDARD || st == ST_COOKSD || st == ST_RSTUDENT;
     p->need_v = st != ST_XB && st != ST_RESID && st != ST_PROB;
     const int ms = mat_matsize();
-    if (p->need_v) {
+    // The fit's own terms serve the index as well as its errors; the posted
+    // variance tells whether they still describe the results.
+    if (p->need_v || p->need_b) {
         p->V.assign(static_cast<size_t>(ms) * ms, 0);
         int kv = 0;
         if (est_vce_load_stored(p->V.data(), &kv) == 908) return err_report(ERR_MATSIZE);
@@ -309,8 +311,11 @@ double statistic(const EstPredict& p, int i, double offset_value, double y) {
     if (p.need_b) {
         const int ruled = p.hooks && p.hooks->rule_index ? p.hooks->rule_index(p, i, &xb) : 0;
         if (ruled == 2) return MISSING;
+        // A fit that keeps its coefficients in its own terms forms the index
+        // there: the posted intercepts carry the regressors' shifts.
         if (ruled == 0) {
-            for (int j = 0; j < k; ++j) xb += p.b[static_cast<size_t>(j)] * x[static_cast<size_t>(j)];
+            if (!est_fit_units_xb(p.units, x.data(), k, &xb))
+                for (int j = 0; j < k; ++j) xb += p.b[static_cast<size_t>(j)] * x[static_cast<size_t>(j)];
             if (p.offset) xb += offset_value;
         }
         if (p.need_dep) e = y - xb;
