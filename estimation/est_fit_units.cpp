@@ -142,6 +142,15 @@ bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
     if (mat_find(EST_FIT_COEFS, &hb) && hb.rows == 1 && hb.cols == n) {
         u->b.resize(static_cast<size_t>(n));
         mat_read_all(&hb, u->b.data());
+        u->b_plain = u->b;
+        u->xb_simple = u->terms.empty() && u->absorb.empty();
+        for (int p = 0; p < n; ++p) {
+            const int c = u->intercept[static_cast<size_t>(p)];
+            if (c < 0 || u->shift[static_cast<size_t>(p)] == 0) continue;
+            u->b_plain[static_cast<size_t>(p)] = 0;
+            u->xb_shifts.push_back({p, c, runs(*u, p), u->shift[static_cast<size_t>(p)], u->b[static_cast<size_t>(p)]});
+            u->xb_simple = u->xb_simple && runs(*u, p) == 1;
+        }
     }
     u->w.assign(static_cast<size_t>(n), 0.0);
     for (int a = 0; V && a < k; ++a) {
@@ -196,10 +205,35 @@ double est_fit_units_quad(const FitUnits& u, const double* w, int n) {
 
 bool est_fit_units_xb(const FitUnits& u, const double* w, int n, double* xb) {
     if (u.k == 0 || u.b.size() != static_cast<size_t>(u.k)) return false;
-    double* t = u.w.data();
-    est_fit_units_weights(u, w, n, t);
+    const double* b = u.b.data();
     double s = 0;
-    for (int a = 0; a < n; ++a) s += t[a] * u.b[static_cast<size_t>(a)];
+    if (!u.terms.empty()) {
+        // Further intercepts enter a column's weight with the shift's: the
+        // weights are formed whole before they meet the coefficients.
+        double* t = u.w.data();
+        est_fit_units_weights(u, w, n, t);
+        for (int a = 0; a < n; ++a) s += t[a] * b[a];
+    } else if (!u.absorb.empty()) {
+        double sum = 0;
+        for (int c = 0; c < n; ++c) sum += u.absorb[static_cast<size_t>(c)] * w[c];
+        for (int p = 0; p < n; ++p) {
+            const double t = u.intercept[static_cast<size_t>(p)] >= 0 ? w[p] - u.shift[static_cast<size_t>(p)] * sum : w[p];
+            s += t * b[p];
+        }
+    } else {
+        // Each weight less its shift's part, then its term.
+        for (int p = 0; p < n; ++p) {
+            double t = w[p];
+            const int c = u.intercept[static_cast<size_t>(p)];
+            if (c >= 0) {
+                const int end = std::min(n, c + runs(u, p));
+                double sum = 0;
+                for (int a = c; a < end; ++a) sum += w[a];
+                t -= u.shift[static_cast<size_t>(p)] * sum;
+            }
+            s += t * b[p];
+        }
+    }
     *xb = s;
     return true;
 }

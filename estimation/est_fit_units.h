@@ -52,6 +52,17 @@ struct FitUnits {
     std::vector<double> absorb;      // k values, or empty: the constant's combination of columns
     std::vector<double> V;           // k x k, row-major
     std::vector<double> b;           // k coefficients in these terms, or empty
+    // The index's plan, made when b is loaded: b with the shifted
+    // coefficients' entries 0, and per shifted coefficient its intercept's
+    // run; simple when every run is one intercept and no terms or
+    // combination enter (est_fit_units_xb_simple then applies).
+    struct XbShift {
+        int p, c, runs;
+        double shift, b;
+    };
+    std::vector<double> b_plain;
+    std::vector<XbShift> xb_shifts;
+    bool xb_simple = false;
     mutable std::vector<double> w;   // room for the weights in the fit's terms
 };
 
@@ -93,6 +104,15 @@ void est_fit_units_from(const NumUnits& u, const double* V, int k, int ms, FitUn
 // formed in the fit's terms; false (nothing formed) when u keeps no
 // coefficients.
 bool est_fit_units_xb(const FitUnits& u, const double* w, int n, double* xb);
+// The same for a loaded u whose plan is simple: the observation loop's form.
+inline double est_fit_units_xb_simple(const FitUnits& u, const double* w, int n) {
+    const double* bp = u.b_plain.data();
+    double s = 0;
+    for (int p = 0; p < n; ++p) s += w[p] * bp[p];
+    for (const FitUnits::XbShift& e : u.xb_shifts)
+        if (e.p < n) s += (w[e.p] - e.shift * (e.c < n ? w[e.c] : 0)) * e.b;
+    return s;
+}
 
 // A sandwich variance replacing the one kept: the kept variance is moved
 // from its shifts to those the meat was summed about, the sandwich is
