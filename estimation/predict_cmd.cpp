@@ -136,13 +136,21 @@ int prepare(EstPredict* p) {
     p->need_dep = st == ST_RESID || st == ST_RSTANDARD || st == ST_COOKSD || st == ST_RSTUDENT;
     p->need_v = st != ST_XB && st != ST_RESID && st != ST_PROB;
     const int ms = mat_matsize();
-    // The fit's own terms serve the index as well as its errors; the posted
-    // variance tells whether they still describe the results.
-    if (p->need_v || p->need_b) {
+    if (p->need_v) {
         p->V.assign(static_cast<size_t>(ms) * ms, 0);
         int kv = 0;
         if (est_vce_load_stored(p->V.data(), &kv) == 908) return err_report(ERR_MATSIZE);
         est_fit_units_load(p->k, p->V.data(), ms, &p->units);
+    } else if (p->need_b) {
+        // The fit's own terms serve the index too, where it kept its
+        // coefficients in them; the posted variance (read at its own size)
+        // tells whether they still describe the results.
+        MatHandle hc, hv;
+        if (mat_find(EST_FIT_COEFS, &hc) && mat_find("VCE", &hv) && hv.obj && hv.rows == hv.cols) {
+            std::vector<double> v(static_cast<size_t>(hv.rows) * hv.cols);
+            mat_read_all(&hv, v.data());
+            est_fit_units_load(p->k, v.data(), hv.cols, &p->units);
+        }
     }
     p->units_xb = p->units.k > 0 && !p->units.b.empty();
     RegressResults r;
