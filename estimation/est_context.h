@@ -21,7 +21,10 @@ struct EstModel;
 // where a full step lowers it and its halves come within the coefficient
 // tolerance, the maximizer gives the point as no maximum; refit_follows
 // marks a fit whose caller maximizes again from the coefficients it ends
-// at, so that the one that follows evaluates them and posts their results.
+// at, so that the one that follows evaluates them and posts their results;
+// columns_decided marks a fit whose every coefficient is a column the
+// sample preparation kept (none a nuisance of the likelihood's own): a
+// Hessian pivot the sweep drops is then judged again as those columns were.
 struct MlContext {
     EstModel* model;            // the model fitted (a collinear regressor is dropped from it)
     EstSampleVars sample;       // its marker, sample code and weight variables
@@ -53,6 +56,7 @@ struct MlContext {
     unsigned char zero_ll_converges;
     unsigned char halving_stop_unconverged;   // not saved with the results
     unsigned char refit_follows;              // not saved with the results
+    unsigned char columns_decided;            // not saved with the results
     unsigned char convergence;  // EstConvergence
     char depvar[9];
     char deadvar[9];            // name of cox's failure variable dead(); empty otherwise

@@ -69,6 +69,8 @@ int est_fit_units_store(const FitUnits& u) {
         return ERR_HEAP_FULL;
     mem_obj_free_named(EST_FIT_TERMS, mat_current_type);
     mem_obj_free_named(EST_FIT_ABSORB, mat_current_type);
+    mem_obj_free_named(EST_FIT_COEFS, mat_current_type);
+    if (u.b.size() == k && !mat_store_row(EST_FIT_COEFS, u.b.data(), 0, u.k - 1)) return ERR_HEAP_FULL;
     if (!u.absorb.empty() && !mat_store_row(EST_FIT_ABSORB, u.absorb.data(), 0, u.k - 1)) return ERR_HEAP_FULL;
     const int nt = static_cast<int>(u.terms.size());
     if (nt == 0) return 0;
@@ -87,6 +89,7 @@ void est_fit_units_drop() {
     mem_obj_free_named(EST_FIT_SHIFTS, mat_current_type);
     mem_obj_free_named(EST_FIT_TERMS, mat_current_type);
     mem_obj_free_named(EST_FIT_ABSORB, mat_current_type);
+    mem_obj_free_named(EST_FIT_COEFS, mat_current_type);
 }
 
 bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
@@ -134,6 +137,20 @@ bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
         }
         u->absorb.resize(static_cast<size_t>(n));
         mat_read_all(&ha, u->absorb.data());
+    }
+    MatHandle hb;
+    if (mat_find(EST_FIT_COEFS, &hb) && hb.rows == 1 && hb.cols == n) {
+        u->b.resize(static_cast<size_t>(n));
+        mat_read_all(&hb, u->b.data());
+        u->b_plain = u->b;
+        u->xb_simple = u->terms.empty() && u->absorb.empty();
+        for (int p = 0; p < n; ++p) {
+            const int c = u->intercept[static_cast<size_t>(p)];
+            if (c < 0 || u->shift[static_cast<size_t>(p)] == 0) continue;
+            u->b_plain[static_cast<size_t>(p)] = 0;
+            u->xb_shifts.push_back({p, c, runs(*u, p), u->shift[static_cast<size_t>(p)], u->b[static_cast<size_t>(p)]});
+            u->xb_simple = u->xb_simple && runs(*u, p) == 1;
+        }
     }
     u->w.assign(static_cast<size_t>(n), 0.0);
     for (int a = 0; V && a < k; ++a) {
@@ -186,7 +203,42 @@ double est_fit_units_quad(const FitUnits& u, const double* w, int n) {
     return h;
 }
 
-void est_fit_units_from(const NumUnits& nu, const double* V, int k, int ms, FitUnits* kept) {
+bool est_fit_units_xb(const FitUnits& u, const double* w, int n, double* xb) {
+    if (u.k == 0 || u.b.size() != static_cast<size_t>(u.k)) return false;
+    const double* b = u.b.data();
+    double s = 0;
+    if (!u.terms.empty()) {
+        // Further intercepts enter a column's weight with the shift's: the
+        // weights are formed whole before they meet the coefficients.
+        double* t = u.w.data();
+        est_fit_units_weights(u, w, n, t);
+        for (int a = 0; a < n; ++a) s += t[a] * b[a];
+    } else if (!u.absorb.empty()) {
+        double sum = 0;
+        for (int c = 0; c < n; ++c) sum += u.absorb[static_cast<size_t>(c)] * w[c];
+        for (int p = 0; p < n; ++p) {
+            const double t = u.intercept[static_cast<size_t>(p)] >= 0 ? w[p] - u.shift[static_cast<size_t>(p)] * sum : w[p];
+            s += t * b[p];
+        }
+    } else {
+        // Each weight less its shift's part, then its term.
+        for (int p = 0; p < n; ++p) {
+            double t = w[p];
+            const int c = u.intercept[static_cast<size_t>(p)];
+            if (c >= 0) {
+                const int end = std::min(n, c + runs(u, p));
+                double sum = 0;
+                for (int a = c; a < end; ++a) sum += w[a];
+                t -= u.shift[static_cast<size_t>(p)] * sum;
+            }
+            s += t * b[p];
+        }
+    }
+    *xb = s;
+    return true;
+}
+
+void est_fit_units_from(const NumUnits& nu, const double* V, int k, int ms, FitUnits* kept, const double* b) {
     *kept = FitUnits{};
     FitUnits u;
     u.k = k;
@@ -247,6 +299,10 @@ void est_fit_units_from(const NumUnits& nu, const double* V, int k, int ms, FitU
             const double v = a >= c ? V[static_cast<size_t>(a) * ms + c] : V[static_cast<size_t>(c) * ms + a];
             u.V[static_cast<size_t>(a) * k + c] = v / (unit[static_cast<size_t>(a)] * unit[static_cast<size_t>(c)]);
         }
+    if (b) {
+        u.b.resize(static_cast<size_t>(k));
+        for (int a = 0; a < k; ++a) u.b[static_cast<size_t>(a)] = b[a] / unit[static_cast<size_t>(a)];
+    }
     *kept = std::move(u);
 }
 

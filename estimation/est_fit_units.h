@@ -32,6 +32,10 @@ inline constexpr const char* EST_FIT_TERMS = "tfit";
 // b~_c = b_c + absorb_c sum_p shift_p b_p, and weights become w~_p = w_p -
 // shift_p sum_c absorb_c w_c. Kept as EST_FIT_ABSORB (1 x k).
 inline constexpr const char* EST_FIT_ABSORB = "afit";
+// The coefficients in those terms (1 x k), b~ above, kept by the likelihood
+// fits: the linear prediction is w~'b~, which has no term of the shifts'
+// size, where the posted intercepts carry them and lose their digits.
+inline constexpr const char* EST_FIT_COEFS = "bfit";
 
 struct FitUnitsTerm {
     int column;   // the absorbed coefficient
@@ -47,6 +51,18 @@ struct FitUnits {
     std::vector<FitUnitsTerm> terms; // further intercepts, each with its own coefficient
     std::vector<double> absorb;      // k values, or empty: the constant's combination of columns
     std::vector<double> V;           // k x k, row-major
+    std::vector<double> b;           // k coefficients in these terms, or empty
+    // The index's plan, made when b is loaded: b with the shifted
+    // coefficients' entries 0, and per shifted coefficient its intercept's
+    // run; simple when every run is one intercept and no terms or
+    // combination enter (est_fit_units_xb_simple then applies).
+    struct XbShift {
+        int p, c, runs;
+        double shift, b;
+    };
+    std::vector<double> b_plain;
+    std::vector<XbShift> xb_shifts;
+    bool xb_simple = false;
     mutable std::vector<double> w;   // room for the weights in the fit's terms
 };
 
@@ -78,9 +94,25 @@ double est_fit_units_quad(const FitUnits& u, const double* w, int n);
 // that read column j as (x_j - shift_j) / scale_j (u), kept in the terms
 // above: about the shifts, each absorbed by its equation's intercept, and
 // in the data's scale (the rows and columns of the absorbed coefficients
-// divided by their scales). *kept stays empty (k 0) when an equation has
-// other than one intercept or no column was shifted.
-void est_fit_units_from(const NumUnits& u, const double* V, int k, int ms, FitUnits* kept);
+// divided by their scales). With b given (the fit's coefficients in its own
+// terms, k of them) they are kept too, in the data's scale. *kept stays
+// empty (k 0) when an equation has other than one intercept or no column
+// was shifted.
+void est_fit_units_from(const NumUnits& u, const double* V, int k, int ms, FitUnits* kept,
+                        const double* b = nullptr);
+// The linear prediction w'b for the weights w of the first n coefficients,
+// formed in the fit's terms; false (nothing formed) when u keeps no
+// coefficients.
+bool est_fit_units_xb(const FitUnits& u, const double* w, int n, double* xb);
+// The same for a loaded u whose plan is simple: the observation loop's form.
+inline double est_fit_units_xb_simple(const FitUnits& u, const double* w, int n) {
+    const double* bp = u.b_plain.data();
+    double s = 0;
+    for (int p = 0; p < n; ++p) s += w[p] * bp[p];
+    for (const FitUnits::XbShift& e : u.xb_shifts)
+        if (e.p < n) s += (w[e.p] - e.shift * (e.c < n ? w[e.c] : 0)) * e.b;
+    return s;
+}
 
 // A sandwich variance replacing the one kept: the kept variance is moved
 // from its shifts to those the meat was summed about, the sandwich is

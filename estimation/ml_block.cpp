@@ -453,7 +453,7 @@ void MlCentring::finish(double* b, double* V, int k, FitUnits* kept, double* b_k
     }
     move_intercepts(b, -1);
     if (mean.empty()) return;
-    if (kept) est_fit_units_from(units(), V, k, mat_matsize(), kept);
+    if (kept) est_fit_units_from(units(), V, k, mat_matsize(), kept, b);
     if (b_kept) std::copy(b, b + k, b_kept);
     num_units_to_data(units(), b, V, k, mat_matsize());
 }

@@ -21,6 +21,7 @@
 #include "estimation/est_model.h"
 #include "estimation/est_sample.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_rank.h"
 #include "matrix/num_sweep.h"
 
 namespace {
@@ -286,6 +287,18 @@ int invert_for_step(int plain, const MlContext* ctx, double* H, const double* g,
     save_block(H, k, ms, h0);
     if (int rc = num_sweep_inv(H, 0, k - 1, -1)) return rc;
     if (!pivot_dropped(H, k, ms, h0)) return 0;
+    // Where the sample preparation decided every column, a pivot is what is
+    // left of its column's squared length after the others: a column kept
+    // at a distance tol from the others' span leaves tol^2 of its diagonal,
+    // which the sweep's own factor may drop. Judged at tol^2 it is kept.
+    if (ctx->columns_decided) {
+        restore_block(h0, k, ms, H);
+        const double tol = num_rank_tol();
+        if (int rc = num_sweep_inv_rel(H, 0, k - 1, tol * tol)) return rc;
+        if (!pivot_dropped(H, k, ms, h0)) return 0;
+        restore_block(h0, k, ms, H);
+        if (int rc = num_sweep_inv(H, 0, k - 1, -1)) return rc;
+    }
     // A pivot lost to the constant's part of a column the preparation kept
     // about its mean is kept about the constant.
     if (const std::vector<double> cv = constant_direction(ctx); !cv.empty()) {

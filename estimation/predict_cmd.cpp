@@ -141,7 +141,18 @@ int prepare(EstPredict* p) {
         int kv = 0;
         if (est_vce_load_stored(p->V.data(), &kv) == 908) return err_report(ERR_MATSIZE);
         est_fit_units_load(p->k, p->V.data(), ms, &p->units);
+    } else if (p->need_b) {
+        // The fit's own terms serve the index too, where it kept its
+        // coefficients in them; the posted variance (read at its own size)
+        // tells whether they still describe the results.
+        MatHandle hc, hv;
+        if (mat_find(EST_FIT_COEFS, &hc) && mat_find("VCE", &hv) && hv.obj && hv.rows == hv.cols) {
+            std::vector<double> v(static_cast<size_t>(hv.rows) * hv.cols);
+            mat_read_all(&hv, v.data());
+            est_fit_units_load(p->k, v.data(), hv.cols, &p->units);
+        }
     }
+    p->units_xb = p->units.k > 0 && !p->units.b.empty();
     RegressResults r;
     if (est_regress_read(&r)) {
         if (p->need_v && r.aweighted && st != ST_STDP && st != ST_HAT) return err_report(ERR_WEIGHTED);
@@ -309,8 +320,15 @@ double statistic(const EstPredict& p, int i, double offset_value, double y) {
     if (p.need_b) {
         const int ruled = p.hooks && p.hooks->rule_index ? p.hooks->rule_index(p, i, &xb) : 0;
         if (ruled == 2) return MISSING;
-        if (ruled == 0) {
-            for (int j = 0; j < k; ++j) xb += p.b[static_cast<size_t>(j)] * x[static_cast<size_t>(j)];
+        // A fit that keeps its coefficients in its own terms forms the index
+        // there: the posted intercepts carry the regressors' shifts.
+        // The errors of the prediction do not read it.
+        const bool uses_xb = p.stat != ST_STDP && p.stat != ST_STDDP && p.stat != ST_STDF && p.stat != ST_STDR;
+        if (ruled == 0 && uses_xb) {
+            if (p.units_xb && p.units.xb_simple)
+                xb = est_fit_units_xb_simple(p.units, x.data(), k);
+            else if (!p.units_xb || !est_fit_units_xb(p.units, x.data(), k, &xb))
+                for (int j = 0; j < k; ++j) xb += p.b[static_cast<size_t>(j)] * x[static_cast<size_t>(j)];
             if (p.offset) xb += offset_value;
         }
         if (p.need_dep) e = y - xb;

@@ -122,7 +122,8 @@ namespace {
 
 // The sweep of the block; with `kept`, every pivot of a positive diagonal
 // is swept whatever its size (the columns were decided before).
-int sweep_block(double* a, int first, int last_index, const int* order, int last, const double* size, bool kept) {
+int sweep_block(double* a, int first, int last_index, const int* order, int last, const double* size, bool kept,
+                double rel = -1) {
     const int ms = mat_matsize();
     std::unique_ptr<double[]> tol(new (std::nothrow) double[ms > 0 ? ms : 1]);
     if (!tol) return ERR_WORK_ALLOC;
@@ -134,7 +135,7 @@ int sweep_block(double* a, int first, int last_index, const int* order, int last
     for (int k = 0; k < n; ++k) {
         double& d = s.at(k, k);
         if (d < 0.0) d = 0.0;
-        tol[k] = kept ? 0.0 : sweep_tolerance(d, size ? size[k] : d);
+        tol[k] = kept ? 0.0 : rel >= 0 ? rel * d : sweep_tolerance(d, size ? size[k] : d);
     }
     int m = 0;
     while (order && order[m] >= 0) ++m;
@@ -158,4 +159,8 @@ int num_sweep_inv_scaled(double* a, int first, int last_index, const int* order,
 
 int num_sweep_inv_kept(double* a, int first, int last_index) {
     return sweep_block(a, first, last_index, nullptr, -1, nullptr, true);
+}
+
+int num_sweep_inv_rel(double* a, int first, int last_index, double rel) {
+    return sweep_block(a, first, last_index, nullptr, -1, nullptr, false, rel);
 }

@@ -19,3 +19,7 @@ int num_sweep_inv_scaled(double* a, int first, int last_index, const int* order,
 // swept, a zero diagonal (a column set aside by num_rank_decide, its row
 // and column zeroed) stays 0. Returns 0 or 9801.
 int num_sweep_inv_kept(double* a, int first, int last_index);
+// Inverts the block judging each pivot against rel times its own starting
+// diagonal (in place of the sweep's factor), dropping it below that.
+// Returns 0 or 9801.
+int num_sweep_inv_rel(double* a, int first, int last_index, double rel);
