@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/missing.h"
 #include "data/data_views.h"
 #include "data/dataset.h"
 #include "data/sort.h"
@@ -73,7 +74,12 @@ int dat_parse_number(std::string_view text, double* out) {
     // Every byte of the text counts, at any length: a NUL inside is no digit.
     size_t len = text.size();
     while (len > 0 && text[len - 1] == ' ') --len;
-    return tok_parse_double_n(text.data(), len, out);
+    const int rc = tok_parse_double_n(text.data(), len, out);
+    // A double at or past the missing code (9e307 to 1.8e308) is no number
+    // the data can hold: it reads as past the range, as 1e309 does, never
+    // as a value that shows as missing but differs from it.
+    if (rc == 0 && is_missing(*out)) *out = MISSING;
+    return rc;
 }
 
 int dat_token_to_value(const char* token, size_t len, double* out, LabTextIndex* labels, int k,

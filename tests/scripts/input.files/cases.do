@@ -14,10 +14,12 @@ end
 list
 describe, short
 * D is read as E; signs stay with their numbers; a number past the range
-* of a double is refused and the line asked again.
+* of a double, or at or past the missing code, is refused and the line asked
+* again.
 input z, clear
 1d3
 1e309
+9e307
 -2.5
 +7
 1e-1
