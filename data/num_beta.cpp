@@ -262,10 +262,13 @@ double num_fprob(double f, double df1, double df2)
     return ibeta_xy(df2 / 2, df1 / 2, df2 / (df2 + v), v / (df2 + v));
 }
 
-// 1 - fprob(f, df1, df2), computed as its own tail.
+// 1 - fprob(f, df1, df2), computed as its own tail, from the same pair of
+// complements fprob takes: 1 - x formed by subtraction would lose the
+// digits of df2 / (df2 + df1 f) where df1 is large.
 static double fprob_lower(double f, double df1, double df2)
 {
-    return num_ibeta(df1 / 2, df2 / 2, df1 * f / (df1 * f + df2));
+    const double v = df1 * f;
+    return ibeta_xy(df1 / 2, df2 / 2, v / (df2 + v), df2 / (df2 + v));
 }
 
 double num_invfprob(double df1, double df2, double p)

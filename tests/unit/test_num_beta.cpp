@@ -282,6 +282,23 @@ TEST(NumBeta, HugeParameters)
 // 2,000 seeded random arguments with R's values, written by
 // data/beta_sweep.R (its comments give the R call of each function): shape
 // parameters from 1e-3 to 1e17, trials to 1e17, tails to 1e-300.
+TEST(NumBeta, InverseFAtLargeNumeratorDegrees) {
+    // The lower tail the search runs on keeps df2 / (df2 + df1 F) whole
+    // where df1 is large. R's qf is itself unreliable there; the reference
+    // solves R's pf:
+    //   uniroot(function(x) pf(x, d1, d2, lower.tail=FALSE) - p, c(1e-12, 100), tol=1e-15)
+    struct Case {
+        double df1, df2, p, f;
+    };
+    const Case cases[] = {
+        {19276130891932544, 1.1061916577, .99887693610310624, 0.100786604102},
+        {11725478113863098, 4.357141157, .89517854840962752, 0.532373849436},
+        {99681272757956480, .3220461216, .9999999997636222, 0.00897237737575},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(num_invfprob(c.df1, c.df2, c.p), c.f, 1e-7 * c.f) << c.df1 << " " << c.p;
+}
+
 TEST(NumBeta, SweepAgainstR)
 {
     std::ifstream in(std::string(ORVEX_UNIT_DATA_DIR) + "/beta_sweep.csv");
