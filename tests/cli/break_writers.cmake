@@ -3,12 +3,12 @@
 # the old one whole or the new one whole, the new variable is not there or
 # is whole, the session goes on, and no temporary file stays behind. (A
 # Break that comes after the command's last look at it is still captured
-# as 1, though the command finished.) Each round runs its own session and sends one
-# Break a moment after a marker line reaches the log (the log is written as
-# the next command starts, so the signal finds that command running or
-# done). A round whose command finished before the Break only checks that
-# the file is the new one whole; a round whose command caught the Break
-# checks the rest in the session, where no Break is then pending.
+# as 1, though the command finished.) Each round runs its own session and
+# sends one Break a moment after a marker line reaches the log (the log is
+# written as the next command starts, so the signal finds that command
+# running or done). A round whose command finished before the Break only
+# checks that the file is the new one whole; a round whose command caught
+# the Break checks the rest in the session, where no Break is then pending.
 include(${CMAKE_CURRENT_LIST_DIR}/../cli_common.cmake)
 
 set(nobs 1000000)
