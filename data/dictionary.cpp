@@ -116,7 +116,7 @@ int parse_variable(DictFile* f, DictLayout* layout, const char* first) {
     if (type) tok_copy_bounded(word, dict_next_token(f, TOK_STD), sizeof word);
     else type = ST_FLOAT;
     if (!var_name_valid(word) || is(word, "_all")) return DICT_RC_INVALID;
-    if (int rc = var_add(word, type)) return rc;
+    if (int rc = dict_add_var(layout, word, type)) return rc;
     const int v = g_ds.nvar;
     DictEntry e;
     const char* t = dict_next_token(f, TOK_STD);
@@ -405,6 +405,17 @@ void dict_skip_line(DictFile* f) {
     if (!f->inline_specs) tok_set_input("");
 }
 
+int dict_add_var(DictLayout* layout, const char* name, StorageType type) {
+    const int rc = var_add(name, type);
+    if (rc) layout->reported = rc;
+    return rc;
+}
+
+int dict_report_failure(const DictLayout& layout, int rc) {
+    if (rc == 1 || rc == layout.reported) return rc;
+    return err_report(rc);
+}
+
 int dict_range_error(const char* text) {
     err_not_allowed(text);
     return DICT_RC_INVALID;
@@ -582,7 +593,7 @@ int infile_dictionary() {
     if (rc) {
         dict_close(dict.get());
         dat_clear(0);
-        return rc == 1 ? 1 : err_report(rc);
+        return dict_report_failure(layout, rc);
     }
     rc = dict_run(dict.get(), &layout, false);
     dict_close(dict.get());

@@ -2,6 +2,8 @@
 #pragma once
 #include <vector>
 
+#include "data/dataset.h"
+
 struct HeapObject;
 
 // The read buffer of the line reader.
@@ -58,6 +60,7 @@ struct DictLayout {
     int cur_line = 1;        // the line new entries go on while reading the specifications
     int pending_column = -1, pending_skip = 0;
     char data_file[256] = {};   // the data file the dictionary names
+    int reported = 0;        // a code whose message was printed already
 };
 
 // Opens a file for the line reader; 0 or the file layer's code (printed).
@@ -78,6 +81,13 @@ void dict_skip_line(DictFile* f);
 // infix requires its leading word; 0, 612, 613 or 614.
 int dict_parse_header(DictFile* f, DictLayout* layout, const char* leading);
 
+// Adds the variable of an entry (`var_add`); 0 or its code, which is
+// reported there already and noted in the layout as such.
+int dict_add_var(DictLayout* layout, const char* name, StorageType type);
+// The return of a command whose dictionary could not be read: the Break
+// code as it is, a code reported already as it is, any other code after
+// its message.
+int dict_report_failure(const DictLayout& layout, int rc);
 // Adds a layout entry for a new variable on the current line; 0 or 614.
 int dict_add_entry(DictLayout* layout, const DictEntry& entry);
 // Checks and finishes a layout after its last statement: the entries in

@@ -96,7 +96,7 @@ int parse_group(DictFile* f, DictLayout* layout, const char* first) {
     }
     for (int k = 0; k < n; ++k) {
         if (static_cast<int>(layout->entries.size()) >= DICT_MAX_ENTRIES) return DICT_RC_INVALID;
-        if (int rc = var_add(names[static_cast<size_t>(k)].c_str(), type)) return rc;
+        if (int rc = dict_add_var(layout, names[static_cast<size_t>(k)].c_str(), type)) return rc;
         DictEntry e;
         e.kind = var_type_is_string(type) ? 's' : 'f';
         e.width = width;
@@ -186,7 +186,7 @@ int cmd_infix(int) {
     if (rc) {
         dict_close(dict.get());
         dat_set_nvar(0);
-        return rc == 1 ? 1 : err_report(rc);
+        return dict_report_failure(layout, rc);
     }
     rc = dict_run(from_file ? dict.get() : nullptr, &layout, !from_file);
     dict_close(dict.get());

@@ -263,6 +263,29 @@ TEST_F(PlotTest, QuartilesAndAdjacentValues) {
         // Total 4: the first target 1 is passed by the weight 2 of value 1;
         // the cumulative weight equals 2 and 3 exactly before values 3 and 5.
         {"weighted means", {1, 3, 5, 20}, {2, 1, 1, 0}, 0, {1, 1, 5.0 / 3, 4, 5}},
+        // Constant weights that no binary fraction holds still give the
+        // unweighted plot: the cumulative weight meets N/4, N/2 and 3N/4
+        // exactly, so each quartile is the mean of two neighbours.
+        // R: bq(1:8, rep(w, 8)) for w = 0.1, 1/3, 7e-7 and 3e15 (bq below)
+        {"weights 0.1", {8, 7, 6, 5, 4, 3, 2, 1}, std::vector<double>(8, 0.1), 0, {1, 2.5, 4.5, 6.5, 8}},
+        {"weights 1/3", {8, 7, 6, 5, 4, 3, 2, 1}, std::vector<double>(8, 1.0 / 3), 0, {1, 2.5, 4.5, 6.5, 8}},
+        {"weights 7e-7", {8, 7, 6, 5, 4, 3, 2, 1}, std::vector<double>(8, 7e-7), 0, {1, 2.5, 4.5, 6.5, 8}},
+        {"weights 3e15", {8, 7, 6, 5, 4, 3, 2, 1}, std::vector<double>(8, 3e15), 0, {1, 2.5, 4.5, 6.5, 8}},
+        // Unequal weights with a zero weight and an outside value. R, with
+        //   bq <- function(v, w) { k <- !is.na(v) & !is.na(w) & w > 0; v <- v[k]; w <- w[k]
+        //     o <- order(v); v <- v[o]; w <- w[o]; cum <- cumsum(w); q <- numeric(3)
+        //     for (j in 1:3) { t <- sum(w) * j / 4; i <- which(cum > t)[1]
+        //       b <- if (i > 1) cum[i - 1] else 0
+        //       q[j] <- if (i > 1 && b == t) (w[i-1]*v[i-1] + w[i]*v[i]) / (w[i-1] + w[i]) else v[i] }
+        //     f <- 1.5 * (q[3] - q[1]); c(min(v[v >= q[1] - f]), q, max(v[v <= q[3] + f])) }
+        //   bq(c(3.5, 9, 1, 14, 2.25, 7, 30, 5, 11, 6), c(2, .5, 1, 3, 0, 1.5, .25, 2, 1, .75))
+        // gives 1 4.25 7 14 14.
+        {"unequal weights", {3.5, 9, 1, 14, 2.25, 7, 30, 5, 11, 6}, {2, .5, 1, 3, 0, 1.5, .25, 2, 1, .75}, 0,
+         {1, 4.25, 7, 14, 14}},
+        // A group of one observation with weight makes no box, nor do all
+        // weights 0.
+        {"one weighted value", {5, M}, {2, 1}, 1, {}},
+        {"all weights 0", {1, 2, 3}, {0, 0, M}, 1, {}},
     };
     for (const Case& c : cases) {
         fresh_data();
