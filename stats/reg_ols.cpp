@@ -51,6 +51,8 @@ struct OlsArrays {
     // inverse in the fit's terms, kept for the robust variance and the
     // predictions' errors.
     FitUnits units;
+    // With units: the coefficients in the fit's terms.
+    std::vector<double> fit_b;
     double& at(int i, int j) { return m[static_cast<int64_t>(i) * ms + j]; }
 };
 
@@ -103,7 +105,15 @@ int sweep_centred(OlsArrays& a, int p) {
 // positive definite.
 bool chol_inverse(std::vector<double>& g, int q) {
     const auto n = static_cast<size_t>(q);
-    std::vector<double> l(n * n), x(n);
+    std::vector<double> l(n * n), x(n), s(n);
+    // Factored with a unit diagonal, so no column's units weigh on the
+    // others' rounding.
+    for (size_t i = 0; i < n; ++i) {
+        if (!(g[i * n + i] > 0)) return false;
+        s[i] = std::sqrt(g[i * n + i]);
+    }
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) g[i * n + j] /= s[i] * s[j];
     if (num_cholesky(g.data(), q, l.data(), q, q)) return false;
     for (size_t c = 0; c < n; ++c) {
         // L L' x = e_c: forward, then back substitution.
@@ -117,7 +127,7 @@ bool chol_inverse(std::vector<double>& g, int q) {
             for (size_t j = i + 1; j < n; ++j) s -= l[j * n + i] * x[j];
             x[i] = s / l[i * n + i];
         }
-        for (size_t i = 0; i < n; ++i) g[i * n + c] = x[i];
+        for (size_t i = 0; i < n; ++i) g[i * n + c] = x[i] / (s[i] * s[c]);
     }
     return true;
 }
@@ -190,8 +200,62 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
         return rc;
     // Columns that do not span the constant are solved on their sums about
     // zero, as they stand.
-    if (std::all_of(cons.begin(), cons.end(), [](double c) { return c == 0.0; })) a.coef.clear();
-    else a.units = fit_terms_inverse(a, p, cent, means, cons);
+    if (std::all_of(cons.begin(), cons.end(), [](double c) { return c == 0.0; })) {
+        a.coef.clear();
+        return 0;
+    }
+    a.units = fit_terms_inverse(a, p, cent, means, cons);
+    if (a.units.k != p) return 0;
+    // The coefficients in those terms: their inverse times the columns'
+    // cross-products with y there (about the means outside the
+    // combination, about zero in it).
+    const double my = a.at(0, 1) / n;
+    std::vector<double> zty(static_cast<size_t>(p));
+    for (int i = 0; i < p; ++i)
+        zty[static_cast<size_t>(i)] = cy[static_cast<size_t>(i)] + (cons[static_cast<size_t>(i)] != 0.0 ? n * means[static_cast<size_t>(i)] * my : 0.0);
+    a.fit_b.assign(static_cast<size_t>(p), 0.0);
+    std::vector<double> rhs(zty);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < p; ++i) {
+            NumLongSum t;
+            t.add(a.fit_b[static_cast<size_t>(i)]);
+            for (int j = 0; j < p; ++j) t.add(a.units.V[static_cast<size_t>(i) * p + j] * rhs[static_cast<size_t>(j)]);
+            a.fit_b[static_cast<size_t>(i)] = t.total();
+        }
+        if (pass == 1) break;
+        // One refinement on the cross-products: what the coefficients
+        // leave of them, solved again.
+        for (int i = 0; i < p; ++i) {
+            NumLongSum t;
+            t.add(zty[static_cast<size_t>(i)]);
+            if (a.units.V[static_cast<size_t>(i) * p + i] != 0.0)
+                for (int j = 0; j < p; ++j) {
+                    const double mi = cons[static_cast<size_t>(i)] != 0.0 ? means[static_cast<size_t>(i)] : 0.0;
+                    const double mj = cons[static_cast<size_t>(j)] != 0.0 ? means[static_cast<size_t>(j)] : 0.0;
+                    const double gij = cent[static_cast<size_t>(i + 1) * nv + j + 1] + n * mi * mj;
+                    t.add(-gij * a.fit_b[static_cast<size_t>(j)]);
+                }
+            rhs[static_cast<size_t>(i)] = t.total();
+        }
+    }
+    return 0;
+}
+
+// Without a constant where the columns make up the constant: one
+// refinement step in the fit's terms (the columns outside the constant's
+// combination about their means), whose pass gives rss; the posted
+// coefficients follow from those terms, each shift taken up by the
+// combination.
+int refine_in_fit_terms(const EstFit& est, const OlsArrays& a, double* rss, double* b) {
+    const FitUnits& u = a.units;
+    const int p = u.k;
+    const auto np = static_cast<size_t>(p);
+    std::vector<double> centre(np + 1, 0.0), bt(a.fit_b);
+    for (size_t i = 0; i < np; ++i) centre[i + 1] = u.shift[i];
+    if (int rc = reg_rss_refine(est, rss, bt.data(), p, false, centre.data(), true, u.V.data(), p)) return rc;
+    NumLongSum s;
+    for (size_t i = 0; i < np; ++i) s.add(u.shift[i] * bt[i]);
+    for (size_t i = 0; i < np; ++i) b[i] = bt[i] - u.absorb[i] * s.total();
     return 0;
 }
 
@@ -331,10 +395,12 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
         if (r.df_m != 0) {
             // One refinement step on the residuals takes b from the inverse's
             // digits to the least-squares minimum; the same pass gives rss.
-            // Where the columns make up the constant, b is solved in their
-            // own terms (fit_terms_inverse), which a step in raw terms would
-            // undo.
-            if (o->hascons || !a.coef.empty())
+            // Where the columns make up the constant, the step is taken in
+            // their own terms (fit_terms_inverse), where the shifted columns
+            // keep their digits.
+            if (!a.fit_b.empty())
+                rc = refine_in_fit_terms(est, a, &r.rss, b);
+            else if (!a.coef.empty())
                 rc = reg_rss_data(est, &r.rss, b, k, o->has_constant, a.far ? centre.data() : nullptr);
             else
                 rc = reg_rss_refine(est, &r.rss, b, k, o->has_constant, r.centred ? centre.data() : nullptr, a.far,

@@ -3,10 +3,12 @@
 * and scales, with and without a constant. _rmcoll and regress keep R's
 * columns (k1-k6, lm's non-NA coefficients on the columns about their means
 * with a constant, as they stand without one), and regress's rss is the
-* least-squares minimum on them (rss, taken at 60 digits by exact_rss.py):
-* to 1e-9 with a constant, also where a column is 1e-5 or 1e-6 from the
-* span of columns near 1e6 or 1e8; without one, where the columns make up
-* the constant, 3 of the 40 designs are within 5e-4 only.
+* least-squares minimum on them (rss, taken at 60 digits by exact_rss.py)
+* to 1e-9: with a constant, also where a column is 1e-5 or 1e-6 from the
+* span of columns near 1e6 or 1e8; without one, also where the columns
+* make up the constant (a column of one value, dummies) beside a column
+* 1e-6 from the others' span. With hascons, where the columns do not make
+* up the constant, the fit is the one with a constant.
 insheet using sweep.csv, comma double clear
 quietly summarize design
 local nd = r(max)
@@ -32,8 +34,7 @@ while `d' < `nd' {
     }
     if "`want'" != "" {
         quietly regress y x1 x2 x3 x4 x5 x6, `opt'
-        local rtol = cond(cons[1], 1e-9, 1e-3)
-        if !(abs(e(rss) - rss[1]) <= `rtol' * rss[1]) {
+        if !(abs(e(rss) - rss[1]) <= 1e-9 * rss[1]) {
             display "design `d' `opt': rss " %20.0g e(rss) " where " %20.0g rss[1] " is expected"
             exit 9
         }
