@@ -1,5 +1,6 @@
 // Analysis of variance: the steps of the anova command that its files share, and the term tests of test.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,24 @@ int est_anova_detail(AnovaContext* ctx, bool saved_names);
 struct AnovaFitSums {
     std::vector<double> b;
     double explained = 0;
+    // The residuals' sum of squares from the data, where the sums do not
+    // resolve it; negative otherwise.
+    double rss = -1;
 };
+
+// Whether the sums resolve the residuals' sum of squares rss (y'y less the
+// explained sum, at the coefficients b of the k x k cross-products A, row
+// stride k, of n observations) to 1e-10 of itself.
+bool est_anova_sums_resolve(const std::vector<double>& A, const double* b, int k, double syy, double n, double rss);
+// The residuals' sum of squares of the fit by a pass over its sample
+// (e(sample), opt's weights), after one refinement of b on the residuals:
+// b holds the coefficients of the k columns from f on in the terms the
+// sums were formed in (each continuous variable less its shift, by term
+// number, y less y_center), g their inverse (row stride ms); b is refined
+// in place. *done is false (nothing changed) where the pass cannot place
+// an observation. 0 or the Break code.
+int est_anova_rss_refine(AnovaContext* ctx, const AnovaOptions& opt, const std::vector<std::vector<double>>& shift,
+                         int f, int k, const double* g, int64_t ms, double* b, double* rss, bool* done);
 
 // The fit and the saved results (anova_fit.cpp).
 int est_anova_fit(AnovaContext* ctx, const AnovaOptions& opt, AnovaFitSums* sums);

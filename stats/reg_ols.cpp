@@ -105,15 +105,15 @@ int sweep_centred(OlsArrays& a, int p) {
 // positive definite.
 bool chol_inverse(std::vector<double>& g, int q) {
     const auto n = static_cast<size_t>(q);
-    std::vector<double> l(n * n), x(n), s(n);
+    std::vector<double> l(n * n), x(n), sc(n);
     // Factored with a unit diagonal, so no column's units weigh on the
     // others' rounding.
     for (size_t i = 0; i < n; ++i) {
         if (!(g[i * n + i] > 0)) return false;
-        s[i] = std::sqrt(g[i * n + i]);
+        sc[i] = std::sqrt(g[i * n + i]);
     }
     for (size_t i = 0; i < n; ++i)
-        for (size_t j = 0; j < n; ++j) g[i * n + j] /= s[i] * s[j];
+        for (size_t j = 0; j < n; ++j) g[i * n + j] /= sc[i] * sc[j];
     if (num_cholesky(g.data(), q, l.data(), q, q)) return false;
     for (size_t c = 0; c < n; ++c) {
         // L L' x = e_c: forward, then back substitution.
@@ -127,7 +127,7 @@ bool chol_inverse(std::vector<double>& g, int q) {
             for (size_t j = i + 1; j < n; ++j) s -= l[j * n + i] * x[j];
             x[i] = s / l[i * n + i];
         }
-        for (size_t i = 0; i < n; ++i) g[i * n + c] = x[i] / (s[i] * s[c]);
+        for (size_t i = 0; i < n; ++i) g[i * n + c] = x[i] / (sc[i] * sc[c]);
     }
     return true;
 }
