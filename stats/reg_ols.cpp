@@ -51,8 +51,11 @@ struct OlsArrays {
     // inverse in the fit's terms, kept for the robust variance and the
     // predictions' errors.
     FitUnits units;
-    // With units: the coefficients in the fit's terms.
-    std::vector<double> fit_b;
+    // There too: the coefficients of the fit with a constant on the
+    // columns kept about their means (the constant last), their centres
+    // (y's, then the columns'), their inverse about the means (matsize
+    // stride), and the constant as a combination of the columns.
+    std::vector<double> fit_b, fit_centre, cent_inv, cons;
     double& at(int i, int j) { return m[static_cast<int64_t>(i) * ms + j]; }
 };
 
@@ -205,57 +208,57 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
         return 0;
     }
     a.units = fit_terms_inverse(a, p, cent, means, cons);
-    if (a.units.k != p) return 0;
-    // The coefficients in those terms: their inverse times the columns'
-    // cross-products with y there (about the means outside the
-    // combination, about zero in it).
-    const double my = a.at(0, 1) / n;
-    std::vector<double> zty(static_cast<size_t>(p));
-    for (int i = 0; i < p; ++i)
-        zty[static_cast<size_t>(i)] = cy[static_cast<size_t>(i)] + (cons[static_cast<size_t>(i)] != 0.0 ? n * means[static_cast<size_t>(i)] * my : 0.0);
-    a.fit_b.assign(static_cast<size_t>(p), 0.0);
-    std::vector<double> rhs(zty);
+    // The fit's space is that of the constant and the columns kept about
+    // their means: its coefficients are a fit's with a constant on those
+    // columns (the slopes from the inverse about the means, refined once
+    // on the cross-products there), the constant then taken up by the
+    // combination that makes it.
+    const auto np = static_cast<size_t>(p);
+    a.cent_inv.assign(static_cast<size_t>(a.ms) * a.ms, 0.0);
+    for (size_t i = 0; i < np; ++i)
+        for (size_t j = 0; j < np; ++j) a.cent_inv[i * a.ms + j] = cent[(i + 1) * nv + j + 1];
+    if (int rc = num_collinear_sweep(a.cent_inv.data(), 0, p - 1, means.data(), n)) return rc;
+    auto vc = [&](size_t i, size_t j) { return a.cent_inv[i * a.ms + j]; };
+    std::vector<double> beta(np, 0.0), rhs(cy);
     for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < p; ++i) {
+        for (size_t i = 0; i < np; ++i) {
             NumLongSum t;
-            t.add(a.fit_b[static_cast<size_t>(i)]);
-            for (int j = 0; j < p; ++j) t.add(a.units.V[static_cast<size_t>(i) * p + j] * rhs[static_cast<size_t>(j)]);
-            a.fit_b[static_cast<size_t>(i)] = t.total();
+            t.add(beta[i]);
+            for (size_t j = 0; j < np; ++j) t.add(vc(i, j) * rhs[j]);
+            beta[i] = t.total();
         }
-        if (pass == 1) break;
-        // One refinement on the cross-products: what the coefficients
-        // leave of them, solved again.
-        for (int i = 0; i < p; ++i) {
+        // What the slopes leave of the cross-products, solved again.
+        for (size_t i = 0; i < np && pass == 0; ++i) {
             NumLongSum t;
-            t.add(zty[static_cast<size_t>(i)]);
-            if (a.units.V[static_cast<size_t>(i) * p + i] != 0.0)
-                for (int j = 0; j < p; ++j) {
-                    const double mi = cons[static_cast<size_t>(i)] != 0.0 ? means[static_cast<size_t>(i)] : 0.0;
-                    const double mj = cons[static_cast<size_t>(j)] != 0.0 ? means[static_cast<size_t>(j)] : 0.0;
-                    const double gij = cent[static_cast<size_t>(i + 1) * nv + j + 1] + n * mi * mj;
-                    t.add(-gij * a.fit_b[static_cast<size_t>(j)]);
-                }
-            rhs[static_cast<size_t>(i)] = t.total();
+            t.add(cy[i]);
+            for (size_t j = 0; j < np; ++j) t.add(-cent[(i + 1) * nv + j + 1] * beta[j]);
+            rhs[i] = t.total();
         }
     }
+    const double my = a.at(0, 1) / n;
+    NumLongSum alpha;
+    alpha.add(my);
+    for (size_t i = 0; i < np; ++i) alpha.add(-beta[i] * means[i]);
+    a.fit_b = beta;
+    a.fit_b.push_back(alpha.total());
+    a.fit_centre.assign(1, my);
+    a.fit_centre.insert(a.fit_centre.end(), means.begin(), means.end());
+    a.cons = cons;
     return 0;
 }
 
 // Without a constant where the columns make up the constant: one
-// refinement step in the fit's terms (the columns outside the constant's
-// combination about their means), whose pass gives rss; the posted
-// coefficients follow from those terms, each shift taken up by the
-// combination.
+// refinement step of the fit with a constant on the columns kept about
+// their means, whose pass (about the means) gives rss; the posted
+// coefficients are its slopes plus its constant times the combination
+// that makes the constant.
 int refine_in_fit_terms(const EstFit& est, const OlsArrays& a, double* rss, double* b) {
-    const FitUnits& u = a.units;
-    const int p = u.k;
-    const auto np = static_cast<size_t>(p);
-    std::vector<double> centre(np + 1, 0.0), bt(a.fit_b);
-    for (size_t i = 0; i < np; ++i) centre[i + 1] = u.shift[i];
-    if (int rc = reg_rss_refine(est, rss, bt.data(), p, false, centre.data(), true, u.V.data(), p)) return rc;
-    NumLongSum s;
-    for (size_t i = 0; i < np; ++i) s.add(u.shift[i] * bt[i]);
-    for (size_t i = 0; i < np; ++i) b[i] = bt[i] - u.absorb[i] * s.total();
+    const int p = static_cast<int>(a.cons.size());
+    std::vector<double> bt(a.fit_b);
+    if (int rc = reg_rss_refine(est, rss, bt.data(), p + 1, true, a.fit_centre.data(), true, a.cent_inv.data(),
+                                a.ms))
+        return rc;
+    for (size_t i = 0; i < a.cons.size(); ++i) b[i] = bt[i] + bt[static_cast<size_t>(p)] * a.cons[i];
     return 0;
 }
 

@@ -10,7 +10,10 @@
 * 1e-6 from the others' span. The same holds with frequency weights
 * w = 1 + mod(_n, 3) (rssw, the weighted minimum) and analytic ones (rssw
 * times 40 over the sum of the weights), and for anova on the same columns
-* as covariates.
+* as covariates. With hascons, where the design has a constant, the fit
+* is the one with a constant (where the columns make it up, shifted to
+* 1e8 or not, the constant is dropped and the same space is fitted) when
+* it keeps as many columns as R.
 * rssnear d what got want: got is want to 1e-9 of want.
 program define rssnear
     args d what got want
@@ -48,6 +51,12 @@ while `d' < `nd' {
         rssnear `d' "regress `opt'" e(rss) rss[1]
         quietly anova y x1 x2 x3 x4 x5 x6, continuous(x1 x2 x3 x4 x5 x6) `opt'
         rssnear `d' "anova `opt'" e(rss) rss[1]
+        if cons[1] {
+            quietly regress y x1 x2 x3 x4 x5 x6, hascons
+            if e(df_m) == k1[1] + k2[1] + k3[1] + k4[1] + k5[1] + k6[1] {
+                rssnear `d' "regress hascons" e(rss) rss[1]
+            }
+        }
         gen w = 1 + mod(_n, 3)
         quietly summarize w
         local aw = rssw[1] * _N / r(sum)
