@@ -1,11 +1,33 @@
 // Analysis of variance: the steps of the anova command that its files share, and the term tests of test.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "estimation/est_anova_record.h"
 #include "estimation/est_regress.h"
+
+// A design cell's key: the single-precision values of a term's variables,
+// by their bits (-0 taken as 0); a continuous variable's value is the
+// single-precision missing code, so that one cell collects every value.
+constexpr float ANOVA_CONT_KEY = 1.7014118346046923e38f;   // 2^127
+using AnovaCellKey = std::array<uint32_t, ANOVA_TERM_MAX_VARS>;
+inline uint32_t anova_key_bits(float f) {
+    if (f == 0.0f) f = 0.0f;
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+struct AnovaCellKeyHash {
+    size_t operator()(const AnovaCellKey& k) const {
+        uint64_t h = 1469598103934665603ull;
+        for (uint32_t v : k) h = (h ^ v) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
+};
 
 // The options of one run that are not saved with the model.
 struct AnovaOptions {

@@ -24,32 +24,13 @@
 
 namespace {
 
-using Key = std::array<uint32_t, ANOVA_TERM_MAX_VARS>;
-struct KeyHash {
-    size_t operator()(const Key& k) const {
-        uint64_t h = 1469598103934665603ull;
-        for (uint32_t v : k) h = (h ^ v) * 1099511628211ull;
-        return static_cast<size_t>(h);
-    }
-};
-
-// The single-precision missing code of a continuous variable's cell key.
-constexpr float CONT_KEY = 1.7014118346046923e38f;
-
-uint32_t key_bits(float f) {
-    if (f == 0.0f) f = 0.0f;   // -0 and 0 are one value
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
-
 // One term as the pass reads it: its variables, their shifts, and the
 // block index of the cell of each key.
 struct ResidTerm {
     std::vector<int> vars;
     std::vector<char> cont;
     std::vector<double> shift;
-    std::unordered_map<Key, int, KeyHash> column;
+    std::unordered_map<AnovaCellKey, int, AnovaCellKeyHash> column;
 };
 
 }  // namespace
@@ -82,8 +63,8 @@ int est_anova_rss_refine(AnovaContext* ctx, const AnovaOptions& opt, const std::
             r.shift.push_back(has ? shift[number][static_cast<size_t>(v)] : 0.0);
         }
         for (int c = 0; c < t.ncells(); ++c) {
-            Key key{};
-            for (int v = 0; v < t.nvars(); ++v) key[static_cast<size_t>(v)] = key_bits(t.cell_value(c, v));
+            AnovaCellKey key{};
+            for (int v = 0; v < t.nvars(); ++v) key[static_cast<size_t>(v)] = anova_key_bits(t.cell_value(c, v));
             r.column.emplace(key, t.cell_column(c) - f);
         }
         terms.push_back(std::move(r));
@@ -107,15 +88,15 @@ int est_anova_rss_refine(AnovaContext* ctx, const AnovaOptions& opt, const std::
         if (cons >= 0) e -= b[cons];
         for (size_t t = 0; t < nt; ++t) {
             const ResidTerm& r = terms[t];
-            Key key{};
+            AnovaCellKey key{};
             double v = 1;
             for (size_t q = 0; q < r.vars.size(); ++q) {
                 const double x = dat_get_num(r.vars[q], i);
                 if (r.cont[q]) {
                     v *= x - r.shift[q];
-                    key[q] = key_bits(CONT_KEY);
+                    key[q] = anova_key_bits(ANOVA_CONT_KEY);
                 } else {
-                    key[q] = key_bits(static_cast<float>(x));
+                    key[q] = anova_key_bits(static_cast<float>(x));
                 }
             }
             const auto hit = r.column.find(key);
