@@ -92,8 +92,9 @@ struct AnovaFitSums {
 // explained sum, at the coefficients b of the k x k cross-products A, row
 // stride k, of n observations) to 1e-10 of itself.
 bool est_anova_sums_resolve(const std::vector<double>& A, const double* b, int k, double syy, double n, double rss);
-// The residuals' sum of squares of the fit by a pass over its sample
-// (e(sample), opt's weights), after one refinement of b on the residuals:
+// The residuals' sum of squares of the fit by passes over its sample
+// (e(sample), opt's weights), each refining b on the residuals (up to
+// three, until a step changes the sum of squares by rounding only):
 // b holds the coefficients of the k columns from f on in the terms the
 // sums were formed in (each continuous variable less its shift, by term
 // number, y less y_center), g their inverse (row stride ms); b is refined

@@ -1,4 +1,4 @@
-// Analysis of variance: the residuals' sum of squares by a pass over the sample, with one refinement of the coefficients.
+// Analysis of variance: the residuals' sum of squares by passes over the sample, each refining the coefficients.
 //
 // The sums the fit solves cannot give the residuals' sum of squares to
 // more digits than they hold: where the columns are near a combination of
@@ -23,6 +23,11 @@
 #include "stats/anova.h"
 
 namespace {
+
+// At most this many refinement passes; a step whose fall in the sum of
+// squares is below this fraction of it leaves nothing for another.
+constexpr int ANOVA_RESID_STEPS = 3;
+constexpr double ANOVA_RESID_SETTLED = 1e-11;
 
 // One term as the pass reads it: its variables, their shifts, and the
 // block index of the cell of each key.
@@ -73,62 +78,68 @@ int est_anova_rss_refine(AnovaContext* ctx, const AnovaOptions& opt, const std::
     const size_t nt = terms.size();
     std::vector<int> col(nt);
     std::vector<double> val(nt);
-    std::vector<NumLongSum> grad(static_cast<size_t>(k));
-    NumLongSum see, sum_w;
-    double count = 0;
-    for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
-        if (int brk = sys_poll_step()) return brk;
-        if (dat_get_num(opt.esample, i) == 0.0) continue;
-        double w = 1;
-        if (opt.weighted) {
-            w = exp_eval_num(&g_exp_eq, i);
-            if (is_missing(w)) return 0;
-        }
-        double e = dat_get_num(ctx->depvar, i) - ctx->y_center;
-        if (cons >= 0) e -= b[cons];
-        for (size_t t = 0; t < nt; ++t) {
-            const ResidTerm& r = terms[t];
-            AnovaCellKey key{};
-            double v = 1;
-            for (size_t q = 0; q < r.vars.size(); ++q) {
-                const double x = dat_get_num(r.vars[q], i);
-                if (r.cont[q]) {
-                    v *= x - r.shift[q];
-                    key[q] = anova_key_bits(ANOVA_CONT_KEY);
-                } else {
-                    key[q] = anova_key_bits(static_cast<float>(x));
-                }
-            }
-            const auto hit = r.column.find(key);
-            if (hit == r.column.end() || hit->second < 0 || hit->second >= k) return 0;
-            col[t] = hit->second;
-            val[t] = v;
-            e -= b[hit->second] * v;
-        }
-        const double we = w * e;
-        see.add(we * e);
-        if (cons >= 0) grad[static_cast<size_t>(cons)].add(we);
-        for (size_t t = 0; t < nt; ++t) grad[static_cast<size_t>(col[t])].add(we * val[t]);
-        sum_w.add(w);
-        count += 1;
-    }
-    // Analytic weights enter the sums rescaled to a mean of one.
-    const double scale = opt.weighted && !opt.fweights && sum_w.total() > 0 ? count / sum_w.total() : 1.0;
     std::vector<double> gr(static_cast<size_t>(k)), d(static_cast<size_t>(k));
-    for (int j = 0; j < k; ++j) gr[static_cast<size_t>(j)] = grad[static_cast<size_t>(j)].total() * scale;
-    // One Newton step on the residuals: the sum of squares falls by d'g.
-    NumLongSum drop;
-    for (int i = 0; i < k; ++i) {
-        NumLongSum s;
-        for (int j = 0; j < k; ++j) s.add(g[i * ms + j] * gr[static_cast<size_t>(j)]);
-        d[static_cast<size_t>(i)] = s.total();
-        drop.add(d[static_cast<size_t>(i)] * gr[static_cast<size_t>(i)]);
+    // Newton steps on the residuals, each from a pass: the sum of squares
+    // at the new b is the pass's less d'g. A step whose fall is rounding
+    // of the sum ends them; the inverse from the sums, a few digits short
+    // where the columns are near a combination, may need a second.
+    for (int step = 0; step < ANOVA_RESID_STEPS; ++step) {
+        std::vector<NumLongSum> grad(static_cast<size_t>(k));
+        NumLongSum see, sum_w;
+        double count = 0;
+        for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
+            if (int brk = sys_poll_step()) return brk;
+            if (dat_get_num(opt.esample, i) == 0.0) continue;
+            double w = 1;
+            if (opt.weighted) {
+                w = exp_eval_num(&g_exp_eq, i);
+                if (is_missing(w)) return 0;
+            }
+            double e = dat_get_num(ctx->depvar, i) - ctx->y_center;
+            if (cons >= 0) e -= b[cons];
+            for (size_t t = 0; t < nt; ++t) {
+                const ResidTerm& r = terms[t];
+                AnovaCellKey key{};
+                double v = 1;
+                for (size_t q = 0; q < r.vars.size(); ++q) {
+                    const double x = dat_get_num(r.vars[q], i);
+                    if (r.cont[q]) {
+                        v *= x - r.shift[q];
+                        key[q] = anova_key_bits(ANOVA_CONT_KEY);
+                    } else {
+                        key[q] = anova_key_bits(static_cast<float>(x));
+                    }
+                }
+                const auto hit = r.column.find(key);
+                if (hit == r.column.end() || hit->second < 0 || hit->second >= k) return 0;
+                col[t] = hit->second;
+                val[t] = v;
+                e -= b[hit->second] * v;
+            }
+            const double we = w * e;
+            see.add(we * e);
+            if (cons >= 0) grad[static_cast<size_t>(cons)].add(we);
+            for (size_t t = 0; t < nt; ++t) grad[static_cast<size_t>(col[t])].add(we * val[t]);
+            sum_w.add(w);
+            count += 1;
+        }
+        // Analytic weights enter the sums rescaled to a mean of one.
+        const double scale = opt.weighted && !opt.fweights && sum_w.total() > 0 ? count / sum_w.total() : 1.0;
+        for (int j = 0; j < k; ++j) gr[static_cast<size_t>(j)] = grad[static_cast<size_t>(j)].total() * scale;
+        NumLongSum drop;
+        for (int i = 0; i < k; ++i) {
+            NumLongSum s;
+            for (int j = 0; j < k; ++j) s.add(g[i * ms + j] * gr[static_cast<size_t>(j)]);
+            d[static_cast<size_t>(i)] = s.total();
+            drop.add(d[static_cast<size_t>(i)] * gr[static_cast<size_t>(i)]);
+        }
+        for (int i = 0; i < k; ++i) b[i] += d[static_cast<size_t>(i)];
+        NumLongSum r;
+        r.add(see.total() * scale);
+        r.add(-drop.total());
+        *rss = std::max(0.0, r.total());
+        if (!(std::fabs(drop.total()) > ANOVA_RESID_SETTLED * *rss)) break;
     }
-    for (int i = 0; i < k; ++i) b[i] += d[static_cast<size_t>(i)];
-    NumLongSum r;
-    r.add(see.total() * scale);
-    r.add(-drop.total());
-    *rss = std::max(0.0, r.total());
     *done = true;
     return 0;
 }
