@@ -51,15 +51,24 @@ while `d' < `nd' {
         rssnear `d' "regress `opt'" e(rss) rss[1]
         quietly anova y x1 x2 x3 x4 x5 x6, continuous(x1 x2 x3 x4 x5 x6) `opt'
         rssnear `d' "anova `opt'" e(rss) rss[1]
-        if cons[1] {
-            quietly regress y x1 x2 x3 x4 x5 x6, hascons
-            if e(df_m) == k1[1] + k2[1] + k3[1] + k4[1] + k5[1] + k6[1] {
-                rssnear `d' "regress hascons" e(rss) rss[1]
-            }
-        }
         gen w = 1 + mod(_n, 3)
         quietly summarize w
         local aw = rssw[1] * _N / r(sum)
+        if cons[1] {
+            local nk = k1[1] + k2[1] + k3[1] + k4[1] + k5[1] + k6[1]
+            quietly regress y x1 x2 x3 x4 x5 x6, hascons
+            if e(df_m) == `nk' {
+                rssnear `d' "regress hascons" e(rss) rss[1]
+            }
+            quietly regress y x1 x2 x3 x4 x5 x6 [fw=w], hascons
+            if e(df_m) == `nk' {
+                rssnear `d' "regress [fw] hascons" e(rss) rssw[1]
+            }
+            quietly regress y x1 x2 x3 x4 x5 x6 [aw=w], hascons
+            if e(df_m) == `nk' {
+                rssnear `d' "regress [aw] hascons" e(rss) `aw'
+            }
+        }
         quietly regress y x1 x2 x3 x4 x5 x6 [fw=w], `opt'
         rssnear `d' "regress [fw] `opt'" e(rss) rssw[1]
         quietly regress y x1 x2 x3 x4 x5 x6 [aw=w], `opt'
