@@ -398,13 +398,11 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
         if (r.df_m != 0) {
             // One refinement step on the residuals takes b from the inverse's
             // digits to the least-squares minimum; the same pass gives rss.
-            // Where the columns make up the constant, the step is taken in
-            // their own terms (fit_terms_inverse), where the shifted columns
-            // keep their digits.
+            // Where the columns make up the constant, the step is the fit's
+            // with a constant on the columns kept about their means
+            // (refine_in_fit_terms), where shifted columns keep their digits.
             if (!a.fit_b.empty())
                 rc = refine_in_fit_terms(est, a, &r.rss, b);
-            else if (!a.coef.empty())
-                rc = reg_rss_data(est, &r.rss, b, k, o->has_constant, a.far ? centre.data() : nullptr);
             else
                 rc = reg_rss_refine(est, &r.rss, b, k, o->has_constant, r.centred ? centre.data() : nullptr, a.far,
                                     a.m.get());
