@@ -1,10 +1,33 @@
 // Analysis of variance: the steps of the anova command that its files share, and the term tests of test.
 #pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "estimation/est_anova_record.h"
 #include "estimation/est_regress.h"
+
+// A design cell's key: the single-precision values of a term's variables,
+// by their bits (-0 taken as 0); a continuous variable's value is the
+// single-precision missing code, so that one cell collects every value.
+constexpr float ANOVA_CONT_KEY = 1.7014118346046923e38f;   // 2^127
+using AnovaCellKey = std::array<uint32_t, ANOVA_TERM_MAX_VARS>;
+inline uint32_t anova_key_bits(float f) {
+    if (f == 0.0f) f = 0.0f;
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+struct AnovaCellKeyHash {
+    size_t operator()(const AnovaCellKey& k) const {
+        uint64_t h = 1469598103934665603ull;
+        for (uint32_t v : k) h = (h ^ v) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
+};
 
 // The options of one run that are not saved with the model.
 struct AnovaOptions {
@@ -60,7 +83,25 @@ int est_anova_detail(AnovaContext* ctx, bool saved_names);
 struct AnovaFitSums {
     std::vector<double> b;
     double explained = 0;
+    // The residuals' sum of squares from the data, where the sums do not
+    // resolve it; negative otherwise.
+    double rss = -1;
 };
+
+// Whether the sums resolve the residuals' sum of squares rss (y'y less the
+// explained sum, at the coefficients b of the k x k cross-products A, row
+// stride k, of n observations) to 1e-10 of itself.
+bool est_anova_sums_resolve(const std::vector<double>& A, const double* b, int k, double syy, double n, double rss);
+// The residuals' sum of squares of the fit by passes over its sample
+// (e(sample), opt's weights), each refining b on the residuals (up to
+// three, until a step changes the sum of squares by rounding only):
+// b holds the coefficients of the k columns from f on in the terms the
+// sums were formed in (each continuous variable less its shift, by term
+// number, y less y_center), g their inverse (row stride ms); b is refined
+// in place. *done is false (nothing changed) where the pass cannot place
+// an observation. 0 or the Break code.
+int est_anova_rss_refine(AnovaContext* ctx, const AnovaOptions& opt, const std::vector<std::vector<double>>& shift,
+                         int f, int k, const double* g, int64_t ms, double* b, double* rss, bool* done);
 
 // The fit and the saved results (anova_fit.cpp).
 int est_anova_fit(AnovaContext* ctx, const AnovaOptions& opt, AnovaFitSums* sums);

@@ -27,23 +27,9 @@
 
 namespace {
 
-// The single-precision missing code: one cell of a term collects every
-// value of a continuous variable.
-constexpr float CONT_KEY = 1.7014118346046923e38f;   // 2^127
-
-// A cell key: the single-precision values of a term's variables, by bits.
-using CellKey = std::array<uint32_t, ANOVA_TERM_MAX_VARS>;
-struct CellKeyHash {
-    size_t operator()(const CellKey& k) const {
-        uint64_t h = 1469598103934665603ull;
-        for (uint32_t v : k) h = (h ^ v) * 1099511628211ull;
-        return static_cast<size_t>(h);
-    }
-};
-
 // One term as the pass sees it.
 struct PassTerm {
-    std::unordered_map<CellKey, int, CellKeyHash> index;   // cell of a key
+    std::unordered_map<AnovaCellKey, int, AnovaCellKeyHash> index;   // cell of a key
     int pos = 0;
     int number = 0;              // the term's number
     int n = 0;
@@ -272,7 +258,7 @@ int Design::cell_column(PassTerm& t, int i, int* column, double* value) {
         raw_[k] = x;
         if (t.cont[k]) {
             v *= x - t.shift[k];
-            key_[k] = CONT_KEY;
+            key_[k] = ANOVA_CONT_KEY;
         } else {
             key_[k] = static_cast<float>(x);
         }
@@ -280,11 +266,8 @@ int Design::cell_column(PassTerm& t, int i, int* column, double* value) {
     *value = v;
     // The cells are found by their keys' bits: the same cells, in the same
     // order of creation, as a search comparing the values one by one.
-    CellKey bits{};
-    for (int k = 0; k < t.n; ++k) {
-        const float f = key_[k] == 0.0f ? 0.0f : key_[k];   // -0 and 0 are one value
-        std::memcpy(&bits[k], &f, 4);
-    }
+    AnovaCellKey bits{};
+    for (int k = 0; k < t.n; ++k) bits[k] = anova_key_bits(key_[k]);
     const AnovaTermRef r{ctx_, t.pos};
     const auto hit = t.index.find(bits);
     if (hit != t.index.end()) {

@@ -1,4 +1,5 @@
 // Analysis of variance: the fit that turns the cross-products into the saved model, its generalized inverse and estimable functions.
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -207,6 +208,12 @@ int decide_columns(double* a, int f, int l) {
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j)
             c[static_cast<size_t>(i) * kk + j] = A(i + 2, j + 2) - A(1, i + 2) * (A(1, j + 2) / n);
+    // Centred from the sums, a column's spread is known to the rounding of
+    // its sum of squares: one within a few units in its last place of it
+    // is a column of one value.
+    for (int i = 0; i < k; ++i)
+        if (c[static_cast<size_t>(i) * kk + i] <= 16 * DBL_EPSILON * A(i + 2, i + 2))
+            for (int j = 0; j < k; ++j) c[static_cast<size_t>(i) * kk + j] = c[static_cast<size_t>(j) * kk + i] = 0.0;
     NumRankColumns cols;
     cols.c = c.data();
     cols.ld = k;
@@ -357,8 +364,40 @@ FitUnits fit_terms(const double* g, int64_t ms, const std::vector<double>& m, in
     return u;
 }
 
+// The coefficients G c on the block's cross-products A (k x k, row stride
+// k) and c, G the swept block (row stride ms), refined on the normal
+// equations until what they leave of c is rounding; the explained sum of
+// squares b'c + b'(c - A b), which is y'y less the residuals' sum of
+// squares at b whatever is left of c, and never more than at the minimum.
+double refined_coefficients(const double* g, int64_t ms, const std::vector<double>& A, const double* c, int k,
+                            std::vector<double>* b) {
+    const auto kk = static_cast<size_t>(k);
+    b->assign(kk, 0.0);
+    std::vector<double> r(c, c + k);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int i = 0; i < k; ++i) {
+            NumLongSum s;
+            s.add((*b)[static_cast<size_t>(i)]);
+            for (int j = 0; j < k; ++j) s.add(g[i * ms + j] * r[static_cast<size_t>(j)]);
+            (*b)[static_cast<size_t>(i)] = s.total();
+        }
+        for (int i = 0; i < k; ++i) {
+            NumLongSum s;
+            s.add(c[i]);
+            for (int j = 0; j < k; ++j) s.add(-A[static_cast<size_t>(i) * kk + j] * (*b)[static_cast<size_t>(j)]);
+            r[static_cast<size_t>(i)] = s.total();
+        }
+    }
+    NumLongSum e;
+    for (size_t i = 0; i < kk; ++i) {
+        e.add((*b)[i] * c[i]);
+        e.add((*b)[i] * r[i]);
+    }
+    return e.total();
+}
+
 int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vector<ShiftedColumn>& shifted,
-         AnovaFitSums* out) {
+         const std::vector<std::vector<double>>& shift, AnovaFitSums* out) {
     std::vector<double>* b = &out->b;
     const int ms = mat_matsize();
     res_clear_e();
@@ -397,6 +436,14 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
     if (!ordered)
         for (int i = f; i <= l; ++i) block.insert(block.end(), a + static_cast<int64_t>(i) * ms + f, a + static_cast<int64_t>(i) * ms + l + 1);
     std::vector<double> m(static_cast<size_t>(k) * k);
+    // The block the last inversion reads, for the refinement of the
+    // coefficients.
+    std::vector<double> solved;
+    auto keep_block = [&] {
+        solved.clear();
+        for (int i = f; i <= l; ++i) solved.insert(solved.end(), a + static_cast<int64_t>(i) * ms + f, a + static_cast<int64_t>(i) * ms + l + 1);
+    };
+    keep_block();
     if (int rc = invert(a, f, l, &m)) return rc;
     bool dropped = false;
     for (int i = f; i <= l; ++i) dropped = dropped || a[static_cast<int64_t>(i) * ms + i] == 0;
@@ -408,21 +455,30 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
                       a + static_cast<int64_t>(i) * ms + f);
         raw_block(a, ms, f, k, shifted);
         moved.clear();
+        keep_block();
         if (int rc = invert(a, f, l, &m)) return rc;
     }
-    if (!moved.empty()) {
-        // The coefficients about the shifts, then raw: those from the raw
-        // variance and X'y would lose the digits the shift cancels.
-        b->assign(static_cast<size_t>(k), 0.0);
-        NumLongSum explained;
-        for (int i = 0; i < k; ++i) {
-            NumLongSum s;
-            for (int j = 0; j < k; ++j) s.add(a[static_cast<int64_t>(f + i) * ms + f + j] * xty_shifted[f + j]);
-            (*b)[i] = s.total();
-            explained.add((*b)[i] * xty_shifted[f + i]);
+    // The coefficients in the terms the block was inverted in (about the
+    // shifts, then raw: those from the raw variance and X'y would lose the
+    // digits the shift cancels), refined on the normal equations.
+    double* g = a + static_cast<int64_t>(f) * ms + f;
+    out->explained = refined_coefficients(g, ms, solved, (moved.empty() ? xty : xty_shifted).data() + f, k, b);
+    if (!est_anova_sums_resolve(solved, b->data(), k, r.syy, r.sum_w, r.syy - out->explained)) {
+        // The residuals from the data; the block was inverted in raw terms
+        // where no shift was kept.
+        const std::vector<std::vector<double>> none;
+        double rss = 0;
+        bool done = false;
+        if (int rc = est_anova_rss_refine(ctx, opt, moved.empty() ? none : shift, f, k, g, ms, b->data(), &rss, &done)) {
+            est_clear(false);
+            return rc;
         }
-        out->explained = explained.total();
-        double* g = a + static_cast<int64_t>(f) * ms + f;
+        if (done) {
+            out->explained = r.syy - rss;
+            out->rss = rss;
+        }
+    }
+    if (!moved.empty()) {
         kept = fit_terms(g, ms, m, f, k, moved);
         if (ordered) {
             unshift(g, ms, &m, b->data(), f, k, moved);
@@ -469,7 +525,7 @@ int est_anova_fit(AnovaContext* ctx, const AnovaOptions& opt, AnovaFitSums* sums
     for (int p = est_anova_term_next(ctx, -1); p >= 0; p = est_anova_term_next(ctx, p))
         shifted_columns(ctx, p, sample.shift, &shifted);
     MatTypeGuard est_type(OBJ_EST);
-    int rc = save(ctx, opt, a.data(), shifted, sums);
+    int rc = save(ctx, opt, a.data(), shifted, sample.shift, sums);
     if (!rc && opt.nrepeated) {
         rc = est_anova_repeated(ctx, opt, sample);
         if (rc) est_clear(false);

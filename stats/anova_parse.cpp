@@ -423,7 +423,7 @@ int cmd_anova(int) {
         }
         if (!rc)
             rc = reg_post_anova(model, ctx->y_center, own ? sums.b.data() : nullptr, own ? &sums.explained : nullptr,
-                                holders);
+                                holders, sums.rss >= 0 ? &sums.rss : nullptr);
         if (rc) return est_by_rc(rc);
         std::string names;
         for (int s = 0; s < ctx->nvars; ++s) {

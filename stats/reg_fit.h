@@ -50,7 +50,7 @@ int reg_rss_data(const EstFit& est, double* rss, const double* b, int k, bool ha
 // centre's x entries (the regressors' means) with a constant, times v (the
 // unscaled inverse, k x k in a matsize-strided array) is added to b, and
 // *rss is the sum of squares at the refined b. With about_centre the pass
-// forms the residuals about the centres (reg_resid_pass). 0 or the Break
-// code.
+// forms the residuals about the centres (reg_resid_pass). v's row stride
+// is v_stride, matsize when 0. 0 or the Break code.
 int reg_rss_refine(const EstFit& est, double* rss, double* b, int k, bool has_constant, const double* centre,
-                   bool about_centre, const double* v);
+                   bool about_centre, const double* v, int64_t v_stride = 0);

@@ -51,6 +51,11 @@ struct OlsArrays {
     // inverse in the fit's terms, kept for the robust variance and the
     // predictions' errors.
     FitUnits units;
+    // There too: the coefficients of the fit with a constant on the
+    // columns kept about their means (the constant last), their centres
+    // (y's, then the columns'), their inverse about the means (matsize
+    // stride), and the constant as a combination of the columns.
+    std::vector<double> fit_b, fit_centre, cent_inv, cons;
     double& at(int i, int j) { return m[static_cast<int64_t>(i) * ms + j]; }
 };
 
@@ -103,7 +108,15 @@ int sweep_centred(OlsArrays& a, int p) {
 // positive definite.
 bool chol_inverse(std::vector<double>& g, int q) {
     const auto n = static_cast<size_t>(q);
-    std::vector<double> l(n * n), x(n);
+    std::vector<double> l(n * n), x(n), sc(n);
+    // Factored with a unit diagonal, so no column's units weigh on the
+    // others' rounding.
+    for (size_t i = 0; i < n; ++i) {
+        if (!(g[i * n + i] > 0)) return false;
+        sc[i] = std::sqrt(g[i * n + i]);
+    }
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) g[i * n + j] /= sc[i] * sc[j];
     if (num_cholesky(g.data(), q, l.data(), q, q)) return false;
     for (size_t c = 0; c < n; ++c) {
         // L L' x = e_c: forward, then back substitution.
@@ -117,7 +130,7 @@ bool chol_inverse(std::vector<double>& g, int q) {
             for (size_t j = i + 1; j < n; ++j) s -= l[j * n + i] * x[j];
             x[i] = s / l[i * n + i];
         }
-        for (size_t i = 0; i < n; ++i) g[i * n + c] = x[i];
+        for (size_t i = 0; i < n; ++i) g[i * n + c] = x[i] / (sc[i] * sc[c]);
     }
     return true;
 }
@@ -190,8 +203,62 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
         return rc;
     // Columns that do not span the constant are solved on their sums about
     // zero, as they stand.
-    if (std::all_of(cons.begin(), cons.end(), [](double c) { return c == 0.0; })) a.coef.clear();
-    else a.units = fit_terms_inverse(a, p, cent, means, cons);
+    if (std::all_of(cons.begin(), cons.end(), [](double c) { return c == 0.0; })) {
+        a.coef.clear();
+        return 0;
+    }
+    a.units = fit_terms_inverse(a, p, cent, means, cons);
+    // The fit's space is that of the constant and the columns kept about
+    // their means: its coefficients are a fit's with a constant on those
+    // columns (the slopes from the inverse about the means, refined once
+    // on the cross-products there), the constant then taken up by the
+    // combination that makes it.
+    const auto np = static_cast<size_t>(p);
+    a.cent_inv.assign(static_cast<size_t>(a.ms) * a.ms, 0.0);
+    for (size_t i = 0; i < np; ++i)
+        for (size_t j = 0; j < np; ++j) a.cent_inv[i * a.ms + j] = cent[(i + 1) * nv + j + 1];
+    if (int rc = num_collinear_sweep(a.cent_inv.data(), 0, p - 1, means.data(), n)) return rc;
+    auto vc = [&](size_t i, size_t j) { return a.cent_inv[i * a.ms + j]; };
+    std::vector<double> beta(np, 0.0), rhs(cy);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < np; ++i) {
+            NumLongSum t;
+            t.add(beta[i]);
+            for (size_t j = 0; j < np; ++j) t.add(vc(i, j) * rhs[j]);
+            beta[i] = t.total();
+        }
+        // What the slopes leave of the cross-products, solved again.
+        for (size_t i = 0; i < np && pass == 0; ++i) {
+            NumLongSum t;
+            t.add(cy[i]);
+            for (size_t j = 0; j < np; ++j) t.add(-cent[(i + 1) * nv + j + 1] * beta[j]);
+            rhs[i] = t.total();
+        }
+    }
+    const double my = a.at(0, 1) / n;
+    NumLongSum alpha;
+    alpha.add(my);
+    for (size_t i = 0; i < np; ++i) alpha.add(-beta[i] * means[i]);
+    a.fit_b = beta;
+    a.fit_b.push_back(alpha.total());
+    a.fit_centre.assign(1, my);
+    a.fit_centre.insert(a.fit_centre.end(), means.begin(), means.end());
+    a.cons = cons;
+    return 0;
+}
+
+// Without a constant where the columns make up the constant: one
+// refinement step of the fit with a constant on the columns kept about
+// their means, whose pass (about the means) gives rss; the posted
+// coefficients are its slopes plus its constant times the combination
+// that makes the constant.
+int refine_in_fit_terms(const EstFit& est, const OlsArrays& a, double* rss, double* b) {
+    const int p = static_cast<int>(a.cons.size());
+    std::vector<double> bt(a.fit_b);
+    if (int rc = reg_rss_refine(est, rss, bt.data(), p + 1, true, a.fit_centre.data(), true, a.cent_inv.data(),
+                                a.ms))
+        return rc;
+    for (size_t i = 0; i < a.cons.size(); ++i) b[i] = bt[i] + bt[static_cast<size_t>(p)] * a.cons[i];
     return 0;
 }
 
@@ -331,11 +398,11 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
         if (r.df_m != 0) {
             // One refinement step on the residuals takes b from the inverse's
             // digits to the least-squares minimum; the same pass gives rss.
-            // Where the columns make up the constant, b is solved in their
-            // own terms (fit_terms_inverse), which a step in raw terms would
-            // undo.
-            if (o->hascons || !a.coef.empty())
-                rc = reg_rss_data(est, &r.rss, b, k, o->has_constant, a.far ? centre.data() : nullptr);
+            // Where the columns make up the constant, the step is the fit's
+            // with a constant on the columns kept about their means
+            // (refine_in_fit_terms), where shifted columns keep their digits.
+            if (!a.fit_b.empty())
+                rc = refine_in_fit_terms(est, a, &r.rss, b);
             else
                 rc = reg_rss_refine(est, &r.rss, b, k, o->has_constant, r.centred ? centre.data() : nullptr, a.far,
                                     a.m.get());

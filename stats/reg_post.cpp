@@ -160,7 +160,7 @@ int reg_post_results(const EstModel& fitted, const RegressResults& r, const doub
 }
 
 int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit, const double* explained,
-                   const std::vector<int>& holders) {
+                   const std::vector<int>& holders, const double* rss) {
     RegressResults r;
     if (!est_regress_read(&r)) return err_report(ERR_NO_ESTIMATES);
     const int ms = mat_matsize();
@@ -194,6 +194,11 @@ int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit,
     reg_counts(&r, -1, false, false);
     if (explained) reg_ss_from_fitted(&r, *explained, r.has_constant != 0, false);
     else reg_ss_from_moments(&r, b.get(), xty.get(), kx, r.has_constant != 0, false);
+    if (rss) {
+        r.rss = *rss;
+        r.mss = std::max(0.0, r.tss - r.rss);
+        r.mse = reg_mse(r, false);
+    }
     // anova sums the dependent variable about y_center, near its mean.
     const double spread = std::max(0.0, r.syy - r.sum_y * (r.sum_y / r.sum_w));
     if (!r.has_constant && y_center != 0) {

@@ -52,7 +52,9 @@ void reg_stage_results(const RegressResults& r);
 // then those of y, not of y less y_center. b_fit, when given, holds the
 // coefficients the fit computed (those are posted in place of the product
 // of "VCE" and "xTy"), and explained, when given, the sum b'X'y it computed
-// (in place of the posted coefficients' product with "xTy"). 0, 950, 9801
-// or 301 without a record.
+// (in place of the posted coefficients' product with "xTy"); rss, when
+// given, the residuals' sum of squares it formed from the data. 0, 950,
+// 9801 or 301 without a record.
 int reg_post_anova(const EstModel& fitted, double y_center, const double* b_fit = nullptr,
-                   const double* explained = nullptr, const std::vector<int>& holders = {});
+                   const double* explained = nullptr, const std::vector<int>& holders = {},
+                   const double* rss = nullptr);

@@ -105,8 +105,8 @@ int reg_rss_data(const EstFit& est, double* rss, const double* b, int k, bool ha
 }
 
 int reg_rss_refine(const EstFit& est, double* rss, double* b, int k, bool has_constant, const double* centre,
-                   bool about_centre, const double* v) {
-    const int64_t ms = mat_matsize();
+                   bool about_centre, const double* v, int64_t v_stride) {
+    const int64_t ms = v_stride > 0 ? v_stride : mat_matsize();
     const int nx = k - (has_constant ? 1 : 0);
     const auto nxs = static_cast<size_t>(nx);
     // Per block, plain sums; across blocks, compensated ones.

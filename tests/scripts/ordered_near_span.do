@@ -40,3 +40,21 @@ while `i' <= rowsof(V) {
     assert el(V,`i',`i') > 0 & el(V,`i',`i') < .
     local i = `i' + 1
 }
+
+* Without a constant, the dummies d1-d4 make it up: the same space, so
+* multinom's logLik on the constant form, -340.7124829928, and ologit and
+* oprobit with all four dummies beside their cut points give polr's.
+mlogit y x1 x2 x3 d1 d2 d3 d4, noconstant
+relnear e(ll) -340.7124829928 1e-10 "mlogit, noconstant: ll"
+matrix V = e(V)
+local i = 1
+while `i' <= rowsof(V) {
+    if el(V,`i',`i') != 0 {
+        assert el(V,`i',`i') > 0 & el(V,`i',`i') < .
+    }
+    local i = `i' + 1
+}
+ologit y x1 x2 x3 d1 d2 d3 d4
+relnear e(ll) -346.5125878410 1e-10 "ologit, d1-d4: ll"
+oprobit y x1 x2 x3 d1 d2 d3 d4
+relnear e(ll) -346.7629122752 1e-10 "oprobit, d1-d4: ll"
