@@ -42,6 +42,22 @@ struct RobustCentring {
     std::vector<double> absorb;
 };
 
+// The bread's factor in the terms the meat is summed in. With the bread
+// about the shifts B~ = L L', each observation's scores times covariates z
+// (about the shifts) enter the meat as L'z, so the meat summed is C = L'M~L,
+// of the size of the identity wherever the bread is the inverse of the
+// meat's scale, and the sandwich is back' C back with back = L' U^-1 (U the
+// shifts' map, x = U x~): the product never cancels terms of the bread's
+// squared size, which a column near the others' span makes huge. The meat
+// about the shifts is inv' C inv (inv = L^-1). Empty when the bread has no
+// factor (a kept pivot not positive).
+struct RobustFactor {
+    std::vector<double> lt;    // L', k x k row-major, upper triangular
+    std::vector<double> back;  // L' U^-1, k x k row-major
+    std::vector<double> inv;   // L^-1, k x k row-major, lower triangular
+    bool ready() const { return !lt.empty(); }
+};
+
 // A robust variance request for one or more equations, optionally under a
 // survey design.
 struct RobustMultiRequest {
@@ -101,6 +117,10 @@ struct RobustMultiRequest {
     unsigned char fit_terms = 0;
     std::string in_name;            // name of D
     std::string vsrs_name;          // user matrix that receives the SRS variance
+    // The weighted form's bread (k x k row-major, the data's terms): given,
+    // the meat is summed in its factor's terms (factor below).
+    const double* bread = nullptr;
+    RobustFactor factor;            // output: the factor the meat was summed in, or empty
 };
 
 // One equation of the model; k and the covariates from its varlist (k =
@@ -129,6 +149,24 @@ int est_rbst_engine(RobustMultiRequest* r, double* V);
 // shifted rows' sum weighted by the shifts (each column of an absorbing
 // combination its share of it).
 void est_rbst_centre_bread(const RobustMultiRequest& r, double* D);
+
+// The factor of the bread D (k x k row-major, symmetric, the data's terms)
+// about the request's shifts: false (f empty) when a position whose
+// variance is positive meets a pivot that is not.
+bool est_rbst_factor(const RobustMultiRequest& r, const double* D, RobustFactor* f);
+// z (k values) becomes L'z.
+inline void est_rbst_factor_apply(const RobustFactor& f, double* z, int k) {
+    const double* lt = f.lt.data();
+    for (int a = 0; a < k; ++a) {
+        const double* row = lt + static_cast<size_t>(a) * k;
+        double s = 0;
+        for (int b = a; b < k; ++b) s += row[b] * z[b];
+        z[a] = s;
+    }
+}
+// The meat about the shifts (lower triangle, row stride `stride`, in
+// place) from the meat C summed in the factor's terms.
+void est_rbst_factor_unfold(const RobustFactor& f, double* meat, int k, int stride);
 
 // ---- kernels of the engine, shared with the survey means ----
 

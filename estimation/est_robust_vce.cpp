@@ -175,6 +175,7 @@ int est_robust_vce(RobustRequest* r, double* V) {
         }
 
     const double n_entry = r->n;
+    m.bread = bread;
     int rc = est_rbst_engine(&m, V);
     r->sample_var = m.list_var;
     r->obs_count = m.obs_count;
@@ -186,9 +187,16 @@ int est_robust_vce(RobustRequest* r, double* V) {
     const double q = small_sample_factor(r, n_entry, groups);
     for (int a = 0; a < kp; ++a)
         for (int b = 0; b <= a; ++b) meat[static_cast<size_t>(a) * kp + b] = q * V[static_cast<size_t>(a) * stride + b];
+    // The meat summed in the bread's factor gives the sandwich as back' C
+    // back; the row at the means and the fit's own terms read the meat
+    // about the shifts.
+    if (m.factor.ready()) {
+        est_rbst_sandwich(m.factor.back.data(), meat, kp, kp, prod, V, stride);
+        est_rbst_factor_unfold(m.factor, meat, kp, kp);
+    }
     const bool at_mean = r->mean && r->at_mean && r->has_constant && !(r->mean_sum_w <= 0);
     if (at_mean) row_at_mean(*r, bread, meat, m.shift, kp);
-    est_rbst_sandwich(bread, meat, kp, kp, prod, V, stride);
+    if (!m.factor.ready()) est_rbst_sandwich(bread, meat, kp, kp, prod, V, stride);
     const bool one_cluster = r->options.cluster_var && groups == 1;
     if (int rc2 = fit_terms_sandwich(*r, absorb, meat, m.shift, kp, !one_cluster)) return rc2;
     if (!one_cluster) data_terms_from_fit(absorb, V, kp, stride);
