@@ -1,0 +1,87 @@
+* Robust variances of fits that keep a column near the span of the others
+* (t35 3e-5 from x1 and x2, t4 1e-4, wa 7e-5): the sandwich keeps its
+* digits, the posted variance is positive definite, and the model test and
+* `test` read all three slopes and agree. Expected values are R's on the
+* columns orthonormalised about their means (the slopes' Wald statistic is
+* the same in any coordinates); robust_near_span.files/make_robust.R writes
+* the file and prints them, the R line beside each.
+
+* relnear a b r what: a equals b within r of b's size.
+program define relnear
+    args a b r what
+    if !(abs(`a' - `b') <= `r' * abs(`b')) {
+        display "`what': " %20.0g `a' " where " %20.0g `b' " is expected"
+        exit 9
+    }
+end
+
+* posdef what: the smallest eigenvalue of e(V) is positive.
+program define posdef
+    matrix P_V = e(V)
+    matrix symeigen P_X P_L = P_V
+    local k = colsof(P_L)
+    if !(P_L[1, `k'] > 0) {
+        display "`1': e(V) has the eigenvalue " P_L[1, `k']
+        exit 9
+    }
+end
+
+* modelF "fit" "slopes" F: the model test of the fit is F(3) = F, `test`
+* of the slopes gives the same, and e(V) is positive definite.
+program define modelF
+    args fit slopes F
+    quietly `fit'
+    assert e(df_m) == 3
+    relnear e(F) `F' 1e-6 "`fit': model F"
+    posdef "`fit'"
+    quietly test `slopes'
+    assert r(df) == 3
+    relnear r(F) `F' 1e-6 "`fit': test"
+end
+
+* modelchi: the same for a likelihood fit's chi2(3).
+program define modelchi
+    args fit slopes chi2
+    quietly `fit'
+    assert e(df_m) == 3
+    relnear e(chi2) `chi2' 1e-6 "`fit': model chi2"
+    posdef "`fit'"
+    quietly test `slopes'
+    assert r(df) == 3
+    relnear r(chi2) `chi2' 1e-6 "`fit': test"
+end
+
+insheet using near_robust.csv, comma double clear
+
+* f <- lm(y ~ Q); wald(f, vcovHC(f, type = "HC1")) / 3
+modelF "regress y x1 x2 t35, robust" "x1 x2 t35" 60.507492151601291
+* wald(f, vcovHC(f, type = "HC3")) / 3
+modelF "regress y x1 x2 t35, hc3" "x1 x2 t35" 58.188010233368196
+* wald(f, vcovHC(f, type = "HC2")) / 3
+modelF "regress y x1 x2 t35, hc2" "x1 x2 t35" 59.944087745116775
+* wald(f, vcovCL(f, cluster = ~cl, type = "HC1")) / 3
+modelF "regress y x1 x2 t35, cluster(cl)" "x1 x2 t35" 79.529409582501202
+* fw4 <- lm(y ~ Qw, weights = pw); wald(fw4, vcovHC(fw4, type = "HC1")) / 3
+modelF "regress y x1 x2 t4 [pw=pw]" "x1 x2 t4" 54.715961238106949
+
+* g <- glm(yb ~ Qa, binomial); wald(g, sandwich(g) * n / (n - 1)); logLik
+* -97.814543505510954
+modelchi "logit yb x1 x2 wa, robust" "x1 x2 wa" 29.25205035896645
+relnear e(ll) -97.814543505510954 1e-9 "logit robust: ll"
+* wald(g, vcovCL(g, cluster = ~cl, type = "HC0"))
+modelchi "logit yb x1 x2 wa, cluster(cl)" "x1 x2 wa" 41.798590312935168
+* each copy its own observation: wald(ge, sandwich(ge) * N / (N - 1)), N 407
+modelchi "logit yb x1 x2 wa [fw=fw], robust" "x1 x2 wa" 60.881590626752839
+assert e(N) == 407
+
+* The multi-equation engine (ordered and multinomial fits): the posted
+* variance is positive definite and its model test reads all three slopes.
+gen byte yo = 1 + (y > 0) + (y > 2)
+quietly ologit yo x1 x2 wa, robust
+assert e(df_m) == 3
+posdef "ologit, robust"
+quietly test x1 x2 wa
+relnear r(chi2) e(chi2) 1e-6 "ologit, robust: test"
+quietly mlogit yo x1 x2 wa, robust
+assert e(df_m) == 6
+posdef "mlogit, robust"
