@@ -154,9 +154,28 @@ void est_rbst_centre_bread(const RobustMultiRequest& r, double* D);
 // about the request's shifts: false (f empty) when a position whose
 // variance is positive meets a pivot that is not.
 bool est_rbst_factor(const RobustMultiRequest& r, const double* D, RobustFactor* f);
-// z (k values) becomes L'z.
+// z (k values) becomes L'z; a small k takes a loop unrolled for it, as the
+// engine runs this once per observation.
+template <int K>
+inline void est_rbst_factor_apply_k(const double* lt, double* z) {
+#pragma GCC unroll 8
+    for (int a = 0; a < K; ++a) {
+        double s = 0;
+#pragma GCC unroll 8
+        for (int b = a; b < K; ++b) s += lt[a * K + b] * z[b];
+        z[a] = s;
+    }
+}
 inline void est_rbst_factor_apply(const RobustFactor& f, double* z, int k) {
     const double* lt = f.lt.data();
+    switch (k) {
+    case 2: return est_rbst_factor_apply_k<2>(lt, z);
+    case 3: return est_rbst_factor_apply_k<3>(lt, z);
+    case 4: return est_rbst_factor_apply_k<4>(lt, z);
+    case 5: return est_rbst_factor_apply_k<5>(lt, z);
+    case 6: return est_rbst_factor_apply_k<6>(lt, z);
+    default: break;
+    }
     for (int a = 0; a < k; ++a) {
         const double* row = lt + static_cast<size_t>(a) * k;
         double s = 0;
@@ -192,7 +211,25 @@ void est_rbst_scale_lower(double* V, int k, double factor);
 void est_rbst_accum_dev(double* V, const double* d, int k, double f);
 // The same for a V of the given row stride, inline for the engine's
 // per-observation loops.
+template <int K>
+inline void est_rbst_accum_dev_k(double* V, size_t stride, const double* d, double f) {
+#pragma GCC unroll 8
+    for (int a = 0; a < K; ++a) {
+        double* r = V + static_cast<size_t>(a) * stride;
+        const double fa = f * d[a];
+#pragma GCC unroll 8
+        for (int b = 0; b <= a; ++b) r[b] += fa * d[b];
+    }
+}
 inline void est_rbst_accum_dev(double* V, size_t stride, const double* d, int k, double f) {
+    switch (k) {
+    case 2: return est_rbst_accum_dev_k<2>(V, stride, d, f);
+    case 3: return est_rbst_accum_dev_k<3>(V, stride, d, f);
+    case 4: return est_rbst_accum_dev_k<4>(V, stride, d, f);
+    case 5: return est_rbst_accum_dev_k<5>(V, stride, d, f);
+    case 6: return est_rbst_accum_dev_k<6>(V, stride, d, f);
+    default: break;
+    }
     for (int a = 0; a < k; ++a) {
         double* r = V + static_cast<size_t>(a) * stride;
         const double fa = f * d[a];
