@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -120,6 +121,11 @@ struct RobustMultiRequest {
     // The weighted form's bread (k x k row-major, the data's terms): given,
     // the meat is summed in its factor's terms (factor below).
     const double* bread = nullptr;
+    // The bread about the shifts the meat is read about, from a variance
+    // the fit kept in its own terms (est_fit_units.h), which holds digits
+    // the posted one lost to a covariate's large mean: false, or unset,
+    // leaves it to the posted bread.
+    std::function<bool(const RobustMultiRequest&, double*)> bread_at;
     RobustFactor factor;            // output: the factor the meat was summed in, or empty
 };
 
@@ -183,6 +189,8 @@ inline void est_rbst_factor_apply(const RobustFactor& f, double* z, int k) {
         z[a] = s;
     }
 }
+// F = L^-1 Q for Q and F k x k row-major (a dropped position's row 0).
+void est_rbst_factor_solve(const RobustFactor& f, const double* Q, double* F, int k);
 // The meat about the shifts (lower triangle, row stride `stride`, in
 // place) from the meat C summed in the factor's terms.
 void est_rbst_factor_unfold(const RobustFactor& f, double* meat, int k, int stride);

@@ -707,10 +707,8 @@ int Engine::store_result(const double* D, MatOutputs& outs) {
     for (int a = 0; a < k_; ++a)
         for (int b = 0; b <= a; ++b) meat[static_cast<size_t>(a) * stride_ + b] = V_[static_cast<size_t>(a) * stride_ + b];
     est_rbst_sandwich(D, meat.get(), k_, stride_, work.get(), V_, stride_);
-    if (r_.fit_terms) {
-        if (r_.factor.ready()) est_rbst_factor_unfold(r_.factor, meat.get(), k_, stride_);
+    if (r_.fit_terms)
         if (int rc = fit_terms_sandwich(meat.get())) return rc;
-    }
     if (r_.in_type == RBST_IN_TEMP) return 0;
     if (r_.in_type == RBST_IN_USER) {
         // A user matrix is replaced, with its names, only with the SRS
@@ -745,7 +743,7 @@ int Engine::store_result(const double* D, MatOutputs& outs) {
 // The sandwich in the fit's own terms (est_fit_units.h), from the meat
 // about the shifts the passes read the covariates about: each centred
 // position's shift is absorbed by its equation's single intercept, with
-// the equation's sign.
+// the equation's sign. The meat is C when the factor is ready.
 int Engine::fit_terms_sandwich(const double* meat) const {
     std::vector<double> shift(static_cast<size_t>(k_), 0.0);
     std::vector<int> intercept(static_cast<size_t>(k_), -1);
@@ -760,7 +758,7 @@ int Engine::fit_terms_sandwich(const double* meat) const {
             intercept[static_cast<size_t>(j)] = c.intercept;
         }
     }
-    return est_fit_units_sandwich(meat, stride_, shift.data(), intercept.data(), k_, terms);
+    return est_fit_units_sandwich(meat, stride_, shift.data(), intercept.data(), k_, terms, nullptr, &r_.factor);
 }
 
 int Engine::finish() {

@@ -74,6 +74,34 @@ modelchi "logit yb x1 x2 wa, cluster(cl)" "x1 x2 wa" 41.798590312935168
 modelchi "logit yb x1 x2 wa [fw=fw], robust" "x1 x2 wa" 60.881590626752839
 assert e(N) == 407
 
+* The same models without a constant, where columns make it up, and with
+* the columns far from zero: the same slopes' test (the fit's own terms
+* carry the sandwich). The fits without a constant carry about 1e-6 of
+* their own here (their plain F is 4e-7 from lm's), so 1e-5 for them.
+gen byte one = 1
+quietly regress y x1 x2 t35 one, noconstant robust
+posdef "regress, a column of ones"
+quietly test x1 x2 t35
+assert r(df) == 3
+relnear r(F) 60.507492151601291 1e-5 "regress, a column of ones: test"
+quietly logit yb x1 x2 wa one, noconstant robust
+posdef "logit, a column of ones"
+quietly test x1 x2 wa
+assert r(df) == 3
+relnear r(chi2) 29.25205035896645 1e-5 "logit, a column of ones: test"
+gen double x1s = x1 + 1e6
+gen double x2s = x2 + 1e6
+gen double t35s = t35 + 2e6
+modelF "regress y x1s x2s t35s, robust" "x1s x2s t35s" 60.507492151601291
+* fg <- lm(y ~ Q + g2), g2 = (1:n) %% 2: the slopes' HC1 Wald / 3
+gen byte g = mod(_n, 2)
+gen byte h = 1 - g
+quietly regress y x1 x2 t35 g h, noconstant robust
+posdef "regress, dummies spanning the constant"
+quietly test x1 x2 t35
+assert r(df) == 3
+relnear r(F) 60.207874099972194 1e-5 "regress, dummies spanning the constant: test"
+
 * The multi-equation engine (ordered and multinomial fits): the posted
 * variance is positive definite and its model test reads all three slopes.
 gen byte yo = 1 + (y > 0) + (y > 2)

@@ -52,3 +52,8 @@ Qe <- with(e, ortho(cbind(x1, x2, wa)))
 ge <- glm(e$yb ~ Qe, binomial, control = glm.control(epsilon = 1e-14, maxit = 100))
 N <- nrow(e)
 cat("logit [fw] robust: chi2(3)", wald(ge, sandwich(ge) * N / (N - 1)), " N", N, " ll", logLik(ge), "\n")
+# Without a constant, columns that make it up: a column of ones gives the
+# fits above; two dummies g and 1 - g (g = _n mod 2) add g to the model.
+g2 <- (1:n) %% 2
+fg <- lm(y ~ Q + g2)
+cat("regress x1 x2 t35 g h, noconstant robust: F(3)", drop(t(coef(fg)[2:4]) %*% solve(vcovHC(fg, type = "HC1")[2:4, 2:4], coef(fg)[2:4])) / 3, "\n")
