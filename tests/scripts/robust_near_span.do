@@ -55,6 +55,13 @@ insheet using near_robust.csv, comma double clear
 
 * f <- lm(y ~ Q); wald(f, vcovHC(f, type = "HC1")) / 3
 modelF "regress y x1 x2 t35, robust" "x1 x2 t35" 60.507492151601291
+* The prediction's standard error reads the same sandwich:
+* Z <- cbind(1, Q); sqrt(rowSums((Z %*% vcovHC(f, type = "HC1")) * Z))[1:3]
+quietly _predict double sp, stdp
+relnear sp[1] 0.27726950143743845 1e-6 "regress robust: stdp[1]"
+relnear sp[2] 0.18274712103711213 1e-6 "regress robust: stdp[2]"
+relnear sp[3] 0.22337158785623618 1e-6 "regress robust: stdp[3]"
+drop sp
 * wald(f, vcovHC(f, type = "HC3")) / 3
 modelF "regress y x1 x2 t35, hc3" "x1 x2 t35" 58.188010233368196
 * wald(f, vcovHC(f, type = "HC2")) / 3
