@@ -64,10 +64,6 @@ void row_at_mean(const RobustRequest& r, const double* bread, const double* meat
     r.at_mean[kx] = mc[kx] / w / w;
 }
 
-// When the fit kept its variance in its own terms about its regressors'
-// shifts (est_fit_units.h), the robust variance replaces it in those terms.
-// The meat's covariates are read about their shifts, absorbed by the
-// constant (last) or, without one, by the columns in absorb.
 // The meat's terms: each covariate's shift and the intercept that absorbs
 // it (the constant, last); false when the meat was read about no shifts.
 bool meat_terms(const RobustRequest& r, const std::vector<double>& meat_shift, int kp, std::vector<double>* shift,
@@ -79,7 +75,11 @@ bool meat_terms(const RobustRequest& r, const std::vector<double>& meat_shift, i
     return shifts;
 }
 
-// The meat is C, summed in the factor's terms, when the factor is ready.
+// When the fit kept its variance in its own terms about its regressors'
+// shifts (est_fit_units.h), the robust variance replaces it in those terms.
+// The meat's covariates are read about their shifts, absorbed by the
+// constant (last) or, without one, by the columns in absorb. The meat is
+// C, summed in the factor's terms, when the factor is ready.
 int fit_terms_sandwich(const RobustRequest& r, const double* absorb, const double* meat,
                        const std::vector<double>& meat_shift, int kp, bool available, const RobustFactor& factor) {
     std::vector<double> shift;
