@@ -306,13 +306,11 @@ void est_fit_units_from(const NumUnits& nu, const double* V, int k, int ms, FitU
     *kept = std::move(u);
 }
 
-int est_fit_units_sandwich(const double* meat, int meat_stride, const double* meat_shift, const int* meat_intercept,
-                           int k, bool available, const double* meat_absorb) {
-    FitUnits u;
-    if (!est_fit_units_load(k, nullptr, 0, &u)) return 0;
+bool est_fit_units_bread(const FitUnits& u, const double* meat_shift, const int* meat_intercept, int k,
+                         const double* meat_absorb, double* bread) {
     // A meat sums each shift into one intercept, or into the same
     // combination of columns as the kept terms.
-    bool match = available && u.k == k && u.terms.empty() && u.absorb.empty() == !meat_absorb;
+    bool match = u.k == k && u.terms.empty() && u.absorb.empty() == !meat_absorb;
     for (int p = 0; match && meat_absorb && p < k; ++p) match = meat_absorb[p] == u.absorb[static_cast<size_t>(p)];
     std::vector<double> delta(static_cast<size_t>(k), 0.0);
     for (int p = 0; match && p < k; ++p) {
@@ -321,21 +319,37 @@ int est_fit_units_sandwich(const double* meat, int meat_stride, const double* me
             match = meat_shift[p] == 0;
             continue;
         }
-        // A meat sums each shift into one intercept.
         match = (meat_absorb || meat_intercept[p] == c) && runs(u, p) == 1;
         delta[static_cast<size_t>(p)] = meat_shift[p] - u.shift[static_cast<size_t>(p)];
     }
-    if (!match) {
+    if (!match) return false;
+    std::copy(u.V.begin(), u.V.end(), bread);
+    est_fit_units_move(delta.data(), u.intercept.data(), k, bread, k, u.absorb.empty() ? nullptr : u.absorb.data());
+    return true;
+}
+
+int est_fit_units_sandwich(const double* meat, int meat_stride, const double* meat_shift, const int* meat_intercept,
+                           int k, bool available, const double* meat_absorb, const RobustFactor* factor) {
+    FitUnits u;
+    if (!est_fit_units_load(k, nullptr, 0, &u)) return 0;
+    const size_t kk = static_cast<size_t>(k) * k;
+    std::vector<double> bread(kk), work(kk);
+    if (!available || !est_fit_units_bread(u, meat_shift, meat_intercept, k, meat_absorb, bread.data())) {
         est_fit_units_drop();
         return 0;
     }
-    const size_t kk = static_cast<size_t>(k) * k;
-    std::vector<double> bread = u.V, work(kk);
-    const double* absorb = u.absorb.empty() ? nullptr : u.absorb.data();
-    est_fit_units_move(delta.data(), u.intercept.data(), k, bread.data(), k, absorb);
+    // A meat summed in the factor's terms takes the bread through it:
+    // B M B = (L^-1 B)' C (L^-1 B).
+    if (factor && factor->ready()) {
+        std::vector<double> through(kk);
+        est_rbst_factor_solve(*factor, bread.data(), through.data(), k);
+        bread.swap(through);
+    }
     est_rbst_sandwich(bread.data(), meat, k, meat_stride, work.data(), u.V.data(), k);
-    for (double& d : delta) d = -d;
-    est_fit_units_move(delta.data(), u.intercept.data(), k, u.V.data(), k, absorb);
+    std::vector<double> back(static_cast<size_t>(k));
+    for (int p = 0; p < k; ++p)
+        back[static_cast<size_t>(p)] = u.intercept[static_cast<size_t>(p)] < 0 ? 0.0 : u.shift[static_cast<size_t>(p)] - meat_shift[p];
+    est_fit_units_move(back.data(), u.intercept.data(), k, u.V.data(), k, u.absorb.empty() ? nullptr : u.absorb.data());
     return est_fit_units_store(u);
 }
 

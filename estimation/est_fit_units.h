@@ -3,6 +3,7 @@
 #include <vector>
 
 struct NumUnits;
+struct RobustFactor;
 
 // A fit that reads regressors of large mean about shifts keeps its variance
 // in those terms (EST_FIT_VARIANCE, k x k) with, per coefficient, its shift
@@ -114,18 +115,25 @@ inline double est_fit_units_xb_simple(const FitUnits& u, const double* w, int n)
     return s;
 }
 
+// The kept variance u moved from its shifts to those a meat was summed
+// about (k x k, row-major, into bread): coefficient p's shift meat_shift[p]
+// absorbed by intercept meat_intercept[p] (-1 none), or, with meat_absorb
+// given, by that combination of columns. False when the meat's terms are
+// not the kept ones' (an intercept differs, or a coefficient the kept terms
+// do not shift was shifted).
+bool est_fit_units_bread(const FitUnits& u, const double* meat_shift, const int* meat_intercept, int k,
+                         const double* meat_absorb, double* bread);
 // A sandwich variance replacing the one kept: the kept variance is moved
-// from its shifts to those the meat was summed about, the sandwich is
-// taken there and moved back, and the result is stored in its place. The
-// meat (k x k, lower triangle, row stride meat_stride) was summed about
-// meat_shift, coefficient p's shift absorbed by intercept meat_intercept[p]
-// (-1 none), or, with meat_absorb given, by that combination of columns. When nothing is kept this does nothing; when the meat's terms
-// are not the kept ones' (an intercept differs, or a coefficient the kept
-// terms do not shift was shifted) or the sandwich is not available, the
-// kept variance is dropped: it would describe the variance replaced.
-// 0 or ERR_HEAP_FULL.
+// to the meat's shifts (est_fit_units_bread), the sandwich is taken there
+// and moved back, and the result is stored in its place. The meat (k x k,
+// lower triangle, row stride meat_stride) is the meat about the shifts, or,
+// with a factor given, the meat summed in the factor's terms (est_rbst.h).
+// When nothing is kept this does nothing; when the meat's terms are not
+// the kept ones' or the sandwich is not available, the kept variance is
+// dropped: it would describe the variance replaced. 0 or ERR_HEAP_FULL.
 int est_fit_units_sandwich(const double* meat, int meat_stride, const double* meat_shift, const int* meat_intercept,
-                           int k, bool available, const double* meat_absorb = nullptr);
+                           int k, bool available, const double* meat_absorb = nullptr,
+                           const RobustFactor* factor = nullptr);
 // The Wald test that every coefficient is zero, taken on the kept variance
 // in the fit's terms (the same test in any coordinates), for the posted
 // coefficients b (k of them) moved into those terms. False when nothing is

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,6 +41,22 @@ struct RobustCentring {
     int32_t n_intercepts = 1;
     double sign = 1;
     std::vector<double> absorb;
+};
+
+// The bread's factor in the terms the meat is summed in. With the bread
+// about the shifts B~ = L L', each observation's scores times covariates z
+// (about the shifts) enter the meat as L'z, so the meat summed is C = L'M~L,
+// of the size of the identity wherever the bread is the inverse of the
+// meat's scale, and the sandwich is back' C back with back = L' U^-1 (U the
+// shifts' map, x = U x~): the product never cancels terms of the bread's
+// squared size, which a column near the others' span makes huge. The meat
+// about the shifts is inv' C inv (inv = L^-1). Empty when the bread has no
+// factor (a kept pivot not positive).
+struct RobustFactor {
+    std::vector<double> lt;    // L', k x k row-major, upper triangular
+    std::vector<double> back;  // L' U^-1, k x k row-major
+    std::vector<double> inv;   // L^-1, k x k row-major, lower triangular
+    bool ready() const { return !lt.empty(); }
 };
 
 // A robust variance request for one or more equations, optionally under a
@@ -101,6 +118,15 @@ struct RobustMultiRequest {
     unsigned char fit_terms = 0;
     std::string in_name;            // name of D
     std::string vsrs_name;          // user matrix that receives the SRS variance
+    // The weighted form's bread (k x k row-major, the data's terms): given,
+    // the meat is summed in its factor's terms (factor below).
+    const double* bread = nullptr;
+    // The bread about the shifts the meat is read about, from a variance
+    // the fit kept in its own terms (est_fit_units.h), which holds digits
+    // the posted one lost to a covariate's large mean: false, or unset,
+    // leaves it to the posted bread.
+    std::function<bool(const RobustMultiRequest&, double*)> bread_at;
+    RobustFactor factor;            // output: the factor the meat was summed in, or empty
 };
 
 // One equation of the model; k and the covariates from its varlist (k =
@@ -130,6 +156,45 @@ int est_rbst_engine(RobustMultiRequest* r, double* V);
 // combination its share of it).
 void est_rbst_centre_bread(const RobustMultiRequest& r, double* D);
 
+// The factor of the bread D (k x k row-major, symmetric, the data's terms)
+// about the request's shifts: false (f empty) when a position whose
+// variance is positive meets a pivot that is not.
+bool est_rbst_factor(const RobustMultiRequest& r, const double* D, RobustFactor* f);
+// z (k values) becomes L'z; a small k takes a loop unrolled for it, as the
+// engine runs this once per observation.
+template <int K>
+inline void est_rbst_factor_apply_k(const double* lt, double* z) {
+#pragma GCC unroll 8
+    for (int a = 0; a < K; ++a) {
+        double s = 0;
+#pragma GCC unroll 8
+        for (int b = a; b < K; ++b) s += lt[a * K + b] * z[b];
+        z[a] = s;
+    }
+}
+inline void est_rbst_factor_apply(const RobustFactor& f, double* z, int k) {
+    const double* lt = f.lt.data();
+    switch (k) {
+    case 2: return est_rbst_factor_apply_k<2>(lt, z);
+    case 3: return est_rbst_factor_apply_k<3>(lt, z);
+    case 4: return est_rbst_factor_apply_k<4>(lt, z);
+    case 5: return est_rbst_factor_apply_k<5>(lt, z);
+    case 6: return est_rbst_factor_apply_k<6>(lt, z);
+    default: break;
+    }
+    for (int a = 0; a < k; ++a) {
+        const double* row = lt + static_cast<size_t>(a) * k;
+        double s = 0;
+        for (int b = a; b < k; ++b) s += row[b] * z[b];
+        z[a] = s;
+    }
+}
+// F = L^-1 Q for Q and F k x k row-major (a dropped position's row 0).
+void est_rbst_factor_solve(const RobustFactor& f, const double* Q, double* F, int k);
+// The meat about the shifts (lower triangle, row stride `stride`, in
+// place) from the meat C summed in the factor's terms.
+void est_rbst_factor_unfold(const RobustFactor& f, double* meat, int k, int stride);
+
 // ---- kernels of the engine, shared with the survey means ----
 
 // An allocation of n doubles (at least one, not initialised); null when the
@@ -154,7 +219,25 @@ void est_rbst_scale_lower(double* V, int k, double factor);
 void est_rbst_accum_dev(double* V, const double* d, int k, double f);
 // The same for a V of the given row stride, inline for the engine's
 // per-observation loops.
+template <int K>
+inline void est_rbst_accum_dev_k(double* V, size_t stride, const double* d, double f) {
+#pragma GCC unroll 8
+    for (int a = 0; a < K; ++a) {
+        double* r = V + static_cast<size_t>(a) * stride;
+        const double fa = f * d[a];
+#pragma GCC unroll 8
+        for (int b = 0; b <= a; ++b) r[b] += fa * d[b];
+    }
+}
 inline void est_rbst_accum_dev(double* V, size_t stride, const double* d, int k, double f) {
+    switch (k) {
+    case 2: return est_rbst_accum_dev_k<2>(V, stride, d, f);
+    case 3: return est_rbst_accum_dev_k<3>(V, stride, d, f);
+    case 4: return est_rbst_accum_dev_k<4>(V, stride, d, f);
+    case 5: return est_rbst_accum_dev_k<5>(V, stride, d, f);
+    case 6: return est_rbst_accum_dev_k<6>(V, stride, d, f);
+    default: break;
+    }
     for (int a = 0; a < k; ++a) {
         double* r = V + static_cast<size_t>(a) * stride;
         const double fa = f * d[a];

@@ -91,15 +91,20 @@ private:
     // The covariates are read less their shifts, which are 0 until the
     // first complete observation read sets them: that observation's values
     // x (k of them, as read) become the shifts and x is taken less them.
+    // With a bread given, the shifts fix the terms the meat is summed in
+    // (RobustFactor).
     void set_shifts(double* x) {
         shift_ready_ = true;
-        if (!centring_) return;
-        double* shift = r_.shift.data();
-        for (int j = 0; j < k_; ++j)
-            if (centred_[j]) {
-                shift[j] = x[j];
-                x[j] = 0;
-            }
+        if (centring_) {
+            double* shift = r_.shift.data();
+            for (int j = 0; j < k_; ++j)
+                if (centred_[j]) {
+                    shift[j] = x[j];
+                    x[j] = 0;
+                }
+        }
+        const double* bread = weighted_ ? r_.bread : (bread_.empty() ? nullptr : bread_.data());
+        if (bread) est_rbst_factor(r_, bread, &r_.factor);
     }
     // The equations whose covariates are read about shifts: the caller's,
     // and every other one that holds a constant.
@@ -169,6 +174,7 @@ private:
     double* inst_ = nullptr;   // the instruments' values of projected covariates
     std::vector<double> eq_score_;     // each equation's score at one observation
     std::vector<unsigned char> centred_;  // per position: read about its shift
+    std::vector<double> bread_;           // the unweighted form's D, k x k
     bool centring_ = false;
     bool shift_ready_ = false;
 };
@@ -260,6 +266,7 @@ bool Engine::scores(int i, double* z) {
         const double s = eq_score_[static_cast<size_t>(e)];
         for (int j = r_.eq_ranges[e].first; j <= r_.eq_ranges[e].second; ++j) z[j] *= s;
     }
+    if (r_.factor.ready()) est_rbst_factor_apply(r_.factor, z, k_);
     return true;
 }
 
@@ -273,6 +280,7 @@ bool Engine::weighted_scores(int i, double* u, double* x) {
             x[j] = value - shift[j];
         }
         if (!shift_ready_) set_shifts(x);
+        if (r_.factor.ready()) est_rbst_factor_apply(r_.factor, x, k_);
         return true;
     }
     int l = 0;
@@ -292,6 +300,7 @@ bool Engine::weighted_scores(int i, double* u, double* x) {
         x[j] = sum - shift[j];
     }
     if (!shift_ready_) set_shifts(x);
+    if (r_.factor.ready()) est_rbst_factor_apply(r_.factor, x, k_);
     return true;
 }
 
@@ -697,9 +706,9 @@ int Engine::store_result(const double* D, MatOutputs& outs) {
     if (!meat) return ERR_WORK_ALLOC;
     for (int a = 0; a < k_; ++a)
         for (int b = 0; b <= a; ++b) meat[static_cast<size_t>(a) * stride_ + b] = V_[static_cast<size_t>(a) * stride_ + b];
+    est_rbst_sandwich(D, meat.get(), k_, stride_, work.get(), V_, stride_);
     if (r_.fit_terms)
         if (int rc = fit_terms_sandwich(meat.get())) return rc;
-    est_rbst_sandwich(D, meat.get(), k_, stride_, work.get(), V_, stride_);
     if (r_.in_type == RBST_IN_TEMP) return 0;
     if (r_.in_type == RBST_IN_USER) {
         // A user matrix is replaced, with its names, only with the SRS
@@ -734,7 +743,7 @@ int Engine::store_result(const double* D, MatOutputs& outs) {
 // The sandwich in the fit's own terms (est_fit_units.h), from the meat
 // about the shifts the passes read the covariates about: each centred
 // position's shift is absorbed by its equation's single intercept, with
-// the equation's sign.
+// the equation's sign. The meat is C when the factor is ready.
 int Engine::fit_terms_sandwich(const double* meat) const {
     std::vector<double> shift(static_cast<size_t>(k_), 0.0);
     std::vector<int> intercept(static_cast<size_t>(k_), -1);
@@ -749,7 +758,7 @@ int Engine::fit_terms_sandwich(const double* meat) const {
             intercept[static_cast<size_t>(j)] = c.intercept;
         }
     }
-    return est_fit_units_sandwich(meat, stride_, shift.data(), intercept.data(), k_, terms);
+    return est_fit_units_sandwich(meat, stride_, shift.data(), intercept.data(), k_, terms, nullptr, &r_.factor);
 }
 
 int Engine::finish() {
@@ -768,6 +777,8 @@ int Engine::finish() {
     if (!D) return ERR_WORK_ALLOC;
     if (!load_input(r_, D.get())) return 9000;
     est_rbst_centre_bread(r_, D.get());
+    // The meat was summed in the bread's factor: the sandwich is back' C back.
+    if (r_.factor.ready()) std::copy(r_.factor.back.begin(), r_.factor.back.end(), D.get());
     // A Break pending here stops the command before anything is written;
     // once writing starts it goes through.
     if (int b = mat_break_code()) return b;
@@ -788,6 +799,11 @@ int Engine::run() {
     inst_ = srs_ + k;
     eq_score_.assign(static_cast<size_t>(r_.n_eq), 0.0);
     plan_centring();
+    r_.factor = RobustFactor{};
+    if (!weighted_) {
+        bread_.resize(k * k);
+        if (!load_input(r_, bread_.data())) bread_.clear();
+    }
     if (weighted_) {
         compact_ = est_rbst_alloc(k * k);
         if (!compact_) return ERR_WORK_ALLOC;

@@ -18,6 +18,7 @@
 #include "estimation/est_model.h"
 #include "estimation/est_post.h"
 #include "estimation/est_rbst.h"
+#include "estimation/est_regress.h"
 #include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
 #include "matrix/mat_store.h"
@@ -63,17 +64,29 @@ void row_at_mean(const RobustRequest& r, const double* bread, const double* meat
     r.at_mean[kx] = mc[kx] / w / w;
 }
 
+// The meat's terms: each covariate's shift and the intercept that absorbs
+// it (the constant, last); false when the meat was read about no shifts.
+bool meat_terms(const RobustRequest& r, const std::vector<double>& meat_shift, int kp, std::vector<double>* shift,
+                std::vector<int>* intercept) {
+    const bool shifts = static_cast<int>(meat_shift.size()) == kp;
+    *shift = shifts ? meat_shift : std::vector<double>(static_cast<size_t>(kp), 0.0);
+    intercept->assign(static_cast<size_t>(kp), -1);
+    if (r.has_constant) std::fill(intercept->begin(), intercept->end() - 1, kp - 1);
+    return shifts;
+}
+
 // When the fit kept its variance in its own terms about its regressors'
 // shifts (est_fit_units.h), the robust variance replaces it in those terms.
 // The meat's covariates are read about their shifts, absorbed by the
-// constant (last) or, without one, by the columns in absorb.
+// constant (last) or, without one, by the columns in absorb. The meat is
+// C, summed in the factor's terms, when the factor is ready.
 int fit_terms_sandwich(const RobustRequest& r, const double* absorb, const double* meat,
-                       const std::vector<double>& meat_shift, int kp, bool available) {
-    const bool shifts = static_cast<int>(meat_shift.size()) == kp;
-    std::vector<double> shift = shifts ? meat_shift : std::vector<double>(static_cast<size_t>(kp), 0.0);
-    std::vector<int> intercept(static_cast<size_t>(kp), -1);
-    if (r.has_constant) std::fill(intercept.begin(), intercept.end() - 1, kp - 1);
-    return est_fit_units_sandwich(meat, kp, shift.data(), intercept.data(), kp, available && shifts, absorb);
+                       const std::vector<double>& meat_shift, int kp, bool available, const RobustFactor& factor) {
+    std::vector<double> shift;
+    std::vector<int> intercept;
+    const bool shifts = meat_terms(r, meat_shift, kp, &shift, &intercept);
+    return est_fit_units_sandwich(meat, kp, shift.data(), intercept.data(), kp, available && shifts, absorb,
+                                  &factor);
 }
 
 // Without a constant, the variance in the data's terms is that in the
@@ -175,6 +188,20 @@ int est_robust_vce(RobustRequest* r, double* V) {
         }
 
     const double n_entry = r->n;
+    // The bread the meat is summed in the factor of: the fit's own terms
+    // where it kept them (a regression with a constant: its slopes' block
+    // and the constant's row about the means), else the posted bread.
+    FitUnits own;
+    if (!est_fit_units_load(kp, nullptr, 0, &own) || own.k != kp) own = FitUnits{};
+    if (own.k == 0 && r->mean && r->has_constant) est_regress_fit_units(r->k, false, V, stride, &own);
+    m.bread = bread;
+    if (own.k == kp)
+        m.bread_at = [&own, r, absorb, kp](const RobustMultiRequest& q, double* out) {
+            std::vector<double> shift;
+            std::vector<int> intercept;
+            return meat_terms(*r, q.shift, kp, &shift, &intercept) &&
+                   est_fit_units_bread(own, shift.data(), intercept.data(), kp, absorb, out);
+        };
     int rc = est_rbst_engine(&m, V);
     r->sample_var = m.list_var;
     r->obs_count = m.obs_count;
@@ -186,11 +213,18 @@ int est_robust_vce(RobustRequest* r, double* V) {
     const double q = small_sample_factor(r, n_entry, groups);
     for (int a = 0; a < kp; ++a)
         for (int b = 0; b <= a; ++b) meat[static_cast<size_t>(a) * kp + b] = q * V[static_cast<size_t>(a) * stride + b];
+    // The meat summed in the bread's factor gives the sandwich as back' C
+    // back, and the one in the fit's own terms through the factor; the row
+    // at the means reads the meat about the shifts.
+    const bool one_cluster = r->options.cluster_var && groups == 1;
+    if (int rc2 = fit_terms_sandwich(*r, absorb, meat, m.shift, kp, !one_cluster, m.factor)) return rc2;
+    if (m.factor.ready()) {
+        est_rbst_sandwich(m.factor.back.data(), meat, kp, kp, prod, V, stride);
+        est_rbst_factor_unfold(m.factor, meat, kp, kp);
+    }
     const bool at_mean = r->mean && r->at_mean && r->has_constant && !(r->mean_sum_w <= 0);
     if (at_mean) row_at_mean(*r, bread, meat, m.shift, kp);
-    est_rbst_sandwich(bread, meat, kp, kp, prod, V, stride);
-    const bool one_cluster = r->options.cluster_var && groups == 1;
-    if (int rc2 = fit_terms_sandwich(*r, absorb, meat, m.shift, kp, !one_cluster)) return rc2;
+    if (!m.factor.ready()) est_rbst_sandwich(bread, meat, kp, kp, prod, V, stride);
     if (!one_cluster) data_terms_from_fit(absorb, V, kp, stride);
     if (one_cluster) {
         for (int a = 0; a < kp; ++a) std::fill(V + static_cast<size_t>(a) * stride, V + static_cast<size_t>(a) * stride + kp, MISSING);
