@@ -13,6 +13,9 @@
 // thousand steps; the step limit only bounds a fault.
 static constexpr double IBETA_TOLERANCE = 1e-14;
 static constexpr int IBETA_MAX_STEPS = 20000;
+// A tail of the continued fraction within this of 1 leaves the other tail
+// to its own fraction (ibeta_xy).
+static constexpr double IBETA_OWN_TAIL = 1e-3;
 
 // invfprob's upper bound starts here and is doubled until it is passed.
 static constexpr double INVF_START_HI = 500;
@@ -55,26 +58,26 @@ constexpr double STIRLING_FROM = 10;
 constexpr double GAMMA_FORM_LARGE = 1e5;
 constexpr double GAMMA_FORM_SMALL = 100;
 constexpr double GAMMA_FORM_RATIO = 1e-6;
+// ... and where |small - 1| v^2 (below) is at most this (an error of 4e-9).
+constexpr double GAMMA_FORM_CURVE = 1e-7;
 
 // ln B(a, b) = lngamma(a) + lngamma(b) - lngamma(a + b). Where the larger
 // argument is large the three log-gammas are nearly equal and their
 // difference would lose the digits of the result; there it is formed from
-// Stirling's series with log1p. Below, the log-gammas of the system.
+// Stirling's series with log1p. Below, the C library's log-gammas, correct
+// to the rounding of the double: where the result is 1 less the other
+// tail, an error of 1e-10 in ln B (that of a Lanczos sum) would be 1e-10
+// over that result.
 double ln_beta(double a, double b)
 {
     const double p = std::fmin(a, b), q = std::fmax(a, b);
-    if (q < STIRLING_FROM) {
-        const double gab = num_lngamma(a + b), ga = num_lngamma(a), gb = num_lngamma(b);
-        if (is_missing(gab) || is_missing(ga) || is_missing(gb)) return MISSING;
-        return ga + gb - gab;
-    }
+    if (q < STIRLING_FROM) return std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b);
     const double share = p / (p + q);
     if (p >= STIRLING_FROM) {
         const double corr = num_lngamma_correction(p) + num_lngamma_correction(q) - num_lngamma_correction(p + q);
         return -0.5 * std::log(q) + LN_SQRT_2PI + corr + (p - 0.5) * std::log(share) + q * std::log1p(-share);
     }
-    const double gp = num_lngamma(p);
-    if (is_missing(gp)) return MISSING;
+    const double gp = std::lgamma(p);
     const double corr = num_lngamma_correction(q) - num_lngamma_correction(p + q);
     return gp + corr + p - p * std::log(p + q) + (q - 0.5) * std::log1p(-share);
 }
@@ -214,11 +217,20 @@ double ibeta_xy(double a, double b, double x, double y)
     // variable times the large parameter is a gamma variable of the small
     // one: I_x(a, b) = P(a, u) with u = -(b + (a - 1)/2) ln(1 - x), or
     // Q(b, u) with u = -(a + (b - 1)/2) ln x, within about small^3/large^2.
+    // The form also leaves out the factor (sinh(v/2)/(v/2))^(small - 1) of
+    // the density, v = -ln of the large parameter's variable: about
+    // 1 + (small - 1) v^2/24, which in a far tail (v well above its mean
+    // small/large) is the relative error of the result. There the continued
+    // fraction, far from the mean, converges quickly, up to where the far
+    // tail is below the least double and the form's 0 or 1 is exact.
     const double small = std::fmin(a, b), large = std::fmax(a, b);
     if (large >= GAMMA_FORM_LARGE && small <= GAMMA_FORM_SMALL &&
-        small * small * small <= GAMMA_FORM_RATIO * large * large)
-        return a <= b ? gamma_tail(a, -(b + (a - 1) / 2) * ln_y, false)
-                      : gamma_tail(b, -(a + (b - 1) / 2) * ln_x, true);
+        small * small * small <= GAMMA_FORM_RATIO * large * large) {
+        const double v = a <= b ? -ln_y : -ln_x;
+        const double u = (large + (small - 1) / 2) * v;
+        if (std::fabs(small - 1) * v * v <= GAMMA_FORM_CURVE || num_gamma_ln_tail(small, u, true) < LN_LEAST_DOUBLE)
+            return gamma_tail(small, u, a > b);
+    }
     if (small >= QUAD_SMALL && large >= QUAD_LARGE) {
         // The side of the mode decides which tail is integrated: the one
         // whose density falls away from x.
@@ -228,14 +240,21 @@ double ibeta_xy(double a, double b, double x, double y)
     const double lb = ln_beta(a, b);
     if (is_missing(lb)) return MISSING;
     const double bt = num_exp_m(a * ln_x + b * ln_y - lb);
-    if (x < (a + 1) / (a + b + 2)) {
-        double c = num_ibeta_cf(a, b, x);
-        if (c == MISSING) return MISSING;
-        return bt * c / a;
-    }
-    double c = num_ibeta_cf(b, a, y);
+    // The fraction of the lower tail below the switch point, of the upper
+    // one above it. Where the tail it gives is within IBETA_OWN_TAIL of 1
+    // (a tiny shape parameter puts the median far from the switch point),
+    // 1 less it would lose the digits of the other tail: that one is then
+    // taken from its own fraction, which converges there too, though more
+    // slowly.
+    const bool lower = x < (a + 1) / (a + b + 2);
+    const double c = lower ? num_ibeta_cf(a, b, x) : num_ibeta_cf(b, a, y);
     if (c == MISSING) return MISSING;
-    return 1 - bt * c / b;
+    const double w = lower ? bt * c / a : bt * c / b;
+    if (1 - w < IBETA_OWN_TAIL) {
+        const double c2 = lower ? num_ibeta_cf(b, a, y) : num_ibeta_cf(a, b, x);
+        if (c2 != MISSING) return lower ? 1 - bt * c2 / b : bt * c2 / a;
+    }
+    return lower ? w : 1 - w;
 }
 
 }  // namespace

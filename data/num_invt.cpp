@@ -109,7 +109,9 @@ double num_invt(double p, double df)
     // Start from the tail's leading term x^a / (a B) where it puts x below
     // one half (t = sqrt(df (1/x - 1))), else from the normal quantile.
     const double ln_x0 = (std::log(1 - p) + std::log(d.a) + d.lnb) / d.a;
-    double t = num_invnorm(p / 2 + 0.5);
+    // The normal quantile of the side searched: p/2 + 1/2 rounds to 1 for p
+    // within 2^-53 of 1, where (1 - p)/2, exact, keeps the tail.
+    double t = central ? num_invnorm(p / 2 + 0.5) : -num_invnorm((1 - p) / 2);
     if (ln_x0 < LN_INVT_SERIES_X) {
         const double v = -ln_x0;
         t = sqrt_df * std::exp(0.5 * (v > INVT_EXPM1_FAR ? v : std::log(std::expm1(v))));

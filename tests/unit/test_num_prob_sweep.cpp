@@ -60,6 +60,21 @@ TEST(NumProbR, InverseIncompleteGamma)
     // qgamma(3.411837987228004e-137, 1888.1786921426672) and qgamma(1e-300, 1e6).
     EXPECT_TRUE(near_rel(num_invgammap(1888.1786921426672, 3.411837987228004e-137), 1001.8957552525991));
     EXPECT_TRUE(near_rel(num_invgammap(1e6, 1e-300), 963408.65393986576));
+    // Answers below the least double are 0, as in R; those in the subnormal
+    // range keep their value.
+    struct Zero {
+        bool chi;   // invchi(a, p), else invgammap(a, p)
+        double a, p;
+    };
+    const Zero zeros[] = {
+        {false, 0.01, 1e-300},   // qgamma(1e-300, .01)
+        {false, 1e-5, 0.9},      // qgamma(.9, 1e-5)
+        {true, 0.02, 0.999999},  // qchisq(.999999, .02, lower = FALSE)
+        {true, 1e-3, 0.5},       // qchisq(.5, 1e-3, lower = FALSE)
+    };
+    for (const Zero& z : zeros)
+        EXPECT_EQ(z.chi ? num_invchi(z.a, z.p) : num_invgammap(z.a, z.p), 0.0) << z.chi << " " << z.a << " " << z.p;
+    EXPECT_TRUE(near_rel(num_invgammap(0.5, 1e-160), 7.8556437688758201e-321));  // qgamma(1e-160, .5)
 }
 
 TEST(NumProbR, InverseTFarTails)
@@ -75,6 +90,14 @@ TEST(NumProbR, InverseTFarTails)
         {1 - 1e-16, 1, 5734161139222659},                 // qt((1 - p)/2, 1, lower = FALSE)
         {1 - 1e-4, 0.1, 1.6429319226135116e+39},          // qt(1e-4/2, .1, lower = FALSE)
         {0.5, 0.05, 119583.37585464961},                  // qt(.75, .05)
+        // p within 2^-53 of 1, where p/2 + 1/2 rounds to 1: qt(2^-54, df, lower = FALSE)
+        {1 - 0x1p-53, 1e10, 8.2923610902761471},
+        {1 - 0x1p-53, 2e14, 8.2923610758143198},
+        {1 - 0x1p-53, 1e16, 8.2923610758136093},
+        {1 - 0x1p-53, 1e17, 8.2923610758135968},
+        {1 - 0x1p-53, 1e300, 8.2923610758135951},
+        // p / (2 dt(0, df)) at huge df: sqrt(2 pi) p / 2.
+        {1e-300, 1e17, 1.2533141373155002e-300},
     };
     for (const Case& c : cases) EXPECT_TRUE(near_rel(num_invt(c.p, c.df), c.want)) << c.p << " " << c.df;
 }
