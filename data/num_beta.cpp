@@ -202,6 +202,52 @@ double beta_lower_quad(double a, double b, double x, double y)
     return std::exp(ln_at_x + std::log(sum));
 }
 
+// Below this shape parameter, with the variable on its side small (below),
+// the other tail is its own power series (small_shape_complement).
+constexpr double SMALL_SHAPE = 0.1;
+constexpr double SMALL_SHAPE_SERIES = 0.5;
+// Below this share of min(q, 1), ln Gamma(q + p) - ln Gamma(q) is its
+// Taylor series to p^2 (the next term is below (p/q)^2/3 of the first).
+constexpr double GAMMA_STEP_TAYLOR = 1e-4;
+// Below this p/q, the difference of Stirling corrections is its derivative
+// times p.
+constexpr double GAMMA_STEP_CORR_LINEAR = 1e-8;
+
+// ln Gamma(q + p) - ln Gamma(q) for 0 < p < 1, to the digits of a small
+// result: the difference of two log-gammas would keep only their absolute
+// rounding.
+double ln_gamma_step(double q, double p)
+{
+    if (q >= STIRLING_FROM) {
+        const double r = p / q;
+        const double corr = r < GAMMA_STEP_CORR_LINEAR
+                                ? p * (-1 / (12 * q * q) + 1 / (120 * q * q * q * q))
+                                : num_lngamma_correction(q + p) - num_lngamma_correction(q);
+        return (q - 0.5) * std::log1p(r) + p * std::log(q + p) - p + corr;
+    }
+    if (p < GAMMA_STEP_TAYLOR * std::fmin(q, 1.0)) return p * num_digamma(q) + 0.5 * p * p * num_trigamma(q);
+    return std::lgamma(q + p) - std::lgamma(q);
+}
+
+// I_z(p, q), or 1 - I_z(p, q) when complement, each as its own value, for
+// p below SMALL_SHAPE and z max(q, 1) at most SMALL_SHAPE_SERIES:
+// I_z(p, q) = E (1 + p T) with E = z^p / (p B(p, q)) = e^L and T the sum
+// over n >= 1 of (1 - q)_n / n! z^n / (p + n), and 1 - I = -expm1(L) - E p T:
+// at a tiny p both parts are of the order of p, and neither is 1 less a
+// number near 1.
+double small_shape_tail(double p, double q, double z, double ln_z, bool complement)
+{
+    const double l = p * ln_z - num_lngamma1p(p) + ln_gamma_step(q, p);
+    double term = 1, sum = 0;
+    for (int n = 1; n < IBETA_MAX_STEPS; ++n) {
+        term *= (n - q) / n * z;
+        const double add = term / (p + n);
+        sum += add;
+        if (std::fabs(add) <= 1e-17 * std::fabs(sum)) break;
+    }
+    return complement ? -std::expm1(l) - std::exp(l) * p * sum : std::exp(l) * (1 + p * sum);
+}
+
 // I_x(a, b) given x and y = 1 - x, each as it was computed, so that a value
 // of x near 1 keeps the digits of its distance from 1.
 double ibeta_xy(double a, double b, double x, double y)
@@ -211,6 +257,10 @@ double ibeta_xy(double a, double b, double x, double y)
     if (y == 0) return 1;
     const double ln_x = x <= 0.5 ? std::log(x) : std::log1p(-y);
     const double ln_y = y <= 0.5 ? std::log(y) : std::log1p(-x);
+    // A tiny shape parameter with its variable small: the tail on its side
+    // is near 1, and the other one is its own series.
+    if (a < SMALL_SHAPE && x * std::fmax(b, 1.0) <= SMALL_SHAPE_SERIES) return small_shape_tail(a, b, x, ln_x, false);
+    if (b < SMALL_SHAPE && y * std::fmax(a, 1.0) <= SMALL_SHAPE_SERIES) return small_shape_tail(b, a, y, ln_y, true);
     // One parameter very large beside the other: the continued fraction
     // would run on the large one with x within a few of its reciprocals of 1,
     // where it converges too slowly to stop on its digits. There the beta
@@ -264,6 +314,11 @@ double num_ibeta(double a, double b, double x)
     return ibeta_xy(a, b, x, 1 - x);
 }
 
+double num_ibeta_xy(double a, double b, double x, double y)
+{
+    return ibeta_xy(a, b, x, y);
+}
+
 double num_tprob(double t, double df)
 {
     if (df <= 0 || is_missing(df) || is_missing(t)) return MISSING;
@@ -297,16 +352,20 @@ double num_invfprob(double df1, double df2, double p)
     double f = num_fprob(hi, df1, df2);
     if (f == MISSING) return MISSING;
     if (p == 1) return 0;
-    // The search runs on the smaller tail at the answer.
+    // The search runs on the smaller tail at the answer. Far out, the upper
+    // tail falls as F^(-df2/2) and the lower one rises as F^(df1/2): a
+    // relative error e in the probability is one of 2e/df in F, so below
+    // 2 degrees of freedom the search meets the probability more closely.
+    const double tolerance = NUM_SEARCH_PROB_TOLERANCE * std::fmin(1.0, std::fmin(df1, df2) / 2);
     if (p <= 0.5) {
         auto upper = [df1, df2](double x) { return num_fprob(x, df1, df2); };
         if (!num_double_upper(upper, p, false, lo, hi, f)) return MISSING;
-        return num_bisect(upper, lo, hi, p, false);
+        return num_bisect(upper, lo, hi, p, false, tolerance);
     }
     auto lower = [df1, df2](double x) { return fprob_lower(x, df1, df2); };
     double q = 1 - p;
     if (!num_double_upper(lower, q, true, lo, hi, lower(hi))) return MISSING;
-    return num_bisect(lower, lo, hi, q, true);
+    return num_bisect(lower, lo, hi, q, true, tolerance);
 }
 
 double num_binomial(double n, double k, double p)
@@ -331,9 +390,9 @@ double num_invbinomial(double n, double k, double p)
     }
     if (k == n) return 1;
     // P(X >= k + 1) = p, searched as its complement P(X <= k) = 1 - p,
-    // computed as its own tail, over the failure probability u = 1 - x: the
-    // search narrows relative to u, so an answer just below 1 keeps the
-    // digits of its distance from 1.
-    double u = num_bisect([n, k](double v) { return num_ibeta(n - k, k + 1, v); }, 0, (n - k) / n, 1 - p, true);
-    return u == MISSING ? MISSING : 1 - u;
+    // computed as its own tail I_(1-x)(n - k, k + 1) with x itself as the
+    // distance from 1: the search narrows relative to x, so a tiny answer
+    // keeps its digits (a search over 1 - x would keep only those of an
+    // answer near 1, which a double cannot carry anyway).
+    return num_bisect([n, k](double x) { return ibeta_xy(n - k, k + 1, 1 - x, x); }, p0, 1, 1 - p, false);
 }
