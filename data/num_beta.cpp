@@ -390,9 +390,19 @@ double num_invbinomial(double n, double k, double p)
     }
     if (k == n) return 1;
     // P(X >= k + 1) = p, searched as its complement P(X <= k) = 1 - p,
-    // computed as its own tail I_(1-x)(n - k, k + 1) with x itself as the
-    // distance from 1: the search narrows relative to x, so a tiny answer
-    // keeps its digits (a search over 1 - x would keep only those of an
-    // answer near 1, which a double cannot carry anyway).
-    return num_bisect([n, k](double x) { return ibeta_xy(n - k, k + 1, 1 - x, x); }, p0, 1, 1 - p, false);
+    // computed as its own tail I_(1-x)(n - k, k + 1). The search narrows
+    // relative to the variable it runs on, so it runs on x where the answer
+    // is at most one half (a tiny answer keeps its digits) and on the
+    // failure probability u = 1 - x above (an answer just below 1 keeps the
+    // digits of its distance from 1).
+    const double q = 1 - p;
+    auto lower_at = [n, k](double x) { return ibeta_xy(n - k, k + 1, 1 - x, x); };
+    if (p0 < 0.5) {
+        const double at_half = lower_at(0.5);
+        if (at_half == MISSING) return MISSING;
+        if (at_half <= q) return num_bisect(lower_at, p0, 0.5, q, false);
+    }
+    auto lower_at_failure = [n, k](double u) { return ibeta_xy(n - k, k + 1, u, 1 - u); };
+    const double u = num_bisect(lower_at_failure, 0, std::fmin(0.5, (n - k) / n), q, true);
+    return u == MISSING ? MISSING : 1 - u;
 }

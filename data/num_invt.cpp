@@ -109,8 +109,10 @@ double num_invt(double p, double df)
     const double ln_target = std::log(central ? p : 1 - p);
     const double sqrt_df = std::sqrt(df);
     // A tiny p: t = p / (2 f(0)) = sqrt(df) p B / 2.
-    const double r_linear = p * std::exp(d.lnb) / 2;
-    if (central && r_linear * r_linear * (df + 1) < INVT_LINEAR_BELOW) return sqrt_df * r_linear;
+    // sqrt(df) B is formed as one exponential: at a huge df, p B / 2
+    // underflows where t itself does not.
+    const double t_linear = p * std::exp(d.lnb + 0.5 * std::log(df)) / 2;
+    if (central && t_linear * t_linear * ((df + 1) / df) < INVT_LINEAR_BELOW) return t_linear;
     // Start from the tail's leading term x^a / (a B) where it puts x below
     // one half (t = sqrt(df (1/x - 1))), else from the normal quantile.
     const double ln_x0 = (std::log(1 - p) + std::log(d.a) + d.lnb) / d.a;
@@ -123,7 +125,7 @@ double num_invt(double p, double df)
     }
     // A central p below the rounding of 1/2 has no normal quantile above 0;
     // its linear term p / (2 f(0)) is then the start, below the root.
-    if (central && !(t > 0)) t = sqrt_df * r_linear;
+    if (central && !(t > 0)) t = t_linear;
     if (!(t > 0) || !std::isfinite(t)) return MISSING;
     double lo = 0, hi = HUGE_VAL;
     for (int n = 0; n < INVT_MAX_STEPS; ++n) {

@@ -101,6 +101,8 @@ TEST(NumProbR, InverseTFarTails)
         {1 - 0x1p-53, 1e300, 8.2923610758135951},
         // p / (2 dt(0, df)) at huge df: sqrt(2 pi) p / 2.
         {1e-300, 1e17, 1.2533141373155002e-300},
+        {1e-300, 1e50, 1.2533141373155002e-300},
+        {1e-300, 1e300, 1.2533141373155002e-300},
     };
     for (const Case& c : cases) EXPECT_TRUE(near_rel(num_invt(c.p, c.df), c.want)) << c.p << " " << c.df;
 }
