@@ -203,7 +203,7 @@ double beta_lower_quad(double a, double b, double x, double y)
 }
 
 // Below this shape parameter, with the variable on its side small (below),
-// the other tail is its own power series (small_shape_complement).
+// the other tail is its own power series (small_shape_tail).
 constexpr double SMALL_SHAPE = 0.1;
 constexpr double SMALL_SHAPE_SERIES = 0.5;
 // Below this share of min(q, 1), ln Gamma(q + p) - ln Gamma(q) is its
