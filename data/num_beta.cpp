@@ -13,6 +13,9 @@
 // thousand steps; the step limit only bounds a fault.
 static constexpr double IBETA_TOLERANCE = 1e-14;
 static constexpr int IBETA_MAX_STEPS = 20000;
+// A tail of the continued fraction within this of 1 leaves the other tail
+// to its own fraction (ibeta_xy).
+static constexpr double IBETA_OWN_TAIL = 1e-3;
 
 // invfprob's upper bound starts here and is doubled until it is passed.
 static constexpr double INVF_START_HI = 500;
@@ -55,26 +58,26 @@ constexpr double STIRLING_FROM = 10;
 constexpr double GAMMA_FORM_LARGE = 1e5;
 constexpr double GAMMA_FORM_SMALL = 100;
 constexpr double GAMMA_FORM_RATIO = 1e-6;
+// ... and where |small - 1| v^2 (below) is at most this (an error of 4e-9).
+constexpr double GAMMA_FORM_CURVE = 1e-7;
 
 // ln B(a, b) = lngamma(a) + lngamma(b) - lngamma(a + b). Where the larger
 // argument is large the three log-gammas are nearly equal and their
 // difference would lose the digits of the result; there it is formed from
-// Stirling's series with log1p. Below, the log-gammas of the system.
+// Stirling's series with log1p. Below, the C library's log-gammas, correct
+// to the rounding of the double: where the result is 1 less the other
+// tail, an error of 1e-10 in ln B (that of a Lanczos sum) would be 1e-10
+// over that result.
 double ln_beta(double a, double b)
 {
     const double p = std::fmin(a, b), q = std::fmax(a, b);
-    if (q < STIRLING_FROM) {
-        const double gab = num_lngamma(a + b), ga = num_lngamma(a), gb = num_lngamma(b);
-        if (is_missing(gab) || is_missing(ga) || is_missing(gb)) return MISSING;
-        return ga + gb - gab;
-    }
+    if (q < STIRLING_FROM) return std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b);
     const double share = p / (p + q);
     if (p >= STIRLING_FROM) {
         const double corr = num_lngamma_correction(p) + num_lngamma_correction(q) - num_lngamma_correction(p + q);
         return -0.5 * std::log(q) + LN_SQRT_2PI + corr + (p - 0.5) * std::log(share) + q * std::log1p(-share);
     }
-    const double gp = num_lngamma(p);
-    if (is_missing(gp)) return MISSING;
+    const double gp = std::lgamma(p);
     const double corr = num_lngamma_correction(q) - num_lngamma_correction(p + q);
     return gp + corr + p - p * std::log(p + q) + (q - 0.5) * std::log1p(-share);
 }
@@ -199,6 +202,52 @@ double beta_lower_quad(double a, double b, double x, double y)
     return std::exp(ln_at_x + std::log(sum));
 }
 
+// Below this shape parameter, with the variable on its side small (below),
+// the other tail is its own power series (small_shape_tail).
+constexpr double SMALL_SHAPE = 0.1;
+constexpr double SMALL_SHAPE_SERIES = 0.5;
+// Below this share of min(q, 1), ln Gamma(q + p) - ln Gamma(q) is its
+// Taylor series to p^2 (the next term is below (p/q)^2/3 of the first).
+constexpr double GAMMA_STEP_TAYLOR = 1e-4;
+// Below this p/q, the difference of Stirling corrections is its derivative
+// times p.
+constexpr double GAMMA_STEP_CORR_LINEAR = 1e-8;
+
+// ln Gamma(q + p) - ln Gamma(q) for 0 < p < 1, to the digits of a small
+// result: the difference of two log-gammas would keep only their absolute
+// rounding.
+double ln_gamma_step(double q, double p)
+{
+    if (q >= STIRLING_FROM) {
+        const double r = p / q;
+        const double corr = r < GAMMA_STEP_CORR_LINEAR
+                                ? p * (-1 / (12 * q * q) + 1 / (120 * q * q * q * q))
+                                : num_lngamma_correction(q + p) - num_lngamma_correction(q);
+        return (q - 0.5) * std::log1p(r) + p * std::log(q + p) - p + corr;
+    }
+    if (p < GAMMA_STEP_TAYLOR * std::fmin(q, 1.0)) return p * num_digamma(q) + 0.5 * p * p * num_trigamma(q);
+    return std::lgamma(q + p) - std::lgamma(q);
+}
+
+// I_z(p, q), or 1 - I_z(p, q) when complement, each as its own value, for
+// p below SMALL_SHAPE and z max(q, 1) at most SMALL_SHAPE_SERIES:
+// I_z(p, q) = E (1 + p T) with E = z^p / (p B(p, q)) = e^L and T the sum
+// over n >= 1 of (1 - q)_n / n! z^n / (p + n), and 1 - I = -expm1(L) - E p T:
+// at a tiny p both parts are of the order of p, and neither is 1 less a
+// number near 1.
+double small_shape_tail(double p, double q, double z, double ln_z, bool complement)
+{
+    const double l = p * ln_z - num_lngamma1p(p) + ln_gamma_step(q, p);
+    double term = 1, sum = 0;
+    for (int n = 1; n < IBETA_MAX_STEPS; ++n) {
+        term *= (n - q) / n * z;
+        const double add = term / (p + n);
+        sum += add;
+        if (std::fabs(add) <= 1e-17 * std::fabs(sum)) break;
+    }
+    return complement ? -std::expm1(l) - std::exp(l) * p * sum : std::exp(l) * (1 + p * sum);
+}
+
 // I_x(a, b) given x and y = 1 - x, each as it was computed, so that a value
 // of x near 1 keeps the digits of its distance from 1.
 double ibeta_xy(double a, double b, double x, double y)
@@ -208,17 +257,30 @@ double ibeta_xy(double a, double b, double x, double y)
     if (y == 0) return 1;
     const double ln_x = x <= 0.5 ? std::log(x) : std::log1p(-y);
     const double ln_y = y <= 0.5 ? std::log(y) : std::log1p(-x);
+    // A tiny shape parameter with its variable small: the tail on its side
+    // is near 1, and the other one is its own series.
+    if (a < SMALL_SHAPE && x * std::fmax(b, 1.0) <= SMALL_SHAPE_SERIES) return small_shape_tail(a, b, x, ln_x, false);
+    if (b < SMALL_SHAPE && y * std::fmax(a, 1.0) <= SMALL_SHAPE_SERIES) return small_shape_tail(b, a, y, ln_y, true);
     // One parameter very large beside the other: the continued fraction
     // would run on the large one with x within a few of its reciprocals of 1,
     // where it converges too slowly to stop on its digits. There the beta
     // variable times the large parameter is a gamma variable of the small
     // one: I_x(a, b) = P(a, u) with u = -(b + (a - 1)/2) ln(1 - x), or
     // Q(b, u) with u = -(a + (b - 1)/2) ln x, within about small^3/large^2.
+    // The form also leaves out the factor (sinh(v/2)/(v/2))^(small - 1) of
+    // the density, v = -ln of the large parameter's variable: about
+    // 1 + (small - 1) v^2/24, which in a far tail (v well above its mean
+    // small/large) is the relative error of the result. There the continued
+    // fraction, far from the mean, converges quickly, up to where the far
+    // tail is below the least double and the form's 0 or 1 is exact.
     const double small = std::fmin(a, b), large = std::fmax(a, b);
     if (large >= GAMMA_FORM_LARGE && small <= GAMMA_FORM_SMALL &&
-        small * small * small <= GAMMA_FORM_RATIO * large * large)
-        return a <= b ? gamma_tail(a, -(b + (a - 1) / 2) * ln_y, false)
-                      : gamma_tail(b, -(a + (b - 1) / 2) * ln_x, true);
+        small * small * small <= GAMMA_FORM_RATIO * large * large) {
+        const double v = a <= b ? -ln_y : -ln_x;
+        const double u = (large + (small - 1) / 2) * v;
+        if (std::fabs(small - 1) * v * v <= GAMMA_FORM_CURVE || num_gamma_ln_tail(small, u, true) < LN_LEAST_DOUBLE)
+            return gamma_tail(small, u, a > b);
+    }
     if (small >= QUAD_SMALL && large >= QUAD_LARGE) {
         // The side of the mode decides which tail is integrated: the one
         // whose density falls away from x.
@@ -228,14 +290,21 @@ double ibeta_xy(double a, double b, double x, double y)
     const double lb = ln_beta(a, b);
     if (is_missing(lb)) return MISSING;
     const double bt = num_exp_m(a * ln_x + b * ln_y - lb);
-    if (x < (a + 1) / (a + b + 2)) {
-        double c = num_ibeta_cf(a, b, x);
-        if (c == MISSING) return MISSING;
-        return bt * c / a;
-    }
-    double c = num_ibeta_cf(b, a, y);
+    // The fraction of the lower tail below the switch point, of the upper
+    // one above it. Where the tail it gives is within IBETA_OWN_TAIL of 1
+    // (a tiny shape parameter puts the median far from the switch point),
+    // 1 less it would lose the digits of the other tail: that one is then
+    // taken from its own fraction, which converges there too, though more
+    // slowly.
+    const bool lower = x < (a + 1) / (a + b + 2);
+    const double c = lower ? num_ibeta_cf(a, b, x) : num_ibeta_cf(b, a, y);
     if (c == MISSING) return MISSING;
-    return 1 - bt * c / b;
+    const double w = lower ? bt * c / a : bt * c / b;
+    if (1 - w < IBETA_OWN_TAIL) {
+        const double c2 = lower ? num_ibeta_cf(b, a, y) : num_ibeta_cf(a, b, x);
+        if (c2 != MISSING) return lower ? 1 - bt * c2 / b : bt * c2 / a;
+    }
+    return lower ? w : 1 - w;
 }
 
 }  // namespace
@@ -243,6 +312,11 @@ double ibeta_xy(double a, double b, double x, double y)
 double num_ibeta(double a, double b, double x)
 {
     return ibeta_xy(a, b, x, 1 - x);
+}
+
+double num_ibeta_xy(double a, double b, double x, double y)
+{
+    return ibeta_xy(a, b, x, y);
 }
 
 double num_tprob(double t, double df)
@@ -278,16 +352,20 @@ double num_invfprob(double df1, double df2, double p)
     double f = num_fprob(hi, df1, df2);
     if (f == MISSING) return MISSING;
     if (p == 1) return 0;
-    // The search runs on the smaller tail at the answer.
+    // The search runs on the smaller tail at the answer. Far out, the upper
+    // tail falls as F^(-df2/2) and the lower one rises as F^(df1/2): a
+    // relative error e in the probability is one of 2e/df in F, so below
+    // 2 degrees of freedom the search meets the probability more closely.
+    const double tolerance = NUM_SEARCH_PROB_TOLERANCE * std::fmin(1.0, std::fmin(df1, df2) / 2);
     if (p <= 0.5) {
         auto upper = [df1, df2](double x) { return num_fprob(x, df1, df2); };
         if (!num_double_upper(upper, p, false, lo, hi, f)) return MISSING;
-        return num_bisect(upper, lo, hi, p, false);
+        return num_bisect(upper, lo, hi, p, false, tolerance);
     }
     auto lower = [df1, df2](double x) { return fprob_lower(x, df1, df2); };
     double q = 1 - p;
     if (!num_double_upper(lower, q, true, lo, hi, lower(hi))) return MISSING;
-    return num_bisect(lower, lo, hi, q, true);
+    return num_bisect(lower, lo, hi, q, true, tolerance);
 }
 
 double num_binomial(double n, double k, double p)
@@ -312,9 +390,19 @@ double num_invbinomial(double n, double k, double p)
     }
     if (k == n) return 1;
     // P(X >= k + 1) = p, searched as its complement P(X <= k) = 1 - p,
-    // computed as its own tail, over the failure probability u = 1 - x: the
-    // search narrows relative to u, so an answer just below 1 keeps the
-    // digits of its distance from 1.
-    double u = num_bisect([n, k](double v) { return num_ibeta(n - k, k + 1, v); }, 0, (n - k) / n, 1 - p, true);
+    // computed as its own tail I_(1-x)(n - k, k + 1). The search narrows
+    // relative to the variable it runs on, so it runs on x where the answer
+    // is at most one half (a tiny answer keeps its digits) and on the
+    // failure probability u = 1 - x above (an answer just below 1 keeps the
+    // digits of its distance from 1).
+    const double q = 1 - p;
+    auto lower_at = [n, k](double x) { return ibeta_xy(n - k, k + 1, 1 - x, x); };
+    if (p0 < 0.5) {
+        const double at_half = lower_at(0.5);
+        if (at_half == MISSING) return MISSING;
+        if (at_half <= q) return num_bisect(lower_at, p0, 0.5, q, false);
+    }
+    auto lower_at_failure = [n, k](double u) { return ibeta_xy(n - k, k + 1, u, 1 - u); };
+    const double u = num_bisect(lower_at_failure, 0, std::fmin(0.5, (n - k) / n), q, true);
     return u == MISSING ? MISSING : 1 - u;
 }

@@ -2,6 +2,7 @@
 #include "data/numeric.h"
 
 #include <cmath>
+#include <limits>
 
 #include "data/missing.h"
 #include "data/num_search.h"
@@ -262,12 +263,17 @@ static double gamma_quantile(double a, double p, bool upper)
         p = 1 - p;
         upper = !upper;
     }
+    const double ln_p = std::log(p);
+    // The tail at the least double already past p (the lower at or above
+    // it, the upper at or below) puts the answer below every positive
+    // double: it rounds to 0.
+    const double l_least = num_gamma_ln_tail(a, std::numeric_limits<double>::denorm_min(), upper);
+    if (l_least != MISSING && (upper ? l_least <= ln_p : l_least >= ln_p)) return 0;
     auto f = [a, upper](double x) { return gamma_tail(a, x, upper); };
     double lo = 0, hi = INVGAMMAP_START_HI;
     double g = f(hi);
     if (g == MISSING) return MISSING;
     if (!num_double_upper(f, p, !upper, lo, hi, g)) return MISSING;
-    const double ln_p = std::log(p);
     // Start from the Wilson-Hilferty approximation, or below it from the
     // lower tail's leading term x^a / Gamma(a + 1).
     const double z = num_invnorm(upper ? 1 - p : p);

@@ -78,7 +78,12 @@ double ln_side(const TDist& d, double t, bool central, double* ln_slope)
             if (add < 1e-17 * s) break;
         }
         const double lq = -d.a * l1 - std::log(d.a) - d.lnb + std::log(s);
-        return central ? ln_one_less(lq) : lq;
+        if (!central) return lq;
+        // A tail above one half leaves a central probability that 1 less it
+        // would lose (a tiny df, where lq is the difference of nearly equal
+        // logarithms): that one is I_y(1/2, a) as its own value, y = 1 - x.
+        if (lq > -LN_2) return std::log(num_ibeta_xy(0.5, d.a, -std::expm1(-l1), x));
+        return ln_one_less(lq);
     }
     if (!central) return std::log(num_tprob(t, d.df));
     if (r * r * (d.df + 1) < INVT_LINEAR_BELOW) return LN_2 + ln_r - d.lnb;
@@ -104,16 +109,23 @@ double num_invt(double p, double df)
     const double ln_target = std::log(central ? p : 1 - p);
     const double sqrt_df = std::sqrt(df);
     // A tiny p: t = p / (2 f(0)) = sqrt(df) p B / 2.
-    const double r_linear = p * std::exp(d.lnb) / 2;
-    if (central && r_linear * r_linear * (df + 1) < INVT_LINEAR_BELOW) return sqrt_df * r_linear;
+    // sqrt(df) B is formed as one exponential: at a huge df, p B / 2
+    // underflows where t itself does not.
+    const double t_linear = p * std::exp(d.lnb + 0.5 * std::log(df)) / 2;
+    if (central && t_linear * t_linear * ((df + 1) / df) < INVT_LINEAR_BELOW) return t_linear;
     // Start from the tail's leading term x^a / (a B) where it puts x below
     // one half (t = sqrt(df (1/x - 1))), else from the normal quantile.
     const double ln_x0 = (std::log(1 - p) + std::log(d.a) + d.lnb) / d.a;
-    double t = num_invnorm(p / 2 + 0.5);
+    // The normal quantile of the side searched: p/2 + 1/2 rounds to 1 for p
+    // within 2^-53 of 1, where (1 - p)/2, exact, keeps the tail.
+    double t = central ? num_invnorm(p / 2 + 0.5) : -num_invnorm((1 - p) / 2);
     if (ln_x0 < LN_INVT_SERIES_X) {
         const double v = -ln_x0;
         t = sqrt_df * std::exp(0.5 * (v > INVT_EXPM1_FAR ? v : std::log(std::expm1(v))));
     }
+    // A central p below the rounding of 1/2 has no normal quantile above 0;
+    // its linear term p / (2 f(0)) is then the start, below the root.
+    if (central && !(t > 0)) t = t_linear;
     if (!(t > 0) || !std::isfinite(t)) return MISSING;
     double lo = 0, hi = HUGE_VAL;
     for (int n = 0; n < INVT_MAX_STEPS; ++n) {

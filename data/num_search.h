@@ -72,19 +72,22 @@ bool num_double_upper(F f, double p, bool rising, double& lo, double& hi, double
 // as where the probability underflows to 0 below the smallest double.
 constexpr double NUM_SEARCH_JUMP = 0.5;
 
-// Halves [lo, hi] (0 <= lo < hi) until f at the midpoint meets p (num_prob_met)
-// or the interval is narrow, keeping the half where f passes p (f rising or
-// falling); the last midpoint. Missing on a missing value of f and where f
-// jumps past p; one poll step per halving.
+// Halves [lo, hi] (0 <= lo < hi) until f at the midpoint meets p (num_prob_met
+// to the tolerance given) or the interval is narrow, keeping the half where
+// f passes p (f rising or falling); the last midpoint. Missing on a missing
+// value of f and where f jumps past p; one poll step per halving. Where the
+// answer moves much faster than the probability (a flat tail), a smaller
+// tolerance keeps its digits.
 template <class F>
-double num_bisect(F f, double lo, double hi, double p, bool rising)
+double num_bisect(F f, double lo, double hi, double p, bool rising,
+                  double tolerance = NUM_SEARCH_PROB_TOLERANCE)
 {
     for (int step = 0; step < NUM_BISECT_MAX_STEPS; step++) {
         double mid = num_search_midpoint(lo, hi);
         double v = f(mid);
         if (v == MISSING) return MISSING;
         sys_poll_step();
-        if (num_prob_met(v, p)) return mid;
+        if (num_prob_met(v, p, tolerance)) return mid;
         bool collapsed = mid == lo || mid == hi;
         if ((v < p) == rising)
             lo = mid;

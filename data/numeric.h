@@ -60,6 +60,7 @@ double num_eabsk(double m, double s, double k);  // _Eabsk(m, s, k): E|X|^k, X ~
 // --- Incomplete beta; t, F and binomial distributions ---
 double num_ibeta(double a, double b, double x);     // ibeta(a, b, x)
 double num_ibeta_cf(double a, double b, double x);  // (internal) continued fraction
+double num_ibeta_xy(double a, double b, double x, double y);  // (internal) I_x(a, b), y = 1 - x as computed
 double num_tprob(double t, double df);              // tprob(df, t): two-tailed
 double num_invt(double p, double df);               // invt(df, p)
 double num_fprob(double f, double df1, double df2); // fprob(df1, df2, F): upper tail

@@ -29,10 +29,12 @@ struct BreakGuard {
 };
 
 // The value want and its complement want_c (1 - want as its own tail) met
-// to seven digits of the smaller of the two, or to the rounding of 1.
+// to seven digits of the smaller of the two, or to the rounding of 1 where
+// want is the larger; a small want is met relative to itself, down to the
+// subnormal doubles.
 ::testing::AssertionResult near_tail(double got, double want, double want_c)
 {
-    const double tol = 1e-7 * std::fmin(want, want_c) + 4.5e-16;
+    const double tol = 1e-7 * std::fmin(want, want_c) + (want > want_c ? 4.5e-16 : 1e-307);
     if (got != MISSING && std::fabs(got - want) <= tol) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got " << got << ", want " << want << " (complement " << want_c << ")";
 }
@@ -273,6 +275,26 @@ TEST(NumBeta, HugeParameters)
         // A tiny shape parameter beside a large one: the small lower tail
         // as itself, not 1 less its complement.
         {"ibeta(1e6, 1e-10, .9999999)", num_ibeta(1e6, 1e-10, 0.9999999), 1.8229243659792671e-10, 1},
+        // Far t tails at a df of some 1e5: sprintf("%.17g", 2 * pt(-36.8490035, 213524.3233))
+        {"tprob(213524.3233, 36.8490035)", num_tprob(36.8490035, 213524.3233), 2.611904522421699e-296, 1},
+        // A tiny b puts the lower tail's median above the switch point of
+        // the fractions: the small lower tail is its own fraction, not
+        // 1 less the other. pbeta(x, a, b) and pbeta(x, a, b, lower.tail = FALSE)
+        {"ibeta(28.676..., .0012249..., .97057...)",
+         num_ibeta(28.676229576966932, .0012249231781799566, .9705766730369393), 3.5352359915907452e-4,
+         0.99964647640084092},
+        {"ibeta(28.676..., 1e-10, .97057...)", num_ibeta(28.676229576966932, 1e-10, .9705766730369393),
+         2.8830207188172809e-11, 1},
+        // Both shape parameters past 1e15: R's pbeta and pbinom keep about
+        // six digits there. mpmath at 60 digits, the integral of the density
+        // from x down (x taken as the exact double):
+        //   mp.quad(lambda s: exp(lnf(x - s)), ...), lnf the log density by loggamma
+        {"ibeta(2.39e16, 5.90e16, .288...)", num_ibeta(23905150986855312, 59045052992244040, 0.28818673138024903),
+         5.1516408449583252e-105, 1},  // R 5.1516433968501463e-105
+        {"Binomial(5.98e16, 3.50e16, .586...)", num_binomial(59750094225466888, 34995607847794088, 0.58569958643056452),
+         1.3422461610264883e-86, 1},   // R 1.342245773236329e-86
+        {"Binomial(7.48e16, 3.60e16, .481...)", num_binomial(74819812628873440, 35996413032443576, 0.4811079993378371),
+         3.729270167716097e-85, 1},    // R 3.7292707733566592e-85
         // qbeta(P, k, n - k + 1); above 1/2, qbeta(1 - P, k + 1, n - k, lower.tail = FALSE)
         {"invbinomial(1e6, 5e5, .3)", num_invbinomial(1e6, 5e5, .3), 0.4997372998274805, 0.5002627001725195},
     };
@@ -321,7 +343,13 @@ TEST(NumBeta, SweepAgainstR)
         else if (f == "tprob") got = num_tprob(v[1], v[0]);
         else if (f == "fprob") got = num_fprob(v[2], v[0], v[1]);
         else ADD_FAILURE() << "unknown function " << f;
-        EXPECT_TRUE(near_tail(got, v[3], v[4])) << f << "(" << cell << ") line " << rows + 1 << ": " << line;
+        // Where both shape parameters pass 1e15, R's value carries about six
+        // digits (HugeParameters gives mpmath's beside three of them).
+        const double shape_lo = f == "ibeta" ? std::fmin(v[0], v[1]) : std::fmin(v[1], v[0] - v[1] + 1);
+        const bool r_six_digits = (f == "ibeta" || f == "Binomial") && shape_lo > 1e15;
+        const bool ok = r_six_digits ? std::fabs(got - v[3]) <= 1e-6 * std::fmin(v[3], v[4]) + 4.5e-16
+                                     : static_cast<bool>(near_tail(got, v[3], v[4]));
+        EXPECT_TRUE(ok) << f << "(" << cell << ") got " << got << " line " << rows + 1 << ": " << line;
         ++rows;
     }
     EXPECT_EQ(rows, 2000);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,8 @@ namespace {
 
 // The kernels carry about seven significant digits.
 constexpr double REL = 1e-7;
+// R's own error where its values keep about six digits (EveryFunctionSweep).
+constexpr double R_SIX_DIGITS = 2e-6;
 
 ::testing::AssertionResult near_rel(double got, double want)
 {
@@ -60,6 +63,21 @@ TEST(NumProbR, InverseIncompleteGamma)
     // qgamma(3.411837987228004e-137, 1888.1786921426672) and qgamma(1e-300, 1e6).
     EXPECT_TRUE(near_rel(num_invgammap(1888.1786921426672, 3.411837987228004e-137), 1001.8957552525991));
     EXPECT_TRUE(near_rel(num_invgammap(1e6, 1e-300), 963408.65393986576));
+    // Answers below the least double are 0, as in R; those in the subnormal
+    // range keep their value.
+    struct Zero {
+        bool chi;   // invchi(a, p), else invgammap(a, p)
+        double a, p;
+    };
+    const Zero zeros[] = {
+        {false, 0.01, 1e-300},   // qgamma(1e-300, .01)
+        {false, 1e-5, 0.9},      // qgamma(.9, 1e-5)
+        {true, 0.02, 0.999999},  // qchisq(.999999, .02, lower = FALSE)
+        {true, 1e-3, 0.5},       // qchisq(.5, 1e-3, lower = FALSE)
+    };
+    for (const Zero& z : zeros)
+        EXPECT_EQ(z.chi ? num_invchi(z.a, z.p) : num_invgammap(z.a, z.p), 0.0) << z.chi << " " << z.a << " " << z.p;
+    EXPECT_TRUE(near_rel(num_invgammap(0.5, 1e-160), 7.8556437688758201e-321));  // qgamma(1e-160, .5)
 }
 
 TEST(NumProbR, InverseTFarTails)
@@ -75,8 +93,54 @@ TEST(NumProbR, InverseTFarTails)
         {1 - 1e-16, 1, 5734161139222659},                 // qt((1 - p)/2, 1, lower = FALSE)
         {1 - 1e-4, 0.1, 1.6429319226135116e+39},          // qt(1e-4/2, .1, lower = FALSE)
         {0.5, 0.05, 119583.37585464961},                  // qt(.75, .05)
+        // p within 2^-53 of 1, where p/2 + 1/2 rounds to 1: qt(2^-54, df, lower = FALSE)
+        {1 - 0x1p-53, 1e10, 8.2923610902761471},
+        {1 - 0x1p-53, 2e14, 8.2923610758143198},
+        {1 - 0x1p-53, 1e16, 8.2923610758136093},
+        {1 - 0x1p-53, 1e17, 8.2923610758135968},
+        {1 - 0x1p-53, 1e300, 8.2923610758135951},
+        // p / (2 dt(0, df)) at huge df: sqrt(2 pi) p / 2.
+        {1e-300, 1e17, 1.2533141373155002e-300},
+        {1e-300, 1e50, 1.2533141373155002e-300},
+        {1e-300, 1e300, 1.2533141373155002e-300},
     };
     for (const Case& c : cases) EXPECT_TRUE(near_rel(num_invt(c.p, c.df), c.want)) << c.p << " " << c.df;
+}
+
+// Faults the sweep below found, each with R's value: a tiny shape
+// parameter beside a variable near its end, a tiny df, flat F tails and a
+// binomial answer near 0 sought through the complement.
+TEST(NumProbR, SweepFindings)
+{
+    struct Case {
+        const char* call;
+        double got, want;
+    };
+    const Case cases[] = {
+        // pbeta(x, a, b): the lower tail where a tiny b puts the mass at 1.
+        {"ibeta(.3119, 2.516e-102, 1 - 2^-53)", num_ibeta(0.31187753747082353, 2.5162075654106023e-102, 1 - 0x1p-53),
+         9.9444987406864678e-101},
+        {"ibeta(1.904e-46, 4.401e-87, 7.779e-103)",
+         num_ibeta(1.9038346888321673e-46, 4.400971070471038e-87, 7.779091811523745e-103), 2.3116350890584105e-41},
+        {"ibeta(.06526, 8.651e8, 1.072e-246)", num_ibeta(0.065255592662439035, 865110679.174824, 1.0719349639522023e-246),
+         3.5250918822132601e-16},
+        // invbinomial above 1/2, uniroot on
+        // pbeta(p, k + 1, n - k, lower.tail = FALSE, log.p = TRUE) - log(1 - P)
+        {"invbinomial(50544937697068, 851388, .598)", num_invbinomial(50544937697068, 851388, 0.59816684597171843),
+         1.6848731361337166e-08},
+        {"invbinomial(219660142454, 1, .833)", num_invbinomial(219660142454, 1, 0.83346123238626812),
+         1.4732722317528447e-11},
+        // invfprob at df below 2, uniroot on pf(f, d1, d2, lower.tail = FALSE, log.p = TRUE) - log(p)
+        {"invfprob(5598.04, .011215, .020004)", num_invfprob(5598.0398596454443, 0.011215004749717077, 0.020003827405162156),
+         9.2076704630748382e+300},
+        {"invfprob(367.79, .0029611, .54207)", num_invfprob(367.79098106140441, 0.0029611182533949873, 0.54206841450650245),
+         1.1084407436709067e+177},
+        // invt at a tiny df, central p, uniroot on
+        // pbeta(df/(df + t^2), df/2, 1/2, lower.tail = FALSE, log.p = TRUE) - log(p)
+        {"invt(2.031e-68, 1.300e-71)", num_invt(1.2996134576472662e-71, 2.0313568328785678e-68), 9.1184520739991621e-38},
+        {"invt(1.727e-44, 1.067e-42)", num_invt(1.0672614148914871e-42, 1.7270730306707133e-44), 45213.818624748797},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(near_rel(c.got, c.want)) << c.call;
 }
 
 // Every line of the sweep: kind, two arguments, R's value.
@@ -109,4 +173,64 @@ TEST(NumProbR, SeededSweep)
     }
     EXPECT_EQ(bad, 0) << "of " << lines;
     EXPECT_GT(lines, 4000);
+}
+
+// Every probability function against R over seeded random arguments,
+// written by data/prob_sweep.R (its comments give the R call of each):
+// parameters from 1e-300 to 1e17, tails to 1e-300 on either side. A
+// probability is met to seven digits of its smaller tail (to the rounding
+// of 1 where the value is the larger), an inverse to seven digits of itself.
+// R's pbeta and pbinom with both shape parameters past 1e13, and its pgamma
+// and pchisq with the shape past 1e15, keep only about six digits in the far
+// tails: there the test allows R's error. mpmath at 60 digits (the integral
+// of the density from x down, x the exact double) agrees with the kernels
+// to 5e-10 and with R to 1e-6 on 26 such arguments of the sweep.
+TEST(NumProbR, EveryFunctionSweep)
+{
+    std::ifstream in(std::string(ORVEX_UNIT_DATA_DIR) + "/prob_sweep.csv");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    int rows = 0, bad = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string f, cell;
+        std::getline(fields, f, ',');
+        double v[5];
+        for (double& x : v) {
+            std::getline(fields, cell, ',');
+            x = std::strtod(cell.c_str(), nullptr);
+        }
+        const double want = v[3], tail = v[4];
+        double got = MISSING;
+        if (f == "tprob") got = num_tprob(v[1], v[0]);
+        else if (f == "invt") got = num_invt(v[1], v[0]);
+        else if (f == "ibeta") got = num_ibeta(v[0], v[1], v[2]);
+        else if (f == "Binomial") got = num_binomial(v[0], v[1], v[2]);
+        else if (f == "invbinomial") got = num_invbinomial(v[0], v[1], v[2]);
+        else if (f == "fprob") got = num_fprob(v[2], v[0], v[1]);
+        else if (f == "invfprob") got = num_invfprob(v[0], v[1], v[2]);
+        else if (f == "gammap") got = num_gammap(v[0], v[1]);
+        else if (f == "chiprob") got = num_chiprob(v[1], v[0]);
+        else if (f == "invgammap") got = num_invgammap(v[0], v[1]);
+        else if (f == "invchi") got = num_invchi(v[0], v[1]);
+        else ADD_FAILURE() << "unknown function " << f;
+        double shape = HUGE_VAL;   // the smaller shape parameter of the beta or gamma function
+        double r_six_from = 1e13;
+        if (f == "ibeta") shape = std::fmin(v[0], v[1]);
+        else if (f == "Binomial") shape = std::fmin(v[1], v[0] - v[1] + 1);
+        else if (f == "gammap" || f == "chiprob") {
+            shape = f == "gammap" ? v[0] : v[0] / 2;
+            r_six_from = 1e15;
+        }
+        const double rel = shape != HUGE_VAL && shape >= r_six_from ? R_SIX_DIGITS : REL;
+        const double tol = rel * tail + (want > tail ? 4.5e-16 : 0);
+        ++rows;
+        if (got != MISSING && std::fabs(got - want) <= tol) continue;
+        if (++bad <= 40)
+            ADD_FAILURE() << f << "(" << v[0] << ", " << v[1] << ", " << v[2] << ") got " << got << ", R " << want
+                          << ", off " << std::fabs(got - want) / tail << " of the tail; line " << rows << ": "
+                          << line;
+    }
+    EXPECT_EQ(bad, 0) << "of " << rows;
+    EXPECT_EQ(rows, 55000);
 }
