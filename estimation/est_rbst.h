@@ -164,10 +164,10 @@ bool est_rbst_factor(const RobustMultiRequest& r, const double* D, RobustFactor*
 // engine runs this once per observation.
 template <int K>
 inline void est_rbst_factor_apply_k(const double* lt, double* z) {
-#pragma GCC unroll 8
+#pragma GCC unroll 12
     for (int a = 0; a < K; ++a) {
         double s = 0;
-#pragma GCC unroll 8
+#pragma GCC unroll 12
         for (int b = a; b < K; ++b) s += lt[a * K + b] * z[b];
         z[a] = s;
     }
@@ -180,6 +180,12 @@ inline void est_rbst_factor_apply(const RobustFactor& f, double* z, int k) {
     case 4: return est_rbst_factor_apply_k<4>(lt, z);
     case 5: return est_rbst_factor_apply_k<5>(lt, z);
     case 6: return est_rbst_factor_apply_k<6>(lt, z);
+    case 7: return est_rbst_factor_apply_k<7>(lt, z);
+    case 8: return est_rbst_factor_apply_k<8>(lt, z);
+    case 9: return est_rbst_factor_apply_k<9>(lt, z);
+    case 10: return est_rbst_factor_apply_k<10>(lt, z);
+    case 11: return est_rbst_factor_apply_k<11>(lt, z);
+    case 12: return est_rbst_factor_apply_k<12>(lt, z);
     default: break;
     }
     for (int a = 0; a < k; ++a) {
@@ -221,11 +227,11 @@ void est_rbst_accum_dev(double* V, const double* d, int k, double f);
 // per-observation loops.
 template <int K>
 inline void est_rbst_accum_dev_k(double* V, size_t stride, const double* d, double f) {
-#pragma GCC unroll 8
+#pragma GCC unroll 12
     for (int a = 0; a < K; ++a) {
         double* r = V + static_cast<size_t>(a) * stride;
         const double fa = f * d[a];
-#pragma GCC unroll 8
+#pragma GCC unroll 12
         for (int b = 0; b <= a; ++b) r[b] += fa * d[b];
     }
 }
@@ -236,6 +242,12 @@ inline void est_rbst_accum_dev(double* V, size_t stride, const double* d, int k,
     case 4: return est_rbst_accum_dev_k<4>(V, stride, d, f);
     case 5: return est_rbst_accum_dev_k<5>(V, stride, d, f);
     case 6: return est_rbst_accum_dev_k<6>(V, stride, d, f);
+    case 7: return est_rbst_accum_dev_k<7>(V, stride, d, f);
+    case 8: return est_rbst_accum_dev_k<8>(V, stride, d, f);
+    case 9: return est_rbst_accum_dev_k<9>(V, stride, d, f);
+    case 10: return est_rbst_accum_dev_k<10>(V, stride, d, f);
+    case 11: return est_rbst_accum_dev_k<11>(V, stride, d, f);
+    case 12: return est_rbst_accum_dev_k<12>(V, stride, d, f);
     default: break;
     }
     for (int a = 0; a < k; ++a) {
