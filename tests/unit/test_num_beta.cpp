@@ -11,6 +11,7 @@
 #include "data/missing.h"
 #include "data/numeric.h"
 #include "engine/interp.h"
+#include "prob_rows.h"
 
 // Reference values are the exact functions evaluated with mpmath at 40
 // digits, or R's where the R call is given. The kernels promise about seven
@@ -323,33 +324,20 @@ TEST(NumBeta, InverseFAtLargeNumeratorDegrees) {
 
 TEST(NumBeta, SweepAgainstR)
 {
-    std::ifstream in(std::string(ORVEX_UNIT_DATA_DIR) + "/beta_sweep.csv");
-    ASSERT_TRUE(in.good());
-    std::string line;
+    const std::vector<ProbRow> sweep = read_prob_rows("beta_sweep.csv");
     int rows = 0;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string f, cell;
-        std::getline(fields, f, ',');
-        double v[5];
-        for (double& x : v) {
-            std::getline(fields, cell, ',');
-            x = std::strtod(cell.c_str(), nullptr);  // stod refuses subnormal values
-        }
+    for (const ProbRow& r : sweep) {
+        const std::string& f = r.f;
+        const double* v = r.v;
         double got = MISSING;
-        if (f == "ibeta") got = num_ibeta(v[0], v[1], v[2]);
-        else if (f == "Binomial") got = num_binomial(v[0], v[1], v[2]);
-        else if (f == "invbinomial") got = num_invbinomial(v[0], v[1], v[2]);
-        else if (f == "tprob") got = num_tprob(v[1], v[0]);
-        else if (f == "fprob") got = num_fprob(v[2], v[0], v[1]);
-        else ADD_FAILURE() << "unknown function " << f;
+        if (f == "invt" || !prob_row_value(r, &got)) ADD_FAILURE() << "unknown function " << f;
         // Where both shape parameters pass 1e15, R's value carries about six
         // digits (HugeParameters gives mpmath's beside three of them).
         const double shape_lo = f == "ibeta" ? std::fmin(v[0], v[1]) : std::fmin(v[1], v[0] - v[1] + 1);
         const bool r_six_digits = (f == "ibeta" || f == "Binomial") && shape_lo > 1e15;
         const bool ok = r_six_digits ? std::fabs(got - v[3]) <= 1e-6 * std::fmin(v[3], v[4]) + 4.5e-16
                                      : static_cast<bool>(near_tail(got, v[3], v[4]));
-        EXPECT_TRUE(ok) << f << "(" << cell << ") got " << got << " line " << rows + 1 << ": " << line;
+        EXPECT_TRUE(ok) << f << " got " << got << " line " << rows + 1 << ": " << r.line;
         ++rows;
     }
     EXPECT_EQ(rows, 2000);

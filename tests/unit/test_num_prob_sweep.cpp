@@ -11,6 +11,7 @@
 
 #include "data/missing.h"
 #include "data/numeric.h"
+#include "prob_rows.h"
 
 namespace {
 
@@ -187,33 +188,14 @@ TEST(NumProbR, SeededSweep)
 // to 5e-10 and with R to 1e-6 on 26 such arguments of the sweep.
 TEST(NumProbR, EveryFunctionSweep)
 {
-    std::ifstream in(std::string(ORVEX_UNIT_DATA_DIR) + "/prob_sweep.csv");
-    ASSERT_TRUE(in.good());
-    std::string line;
+    const std::vector<ProbRow> sweep = read_prob_rows("prob_sweep.csv");
     int rows = 0, bad = 0;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string f, cell;
-        std::getline(fields, f, ',');
-        double v[5];
-        for (double& x : v) {
-            std::getline(fields, cell, ',');
-            x = std::strtod(cell.c_str(), nullptr);
-        }
+    for (const ProbRow& r : sweep) {
+        const std::string& f = r.f;
+        const double* v = r.v;
         const double want = v[3], tail = v[4];
         double got = MISSING;
-        if (f == "tprob") got = num_tprob(v[1], v[0]);
-        else if (f == "invt") got = num_invt(v[1], v[0]);
-        else if (f == "ibeta") got = num_ibeta(v[0], v[1], v[2]);
-        else if (f == "Binomial") got = num_binomial(v[0], v[1], v[2]);
-        else if (f == "invbinomial") got = num_invbinomial(v[0], v[1], v[2]);
-        else if (f == "fprob") got = num_fprob(v[2], v[0], v[1]);
-        else if (f == "invfprob") got = num_invfprob(v[0], v[1], v[2]);
-        else if (f == "gammap") got = num_gammap(v[0], v[1]);
-        else if (f == "chiprob") got = num_chiprob(v[1], v[0]);
-        else if (f == "invgammap") got = num_invgammap(v[0], v[1]);
-        else if (f == "invchi") got = num_invchi(v[0], v[1]);
-        else ADD_FAILURE() << "unknown function " << f;
+        if (!prob_row_value(r, &got)) ADD_FAILURE() << "unknown function " << f;
         double shape = HUGE_VAL;   // the smaller shape parameter of the beta or gamma function
         double r_six_from = 1e13;
         if (f == "ibeta") shape = std::fmin(v[0], v[1]);
@@ -229,7 +211,7 @@ TEST(NumProbR, EveryFunctionSweep)
         if (++bad <= 40)
             ADD_FAILURE() << f << "(" << v[0] << ", " << v[1] << ", " << v[2] << ") got " << got << ", R " << want
                           << ", off " << std::fabs(got - want) / tail << " of the tail; line " << rows << ": "
-                          << line;
+                          << r.line;
     }
     EXPECT_EQ(bad, 0) << "of " << rows;
     EXPECT_EQ(rows, 55000);
