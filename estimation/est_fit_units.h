@@ -129,6 +129,16 @@ inline double est_fit_units_xb(const FitXbPlan& plan, const double* w, int n) {
     const double* sh = plan.shift.data();
     double s0 = 0, s1 = 0;
     int p = 0;
+    if (plan.members.size() == 1) {
+        // One column takes up the shifts (the constant's): no sum for it.
+        for (; p + 1 < n; p += 2) {
+            s0 += (w[p] - sh[p]) * b[p];
+            s1 += (w[p + 1] - sh[p + 1]) * b[p + 1];
+        }
+        if (p < n) s0 += (w[p] - sh[p]) * b[p];
+        const FitXbPlan::Member& m = plan.members[0];
+        return (s0 + s1) - (m.coef * w[m.index] - 1) * plan.k_sum[0];
+    }
     if (const double* a = plan.single.data(); !plan.single.empty()) {
         double v0 = 0, v1 = 0;
         for (; p + 1 < n; p += 2) {
