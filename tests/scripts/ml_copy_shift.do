@@ -1,7 +1,7 @@
 * A dummy and its copy at a shift of 1e10 (x1 = 1e10 + d, exact in doubles)
-* beside a constant are an exact pair: the likelihood fits drop the second
-* and reach R's fit on the first, with a finite positive variance for every
-* kept coefficient. The mean of x1 is not a double, so sums taken about the
+* beside a constant are an exact pair: logit, probit, _rmcoll and regress
+* drop the second and reach R's fit on the first, with a finite positive
+* variance for every kept coefficient. The mean of x1 is not a double, so sums taken about the
 * rounded mean alone leave the pair a remainder of 2e-6 and keep both (the
 * fit then ends with code 0 and standard errors of 1e13). The design comes
 * from the random sweep in ml_copy_shift.files (gen.R, sweep.do, check.R).
@@ -49,3 +49,12 @@ end
 copyfit logit -38.369087803642 -1.135461247 1.100280907
 * logLik -38.364180690984, coef x2 -0.7020359041, d 0.6742096761
 copyfit probit -38.364180690984 -.7020359041 .6742096761
+
+* The same decision for _rmcoll and regress; lm(yb ~ x2 + d): rss
+* sum(resid(f)^2) 13.465563725490.
+quietly _rmcoll x1 x2 d
+assert "`r(varlist)'" == "x1 x2"
+quietly regress yb x1 x2 d
+matrix C_b = e(b)
+assert el(C_b,1,3) == 0
+assert abs(e(rss) - 13.465563725490) <= 1e-10 * 13.465563725490
