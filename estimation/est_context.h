@@ -22,9 +22,10 @@ struct EstModel;
 // tolerance, the maximizer gives the point as no maximum; refit_follows
 // marks a fit whose caller maximizes again from the coefficients it ends
 // at, so that the one that follows evaluates them and posts their results;
-// columns_decided marks a fit whose every coefficient is a column the
-// sample preparation kept (none a nuisance of the likelihood's own): a
-// Hessian pivot the sweep drops is then judged again as those columns were.
+// columns_decided marks a fit whose coefficients are the columns the
+// sample preparation kept (set by that preparation; a fit that constrains
+// them clears it): a Hessian pivot the sweep drops is then judged again as
+// those columns were.
 struct MlContext {
     EstModel* model;            // the model fitted (a collinear regressor is dropped from it)
     EstSampleVars sample;       // its marker, sample code and weight variables

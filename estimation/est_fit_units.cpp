@@ -142,15 +142,6 @@ bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
     if (mat_find(EST_FIT_COEFS, &hb) && hb.rows == 1 && hb.cols == n) {
         u->b.resize(static_cast<size_t>(n));
         mat_read_all(&hb, u->b.data());
-        u->b_plain = u->b;
-        u->xb_simple = u->terms.empty() && u->absorb.empty();
-        for (int p = 0; p < n; ++p) {
-            const int c = u->intercept[static_cast<size_t>(p)];
-            if (c < 0 || u->shift[static_cast<size_t>(p)] == 0) continue;
-            u->b_plain[static_cast<size_t>(p)] = 0;
-            u->xb_shifts.push_back({p, c, runs(*u, p), u->shift[static_cast<size_t>(p)], u->b[static_cast<size_t>(p)]});
-            u->xb_simple = u->xb_simple && runs(*u, p) == 1;
-        }
     }
     u->w.assign(static_cast<size_t>(n), 0.0);
     for (int a = 0; V && a < k; ++a) {
@@ -203,39 +194,60 @@ double est_fit_units_quad(const FitUnits& u, const double* w, int n) {
     return h;
 }
 
-bool est_fit_units_xb(const FitUnits& u, const double* w, int n, double* xb) {
-    if (u.k == 0 || u.b.size() != static_cast<size_t>(u.k)) return false;
-    const double* b = u.b.data();
-    double s = 0;
-    if (!u.terms.empty()) {
-        // Further intercepts enter a column's weight with the shift's: the
-        // weights are formed whole before they meet the coefficients.
-        double* t = u.w.data();
-        est_fit_units_weights(u, w, n, t);
-        for (int a = 0; a < n; ++a) s += t[a] * b[a];
-    } else if (!u.absorb.empty()) {
-        double sum = 0;
-        for (int c = 0; c < n; ++c) sum += u.absorb[static_cast<size_t>(c)] * w[c];
-        for (int p = 0; p < n; ++p) {
-            const double t = u.intercept[static_cast<size_t>(p)] >= 0 ? w[p] - u.shift[static_cast<size_t>(p)] * sum : w[p];
-            s += t * b[p];
-        }
-    } else {
-        // Each weight less its shift's part, then its term.
-        for (int p = 0; p < n; ++p) {
-            double t = w[p];
-            const int c = u.intercept[static_cast<size_t>(p)];
-            if (c >= 0) {
-                const int end = std::min(n, c + runs(u, p));
-                double sum = 0;
-                for (int a = c; a < end; ++a) sum += w[a];
-                t -= u.shift[static_cast<size_t>(p)] * sum;
-            }
-            s += t * b[p];
-        }
+void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan* plan) {
+    *plan = FitXbPlan{};
+    const auto nn = static_cast<size_t>(n);
+    plan->shift.assign(nn, 0.0);
+    if (u.k < n || u.b.size() != static_cast<size_t>(u.k)) {
+        plan->b.assign(b, b + nn);
+        return;
     }
-    *xb = s;
-    return true;
+    plan->b.assign(u.b.begin(), u.b.begin() + n);
+    // A combination of the weights, found again where two columns share it.
+    std::vector<std::vector<FitXbPlan::Member>> groups;
+    auto group_of = [&](std::vector<FitXbPlan::Member> terms) {
+        size_t g = 0;
+        auto same = [](const FitXbPlan::Member& x, const FitXbPlan::Member& y) { return x.index == y.index && x.coef == y.coef; };
+        while (g < groups.size() && !std::equal(groups[g].begin(), groups[g].end(), terms.begin(), terms.end(), same)) ++g;
+        if (g == groups.size()) groups.push_back(std::move(terms));
+        return g;
+    };
+    std::vector<double> k_sum;
+    for (int p = 0; p < n; ++p) {
+        const auto pp = static_cast<size_t>(p);
+        const double shift = u.shift[pp];
+        const int c = u.intercept[pp];
+        std::vector<FitXbPlan::Member> terms;
+        if (u.absorb.empty())
+            for (const FitUnitsTerm& t : u.terms)
+                if (t.column == p && t.base < n) terms.push_back({t.base, t.coef});
+        const bool shifted = c >= 0 && shift != 0;
+        if (!shifted && terms.empty()) continue;
+        double s = shift;
+        if (!u.absorb.empty()) {
+            for (int a = 0; a < n; ++a)
+                if (u.absorb[static_cast<size_t>(a)] != 0) terms.push_back({a, u.absorb[static_cast<size_t>(a)]});
+        } else {
+            // With further intercepts the shift goes into the combination.
+            const bool further = !terms.empty();
+            const int end = shifted ? std::min(n, c + runs(u, p)) : c;
+            for (int a = c; a < end; ++a) terms.push_back({a, further ? shift : 1.0});
+            if (further) s = 1;
+        }
+        const size_t g = group_of(std::move(terms));
+        if (g == k_sum.size()) k_sum.push_back(0);
+        plan->shift[pp] = s;
+        k_sum[g] += s * plan->b[pp];
+    }
+    for (const auto& terms : groups) {
+        plan->members.insert(plan->members.end(), terms.begin(), terms.end());
+        plan->group_end.push_back(static_cast<int>(plan->members.size()));
+    }
+    plan->k_sum = std::move(k_sum);
+    if (groups.size() == 1) {
+        plan->single.assign(nn, 0.0);
+        for (const FitXbPlan::Member& m : plan->members) plan->single[static_cast<size_t>(m.index)] += m.coef;
+    }
 }
 
 void est_fit_units_from(const NumUnits& nu, const double* V, int k, int ms, FitUnits* kept, const double* b) {

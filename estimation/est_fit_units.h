@@ -1,5 +1,6 @@
 // The variance of a fit in its own terms about its regressors' shifts, kept beside the posted one for the prediction errors and the term tests of anova.
 #pragma once
+#include <cstddef>
 #include <vector>
 
 struct NumUnits;
@@ -44,6 +45,33 @@ struct FitUnitsTerm {
     double coef;
 };
 
+// The linear prediction w'b~ in a fit's terms as one pass. The weights in
+// those terms are w~_p = w_p - shift_p a_p, a_p the combination of the
+// weights that absorbs p's shift (the constant's column, the constant's
+// combination of columns, a run of intercepts, or, for a column with
+// further intercepts of its own, their combination with its shift already
+// in the coefficients: shift 1). The prediction is formed as
+// sum_p (w_p - shift_p) b~_p - sum_g (a_g - 1) K_g, K_g the sum of
+// shift_p b~_p over the columns of combination g: each shift is taken off
+// its own column once, exactly for a column near its shift, and a
+// combination that is 1 (the constant, in every observation the fit saw)
+// adds nothing, so a column at 1e10 keeps its digits with no sum of the
+// shifts' size. A fit with no terms of its own is the plan of its posted
+// coefficients with no shift and no combination: the same loop for every
+// kind of term.
+struct FitXbPlan {
+    struct Member {
+        int index;
+        double coef;
+    };
+    std::vector<double> b;           // per weight: its coefficient in the fit's terms
+    std::vector<double> shift;       // its shift (0 for none)
+    std::vector<Member> members;     // the combinations' terms, combination by combination
+    std::vector<int> group_end;      // where each combination's terms end in members
+    std::vector<double> k_sum;       // K_g per combination
+    std::vector<double> single;      // where there is one combination: its coefficients, n of them
+};
+
 struct FitUnits {
     int k = 0;
     std::vector<double> shift;
@@ -53,17 +81,6 @@ struct FitUnits {
     std::vector<double> absorb;      // k values, or empty: the constant's combination of columns
     std::vector<double> V;           // k x k, row-major
     std::vector<double> b;           // k coefficients in these terms, or empty
-    // The index's plan, made when b is loaded: b with the shifted
-    // coefficients' entries 0, and per shifted coefficient its intercept's
-    // run; simple when every run is one intercept and no terms or
-    // combination enter (est_fit_units_xb_simple then applies).
-    struct XbShift {
-        int p, c, runs;
-        double shift, b;
-    };
-    std::vector<double> b_plain;
-    std::vector<XbShift> xb_shifts;
-    bool xb_simple = false;
     mutable std::vector<double> w;   // room for the weights in the fit's terms
 };
 
@@ -101,18 +118,52 @@ double est_fit_units_quad(const FitUnits& u, const double* w, int n);
 // was shifted.
 void est_fit_units_from(const NumUnits& u, const double* V, int k, int ms, FitUnits* kept,
                         const double* b = nullptr);
-// The linear prediction w'b for the weights w of the first n coefficients,
-// formed in the fit's terms; false (nothing formed) when u keeps no
-// coefficients.
-bool est_fit_units_xb(const FitUnits& u, const double* w, int n, double* xb);
-// The same for a loaded u whose plan is simple: the observation loop's form.
-inline double est_fit_units_xb_simple(const FitUnits& u, const double* w, int n) {
-    const double* bp = u.b_plain.data();
-    double s = 0;
-    for (int p = 0; p < n; ++p) s += w[p] * bp[p];
-    for (const FitUnits::XbShift& e : u.xb_shifts)
-        if (e.p < n) s += (w[e.p] - e.shift * (e.c < n ? w[e.c] : 0)) * e.b;
-    return s;
+// The plan of the linear prediction for weights of the first n
+// coefficients: in u's terms where u keeps its coefficients (u.b), else
+// the posted coefficients b (n of them) as they stand.
+void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan* plan);
+// The linear prediction for the weights w (n of them, as planned). The
+// terms and the combination are summed in two chains each, so that the
+// sum waits on neither longer than it must.
+inline double est_fit_units_xb(const FitXbPlan& plan, const double* w, int n) {
+    const double* b = plan.b.data();
+    const double* sh = plan.shift.data();
+    double s0 = 0, s1 = 0;
+    int p = 0;
+    if (plan.members.size() == 1) {
+        // One column takes up the shifts (the constant's): no sum for it.
+        for (; p + 1 < n; p += 2) {
+            s0 += (w[p] - sh[p]) * b[p];
+            s1 += (w[p + 1] - sh[p + 1]) * b[p + 1];
+        }
+        if (p < n) s0 += (w[p] - sh[p]) * b[p];
+        const FitXbPlan::Member& m = plan.members[0];
+        return (s0 + s1) - (m.coef * w[m.index] - 1) * plan.k_sum[0];
+    }
+    if (const double* a = plan.single.data(); !plan.single.empty()) {
+        double v0 = 0, v1 = 0;
+        for (; p + 1 < n; p += 2) {
+            s0 += (w[p] - sh[p]) * b[p];
+            s1 += (w[p + 1] - sh[p + 1]) * b[p + 1];
+            v0 += w[p] * a[p];
+            v1 += w[p + 1] * a[p + 1];
+        }
+        if (p < n) s0 += (w[p] - sh[p]) * b[p], v0 += w[p] * a[p];
+        return (s0 + s1) - ((v0 + v1) - 1) * plan.k_sum[0];
+    }
+    for (; p + 1 < n; p += 2) {
+        s0 += (w[p] - sh[p]) * b[p];
+        s1 += (w[p + 1] - sh[p + 1]) * b[p + 1];
+    }
+    if (p < n) s0 += (w[p] - sh[p]) * b[p];
+    const FitXbPlan::Member* m = plan.members.data();
+    int j = 0;
+    for (size_t g = 0; g < plan.group_end.size(); ++g) {
+        double v = 0;
+        for (const int end = plan.group_end[g]; j < end; ++j) v += m[j].coef * w[m[j].index];
+        s1 -= (v - 1) * plan.k_sum[g];
+    }
+    return s0 + s1;
 }
 
 // The kept variance u moved from its shifts to those a meat was summed

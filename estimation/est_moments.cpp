@@ -253,6 +253,7 @@ struct CrossAccum {
         lo.assign(static_cast<size_t>(k) + 1, DBL_MAX);
         hi.assign(static_cast<size_t>(k) + 1, -DBL_MAX);
         mean.assign(static_cast<size_t>(k) + 1, 0.0);
+        dev.resize(static_cast<size_t>(k) + 1);
         if (plain) rows = std::make_unique<MatPlainRows>(k, cols.rows());
     }
 
@@ -280,6 +281,7 @@ struct CrossAccum {
     std::vector<NumLongSum> sums;   // [0] the weights, [i] of x_i
     std::vector<double> lo, hi;     // [i] the bounds of x_i
     std::vector<double> mean;       // [i] the mean of x_i, for the deviation form
+    std::vector<NumLongSum> dev;    // [i] the weighted sum of x_i less that mean
     std::unique_ptr<MatPlainRows> rows;
     long used = 0;                  // observations accumulated
 
@@ -435,6 +437,10 @@ int accumulate_about_means(CrossAccum& acc) {
             for (int t = 0; t < n; ++t) x[t] -= m;
         }
         acc.weigh(n);
+        // What the rounded means leave of each column's sum, for the
+        // correction of the sums below.
+        for (int i = 0; i < acc.k; ++i)
+            acc.dev[static_cast<size_t>(i) + 1].add(acc.plain ? dot(cols.weight(), cols.x(i), n) : total(acc.wcol(i), n));
         acc.second_moments(n);
     });
 }
@@ -537,6 +543,15 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
         if (int rc = accumulate_about_means(acc)) return rc;
     }
     store_sums(acc, W, ms, deviation != 0);
+    if (deviation) {
+        // Sums about a mean rounded by d differ from those about the mean
+        // by the sum of weights times d_i d_j: taken off, a column that is
+        // another's copy at a shift of 1e10 has the same sums as that copy.
+        const double total = cell(W, ms, 0, 0);
+        for (int i = 1; i <= k && total > 0; ++i)
+            for (int j = 1; j <= k; ++j)
+                cell(W, ms, i, j) -= acc.dev[static_cast<size_t>(i)].total() * (acc.dev[static_cast<size_t>(j)].total() / total);
+    }
     if (count) *count = static_cast<int>(acc.used);
     if (minmax) store_bounds(acc, min, max);
     return 0;

@@ -69,7 +69,7 @@ struct EstPredict {
     // the means among them): its variance in those terms, for w'Vw in
     // them; empty otherwise.
     FitUnits units;
-    bool units_xb = false;   // the index is formed in the fit's terms (units keeps b)
+    FitXbPlan xb_plan;       // the index, in the fit's terms where it keeps them
 };
 
 // w'Vw for the weight vector w of the coefficients (p.k of them; p.quad.w

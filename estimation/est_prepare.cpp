@@ -311,6 +311,9 @@ int est_prepare_sample(MlContext* ctx, int newline) {
     mat_prepared_clear();
     ctx->n_ancillary = 0;
     ctx->zero_ll_converges = 1;
+    // Every coefficient is now a column the decision kept; a fit that
+    // recombines them (constraints) clears this.
+    ctx->columns_decided = 1;
     ctx->weighted = model->weight_given ? 1 : 0;
     g_out.style = STYLE_TEXT;
     if (rc != 0 || g_interp.break_flag) {

@@ -27,6 +27,7 @@
 #include "estimation/est_table.h"
 #include "estimation/estimation_cmds.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_rank.h"
 #include "matrix/num_sweep.h"
 
 namespace {
@@ -233,7 +234,10 @@ int post_huber(HuberWork& w, const HuberPass& p, RegressResults& rec, const char
 
     for (int i = 0; i < k; ++i)
         for (int j = i + 1; j < k; ++j) w.at(i, j) = w.at(j, i);
-    if (int rc = num_sweep_inv(w.W, 0, k - 1, rec.hascons ? k - 1 : -1)) return rc;
+    // The bread's columns are those the regression kept: a pivot the sweep
+    // drops is judged again at tol^2 of its diagonal, as the fit's was.
+    const double tol = num_rank_tol();
+    if (int rc = num_sweep_inv_decided(w.W, 0, k - 1, rec.hascons ? k - 1 : -1, tol * tol)) return rc;
 
     std::vector<double> prod(static_cast<size_t>(k) * k), vce(static_cast<size_t>(k) * stride);
     for (int i = 0; i < k; ++i)

@@ -285,20 +285,14 @@ int invert_for_step(int plain, const MlContext* ctx, double* H, const double* g,
     double* h0 = w.h0.get();
     *out = Inversion{};
     save_block(H, k, ms, h0);
-    if (int rc = num_sweep_inv(H, 0, k - 1, -1)) return rc;
+    // Where the sample preparation decided every column, a pivot the sweep
+    // drops is judged again at tol^2 of its diagonal, as the decision kept
+    // its column.
+    const double tol = num_rank_tol();
+    if (int rc = ctx->columns_decided ? num_sweep_inv_decided(H, 0, k - 1, -1, tol * tol)
+                                      : num_sweep_inv(H, 0, k - 1, -1))
+        return rc;
     if (!pivot_dropped(H, k, ms, h0)) return 0;
-    // Where the sample preparation decided every column, a pivot is what is
-    // left of its column's squared length after the others: a column kept
-    // at a distance tol from the others' span leaves tol^2 of its diagonal,
-    // which the sweep's own factor may drop. Judged at tol^2 it is kept.
-    if (ctx->columns_decided) {
-        restore_block(h0, k, ms, H);
-        const double tol = num_rank_tol();
-        if (int rc = num_sweep_inv_rel(H, 0, k - 1, tol * tol)) return rc;
-        if (!pivot_dropped(H, k, ms, h0)) return 0;
-        restore_block(h0, k, ms, H);
-        if (int rc = num_sweep_inv(H, 0, k - 1, -1)) return rc;
-    }
     // A pivot lost to the constant's part of a column the preparation kept
     // about its mean is kept about the constant.
     if (const std::vector<double> cv = constant_direction(ctx); !cv.empty()) {

@@ -152,7 +152,6 @@ int prepare(EstPredict* p) {
             est_fit_units_load(p->k, v.data(), hv.cols, &p->units);
         }
     }
-    p->units_xb = p->units.k > 0 && !p->units.b.empty();
     RegressResults r;
     if (est_regress_read(&r)) {
         if (p->need_v && r.aweighted && st != ST_STDP && st != ST_HAT) return err_report(ERR_WEIGHTED);
@@ -325,10 +324,7 @@ double statistic(const EstPredict& p, int i, double offset_value, double y) {
         // The errors of the prediction do not read it.
         const bool uses_xb = p.stat != ST_STDP && p.stat != ST_STDDP && p.stat != ST_STDF && p.stat != ST_STDR;
         if (ruled == 0 && uses_xb) {
-            if (p.units_xb && p.units.xb_simple)
-                xb = est_fit_units_xb_simple(p.units, x.data(), k);
-            else if (!p.units_xb || !est_fit_units_xb(p.units, x.data(), k, &xb))
-                for (int j = 0; j < k; ++j) xb += p.b[static_cast<size_t>(j)] * x[static_cast<size_t>(j)];
+            xb = est_fit_units_xb(p.xb_plan, x.data(), k);
             if (p.offset) xb += offset_value;
         }
         if (p.need_dep) e = y - xb;
@@ -496,6 +492,7 @@ int predict_run(EstPredict* p) {
     if (g_parsed.nvars != 1) return err_report(ERR_TOO_MANY_VARS);
     p->newvar = g_parsed.vars[0];
     if (int rc = prepare(p)) return rc;
+    est_fit_units_xb_plan(p->units, p->b.data(), p->k, &p->xb_plan);
     if (!(p->hooks && p->hooks->row))
         if (int rc = map_coefs(p)) return rc;
     if (int rc = observation_loop(p)) return rc;

@@ -164,3 +164,33 @@ int num_sweep_inv_kept(double* a, int first, int last_index) {
 int num_sweep_inv_rel(double* a, int first, int last_index, double rel) {
     return sweep_block(a, first, last_index, nullptr, -1, nullptr, false, rel);
 }
+
+int num_sweep_inv_decided(double* a, int first, int last_index, int last, double rel) {
+    const int64_t ms = mat_matsize();
+    const int n = last_index - first + 1;
+    if (n <= 0) return 0;
+    std::unique_ptr<double[]> saved(new (std::nothrow) double[static_cast<size_t>(n) * static_cast<size_t>(n)]);
+    if (!saved) return ERR_WORK_ALLOC;
+    auto at = [&](int i, int j) -> double& { return a[(first + i) * ms + first + j]; };
+    auto copy = [&](bool out) {
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                double& s = saved[static_cast<size_t>(i) * n + j];
+                if (out) s = at(i, j);
+                else at(i, j) = s;
+            }
+    };
+    auto dropped = [&]() {
+        for (int i = 0; i < n; ++i)
+            if (at(i, i) == 0 && saved[static_cast<size_t>(i) * n + i] != 0) return true;
+        return false;
+    };
+    copy(true);
+    if (int rc = num_sweep_inv(a, first, last_index, last)) return rc;
+    if (!dropped()) return 0;
+    copy(false);
+    if (int rc = num_sweep_inv_rel(a, first, last_index, rel)) return rc;
+    if (!dropped()) return 0;
+    copy(false);
+    return num_sweep_inv(a, first, last_index, last);
+}

@@ -23,3 +23,10 @@ int num_sweep_inv_kept(double* a, int first, int last_index);
 // diagonal (in place of the sweep's factor), dropping it below that.
 // Returns 0 or 9801.
 int num_sweep_inv_rel(double* a, int first, int last_index, double rel);
+// Inverts the block of columns a rank decision kept: num_sweep_inv (last as
+// there), and where that drops a pivot whose starting diagonal was not 0,
+// the block again with num_sweep_inv_rel at rel (a column kept at a
+// distance tol from the others' span leaves tol^2 of its diagonal, which the
+// sweep's own factor may drop); where that too drops one, the first result.
+// Returns 0 or 9801.
+int num_sweep_inv_decided(double* a, int first, int last_index, int last, double rel);

@@ -276,9 +276,8 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
         for (int e = 0; e < m; ++e) centring.add_equation(ctx->has_constant, e * k, e * k + k - 1);
     int rc = centring.start(&mw.reader, w->b.data());
     // Constraints leave coefficients that are combinations of columns.
-    ctx->columns_decided = !o->constrained;
+    if (o->constrained) ctx->columns_decided = 0;
     if (!rc) rc = ml_maximize(1, ctx, est_mlogit_eval, w->b.data(), w->g.data(), w->H.data());
-    ctx->columns_decided = 0;
     // The start (the constants alone) is the constant-only model.
     if (!rc) ctx->ll_0 = ctx->ll_start;
     if (!rc) rc = unfitted_outcome(ctx, w);

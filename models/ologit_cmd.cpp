@@ -159,9 +159,7 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
         else cut = num_invnorm(c);
         b[static_cast<size_t>(r + j)] = cut;
     }
-    ctx->columns_decided = 1;
     if (!rc) rc = ml_maximize(0, ctx, est_ologit_eval, b.data(), w->g.data(), w->H.data());
-    ctx->columns_decided = 0;
     // The start (no regressor, the cut points at the shares) is the model
     // without regressors.
     if (!rc) ctx->ll_0 = ctx->ll_start;

@@ -146,6 +146,26 @@ TEST_F(MatrixTest, SweepInvertsAndDropsTooSmallPivots) {
     EXPECT_EQ(at(neg, 1, 1), 0.0);
 }
 
+TEST_F(MatrixTest, SweepOfDecidedColumnsKeepsAPivotAtTheSquaredTolerance) {
+    // [[1, 1], [1, 1 + d]], d = 2^-43 (the second column 3e-7 of its length
+    // from the first's span, kept by a decision at 1e-7): the plain sweep
+    // drops a pivot at its factor; judged at 1e-14 of its own diagonal both
+    // are kept, and the inverse is [[1 + d, -1], [-1, 1]] / d.
+    const double d = std::ldexp(1.0, -43), big = std::ldexp(1.0, 43);
+    std::vector<double> plain = work({{1, 1}, {1, 1 + d}});
+    ASSERT_EQ(num_sweep_inv(plain.data(), 0, 1, -1), 0);
+    EXPECT_TRUE(at(plain, 0, 0) == 0.0 || at(plain, 1, 1) == 0.0);
+    std::vector<double> a = work({{1, 1}, {1, 1 + d}});
+    ASSERT_EQ(num_sweep_inv_decided(a.data(), 0, 1, -1, 1e-14), 0);
+    EXPECT_NEAR(at(a, 0, 0), big + 1, 1e-9 * big);
+    EXPECT_NEAR(at(a, 0, 1), -big, 1e-9 * big);
+    EXPECT_NEAR(at(a, 1, 1), big, 1e-9 * big);
+    // A pair exact to the last bit stays dropped, as the plain sweep has it.
+    std::vector<double> same = work({{1, 1}, {1, 1}});
+    ASSERT_EQ(num_sweep_inv_decided(same.data(), 0, 1, -1, 1e-14), 0);
+    EXPECT_TRUE(at(same, 0, 0) == 0.0 || at(same, 1, 1) == 0.0);
+}
+
 TEST_F(MatrixTest, SweepPivotOrder) {
     // The held-back column is swept last even with the largest diagonal:
     // on collinear columns it is the one dropped.

@@ -1,0 +1,66 @@
+// The linear prediction in a fit's own terms: w~'b~ with w~_p = w_p less
+// its shift times the combination that absorbs it, against the closed form.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "estimation/est_fit_units.h"
+
+namespace {
+
+double plan_xb(const FitUnits& u, const std::vector<double>& posted, const std::vector<double>& w) {
+    FitXbPlan plan;
+    const int n = static_cast<int>(w.size());
+    est_fit_units_xb_plan(u, posted.data(), n, &plan);
+    return est_fit_units_xb(plan, w.data(), n);
+}
+
+FitUnits units(std::vector<double> shift, std::vector<int> intercept, std::vector<double> b) {
+    FitUnits u;
+    u.k = static_cast<int>(b.size());
+    u.shift = std::move(shift);
+    u.intercept = std::move(intercept);
+    u.b = std::move(b);
+    return u;
+}
+
+// x1 = 1e10 + 0.375 about its shift, absorbed by the constant (last): the
+// prediction is 0.375*0.75 + 2*(-0.5) + 0.25 = -0.46875 exactly, where the
+// posted intercept 0.25 - 7.5e9 leaves it to rounding of 1e10's size.
+TEST(FitUnitsXb, ShiftAbsorbedByTheConstantKeepsEveryDigit) {
+    const FitUnits u = units({1e10, 0, 0}, {2, -1, -1}, {0.75, -0.5, 0.25});
+    EXPECT_EQ(plan_xb(u, {0, 0, 0}, {1e10 + 0.375, 2, 1}), -0.46875);
+}
+
+// Without a constant, dummies d1 and d2 make it up (absorb 0, 0, 1, 1): in
+// a cell the shift is taken off (0.375*0.5 + 2*0.25 + 1*(-1) = -0.3125);
+// outside every cell (both dummies 0) nothing is, and the prediction is
+// (1e10 + 0.375)*0.5 + 2*0.25 = 5000000000.6875.
+TEST(FitUnitsXb, ConstantMadeUpByDummies) {
+    FitUnits u = units({1e10, 0, 0, 0}, {2, -1, -1, -1}, {0.5, 0.25, 2, -1});
+    u.absorb = {0, 0, 1, 1};
+    EXPECT_EQ(plan_xb(u, {0, 0, 0, 0}, {1e10 + 0.375, 2, 0, 1}), -0.3125);
+    EXPECT_EQ(plan_xb(u, {0, 0, 0, 0}, {1e10 + 0.375, 2, 1, 0}), 0.375 * 0.5 + 0.5 + 2);
+    EXPECT_EQ(plan_xb(u, {0, 0, 0, 0}, {1e10 + 0.375, 2, 0, 0}), 5000000000.6875);
+}
+
+// A shift absorbed by a run of two intercepts (n_intercepts 2), and a
+// second column with a further intercept of its own (terms: column 3,
+// intercept 2, coefficient 4): w~_0 = w_0 - 100 (w_1 + w_2),
+// w~_3 = w_3 - 4 w_2.
+TEST(FitUnitsXb, RunsOfInterceptsAndFurtherTerms) {
+    FitUnits u = units({100, 0, 0, 0}, {1, -1, -1, -1}, {2, 3, 5, 7});
+    u.n_intercepts = {2, 1, 1, 1};
+    const std::vector<double> w = {100.5, 0.25, 0.75, 9};
+    EXPECT_EQ(plan_xb(u, {0, 0, 0, 0}, w), 0.5 * 2 + 0.25 * 3 + 0.75 * 5 + 9 * 7);
+    u.terms.push_back({3, 2, 4.0});
+    EXPECT_EQ(plan_xb(u, {0, 0, 0, 0}, w), 0.5 * 2 + 0.25 * 3 + 0.75 * 5 + (9 - 3) * 7);
+}
+
+// A fit that keeps no terms of its own predicts with its posted
+// coefficients as they stand.
+TEST(FitUnitsXb, PostedCoefficientsWithoutTerms) {
+    EXPECT_EQ(plan_xb(FitUnits{}, {0.5, -2, 0.25}, {3, 1.5, 1}), 1.5 - 3 + 0.25);
+}
+
+}  // namespace
