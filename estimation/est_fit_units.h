@@ -125,7 +125,7 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
 // The linear prediction for the weights w (n of them, as planned). The
 // terms and the combination are summed in two chains each, so that the
 // sum waits on neither longer than it must.
-inline double est_fit_units_xb(const FitXbPlan& plan, const double* w, int n) {
+[[gnu::always_inline]] inline double est_fit_units_xb(const FitXbPlan& plan, const double* w, int n) {
     const double* b = plan.b.data();
     const double* sh = plan.shift.data();
     double s0 = 0, s1 = 0;
