@@ -424,9 +424,15 @@ int accumulate_first(CrossAccum& acc) {
 
 // The deviation form's second pass: the cross products about the means,
 // and the bounds. 0 or the Break code.
-int accumulate_about_means(CrossAccum& acc) {
+// The deviations' own sums (what the first pass's rounding left of the
+// means) are taken too, in deviation: a mean off by d in a column whose mean
+// is 1e10 times its spread would otherwise leave d in every deviation, a
+// part along the constant that no fit about the means can remove.
+int accumulate_about_means(CrossAccum& acc, std::vector<NumLongSum>* deviation) {
     Columns& cols = acc.cols;
-    return each_block(acc.model, cols, [&](const DatRun& run, const unsigned char* keep, int n) {
+    deviation->assign(static_cast<size_t>(acc.k), NumLongSum{});
+    if (acc.plain) std::fill(acc.rows->first.begin(), acc.rows->first.end(), 0.0);
+    int rc = each_block(acc.model, cols, [&](const DatRun& run, const unsigned char* keep, int n) {
         if (acc.aweights) rescale_weights(acc.sample.weight, run, keep, n, cols, acc.mean_w);
         acc.bounds(n);
         for (int i = 0; i < acc.k; ++i) {
@@ -435,8 +441,37 @@ int accumulate_about_means(CrossAccum& acc) {
             for (int t = 0; t < n; ++t) x[t] -= m;
         }
         acc.weigh(n);
-        acc.second_moments(n);
+        if (acc.plain) {
+            acc.rows->load(cols.x(0), cols.rows(), n);
+            acc.rows->add_first(cols.weight(), n);
+            acc.rows->add_products(cols.weight(), n);
+        } else {
+            for (int i = 0; i < acc.k; ++i) (*deviation)[static_cast<size_t>(i)].add(total(acc.wcol(i), n));
+            acc.second_moments(n);
+        }
     });
+    if (acc.plain)
+        for (int i = 0; i < acc.k; ++i) (*deviation)[static_cast<size_t>(i)].add(acc.rows->first[static_cast<size_t>(i)]);
+    return rc;
+}
+
+// W from the sums about the first pass's means m, corrected to the means
+// themselves: with d_i the sum of the weighted deviations of x_i and W0 the
+// total weight, the mean is m_i + d_i / W0, the sum W0 m_i + d_i, and the
+// cross-products about it those about m less d_i d_j / W0.
+void correct_to_means(const CrossAccum& acc, const std::vector<NumLongSum>& deviation, double* W, int ms) {
+    const double total = cell(W, ms, 0, 0);
+    if (!(total > 0)) return;
+    std::vector<double> d(static_cast<size_t>(acc.k));
+    for (int i = 0; i < acc.k; ++i) d[static_cast<size_t>(i)] = deviation[static_cast<size_t>(i)].total();
+    for (int i = 1; i <= acc.k; ++i) {
+        for (int j = 1; j <= acc.k; ++j)
+            cell(W, ms, i, j) -= d[static_cast<size_t>(i - 1)] * (d[static_cast<size_t>(j - 1)] / total);
+        NumLongSum s;
+        s.add(total * acc.mean[i]);
+        s.add(d[static_cast<size_t>(i - 1)]);
+        cell(W, ms, i, 0) = cell(W, ms, 0, i) = s.total();
+    }
 }
 
 // The deviation form in one pass: the sums about the first observation's
@@ -527,6 +562,7 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
         if (minmax) store_bounds(acc, min, max);
         return 0;
     }
+    std::vector<NumLongSum> about;   // the deviations' sums in the deviation form
     if (!deviation) {
         if (int rc = accumulate_raw(acc)) return rc;
     } else {
@@ -534,9 +570,10 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
         store_first(acc, W, ms);
         if (!(cell(W, ms, 0, 0) > 0)) return 0;
         for (int i = 1; i <= k; ++i) acc.mean[i] = cell(W, ms, i, 0) / cell(W, ms, 0, 0);
-        if (int rc = accumulate_about_means(acc)) return rc;
+        if (int rc = accumulate_about_means(acc, &about)) return rc;
     }
     store_sums(acc, W, ms, deviation != 0);
+    if (deviation) correct_to_means(acc, about, W, ms);
     if (count) *count = static_cast<int>(acc.used);
     if (minmax) store_bounds(acc, min, max);
     return 0;
