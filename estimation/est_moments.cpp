@@ -579,6 +579,49 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
     return 0;
 }
 
+int MatRankData::residual_moments(const int* use, const double* a, int nuse, const double* mean, double* sums) {
+    // Only the columns in use are read.
+    EstModel part = model_;
+    part.vars.resize(static_cast<size_t>(nuse));
+    for (int u = 0; u < nuse; ++u) part.vars[static_cast<size_t>(u)] = model_.vars[static_cast<size_t>(first_ + use[u])];
+    part.nvars = nuse;
+    const long size = mat_accum_block_doubles(nuse);
+    std::unique_ptr<double[]> block(new (std::nothrow) double[static_cast<size_t>(size)]);
+    if (!block) return ERR_WORK_ALLOC;
+    Columns cols(part, sample_, block.get(), nuse, 1);
+    const auto q = static_cast<size_t>(nuse);
+    // The block's e and w e.
+    std::vector<double> buffer(2 * static_cast<size_t>(cols.rows()));
+    double* e = buffer.data();
+    double* we = e + cols.rows();
+    NumLongSum weights, e1, e2;
+    std::vector<NumLongSum> g(q);
+    const int rc = each_block(part, cols, [&](const DatRun&, const unsigned char*, int n) {
+        const double* w = cols.weight();
+        // The deviations in place, e column by column.
+        std::fill(e, e + n, 0.0);
+        for (size_t u = 0; u < q; ++u) {
+            double* x = cols.x(static_cast<int>(u));
+            const double m = mean ? mean[use[u]] : 0.0, c = a[u];
+            for (int t = 0; t < n; ++t) {
+                x[t] -= m;
+                e[t] += c * x[t];
+            }
+        }
+        for (int t = 0; t < n; ++t) we[t] = w[t] * e[t];
+        weights.add(total(w, n));
+        e1.add(total(we, n));
+        e2.add(dot(we, e, n));
+        for (size_t u = 0; u < q; ++u) g[u].add(dot(cols.x(static_cast<int>(u)), we, n));
+    });
+    if (rc) return rc;
+    const double scale = weights.total() > 0 ? total_ / weights.total() : 1.0;
+    sums[0] = e1.total() * scale;
+    sums[1] = e2.total() * scale;
+    for (size_t u = 0; u < q; ++u) sums[2 + u] = g[u].total() * scale;
+    return 0;
+}
+
 int mat_accum_cross(const EstModel& m, const EstSampleVars& s, int* count, double* W, float* min, float* max,
                     int minmax, int mode, int deviation, MatAccumScale scale) {
     const long n = mat_accum_block_doubles(m.nvars);

@@ -90,6 +90,49 @@ std::vector<unsigned char> householder_limited(Dense m, double tol, double* last
     return kept;
 }
 
+// The R factor's rows, read only.
+struct RRows {
+    const std::vector<double>& r;
+    size_t k;
+    double at(int l, int j) const { return r[static_cast<size_t>(l) * k + j]; }
+};
+RRows r_at_const(const std::vector<double>& r, size_t k) { return RRows{r, k}; }
+
+// Column j's remainder squared (of its unit length) after the kept columns,
+// from the data: e = x_j - sum a_l x_l with a from the sums' coefficients b,
+// formed observation by observation (about the means where the columns are
+// judged so, the constant taken out), then one least-squares step on the
+// kept columns: what is left is e'e - g' S^-1 g, g the kept columns'
+// products with e in unit terms and S = R'R their unit cross-products.
+int settle_from_data(const NumRankColumns& cols, const std::vector<int>& rows, const std::vector<double>& own,
+                     RRows R, const std::vector<double>& b, int j, std::vector<int>* use, std::vector<double>* a,
+                     std::vector<double>* sums, double* left) {
+    const size_t q = rows.size();
+    use->assign(rows.begin(), rows.end());
+    use->push_back(j);
+    a->assign(q + 1, 0.0);
+    for (size_t t = 0; t < q; ++t) (*a)[t] = -b[t] * own[static_cast<size_t>(j)] / own[static_cast<size_t>(rows[t])];
+    (*a)[q] = 1.0;
+    sums->assign(q + 3, 0.0);
+    if (int rc = cols.source.data->residual_moments(use->data(), a->data(), static_cast<int>(q + 1), cols.mean, sums->data()))
+        return rc;
+    const double* s = sums->data();
+    double ee = s[1];
+    if (cols.mean) ee -= s[0] * (s[0] / cols.n);
+    // z solves R_K' z = g (unit terms); z'z is g' S^-1 g.
+    std::vector<double> z(q);
+    double correction = 0;
+    for (size_t t = 0; t < q; ++t) {
+        double v = s[2 + t] / own[static_cast<size_t>(rows[t])];
+        for (size_t u = 0; u < t; ++u) v -= R.at(rows[u], rows[t]) * z[u];
+        z[t] = v / R.at(rows[t], rows[t]);
+        correction += z[t] * z[t];
+    }
+    const double o = own[static_cast<size_t>(j)];
+    *left = (ee - correction) / (o * o);
+    return 0;
+}
+
 }  // namespace
 
 int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
@@ -133,13 +176,48 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
         }
         return left;
     };
+    // Column j's coefficients on the kept columns in unit terms (R_K b =
+    // R(K, j)), for the rounding estimate and the data's residual.
+    std::vector<double> b;
+    auto solve_coefficients = [&](int j) {
+        b.assign(rows.size(), 0.0);
+        for (size_t t = rows.size(); t-- > 0;) {
+            double v = r_at(rows[t], j);
+            for (size_t u = t + 1; u < rows.size(); ++u) v -= r_at(rows[t], rows[u]) * b[u];
+            b[t] = v / r_at(rows[t], rows[t]);
+        }
+    };
+    std::vector<int> use;
+    std::vector<double> a, sums;
     for (int j = 0; j < k; ++j) {
         if (constant_like[j]) continue;
-        const double left = coordinates(j);
+        double left = coordinates(j);
         // 1 - sum r^2 is formed with a rounding of some units in the last
         // place per term: a remainder below that is an exact combination
         // (it matters only for many columns, where it passes tol^2).
         const double rounding = 16.0 * static_cast<double>(rows.size() + 1) * DBL_EPSILON;
+        if (cols.source.data && !rows.empty()) {
+            // The sums' rounding u of each unit cross-product, independent
+            // from product to product, moves the remainder squared by about
+            // u (1 + |b|^2), b the column's coefficients on the kept
+            // columns: where that could carry it across tol^2, the data
+            // settle it.
+            solve_coefficients(j);
+            double spread = 1.0;
+            for (double v : b) spread += v * v;
+            const double u = cols.source.rounding + static_cast<double>(rows.size() + 2) * DBL_EPSILON;
+            const double err = u * spread;
+            if (left - err <= tol * tol && left + err > tol * tol) {
+                if (int rc = settle_from_data(cols, rows, own, r_at_const(R, kk), b, j, &use, &a, &sums, &left))
+                    return rc;
+                const double remainder = std::sqrt(left > 0 ? left : 0.0);
+                if (!(remainder > tol)) continue;
+                r_at(j, j) = remainder;
+                rows.push_back(j);
+                centred_kept[j] = 1;
+                continue;
+            }
+        }
         const double remainder = left > rounding ? std::sqrt(left) : 0.0;
         if (!(remainder > tol)) continue;
         r_at(j, j) = remainder;
@@ -188,13 +266,8 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
     for (int j = 0; j < k && out->carrier < 0; ++j) {
         if (centred_kept[j]) continue;
         // b solves R_K b = R(K, j) on the unit columns; a_l = b_l own_j / own_l.
-        std::vector<double> b(rows.size(), 0.0);
-        if (own[j] > 0)
-            for (size_t t = rows.size(); t-- > 0;) {
-                double v = r_at(rows[t], j);
-                for (size_t u = t + 1; u < rows.size(); ++u) v -= r_at(rows[t], rows[u]) * b[u];
-                b[t] = v / r_at(rows[t], rows[t]);
-            }
+        if (own[j] > 0) solve_coefficients(j);
+        else b.assign(rows.size(), 0.0);
         NumLongSum d;
         d.add(cols.mean[j]);
         for (size_t t = 0; t < rows.size(); ++t) d.add(-b[t] * own[j] / own[rows[t]] * cols.mean[rows[t]]);

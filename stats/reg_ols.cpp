@@ -1,5 +1,6 @@
 // The least-squares fit of regress: moments, sweep inverse, coefficients, sums of squares and posting.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -51,6 +52,9 @@ struct OlsArrays {
     // inverse in the fit's terms, kept for the robust variance and the
     // predictions' errors.
     FitUnits units;
+    // What the rank decision reads beyond M: the sums' rounding and the
+    // regressors' data.
+    NumRankSource rank_source;
     double& at(int i, int j) { return m[static_cast<int64_t>(i) * ms + j]; }
 };
 
@@ -91,7 +95,7 @@ int sweep_centred(OlsArrays& a, int p) {
     std::vector<double> means(static_cast<size_t>(p));
     const double n = a.at(0, 0);
     for (int j = 2; j <= p + 1; ++j) means[j - 2] = a.at(0, j) / n;
-    return num_collinear_sweep(a.m.get(), 2, p + 1, means.data(), n);
+    return num_collinear_sweep(a.m.get(), 2, p + 1, means.data(), n, a.rank_source);
 }
 
 // Without a constant: M holds the cross-products about the means. The
@@ -186,7 +190,7 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
     a.coef.assign(static_cast<size_t>(p), 0.0);
     std::vector<double> cons(static_cast<size_t>(p));
     if (int rc = num_collinear_sweep_raw(a.m.get(), 2, p + 1, means.data(), n, cy.data(), a.at(0, 1) / n,
-                                         a.coef.data(), cons.data()))
+                                         a.coef.data(), cons.data(), a.rank_source))
         return rc;
     // Columns that do not span the constant are solved on their sums about
     // zero, as they stand.
@@ -208,6 +212,7 @@ int hascons_spanned(OlsArrays& a, int p, bool* spanned) {
     cols.mean = means.data();
     cols.n = n;
     cols.has_constant = false;
+    cols.source = a.rank_source;
     NumRank rank;
     if (int rc = num_rank_decide(cols, num_rank_tol(), &rank)) return rc;
     *spanned = rank.spans_constant && rank.carrier >= 0;
@@ -227,6 +232,10 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     est_clear(false);
     if (rc) return rc;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
+    // The sums are compensated: a few units in the last place about the
+    // means, more where they are moved there from the first observation.
+    MatRankData rank_data(est->model, est->sample, 1, 1, a.at(0, 0));
+    a.rank_source = NumRankSource{(deviation == 1 ? 4 : 32) * DBL_EPSILON, &rank_data};
     // With hascons the constant is the system's when the regressors do not
     // span it (a fit with a constant), and dropped when they do (a fit
     // without one on the regressors, their carrier of the constant kept).
