@@ -98,38 +98,70 @@ struct RRows {
 };
 RRows r_at_const(const std::vector<double>& r, size_t k) { return RRows{r, k}; }
 
-// Column j's remainder squared (of its unit length) after the kept columns,
-// from the data: e = x_j - sum a_l x_l with a from the sums' coefficients b,
+// Column j's residual on the kept columns from the data: e = x_j - sum a_l
+// x_l with a from the sums' coefficients b (a_l = b_l own_j / own_l),
 // formed observation by observation (about the means where the columns are
-// judged so, the constant taken out), then one least-squares step on the
-// kept columns: what is left is e'e - g' S^-1 g, g the kept columns'
-// products with e in unit terms and S = R'R their unit cross-products.
-int settle_from_data(const NumRankColumns& cols, const std::vector<int>& rows, const std::vector<double>& own,
-                     RRows R, const std::vector<double>& b, int j, std::vector<int>* use, std::vector<double>* a,
-                     std::vector<double>* sums, double* left) {
+// judged so). *ee receives e'e, the constant taken out when about the
+// means, and z the solution of R_K' z = g, g the kept columns' products with
+// e in unit terms: z'z is what one least-squares step on the kept columns
+// takes off e'e, and R_K^-1 z that step's change of their unit coefficients.
+struct DataResidual {
+    std::vector<int> use;
+    std::vector<double> a, sums, z;
+    double ee = 0;
+};
+
+int data_residual(const NumRankColumns& cols, const std::vector<int>& rows, const std::vector<double>& own, RRows R,
+                  const std::vector<double>& b, int j, DataResidual* r) {
     const size_t q = rows.size();
-    use->assign(rows.begin(), rows.end());
-    use->push_back(j);
-    a->assign(q + 1, 0.0);
-    for (size_t t = 0; t < q; ++t) (*a)[t] = -b[t] * own[static_cast<size_t>(j)] / own[static_cast<size_t>(rows[t])];
-    (*a)[q] = 1.0;
-    sums->assign(q + 3, 0.0);
-    if (int rc = cols.source.data->residual_moments(use->data(), a->data(), static_cast<int>(q + 1), cols.mean, sums->data()))
+    const double o = own[static_cast<size_t>(j)];
+    r->use.assign(rows.begin(), rows.end());
+    r->use.push_back(j);
+    r->a.assign(q + 1, 0.0);
+    for (size_t t = 0; t < q; ++t) r->a[t] = -b[t] * o / own[static_cast<size_t>(rows[t])];
+    r->a[q] = 1.0;
+    r->sums.assign(q + 3, 0.0);
+    if (int rc = cols.source.data->residual_moments(r->use.data(), r->a.data(), static_cast<int>(q + 1), cols.mean,
+                                                    r->sums.data()))
         return rc;
-    const double* s = sums->data();
-    double ee = s[1];
-    if (cols.mean) ee -= s[0] * (s[0] / cols.n);
-    // z solves R_K' z = g (unit terms); z'z is g' S^-1 g.
-    std::vector<double> z(q);
-    double correction = 0;
+    const double* s = r->sums.data();
+    r->ee = s[1];
+    if (cols.mean) r->ee -= s[0] * (s[0] / cols.n);
+    r->z.assign(q, 0.0);
     for (size_t t = 0; t < q; ++t) {
         double v = s[2 + t] / own[static_cast<size_t>(rows[t])];
-        for (size_t u = 0; u < t; ++u) v -= R.at(rows[u], rows[t]) * z[u];
-        z[t] = v / R.at(rows[t], rows[t]);
-        correction += z[t] * z[t];
+        for (size_t u = 0; u < t; ++u) v -= R.at(rows[u], rows[t]) * r->z[u];
+        r->z[t] = v / R.at(rows[t], rows[t]);
     }
+    return 0;
+}
+
+// Column j's remainder squared (of its unit length) after the kept columns,
+// from the data's residual refined by one least-squares step.
+int settle_from_data(const NumRankColumns& cols, const std::vector<int>& rows, const std::vector<double>& own, RRows R,
+                     const std::vector<double>& b, int j, DataResidual* r, double* left) {
+    if (int rc = data_residual(cols, rows, own, R, b, j, r)) return rc;
+    double correction = 0;
+    for (double v : r->z) correction += v * v;
     const double o = own[static_cast<size_t>(j)];
-    *left = (ee - correction) / (o * o);
+    *left = (r->ee - correction) / (o * o);
+    return 0;
+}
+
+// Column j's coefficients b on the kept columns (as solve_coefficients
+// leaves them) refined from the data by one least-squares step: the step
+// R_K^-1 z is in terms of x_j as it stands, b in terms of x_j of unit length.
+int refine_from_data(const NumRankColumns& cols, const std::vector<int>& rows, const std::vector<double>& own, RRows R,
+                     std::vector<double>* b, int j, DataResidual* r) {
+    if (int rc = data_residual(cols, rows, own, R, *b, j, r)) return rc;
+    const double o = own[static_cast<size_t>(j)];
+    std::vector<double> step(rows.size(), 0.0);
+    for (size_t t = rows.size(); t-- > 0;) {
+        double v = r->z[t];
+        for (size_t u = t + 1; u < rows.size(); ++u) v -= R.at(rows[t], rows[u]) * step[u];
+        step[t] = v / R.at(rows[t], rows[t]);
+        (*b)[t] += step[t] / o;
+    }
     return 0;
 }
 
@@ -187,8 +219,7 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
             b[t] = v / r_at(rows[t], rows[t]);
         }
     };
-    std::vector<int> use;
-    std::vector<double> a, sums;
+    DataResidual residual;
     for (int j = 0; j < k; ++j) {
         if (constant_like[j]) continue;
         double left = coordinates(j);
@@ -208,7 +239,7 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
             const double u = cols.source.rounding + static_cast<double>(rows.size() + 2) * DBL_EPSILON;
             const double err = u * spread;
             if (left - err <= tol * tol && left + err > tol * tol) {
-                if (int rc = settle_from_data(cols, rows, own, r_at_const(R, kk), b, j, &use, &a, &sums, &left))
+                if (int rc = settle_from_data(cols, rows, own, r_at_const(R, kk), b, j, &residual, &left))
                     return rc;
                 const double remainder = std::sqrt(left > 0 ? left : 0.0);
                 if (!(remainder > tol)) continue;
@@ -266,8 +297,16 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
     for (int j = 0; j < k && out->carrier < 0; ++j) {
         if (centred_kept[j]) continue;
         // b solves R_K b = R(K, j) on the unit columns; a_l = b_l own_j / own_l.
-        if (own[j] > 0) solve_coefficients(j);
-        else b.assign(rows.size(), 0.0);
+        if (own[j] > 0) {
+            solve_coefficients(j);
+            // Where the kept columns are near-collinear, b from the sums
+            // carries their rounding times the columns' means into d: one
+            // step on the data takes it off.
+            if (cols.source.data && !rows.empty())
+                if (int rc = refine_from_data(cols, rows, own, r_at_const(R, kk), &b, j, &residual)) return rc;
+        } else {
+            b.assign(rows.size(), 0.0);
+        }
         NumLongSum d;
         d.add(cols.mean[j]);
         for (size_t t = 0; t < rows.size(); ++t) d.add(-b[t] * own[j] / own[rows[t]] * cols.mean[rows[t]]);
