@@ -98,6 +98,28 @@ struct RRows {
 };
 RRows r_at_const(const std::vector<double>& r, size_t k) { return RRows{r, k}; }
 
+// Column j's coefficients on the kept columns in unit terms (R_K b =
+// R(K, j)), for the rounding estimate and the data's residual.
+void coefficients_on_kept(RRows R, const std::vector<int>& rows, int j, std::vector<double>* b) {
+    b->assign(rows.size(), 0.0);
+    for (size_t t = rows.size(); t-- > 0;) {
+        double v = R.at(rows[t], j);
+        for (size_t u = t + 1; u < rows.size(); ++u) v -= R.at(rows[t], rows[u]) * (*b)[u];
+        (*b)[t] = v / R.at(rows[t], rows[t]);
+    }
+}
+
+// How far the sums' rounding may move a column's remainder squared: a
+// rounding u of each unit cross-product, independent from product to
+// product (and the factor's own, some units in the last place per kept
+// column), moves it by about u (1 + |b|^2), b the column's coefficients on
+// the kept columns.
+double remainder_rounding(const NumRankSource& source, const std::vector<double>& b) {
+    double spread = 1.0;
+    for (double v : b) spread += v * v;
+    return (source.rounding + static_cast<double>(b.size() + 2) * DBL_EPSILON) * spread;
+}
+
 // Column j's residual on the kept columns from the data: e = x_j - sum a_l
 // x_l with a from the sums' coefficients b (a_l = b_l own_j / own_l),
 // formed observation by observation (about the means where the columns are
@@ -208,17 +230,8 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
         }
         return left;
     };
-    // Column j's coefficients on the kept columns in unit terms (R_K b =
-    // R(K, j)), for the rounding estimate and the data's residual.
     std::vector<double> b;
-    auto solve_coefficients = [&](int j) {
-        b.assign(rows.size(), 0.0);
-        for (size_t t = rows.size(); t-- > 0;) {
-            double v = r_at(rows[t], j);
-            for (size_t u = t + 1; u < rows.size(); ++u) v -= r_at(rows[t], rows[u]) * b[u];
-            b[t] = v / r_at(rows[t], rows[t]);
-        }
-    };
+    auto solve_coefficients = [&](int j) { coefficients_on_kept(r_at_const(R, kk), rows, j, &b); };
     DataResidual residual;
     for (int j = 0; j < k; ++j) {
         if (constant_like[j]) continue;
@@ -228,16 +241,10 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
         // (it matters only for many columns, where it passes tol^2).
         const double rounding = 16.0 * static_cast<double>(rows.size() + 1) * DBL_EPSILON;
         if (cols.source.data && !rows.empty()) {
-            // The sums' rounding u of each unit cross-product, independent
-            // from product to product, moves the remainder squared by about
-            // u (1 + |b|^2), b the column's coefficients on the kept
-            // columns: where that could carry it across tol^2, the data
-            // settle it.
+            // Where the sums' rounding could carry the remainder squared
+            // across tol^2, the data settle it.
             solve_coefficients(j);
-            double spread = 1.0;
-            for (double v : b) spread += v * v;
-            const double u = cols.source.rounding + static_cast<double>(rows.size() + 2) * DBL_EPSILON;
-            const double err = u * spread;
+            const double err = remainder_rounding(cols.source, b);
             if (left - err <= tol * tol && left + err > tol * tol) {
                 if (int rc = settle_from_data(cols, rows, own, r_at_const(R, kk), b, j, &residual, &left))
                     return rc;
