@@ -10,6 +10,7 @@
 // where no mean can swamp a spread.
 #include "matrix/num_rank.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -118,6 +119,22 @@ double remainder_rounding(const NumRankSource& source, const std::vector<double>
     double spread = 1.0;
     for (double v : b) spread += v * v;
     return (source.rounding + static_cast<double>(b.size() + 2) * DBL_EPSILON) * spread;
+}
+
+// How far the sums' rounding may move d, the part along the constant of
+// column j beyond the kept columns' combination: b carries that rounding,
+// divided by the factor's smallest pivot squared, times the kept columns'
+// means into d.
+double part_rounding(const NumRankColumns& cols, const std::vector<int>& rows, const std::vector<double>& own, RRows R,
+                     const std::vector<double>& b, int j) {
+    double pivot = 1, reach = 0, sum_b = 1;
+    for (size_t t = 0; t < rows.size(); ++t) {
+        pivot = std::min(pivot, R.at(rows[t], rows[t]));
+        reach += own[static_cast<size_t>(j)] / own[static_cast<size_t>(rows[t])] * std::fabs(cols.mean[rows[t]]);
+        sum_b += std::fabs(b[t]);
+    }
+    const double u = cols.source.rounding + static_cast<double>(rows.size() + 2) * DBL_EPSILON;
+    return u * sum_b / (pivot * pivot) * reach;
 }
 
 // Column j's residual on the kept columns from the data: e = x_j - sum a_l
@@ -304,22 +321,27 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
     for (int j = 0; j < k && out->carrier < 0; ++j) {
         if (centred_kept[j]) continue;
         // b solves R_K b = R(K, j) on the unit columns; a_l = b_l own_j / own_l.
-        if (own[j] > 0) {
-            solve_coefficients(j);
-            // Where the kept columns are near-collinear, b from the sums
-            // carries their rounding times the columns' means into d: one
-            // step on the data takes it off.
-            if (cols.source.data && !rows.empty())
-                if (int rc = refine_from_data(cols, rows, own, r_at_const(R, kk), &b, j, &residual)) return rc;
-        } else {
-            b.assign(rows.size(), 0.0);
-        }
-        NumLongSum d;
-        d.add(cols.mean[j]);
-        for (size_t t = 0; t < rows.size(); ++t) d.add(-b[t] * own[j] / own[rows[t]] * cols.mean[rows[t]]);
+        if (own[j] > 0) solve_coefficients(j);
+        else b.assign(rows.size(), 0.0);
+        // d's share of the column's length, less tol.
         const double length = std::sqrt(C(j, j) > 0 ? C(j, j) + cols.n * cols.mean[j] * cols.mean[j]
                                                     : cols.n * cols.mean[j] * cols.mean[j]);
-        if (std::fabs(d.total()) * root_n > tol * length) {
+        auto beyond_tol = [&]() {
+            NumLongSum d;
+            d.add(cols.mean[j]);
+            for (size_t t = 0; t < rows.size(); ++t) d.add(-b[t] * own[j] / own[rows[t]] * cols.mean[rows[t]]);
+            return std::fabs(d.total()) * root_n - tol * length;
+        };
+        double margin = beyond_tol();
+        // Where the rounding b carries into d could take it across tol,
+        // one step on the data takes it off.
+        if (cols.source.data && own[j] > 0 && !rows.empty()) {
+            if (std::fabs(margin) <= part_rounding(cols, rows, own, r_at_const(R, kk), b, j) * root_n) {
+                if (int rc = refine_from_data(cols, rows, own, r_at_const(R, kk), &b, j, &residual)) return rc;
+                margin = beyond_tol();
+            }
+        }
+        if (margin > 0) {
             out->carrier = j;
             out->kept[j] = 1;
         }

@@ -53,7 +53,7 @@ struct OlsArrays {
     // predictions' errors.
     FitUnits units;
     // What the rank decision reads beyond M: the sums' rounding and the
-    // regressors' data.
+    // regressors' data (set by fit for the sweeps it runs).
     NumRankSource rank_source;
     double& at(int i, int j) { return m[static_cast<int64_t>(i) * ms + j]; }
 };
