@@ -253,7 +253,6 @@ struct CrossAccum {
         lo.assign(static_cast<size_t>(k) + 1, DBL_MAX);
         hi.assign(static_cast<size_t>(k) + 1, -DBL_MAX);
         mean.assign(static_cast<size_t>(k) + 1, 0.0);
-        dev.resize(static_cast<size_t>(k) + 1);
         if (plain) rows = std::make_unique<MatPlainRows>(k, cols.rows());
     }
 
@@ -281,7 +280,6 @@ struct CrossAccum {
     std::vector<NumLongSum> sums;   // [0] the weights, [i] of x_i
     std::vector<double> lo, hi;     // [i] the bounds of x_i
     std::vector<double> mean;       // [i] the mean of x_i, for the deviation form
-    std::vector<NumLongSum> dev;    // [i] the weighted sum of x_i less that mean
     std::unique_ptr<MatPlainRows> rows;
     long used = 0;                  // observations accumulated
 
@@ -426,9 +424,15 @@ int accumulate_first(CrossAccum& acc) {
 
 // The deviation form's second pass: the cross products about the means,
 // and the bounds. 0 or the Break code.
-int accumulate_about_means(CrossAccum& acc) {
+// The deviations' own sums (what the first pass's rounding left of the
+// means) are taken too, in deviation: a mean off by d in a column whose mean
+// is 1e10 times its spread would otherwise leave d in every deviation, a
+// part along the constant that no fit about the means can remove.
+int accumulate_about_means(CrossAccum& acc, std::vector<NumLongSum>* deviation) {
     Columns& cols = acc.cols;
-    return each_block(acc.model, cols, [&](const DatRun& run, const unsigned char* keep, int n) {
+    deviation->assign(static_cast<size_t>(acc.k), NumLongSum{});
+    if (acc.plain) std::fill(acc.rows->first.begin(), acc.rows->first.end(), 0.0);
+    int rc = each_block(acc.model, cols, [&](const DatRun& run, const unsigned char* keep, int n) {
         if (acc.aweights) rescale_weights(acc.sample.weight, run, keep, n, cols, acc.mean_w);
         acc.bounds(n);
         for (int i = 0; i < acc.k; ++i) {
@@ -437,12 +441,37 @@ int accumulate_about_means(CrossAccum& acc) {
             for (int t = 0; t < n; ++t) x[t] -= m;
         }
         acc.weigh(n);
-        // What the rounded means leave of each column's sum, for the
-        // correction of the sums below.
-        for (int i = 0; i < acc.k; ++i)
-            acc.dev[static_cast<size_t>(i) + 1].add(acc.plain ? dot(cols.weight(), cols.x(i), n) : total(acc.wcol(i), n));
-        acc.second_moments(n);
+        if (acc.plain) {
+            acc.rows->load(cols.x(0), cols.rows(), n);
+            acc.rows->add_first(cols.weight(), n);
+            acc.rows->add_products(cols.weight(), n);
+        } else {
+            for (int i = 0; i < acc.k; ++i) (*deviation)[static_cast<size_t>(i)].add(total(acc.wcol(i), n));
+            acc.second_moments(n);
+        }
     });
+    if (acc.plain)
+        for (int i = 0; i < acc.k; ++i) (*deviation)[static_cast<size_t>(i)].add(acc.rows->first[static_cast<size_t>(i)]);
+    return rc;
+}
+
+// W from the sums about the first pass's means m, corrected to the means
+// themselves: with d_i the sum of the weighted deviations of x_i and W0 the
+// total weight, the mean is m_i + d_i / W0, the sum W0 m_i + d_i, and the
+// cross-products about it those about m less d_i d_j / W0.
+void correct_to_means(const CrossAccum& acc, const std::vector<NumLongSum>& deviation, double* W, int ms) {
+    const double total = cell(W, ms, 0, 0);
+    if (!(total > 0)) return;
+    std::vector<double> d(static_cast<size_t>(acc.k));
+    for (int i = 0; i < acc.k; ++i) d[static_cast<size_t>(i)] = deviation[static_cast<size_t>(i)].total();
+    for (int i = 1; i <= acc.k; ++i) {
+        for (int j = 1; j <= acc.k; ++j)
+            cell(W, ms, i, j) -= d[static_cast<size_t>(i - 1)] * (d[static_cast<size_t>(j - 1)] / total);
+        NumLongSum s;
+        s.add(total * acc.mean[i]);
+        s.add(d[static_cast<size_t>(i - 1)]);
+        cell(W, ms, i, 0) = cell(W, ms, 0, i) = s.total();
+    }
 }
 
 // The deviation form in one pass: the sums about the first observation's
@@ -533,6 +562,7 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
         if (minmax) store_bounds(acc, min, max);
         return 0;
     }
+    std::vector<NumLongSum> about;   // the deviations' sums in the deviation form
     if (!deviation) {
         if (int rc = accumulate_raw(acc)) return rc;
     } else {
@@ -540,20 +570,55 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
         store_first(acc, W, ms);
         if (!(cell(W, ms, 0, 0) > 0)) return 0;
         for (int i = 1; i <= k; ++i) acc.mean[i] = cell(W, ms, i, 0) / cell(W, ms, 0, 0);
-        if (int rc = accumulate_about_means(acc)) return rc;
+        if (int rc = accumulate_about_means(acc, &about)) return rc;
     }
     store_sums(acc, W, ms, deviation != 0);
-    if (deviation) {
-        // Sums about a mean rounded by d differ from those about the mean
-        // by the sum of weights times d_i d_j: taken off, a column that is
-        // another's copy at a shift of 1e10 has the same sums as that copy.
-        const double total = cell(W, ms, 0, 0);
-        for (int i = 1; i <= k && total > 0; ++i)
-            for (int j = 1; j <= k; ++j)
-                cell(W, ms, i, j) -= acc.dev[static_cast<size_t>(i)].total() * (acc.dev[static_cast<size_t>(j)].total() / total);
-    }
+    if (deviation) correct_to_means(acc, about, W, ms);
     if (count) *count = static_cast<int>(acc.used);
     if (minmax) store_bounds(acc, min, max);
+    return 0;
+}
+
+int MatRankData::residual_moments(const int* use, const double* a, int nuse, const double* mean, double* sums) {
+    // Only the columns in use are read.
+    EstModel part = model_;
+    part.vars.resize(static_cast<size_t>(nuse));
+    for (int u = 0; u < nuse; ++u) part.vars[static_cast<size_t>(u)] = model_.vars[static_cast<size_t>(first_ + use[u])];
+    part.nvars = nuse;
+    const long size = mat_accum_block_doubles(nuse);
+    std::unique_ptr<double[]> block(new (std::nothrow) double[static_cast<size_t>(size)]);
+    if (!block) return ERR_WORK_ALLOC;
+    Columns cols(part, sample_, block.get(), nuse, 1);
+    const auto q = static_cast<size_t>(nuse);
+    // The block's e and w e.
+    std::vector<double> buffer(2 * static_cast<size_t>(cols.rows()));
+    double* e = buffer.data();
+    double* we = e + cols.rows();
+    NumLongSum weights, e1, e2;
+    std::vector<NumLongSum> g(q);
+    const int rc = each_block(part, cols, [&](const DatRun&, const unsigned char*, int n) {
+        const double* w = cols.weight();
+        // The deviations in place, e column by column.
+        std::fill(e, e + n, 0.0);
+        for (size_t u = 0; u < q; ++u) {
+            double* x = cols.x(static_cast<int>(u));
+            const double m = mean ? mean[use[u]] : 0.0, c = a[u];
+            for (int t = 0; t < n; ++t) {
+                x[t] -= m;
+                e[t] += c * x[t];
+            }
+        }
+        for (int t = 0; t < n; ++t) we[t] = w[t] * e[t];
+        weights.add(total(w, n));
+        e1.add(total(we, n));
+        e2.add(dot(we, e, n));
+        for (size_t u = 0; u < q; ++u) g[u].add(dot(cols.x(static_cast<int>(u)), we, n));
+    });
+    if (rc) return rc;
+    const double scale = weights.total() > 0 ? total_ / weights.total() : 1.0;
+    sums[0] = e1.total() * scale;
+    sums[1] = e2.total() * scale;
+    for (size_t u = 0; u < q; ++u) sums[2 + u] = g[u].total() * scale;
     return 0;
 }
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "matrix/num_rank.h"
+
 struct EstModel;
 struct EstSampleVars;
 
@@ -128,3 +130,22 @@ bool mat_sample_row(const EstModel& model, const EstSampleVars& sample, int obs,
 int mat_store_s2(const double* W, int k, int centred);
 // The same with the caller's vector of matsize doubles.
 int mat_store_s2_work(const double* W, int k, int centred, double* v);
+
+// The model's columns behind its sums, for the rank decision to settle a
+// column from the data: the decision's column c is the model's variable
+// first + c (0-based in the varlist), over the sample as mat_accum_cross
+// reads it in mode; the weights are taken scaled to the total the sums
+// have (total), as every accumulation scales them.
+class MatRankData : public NumRankData {
+public:
+    MatRankData(const EstModel& model, const EstSampleVars& sample, int mode, int first, double total)
+        : model_(model), sample_(sample), mode_(mode), first_(first), total_(total) {}
+    int residual_moments(const int* use, const double* a, int nuse, const double* mean, double* sums) override;
+
+private:
+    const EstModel& model_;
+    const EstSampleVars& sample_;
+    int mode_;
+    int first_;
+    double total_;
+};

@@ -1,5 +1,6 @@
 // Preparing the estimation sample of a likelihood fit: the kind's outcome checks, collinear regressors and starting values.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -48,6 +49,23 @@ int est_centre_cross(MlContext* ctx, const EstModel& model, double* w, int ms, i
     }
     if (!cancels) return 0;
     return mat_accum_cross(model, ctx->sample, nullptr, w, nullptr, nullptr, 0, mode, 1, MAT_SCALE_TO_COUNT);
+}
+
+// The relative rounding of the centred sums of the regressors (W indices
+// 2 .. k): plain running totals over n observations carry some sqrt(n)
+// units in the last place, and centring them by subtraction multiplies that
+// by the ratio of a column's raw length to its length about the mean (the
+// sums are taken about the means when that ratio passes num_mean_swamps').
+double est_prepared_rounding(const double* w, int ms, int k) {
+    auto W = [&](int i, int j) { return w[static_cast<size_t>(i) * ms + j]; };
+    const double n = W(0, 0);
+    double ratio = 1;
+    for (int j = 2; j <= k; ++j) {
+        const double about = W(j, j), m = W(0, j) / n;
+        if (about > 0) ratio = std::max(ratio, 1.0 + n * m * (m / about));
+    }
+    if (ratio > 1024) ratio = 1;
+    return 4 * DBL_EPSILON * std::sqrt(n > 1 ? n : 1.0) * ratio;
 }
 
 // A kept regressor whose spread about its mean lies mostly in the span of
@@ -210,10 +228,12 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     raw_coef.assign(means.size(), 0.0);
     std::vector<double> cons_of(means.size(), 0.0);
     if (k >= 2) {
+        MatRankData data(*model, ctx->sample, mode, 1, w00);
+        const NumRankSource source{est_prepared_rounding(w.data(), ms, k), &data};
         const int rc = ctx->has_constant
-                           ? num_collinear_sweep(w.data(), 2, k, means.data(), W(0, 0))
+                           ? num_collinear_sweep(w.data(), 2, k, means.data(), W(0, 0), source)
                            : num_collinear_sweep_raw(w.data(), 2, k, means.data(), W(0, 0), cy.data(),
-                                                     W(0, 1) / W(0, 0), raw_coef.data(), cons_of.data());
+                                                     W(0, 1) / W(0, 0), raw_coef.data(), cons_of.data(), source);
         if (rc) return rc;
         if (!ctx->has_constant)
             if (int rc2 = constant_on_unshifted(centred, ms, k, means, swamped, W(0, 0), &cons_of)) return rc2;

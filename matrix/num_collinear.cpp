@@ -23,7 +23,7 @@ namespace {
 
 // The decision on the block's columns (num_rank_decide).
 int decide_block(double* a, int first, int last, const double* means, double n, bool has_constant,
-                     NumRank* rank) {
+                 const NumRankSource& source, NumRank* rank) {
     const int64_t ms = mat_matsize();
     const int k = last - first + 1;
     NumRankColumns cols;
@@ -33,6 +33,7 @@ int decide_block(double* a, int first, int last, const double* means, double n, 
     cols.mean = means;
     cols.n = n;
     cols.has_constant = has_constant;
+    cols.source = source;
     if (int rc = num_rank_decide(cols, num_rank_tol(), rank)) return rc;
     return 0;
 }
@@ -47,12 +48,12 @@ void zero_set_aside(double* a, int first, int k, const std::vector<unsigned char
 
 }  // namespace
 
-int num_collinear_sweep(double* a, int first, int last, const double* means, double n) {
+int num_collinear_sweep(double* a, int first, int last, const double* means, double n, const NumRankSource& source) {
     const int k = last - first + 1;
     if (k <= 0) return 0;
     // Without means the block holds raw sums and is judged as it stands.
     NumRank rank;
-    if (int rc = decide_block(a, first, last, means, n, means != nullptr, &rank)) return rc;
+    if (int rc = decide_block(a, first, last, means, n, means != nullptr, source, &rank)) return rc;
     zero_set_aside(a, first, k, rank.kept);
     return num_sweep_inv_kept(a, first, last);
 }
@@ -74,7 +75,7 @@ constexpr double NUM_REMAINDER_ROUNDING = 1e-12;
 // R diag(1/n, C_K^-1) R'. R's row of x is g = (1, -m_K') / d and the row of
 // a column r of K is e_r - a_r g.
 int num_collinear_sweep_raw(double* a, int first, int last, const double* means, double n, const double* cy,
-                            double my, double* coef, double* cons) {
+                            double my, double* coef, double* cons, const NumRankSource& source) {
     const int64_t ms = mat_matsize();
     const int k = last - first + 1;
     if (k <= 0) return 0;
@@ -84,7 +85,7 @@ int num_collinear_sweep_raw(double* a, int first, int last, const double* means,
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j) c0[i * kk + j] = at(i, j);
     NumRank rank;
-    if (int rc = decide_block(a, first, last, means, n, false, &rank)) return rc;
+    if (int rc = decide_block(a, first, last, means, n, false, source, &rank)) return rc;
     // The carrier brings the constant in: the others kept are inverted
     // about the means.
     const int x = rank.spans_constant ? rank.carrier : -1;

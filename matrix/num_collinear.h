@@ -1,6 +1,8 @@
 // Collinear regressors, decided free of the regressors' units and means.
 #pragma once
 
+#include "matrix/num_rank.h"
+
 // A spread no larger than this fraction of the mean's size is what rounding
 // leaves of a constant variable (some thousands of units in the last place,
 // as a mean summed over thousands of observations carries): the variable
@@ -17,8 +19,11 @@ bool num_spread_negligible(double variance, double mean);
 // the cross-products about the means of n observations (of total weight n);
 // without means (no constant), raw cross-products, judged as they stand. On
 // return the block holds the inverse of the kept regressors' block; a
-// dropped regressor's row and column are 0. Returns 0 or 9801.
-int num_collinear_sweep(double* a, int first, int last, const double* means, double n);
+// dropped regressor's row and column are 0. source gives the decision the
+// sums' rounding and the data behind them (block column c is the data's
+// column c). Returns 0, 9801 or the data pass's code.
+int num_collinear_sweep(double* a, int first, int last, const double* means, double n,
+                        const NumRankSource& source = NumRankSource{});
 
 // The same for a model without a constant, from the block's cross-products
 // about the means (of n observations of total weight n) and the means; the
@@ -37,4 +42,5 @@ int num_collinear_sweep(double* a, int first, int last, const double* means, dou
 // zeros. Returns 0, 9801, or 1400 (after its message) when the sums about
 // zero overflow.
 int num_collinear_sweep_raw(double* a, int first, int last, const double* means, double n, const double* cy,
-                            double my, double* coef, double* cons = nullptr);
+                            double my, double* coef, double* cons = nullptr,
+                            const NumRankSource& source = NumRankSource{});

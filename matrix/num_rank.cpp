@@ -10,6 +10,7 @@
 // where no mean can swamp a spread.
 #include "matrix/num_rank.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -90,6 +91,119 @@ std::vector<unsigned char> householder_limited(Dense m, double tol, double* last
     return kept;
 }
 
+// The R factor's rows, read only.
+struct RRows {
+    const std::vector<double>& r;
+    size_t k;
+    double at(int l, int j) const { return r[static_cast<size_t>(l) * k + j]; }
+};
+RRows r_at_const(const std::vector<double>& r, size_t k) { return RRows{r, k}; }
+
+// Column j's coefficients on the kept columns in unit terms (R_K b =
+// R(K, j)), for the rounding estimate and the data's residual.
+void coefficients_on_kept(RRows R, const std::vector<int>& rows, int j, std::vector<double>* b) {
+    b->assign(rows.size(), 0.0);
+    for (size_t t = rows.size(); t-- > 0;) {
+        double v = R.at(rows[t], j);
+        for (size_t u = t + 1; u < rows.size(); ++u) v -= R.at(rows[t], rows[u]) * (*b)[u];
+        (*b)[t] = v / R.at(rows[t], rows[t]);
+    }
+}
+
+// How far the sums' rounding may move a column's remainder squared: a
+// rounding u of each unit cross-product, independent from product to
+// product (and the factor's own, some units in the last place per kept
+// column), moves it by about u (1 + |b|^2), b the column's coefficients on
+// the kept columns.
+double remainder_rounding(const NumRankSource& source, const std::vector<double>& b) {
+    double spread = 1.0;
+    for (double v : b) spread += v * v;
+    return (source.rounding + static_cast<double>(b.size() + 2) * DBL_EPSILON) * spread;
+}
+
+// How far the sums' rounding may move d, the part along the constant of
+// column j beyond the kept columns' combination: b carries that rounding,
+// divided by the factor's smallest pivot squared, times the kept columns'
+// means into d.
+double part_rounding(const NumRankColumns& cols, const std::vector<int>& rows, const std::vector<double>& own, RRows R,
+                     const std::vector<double>& b, int j) {
+    double pivot = 1, reach = 0, sum_b = 1;
+    for (size_t t = 0; t < rows.size(); ++t) {
+        pivot = std::min(pivot, R.at(rows[t], rows[t]));
+        reach += own[static_cast<size_t>(j)] / own[static_cast<size_t>(rows[t])] * std::fabs(cols.mean[rows[t]]);
+        sum_b += std::fabs(b[t]);
+    }
+    const double u = cols.source.rounding + static_cast<double>(rows.size() + 2) * DBL_EPSILON;
+    return u * sum_b / (pivot * pivot) * reach;
+}
+
+// Column j's residual on the kept columns from the data: e = x_j - sum a_l
+// x_l with a from the sums' coefficients b (a_l = b_l own_j / own_l),
+// formed observation by observation (about the means where the columns are
+// judged so). *ee receives e'e, the constant taken out when about the
+// means, and z the solution of R_K' z = g, g the kept columns' products with
+// e in unit terms: z'z is what one least-squares step on the kept columns
+// takes off e'e, and R_K^-1 z that step's change of their unit coefficients.
+struct DataResidual {
+    std::vector<int> use;
+    std::vector<double> a, sums, z;
+    double ee = 0;
+};
+
+int data_residual(const NumRankColumns& cols, const std::vector<int>& rows, const std::vector<double>& own, RRows R,
+                  const std::vector<double>& b, int j, DataResidual* r) {
+    const size_t q = rows.size();
+    const double o = own[static_cast<size_t>(j)];
+    r->use.assign(rows.begin(), rows.end());
+    r->use.push_back(j);
+    r->a.assign(q + 1, 0.0);
+    for (size_t t = 0; t < q; ++t) r->a[t] = -b[t] * o / own[static_cast<size_t>(rows[t])];
+    r->a[q] = 1.0;
+    r->sums.assign(q + 3, 0.0);
+    if (int rc = cols.source.data->residual_moments(r->use.data(), r->a.data(), static_cast<int>(q + 1), cols.mean,
+                                                    r->sums.data()))
+        return rc;
+    const double* s = r->sums.data();
+    r->ee = s[1];
+    if (cols.mean) r->ee -= s[0] * (s[0] / cols.n);
+    r->z.assign(q, 0.0);
+    for (size_t t = 0; t < q; ++t) {
+        double v = s[2 + t] / own[static_cast<size_t>(rows[t])];
+        for (size_t u = 0; u < t; ++u) v -= R.at(rows[u], rows[t]) * r->z[u];
+        r->z[t] = v / R.at(rows[t], rows[t]);
+    }
+    return 0;
+}
+
+// Column j's remainder squared (of its unit length) after the kept columns,
+// from the data's residual refined by one least-squares step.
+int settle_from_data(const NumRankColumns& cols, const std::vector<int>& rows, const std::vector<double>& own, RRows R,
+                     const std::vector<double>& b, int j, DataResidual* r, double* left) {
+    if (int rc = data_residual(cols, rows, own, R, b, j, r)) return rc;
+    double correction = 0;
+    for (double v : r->z) correction += v * v;
+    const double o = own[static_cast<size_t>(j)];
+    *left = (r->ee - correction) / (o * o);
+    return 0;
+}
+
+// Column j's coefficients b on the kept columns (as solve_coefficients
+// leaves them) refined from the data by one least-squares step: the step
+// R_K^-1 z is in terms of x_j as it stands, b in terms of x_j of unit length.
+int refine_from_data(const NumRankColumns& cols, const std::vector<int>& rows, const std::vector<double>& own, RRows R,
+                     std::vector<double>* b, int j, DataResidual* r) {
+    if (int rc = data_residual(cols, rows, own, R, *b, j, r)) return rc;
+    const double o = own[static_cast<size_t>(j)];
+    std::vector<double> step(rows.size(), 0.0);
+    for (size_t t = rows.size(); t-- > 0;) {
+        double v = r->z[t];
+        for (size_t u = t + 1; u < rows.size(); ++u) v -= R.at(rows[t], rows[u]) * step[u];
+        step[t] = v / R.at(rows[t], rows[t]);
+        (*b)[t] += step[t] / o;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
@@ -133,13 +247,32 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
         }
         return left;
     };
+    std::vector<double> b;
+    auto solve_coefficients = [&](int j) { coefficients_on_kept(r_at_const(R, kk), rows, j, &b); };
+    DataResidual residual;
     for (int j = 0; j < k; ++j) {
         if (constant_like[j]) continue;
-        const double left = coordinates(j);
+        double left = coordinates(j);
         // 1 - sum r^2 is formed with a rounding of some units in the last
         // place per term: a remainder below that is an exact combination
         // (it matters only for many columns, where it passes tol^2).
         const double rounding = 16.0 * static_cast<double>(rows.size() + 1) * DBL_EPSILON;
+        if (cols.source.data && !rows.empty()) {
+            // Where the sums' rounding could carry the remainder squared
+            // across tol^2, the data settle it.
+            solve_coefficients(j);
+            const double err = remainder_rounding(cols.source, b);
+            if (left - err <= tol * tol && left + err > tol * tol) {
+                if (int rc = settle_from_data(cols, rows, own, r_at_const(R, kk), b, j, &residual, &left))
+                    return rc;
+                const double remainder = std::sqrt(left > 0 ? left : 0.0);
+                if (!(remainder > tol)) continue;
+                r_at(j, j) = remainder;
+                rows.push_back(j);
+                centred_kept[j] = 1;
+                continue;
+            }
+        }
         const double remainder = left > rounding ? std::sqrt(left) : 0.0;
         if (!(remainder > tol)) continue;
         r_at(j, j) = remainder;
@@ -188,19 +321,27 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
     for (int j = 0; j < k && out->carrier < 0; ++j) {
         if (centred_kept[j]) continue;
         // b solves R_K b = R(K, j) on the unit columns; a_l = b_l own_j / own_l.
-        std::vector<double> b(rows.size(), 0.0);
-        if (own[j] > 0)
-            for (size_t t = rows.size(); t-- > 0;) {
-                double v = r_at(rows[t], j);
-                for (size_t u = t + 1; u < rows.size(); ++u) v -= r_at(rows[t], rows[u]) * b[u];
-                b[t] = v / r_at(rows[t], rows[t]);
-            }
-        NumLongSum d;
-        d.add(cols.mean[j]);
-        for (size_t t = 0; t < rows.size(); ++t) d.add(-b[t] * own[j] / own[rows[t]] * cols.mean[rows[t]]);
+        if (own[j] > 0) solve_coefficients(j);
+        else b.assign(rows.size(), 0.0);
+        // d's share of the column's length, less tol.
         const double length = std::sqrt(C(j, j) > 0 ? C(j, j) + cols.n * cols.mean[j] * cols.mean[j]
                                                     : cols.n * cols.mean[j] * cols.mean[j]);
-        if (std::fabs(d.total()) * root_n > tol * length) {
+        auto beyond_tol = [&]() {
+            NumLongSum d;
+            d.add(cols.mean[j]);
+            for (size_t t = 0; t < rows.size(); ++t) d.add(-b[t] * own[j] / own[rows[t]] * cols.mean[rows[t]]);
+            return std::fabs(d.total()) * root_n - tol * length;
+        };
+        double margin = beyond_tol();
+        // Where the rounding b carries into d could take it across tol,
+        // one step on the data takes it off.
+        if (cols.source.data && own[j] > 0 && !rows.empty()) {
+            if (std::fabs(margin) <= part_rounding(cols, rows, own, r_at_const(R, kk), b, j) * root_n) {
+                if (int rc = refine_from_data(cols, rows, own, r_at_const(R, kk), &b, j, &residual)) return rc;
+                margin = beyond_tol();
+            }
+        }
+        if (margin > 0) {
             out->carrier = j;
             out->kept[j] = 1;
         }

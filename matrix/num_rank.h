@@ -8,6 +8,33 @@
 // when the fit conditions on groups and has no constant to find), n the
 // total weight. has_constant: the model has its own constant, or conditions
 // on groups.
+// The columns' values as the fit uses them, for the columns whose
+// remainder the sums leave within their own rounding of tol: the decision
+// then settles the column from the data. Implemented by the fits, which
+// read the data.
+struct NumRankData {
+    virtual ~NumRankData() = default;
+    // One pass over the sample for e = sum over t of a[t] (x_use[t] - m_use[t])
+    // (m the columns' means, or 0 where mean is null; the weights as the
+    // fit takes them): sums[0] = sum w e, sums[1] = sum w e^2, and
+    // sums[2 + t] = sum w (x_use[t] - m_use[t]) e for t < nuse. Returns 0,
+    // the Break code or 9801.
+    virtual int residual_moments(const int* use, const double* a, int nuse, const double* mean, double* sums) = 0;
+};
+
+// What the decision may read beyond the sums.
+struct NumRankSource {
+    // The relative rounding of the sums (of each cross-product against the
+    // lengths of its two columns): a few units in the last place for
+    // compensated sums, more for plain running totals over many
+    // observations.
+    double rounding = 0;
+    // The data behind the sums (column c of the sums is the data's column
+    // c), or null: a column the sums cannot settle is then taken as they
+    // decide it.
+    NumRankData* data = nullptr;
+};
+
 struct NumRankColumns {
     const double* c = nullptr;
     int ld = 0;
@@ -15,6 +42,7 @@ struct NumRankColumns {
     const double* mean = nullptr;
     double n = 0;
     bool has_constant = true;
+    NumRankSource source;
 };
 
 struct NumRank {
@@ -46,5 +74,10 @@ double num_rank_tol();
 // column is scaled to unit length, and a Householder QR in the caller's
 // order sets aside each column whose remainder after the kept columns
 // before it is at most tol of its length, the others keeping their order
-// (limited pivoting). Returns 0, or 9801 when the work cannot be allocated.
+// (limited pivoting). A column whose remainder from the sums lies within
+// their rounding of tol (estimated from its coefficients on the kept
+// columns) is settled from the data when cols.source.data is given: its residual
+// on the kept columns before it, formed observation by observation from the
+// sums' coefficients and refined by one least-squares step. Returns 0, 9801
+// when the work cannot be allocated, or the data pass's code.
 int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out);

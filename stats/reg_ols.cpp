@@ -1,5 +1,6 @@
 // The least-squares fit of regress: moments, sweep inverse, coefficients, sums of squares and posting.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -56,6 +57,9 @@ struct OlsArrays {
     // (y's, then the columns'), their inverse about the means (matsize
     // stride), and the constant as a combination of the columns.
     std::vector<double> fit_b, fit_centre, cent_inv, cons;
+    // What the rank decision reads beyond M: the sums' rounding and the
+    // regressors' data (set by fit for the sweeps it runs).
+    NumRankSource rank_source;
     double& at(int i, int j) { return m[static_cast<int64_t>(i) * ms + j]; }
 };
 
@@ -96,7 +100,7 @@ int sweep_centred(OlsArrays& a, int p) {
     std::vector<double> means(static_cast<size_t>(p));
     const double n = a.at(0, 0);
     for (int j = 2; j <= p + 1; ++j) means[j - 2] = a.at(0, j) / n;
-    return num_collinear_sweep(a.m.get(), 2, p + 1, means.data(), n);
+    return num_collinear_sweep(a.m.get(), 2, p + 1, means.data(), n, a.rank_source);
 }
 
 // Without a constant: M holds the cross-products about the means. The
@@ -199,7 +203,7 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
     a.coef.assign(static_cast<size_t>(p), 0.0);
     std::vector<double> cons(static_cast<size_t>(p));
     if (int rc = num_collinear_sweep_raw(a.m.get(), 2, p + 1, means.data(), n, cy.data(), a.at(0, 1) / n,
-                                         a.coef.data(), cons.data()))
+                                         a.coef.data(), cons.data(), a.rank_source))
         return rc;
     // Columns that do not span the constant are solved on their sums about
     // zero, as they stand.
@@ -217,7 +221,7 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
     a.cent_inv.assign(static_cast<size_t>(a.ms) * a.ms, 0.0);
     for (size_t i = 0; i < np; ++i)
         for (size_t j = 0; j < np; ++j) a.cent_inv[i * a.ms + j] = cent[(i + 1) * nv + j + 1];
-    if (int rc = num_collinear_sweep(a.cent_inv.data(), 0, p - 1, means.data(), n)) return rc;
+    if (int rc = num_collinear_sweep(a.cent_inv.data(), 0, p - 1, means.data(), n, a.rank_source)) return rc;
     auto vc = [&](size_t i, size_t j) { return a.cent_inv[i * a.ms + j]; };
     std::vector<double> beta(np, 0.0), rhs(cy);
     for (int pass = 0; pass < 2; ++pass) {
@@ -275,6 +279,7 @@ int hascons_spanned(OlsArrays& a, int p, bool* spanned) {
     cols.mean = means.data();
     cols.n = n;
     cols.has_constant = false;
+    cols.source = a.rank_source;
     NumRank rank;
     if (int rc = num_rank_decide(cols, num_rank_tol(), &rank)) return rc;
     *spanned = rank.spans_constant && rank.carrier >= 0;
@@ -294,6 +299,10 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     est_clear(false);
     if (rc) return rc;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
+    // The sums are compensated: a few units in the last place about the
+    // means, more where they are moved there from the first observation.
+    MatRankData rank_data(est->model, est->sample, 1, 1, a.at(0, 0));
+    a.rank_source = NumRankSource{(deviation == 1 ? 4 : 32) * DBL_EPSILON, &rank_data};
     // With hascons the constant is the system's when the regressors do not
     // span it (a fit with a constant), and dropped when they do (a fit
     // without one on the regressors, their carrier of the constant kept).

@@ -15,12 +15,14 @@ program define relnear
     }
 end
 
-* posdef what: the smallest eigenvalue of e(V) is positive.
+* posdef what: the smallest eigenvalue of e(V) is positive, up to the
+* rounding the eigenvalues carry (a few units in the last place of the
+* largest: at shifts of 1e6 the constant's variance is 6.5e10).
 program define posdef
     matrix P_V = e(V)
     matrix symeigen P_X P_L = P_V
     local k = colsof(P_L)
-    if !(P_L[1, `k'] > 0) {
+    if !(P_L[1, `k'] > -1e-14 * P_L[1, 1]) {
         display "`1': e(V) has the eigenvalue " P_L[1, `k']
         exit 9
     }

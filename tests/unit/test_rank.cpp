@@ -146,6 +146,74 @@ TEST(RankDecide, TheConstantAndItsCarrier) {
     EXPECT_EQ(r.carrier, -1);
 }
 
+// The columns' values behind the sums, read as a fit's data pass reads them.
+class FixtureData : public NumRankData {
+public:
+    explicit FixtureData(const Columns& x) : x_(x) {}
+    int residual_moments(const int* use, const double* a, int nuse, const double* mean, double* sums) override {
+        for (int u = 0; u < nuse + 2; ++u) sums[u] = 0;
+        for (int o = 0; o < kN; ++o) {
+            long double e = 0;
+            for (int u = 0; u < nuse; ++u) e += a[u] * (x_[use[u]][o] - static_cast<long double>(mean[use[u]]));
+            sums[0] += static_cast<double>(e);
+            sums[1] += static_cast<double>(e * e);
+            for (int u = 0; u < nuse; ++u)
+                sums[2 + u] += static_cast<double>((x_[use[u]][o] - static_cast<long double>(mean[use[u]])) * e);
+        }
+        ++passes;
+        return 0;
+    }
+    int passes = 0;
+
+private:
+    const Columns& x_;
+};
+
+TEST(RankDecide, TheDataSettleWhatTheSumsCannot) {
+    // Sums whose rounding (1e-13 of each unit cross-product) puts 3e-14 in
+    // the remainder squared of the third column: the sums alone keep an
+    // exact combination (remainder 1.7e-7), the data settle it, and a
+    // column 1e-6 out stays.
+    // kc(cbind(z1, z2, z1 + z2)): 1 1 0; kc(cbind(z1, z2, z1 + z2 + 1e-6*z3)): 1 1 1
+    struct Settle {
+        double e;
+        const char* sums_alone;
+        const char* with_data;
+    };
+    for (const Settle& c : {Settle{0.0, "111", "110"}, Settle{1e-6, "111", "111"}}) {
+        SCOPED_TRACE(c.e);
+        const Columns x = {col(z1), col(z2), col([&](int t) { return z1(t) + z2(t) + c.e * z3(t); })};
+        std::vector<double> mean(3), cc(9);
+        for (size_t j = 0; j < 3; ++j) {
+            long double s = 0;
+            for (double v : x[j]) s += v;
+            mean[j] = static_cast<double>(s / kN);
+        }
+        for (size_t i = 0; i < 3; ++i)
+            for (size_t j = 0; j < 3; ++j) {
+                long double s = 0;
+                for (int o = 0; o < kN; ++o) s += (x[i][o] - static_cast<long double>(mean[i])) * (x[j][o] - mean[j]);
+                cc[i * 3 + j] = static_cast<double>(s);
+            }
+        cc[8] *= 1 + 3e-14;
+        FixtureData data(x);
+        NumRankColumns cols;
+        cols.c = cc.data();
+        cols.ld = 3;
+        cols.k = 3;
+        cols.mean = mean.data();
+        cols.n = kN;
+        cols.source.rounding = 1e-13;
+        NumRank r;
+        ASSERT_EQ(num_rank_decide(cols, num_rank_tol(), &r), 0);
+        EXPECT_EQ(flags(r), c.sums_alone);
+        cols.source.data = &data;
+        ASSERT_EQ(num_rank_decide(cols, num_rank_tol(), &r), 0);
+        EXPECT_EQ(flags(r), c.with_data);
+        EXPECT_EQ(data.passes, 1);
+    }
+}
+
 TEST(RankDecide, SetTolMovesTheTolerance) {
     // The column 1e-6 from the span goes at a tolerance of 1e-5 (set tol 1
     // 1e-7, a hundredth of it) and stays at the default.
