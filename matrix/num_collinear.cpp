@@ -75,7 +75,8 @@ constexpr double NUM_REMAINDER_ROUNDING = 1e-12;
 // R diag(1/n, C_K^-1) R'. R's row of x is g = (1, -m_K') / d and the row of
 // a column r of K is e_r - a_r g.
 int num_collinear_sweep_raw(double* a, int first, int last, const double* means, double n, const double* cy,
-                            double my, double* coef, double* cons, const NumRankSource& source) {
+                            double my, double* coef, double* cons, const NumRankSource& source,
+                            unsigned char* about_means_out) {
     const int64_t ms = mat_matsize();
     const int k = last - first + 1;
     if (k <= 0) return 0;
@@ -97,6 +98,7 @@ int num_collinear_sweep_raw(double* a, int first, int last, const double* means,
     }
     std::vector<unsigned char> about_means(rank.kept);
     if (x >= 0) about_means[static_cast<size_t>(x)] = 0;
+    if (about_means_out) std::copy(about_means.begin(), about_means.end(), about_means_out);
     zero_set_aside(a, first, k, about_means);
     if (int rc = num_sweep_inv_kept(a, first, last)) return rc;
     std::vector<int> kept;

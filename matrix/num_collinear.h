@@ -41,6 +41,9 @@ int num_collinear_sweep(double* a, int first, int last, const double* means, dou
 // constant as a combination of the kept columns when they span it, else
 // zeros. Returns 0, 9801, or 1400 (after its message) when the sums about
 // zero overflow.
+// about_means, when given (k entries), receives 1 for each kept column
+// other than the carrier: the columns a fit with a constant keeps about
+// their means, so that such a fit reads this decision, not another.
 int num_collinear_sweep_raw(double* a, int first, int last, const double* means, double n, const double* cy,
                             double my, double* coef, double* cons = nullptr,
-                            const NumRankSource& source = NumRankSource{});
+                            const NumRankSource& source = NumRankSource{}, unsigned char* about_means = nullptr);

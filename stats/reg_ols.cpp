@@ -202,8 +202,9 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
     }
     a.coef.assign(static_cast<size_t>(p), 0.0);
     std::vector<double> cons(static_cast<size_t>(p));
+    std::vector<unsigned char> about_means(static_cast<size_t>(p), 0);
     if (int rc = num_collinear_sweep_raw(a.m.get(), 2, p + 1, means.data(), n, cy.data(), a.at(0, 1) / n,
-                                         a.coef.data(), cons.data(), a.rank_source))
+                                         a.coef.data(), cons.data(), a.rank_source, about_means.data()))
         return rc;
     // Columns that do not span the constant are solved on their sums about
     // zero, as they stand.
@@ -219,9 +220,12 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
     // combination that makes it.
     const auto np = static_cast<size_t>(p);
     a.cent_inv.assign(static_cast<size_t>(a.ms) * a.ms, 0.0);
+    // The columns the decision kept about the means, the carrier aside;
+    // the others' rows and columns stay 0.
     for (size_t i = 0; i < np; ++i)
-        for (size_t j = 0; j < np; ++j) a.cent_inv[i * a.ms + j] = cent[(i + 1) * nv + j + 1];
-    if (int rc = num_collinear_sweep(a.cent_inv.data(), 0, p - 1, means.data(), n, a.rank_source)) return rc;
+        for (size_t j = 0; j < np; ++j)
+            if (about_means[i] && about_means[j]) a.cent_inv[i * a.ms + j] = cent[(i + 1) * nv + j + 1];
+    if (int rc = num_sweep_inv_kept(a.cent_inv.data(), 0, p - 1)) return rc;
     auto vc = [&](size_t i, size_t j) { return a.cent_inv[i * a.ms + j]; };
     std::vector<double> beta(np, 0.0), rhs(cy);
     for (int pass = 0; pass < 2; ++pass) {
@@ -299,10 +303,14 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     est_clear(false);
     if (rc) return rc;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
-    // The sums are compensated: a few units in the last place about the
-    // means, more where they are moved there from the first observation.
+    // Sums moved to the means from the first observation carry more
+    // rounding than two passes' (32 units in the last place against 4):
+    // there a column the sums leave within their rounding of tol is settled
+    // from the data. The two-pass sums, their means corrected, decide by
+    // themselves, so a dummy set that makes up the constant beside it
+    // costs no further pass over the data.
     MatRankData rank_data(est->model, est->sample, 1, 1, a.at(0, 0));
-    a.rank_source = NumRankSource{(deviation == 1 ? 4 : 32) * DBL_EPSILON, &rank_data};
+    if (deviation != 1) a.rank_source = NumRankSource{32 * DBL_EPSILON, &rank_data};
     // With hascons the constant is the system's when the regressors do not
     // span it (a fit with a constant), and dropped when they do (a fit
     // without one on the regressors, their carrier of the constant kept).
