@@ -46,6 +46,13 @@ protected:
         s_keys.clear();
         s_seen.clear();
         s_cmd_pending = false;
+        // The pause reads these; a test before may have left them set.
+        g_interp.break_flag = 0;
+        g_set.more = 0;
+        g_batch = 0;
+        g_frame.minimised = 0;
+        g_input_owner = INPUT_NONE;
+        g_ring.key_wait = false;
         win_ring_reset();
         win_rbuf_init();
     }
