@@ -2,6 +2,7 @@
 #include "estimation/est_regress.h"
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -27,6 +28,28 @@ std::vector<double> est_regress_means(int kx) {
         return mean;
     for (int j = 0; j < kx; ++j) mean.push_back(mat_get_elem(&h, 0, j) / r.sum_w);
     return mean;
+}
+
+namespace {
+
+// The rows of EST_REGRESS_CENTRE_COEFS for k coefficients; empty when the
+// fit kept none.
+std::vector<double> centre_rows(int k) {
+    std::vector<double> rows;
+    MatHandle h;
+    if (k > 0 && mat_find(EST_REGRESS_CENTRE_COEFS, &h) && h.rows == 2 && h.cols == k) {
+        rows.resize(2 * static_cast<size_t>(k));
+        mat_read_all(&h, rows.data());
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::vector<double> est_regress_mean_offsets(int kx) {
+    std::vector<double> rows = centre_rows(kx + 1);
+    if (rows.empty()) return rows;
+    return std::vector<double>(rows.begin() + kx + 1, rows.begin() + 2 * kx + 1);
 }
 
 bool est_regress_centre(int kx, bool robust, RegressCentre* c) {
@@ -77,7 +100,7 @@ double est_regress_centred_quad(const double* V, int ms, const double* x, const 
     return h;
 }
 
-bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnits* u) {
+bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnits* u, const double* b) {
     *u = FitUnits{};
     RegressCentre c;
     if (!est_regress_centre(kx, robust, &c)) return false;
@@ -87,15 +110,28 @@ bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnit
     u->shift.assign(n, 0.0);
     u->intercept.assign(n, -1);
     u->n_intercepts.assign(n, 1);
-    u->V.assign(n * n, 0.0);
     u->w.assign(n, 0.0);
     for (int i = 0; i < kx; ++i) {
         u->shift[static_cast<size_t>(i)] = c.mean[static_cast<size_t>(i)];
         u->intercept[static_cast<size_t>(i)] = kx;
-        for (int j = 0; j <= i; ++j)
-            u->V[static_cast<size_t>(i) * n + j] = u->V[static_cast<size_t>(j) * n + i] = V[static_cast<size_t>(i) * ms + j];
     }
-    for (int j = 0; j <= kx; ++j)
-        u->V[static_cast<size_t>(kx) * n + j] = u->V[static_cast<size_t>(j) * n + kx] = c.at_mean[static_cast<size_t>(j)];
+    const std::vector<double> rows = centre_rows(k);
+    if (V) {
+        u->V.assign(n * n, 0.0);
+        for (int i = 0; i < kx; ++i)
+            for (int j = 0; j <= i; ++j)
+                u->V[static_cast<size_t>(i) * n + j] = u->V[static_cast<size_t>(j) * n + i] = V[static_cast<size_t>(i) * ms + j];
+        for (int j = 0; j <= kx; ++j)
+            u->V[static_cast<size_t>(kx) * n + j] = u->V[static_cast<size_t>(j) * n + kx] = c.at_mean[static_cast<size_t>(j)];
+        if (!rows.empty()) {
+            // From the true means to the stored ones.
+            std::vector<double> delta(n);
+            for (size_t j = 0; j < n; ++j) delta[j] = -rows[n + j];
+            est_fit_units_move(delta.data(), u->intercept.data(), k, u->V.data(), k);
+        }
+    }
+    // The constant serves only the slopes it was kept with: results whose
+    // coefficients were replaced since keep the posted ones.
+    if (b && !rows.empty() && std::equal(b, b + kx, rows.begin())) u->b.assign(rows.begin(), rows.begin() + k);
     return true;
 }

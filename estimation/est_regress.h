@@ -38,6 +38,11 @@ bool est_regress_read(RegressResults* out);
 // fitted about them (the record's centred flag; the sums "mns" over sum_w);
 // empty otherwise.
 std::vector<double> est_regress_means(int kx);
+// How far the true means of those kx regressors lie from them (the means
+// are doubles: up to half a unit in their last place, 1e-6 at 1e10), as
+// the fit summed it from the data (EST_REGRESS_CENTRE_COEFS); empty when
+// it was not kept.
+std::vector<double> est_regress_mean_offsets(int kx);
 
 // The name of the row a robust least-squares fit about the means keeps
 // beside its posted variance: the covariances of the prediction at the
@@ -82,6 +87,20 @@ struct FitUnits;
 // of est_fit_units.h, for predictions whose constant multiplies any value:
 // each of the kx means is a shift the constant (last) absorbs, the slopes'
 // block is that of V (row stride ms, lower triangle read) and the
-// constant's row that of the centre (est_regress_centre). False (and *u
-// empty) when the fit has no centre.
-bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnits* u);
+// constant's row that of the centre (est_regress_centre). The means are
+// doubles, up to half a unit in their last place from the true ones (1e-6
+// at 1e10): where the fit kept how far (EST_REGRESS_CENTRE_COEFS), the
+// constant's row is moved to the means as stored. Without V, only the terms (no
+// variance). With the posted coefficients b (kx + 1 of them) given, the
+// coefficients in those terms too (u->b), where the fit kept its constant
+// about the means for these slopes. False (and *u empty) when the fit has
+// no centre.
+bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnits* u,
+                           const double* b = nullptr);
+// The rows a fit about the means keeps for the terms above (2 x k): the
+// slopes as posted, then the constant about the means as stored (y's mean
+// less the slopes times the regressors' means less the stored ones: a
+// number of y's size, where the posted constant carries the means times
+// the slopes and loses its digits at a regressor far from zero); then the
+// regressors' means less the stored ones, and 0.
+inline constexpr const char* EST_REGRESS_CENTRE_COEFS = "bxc";

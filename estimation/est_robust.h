@@ -59,6 +59,9 @@ struct RobustRequest {
     const double* mean = nullptr;
     double mean_sum_w = 0;
     double* at_mean = nullptr;
+    // The true means less mean (k values), or null: the row is that of the
+    // prediction at the true means, which mean, doubles, round.
+    const double* mean_offset = nullptr;
 };
 
 // Reads cluster() (minimum cluster_min), robust (robust_min) and, when

@@ -53,7 +53,8 @@ void row_at_mean(const RobustRequest& r, const double* bread, const double* meat
     std::vector<double> about(static_cast<size_t>(kx));
     for (int b = 0; b < kx; ++b) {
         const double s = static_cast<int>(shift.size()) == kp ? shift[static_cast<size_t>(b)] : 0.0;
-        about[static_cast<size_t>(b)] = mc[b] - (r.mean[b] - s) * mc[kx];
+        const double off = r.mean_offset ? r.mean_offset[b] : 0.0;
+        about[static_cast<size_t>(b)] = mc[b] - ((r.mean[b] - s) + off) * mc[kx];
     }
     const double w = r.mean_sum_w;
     for (int l = 0; l < kx; ++l) {

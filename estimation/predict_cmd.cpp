@@ -172,10 +172,14 @@ int prepare(EstPredict* p) {
         // constant last, absorbing each mean): the unscaled inverse, or the
         // robust variance with the row the fit kept of the prediction at
         // the means.
+        // The index is formed in the same terms, from the coefficients the
+        // fit kept about the means: the posted constant carries the means
+        // times the slopes.
         const bool robust = g_est_kind == EST_REGRESS_ROBUST;
         FitUnits centred;
-        if (p->need_v && (g_est_kind == EST_REGRESS || robust) &&
-            est_regress_fit_units(p->k - 1, robust, p->V.data(), ms, &centred))
+        if ((p->need_v || p->need_b) && (g_est_kind == EST_REGRESS || robust) &&
+            est_regress_fit_units(p->k - 1, robust && p->need_v, p->need_v ? p->V.data() : nullptr, ms, &centred,
+                                  p->need_b ? p->b.data() : nullptr))
             p->units = std::move(centred);
         p->k_r = r.n_kept;
         p->resid_df = r.df_r > 1;

@@ -398,6 +398,8 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     // formed about the means, where the slopes of the kept columns keep
     // their digits at any location.
     std::vector<double> centre;
+    std::vector<double> centre_terms(static_cast<size_t>(k));
+    bool keep_centre = false;
     if (r.centred) {
         std::vector<double> mns(static_cast<size_t>(k));
         mat_read_contig("mns", mns.data());
@@ -420,9 +422,9 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
             // (refine_in_fit_terms), where shifted columns keep their digits.
             if (!a.fit_b.empty())
                 rc = refine_in_fit_terms(est, a, &r.rss, b);
-            else
-                rc = reg_rss_refine(est, &r.rss, b, k, o->has_constant, r.centred ? centre.data() : nullptr, a.far,
-                                    a.m.get());
+            else if ((rc = reg_rss_refine(est, &r.rss, b, k, o->has_constant, r.centred ? centre.data() : nullptr,
+                                          a.far, a.m.get(), 0, r.centred ? centre_terms.data() : nullptr)) == 0)
+                keep_centre = r.centred && o->has_constant;
             if (rc != 0) {
                 est_clear(false);
                 return rc;
@@ -448,6 +450,15 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     // alone, as the robust variance reads them.
     const bool own_terms = a.units.k == k || (o->hascons && a.units.k == k - 1);
     if (own_terms && est_fit_units_store(a.units)) return est_clear(false);
+    // The coefficients about the means, for predictions at any location.
+    if (keep_centre) {
+        std::vector<double> rows(b, b + kx);
+        rows.push_back(centre_terms[static_cast<size_t>(kx)]);
+        rows.insert(rows.end(), centre_terms.begin(), centre_terms.begin() + kx);
+        rows.push_back(0.0);
+        if (!mat_store_strided(EST_REGRESS_CENTRE_COEFS, MAT_FULL, rows.data(), k, 0, 1, 0, kx))
+            return est_clear(false);
+    }
     return reg_finish_post(est, robust, a.m.get(), b, k, r, false);
 }
 

@@ -19,13 +19,33 @@
 #include "matrix/mat_store.h"
 #include "stats/reg_resid.h"
 
+namespace {
+
+// The centres the residuals are formed about where the fit kept its
+// constant about the means (the constant there, then the means): the
+// posted constant carries the means times the slopes. Empty otherwise.
+std::vector<double> resid_centre(const double* b, int k, bool has_constant) {
+    std::vector<double> c;
+    FitUnits u;
+    if (!has_constant || !est_regress_fit_units(k - 1, false, nullptr, 0, &u, b) || u.b.empty()) return c;
+    c.push_back(u.b[static_cast<size_t>(k - 1)]);
+    c.insert(c.end(), u.shift.begin(), u.shift.begin() + (k - 1));
+    return c;
+}
+
+}  // namespace
+
 int reg_score_resid(const EstFit& est, int score_var, const double* b, int k, bool has_constant) {
     const bool weighted = est.model.weight_given;
     std::vector<double> s(REG_BLOCK);
-    return reg_resid_pass(est, b, k, has_constant, false, [&](const RegResidBlock& blk) {
-        for (int t = 0; t < blk.run.count; ++t) s[t] = weighted ? blk.w[t] * blk.e[t] : blk.e[t];
-        dat_write_column(blk.run, score_var, s.data(), blk.in.data());
-    });
+    const std::vector<double> centre = resid_centre(b, k, has_constant);
+    return reg_resid_pass(
+        est, b, k, has_constant, false,
+        [&](const RegResidBlock& blk) {
+            for (int t = 0; t < blk.run.count; ++t) s[t] = weighted ? blk.w[t] * blk.e[t] : blk.e[t];
+            dat_write_column(blk.run, score_var, s.data(), blk.in.data());
+        },
+        centre.empty() ? nullptr : centre.data());
 }
 
 int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const double* v, int k,
@@ -41,6 +61,7 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
     const bool centred = has_constant && est_regress_centre(nx, false, &centre);
     FitUnits units;
     const bool fit_terms = !has_constant && est_fit_units_load(k, v, static_cast<int>(ms), &units) && units.k == k;
+    const std::vector<double> about = resid_centre(b, k, has_constant);
     return reg_resid_pass(est, b, k, has_constant, true, [&](const RegResidBlock& blk) {
         for (int t = 0; t < blk.run.count; ++t) {
             if (!blk.in[t]) continue;
@@ -73,7 +94,7 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
             s[t] = (weighted ? blk.w[t] * blk.e[t] : blk.e[t]) / d;
         }
         dat_write_column(blk.run, r->options.score_var, s.data(), blk.in.data());
-    });
+    }, about.empty() ? nullptr : about.data());
 }
 
 int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const double* b, int k,
@@ -118,16 +139,19 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const do
     // A fit about the means keeps the variance of its prediction at them
     // beside the posted variance, for prediction errors free of the means.
     const std::vector<double> mean = cons ? est_regress_means(r->k) : std::vector<double>();
+    const std::vector<double> offset = cons ? est_regress_mean_offsets(r->k) : std::vector<double>();
     std::vector<double> at_mean;
     if (!mean.empty()) {
         at_mean.assign(static_cast<size_t>(k), 0.0);
         r->mean = mean.data();
         r->mean_sum_w = res.sum_w;
         r->at_mean = at_mean.data();
+        if (offset.size() == mean.size()) r->mean_offset = offset.data();
     }
     rc = est_robust_vce(r, v);
     r->mean = nullptr;
     r->at_mean = nullptr;
+    r->mean_offset = nullptr;
     if (rc) return rc;
     if (!at_mean.empty() && !mat_store_row(EST_REGRESS_AT_MEAN, at_mean.data(), 0, k - 1)) return ERR_HEAP_FULL;
     if (hc && (rc = res_replace_vcetype(r->options.hc2 ? "Robust HC2" : "Robust HC3")) != 0)

@@ -105,7 +105,7 @@ int reg_rss_data(const EstFit& est, double* rss, const double* b, int k, bool ha
 }
 
 int reg_rss_refine(const EstFit& est, double* rss, double* b, int k, bool has_constant, const double* centre,
-                   bool about_centre, const double* v, int64_t v_stride) {
+                   bool about_centre, const double* v, int64_t v_stride, double* centre_terms) {
     const int64_t ms = v_stride > 0 ? v_stride : mat_matsize();
     const int nx = k - (has_constant ? 1 : 0);
     const auto nxs = static_cast<size_t>(nx);
@@ -189,6 +189,24 @@ int reg_rss_refine(const EstFit& est, double* rss, double* b, int k, bool has_co
         for (size_t j = 0; j < nxs; ++j) c.add(-d[j] * (centre ? centre[j + 1] : 0.0) - d[j] * sx[j].total() / sw.total());
         b[nx] = c.total();
         drop.add(ebar * se.total());
+        if (centre_terms && centre) {
+            // About the centres the residuals' mean is that of the data; the
+            // step moves it by the slopes' change times the x's mean about
+            // their centres.
+            NumLongSum a;
+            if (about_centre) {
+                a.add(centre[0]);
+                a.add(ebar);
+            } else {
+                a.add(b[nx]);
+                for (size_t j = 0; j < nxs; ++j) a.add(b[j] * centre[j + 1]);
+            }
+            for (size_t j = 0; j < nxs; ++j) {
+                centre_terms[j] = sx[j].total() / sw.total();
+                if (about_centre) a.add(-d[j] * centre_terms[j]);
+            }
+            centre_terms[nx] = a.total();
+        }
     }
     NumLongSum r;
     r.add(see.total());
