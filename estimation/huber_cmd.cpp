@@ -27,6 +27,7 @@
 #include "estimation/est_table.h"
 #include "estimation/estimation_cmds.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_dd.h"
 #include "matrix/num_rank.h"
 #include "matrix/num_sweep.h"
 
@@ -46,12 +47,18 @@ std::unique_ptr<double[]> alloc_doubles(size_t n) {
 // The work space of one _huber: the group sums S, the regressor values x,
 // the totals T, the middle-sum diagonal, the shift of each regressor, and
 // one matsize-strided array holding the middle sum M in its upper triangle
-// and the bread B in its lower triangle.
+// and the bread B in its lower triangle. The sums are held to about twice
+// a double's precision: lo (k x k, row-major) holds the low parts, of M in
+// its upper triangle and diagonal (whose high part is mdiag) and of B in
+// its lower triangle, and bdiag_lo those of B's diagonal.
 struct HuberWork {
     int stride = 0;
     std::unique_ptr<double[]> vectors, array;
     double *S = nullptr, *x = nullptr, *T = nullptr, *mdiag = nullptr, *shift = nullptr, *W = nullptr;
     std::vector<int> coef_var;
+    int k = 0;
+    std::vector<double> lo, bdiag_lo;
+    double& lo_at(int i, int j) { return lo[static_cast<size_t>(i) * k + j]; }
     double& at(int i, int j) const { return W[static_cast<size_t>(i) * stride + j]; }
 };
 
@@ -129,13 +136,16 @@ int est_huber_accum(HuberWork& w, HuberPass& p) {
         const bool ends = next != g;
         if (ends && !(p.fweights && !p.group)) D = 1;
         for (int j = 0; j < k; ++j) {
-            if (ends && D != 0) {
-                for (int l = 0; l < j; ++l) w.at(l, j) += w.S[l] * w.S[j] / D;
-                w.mdiag[j] += w.S[j] * w.S[j] / D;
+            if (ends && D == 1) {
+                for (int l = 0; l < j; ++l) num_dd_add_product(&w.at(l, j), &w.lo_at(l, j), w.S[l], w.S[j]);
+                num_dd_add_product(&w.mdiag[j], &w.lo_at(j, j), w.S[j], w.S[j]);
+            } else if (ends && D != 0) {
+                for (int l = 0; l < j; ++l) num_dd_add_quotient(&w.at(l, j), &w.lo_at(l, j), w.S[l], w.S[j], D);
+                num_dd_add_quotient(&w.mdiag[j], &w.lo_at(j, j), w.S[j], w.S[j], D);
             }
             if (used) {
-                for (int l = 0; l < j; ++l) w.at(j, l) += w.x[l] * w.x[j] * c;
-                w.at(j, j) += w.x[j] * w.x[j] * c;
+                for (int l = 0; l < j; ++l) num_dd_add_product3(&w.at(j, l), &w.lo_at(j, l), w.x[l], w.x[j], c);
+                num_dd_add_product3(&w.at(j, j), &w.bdiag_lo[static_cast<size_t>(j)], w.x[j], w.x[j], c);
             }
         }
         prev = g;
@@ -188,27 +198,57 @@ int map_coefficients(HuberWork& w, int k) {
 // that combination of columns: x = A x~ with A = I + shift a', a the
 // constant's column (or absorb). A variance (inverse side) becomes
 // A'^-1 S A^-1 = (I - a shift') S (I - shift a'); a sum of products
-// (moment side) becomes A S A'.
+// (moment side) becomes A S A'. On the inverse side, lo (null, or the low
+// parts of S at the same stride) holds S to twice a double's precision, and
+// the sums of the map are taken so: the constant's variance is what is left
+// of terms of the size of the slopes' variances times the shifts squared.
 void unshift(double* S, int64_t st, int k, int cons, const double* shift, bool inverse,
-             const std::vector<double>& absorb) {
+             const std::vector<double>& absorb, double* lo = nullptr) {
     if (cons < 0 && absorb.empty()) return;
     auto at = [&](int i, int j) -> double& { return S[i * st + j]; };
     auto share = [&](int c) { return absorb.empty() ? (c == cons ? 1.0 : 0.0) : absorb[static_cast<size_t>(c)]; };
+    // S(i, j) -= f (s + se), kept to twice a double's precision with lo.
+    auto take = [&](int i, int j, double f, double s, double se) {
+        if (!lo) {
+            at(i, j) -= f * (s + se);
+            return;
+        }
+        double& l = lo[i * st + j];
+        num_dd_add_product(&at(i, j), &l, -f, s);
+        l -= f * se;
+    };
+    // shift' S(., j) (by_row false) or S(i, .) shift (by_row true).
+    auto shifted_sum = [&](int i, bool by_row, double* se) {
+        double s = 0;
+        *se = 0;
+        for (int l = 0; l < k; ++l) {
+            const int64_t ij = by_row ? i * st + l : l * st + i;
+            num_dd_add_product(&s, se, shift[l], S[ij]);
+            if (lo) *se += shift[l] * lo[ij];
+        }
+        return s;
+    };
     // Each pass reads only the constant's columns (or rows), which it leaves
     // alone: their shifts are 0.
     if (inverse) {
         for (int j = 0; j < k; ++j) {
-            double s = 0;
-            for (int l = 0; l < k; ++l) s += shift[l] * at(l, j);
+            double se = 0;
+            const double s = shifted_sum(j, false, &se);
             for (int c = 0; c < k; ++c)
-                if (share(c) != 0.0) at(c, j) -= share(c) * s;
+                if (share(c) != 0.0) take(c, j, share(c), s, se);
         }
         for (int i = 0; i < k; ++i) {
-            double s = 0;
-            for (int l = 0; l < k; ++l) s += shift[l] * at(i, l);
+            double se = 0;
+            const double s = shifted_sum(i, true, &se);
             for (int c = 0; c < k; ++c)
-                if (share(c) != 0.0) at(i, c) -= share(c) * s;
+                if (share(c) != 0.0) take(i, c, share(c), s, se);
         }
+        if (lo)
+            for (int i = 0; i < k; ++i)
+                for (int j = 0; j < k; ++j) {
+                    at(i, j) += lo[i * st + j];
+                    lo[i * st + j] = 0;
+                }
     } else {
         for (int i = 0; i < k; ++i) {
             double s = 0;
@@ -232,6 +272,17 @@ int post_huber(HuberWork& w, const HuberPass& p, RegressResults& rec, const char
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j) r1[static_cast<size_t>(i) * k + j] = i == j ? w.mdiag[i] : i < j ? w.at(i, j) : w.at(j, i);
 
+    // The bread and the middle sum as symmetric k x k arrays of their high
+    // and low parts, for the inverse and the product below.
+    const auto kk = static_cast<size_t>(k) * k;
+    std::vector<double> b_hi(kk), b_lo(kk), m_lo(kk);
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) {
+            const size_t ij = static_cast<size_t>(i) * k + j;
+            b_hi[ij] = i >= j ? w.at(i, j) : w.at(j, i);
+            b_lo[ij] = i == j ? w.bdiag_lo[static_cast<size_t>(i)] : i > j ? w.lo_at(i, j) : w.lo_at(j, i);
+            m_lo[ij] = i <= j ? w.lo_at(i, j) : w.lo_at(j, i);
+        }
     for (int i = 0; i < k; ++i)
         for (int j = i + 1; j < k; ++j) w.at(i, j) = w.at(j, i);
     // The bread's columns are those the regression kept: a pivot the sweep
@@ -239,18 +290,22 @@ int post_huber(HuberWork& w, const HuberPass& p, RegressResults& rec, const char
     const double tol = num_rank_tol();
     if (int rc = num_sweep_inv_decided(w.W, 0, k - 1, rec.hascons ? k - 1 : -1, tol * tol)) return rc;
 
-    std::vector<double> prod(static_cast<size_t>(k) * k), vce(static_cast<size_t>(k) * stride);
+    // The sweep's inverse keeps cond(B) times the unit roundoff of its
+    // digits, and the plain product B^-1 M B^-1 loses as many more where
+    // M's terms cancel along the bread's near-dependent directions; both
+    // are taken from the sums' low parts.
+    std::vector<double> inv(kk), prod(kk), vce(static_cast<size_t>(k) * stride);
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) inv[static_cast<size_t>(i) * k + j] = w.at(i, j);
+    num_dd_refine_inverse(b_hi.data(), b_lo.data(), k, inv.data());
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) w.at(i, j) = inv[static_cast<size_t>(i) * k + j];
+    std::vector<double> prod_lo(kk), vce_lo(static_cast<size_t>(k) * stride);
+    num_dd_sandwich(inv.data(), r1.data(), m_lo.data(), k, prod.data(), prod_lo.data());
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j) {
-            double s = 0;
-            for (int l = 0; l < k; ++l) s += w.at(i, l) * r1[static_cast<size_t>(l) * k + j];
-            prod[static_cast<size_t>(i) * k + j] = s;
-        }
-    for (int i = 0; i < k; ++i)
-        for (int j = 0; j < k; ++j) {
-            double s = 0;
-            for (int l = 0; l < k; ++l) s += prod[static_cast<size_t>(i) * k + l] * w.at(l, j);
-            vce[static_cast<size_t>(i) * stride + j] = s;
+            vce[static_cast<size_t>(i) * stride + j] = prod[static_cast<size_t>(i) * k + j];
+            vce_lo[static_cast<size_t>(i) * stride + j] = prod_lo[static_cast<size_t>(i) * k + j];
         }
     // The variance about the shifts, each absorbed by the constant, is kept
     // for the predictions' errors: in those terms a prediction's variance
@@ -275,7 +330,7 @@ int post_huber(HuberWork& w, const HuberPass& p, RegressResults& rec, const char
     }
     unshift(r1.data(), k, k, p.cons, w.shift, false, p.absorb);
     unshift(w.W, stride, k, p.cons, w.shift, true, p.absorb);
-    unshift(vce.data(), stride, k, p.cons, w.shift, true, p.absorb);
+    unshift(vce.data(), stride, k, p.cons, w.shift, true, p.absorb, vce_lo.data());
     if (int rc = store_or_clear(mat_store_strided("r1", MAT_FULL, r1.data(), k, 0, k - 1, 0, k - 1))) return rc;
     if (int rc = store_or_clear(mat_store_sym("ir2", w.W, 0, k - 1))) return rc;
     if (int rc = store_or_clear(mat_store_strided("r2ir1r2i", MAT_FULL, vce.data(), stride, 0, k - 1, 0, k - 1)))
@@ -380,6 +435,9 @@ int huber_run(HuberWork& w) {
     for (int i = 0; i < k; ++i) std::fill(&w.at(i, 0), &w.at(i, 0) + k, 0.0);
     std::fill(w.mdiag, w.mdiag + k, 0.0);
     std::fill(w.T, w.T + k, 0.0);
+    w.k = k;
+    w.lo.assign(static_cast<size_t>(k) * k, 0.0);
+    w.bdiag_lo.assign(static_cast<size_t>(k), 0.0);
     if (int rc = est_huber_accum(w, p)) return rc;
     if (int rc = post_huber(w, p, rec, depname.c_str())) return rc;
     if (int rc = print_table(rec, depname.c_str(), eform, p.group)) return rc;
