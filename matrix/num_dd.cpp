@@ -10,7 +10,43 @@ namespace {
 // 1e-4, to the roundoff.
 constexpr int REFINE_STEPS = 2;
 
+template <bool Fused>
+[[gnu::always_inline]] inline void add_outer(double* __restrict hi, double* __restrict lo, const double* x,
+                                             const double* y, const double* ey, int k) {
+    // Whole rows, the upper triangle's elements too: rows of k run in full
+    // vectors where the triangle's shorter ones would not.
+    for (int j = 0; j < k; ++j) {
+        double* __restrict h = hi + static_cast<size_t>(j) * k;
+        double* __restrict o = lo + static_cast<size_t>(j) * k;
+        const double b = y[j], e = ey[j];
+        for (int l = 0; l < k; ++l) {
+            const double a = x[l];
+            const double p = a * b;
+            const double pe = Fused ? __builtin_fma(a, b, -p) : num_dd_product_error(a, b, p);
+            const double s = h[l] + p;
+            const double bb = s - h[l];
+            o[l] += ((h[l] - (s - bb)) + (p - bb)) + (pe + a * e);
+            h[l] = s;
+        }
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+[[gnu::target("fma")]] void add_outer_fused(double* hi, double* lo, const double* x, const double* y, const double* ey,
+                                            int k) {
+    add_outer<true>(hi, lo, x, y, ey, k);
+}
+#endif
+
 }  // namespace
+
+void num_dd_add_outer(double* hi, double* lo, const double* x, const double* y, const double* ey, int k) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool fused = __builtin_cpu_supports("fma");
+    if (fused) return add_outer_fused(hi, lo, x, y, ey, k);
+#endif
+    add_outer<false>(hi, lo, x, y, ey, k);
+}
 
 void num_dd_refine_inverse(const double* hi, const double* lo, int k, double* x) {
     const auto kk = static_cast<size_t>(k) * k;

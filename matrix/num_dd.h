@@ -14,24 +14,25 @@ inline void num_dd_add_product(double* hi, double* lo, double a, double b) {
     *hi = t;
 }
 
-// Adds a x b x c the same way (the rounding of a x b scaled by c joins *lo).
-inline void num_dd_add_product3(double* hi, double* lo, double a, double b, double c) {
-    const double q = a * b;
-    num_dd_add_product(hi, lo, q, c);
-    *lo += std::fma(a, b, -q) * c;
+// The rounding error of p = a x b (p + error = a b exactly, barring
+// overflow), without a fused multiply-add: Dekker's split of each factor
+// into halves whose products are exact.
+inline double num_dd_product_error(double a, double b, double p) {
+    constexpr double SPLIT = 134217729.0;  // 2^27 + 1
+    const double ca = SPLIT * a, cb = SPLIT * b;
+    const double ah = ca - (ca - a), al = a - ah;
+    const double bh = cb - (cb - b), bl = b - bh;
+    return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
 }
 
-// Adds a x b / d the same way.
-inline void num_dd_add_quotient(double* hi, double* lo, double a, double b, double d) {
-    const double q = a * b;
-    const double qe = std::fma(a, b, -q);
-    const double r = q / d;
-    const double re = (std::fma(-r, d, q) + qe) / d;
-    const double t = *hi + r;
-    const double bb = t - *hi;
-    *lo += ((*hi - (t - bb)) + (r - bb)) + re;
-    *hi = t;
-}
+// Adds x(l) (y(j) + ey(j)) to each element (j, l) of the k x k row-major
+// sums hi + lo: each product's rounding error joins lo, with x(l) ey(j)
+// (ey the rounding error of y, or 0). A term c x x' comes in as y = c x
+// rounded and ey its error, so every element is summed from the exact
+// term; the lower triangle (l <= j) holds the sum of the symmetric terms.
+// Runs once per observation, with fused multiply-adds where the processor
+// has them.
+void num_dd_add_outer(double* hi, double* lo, const double* x, const double* y, const double* ey, int k);
 
 // x (k x k, row-major), the inverse of the symmetric B = hi + lo on the
 // positions whose diagonal in x is not 0 (the others stay 0), taken from
