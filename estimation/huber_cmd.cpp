@@ -27,6 +27,7 @@
 #include "estimation/est_table.h"
 #include "estimation/estimation_cmds.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_dd.h"
 #include "matrix/num_rank.h"
 #include "matrix/num_sweep.h"
 
@@ -44,14 +45,17 @@ std::unique_ptr<double[]> alloc_doubles(size_t n) {
 }
 
 // The work space of one _huber: the group sums S, the regressor values x,
-// the totals T, the middle-sum diagonal, the shift of each regressor, and
-// one matsize-strided array holding the middle sum M in its upper triangle
-// and the bread B in its lower triangle.
+// the totals T, the shift of each regressor, and one matsize-strided array
+// for the bread's sweep.
+// The pass sums M and B to about twice a double's precision, as high and
+// low parts of k x k arrays (num_dd_add_outer), with y and ey the
+// terms' second factors and those factors' rounding errors.
 struct HuberWork {
     int stride = 0;
     std::unique_ptr<double[]> vectors, array;
-    double *S = nullptr, *x = nullptr, *T = nullptr, *mdiag = nullptr, *shift = nullptr, *W = nullptr;
+    double *S = nullptr, *x = nullptr, *T = nullptr, *shift = nullptr, *W = nullptr;
     std::vector<int> coef_var;
+    std::vector<double> m_hi, m_lo, b_hi, b_lo, y, ey, zeros;
     double& at(int i, int j) const { return W[static_cast<size_t>(i) * stride + j]; }
 };
 
@@ -66,6 +70,10 @@ struct HuberPass {
     std::vector<double> absorb;
     double n = 0;          // sum of the weights of the used observations, in their units
     double dep_total = 0;  // weighted total of the dependent variable
+    // The sums of M and B held to twice a double's precision (their low
+    // parts summed too), for a bread whose inverse the plain sums would
+    // leave short of digits.
+    bool precise = false;
 };
 
 double group_value(const HuberPass& p, int i) {
@@ -73,8 +81,8 @@ double group_value(const HuberPass& p, int i) {
     return p.group ? dat_get_num(p.group, i) : static_cast<double>(i);
 }
 
-// The pass over the data: the middle sum (upper triangle and mdiag), the
-// bread (lower triangle), the regressor totals and the dependent total.
+// The pass over the data: the middle sum, the bread, the regressor totals
+// and the dependent total.
 // With a constant, or columns that make it up, the sums are of the
 // regressors outside it less their values in the first observation used,
 // so that a regressor of large mean loses no precision; unshift() turns the
@@ -128,14 +136,39 @@ int est_huber_accum(HuberWork& w, HuberPass& p) {
         }
         const bool ends = next != g;
         if (ends && !(p.fweights && !p.group)) D = 1;
-        for (int j = 0; j < k; ++j) {
-            if (ends && D != 0) {
-                for (int l = 0; l < j; ++l) w.at(l, j) += w.S[l] * w.S[j] / D;
-                w.mdiag[j] += w.S[j] * w.S[j] / D;
+        if (!p.precise) {
+            if (ends && D != 0)
+                for (int j = 0; j < k; ++j)
+                    for (int l = 0; l <= j; ++l) w.m_hi[static_cast<size_t>(j) * k + l] += w.S[l] * w.S[j] / D;
+            if (used)
+                for (int j = 0; j < k; ++j)
+                    for (int l = 0; l <= j; ++l) w.b_hi[static_cast<size_t>(j) * k + l] += w.x[l] * w.x[j] * c;
+            prev = g;
+            continue;
+        }
+        // M += S S' / D and B += c x x', each element from the exact term:
+        // S / D (or c x) and its rounding error are the second factor.
+        if (ends && D != 0) {
+            if (D == 1) {
+                num_dd_add_outer(w.m_hi.data(), w.m_lo.data(), w.S, w.S, w.zeros.data(), k);
+            } else {
+                for (int j = 0; j < k; ++j) {
+                    const double q = w.S[j] / D, qd = q * D;
+                    w.y[j] = q;
+                    w.ey[j] = ((w.S[j] - qd) - num_dd_product_error(q, D, qd)) / D;
+                }
+                num_dd_add_outer(w.m_hi.data(), w.m_lo.data(), w.S, w.y.data(), w.ey.data(), k);
             }
-            if (used) {
-                for (int l = 0; l < j; ++l) w.at(j, l) += w.x[l] * w.x[j] * c;
-                w.at(j, j) += w.x[j] * w.x[j] * c;
+        }
+        if (used) {
+            if (c == 1) {
+                num_dd_add_outer(w.b_hi.data(), w.b_lo.data(), w.x, w.x, w.zeros.data(), k);
+            } else {
+                for (int j = 0; j < k; ++j) {
+                    w.y[j] = w.x[j] * c;
+                    w.ey[j] = num_dd_product_error(w.x[j], c, w.y[j]);
+                }
+                num_dd_add_outer(w.b_hi.data(), w.b_lo.data(), w.x, w.y.data(), w.ey.data(), k);
             }
         }
         prev = g;
@@ -188,27 +221,57 @@ int map_coefficients(HuberWork& w, int k) {
 // that combination of columns: x = A x~ with A = I + shift a', a the
 // constant's column (or absorb). A variance (inverse side) becomes
 // A'^-1 S A^-1 = (I - a shift') S (I - shift a'); a sum of products
-// (moment side) becomes A S A'.
+// (moment side) becomes A S A'. On the inverse side, lo (null, or the low
+// parts of S at the same stride) holds S to twice a double's precision, and
+// the sums of the map are taken so: the constant's variance is what is left
+// of terms of the size of the slopes' variances times the shifts squared.
 void unshift(double* S, int64_t st, int k, int cons, const double* shift, bool inverse,
-             const std::vector<double>& absorb) {
+             const std::vector<double>& absorb, double* lo = nullptr) {
     if (cons < 0 && absorb.empty()) return;
     auto at = [&](int i, int j) -> double& { return S[i * st + j]; };
     auto share = [&](int c) { return absorb.empty() ? (c == cons ? 1.0 : 0.0) : absorb[static_cast<size_t>(c)]; };
+    // S(i, j) -= f (s + se), kept to twice a double's precision with lo.
+    auto take = [&](int i, int j, double f, double s, double se) {
+        if (!lo) {
+            at(i, j) -= f * (s + se);
+            return;
+        }
+        double& l = lo[i * st + j];
+        num_dd_add_product(&at(i, j), &l, -f, s);
+        l -= f * se;
+    };
+    // shift' S(., j) (by_row false) or S(i, .) shift (by_row true).
+    auto shifted_sum = [&](int i, bool by_row, double* se) {
+        double s = 0;
+        *se = 0;
+        for (int l = 0; l < k; ++l) {
+            const int64_t ij = by_row ? i * st + l : l * st + i;
+            num_dd_add_product(&s, se, shift[l], S[ij]);
+            if (lo) *se += shift[l] * lo[ij];
+        }
+        return s;
+    };
     // Each pass reads only the constant's columns (or rows), which it leaves
     // alone: their shifts are 0.
     if (inverse) {
         for (int j = 0; j < k; ++j) {
-            double s = 0;
-            for (int l = 0; l < k; ++l) s += shift[l] * at(l, j);
+            double se = 0;
+            const double s = shifted_sum(j, false, &se);
             for (int c = 0; c < k; ++c)
-                if (share(c) != 0.0) at(c, j) -= share(c) * s;
+                if (share(c) != 0.0) take(c, j, share(c), s, se);
         }
         for (int i = 0; i < k; ++i) {
-            double s = 0;
-            for (int l = 0; l < k; ++l) s += shift[l] * at(i, l);
+            double se = 0;
+            const double s = shifted_sum(i, true, &se);
             for (int c = 0; c < k; ++c)
-                if (share(c) != 0.0) at(i, c) -= share(c) * s;
+                if (share(c) != 0.0) take(i, c, share(c), s, se);
         }
+        if (lo)
+            for (int i = 0; i < k; ++i)
+                for (int j = 0; j < k; ++j) {
+                    at(i, j) += lo[i * st + j];
+                    lo[i * st + j] = 0;
+                }
     } else {
         for (int i = 0; i < k; ++i) {
             double s = 0;
@@ -225,32 +288,65 @@ void unshift(double* S, int64_t st, int k, int cons, const double* shift, bool i
     }
 }
 
+// The lower triangle of a k x k sum made symmetric.
+std::vector<double> symmetric(const std::vector<double>& lower, int k) {
+    std::vector<double> a(lower);
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < i; ++j) a[static_cast<size_t>(j) * k + i] = a[static_cast<size_t>(i) * k + j];
+    return a;
+}
+
+// The work array takes the bread (its high part) and sweeps it. The
+// bread's columns are those the regression kept: a pivot the sweep drops is
+// judged again at tol^2 of its diagonal, as the fit's was.
+int sweep_bread(HuberWork& w, int k, const RegressResults& rec, const std::vector<double>& b_hi) {
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) w.at(i, j) = b_hi[static_cast<size_t>(i) * k + j];
+    const double tol = num_rank_tol();
+    return num_sweep_inv_decided(w.W, 0, k - 1, rec.hascons ? k - 1 : -1, tol * tol);
+}
+
+// Above this factor B(j,j) B^-1(j,j) (1 / (1 - R^2) of column j on the
+// others) the inverse from the plain sums, and the sandwich, lose more than
+// 1e-11 of their size: the pass is made again to twice the precision.
+constexpr double PRECISE_ABOVE = 1e5;
+
+// Whether the plain pass's bread is too near singular for its sums.
+int needs_precise(HuberWork& w, int k, const RegressResults& rec, bool* precise) {
+    const std::vector<double> b_hi = symmetric(w.b_hi, k);
+    if (int rc = sweep_bread(w, k, rec, b_hi)) return rc;
+    *precise = false;
+    for (int j = 0; j < k; ++j)
+        if (b_hi[static_cast<size_t>(j) * k + j] * w.at(j, j) > PRECISE_ABOVE) *precise = true;
+    return 0;
+}
+
 // Steps after the pass: r1, ir2, the new "VCE", the record, "mns" and e().
 int post_huber(HuberWork& w, const HuberPass& p, RegressResults& rec, const char* depname) {
     const int k = p.k, stride = w.stride;
-    std::vector<double> r1(static_cast<size_t>(k) * k);
-    for (int i = 0; i < k; ++i)
-        for (int j = 0; j < k; ++j) r1[static_cast<size_t>(i) * k + j] = i == j ? w.mdiag[i] : i < j ? w.at(i, j) : w.at(j, i);
+    // The sums as symmetric k x k arrays; r1 is M's high part.
+    const auto kk = static_cast<size_t>(k) * k;
+    std::vector<double> r1 = symmetric(w.m_hi, k);
+    const std::vector<double> m_lo = symmetric(w.m_lo, k), b_hi = symmetric(w.b_hi, k),
+                              b_lo = symmetric(w.b_lo, k);
+    if (int rc = sweep_bread(w, k, rec, b_hi)) return rc;
 
+    // The sweep's inverse keeps cond(B) times the unit roundoff of its
+    // digits, and the plain product B^-1 M B^-1 loses as many more where
+    // M's terms cancel along the bread's near-dependent directions; both
+    // are taken from the sums' low parts.
+    std::vector<double> inv(kk), prod(kk), vce(static_cast<size_t>(k) * stride);
     for (int i = 0; i < k; ++i)
-        for (int j = i + 1; j < k; ++j) w.at(i, j) = w.at(j, i);
-    // The bread's columns are those the regression kept: a pivot the sweep
-    // drops is judged again at tol^2 of its diagonal, as the fit's was.
-    const double tol = num_rank_tol();
-    if (int rc = num_sweep_inv_decided(w.W, 0, k - 1, rec.hascons ? k - 1 : -1, tol * tol)) return rc;
-
-    std::vector<double> prod(static_cast<size_t>(k) * k), vce(static_cast<size_t>(k) * stride);
+        for (int j = 0; j < k; ++j) inv[static_cast<size_t>(i) * k + j] = w.at(i, j);
+    num_dd_refine_inverse(b_hi.data(), b_lo.data(), k, inv.data());
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) w.at(i, j) = inv[static_cast<size_t>(i) * k + j];
+    std::vector<double> prod_lo(kk), vce_lo(static_cast<size_t>(k) * stride);
+    num_dd_sandwich(inv.data(), r1.data(), m_lo.data(), k, prod.data(), prod_lo.data());
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j) {
-            double s = 0;
-            for (int l = 0; l < k; ++l) s += w.at(i, l) * r1[static_cast<size_t>(l) * k + j];
-            prod[static_cast<size_t>(i) * k + j] = s;
-        }
-    for (int i = 0; i < k; ++i)
-        for (int j = 0; j < k; ++j) {
-            double s = 0;
-            for (int l = 0; l < k; ++l) s += prod[static_cast<size_t>(i) * k + l] * w.at(l, j);
-            vce[static_cast<size_t>(i) * stride + j] = s;
+            vce[static_cast<size_t>(i) * stride + j] = prod[static_cast<size_t>(i) * k + j];
+            vce_lo[static_cast<size_t>(i) * stride + j] = prod_lo[static_cast<size_t>(i) * k + j];
         }
     // The variance about the shifts, each absorbed by the constant, is kept
     // for the predictions' errors: in those terms a prediction's variance
@@ -275,7 +371,7 @@ int post_huber(HuberWork& w, const HuberPass& p, RegressResults& rec, const char
     }
     unshift(r1.data(), k, k, p.cons, w.shift, false, p.absorb);
     unshift(w.W, stride, k, p.cons, w.shift, true, p.absorb);
-    unshift(vce.data(), stride, k, p.cons, w.shift, true, p.absorb);
+    unshift(vce.data(), stride, k, p.cons, w.shift, true, p.absorb, vce_lo.data());
     if (int rc = store_or_clear(mat_store_strided("r1", MAT_FULL, r1.data(), k, 0, k - 1, 0, k - 1))) return rc;
     if (int rc = store_or_clear(mat_store_sym("ir2", w.W, 0, k - 1))) return rc;
     if (int rc = store_or_clear(mat_store_strided("r2ir1r2i", MAT_FULL, vce.data(), stride, 0, k - 1, 0, k - 1)))
@@ -377,10 +473,20 @@ int huber_run(HuberWork& w) {
             if (std::all_of(p.absorb.begin(), p.absorb.end(), [](double a) { return a == 0.0; })) p.absorb.clear();
         }
     }
-    for (int i = 0; i < k; ++i) std::fill(&w.at(i, 0), &w.at(i, 0) + k, 0.0);
-    std::fill(w.mdiag, w.mdiag + k, 0.0);
-    std::fill(w.T, w.T + k, 0.0);
-    if (int rc = est_huber_accum(w, p)) return rc;
+    for (std::vector<double>* a : {&w.y, &w.ey, &w.zeros}) a->assign(static_cast<size_t>(k), 0.0);
+    // The plain pass, and where its bread is near singular the precise one.
+    for (;;) {
+        std::fill(w.T, w.T + k, 0.0);
+        for (std::vector<double>* a : {&w.m_hi, &w.m_lo, &w.b_hi, &w.b_lo}) a->assign(static_cast<size_t>(k) * k, 0.0);
+        p.n = 0;
+        p.dep_total = 0;
+        if (int rc = est_huber_accum(w, p)) return rc;
+        bool precise = false;
+        if (p.precise) break;
+        if (int rc = needs_precise(w, k, rec, &precise)) return rc;
+        if (!precise) break;
+        p.precise = true;
+    }
     if (int rc = post_huber(w, p, rec, depname.c_str())) return rc;
     if (int rc = print_table(rec, depname.c_str(), eform, p.group)) return rc;
     return g_interp.break_flag;
@@ -392,14 +498,13 @@ int cmd__huber(int) {
     HuberWork w;
     w.stride = mat_matsize();
     const size_t m = static_cast<size_t>(w.stride);
-    w.vectors = alloc_doubles(5 * m);
+    w.vectors = alloc_doubles(4 * m);
     w.array = alloc_doubles(m * m);
     if (!w.vectors || !w.array) return ERR_WORK_ALLOC;
     w.S = w.vectors.get();
     w.x = w.S + m;
     w.T = w.x + m;
-    w.mdiag = w.T + m;
-    w.shift = w.mdiag + m;
+    w.shift = w.T + m;
     w.W = w.array.get();
     const int rc = huber_run(w);
     est_table_set_level(0);
