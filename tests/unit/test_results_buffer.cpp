@@ -46,19 +46,17 @@ protected:
         s_keys.clear();
         s_seen.clear();
         s_cmd_pending = false;
-        // The pause reads these; a test before may have left them set.
-        g_interp.break_flag = 0;
-        g_set.more = 0;
-        g_batch = 0;
-        g_frame.minimised = 0;
-        g_input_owner = INPUT_NONE;
-        g_ring.key_wait = false;
-        win_ring_reset();
+        // A test before may have left them set.
+        reset_pause_state();
         win_rbuf_init();
     }
     void TearDown() override {
         rbuf_set_hooks(RbufHooks{});
         g_rbuf_wait_key = nullptr;
+        reset_pause_state();
+    }
+    // Every state the pause reads, at its default.
+    static void reset_pause_state() {
         g_interp.break_flag = 0;
         g_interp.break_enabled = 1;
         g_set.more = 0;
