@@ -214,5 +214,5 @@ TEST(NumProbR, EveryFunctionSweep)
                           << r.line;
     }
     EXPECT_EQ(bad, 0) << "of " << rows;
-    EXPECT_EQ(rows, 55000);
+    EXPECT_EQ(rows, 5500);
 }

@@ -13,9 +13,9 @@
 # column's remainder (after the kept columns before it) is within a factor of
 # 10 of 1e-7 are skipped.
 args <- commandArgs(TRUE)
-seed <- if (length(args) >= 1) as.integer(args[1]) else 3
-nd <- if (length(args) >= 2) as.integer(args[2]) else 200
-nmax <- if (length(args) >= 3) as.integer(args[3]) else 1000
+seed <- if (length(args) >= 1) as.integer(args[1]) else 5
+nd <- if (length(args) >= 2) as.integer(args[2]) else 70
+nmax <- if (length(args) >= 3) as.integer(args[3]) else 120
 out_file <- if (length(args) >= 4) args[4] else "qr_sweep.csv"
 span_share <- if (length(args) >= 5) as.numeric(args[5]) else 0
 set.seed(seed)

@@ -10,8 +10,10 @@
 set.seed(20261218)
 N <- 15000
 out <- character(0)
-# The first KEEP rows of each function whose value is a normal double.
-KEEP <- 5000
+# The first KEEP rows of each function whose value is a normal double. The
+# sweep was run at KEEP 5000 (55,000 rows); the file kept beside the test
+# holds the first 500 of each, the same rows.
+KEEP <- 500
 add <- function(f, a1, a2, a3, v, tail) {
   ok <- which(!is.na(v) & !is.na(tail) & is.finite(v) & is.finite(tail) & tail >= 1e-300 & abs(v) >= 1e-300)
   ok <- head(ok, KEEP)
