@@ -1,6 +1,7 @@
 // Incomplete gamma function and the central and noncentral chi-squared distributions.
 #include "data/numeric.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -236,7 +237,9 @@ double num_gamma_ln_tail(double a, double x, bool upper)
 static double gamma_tail(double a, double x, bool upper)
 {
     const double l = num_gamma_ln_tail(a, x, upper);
-    return l == MISSING ? MISSING : std::exp(l);
+    // A tail within rounding of 1 may come out with a logarithm a few
+    // units above 0; a probability is at most 1.
+    return l == MISSING ? MISSING : std::exp(std::min(l, 0.0));
 }
 
 double num_gammap(double a, double x)

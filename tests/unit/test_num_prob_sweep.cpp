@@ -144,6 +144,21 @@ TEST(NumProbR, SweepFindings)
     for (const Case& c : cases) EXPECT_TRUE(near_rel(c.got, c.want)) << c.call;
 }
 
+// A shape parameter so small that the lower tail is 1 to the last digit:
+// pgamma(x, a) is 1, and a probability above 1 is no answer.
+TEST(NumProbR, GammapOfATinyShapeIsAtMostOne)
+{
+    const double args[][2] = {{4.1539937072141383e-112, 0.4345265377318297},
+                              {6.3555656026744214e-32, 3.3327281413386934e-15},
+                              {4.1265709626823769e-115, 0.076103211518855338},
+                              {8.754495800002543e-106, 0.7713878485533423}};
+    for (const auto& a : args) {
+        const double p = num_gammap(a[0], a[1]);
+        EXPECT_LE(p, 1.0) << a[0] << " " << a[1];
+        EXPECT_NEAR(p, 1.0, 1e-7) << a[0] << " " << a[1];
+    }
+}
+
 // Every line of the sweep: kind, two arguments, R's value.
 TEST(NumProbR, SeededSweep)
 {
