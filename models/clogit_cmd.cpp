@@ -26,11 +26,13 @@
 #include "estimation/est_post.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
+#include "estimation/est_rules.h"
 #include "estimation/est_sample.h"
 #include "estimation/est_table.h"
 #include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "models/clogit.h"
+#include "models/fit_within.h"
 #include "models/fit_bound.h"
 #include "models/ml_fit.h"
 #include "models/models_cmds.h"
@@ -131,8 +133,46 @@ int list_sample(const EstModel& model, const EstSampleVars& sample, int y_var, i
     return 0;
 }
 
-// Regressors without variation inside a group are dropped from the model
-// ctx carries.
+// Regressors that the others make up within the kept groups (kept: their
+// observations in group order, each group's last one negated) carry nothing
+// the groups' own constants do not: each goes with its note, judged on the
+// weighted regressors about each group's own means.
+int drop_within_groups(EstModel* model, const std::vector<int>& kept, int weight_var) {
+    const int k = model->nvars - 1;
+    if (k <= 0) return 0;
+    const auto n = kept.size();
+    std::vector<double> x(n * static_cast<size_t>(k)), w(n, 1.0);
+    std::vector<int> group(n);
+    int q = 0;
+    for (size_t p = 0; p < n; ++p) {
+        const int obs = std::abs(kept[p]);
+        for (int j = 0; j < k; ++j)
+            x[p * k + j] = model->ops[j + 1].ops ? model->value(j + 1, obs) : dat_get_num(model->vars[j + 1], obs);
+        if (weight_var) w[p] = dat_get_num(weight_var, obs);
+        group[p] = q;
+        if (kept[p] < 0) ++q;
+    }
+    FitWithinColumns cols;
+    cols.n = static_cast<int>(n);
+    cols.k = k;
+    cols.x = x.data();
+    cols.group = group.data();
+    cols.groups = q;
+    cols.w = w.data();
+    std::vector<unsigned char> keep;
+    if (int rc = est_within_kept(cols, &keep)) return rc;
+    OutStyleGuard style(STYLE_INPUT);
+    int removed = 0;
+    for (int j = 0; j < k; ++j) {
+        if (keep[static_cast<size_t>(j)]) continue;
+        if (int rc = est_rule_drop_collinear(model, j + 1 - removed)) return rc;
+        ++removed;
+    }
+    return 0;
+}
+
+// Regressors without variation inside a group, or that the others make up
+// there, are dropped from the model ctx carries.
 int est_clogit_fit(MlContext* ctx, MlWork* w, int group_var) {
     EstModel* model = ctx->model;
     const int y_var = var_add_scratch(ST_DOUBLE, 1);
@@ -157,14 +197,15 @@ int est_clogit_fit(MlContext* ctx, MlWork* w, int group_var) {
     if (model->weight_given && model->wkind == WGT_FWEIGHT)
         if (int rc = est_weight_count_check(sr.kept_total)) return rc;
     ctx->offset_var = offset_var;
+    ClogitData data;
+    const bool weighted = model->weight_given != 0;
+    if (int rc = drop_within_groups(model, kept, weighted ? ctx->sample.weight : 0)) return rc;
+    if (int rc = est_clogit_gather(*model, kept, weighted ? ctx->sample.weight : 0, y_var, offset_var, &data))
+        return rc;
     ctx->has_constant = 0;
     ctx->k = model->nvars - 1;
     ctx->n_regressors = ctx->k;
     ctx->n_obs = sr.kept;
-    ClogitData data;
-    const bool weighted = model->weight_given != 0;
-    if (int rc = est_clogit_gather(*model, kept, weighted ? ctx->sample.weight : 0, y_var, offset_var, &data))
-        return rc;
     // A regressor whose positives hold the largest (or the smallest) value of
     // every group lets the likelihood rise toward its bound without end.
     for (int j = 0; j < data.k; ++j) {
@@ -251,6 +292,8 @@ int clogit_main() {
         if (int rc = est_esample_reset(&ctx.sample)) return rc;
         if (int rc = est_mark_sample(*ctx.model, &ctx.sample, 1, ctx.offset_var, o.group_var, 0)) return rc;
         ctx.has_constant = 1;
+        // The columns are decided within the groups, after the group rules.
+        ctx.within_groups = 1;
         if (int rc = est_prepare_sample(&ctx, 1)) return rc;
         return est_clogit_run(&ctx, o.group_var);
     };

@@ -30,8 +30,8 @@
 #include "estimation/est_sample.h"
 #include "estimation/est_table.h"
 #include "matrix/mat_store.h"
-#include "matrix/num_collinear.h"
 #include "models/cox.h"
+#include "models/fit_within.h"
 #include "models/ml_fit.h"
 #include "models/models_cmds.h"
 
@@ -265,22 +265,19 @@ int scratch_vars(CoxContext* c, const EstModel& model, EstSampleVars* sample) {
 // Covariates that do not vary within the strata, or whose variation there
 // the others make up, are the strata's own baseline hazards over again: each
 // goes with its note, as the preparation drops a covariate the others
-// determine, judged by the same rule on the cross-products about the
-// strata's means (each covariate against its own spread there, or against
-// its size where it has none).
+// determine, judged by the same rule on the weighted columns about the
+// strata's own means.
 int drop_within_strata(const CoxContext& c, EstModel* model, const EstSampleVars& sample) {
     const int k = model->nvars - 1;
     if (c.n_strata == 0 || k <= 0) return 0;
-    const int ms = mat_matsize();
     const bool weighted = model->weight_given != 0;
     auto value = [&](int j, int i) {
         return model->ops[j].ops ? model->value(j, i) : dat_get_num(model->vars[j], i);
     };
     // The strata as numbers: one per distinct set of strata values.
     std::unordered_map<std::string, int> index;
-    std::vector<int> stratum(static_cast<size_t>(g_ds.nobs) + 1, -1);
-    std::vector<double> wsum, sums, total(static_cast<size_t>(k), 0.0);
-    double w_all = 0;
+    std::vector<int> stratum;
+    std::vector<double> x, w;
     std::string key;
     char text[STR_MAX + 1];
     for (int i = model->first; i <= model->last; ++i) {
@@ -292,47 +289,28 @@ int drop_within_strata(const CoxContext& c, EstModel* model, const EstSampleVars
                 key += dat_get_str(v, i, text);
                 key += '\0';
             } else {
-                const double x = dat_get_num(v, i);
-                key.append(reinterpret_cast<const char*>(&x), sizeof x);
+                const double xv = dat_get_num(v, i);
+                key.append(reinterpret_cast<const char*>(&xv), sizeof xv);
             }
         }
-        const auto [it, added] = index.emplace(key, static_cast<int>(wsum.size()));
-        if (added) {
-            wsum.push_back(0);
-            sums.resize(sums.size() + static_cast<size_t>(k), 0.0);
-        }
-        const int g = it->second;
-        stratum[static_cast<size_t>(i)] = g;
-        const double w = weighted ? dat_get_num(sample.weight, i) : 1;
-        wsum[static_cast<size_t>(g)] += w;
-        w_all += w;
-        for (int j = 0; j < k; ++j) {
-            const double x = w * value(j + 1, i);
-            sums[static_cast<size_t>(g) * k + j] += x;
-            total[static_cast<size_t>(j)] += x;
-        }
+        stratum.push_back(index.emplace(key, static_cast<int>(index.size())).first->second);
+        w.push_back(weighted ? dat_get_num(sample.weight, i) : 1.0);
+        for (int j = 0; j < k; ++j) x.push_back(value(j + 1, i));
     }
-    if (!(w_all > 0)) return 0;
-    for (size_t g = 0; g < wsum.size(); ++g)
-        for (int j = 0; j < k; ++j) sums[g * k + j] /= wsum[g];
-    for (double& m : total) m /= w_all;
-    std::vector<double> a(static_cast<size_t>(ms) * ms, 0.0), d(static_cast<size_t>(k));
-    for (int i = model->first; i <= model->last; ++i) {
-        const int g = stratum[static_cast<size_t>(i)];
-        if (g < 0) continue;
-        const double w = weighted ? dat_get_num(sample.weight, i) : 1;
-        for (int j = 0; j < k; ++j) d[j] = value(j + 1, i) - sums[static_cast<size_t>(g) * k + j];
-        for (int j = 0; j < k; ++j)
-            for (int l = 0; l <= j; ++l) a[static_cast<size_t>(j) * ms + l] += w * d[j] * d[l];
-    }
-    for (int j = 0; j < k; ++j)
-        for (int l = 0; l < j; ++l) a[static_cast<size_t>(l) * ms + j] = a[static_cast<size_t>(j) * ms + l];
-    if (int rc = num_collinear_sweep(a.data(), 0, k - 1, total.data(), w_all)) return rc;
+    FitWithinColumns cols;
+    cols.n = static_cast<int>(stratum.size());
+    cols.k = k;
+    cols.x = x.data();
+    cols.group = stratum.data();
+    cols.groups = static_cast<int>(index.size());
+    cols.w = w.data();
+    std::vector<unsigned char> kept;
+    if (int rc = est_within_kept(cols, &kept)) return rc;
     const unsigned char style = g_out.style;
     g_out.style = STYLE_INPUT;
     int removed = 0;
     for (int j = 0; j < k; ++j) {
-        if (a[static_cast<size_t>(j) * ms + j] != 0.0) continue;
+        if (kept[static_cast<size_t>(j)]) continue;
         if (int rc = est_rule_drop_collinear(model, j + 1 - removed)) return rc;
         ++removed;
     }
@@ -354,6 +332,8 @@ int est_cox_fit(CoxContext* c, MlContext* ctx) {
     // may drop collinear ones, so each kept covariate's position is found.
     const std::vector<int> typed(model->vars.data() + 1, model->vars.data() + model->nvars);
     c->k_typed = static_cast<int>(typed.size());
+    // With strata the columns are decided within them, after the preparation.
+    ctx->within_groups = c->n_strata > 0 ? 1 : 0;
     if (int rc = est_prepare_sample(ctx, 1)) return rc < 0 ? 2000 : rc;
     if (int rc = drop_within_strata(*c, model, ctx->sample)) return rc;
     c->slot.clear();

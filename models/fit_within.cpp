@@ -1,0 +1,171 @@
+// The rank decision of fits that condition on groups: cross-products about each group's own means, and the values behind them.
+#include "models/fit_within.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <new>
+#include <vector>
+
+#include "data/num_sums.h"
+#include "engine/interp.h"
+#include "engine/messages.h"
+#include "matrix/num_rank.h"
+
+namespace {
+
+// The covariates less their group's means. A mean rounded to a double
+// leaves the deviations a shift of up to half a unit in its last place
+// (1e-6 at 1e10): the group sums of the deviations keep that shift, and the
+// cross-products and residuals below take it out, so a column at any
+// distance from zero is judged on its spread within the groups alone.
+struct WithinDeviations {
+    int n = 0, k = 0, groups = 0;
+    std::vector<double> d;      // row s at d[s * k]
+    std::vector<double> w;      // per row its weight
+    std::vector<double> wsum;   // per group the total weight
+    std::vector<double> dsum;   // per group the sums of w d, k each
+    std::vector<double> size;   // per column the root mean square of the group means
+    double total = 0;
+};
+
+double weight_of(const FitWithinColumns& c, int s) { return c.w ? c.w[static_cast<size_t>(s)] : 1.0; }
+
+void deviations(const FitWithinColumns& c, WithinDeviations* v) {
+    const auto k = static_cast<size_t>(c.k);
+    const auto g = static_cast<size_t>(c.groups);
+    v->n = c.n;
+    v->k = c.k;
+    v->groups = c.groups;
+    std::vector<NumLongSum> wx(g * k), ws(g);
+    for (int s = 0; s < c.n; ++s) {
+        const size_t q = static_cast<size_t>(c.group[s]);
+        const double w = weight_of(c, s);
+        ws[q].add(w);
+        for (size_t j = 0; j < k; ++j) wx[q * k + j].add(w * c.x[static_cast<size_t>(s) * k + j]);
+    }
+    std::vector<double> mean(g * k, 0.0);
+    v->wsum.assign(g, 0.0);
+    v->size.assign(k, 0.0);
+    NumLongSum total;
+    for (size_t q = 0; q < g; ++q) {
+        v->wsum[q] = ws[q].total();
+        total.add(v->wsum[q]);
+        if (!(v->wsum[q] != 0)) continue;
+        for (size_t j = 0; j < k; ++j) {
+            mean[q * k + j] = num_sum_ratio(wx[q * k + j], ws[q]);
+            v->size[j] += v->wsum[q] * mean[q * k + j] * mean[q * k + j];
+        }
+    }
+    v->total = total.total();
+    for (double& m : v->size) m = v->total > 0 ? std::sqrt(m / v->total) : 0.0;
+    v->d.assign(static_cast<size_t>(c.n) * k, 0.0);
+    v->w.assign(static_cast<size_t>(c.n), 1.0);
+    v->dsum.assign(g * k, 0.0);
+    for (int s = 0; s < c.n; ++s) {
+        const size_t q = static_cast<size_t>(c.group[s]);
+        const double w = weight_of(c, s);
+        v->w[static_cast<size_t>(s)] = w;
+        double* d = v->d.data() + static_cast<size_t>(s) * k;
+        for (size_t j = 0; j < k; ++j) {
+            d[j] = c.x[static_cast<size_t>(s) * k + j] - mean[q * k + j];
+            v->dsum[q * k + j] += w * d[j];
+        }
+    }
+}
+
+// The weighted cross-products of the deviations about their own group
+// means (k x k, both triangles).
+void within_cross(const WithinDeviations& v, std::vector<double>* c) {
+    const auto k = static_cast<size_t>(v.k);
+    c->assign(k * k, 0.0);
+    for (int s = 0; s < v.n; ++s) {
+        const double* d = v.d.data() + static_cast<size_t>(s) * k;
+        const double w = v.w[static_cast<size_t>(s)];
+        for (size_t j = 0; j < k; ++j) {
+            const double wd = w * d[j];
+            for (size_t l = 0; l <= j; ++l) (*c)[j * k + l] += wd * d[l];
+        }
+    }
+    for (size_t q = 0; q < static_cast<size_t>(v.groups); ++q) {
+        if (!(v.wsum[q] != 0)) continue;
+        const double* s = v.dsum.data() + q * k;
+        for (size_t j = 0; j < k; ++j)
+            for (size_t l = 0; l <= j; ++l) (*c)[j * k + l] -= s[j] * (s[l] / v.wsum[q]);
+    }
+    for (size_t j = 0; j < k; ++j)
+        for (size_t l = 0; l < j; ++l) (*c)[l * k + j] = (*c)[j * k + l];
+}
+
+// The values behind the sums: a combination's residual about each group's
+// own means, in one pass.
+class WithinData : public NumRankData {
+public:
+    WithinData(const WithinDeviations& v, const FitWithinColumns& c) : v_(v), c_(c) {}
+    int residual_moments(const int* use, const double* a, int nuse, const double*, double* sums) override {
+        const auto k = static_cast<size_t>(v_.k);
+        const auto q = static_cast<size_t>(nuse);
+        std::vector<double> ge(static_cast<size_t>(v_.groups), 0.0);
+        NumLongSum e2;
+        std::vector<NumLongSum> g(q);
+        for (int s = 0; s < v_.n; ++s) {
+            if (int rc = sys_poll_step()) return rc;
+            const double* d = v_.d.data() + static_cast<size_t>(s) * k;
+            double e = 0;
+            for (size_t u = 0; u < q; ++u) e += a[u] * d[use[u]];
+            const double we = v_.w[static_cast<size_t>(s)] * e;
+            ge[static_cast<size_t>(c_.group[s])] += we;
+            e2.add(we * e);
+            for (size_t u = 0; u < q; ++u) g[u].add(d[use[u]] * we);
+        }
+        // Each group's mean of e (and of the columns) taken out.
+        sums[0] = 0;
+        sums[1] = e2.total();
+        for (size_t u = 0; u < q; ++u) sums[2 + u] = g[u].total();
+        for (size_t p = 0; p < ge.size(); ++p) {
+            if (!(v_.wsum[p] != 0)) continue;
+            const double m = ge[p] / v_.wsum[p];
+            sums[1] -= ge[p] * m;
+            for (size_t u = 0; u < q; ++u) sums[2 + u] -= v_.dsum[p * k + static_cast<size_t>(use[u])] * m;
+        }
+        return 0;
+    }
+
+private:
+    const WithinDeviations& v_;
+    const FitWithinColumns& c_;
+};
+
+}  // namespace
+
+int est_within_kept(const FitWithinColumns& cols, std::vector<unsigned char>* kept) {
+    kept->assign(static_cast<size_t>(cols.k > 0 ? cols.k : 0), 1);
+    if (cols.k <= 0 || cols.n <= 0) return 0;
+    WithinDeviations v;
+    std::vector<double> c;
+    try {
+        deviations(cols, &v);
+        within_cross(v, &c);
+    } catch (const std::bad_alloc&) {
+        return ERR_WORK_ALLOC;
+    }
+    if (!(v.total > 0)) return 0;
+    WithinData data(v, cols);
+    NumRankColumns rc;
+    rc.c = c.data();
+    rc.ld = cols.k;
+    rc.k = cols.k;
+    // A spread within the groups that is rounding of the values' size is
+    // no spread: the size is that of the group means.
+    rc.mean = v.size.data();
+    rc.n = v.total;
+    rc.has_constant = true;
+    // Plain running totals of n products carry some sqrt(n) units in the
+    // last place.
+    rc.source.rounding = 4 * DBL_EPSILON * std::sqrt(static_cast<double>(cols.n));
+    rc.source.data = &data;
+    NumRank rank;
+    if (int code = num_rank_decide(rc, num_rank_tol(), &rank)) return code;
+    *kept = rank.kept;
+    return 0;
+}
