@@ -59,8 +59,10 @@ double objective(MlContext* ctx, MlEvaluator eval, const double* b, MlWork* w) {
 }
 
 // The least-squares coefficients the sample preparation left, matched to
-// the kept regressors by name in order; b = 0 unless they improve on it.
-int est_clogit_start(MlContext* ctx, double* ll_0, MlEvaluator eval, MlWork* w) {
+// the kept regressors by name in order; b = 0 unless they improve on it,
+// and b = 0 where the fit is made in other terms than the regressors
+// (from_zero).
+int est_clogit_start(MlContext* ctx, double* ll_0, MlEvaluator eval, MlWork* w, bool from_zero) {
     double* b = w->b.data();
     std::fill(w->b.begin(), w->b.end(), 0.0);
     if (ctx->offset_var) {
@@ -68,6 +70,7 @@ int est_clogit_start(MlContext* ctx, double* ll_0, MlEvaluator eval, MlWork* w) 
         *ll_0 = is_missing(f) ? MISSING : -f;
         return g_interp.break_flag;
     }
+    if (from_zero) return g_interp.break_flag;
     int count = 0;
     HeapObject* names = mem_obj_find("varname", OBJ_EST, &count);
     MatHandle hb;
@@ -225,15 +228,20 @@ int est_clogit_fit(MlContext* ctx, MlWork* w, int group_var) {
         if (ord.orders()) return est_fit_ordering_refuse(element_name(*model, j + 1));
     }
     const MlEvaluator eval = sr.multiple ? est_clogit_eval_multi : est_clogit_eval;
+    // Regressors near one another's span are fitted in orthonormal terms
+    // (from b = 0), and the fit is mapped back to them.
+    std::vector<double> to_regressors;
+    if (int rc = est_within_condition(data.u.data(), sr.kept, data.k, &to_regressors)) return rc;
     ctx->extension = &data;
     double ll_0 = sr.ll_0;
-    int rc = est_clogit_start(ctx, &ll_0, eval, w);
+    int rc = est_clogit_start(ctx, &ll_0, eval, w, !to_regressors.empty());
     if (rc == 0) {
         est_clear(false);
         rc = ml_maximize(1, ctx, eval, w->b.data(), w->g.data(), w->H.data());
     }
     ctx->extension = nullptr;
     if (rc) return rc;
+    est_within_map_back(to_regressors, data.k, w->b.data(), w->H.data(), mat_matsize());
     if (weighted && model->wkind == WGT_FWEIGHT) ctx->n_obs = static_cast<int32_t>(std::lround(sr.kept_total));
     ctx->ll_0 = ll_0;
     return post_results(ctx, w, group_var);

@@ -28,6 +28,7 @@
 #include "estimation/ml_maximize.h"
 #include "models/cox.h"
 #include "models/fit_bound.h"
+#include "models/fit_within.h"
 #include "models/ml_fit.h"
 
 namespace {
@@ -225,6 +226,10 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
     int ordering = -1;
     if (int rc = est_cox_ordering_covariate(c, &ordering)) return rc;
     if (ordering >= 0) return est_fit_ordering_refuse(var_name(ctx->model->vars[ordering + 1]));
+    // Covariates near one another's span are fitted in orthonormal terms,
+    // and the fit is mapped back to them.
+    std::vector<double> to_covariates, x_kept(c.x);
+    if (int rc = est_within_condition(c.x.data(), c.n, k, &to_covariates)) return rc;
     c.fast_sums = true;
     // The refinement starts where the first fit ends, with exact sums, and
     // evaluates that point first.
@@ -241,6 +246,8 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
         if (int rc = ml_maximize(1, ctx, est_cox_eval, w.b.data(), w.g.data(), w.H.data())) return rc;
     }
     if (is_missing(ctx->ll)) return err_report(ERR_OVERFLOW);
+    est_within_map_back(to_covariates, k, w.b.data(), w.H.data(), ms);
+    if (!to_covariates.empty()) c.x.swap(x_kept);
     // Several covariates together may order every failure: the iterations
     // then end only where the likelihood's rise along b fell below the
     // tolerance, at no maximum.

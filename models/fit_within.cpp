@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -168,4 +169,98 @@ int est_within_kept(const FitWithinColumns& cols, std::vector<unsigned char>* ke
     if (int code = num_rank_decide(rc, num_rank_tol(), &rank)) return code;
     *kept = rank.kept;
     return 0;
+}
+
+namespace {
+
+// Whether some column's remainder after those before it is below
+// FIT_NEAR_SPAN of its length, from the columns' cross-products.
+bool near_span(const double* x, int n, int k) {
+    const auto kk = static_cast<size_t>(k);
+    std::vector<double> c(kk * kk, 0.0);
+    for (int s = 0; s < n; ++s) {
+        const double* r = x + static_cast<size_t>(s) * kk;
+        for (size_t j = 0; j < kk; ++j)
+            for (size_t l = 0; l <= j; ++l) c[j * kk + l] += r[j] * r[l];
+    }
+    // Cholesky of the unit-scaled cross-products: pivot j is column j's
+    // remainder squared.
+    std::vector<double> own(kk);
+    for (size_t j = 0; j < kk; ++j) own[j] = std::sqrt(c[j * kk + j]);
+    for (size_t j = 0; j < kk; ++j) {
+        for (size_t l = 0; l <= j; ++l) {
+            double v = own[j] > 0 && own[l] > 0 ? c[j * kk + l] / (own[j] * own[l]) : 0.0;
+            for (size_t m = 0; m < l; ++m) v -= c[j * kk + m] * c[l * kk + m];
+            if (l < j) {
+                c[j * kk + l] = c[l * kk + l] > 0 ? v / c[l * kk + l] : 0.0;
+                continue;
+            }
+            if (!(v > FIT_NEAR_SPAN * FIT_NEAR_SPAN)) return true;
+            c[j * kk + j] = std::sqrt(v);
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int est_within_condition(double* x, int n, int k, std::vector<double>* a) {
+    a->clear();
+    if (k <= 1 || n <= 0 || !near_span(x, n, k)) return 0;
+    const auto kk = static_cast<size_t>(k);
+    const auto nn = static_cast<size_t>(n);
+    std::vector<double> q, v;
+    try {
+        q.assign(nn * kk, 0.0);
+        v.resize(nn);
+        a->assign(kk * kk, 0.0);
+    } catch (const std::bad_alloc&) {
+        return ERR_WORK_ALLOC;
+    }
+    auto A = [&](size_t i, size_t j) -> double& { return (*a)[i * kk + j]; };
+    std::vector<double> t(kk);
+    for (size_t j = 0; j < kk; ++j) {
+        for (size_t s = 0; s < nn; ++s) v[s] = x[s * kk + j];
+        std::fill(t.begin(), t.end(), 0.0);
+        t[j] = 1;
+        // Twice: the second pass takes off what the first one's rounding
+        // left along the columns before.
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t l = 0; l < j; ++l) {
+                NumLongSum d;
+                for (size_t s = 0; s < nn; ++s) d.add(q[s * kk + l] * v[s]);
+                const double cl = d.total();
+                for (size_t s = 0; s < nn; ++s) v[s] -= cl * q[s * kk + l];
+                for (size_t i = 0; i <= l; ++i) t[i] -= cl * A(i, l);
+            }
+        NumLongSum ss;
+        for (size_t s = 0; s < nn; ++s) ss.add(v[s] * v[s]);
+        const double norm = std::sqrt(ss.total());
+        const double inv = norm > 0 ? 1 / norm : 0.0;
+        for (size_t s = 0; s < nn; ++s) q[s * kk + j] = v[s] * inv;
+        for (size_t i = 0; i <= j; ++i) A(i, j) = t[i] * inv;
+    }
+    std::copy(q.begin(), q.end(), x);
+    return 0;
+}
+
+void est_within_map_back(const std::vector<double>& a, int k, double* b, double* V, int ld) {
+    if (a.empty()) return;
+    const auto kk = static_cast<size_t>(k);
+    auto A = [&](size_t i, size_t j) { return a[i * kk + j]; };
+    std::vector<double> nb(kk, 0.0), av(kk * kk, 0.0);
+    for (size_t i = 0; i < kk; ++i)
+        for (size_t j = i; j < kk; ++j) nb[i] += A(i, j) * b[j];
+    std::copy(nb.begin(), nb.end(), b);
+    if (!V) return;
+    auto at = [&](size_t i, size_t j) -> double& { return V[i * static_cast<size_t>(ld) + j]; };
+    for (size_t i = 0; i < kk; ++i)
+        for (size_t j = 0; j < kk; ++j)
+            for (size_t l = i; l < kk; ++l) av[i * kk + j] += A(i, l) * at(l, j);
+    for (size_t i = 0; i < kk; ++i)
+        for (size_t j = 0; j < kk; ++j) {
+            double s = 0;
+            for (size_t l = j; l < kk; ++l) s += av[i * kk + l] * A(j, l);
+            at(i, j) = s;
+        }
 }

@@ -21,3 +21,22 @@ struct FitWithinColumns {
 // rounding of the tolerance is settled from the values. Returns 0, 9801 or
 // the Break code.
 int est_within_kept(const FitWithinColumns& cols, std::vector<unsigned char>* kept);
+
+// A remainder below this share of a column's length (within the groups,
+// after the columns before it) leaves a Newton step's Hessian with few
+// digits in that column's direction (1/(1 - R^2) above 1e4): the fit is
+// then made in orthonormal terms.
+inline constexpr double FIT_NEAR_SPAN = 1e-2;
+
+// x holds n rows of the k kept covariates (row s at x[s * k]), each column
+// centred within the groups. Where some column's remainder after the
+// columns before it is below FIT_NEAR_SPAN of its length, x is replaced by
+// orthonormal columns Q = x A (Gram-Schmidt over the rows, twice, so Q
+// keeps its digits however near the span a column lies) and a receives A
+// (k x k, row i at a[i * k], upper triangular); otherwise x is left as it
+// is and a is emptied. 0 or 9801.
+int est_within_condition(double* x, int n, int k, std::vector<double>* a);
+
+// Maps a fit in the terms of Q back to the covariates: b := A b and
+// V := A V A' on V's leading k x k block (row stride ld).
+void est_within_map_back(const std::vector<double>& a, int k, double* b, double* V, int ld);
