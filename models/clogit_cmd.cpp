@@ -136,6 +136,26 @@ int list_sample(const EstModel& model, const EstSampleVars& sample, int y_var, i
     return 0;
 }
 
+// Whether the values v(p) of the list positions order every group: the
+// positives of each hold values no smaller than all its negatives, or each
+// no larger.
+template <class Value>
+bool orders_groups(const ClogitData& data, Value v) {
+    FitOrdering ord;
+    for (int q = 0; q < data.groups() && (ord.up || ord.down); ++q) {
+        double lo = HUGE_VAL, hi = -HUGE_VAL, case_lo = HUGE_VAL, case_hi = -HUGE_VAL;
+        for (int p = data.start[static_cast<size_t>(q)]; p < data.start[static_cast<size_t>(q) + 1]; ++p) {
+            const double a = v(static_cast<size_t>(p));
+            double& low = data.y[static_cast<size_t>(p)] ? case_lo : lo;
+            double& high = data.y[static_cast<size_t>(p)] ? case_hi : hi;
+            low = std::min(low, a);
+            high = std::max(high, a);
+        }
+        ord.see_rest(case_lo, case_hi, lo, hi);
+    }
+    return ord.orders();
+}
+
 // Regressors that the others make up within the kept groups (kept: their
 // observations in group order, each group's last one negated) carry nothing
 // the groups' own constants do not: each goes with its note, judged on the
@@ -209,24 +229,11 @@ int est_clogit_fit(MlContext* ctx, MlWork* w, int group_var) {
     ctx->k = model->nvars - 1;
     ctx->n_regressors = ctx->k;
     ctx->n_obs = sr.kept;
-    // A regressor whose positives hold the largest (or the smallest) value of
+    // A regressor whose positives hold the largest (or the smallest) values of
     // every group lets the likelihood rise toward its bound without end.
-    for (int j = 0; j < data.k; ++j) {
-        FitOrdering ord;
-        for (int q = 0; q < data.groups() && (ord.up || ord.down); ++q) {
-            double lo = HUGE_VAL, hi = -HUGE_VAL, case_lo = HUGE_VAL, case_hi = -HUGE_VAL;
-            for (int p = data.start[static_cast<size_t>(q)]; p < data.start[static_cast<size_t>(q) + 1]; ++p) {
-                const double v = data.u[static_cast<size_t>(p) * data.k + j];
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-                if (!data.y[static_cast<size_t>(p)]) continue;
-                case_lo = std::min(case_lo, v);
-                case_hi = std::max(case_hi, v);
-            }
-            ord.see(case_lo, case_hi, lo, hi);
-        }
-        if (ord.orders()) return est_fit_ordering_refuse(element_name(*model, j + 1));
-    }
+    for (int j = 0; j < data.k; ++j)
+        if (orders_groups(data, [&](size_t p) { return data.u[p * data.k + j]; }))
+            return est_fit_ordering_refuse(element_name(*model, j + 1));
     const MlEvaluator eval = sr.multiple ? est_clogit_eval_multi : est_clogit_eval;
     // Regressors near one another's span are fitted in orthonormal terms
     // (from b = 0), and the fit is mapped back to them.
@@ -241,6 +248,16 @@ int est_clogit_fit(MlContext* ctx, MlWork* w, int group_var) {
     }
     ctx->extension = nullptr;
     if (rc) return rc;
+    // Several regressors together may order every group: the iterations
+    // then end only where the likelihood's rise along b fell below the
+    // tolerance, at no maximum.
+    const double* b = w->b.data();
+    if (data.k > 0 && orders_groups(data, [&](size_t p) {
+            double eta = 0;
+            for (int j = 0; j < data.k; ++j) eta += data.u[p * data.k + j] * b[j];
+            return eta;
+        }))
+        return err_report(ERR_NO_CONVERGENCE);
     est_within_map_back(to_regressors, data.k, w->b.data(), w->H.data(), mat_matsize());
     if (weighted && model->wkind == WGT_FWEIGHT) ctx->n_obs = static_cast<int32_t>(std::lround(sr.kept_total));
     ctx->ll_0 = ll_0;

@@ -1,8 +1,8 @@
 // The cox command: its options and their checks, the variables it creates, the fit's saved macros and the display of the results.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "data/changed.h"
@@ -262,50 +262,64 @@ int scratch_vars(CoxContext* c, const EstModel& model, EstSampleVars* sample) {
     return 0;
 }
 
-// Covariates that do not vary within the strata, or whose variation there
-// the others make up, are the strata's own baseline hazards over again: each
-// goes with its note, as the preparation drops a covariate the others
-// determine, judged by the same rule on the weighted columns about the
-// strata's own means.
-int drop_within_strata(const CoxContext& c, EstModel* model, const EstSampleVars& sample) {
-    const int k = model->nvars - 1;
-    if (c.n_strata == 0 || k <= 0) return 0;
-    const bool weighted = model->weight_given != 0;
-    auto value = [&](int j, int i) {
-        return model->ops[j].ops ? model->value(j, i) : dat_get_num(model->vars[j], i);
-    };
-    // The strata as numbers: one per distinct set of strata values.
-    std::unordered_map<std::string, int> index;
-    std::vector<int> stratum;
-    std::vector<double> x, w;
-    std::string key;
-    char text[STR_MAX + 1];
-    for (int i = model->first; i <= model->last; ++i) {
-        if (dat_get_long(sample.code, i) == 0) continue;
-        key.clear();
-        for (int s = 0; s < c.n_strata; ++s) {
-            const int v = c.strata[s];
-            if (var_type_is_string(g_ds.type[v - 1])) {
-                key += dat_get_str(v, i, text);
-                key += '\0';
-            } else {
-                const double xv = dat_get_num(v, i);
-                key.append(reinterpret_cast<const char*>(&xv), sizeof xv);
-            }
+// Whether each sample position is at risk at some failure of its stratum:
+// the partial likelihood reads no other. A subject is, where a failure
+// record lies between its entry record and its exit record (the exit
+// included: failures sort before censorings at one time, and a failure is
+// in its own risk set).
+std::vector<unsigned char> at_risk_of_failure(const CoxContext& c) {
+    std::vector<int> before(static_cast<size_t>(c.n), 0);
+    std::vector<unsigned char> read(static_cast<size_t>(c.n), 0);
+    int failures = 0;
+    for (int r : c.rec) {
+        const auto s = static_cast<size_t>(cox_rec_obs(r));
+        if (!cox_rec_exit(r)) {
+            before[s] = failures;
+            continue;
         }
-        stratum.push_back(index.emplace(key, static_cast<int>(index.size())).first->second);
-        w.push_back(weighted ? dat_get_num(sample.weight, i) : 1.0);
-        for (int j = 0; j < k; ++j) x.push_back(value(j + 1, i));
+        if (cox_rec_code(c, r) == COX_FAIL) ++failures;
+        read[s] = failures > before[s] ? 1 : 0;
     }
+    return read;
+}
+
+// Covariates that do not vary within the strata among the subjects at risk
+// at a failure, or whose variation there the others make up, are the
+// strata's own baseline hazards over again, or carry nothing the likelihood
+// reads: each goes with its note, as the preparation drops a covariate the
+// others determine, judged by the same rule on the weighted covariates
+// about the strata's own means. The records keep the covariates kept.
+int drop_within_strata(CoxContext* c, EstModel* model) {
+    const int k = c->k;
+    if (k <= 0) return 0;
+    const std::vector<unsigned char> read = at_risk_of_failure(*c);
+    std::vector<double> x, w, size(static_cast<size_t>(k), 0.0);
+    std::vector<int> stratum;
+    for (int s = 0; s < c->n; ++s) {
+        if (!read[static_cast<size_t>(s)]) continue;
+        const double* xs = c->x.data() + static_cast<size_t>(s) * k;
+        x.insert(x.end(), xs, xs + k);
+        w.push_back(c->w[static_cast<size_t>(s)]);
+        stratum.push_back(c->stratum[static_cast<size_t>(s)]);
+        const double* m = c->xmean.data() + static_cast<size_t>(stratum.back()) * k;
+        for (int j = 0; j < k; ++j) size[static_cast<size_t>(j)] += w.back() * m[j] * m[j];
+    }
+    // The covariates are held less their strata's means: their size is
+    // that of the means.
+    double total = 0;
+    for (double v : w) total += v;
+    for (double& v : size) v = total > 0 ? std::sqrt(v / total) : 0.0;
     FitWithinColumns cols;
-    cols.n = static_cast<int>(stratum.size());
+    cols.n = static_cast<int>(w.size());
     cols.k = k;
     cols.x = x.data();
     cols.group = stratum.data();
-    cols.groups = static_cast<int>(index.size());
+    cols.groups = c->n_str;
     cols.w = w.data();
+    cols.size = size.data();
     std::vector<unsigned char> kept;
     if (int rc = est_within_kept(cols, &kept)) return rc;
+    if (std::all_of(kept.begin(), kept.end(), [](unsigned char v) { return v != 0; })) return 0;
     const unsigned char style = g_out.style;
     g_out.style = STYLE_INPUT;
     int removed = 0;
@@ -315,6 +329,18 @@ int drop_within_strata(const CoxContext& c, EstModel* model, const EstSampleVars
         ++removed;
     }
     g_out.style = style;
+    // The kept covariates' columns of the records and their means.
+    const int kk = k - removed;
+    auto compact = [&](std::vector<double>* v, int rows) {
+        size_t at = 0;
+        for (int r = 0; r < rows; ++r)
+            for (int j = 0; j < k; ++j)
+                if (kept[static_cast<size_t>(j)]) (*v)[at++] = (*v)[static_cast<size_t>(r) * k + j];
+        v->resize(at);
+    };
+    compact(&c->x, c->n);
+    compact(&c->xmean, c->n_str);
+    c->k = kk;
     return 0;
 }
 
@@ -332,16 +358,10 @@ int est_cox_fit(CoxContext* c, MlContext* ctx) {
     // may drop collinear ones, so each kept covariate's position is found.
     const std::vector<int> typed(model->vars.data() + 1, model->vars.data() + model->nvars);
     c->k_typed = static_cast<int>(typed.size());
-    // With strata the columns are decided within them, after the preparation.
-    ctx->within_groups = c->n_strata > 0 ? 1 : 0;
+    // The columns are decided within the strata (one without strata()), on
+    // the subjects the likelihood reads, after the records are made.
+    ctx->within_groups = 1;
     if (int rc = est_prepare_sample(ctx, 1)) return rc < 0 ? 2000 : rc;
-    if (int rc = drop_within_strata(*c, model, ctx->sample)) return rc;
-    c->slot.clear();
-    size_t at = 0;
-    for (int j = 1; j < model->nvars; ++j) {
-        while (at < typed.size() && typed[at] != model->vars[j]) ++at;
-        c->slot.push_back(static_cast<int>(at++));
-    }
     ctx->weighted = c->weighted ? 1 : 0;
     ctx->nonfreq_weights = c->weighted && model->wkind != WGT_FWEIGHT ? 1 : 0;
     ctx->n_obs = c->n_obs;
@@ -353,6 +373,13 @@ int est_cox_fit(CoxContext* c, MlContext* ctx) {
     }
     c->n_obs = ctx->n_obs;
     if (int rc = est_cox_records(c, *model, ctx->sample)) return rc;
+    if (int rc = drop_within_strata(c, model)) return rc;
+    c->slot.clear();
+    size_t at = 0;
+    for (int j = 1; j < model->nvars; ++j) {
+        while (at < typed.size() && typed[at] != model->vars[j]) ++at;
+        c->slot.push_back(static_cast<int>(at++));
+    }
     if (int rc = est_cox_estimate(*c, ctx)) {
         est_clear(false);   // nothing of a failed fit stays posted
         return rc;

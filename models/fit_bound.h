@@ -14,6 +14,17 @@ struct FitOrdering {
         down = down && case_hi <= all_lo;
         varies = varies || all_lo < all_hi;
     }
+    // The same where the cases of a set may come in any order among
+    // themselves (a likelihood conditioned on how many cases the set has:
+    // clogit's, and cox's exact methods for tied failures): the range of
+    // the cases against that of the other members only. With no other
+    // member (rest_lo > rest_hi) the set compares nothing.
+    void see_rest(double case_lo, double case_hi, double rest_lo, double rest_hi) {
+        if (rest_lo > rest_hi) return;
+        up = up && case_lo >= rest_hi;
+        down = down && case_hi <= rest_lo;
+        varies = varies || (case_lo < rest_lo ? case_lo : rest_lo) < (case_hi > rest_hi ? case_hi : rest_hi);
+    }
     bool orders() const { return varies && (up || down); }
 };
 

@@ -158,7 +158,7 @@ int est_within_kept(const FitWithinColumns& cols, std::vector<unsigned char>* ke
     rc.k = cols.k;
     // A spread within the groups that is rounding of the values' size is
     // no spread: the size is that of the group means.
-    rc.mean = v.size.data();
+    rc.mean = cols.size ? cols.size : v.size.data();
     rc.n = v.total;
     rc.has_constant = true;
     // Plain running totals of n products carry some sqrt(n) units in the

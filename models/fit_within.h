@@ -12,6 +12,9 @@ struct FitWithinColumns {
     const int* group = nullptr;
     int groups = 0;
     const double* w = nullptr;
+    // Per column the size of its values as they stand, where x holds them
+    // less their group means (null: x holds them as they stand).
+    const double* size = nullptr;
 };
 
 // kept receives 1 for each covariate the fit keeps, decided by
