@@ -1,0 +1,87 @@
+* cox and clogit at a boundary: fits with no maximum say so with code 430
+* and post nothing; a covariate the likelihood never reads goes as R's
+* coxph makes it NA. R's lines beside each case.
+
+* clogit: neither regressor orders the groups alone, but x1 + x2 puts every
+* positive on top. R has no finite fit:
+*   i <- 1:40; g <- floor((i-1)/4); y <- 1*(i %% 4 == 1); x1 <- (i*7) %% 5
+*   x2 <- 3*y - x1 + ((i*3) %% 4)/10
+*   clogit(y ~ x1 + x2 + strata(g))   # "Ran out of iterations and did not converge"
+drop _all
+quietly set obs 40
+gen g = int((_n-1)/4)
+gen y = mod(_n, 4) == 1
+gen double x1 = mod(_n*7, 5)
+gen double x2 = 3*y - x1 + mod(_n*3, 4)/10
+capture clogit y x1 x2, group(g)
+assert _rc == 430
+capture matrix list e(b)
+assert _rc == 301
+
+* clogit with two positives in every group of five, each pair above the
+* other three (not in one order): x orders the groups.
+drop _all
+quietly set obs 40
+gen g = int((_n-1)/5)
+gen y = mod(_n, 5) == 1 | mod(_n, 5) == 2
+gen double x = mod(_n*7, 3) + 5*y + mod(_n, 5)/10
+capture clogit y x, group(g)
+assert _rc == 430
+
+* cox: pairs of tied failures, each pair above all later failures, in no
+* order within the pair. The exact methods condition on which subjects fail
+* together, and rise without end; Breslow's does not:
+*   i <- 1:30; t <- floor((i+1)/2); x <- 40 - i + 0.3*(i %% 2); u <- (i*7) %% 5
+*   coxph(Surv(t, rep(1, 30)) ~ x + u, ties = "exact")  # did not converge
+*   coxph(Surv(t, rep(1, 30)) ~ x + u, ties = "breslow")
+*   coef 0.9157819820128 -0.0008354643214, se 0.1734926481 0.1548663639,
+*   loglik -76.5929581845 -30.6478533586
+drop _all
+quietly set obs 30
+gen double t = int((_n+1)/2)
+gen double x = 40 - _n + 0.3*mod(_n, 2)
+gen u = mod(_n*7, 5)
+capture cox t x u, exactp
+assert _rc == 430
+capture cox t x u, exactm
+assert _rc == 430
+quietly cox t x u, breslow
+assert reldif(_b[x], 0.9157819820128) < 1e-7 & reldif(_se[x], 0.1734926481) < 1e-7
+assert reldif(_b[u], -0.0008354643214) < 1e-6 & reldif(_se[u], 0.1548663639) < 1e-7
+assert reldif(e(ll), -30.6478533586) < 1e-9 & reldif(e(ll_0), -76.5929581845) < 1e-9
+
+* cox: z varies only in stratum 0, where nobody fails; the likelihood never
+* reads it (it was posted with a zero variance and 2 degrees of freedom):
+*   i <- 1:24; t <- (i*7) %% 13 + 1; g <- i %% 3; d <- 1*(g > 0 & i %% 4 > 0)
+*   x <- (i*3) %% 7; z <- ifelse(g == 0, i %% 5, 0)
+*   coxph(Surv(t, d) ~ x + z + strata(g), ties = "breslow")
+*   coef -0.08354633535 NA, se 0.1622206949, loglik -15.54609018 (1 df)
+drop _all
+quietly set obs 24
+gen double t = mod(_n*7, 13) + 1
+gen g = mod(_n, 3)
+gen d = g > 0 & mod(_n, 4) > 0
+gen double x = mod(_n*3, 7)
+gen double z = cond(g == 0, mod(_n, 5), 0)
+cox t x z, dead(d) strata(g) nolog
+capture local b = _b[z]
+assert _rc == 111
+assert e(df_m) == 1 & reldif(e(ll), -15.54609018) < 1e-8
+assert reldif(_b[x], -0.08354633535) < 1e-7 & reldif(_se[x], 0.1622206949) < 1e-7
+
+* Without strata: z varies only among subjects censored before the first
+* failure.
+*   i <- 1:20; d <- 1*(i > 4 & i %% 3 > 0); x <- (i*3) %% 7; z <- ifelse(i <= 4, i, 0)
+*   coxph(Surv(i, d) ~ x + z, ties = "breslow")
+*   coef -0.1928155283 NA, se 0.1764336576, loglik -20.3913069200 -19.7721751934
+drop _all
+quietly set obs 20
+gen double t = _n
+gen d = _n > 4 & mod(_n, 3) > 0
+gen double x = mod(_n*3, 7)
+gen double z = cond(_n <= 4, _n, 0)
+quietly cox t x z, dead(d)
+capture local b = _b[z]
+assert _rc == 111
+assert e(df_m) == 1 & reldif(e(ll), -19.7721751934) < 1e-9 & reldif(e(ll_0), -20.3913069200) < 1e-9
+assert reldif(_b[x], -0.1928155283) < 1e-7 & reldif(_se[x], 0.1764336576) < 1e-7
