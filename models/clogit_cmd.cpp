@@ -156,32 +156,30 @@ bool orders_groups(const ClogitData& data, Value v) {
     return ord.orders();
 }
 
-// Regressors that the others make up within the kept groups (kept: their
-// observations in group order, each group's last one negated) carry nothing
+// Regressors that the others make up within the kept groups carry nothing
 // the groups' own constants do not: each goes with its note, judged on the
-// weighted regressors about each group's own means.
-int drop_within_groups(EstModel* model, const std::vector<int>& kept, int weight_var) {
-    const int k = model->nvars - 1;
+// weighted regressors about each group's own means (d as gathered). Sets
+// *dropped when any goes.
+int drop_within_groups(EstModel* model, const ClogitData& d, bool* dropped) {
+    *dropped = false;
+    const int k = d.k;
     if (k <= 0) return 0;
-    const auto n = kept.size();
-    std::vector<double> x(n * static_cast<size_t>(k)), w(n, 1.0);
+    const auto n = static_cast<size_t>(d.start.back());
+    std::vector<double> w(n);
     std::vector<int> group(n);
-    int q = 0;
-    for (size_t p = 0; p < n; ++p) {
-        const int obs = std::abs(kept[p]);
-        for (int j = 0; j < k; ++j)
-            x[p * k + j] = model->ops[j + 1].ops ? model->value(j + 1, obs) : dat_get_num(model->vars[j + 1], obs);
-        if (weight_var) w[p] = dat_get_num(weight_var, obs);
-        group[p] = q;
-        if (kept[p] < 0) ++q;
-    }
+    for (int q = 0; q < d.groups(); ++q)
+        for (int p = d.start[static_cast<size_t>(q)]; p < d.start[static_cast<size_t>(q) + 1]; ++p) {
+            group[static_cast<size_t>(p)] = q;
+            w[static_cast<size_t>(p)] = d.w[static_cast<size_t>(q)];
+        }
     FitWithinColumns cols;
     cols.n = static_cast<int>(n);
     cols.k = k;
-    cols.x = x.data();
+    cols.x = d.u.data();
     cols.group = group.data();
-    cols.groups = q;
+    cols.groups = d.groups();
     cols.w = w.data();
+    cols.size = d.size.data();
     std::vector<unsigned char> keep;
     if (int rc = est_within_kept(cols, &keep)) return rc;
     OutStyleGuard style(STYLE_INPUT);
@@ -191,6 +189,7 @@ int drop_within_groups(EstModel* model, const std::vector<int>& kept, int weight
         if (int rc = est_rule_drop_collinear(model, j + 1 - removed)) return rc;
         ++removed;
     }
+    *dropped = removed > 0;
     return 0;
 }
 
@@ -222,9 +221,12 @@ int est_clogit_fit(MlContext* ctx, MlWork* w, int group_var) {
     ctx->offset_var = offset_var;
     ClogitData data;
     const bool weighted = model->weight_given != 0;
-    if (int rc = drop_within_groups(model, kept, weighted ? ctx->sample.weight : 0)) return rc;
-    if (int rc = est_clogit_gather(*model, kept, weighted ? ctx->sample.weight : 0, y_var, offset_var, &data))
-        return rc;
+    const int weight_var = weighted ? ctx->sample.weight : 0;
+    if (int rc = est_clogit_gather(*model, kept, weight_var, y_var, offset_var, &data)) return rc;
+    bool dropped = false;
+    if (int rc = drop_within_groups(model, data, &dropped)) return rc;
+    if (dropped)
+        if (int rc = est_clogit_gather(*model, kept, weight_var, y_var, offset_var, &data)) return rc;
     ctx->has_constant = 0;
     ctx->k = model->nvars - 1;
     ctx->n_regressors = ctx->k;
@@ -237,8 +239,8 @@ int est_clogit_fit(MlContext* ctx, MlWork* w, int group_var) {
     const MlEvaluator eval = sr.multiple ? est_clogit_eval_multi : est_clogit_eval;
     // Regressors near one another's span are fitted in orthonormal terms
     // (from b = 0), and the fit is mapped back to them.
-    std::vector<double> to_regressors;
-    if (int rc = est_within_condition(data.u.data(), sr.kept, data.k, &to_regressors)) return rc;
+    std::vector<double> to_regressors, u_kept;
+    if (int rc = est_within_condition(data.u.data(), sr.kept, data.k, &to_regressors, &u_kept)) return rc;
     ctx->extension = &data;
     double ll_0 = sr.ll_0;
     int rc = est_clogit_start(ctx, &ll_0, eval, w, !to_regressors.empty());

@@ -293,29 +293,40 @@ int drop_within_strata(CoxContext* c, EstModel* model) {
     const int k = c->k;
     if (k <= 0) return 0;
     const std::vector<unsigned char> read = at_risk_of_failure(*c);
-    std::vector<double> x, w, size(static_cast<size_t>(k), 0.0);
-    std::vector<int> stratum;
-    for (int s = 0; s < c->n; ++s) {
-        if (!read[static_cast<size_t>(s)]) continue;
-        const double* xs = c->x.data() + static_cast<size_t>(s) * k;
-        x.insert(x.end(), xs, xs + k);
-        w.push_back(c->w[static_cast<size_t>(s)]);
-        stratum.push_back(c->stratum[static_cast<size_t>(s)]);
-        const double* m = c->xmean.data() + static_cast<size_t>(stratum.back()) * k;
-        for (int j = 0; j < k; ++j) size[static_cast<size_t>(j)] += w.back() * m[j] * m[j];
-    }
     // The covariates are held less their strata's means: their size is
     // that of the means.
+    std::vector<double> size(static_cast<size_t>(k), 0.0);
     double total = 0;
-    for (double v : w) total += v;
+    int n_read = 0;
+    for (int s = 0; s < c->n; ++s) {
+        if (!read[static_cast<size_t>(s)]) continue;
+        const double w = c->w[static_cast<size_t>(s)];
+        const double* m = c->xmean.data() + static_cast<size_t>(c->stratum[static_cast<size_t>(s)]) * k;
+        for (int j = 0; j < k; ++j) size[static_cast<size_t>(j)] += w * m[j] * m[j];
+        total += w;
+        ++n_read;
+    }
     for (double& v : size) v = total > 0 ? std::sqrt(v / total) : 0.0;
+    // The subjects read, copied only where some are not.
+    std::vector<double> x, w;
+    std::vector<int> stratum;
+    if (n_read < c->n) {
+        for (int s = 0; s < c->n; ++s) {
+            if (!read[static_cast<size_t>(s)]) continue;
+            const double* xs = c->x.data() + static_cast<size_t>(s) * k;
+            x.insert(x.end(), xs, xs + k);
+            w.push_back(c->w[static_cast<size_t>(s)]);
+            stratum.push_back(c->stratum[static_cast<size_t>(s)]);
+        }
+    }
+    const bool all = n_read == c->n;
     FitWithinColumns cols;
-    cols.n = static_cast<int>(w.size());
+    cols.n = n_read;
     cols.k = k;
-    cols.x = x.data();
-    cols.group = stratum.data();
+    cols.x = all ? c->x.data() : x.data();
+    cols.group = all ? c->stratum.data() : stratum.data();
     cols.groups = c->n_str;
-    cols.w = w.data();
+    cols.w = all ? c->w.data() : w.data();
     cols.size = size.data();
     std::vector<unsigned char> kept;
     if (int rc = est_within_kept(cols, &kept)) return rc;

@@ -228,8 +228,8 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
     if (ordering >= 0) return est_fit_ordering_refuse(var_name(ctx->model->vars[ordering + 1]));
     // Covariates near one another's span are fitted in orthonormal terms,
     // and the fit is mapped back to them.
-    std::vector<double> to_covariates, x_kept(c.x);
-    if (int rc = est_within_condition(c.x.data(), c.n, k, &to_covariates)) return rc;
+    std::vector<double> to_covariates, x_kept;
+    if (int rc = est_within_condition(c.x.data(), c.n, k, &to_covariates, &x_kept)) return rc;
     c.fast_sums = true;
     // The refinement starts where the first fit ends, with exact sums, and
     // evaluates that point first.

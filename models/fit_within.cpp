@@ -19,80 +19,75 @@ namespace {
 // leaves the deviations a shift of up to half a unit in its last place
 // (1e-6 at 1e10): the group sums of the deviations keep that shift, and the
 // cross-products and residuals below take it out, so a column at any
-// distance from zero is judged on its spread within the groups alone.
+// distance from zero is judged on its spread within the groups alone (and
+// plain sums for the means serve).
 struct WithinDeviations {
-    int n = 0, k = 0, groups = 0;
-    std::vector<double> d;      // row s at d[s * k]
-    std::vector<double> w;      // per row its weight
+    const FitWithinColumns* c = nullptr;
+    std::vector<double> mean;   // per group the means, k each
     std::vector<double> wsum;   // per group the total weight
     std::vector<double> dsum;   // per group the sums of w d, k each
     std::vector<double> size;   // per column the root mean square of the group means
     double total = 0;
+    double weight(int s) const { return c->w ? c->w[static_cast<size_t>(s)] : 1.0; }
+    // Row s's deviations into d (k entries).
+    void row(int s, double* d) const {
+        const auto k = static_cast<size_t>(c->k);
+        const double* x = c->x + static_cast<size_t>(s) * k;
+        const double* m = mean.data() + static_cast<size_t>(c->group[s]) * k;
+        for (size_t j = 0; j < k; ++j) d[j] = x[j] - m[j];
+    }
 };
 
-double weight_of(const FitWithinColumns& c, int s) { return c.w ? c.w[static_cast<size_t>(s)] : 1.0; }
-
-void deviations(const FitWithinColumns& c, WithinDeviations* v) {
+void group_means(const FitWithinColumns& c, WithinDeviations* v) {
     const auto k = static_cast<size_t>(c.k);
     const auto g = static_cast<size_t>(c.groups);
-    v->n = c.n;
-    v->k = c.k;
-    v->groups = c.groups;
-    std::vector<NumLongSum> wx(g * k), ws(g);
-    for (int s = 0; s < c.n; ++s) {
-        const size_t q = static_cast<size_t>(c.group[s]);
-        const double w = weight_of(c, s);
-        ws[q].add(w);
-        for (size_t j = 0; j < k; ++j) wx[q * k + j].add(w * c.x[static_cast<size_t>(s) * k + j]);
-    }
-    std::vector<double> mean(g * k, 0.0);
+    v->c = &c;
+    v->mean.assign(g * k, 0.0);
     v->wsum.assign(g, 0.0);
-    v->size.assign(k, 0.0);
-    NumLongSum total;
-    for (size_t q = 0; q < g; ++q) {
-        v->wsum[q] = ws[q].total();
-        total.add(v->wsum[q]);
-        if (!(v->wsum[q] != 0)) continue;
-        for (size_t j = 0; j < k; ++j) {
-            mean[q * k + j] = num_sum_ratio(wx[q * k + j], ws[q]);
-            v->size[j] += v->wsum[q] * mean[q * k + j] * mean[q * k + j];
-        }
-    }
-    v->total = total.total();
-    for (double& m : v->size) m = v->total > 0 ? std::sqrt(m / v->total) : 0.0;
-    v->d.assign(static_cast<size_t>(c.n) * k, 0.0);
-    v->w.assign(static_cast<size_t>(c.n), 1.0);
-    v->dsum.assign(g * k, 0.0);
     for (int s = 0; s < c.n; ++s) {
         const size_t q = static_cast<size_t>(c.group[s]);
-        const double w = weight_of(c, s);
-        v->w[static_cast<size_t>(s)] = w;
-        double* d = v->d.data() + static_cast<size_t>(s) * k;
+        const double w = v->weight(s);
+        v->wsum[q] += w;
+        const double* x = c.x + static_cast<size_t>(s) * k;
+        double* m = v->mean.data() + q * k;
+        for (size_t j = 0; j < k; ++j) m[j] += w * x[j];
+    }
+    v->size.assign(k, 0.0);
+    v->total = 0;
+    for (size_t q = 0; q < g; ++q) {
+        v->total += v->wsum[q];
+        double* m = v->mean.data() + q * k;
         for (size_t j = 0; j < k; ++j) {
-            d[j] = c.x[static_cast<size_t>(s) * k + j] - mean[q * k + j];
-            v->dsum[q * k + j] += w * d[j];
+            m[j] = v->wsum[q] != 0 ? m[j] / v->wsum[q] : 0.0;
+            v->size[j] += v->wsum[q] * m[j] * m[j];
         }
     }
+    for (double& m : v->size) m = v->total > 0 ? std::sqrt(m / v->total) : 0.0;
 }
 
 // The weighted cross-products of the deviations about their own group
-// means (k x k, both triangles).
-void within_cross(const WithinDeviations& v, std::vector<double>* c) {
-    const auto k = static_cast<size_t>(v.k);
+// means (k x k, both triangles), and the group sums of the deviations.
+void within_cross(WithinDeviations* v, std::vector<double>* c) {
+    const int n = v->c->n;
+    const auto k = static_cast<size_t>(v->c->k);
     c->assign(k * k, 0.0);
-    for (int s = 0; s < v.n; ++s) {
-        const double* d = v.d.data() + static_cast<size_t>(s) * k;
-        const double w = v.w[static_cast<size_t>(s)];
+    v->dsum.assign(static_cast<size_t>(v->c->groups) * k, 0.0);
+    std::vector<double> d(k);
+    for (int s = 0; s < n; ++s) {
+        v->row(s, d.data());
+        const double w = v->weight(s);
+        double* ds = v->dsum.data() + static_cast<size_t>(v->c->group[s]) * k;
         for (size_t j = 0; j < k; ++j) {
             const double wd = w * d[j];
+            ds[j] += wd;
             for (size_t l = 0; l <= j; ++l) (*c)[j * k + l] += wd * d[l];
         }
     }
-    for (size_t q = 0; q < static_cast<size_t>(v.groups); ++q) {
-        if (!(v.wsum[q] != 0)) continue;
-        const double* s = v.dsum.data() + q * k;
+    for (size_t q = 0; q < static_cast<size_t>(v->c->groups); ++q) {
+        if (!(v->wsum[q] != 0)) continue;
+        const double* s = v->dsum.data() + q * k;
         for (size_t j = 0; j < k; ++j)
-            for (size_t l = 0; l <= j; ++l) (*c)[j * k + l] -= s[j] * (s[l] / v.wsum[q]);
+            for (size_t l = 0; l <= j; ++l) (*c)[j * k + l] -= s[j] * (s[l] / v->wsum[q]);
     }
     for (size_t j = 0; j < k; ++j)
         for (size_t l = 0; l < j; ++l) (*c)[l * k + j] = (*c)[j * k + l];
@@ -102,22 +97,23 @@ void within_cross(const WithinDeviations& v, std::vector<double>* c) {
 // own means, in one pass.
 class WithinData : public NumRankData {
 public:
-    WithinData(const WithinDeviations& v, const FitWithinColumns& c) : v_(v), c_(c) {}
+    explicit WithinData(const WithinDeviations& v) : v_(v) {}
     int residual_moments(const int* use, const double* a, int nuse, const double*, double* sums) override {
-        const auto k = static_cast<size_t>(v_.k);
+        const FitWithinColumns& c = *v_.c;
+        const auto k = static_cast<size_t>(c.k);
         const auto q = static_cast<size_t>(nuse);
-        std::vector<double> ge(static_cast<size_t>(v_.groups), 0.0);
+        std::vector<double> ge(static_cast<size_t>(c.groups), 0.0), d(k);
         NumLongSum e2;
         std::vector<NumLongSum> g(q);
-        for (int s = 0; s < v_.n; ++s) {
+        for (int s = 0; s < c.n; ++s) {
             if (int rc = sys_poll_step()) return rc;
-            const double* d = v_.d.data() + static_cast<size_t>(s) * k;
+            v_.row(s, d.data());
             double e = 0;
-            for (size_t u = 0; u < q; ++u) e += a[u] * d[use[u]];
-            const double we = v_.w[static_cast<size_t>(s)] * e;
-            ge[static_cast<size_t>(c_.group[s])] += we;
+            for (size_t u = 0; u < q; ++u) e += a[u] * d[static_cast<size_t>(use[u])];
+            const double we = v_.weight(s) * e;
+            ge[static_cast<size_t>(c.group[s])] += we;
             e2.add(we * e);
-            for (size_t u = 0; u < q; ++u) g[u].add(d[use[u]] * we);
+            for (size_t u = 0; u < q; ++u) g[u].add(d[static_cast<size_t>(use[u])] * we);
         }
         // Each group's mean of e (and of the columns) taken out.
         sums[0] = 0;
@@ -134,7 +130,6 @@ public:
 
 private:
     const WithinDeviations& v_;
-    const FitWithinColumns& c_;
 };
 
 }  // namespace
@@ -145,13 +140,13 @@ int est_within_kept(const FitWithinColumns& cols, std::vector<unsigned char>* ke
     WithinDeviations v;
     std::vector<double> c;
     try {
-        deviations(cols, &v);
-        within_cross(v, &c);
+        group_means(cols, &v);
+        within_cross(&v, &c);
     } catch (const std::bad_alloc&) {
         return ERR_WORK_ALLOC;
     }
     if (!(v.total > 0)) return 0;
-    WithinData data(v, cols);
+    WithinData data(v);
     NumRankColumns rc;
     rc.c = c.data();
     rc.ld = cols.k;
@@ -204,7 +199,7 @@ bool near_span(const double* x, int n, int k) {
 
 }  // namespace
 
-int est_within_condition(double* x, int n, int k, std::vector<double>* a) {
+int est_within_condition(double* x, int n, int k, std::vector<double>* a, std::vector<double>* original) {
     a->clear();
     if (k <= 1 || n <= 0 || !near_span(x, n, k)) return 0;
     const auto kk = static_cast<size_t>(k);
@@ -214,6 +209,7 @@ int est_within_condition(double* x, int n, int k, std::vector<double>* a) {
         q.assign(nn * kk, 0.0);
         v.resize(nn);
         a->assign(kk * kk, 0.0);
+        original->assign(x, x + nn * kk);
     } catch (const std::bad_alloc&) {
         return ERR_WORK_ALLOC;
     }

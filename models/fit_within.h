@@ -36,9 +36,9 @@ inline constexpr double FIT_NEAR_SPAN = 1e-2;
 // columns before it is below FIT_NEAR_SPAN of its length, x is replaced by
 // orthonormal columns Q = x A (Gram-Schmidt over the rows, twice, so Q
 // keeps its digits however near the span a column lies) and a receives A
-// (k x k, row i at a[i * k], upper triangular); otherwise x is left as it
-// is and a is emptied. 0 or 9801.
-int est_within_condition(double* x, int n, int k, std::vector<double>* a);
+// (k x k, row i at a[i * k], upper triangular) and original the values x
+// held; otherwise x is left as it is and a is emptied. 0 or 9801.
+int est_within_condition(double* x, int n, int k, std::vector<double>* a, std::vector<double>* original);
 
 // Maps a fit in the terms of Q back to the covariates: b := A b and
 // V := A V A' on V's leading k x k block (row stride ld).
