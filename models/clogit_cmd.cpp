@@ -26,7 +26,6 @@
 #include "estimation/est_post.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
-#include "estimation/est_rules.h"
 #include "estimation/est_sample.h"
 #include "estimation/est_table.h"
 #include "matrix/mat_store.h"
@@ -182,13 +181,8 @@ int drop_within_groups(EstModel* model, const ClogitData& d, bool* dropped) {
     cols.size = d.size.data();
     std::vector<unsigned char> keep;
     if (int rc = est_within_kept(cols, &keep)) return rc;
-    OutStyleGuard style(STYLE_INPUT);
     int removed = 0;
-    for (int j = 0; j < k; ++j) {
-        if (keep[static_cast<size_t>(j)]) continue;
-        if (int rc = est_rule_drop_collinear(model, j + 1 - removed)) return rc;
-        ++removed;
-    }
+    if (int rc = est_within_drop(model, keep, &removed)) return rc;
     *dropped = removed > 0;
     return 0;
 }

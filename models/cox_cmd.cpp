@@ -25,7 +25,6 @@
 #include "estimation/est_post.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
-#include "estimation/est_rules.h"
 #include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
 #include "estimation/est_table.h"
@@ -331,15 +330,8 @@ int drop_within_strata(CoxContext* c, EstModel* model) {
     std::vector<unsigned char> kept;
     if (int rc = est_within_kept(cols, &kept)) return rc;
     if (std::all_of(kept.begin(), kept.end(), [](unsigned char v) { return v != 0; })) return 0;
-    const unsigned char style = g_out.style;
-    g_out.style = STYLE_INPUT;
     int removed = 0;
-    for (int j = 0; j < k; ++j) {
-        if (kept[static_cast<size_t>(j)]) continue;
-        if (int rc = est_rule_drop_collinear(model, j + 1 - removed)) return rc;
-        ++removed;
-    }
-    g_out.style = style;
+    if (int rc = est_within_drop(model, kept, &removed)) return rc;
     // The kept covariates' columns of the records and their means.
     const int kk = k - removed;
     auto compact = [&](std::vector<double>* v, int rows) {

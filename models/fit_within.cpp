@@ -11,6 +11,9 @@
 #include "data/num_sums.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
+#include "engine/output.h"
+#include "estimation/est_model.h"
+#include "estimation/est_rules.h"
 #include "matrix/num_rank.h"
 
 namespace {
@@ -163,6 +166,17 @@ int est_within_kept(const FitWithinColumns& cols, std::vector<unsigned char>* ke
     NumRank rank;
     if (int code = num_rank_decide(rc, num_rank_tol(), &rank)) return code;
     *kept = rank.kept;
+    return 0;
+}
+
+int est_within_drop(EstModel* model, const std::vector<unsigned char>& kept, int* removed) {
+    *removed = 0;
+    OutStyleGuard style(STYLE_INPUT);
+    for (size_t j = 0; j < kept.size(); ++j) {
+        if (kept[j]) continue;
+        if (int rc = est_rule_drop_collinear(model, static_cast<int>(j) + 1 - *removed)) return rc;
+        ++*removed;
+    }
     return 0;
 }
 

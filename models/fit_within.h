@@ -25,6 +25,13 @@ struct FitWithinColumns {
 // the Break code.
 int est_within_kept(const FitWithinColumns& cols, std::vector<unsigned char>* kept);
 
+struct EstModel;
+
+// Drops from the model, each with its collinearity note, the covariates
+// (elements 1 .. kept.size() of the model) that kept marks 0; *removed
+// receives how many went. 0 or the code of storing the note's rule.
+int est_within_drop(EstModel* model, const std::vector<unsigned char>& kept, int* removed);
+
 // A remainder below this share of a column's length (within the groups,
 // after the columns before it) leaves a Newton step's Hessian with few
 // digits in that column's direction (1/(1 - R^2) above 1e4): the fit is
