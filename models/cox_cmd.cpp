@@ -261,23 +261,44 @@ int scratch_vars(CoxContext* c, const EstModel& model, EstSampleVars* sample) {
     return 0;
 }
 
-// Whether each sample position is at risk at some failure of its stratum:
-// the partial likelihood reads no other. A subject is, where a failure
-// record lies between its entry record and its exit record (the exit
-// included: failures sort before censorings at one time, and a failure is
-// in its own risk set).
+// Whether each sample position is at risk at a failure time of its stratum
+// whose term reads the covariates: the partial likelihood reads no other.
+// A subject is, where such a failure group lies between its entry record
+// and its exit record (the exit included: failures sort before censorings
+// at one time, and a failure is in its own risk set). A group reads nothing
+// where its risk set is one subject, nor under the exact methods where all
+// the risk set fails (the likelihood conditions on who fails together).
 std::vector<unsigned char> at_risk_of_failure(const CoxContext& c) {
+    const bool exact = c.ties == COX_EXACTP || c.ties == COX_EXACTM;
     std::vector<int> before(static_cast<size_t>(c.n), 0);
     std::vector<unsigned char> read(static_cast<size_t>(c.n), 0);
-    int failures = 0;
-    for (int r : c.rec) {
+    int groups = 0, at_risk = 0;
+    const int n_rec = static_cast<int>(c.rec.size());
+    for (int p = 0; p < n_rec;) {
+        if (c.stratum_start[static_cast<size_t>(p)]) at_risk = 0;
+        const int r = c.rec[static_cast<size_t>(p)];
         const auto s = static_cast<size_t>(cox_rec_obs(r));
-        if (!cox_rec_exit(r)) {
-            before[s] = failures;
+        const unsigned char code = cox_rec_code(c, r);
+        if (code != COX_FAIL) {
+            if (code == COX_ENTRY) {
+                before[s] = groups;
+                ++at_risk;
+            } else {
+                read[s] = groups > before[s] ? 1 : 0;
+                --at_risk;
+            }
+            ++p;
             continue;
         }
-        if (cox_rec_code(c, r) == COX_FAIL) ++failures;
-        read[s] = failures > before[s] ? 1 : 0;
+        const int e = cox_fail_group_end(c, p);
+        const int d = e - p;
+        if (at_risk > d || (!exact && d > 1)) ++groups;
+        for (int q = p; q < e; ++q) {
+            const auto f = static_cast<size_t>(cox_rec_obs(c.rec[static_cast<size_t>(q)]));
+            read[f] = groups > before[f] ? 1 : 0;
+        }
+        at_risk -= d;
+        p = e;
     }
     return read;
 }

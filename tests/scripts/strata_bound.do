@@ -85,3 +85,29 @@ capture local b = _b[z]
 assert _rc == 111
 assert e(df_m) == 1 & reldif(e(ll), -19.7721751934) < 1e-9 & reldif(e(ll_0), -20.3913069200) < 1e-9
 assert reldif(_b[x], -0.1928155283) < 1e-7 & reldif(_se[x], 0.1764336576) < 1e-7
+
+* Stratum 0 fails all at time 5, and z varies only there: the exact partial
+* likelihood conditions on who fails together and reads no z (it was
+* posted with a zero variance and 2 degrees of freedom); Breslow's reads it:
+*   i <- 1:24; t <- (i*7) %% 13 + 1; g <- i %% 3; t[g == 0] <- 5
+*   x <- (i*3) %% 7; z <- ifelse(g == 0, i %% 5, 0)
+*   coxph(Surv(t, rep(1, 24)) ~ x + z + strata(g), ties = "exact")
+*   coef 0.02388315727 NA, se 0.1373495253, loglik -21.2092058055 -21.1940716305
+*   coxph(Surv(t, rep(1, 24)) ~ x + z + strata(g), ties = "breslow")
+*   coef 0.016132941749 -0.007577992476, se 0.1128394928 0.2586021886,
+*   loglik -37.8447381389 -37.8345127807
+drop _all
+quietly set obs 24
+gen double t = mod(_n*7, 13) + 1
+gen g = mod(_n, 3)
+replace t = 5 if g == 0
+gen double x = mod(_n*3, 7)
+gen double z = cond(g == 0, mod(_n, 5), 0)
+quietly cox t x z, strata(g) exactp
+capture local b = _b[z]
+assert _rc == 111
+assert e(df_m) == 1 & reldif(e(ll), -21.1940716305) < 1e-9 & reldif(e(ll_0), -21.2092058055) < 1e-9
+assert reldif(_b[x], 0.02388315727) < 1e-7 & reldif(_se[x], 0.1373495253) < 1e-7
+quietly cox t x z, strata(g) breslow
+assert e(df_m) == 2 & reldif(e(ll), -37.8345127807) < 1e-9
+assert reldif(_b[z], -0.007577992476) < 1e-6 & reldif(_se[z], 0.2586021886) < 1e-7
