@@ -255,6 +255,7 @@ int est_clogit_fit(MlContext* ctx, MlWork* w, int group_var) {
         }))
         return err_report(ERR_NO_CONVERGENCE);
     est_within_map_back(to_regressors, data.k, w->b.data(), w->H.data(), mat_matsize());
+    if (int rc2 = est_fit_variance_check(w->H.data(), data.k, mat_matsize())) return rc2;
     if (weighted && model->wkind == WGT_FWEIGHT) ctx->n_obs = static_cast<int32_t>(std::lround(sr.kept_total));
     ctx->ll_0 = ll_0;
     return post_results(ctx, w, group_var);

@@ -254,6 +254,7 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
     bool unbounded = false;
     if (int rc = est_cox_fit_orders(c, &unbounded)) return rc;
     if (unbounded) return err_report(ERR_NO_CONVERGENCE);
+    if (int rc = est_fit_variance_check(w.H.data(), k, ms)) return rc;
     c.b.assign(w.b.begin(), w.b.begin() + k);
     c.eta_shift = c.off_mean;
     for (int g = 0; g < c.n_str; ++g)

@@ -31,3 +31,9 @@ struct FitOrdering {
 // The note naming the regressor and the code of a fit without a maximum:
 // 430 after "convergence not achieved".
 int est_fit_ordering_refuse(const char* name);
+
+// A fit whose variance of some coefficient is not positive (the Hessian
+// singular along it at the last point) is at a boundary, not a maximum: 430
+// after "convergence not achieved", else 0. V is the k x k variance (row
+// stride ld).
+int est_fit_variance_check(const double* V, int k, int ld);

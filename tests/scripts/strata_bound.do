@@ -111,3 +111,22 @@ assert reldif(_b[x], 0.02388315727) < 1e-7 & reldif(_se[x], 0.1373495253) < 1e-7
 quietly cox t x z, strata(g) breslow
 assert e(df_m) == 2 & reldif(e(ll), -37.8345127807) < 1e-9
 assert reldif(_b[z], -0.007577992476) < 1e-6 & reldif(_se[z], 0.2586021886) < 1e-7
+
+* x1 + x2 orders every failure of stratum 0 and is constant in stratum 1,
+* where x1 and x2 vary: along b = (1, 1) the likelihood rises toward its
+* bound, and no fitted x'b orders every risk set. R's coxph stops where its
+* steps do, with coefficients running together:
+*   i <- 1:40; g <- 1*(i > 20); t <- ifelse(g == 1, i - 20, i); x1 <- (i*7) %% 11
+*   x2 <- ifelse(g == 1, 5 - x1, 30 - t - x1)
+*   coxph(Surv(t, rep(1, 40)) ~ x1 + x2 + strata(g))   # coef 18.02 18.06
+* The fit had a missing variance with code 0; it now says it has no maximum.
+drop _all
+quietly set obs 40
+gen g = _n > 20
+gen double t = cond(g, _n - 20, _n)
+gen double x1 = mod(_n*7, 11)
+gen double x2 = cond(g, 5 - x1, 30 - t - x1)
+capture cox t x1 x2, strata(g)
+assert _rc == 430
+capture matrix list e(b)
+assert _rc == 301
