@@ -130,3 +130,18 @@ capture cox t x1 x2, strata(g)
 assert _rc == 430
 capture matrix list e(b)
 assert _rc == 301
+
+* clogit: x1 + x2 puts every positive on top in groups 0-4 and is constant
+* in groups 5-9, where x1 and x2 vary: the likelihood rises along (1, 1)
+* (it was posted with a missing variance):
+*   i <- 1:40; g <- floor((i-1)/4); y <- 1*(i %% 4 == 1); x1 <- (i*7) %% 5
+*   x2 <- ifelse(g < 5, 3*y - x1 + ((i*3) %% 4)/10, 2 - x1)
+*   clogit(y ~ x1 + x2 + strata(g))   # "Loglik converged before variable 1,2; beta may be infinite"
+drop _all
+quietly set obs 40
+gen g = int((_n-1)/4)
+gen y = mod(_n, 4) == 1
+gen double x1 = mod(_n*7, 5)
+gen double x2 = cond(g < 5, 3*y - x1 + mod(_n*3, 4)/10, 2 - x1)
+capture clogit y x1 x2, group(g)
+assert _rc == 430
