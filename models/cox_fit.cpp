@@ -246,8 +246,6 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
         if (int rc = ml_maximize(1, ctx, est_cox_eval, w.b.data(), w.g.data(), w.H.data())) return rc;
     }
     if (is_missing(ctx->ll)) return err_report(ERR_OVERFLOW);
-    est_within_map_back(to_covariates, k, w.b.data(), w.H.data(), ms);
-    if (!to_covariates.empty()) c.x.swap(x_kept);
     // Several covariates together may order every failure: the iterations
     // then end only where the likelihood's rise along b fell below the
     // tolerance, at no maximum.
@@ -255,6 +253,17 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
     if (int rc = est_cox_fit_orders(c, &unbounded)) return rc;
     if (unbounded) return err_report(ERR_NO_CONVERGENCE);
     if (int rc = est_fit_variance_check(w.H.data(), k, ms)) return rc;
+    // The sandwich of covariates near one another's span loses its digits
+    // in their terms: it is made in the orthonormal ones, from their score
+    // residuals, and mapped back with the fit.
+    const bool robust_in_terms = c.ro.robust && k > 0 && !to_covariates.empty();
+    if (robust_in_terms) {
+        if (int rc = est_cox_resid_pass(c, 0, c.esr_first, 0)) return rc;
+        if (c.weighted) unweight(c, c.esr_first);
+        if (int rc = cox_robust(*ctx, c, c.esr_first, w.H.data())) return rc;
+    }
+    est_within_map_back(to_covariates, k, w.b.data(), w.H.data(), ms);
+    if (!to_covariates.empty()) c.x.swap(x_kept);
     c.b.assign(w.b.begin(), w.b.begin() + k);
     c.eta_shift = c.off_mean;
     for (int g = 0; g < c.n_str; ++g)
@@ -270,7 +279,8 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
         if (int rc = est_cox_resid_pass(c, c.mgale_var, c.esr_first, sch_target)) return rc;
     if (c.ro.robust && k > 0) {
         if (c.weighted) unweight(c, c.esr_first);
-        if (int rc = cox_robust(*ctx, c, c.esr_first, V)) return rc;
+        if (!robust_in_terms)
+            if (int rc = cox_robust(*ctx, c, c.esr_first, V)) return rc;
     } else if (c.esr_given && c.weighted) {
         unweight(c, c.esr_first);
     }

@@ -55,6 +55,18 @@ while `d' < 9 {
     restore
 }
 
+* The robust variance of design 2 (the sandwich in the orthonormal terms of
+* make_within.R's fit, times n/(n - 1)):
+*   m <- coxph(Surv(S$t, S$d) ~ Q + strata(S$g), ties = "breslow", robust = TRUE)
+*   sqrt(diag(Ri %*% m$var %*% t(Ri)) * 120/119)
+*   9498746.80469896 9498746.77824658 9498.74267842
+preserve
+quietly keep if design == 2
+quietly cox t x1 x2 x3, dead(d) strata(g) robust
+assert reldif(_se[x1], 9498746.80469896) < 1e-7 & reldif(_se[x2], 9498746.77824658) < 1e-7
+assert reldif(_se[x3], 9498.74267842) < 1e-7
+restore
+
 * A regressor that the others make up within the groups (x2 = x1 + a group
 * effect, exactly) goes with the collinearity note, as in the strata of cox;
 * R gives it NA:
