@@ -58,6 +58,9 @@ struct MlContext {
     unsigned char halving_stop_unconverged;   // not saved with the results
     unsigned char refit_follows;              // not saved with the results
     unsigned char columns_decided;            // not saved with the results
+    // The fit conditions on strata or groups and decides its columns within
+    // them: the sample preparation drops none. Not saved with the results.
+    unsigned char within_groups;
     unsigned char convergence;  // EstConvergence
     char depvar[9];
     char deadvar[9];            // name of cox's failure variable dead(); empty otherwise

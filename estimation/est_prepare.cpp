@@ -248,6 +248,9 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     for (int j = 2; j <= k; ++j) {
         const int element = j - 1 - removed;
         if (W(j, j) == 0) {
+            // A fit within groups keeps the column for its own decision;
+            // it has no coefficient here.
+            if (ctx->within_groups) continue;
             if (int rc = est_rule_drop_collinear(model, element)) return rc;
             ++removed;
             continue;

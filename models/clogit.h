@@ -21,6 +21,7 @@ struct ClogitData {
     std::vector<unsigned char> y;    // outcome of each position (0 or 1)
     std::vector<double> u;           // centred regressors, k per position
     std::vector<double> off;         // centred offset of each position (with one)
+    std::vector<double> size;        // per regressor the root mean square of its values as they stand
     // Per-evaluation work, sized once to the largest group and to k.
     std::vector<double> eta, e, pu, gsum, pos_u, top;
     std::vector<double> cols;        // a group's regressors by column (k x largest group)

@@ -31,6 +31,7 @@
 #include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
 #include "models/clogit.h"
+#include "models/fit_within.h"
 #include "models/fit_bound.h"
 #include "models/ml_fit.h"
 #include "models/models_cmds.h"
@@ -57,8 +58,10 @@ double objective(MlContext* ctx, MlEvaluator eval, const double* b, MlWork* w) {
 }
 
 // The least-squares coefficients the sample preparation left, matched to
-// the kept regressors by name in order; b = 0 unless they improve on it.
-int est_clogit_start(MlContext* ctx, double* ll_0, MlEvaluator eval, MlWork* w) {
+// the kept regressors by name in order; b = 0 unless they improve on it,
+// and b = 0 where the fit is made in other terms than the regressors
+// (from_zero).
+int est_clogit_start(MlContext* ctx, double* ll_0, MlEvaluator eval, MlWork* w, bool from_zero) {
     double* b = w->b.data();
     std::fill(w->b.begin(), w->b.end(), 0.0);
     if (ctx->offset_var) {
@@ -66,6 +69,7 @@ int est_clogit_start(MlContext* ctx, double* ll_0, MlEvaluator eval, MlWork* w) 
         *ll_0 = is_missing(f) ? MISSING : -f;
         return g_interp.break_flag;
     }
+    if (from_zero) return g_interp.break_flag;
     int count = 0;
     HeapObject* names = mem_obj_find("varname", OBJ_EST, &count);
     MatHandle hb;
@@ -131,8 +135,60 @@ int list_sample(const EstModel& model, const EstSampleVars& sample, int y_var, i
     return 0;
 }
 
-// Regressors without variation inside a group are dropped from the model
-// ctx carries.
+// Whether the values v(p) of the list positions order every group: the
+// positives of each hold values no smaller than all its negatives, or each
+// no larger.
+template <class Value>
+bool orders_groups(const ClogitData& data, Value v) {
+    FitOrdering ord;
+    for (int q = 0; q < data.groups() && (ord.up || ord.down); ++q) {
+        double lo = HUGE_VAL, hi = -HUGE_VAL, case_lo = HUGE_VAL, case_hi = -HUGE_VAL;
+        for (int p = data.start[static_cast<size_t>(q)]; p < data.start[static_cast<size_t>(q) + 1]; ++p) {
+            const double a = v(static_cast<size_t>(p));
+            double& low = data.y[static_cast<size_t>(p)] ? case_lo : lo;
+            double& high = data.y[static_cast<size_t>(p)] ? case_hi : hi;
+            low = std::min(low, a);
+            high = std::max(high, a);
+        }
+        ord.see_rest(case_lo, case_hi, lo, hi);
+    }
+    return ord.orders();
+}
+
+// Regressors that the others make up within the kept groups carry nothing
+// the groups' own constants do not: each goes with its note, judged on the
+// weighted regressors about each group's own means (d as gathered). Sets
+// *dropped when any goes.
+int drop_within_groups(EstModel* model, const ClogitData& d, bool* dropped) {
+    *dropped = false;
+    const int k = d.k;
+    if (k <= 0) return 0;
+    const auto n = static_cast<size_t>(d.start.back());
+    std::vector<double> w(n);
+    std::vector<int> group(n);
+    for (int q = 0; q < d.groups(); ++q)
+        for (int p = d.start[static_cast<size_t>(q)]; p < d.start[static_cast<size_t>(q) + 1]; ++p) {
+            group[static_cast<size_t>(p)] = q;
+            w[static_cast<size_t>(p)] = d.w[static_cast<size_t>(q)];
+        }
+    FitWithinColumns cols;
+    cols.n = static_cast<int>(n);
+    cols.k = k;
+    cols.x = d.u.data();
+    cols.group = group.data();
+    cols.groups = d.groups();
+    cols.w = w.data();
+    cols.size = d.size.data();
+    std::vector<unsigned char> keep;
+    if (int rc = est_within_kept(cols, &keep)) return rc;
+    int removed = 0;
+    if (int rc = est_within_drop(model, keep, &removed)) return rc;
+    *dropped = removed > 0;
+    return 0;
+}
+
+// Regressors without variation inside a group, or that the others make up
+// there, are dropped from the model ctx carries.
 int est_clogit_fit(MlContext* ctx, MlWork* w, int group_var) {
     EstModel* model = ctx->model;
     const int y_var = var_add_scratch(ST_DOUBLE, 1);
@@ -157,42 +213,49 @@ int est_clogit_fit(MlContext* ctx, MlWork* w, int group_var) {
     if (model->weight_given && model->wkind == WGT_FWEIGHT)
         if (int rc = est_weight_count_check(sr.kept_total)) return rc;
     ctx->offset_var = offset_var;
+    ClogitData data;
+    const bool weighted = model->weight_given != 0;
+    const int weight_var = weighted ? ctx->sample.weight : 0;
+    if (int rc = est_clogit_gather(*model, kept, weight_var, y_var, offset_var, &data)) return rc;
+    bool dropped = false;
+    if (int rc = drop_within_groups(model, data, &dropped)) return rc;
+    if (dropped)
+        if (int rc = est_clogit_gather(*model, kept, weight_var, y_var, offset_var, &data)) return rc;
     ctx->has_constant = 0;
     ctx->k = model->nvars - 1;
     ctx->n_regressors = ctx->k;
     ctx->n_obs = sr.kept;
-    ClogitData data;
-    const bool weighted = model->weight_given != 0;
-    if (int rc = est_clogit_gather(*model, kept, weighted ? ctx->sample.weight : 0, y_var, offset_var, &data))
-        return rc;
-    // A regressor whose positives hold the largest (or the smallest) value of
+    // A regressor whose positives hold the largest (or the smallest) values of
     // every group lets the likelihood rise toward its bound without end.
-    for (int j = 0; j < data.k; ++j) {
-        FitOrdering ord;
-        for (int q = 0; q < data.groups() && (ord.up || ord.down); ++q) {
-            double lo = HUGE_VAL, hi = -HUGE_VAL, case_lo = HUGE_VAL, case_hi = -HUGE_VAL;
-            for (int p = data.start[static_cast<size_t>(q)]; p < data.start[static_cast<size_t>(q) + 1]; ++p) {
-                const double v = data.u[static_cast<size_t>(p) * data.k + j];
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-                if (!data.y[static_cast<size_t>(p)]) continue;
-                case_lo = std::min(case_lo, v);
-                case_hi = std::max(case_hi, v);
-            }
-            ord.see(case_lo, case_hi, lo, hi);
-        }
-        if (ord.orders()) return est_fit_ordering_refuse(element_name(*model, j + 1));
-    }
+    for (int j = 0; j < data.k; ++j)
+        if (orders_groups(data, [&](size_t p) { return data.u[p * data.k + j]; }))
+            return est_fit_ordering_refuse(element_name(*model, j + 1));
     const MlEvaluator eval = sr.multiple ? est_clogit_eval_multi : est_clogit_eval;
+    // Regressors near one another's span are fitted in orthonormal terms
+    // (from b = 0), and the fit is mapped back to them.
+    std::vector<double> to_regressors, u_kept;
+    if (int rc = est_within_condition(data.u.data(), sr.kept, data.k, &to_regressors, &u_kept)) return rc;
     ctx->extension = &data;
     double ll_0 = sr.ll_0;
-    int rc = est_clogit_start(ctx, &ll_0, eval, w);
+    int rc = est_clogit_start(ctx, &ll_0, eval, w, !to_regressors.empty());
     if (rc == 0) {
         est_clear(false);
         rc = ml_maximize(1, ctx, eval, w->b.data(), w->g.data(), w->H.data());
     }
     ctx->extension = nullptr;
     if (rc) return rc;
+    // Several regressors together may order every group: the iterations
+    // then end only where the likelihood's rise along b fell below the
+    // tolerance, at no maximum.
+    const double* b = w->b.data();
+    if (data.k > 0 && orders_groups(data, [&](size_t p) {
+            double eta = 0;
+            for (int j = 0; j < data.k; ++j) eta += data.u[p * data.k + j] * b[j];
+            return eta;
+        }))
+        return err_report(ERR_NO_CONVERGENCE);
+    est_within_map_back(to_regressors, data.k, w->b.data(), w->H.data(), mat_matsize());
+    if (int rc2 = est_fit_variance_check(w->H.data(), data.k, mat_matsize())) return rc2;
     if (weighted && model->wkind == WGT_FWEIGHT) ctx->n_obs = static_cast<int32_t>(std::lround(sr.kept_total));
     ctx->ll_0 = ll_0;
     return post_results(ctx, w, group_var);
@@ -251,6 +314,8 @@ int clogit_main() {
         if (int rc = est_esample_reset(&ctx.sample)) return rc;
         if (int rc = est_mark_sample(*ctx.model, &ctx.sample, 1, ctx.offset_var, o.group_var, 0)) return rc;
         ctx.has_constant = 1;
+        // The columns are decided within the groups, after the group rules.
+        ctx.within_groups = 1;
         if (int rc = est_prepare_sample(&ctx, 1)) return rc;
         return est_clogit_run(&ctx, o.group_var);
     };

@@ -66,6 +66,7 @@ int est_clogit_gather(const EstModel& model, const std::vector<int>& kept, int w
         d->y.assign(static_cast<size_t>(n), 0);
         d->u.assign(static_cast<size_t>(n) * k, 0.0);
         d->off.assign(d->has_offset ? static_cast<size_t>(n) : 0, 0.0);
+        d->size.assign(static_cast<size_t>(k), 0.0);
         d->start.push_back(0);
         int pos = 0;
         for (int p = 0; p < n; ++p) {
@@ -73,7 +74,11 @@ int est_clogit_gather(const EstModel& model, const std::vector<int>& kept, int w
             const unsigned char y = dat_get_num(y_var, obs) != 0 ? 1 : 0;
             d->y[static_cast<size_t>(p)] = y;
             pos += y;
-            for (int j = 0; j < k; ++j) d->u[static_cast<size_t>(p) * k + j] = regressor(model, j + 1, obs);
+            for (int j = 0; j < k; ++j) {
+                const double v = regressor(model, j + 1, obs);
+                d->u[static_cast<size_t>(p) * k + j] = v;
+                d->size[static_cast<size_t>(j)] += v * v;
+            }
             if (d->has_offset) d->off[static_cast<size_t>(p)] = dat_get_num(offset_var, obs);
             if (kept[static_cast<size_t>(p)] < 0) {
                 d->start.push_back(p + 1);
@@ -85,6 +90,7 @@ int est_clogit_gather(const EstModel& model, const std::vector<int>& kept, int w
     } catch (const std::bad_alloc&) {
         return ERR_WORK_ALLOC;
     }
+    for (double& v : d->size) v = n > 0 ? std::sqrt(v / n) : 0.0;
     for (int q = 0; q < d->groups(); ++q) est_clogit_group_means(d, q);
     return est_clogit_work_alloc(d);
 }

@@ -1,4 +1,5 @@
 // Whether a covariate of cox, or the fitted linear predictor, orders every failure: each failure holds the largest (or every one the smallest) value of its risk set.
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -16,6 +17,7 @@ int orders_failures(const CoxContext& c, const double* v, int stride, bool* orde
     // from the latest time back, and its running range is enough; with them
     // the subjects leave again and their values are kept in a multiset.
     const bool leaves = c.t0_var || c.id_var;
+    const bool exact = c.ties == COX_EXACTP || c.ties == COX_EXACTM;
     FitOrdering ord;
     std::multiset<double> members;
     double lo = 0, hi = 0;
@@ -54,6 +56,8 @@ int orders_failures(const CoxContext& c, const double* v, int stride, bool* orde
             continue;
         }
         const int p = cox_fail_group_start(c, q);
+        // The others at risk, before the group joins them.
+        const double rest_lo = empty ? HUGE_VAL : lo, rest_hi = empty ? -HUGE_VAL : hi;
         double case_lo = x(cox_rec_obs(c.rec[static_cast<size_t>(p)])), case_hi = case_lo;
         for (int m = p; m <= q; ++m) {
             const double a = x(cox_rec_obs(c.rec[static_cast<size_t>(m)]));
@@ -61,7 +65,11 @@ int orders_failures(const CoxContext& c, const double* v, int stride, bool* orde
             case_hi = a > case_hi ? a : case_hi;
             add(a);
         }
-        ord.see(case_lo, case_hi, lo, hi);
+        // The exact methods condition on which of the risk set fail
+        // together: tied failures holding its largest values, in any order
+        // among themselves, let the likelihood rise without end.
+        if (exact) ord.see_rest(case_lo, case_hi, rest_lo, rest_hi);
+        else ord.see(case_lo, case_hi, lo, hi);
         q = p - 1;
     }
     *orders = ord.orders();

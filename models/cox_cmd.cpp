@@ -1,8 +1,8 @@
 // The cox command: its options and their checks, the variables it creates, the fit's saved macros and the display of the results.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "data/changed.h"
@@ -25,13 +25,12 @@
 #include "estimation/est_post.h"
 #include "estimation/est_replay.h"
 #include "estimation/est_results.h"
-#include "estimation/est_rules.h"
 #include "estimation/est_robust.h"
 #include "estimation/est_sample.h"
 #include "estimation/est_table.h"
 #include "matrix/mat_store.h"
-#include "matrix/num_collinear.h"
 #include "models/cox.h"
+#include "models/fit_within.h"
 #include "models/ml_fit.h"
 #include "models/models_cmds.h"
 
@@ -262,81 +261,110 @@ int scratch_vars(CoxContext* c, const EstModel& model, EstSampleVars* sample) {
     return 0;
 }
 
-// Covariates that do not vary within the strata, or whose variation there
-// the others make up, are the strata's own baseline hazards over again: each
-// goes with its note, as the preparation drops a covariate the others
-// determine, judged by the same rule on the cross-products about the
-// strata's means (each covariate against its own spread there, or against
-// its size where it has none).
-int drop_within_strata(const CoxContext& c, EstModel* model, const EstSampleVars& sample) {
-    const int k = model->nvars - 1;
-    if (c.n_strata == 0 || k <= 0) return 0;
-    const int ms = mat_matsize();
-    const bool weighted = model->weight_given != 0;
-    auto value = [&](int j, int i) {
-        return model->ops[j].ops ? model->value(j, i) : dat_get_num(model->vars[j], i);
-    };
-    // The strata as numbers: one per distinct set of strata values.
-    std::unordered_map<std::string, int> index;
-    std::vector<int> stratum(static_cast<size_t>(g_ds.nobs) + 1, -1);
-    std::vector<double> wsum, sums, total(static_cast<size_t>(k), 0.0);
-    double w_all = 0;
-    std::string key;
-    char text[STR_MAX + 1];
-    for (int i = model->first; i <= model->last; ++i) {
-        if (dat_get_long(sample.code, i) == 0) continue;
-        key.clear();
-        for (int s = 0; s < c.n_strata; ++s) {
-            const int v = c.strata[s];
-            if (var_type_is_string(g_ds.type[v - 1])) {
-                key += dat_get_str(v, i, text);
-                key += '\0';
+// Whether each sample position is at risk at a failure time of its stratum
+// whose term reads the covariates: the partial likelihood reads no other.
+// A subject is, where such a failure group lies between its entry record
+// and its exit record (the exit included: failures sort before censorings
+// at one time, and a failure is in its own risk set). A group reads nothing
+// where its risk set is one subject, nor under the exact methods where all
+// the risk set fails (the likelihood conditions on who fails together).
+std::vector<unsigned char> at_risk_of_failure(const CoxContext& c) {
+    const bool exact = c.ties == COX_EXACTP || c.ties == COX_EXACTM;
+    std::vector<int> before(static_cast<size_t>(c.n), 0);
+    std::vector<unsigned char> read(static_cast<size_t>(c.n), 0);
+    int groups = 0, at_risk = 0;
+    const int n_rec = static_cast<int>(c.rec.size());
+    for (int p = 0; p < n_rec;) {
+        if (c.stratum_start[static_cast<size_t>(p)]) at_risk = 0;
+        const int r = c.rec[static_cast<size_t>(p)];
+        const auto s = static_cast<size_t>(cox_rec_obs(r));
+        const unsigned char code = cox_rec_code(c, r);
+        if (code != COX_FAIL) {
+            if (code == COX_ENTRY) {
+                before[s] = groups;
+                ++at_risk;
             } else {
-                const double x = dat_get_num(v, i);
-                key.append(reinterpret_cast<const char*>(&x), sizeof x);
+                read[s] = groups > before[s] ? 1 : 0;
+                --at_risk;
             }
+            ++p;
+            continue;
         }
-        const auto [it, added] = index.emplace(key, static_cast<int>(wsum.size()));
-        if (added) {
-            wsum.push_back(0);
-            sums.resize(sums.size() + static_cast<size_t>(k), 0.0);
+        const int e = cox_fail_group_end(c, p);
+        const int d = e - p;
+        if (at_risk > d || (!exact && d > 1)) ++groups;
+        for (int q = p; q < e; ++q) {
+            const auto f = static_cast<size_t>(cox_rec_obs(c.rec[static_cast<size_t>(q)]));
+            read[f] = groups > before[f] ? 1 : 0;
         }
-        const int g = it->second;
-        stratum[static_cast<size_t>(i)] = g;
-        const double w = weighted ? dat_get_num(sample.weight, i) : 1;
-        wsum[static_cast<size_t>(g)] += w;
-        w_all += w;
-        for (int j = 0; j < k; ++j) {
-            const double x = w * value(j + 1, i);
-            sums[static_cast<size_t>(g) * k + j] += x;
-            total[static_cast<size_t>(j)] += x;
+        at_risk -= d;
+        p = e;
+    }
+    return read;
+}
+
+// Covariates that do not vary within the strata among the subjects at risk
+// at a failure, or whose variation there the others make up, are the
+// strata's own baseline hazards over again, or carry nothing the likelihood
+// reads: each goes with its note, as the preparation drops a covariate the
+// others determine, judged by the same rule on the weighted covariates
+// about the strata's own means. The records keep the covariates kept.
+int drop_within_strata(CoxContext* c, EstModel* model) {
+    const int k = c->k;
+    if (k <= 0) return 0;
+    const std::vector<unsigned char> read = at_risk_of_failure(*c);
+    // The covariates are held less their strata's means: their size is
+    // that of the means.
+    std::vector<double> size(static_cast<size_t>(k), 0.0);
+    double total = 0;
+    int n_read = 0;
+    for (int s = 0; s < c->n; ++s) {
+        if (!read[static_cast<size_t>(s)]) continue;
+        const double w = c->w[static_cast<size_t>(s)];
+        const double* m = c->xmean.data() + static_cast<size_t>(c->stratum[static_cast<size_t>(s)]) * k;
+        for (int j = 0; j < k; ++j) size[static_cast<size_t>(j)] += w * m[j] * m[j];
+        total += w;
+        ++n_read;
+    }
+    for (double& v : size) v = total > 0 ? std::sqrt(v / total) : 0.0;
+    // The subjects read, copied only where some are not.
+    std::vector<double> x, w;
+    std::vector<int> stratum;
+    if (n_read < c->n) {
+        for (int s = 0; s < c->n; ++s) {
+            if (!read[static_cast<size_t>(s)]) continue;
+            const double* xs = c->x.data() + static_cast<size_t>(s) * k;
+            x.insert(x.end(), xs, xs + k);
+            w.push_back(c->w[static_cast<size_t>(s)]);
+            stratum.push_back(c->stratum[static_cast<size_t>(s)]);
         }
     }
-    if (!(w_all > 0)) return 0;
-    for (size_t g = 0; g < wsum.size(); ++g)
-        for (int j = 0; j < k; ++j) sums[g * k + j] /= wsum[g];
-    for (double& m : total) m /= w_all;
-    std::vector<double> a(static_cast<size_t>(ms) * ms, 0.0), d(static_cast<size_t>(k));
-    for (int i = model->first; i <= model->last; ++i) {
-        const int g = stratum[static_cast<size_t>(i)];
-        if (g < 0) continue;
-        const double w = weighted ? dat_get_num(sample.weight, i) : 1;
-        for (int j = 0; j < k; ++j) d[j] = value(j + 1, i) - sums[static_cast<size_t>(g) * k + j];
-        for (int j = 0; j < k; ++j)
-            for (int l = 0; l <= j; ++l) a[static_cast<size_t>(j) * ms + l] += w * d[j] * d[l];
-    }
-    for (int j = 0; j < k; ++j)
-        for (int l = 0; l < j; ++l) a[static_cast<size_t>(l) * ms + j] = a[static_cast<size_t>(j) * ms + l];
-    if (int rc = num_collinear_sweep(a.data(), 0, k - 1, total.data(), w_all)) return rc;
-    const unsigned char style = g_out.style;
-    g_out.style = STYLE_INPUT;
+    const bool all = n_read == c->n;
+    FitWithinColumns cols;
+    cols.n = n_read;
+    cols.k = k;
+    cols.x = all ? c->x.data() : x.data();
+    cols.group = all ? c->stratum.data() : stratum.data();
+    cols.groups = c->n_str;
+    cols.w = all ? c->w.data() : w.data();
+    cols.size = size.data();
+    std::vector<unsigned char> kept;
+    if (int rc = est_within_kept(cols, &kept)) return rc;
+    if (std::all_of(kept.begin(), kept.end(), [](unsigned char v) { return v != 0; })) return 0;
     int removed = 0;
-    for (int j = 0; j < k; ++j) {
-        if (a[static_cast<size_t>(j) * ms + j] != 0.0) continue;
-        if (int rc = est_rule_drop_collinear(model, j + 1 - removed)) return rc;
-        ++removed;
-    }
-    g_out.style = style;
+    if (int rc = est_within_drop(model, kept, &removed)) return rc;
+    // The kept covariates' columns of the records and their means.
+    const int kk = k - removed;
+    auto compact = [&](std::vector<double>* v, int rows) {
+        size_t at = 0;
+        for (int r = 0; r < rows; ++r)
+            for (int j = 0; j < k; ++j)
+                if (kept[static_cast<size_t>(j)]) (*v)[at++] = (*v)[static_cast<size_t>(r) * k + j];
+        v->resize(at);
+    };
+    compact(&c->x, c->n);
+    compact(&c->xmean, c->n_str);
+    c->k = kk;
     return 0;
 }
 
@@ -354,14 +382,10 @@ int est_cox_fit(CoxContext* c, MlContext* ctx) {
     // may drop collinear ones, so each kept covariate's position is found.
     const std::vector<int> typed(model->vars.data() + 1, model->vars.data() + model->nvars);
     c->k_typed = static_cast<int>(typed.size());
+    // The columns are decided within the strata (one without strata()), on
+    // the subjects the likelihood reads, after the records are made.
+    ctx->within_groups = 1;
     if (int rc = est_prepare_sample(ctx, 1)) return rc < 0 ? 2000 : rc;
-    if (int rc = drop_within_strata(*c, model, ctx->sample)) return rc;
-    c->slot.clear();
-    size_t at = 0;
-    for (int j = 1; j < model->nvars; ++j) {
-        while (at < typed.size() && typed[at] != model->vars[j]) ++at;
-        c->slot.push_back(static_cast<int>(at++));
-    }
     ctx->weighted = c->weighted ? 1 : 0;
     ctx->nonfreq_weights = c->weighted && model->wkind != WGT_FWEIGHT ? 1 : 0;
     ctx->n_obs = c->n_obs;
@@ -373,6 +397,13 @@ int est_cox_fit(CoxContext* c, MlContext* ctx) {
     }
     c->n_obs = ctx->n_obs;
     if (int rc = est_cox_records(c, *model, ctx->sample)) return rc;
+    if (int rc = drop_within_strata(c, model)) return rc;
+    c->slot.clear();
+    size_t at = 0;
+    for (int j = 1; j < model->nvars; ++j) {
+        while (at < typed.size() && typed[at] != model->vars[j]) ++at;
+        c->slot.push_back(static_cast<int>(at++));
+    }
     if (int rc = est_cox_estimate(*c, ctx)) {
         est_clear(false);   // nothing of a failed fit stays posted
         return rc;

@@ -28,6 +28,7 @@
 #include "estimation/ml_maximize.h"
 #include "models/cox.h"
 #include "models/fit_bound.h"
+#include "models/fit_within.h"
 #include "models/ml_fit.h"
 
 namespace {
@@ -225,6 +226,10 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
     int ordering = -1;
     if (int rc = est_cox_ordering_covariate(c, &ordering)) return rc;
     if (ordering >= 0) return est_fit_ordering_refuse(var_name(ctx->model->vars[ordering + 1]));
+    // Covariates near one another's span are fitted in orthonormal terms,
+    // and the fit is mapped back to them.
+    std::vector<double> to_covariates, x_kept;
+    if (int rc = est_within_condition(c.x.data(), c.n, k, &to_covariates, &x_kept)) return rc;
     c.fast_sums = true;
     // The refinement starts where the first fit ends, with exact sums, and
     // evaluates that point first.
@@ -247,6 +252,18 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
     bool unbounded = false;
     if (int rc = est_cox_fit_orders(c, &unbounded)) return rc;
     if (unbounded) return err_report(ERR_NO_CONVERGENCE);
+    if (int rc = est_fit_variance_check(w.H.data(), k, ms)) return rc;
+    // The sandwich of covariates near one another's span loses its digits
+    // in their terms: it is made in the orthonormal ones, from their score
+    // residuals, and mapped back with the fit.
+    const bool robust_in_terms = c.ro.robust && k > 0 && !to_covariates.empty();
+    if (robust_in_terms) {
+        if (int rc = est_cox_resid_pass(c, 0, c.esr_first, 0)) return rc;
+        if (c.weighted) unweight(c, c.esr_first);
+        if (int rc = cox_robust(*ctx, c, c.esr_first, w.H.data())) return rc;
+    }
+    est_within_map_back(to_covariates, k, w.b.data(), w.H.data(), ms);
+    if (!to_covariates.empty()) c.x.swap(x_kept);
     c.b.assign(w.b.begin(), w.b.begin() + k);
     c.eta_shift = c.off_mean;
     for (int g = 0; g < c.n_str; ++g)
@@ -262,7 +279,8 @@ int est_cox_estimate(CoxContext& c, MlContext* ctx) {
         if (int rc = est_cox_resid_pass(c, c.mgale_var, c.esr_first, sch_target)) return rc;
     if (c.ro.robust && k > 0) {
         if (c.weighted) unweight(c, c.esr_first);
-        if (int rc = cox_robust(*ctx, c, c.esr_first, V)) return rc;
+        if (!robust_in_terms)
+            if (int rc = cox_robust(*ctx, c, c.esr_first, V)) return rc;
     } else if (c.esr_given && c.weighted) {
         unweight(c, c.esr_first);
     }

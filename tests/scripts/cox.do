@@ -151,8 +151,12 @@ input t d x w
 1 1 .6966 2
 1 1 .4203 2
 end
-quietly cox t x [iw=w], dead(d) exactm
-assert e(ll) <= 0 & e(r2_p) <= 1
+* The tied failures at 1 hold the smallest values of their risk set, and so
+* does the failure at 3: the exact marginal likelihood rises toward 0 as b
+* falls without end, and there is no fit to post (it was posted with ll 0
+* and a missing variance).
+capture cox t x [iw=w], dead(d) exactm
+assert _rc == 430
 
 * Strings where numbers are needed are a type mismatch.
 generate str3 s = "1"
