@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/dataset.h"
 #include "estimation/est_anova_record.h"
 #include "estimation/est_regress.h"
 #include "matrix/num_rank.h"
@@ -119,7 +120,25 @@ struct AnovaPassTerm {
 std::vector<AnovaPassTerm> est_anova_pass_terms(AnovaContext* ctx, const std::vector<std::vector<double>>& shift);
 // The design column of the term's cell in observation i, its value there
 // in *value; -1 when the observation's cell is not among the design's.
-int est_anova_pass_column(const AnovaPassTerm& term, int i, double* value);
+// Inline: the passes call it for every term of every observation.
+inline int est_anova_pass_column(const AnovaPassTerm& r, int i, double* value) {
+    AnovaCellKey key{};
+    double v = 1;
+    for (size_t q = 0; q < r.vars.size(); ++q) {
+        const double x = dat_get_num(r.vars[q], i);
+        if (r.cont[q]) {
+            v *= x - r.shift[q];
+            key[q] = anova_key_bits(ANOVA_CONT_KEY);
+        } else {
+            key[q] = anova_key_bits(static_cast<float>(x));
+        }
+    }
+    const auto hit = r.column.find(key);
+    if (hit == r.column.end()) return -1;
+    *value = v;
+    return hit->second;
+}
+
 // Whether observation i is in the fit's sample (opt's e(sample) marker):
 // 0 outside it, 1 in it with *w its weight as given (1 without weights),
 // -1 where the weight is missing.

@@ -33,24 +33,6 @@ std::vector<AnovaPassTerm> est_anova_pass_terms(AnovaContext* ctx, const std::ve
     return terms;
 }
 
-int est_anova_pass_column(const AnovaPassTerm& r, int i, double* value) {
-    AnovaCellKey key{};
-    double v = 1;
-    for (size_t q = 0; q < r.vars.size(); ++q) {
-        const double x = dat_get_num(r.vars[q], i);
-        if (r.cont[q]) {
-            v *= x - r.shift[q];
-            key[q] = anova_key_bits(ANOVA_CONT_KEY);
-        } else {
-            key[q] = anova_key_bits(static_cast<float>(x));
-        }
-    }
-    const auto hit = r.column.find(key);
-    if (hit == r.column.end()) return -1;
-    *value = v;
-    return hit->second;
-}
-
 int est_anova_pass_weight(const AnovaOptions& opt, int i, double* w) {
     if (dat_get_num(opt.esample, i) == 0.0) return 0;
     *w = 1;
