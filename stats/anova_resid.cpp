@@ -21,7 +21,7 @@ namespace {
 
 // At most this many refinement passes; a step whose fall in the sum of
 // squares is below this fraction of it leaves nothing for another.
-constexpr int ANOVA_RESID_STEPS = 3;
+constexpr int ANOVA_RESID_STEPS = 16;
 constexpr double ANOVA_RESID_SETTLED = 1e-11;
 
 }  // namespace
@@ -51,7 +51,8 @@ int est_anova_rss_refine(AnovaContext* ctx, const AnovaOptions& opt, const std::
     // Newton steps on the residuals, each from a pass: the sum of squares
     // at the new b is the pass's less d'g. A step whose fall is rounding
     // of the sum ends them; the inverse from the sums, a few digits short
-    // where the columns are near a combination, may need a second.
+    // where the columns are near a combination, may need several, each
+    // taking off the share of the error that the inverse resolves.
     // Each pass measures the sum of squares at the b it starts from; the
     // last step's fall is only predicted. Where the steps do not settle (an
     // inverse too short of digits to converge on), one more pass measures

@@ -5,14 +5,17 @@
 * the others (spread about .7), and x2 near 5e7 whose remainder after the
 * others is 2e-8 to 6e-8 of its length. R's lm on the centred columns
 * (anova_near_tol.files/ref.R, on the same data written with 17 digits)
-* drops x2, and regress on the dummies does too.
+* drops x2, and regress on the dummies does too. Where x2 lies 2.9e-6 from
+* the span, both keep it, and the residual sum of squares is the least-
+* squares minimum on the kept columns, never below it.
 set memory 100m
 
-* nearfit dd rr ss rss: the design with outlier dd, x2's part rr off the
-* span and u = sin(ss _n); R's residual sum of squares rss (weights scaled
-* to sum to the count), with x2 dropped (df_m 5).
+* nearfit dd rr ss df rss: the design with outlier dd, x2's part rr off the
+* span and u = sin(ss _n); R's model df (5 with x2 dropped, 6 with it
+* kept) and residual sum of squares rss (weights scaled to sum to the
+* count).
 program define nearfit
-    args dd rr ss rss
+    args dd rr ss df rss
     quietly {
         drop _all
         set obs 4000
@@ -30,20 +33,22 @@ program define nearfit
         gen gd4 = g == 4
         anova y g x1 z x2 [aw=w], continuous(x1 z x2)
     }
-    if e(df_m) != 5 | !(abs(e(rss) - `rss') <= 1e-9 * `rss') {
-        display "anova `dd' `rr' `ss': df_m " e(df_m) ", rss " %20.0g e(rss) " where 5 and `rss' are expected"
+    if e(df_m) != `df' | !(abs(e(rss) - `rss') <= 1e-9 * `rss') {
+        display "anova `dd' `rr' `ss': df_m " e(df_m) ", rss " %20.0g e(rss) " where `df' and `rss' are expected"
         exit 9
     }
     quietly regress y gd2 gd3 gd4 x1 z x2 [aw=w]
-    if e(df_m) != 5 | !(abs(e(rss) - `rss') <= 1e-9 * `rss') {
-        display "regress `dd' `rr' `ss': df_m " e(df_m) ", rss " %20.0g e(rss) " where 5 and `rss' are expected"
+    if e(df_m) != `df' | !(abs(e(rss) - `rss') <= 1e-9 * `rss') {
+        display "regress `dd' `rr' `ss': df_m " e(df_m) ", rss " %20.0g e(rss) " where `df' and `rss' are expected"
         exit 9
     }
 end
 
 * ref.R: c1, x2's remainder 2.12e-08
-nearfit 8 0.00000004 1 3999.4140249663906
+nearfit 8 0.00000004 1 5 3999.4140249663906
 * c2, 6.03e-08
-nearfit 8 0.00000012 0.37 3999.3990806544111
+nearfit 8 0.00000012 0.37 5 3999.3990806544111
 * c3, 5.93e-08
-nearfit 4 0.00000012 0.37 3999.4094038225271
+nearfit 4 0.00000012 0.37 5 3999.4094038225271
+* c4, 2.92e-06
+nearfit 8 0.000006 1 6 2000.3223707453039
