@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "data/missing.h"
-#include "data/num_sums.h"
 #include "data/numeric.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
@@ -15,6 +14,7 @@
 #include "estimation/est_test.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_rank.h"
+#include "matrix/num_rows_orth.h"
 #include "matrix/num_sweep.h"
 
 namespace {
@@ -85,33 +85,14 @@ std::vector<char> kept_coefs(const Loaded& L, bool minimum) {
     return keep;
 }
 
-// Zeroes W's rows and columns of the constraints that the ones before them
-// determine on the coefficients the fit kept (those of a positive
-// variance), judged as columns of R' by num_rank_decide.
-int independent_rows(const Loaded& L, const std::vector<char>& keep, std::vector<double>* W) {
+// The coefficients a test reads: those kept (see kept_coefs) with a
+// positive variance.
+std::vector<int> tested_coefs(const Loaded& L, const std::vector<char>& keep) {
     const int ms = mat_matsize();
-    const int k = L.k, q = L.q;
-    auto R = [&](int i, int j) { return L.R[static_cast<size_t>(i) * (k + 1) + j]; };
-    std::vector<double> g(static_cast<size_t>(q) * q, 0.0);
-    for (int a = 0; a < q; ++a)
-        for (int c = 0; c < q; ++c) {
-            NumLongSum s;
-            for (int j = 0; j < k; ++j)
-                if (keep[j] && L.V[static_cast<size_t>(j) * ms + j] > 0) s.add(R(a, j) * R(c, j));
-            g[static_cast<size_t>(a) * q + c] = s.total();
-        }
-    NumRankColumns rows;
-    rows.c = g.data();
-    rows.ld = q;
-    rows.k = q;
-    rows.has_constant = false;
-    NumRank rank;
-    if (int rc = num_rank_decide(rows, num_rank_tol(), &rank)) return rc;
-    for (int a = 0; a < q; ++a) {
-        if (rank.kept[static_cast<size_t>(a)]) continue;
-        for (int c = 0; c < q; ++c) (*W)[static_cast<size_t>(a) * ms + c] = (*W)[static_cast<size_t>(c) * ms + a] = 0.0;
-    }
-    return 0;
+    std::vector<int> cols;
+    for (int j = 0; j < L.k; ++j)
+        if (keep[j] && L.V[static_cast<size_t>(j) * ms + j] > 0) cols.push_back(j);
+    return cols;
 }
 
 void print_stat(const WaldScale& s, int df, double stat, double* p, double* shown) {
@@ -152,6 +133,8 @@ int est_wald(bool minimum) {
     const int ms = mat_matsize();
     const int k = L.k, q = L.q;
     const std::vector<char> keep = kept_coefs(L, minimum);
+    const std::vector<int> cols = tested_coefs(L, keep);
+    const int kc = static_cast<int>(cols.size());
     auto R = [&](int i, int j) { return L.R[static_cast<size_t>(i) * (k + 1) + j]; };
     std::vector<double> d(static_cast<size_t>(q));
     for (int i = 0; i < q; ++i) {
@@ -159,32 +142,51 @@ int est_wald(bool minimum) {
         for (int j = 0; j < k; ++j) s += R(i, j) * L.b[j];
         d[i] = s - R(i, k);
     }
-    // W = R V R' over the kept coefficients, then its sweep inverse.
+    // A constraint goes only when the constraints themselves are
+    // dependent: their rows on the tested coefficients, judged by the rank
+    // decision's QR, never by the condition of V.
+    std::vector<double> rows(static_cast<size_t>(q) * kc);
+    for (int i = 0; i < q; ++i)
+        for (int t = 0; t < kc; ++t) rows[static_cast<size_t>(i) * kc + t] = R(i, cols[t]);
+    std::vector<unsigned char> independent(static_cast<size_t>(q), 0);
+    if (int src = num_rank_vectors(rows.data(), q, kc, kc, num_rank_tol(), independent.data())) return src;
+    // The kept rows made orthogonal (Q = M^-1 R, d alike): the test of
+    // R b = r is that of Q b = M^-1 r, and Q V Q' is as well conditioned as
+    // V where rows near one another would leave R V R' nearly singular.
+    std::vector<int> row_of;
+    std::vector<double> qrows, qd;
+    for (int i = 0; i < q; ++i) {
+        if (!independent[static_cast<size_t>(i)]) continue;
+        row_of.push_back(i);
+        qrows.insert(qrows.end(), rows.begin() + static_cast<long>(i) * kc, rows.begin() + static_cast<long>(i + 1) * kc);
+        qd.push_back(d[i]);
+    }
+    const int nq = static_cast<int>(row_of.size());
+    num_rows_orthogonal(qrows.data(), nq, kc, kc, qd.data());
+    // W = Q V Q' over the tested coefficients, then its sweep inverse.
     std::vector<double> W(static_cast<size_t>(ms) * ms, 0);
-    std::vector<double> RV(static_cast<size_t>(k));
-    for (int a = 0; a < q; ++a) {
-        for (int j = 0; j < k; ++j) {
+    std::vector<double> QV(static_cast<size_t>(kc));
+    for (int a = 0; a < nq; ++a) {
+        const double* qa = qrows.data() + static_cast<size_t>(a) * kc;
+        for (int t = 0; t < kc; ++t) {
             double s = 0;
-            if (keep[j])
-                for (int m = 0; m < k; ++m)
-                    if (keep[m]) s += R(a, m) * L.V[static_cast<size_t>(m) * ms + j];
-            RV[j] = s;
+            for (int u = 0; u < kc; ++u) s += qa[u] * L.V[static_cast<size_t>(cols[u]) * ms + cols[t]];
+            QV[t] = s;
         }
-        for (int c = a; c < q; ++c) {
+        for (int c = a; c < nq; ++c) {
+            const double* qc = qrows.data() + static_cast<size_t>(c) * kc;
             double s = 0;
-            for (int j = 0; j < k; ++j)
-                if (keep[j]) s += RV[j] * R(c, j);
+            for (int t = 0; t < kc; ++t) s += QV[t] * qc[t];
             W[static_cast<size_t>(a) * ms + c] = W[static_cast<size_t>(c) * ms + a] = s;
         }
     }
-    // A constraint goes only when the constraints themselves are
-    // dependent: their rows on the kept coefficients, judged by the rank
-    // decision; W is then inverted on the others as it stands.
-    if (int src = independent_rows(L, keep, &W)) return src;
-    if (int src = num_sweep_inv_kept(W.data(), 0, q - 1)) return src;
+    if (nq > 0)
+        if (int src = num_sweep_inv_kept(W.data(), 0, nq - 1)) return src;
+    std::vector<unsigned char> tested(static_cast<size_t>(q), 0);
+    for (int a = 0; a < nq; ++a) tested[static_cast<size_t>(row_of[a])] = W[static_cast<size_t>(a) * ms + a] != 0;
     int df = 0;
     for (int i = 0; i < q; ++i) {
-        if (W[static_cast<size_t>(i) * ms + i] == 0) {
+        if (!tested[static_cast<size_t>(i)]) {
             out_styled_printf(STYLE_INPUT, "       Constraint %d dropped\n", i + 1);
         } else {
             ++df;
@@ -204,9 +206,9 @@ int est_wald(bool minimum) {
         return 0;
     }
     double Q = 0;
-    for (int i = 0; i < q; ++i) {
-        Q += d[i] * d[i] * W[static_cast<size_t>(i) * ms + i];
-        for (int j = i + 1; j < q; ++j) Q += 2 * d[i] * d[j] * W[static_cast<size_t>(i) * ms + j];
+    for (int i = 0; i < nq; ++i) {
+        Q += qd[i] * qd[i] * W[static_cast<size_t>(i) * ms + i];
+        for (int j = i + 1; j < nq; ++j) Q += 2 * qd[i] * qd[j] * W[static_cast<size_t>(i) * ms + j];
     }
     const double denom = df * sc.scale;
     const double stat = denom > 0 && !is_missing(sc.scale) ? Q / denom : MISSING;

@@ -14,6 +14,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "data/num_sums.h"
@@ -346,5 +347,21 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
             out->kept[j] = 1;
         }
     }
+    return 0;
+}
+
+int num_rank_vectors(const double* a, int count, int len, int ld, double tol, unsigned char* kept) {
+    if (count <= 0) return 0;
+    // A vector of no entries has zero length: with len 0 every one goes.
+    Dense m(len > 0 ? len : 0, count);
+    for (int j = 0; j < count; ++j) {
+        const double* v = a + static_cast<size_t>(j) * static_cast<size_t>(ld);
+        for (int i = 0; i < len; ++i) m.at(i, j) = v[i];
+        const double length = norm_from(m, j, 0);
+        if (length > 0 && std::isfinite(length))
+            for (int i = 0; i < len; ++i) m.at(i, j) /= length;
+    }
+    const std::vector<unsigned char> k = householder_limited(std::move(m), tol);
+    std::copy(k.begin(), k.end(), kept);
     return 0;
 }

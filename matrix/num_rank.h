@@ -81,3 +81,11 @@ double num_rank_tol();
 // sums' coefficients and refined by one least-squares step. Returns 0, 9801
 // when the work cannot be allocated, or the data pass's code.
 int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out);
+
+// The same QR on vectors given as they stand (constraint rows, hypothesis
+// rows): vector j is a[j * ld .. j * ld + len - 1]. Each is scaled to unit
+// length and a Householder QR in the caller's order sets aside each vector
+// whose remainder after the vectors kept before it is at most tol of its
+// length (a vector of zero length goes too), the others keeping their order.
+// kept receives count flags, 1 for a kept vector. Returns 0.
+int num_rank_vectors(const double* a, int count, int len, int ld, double tol, unsigned char* kept);

@@ -7,6 +7,7 @@
 #include "engine/messages.h"
 #include "matrix/mat_kernels.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_rank.h"
 #include "models/mlogit.h"
 
 namespace {
@@ -60,6 +61,12 @@ int est_mlogit_cns_map(int d, MlogitMap* map) {
         for (int j = 0; j < d; ++j) R[static_cast<size_t>(i) * d + j] = all[static_cast<size_t>(i) * (d + 1) + j];
         c[static_cast<size_t>(i)] = all[static_cast<size_t>(i) * (d + 1) + d];
     }
+    // A constraint row that the rows before it determine, as the rank
+    // decision's QR judges the rows, is redundant or inconsistent.
+    std::vector<unsigned char> independent(static_cast<size_t>(r), 0);
+    if (int rc = num_rank_vectors(R.data(), r, d, d, num_rank_tol(), independent.data())) return rc;
+    for (unsigned char v : independent)
+        if (!v) return err_report(ERR_CONSTRAINTS);
     if (int rc = orthonormalize(&R, r, d, &c, 1)) return rc;
     // The pivot of each constraint: the first coefficient not yet taken
     // with a large enough entry.

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "data/dataset.h"
 #include "estimation/est_anova_record.h"
 #include "estimation/est_regress.h"
+#include "matrix/num_rank.h"
 
 // A design cell's key: the single-precision values of a term's variables,
 // by their bits (-0 taken as 0); a continuous variable's value is the
@@ -102,6 +105,76 @@ bool est_anova_sums_resolve(const std::vector<double>& A, const double* b, int k
 // an observation. 0 or the Break code.
 int est_anova_rss_refine(AnovaContext* ctx, const AnovaOptions& opt, const std::vector<std::vector<double>>& shift,
                          int f, int k, const double* g, int64_t ms, double* b, double* rss, bool* done);
+
+// The design's terms as a pass over the sample reads them after the sums
+// (anova_pass.cpp): each term's variables, the value subtracted from each
+// (by term number, none where shift is empty), and the design column of
+// the cell of each key.
+struct AnovaPassTerm {
+    std::vector<int> vars;
+    std::vector<char> cont;
+    std::vector<double> shift;
+    bool valued = false;   // holds a continuous variable
+    std::unordered_map<AnovaCellKey, int, AnovaCellKeyHash> column;
+};
+std::vector<AnovaPassTerm> est_anova_pass_terms(AnovaContext* ctx, const std::vector<std::vector<double>>& shift);
+// The design column of the term's cell in observation i, its value there
+// in *value; -1 when the observation's cell is not among the design's.
+// Inline: the passes call it for every term of every observation.
+inline int est_anova_pass_column(const AnovaPassTerm& r, int i, double* value) {
+    AnovaCellKey key{};
+    double v = 1;
+    for (size_t q = 0; q < r.vars.size(); ++q) {
+        const double x = dat_get_num(r.vars[q], i);
+        if (r.cont[q]) {
+            v *= x - r.shift[q];
+            key[q] = anova_key_bits(ANOVA_CONT_KEY);
+        } else {
+            key[q] = anova_key_bits(static_cast<float>(x));
+        }
+    }
+    const auto hit = r.column.find(key);
+    if (hit == r.column.end()) return -1;
+    *value = v;
+    return hit->second;
+}
+
+// Whether observation i is in the fit's sample (opt's e(sample) marker):
+// 0 outside it, 1 in it with *w its weight as given (1 without weights),
+// -1 where the weight is missing.
+int est_anova_pass_weight(const AnovaOptions& opt, int i, double* w);
+
+// The design's columns behind the sums (anova_rank_data.cpp), for the rank
+// decision to settle a column from the data: the decision's column c is the
+// design's column c + 2, each continuous variable less its shift (by term
+// number, none where shift is empty), over the fit's sample (opt's
+// e(sample) marker and weights, scaled to the total the sums have).
+class AnovaRankData : public NumRankData {
+public:
+    AnovaRankData(AnovaContext* ctx, const AnovaOptions& opt, const std::vector<std::vector<double>>& shift,
+                  double total);
+    ~AnovaRankData() override;
+    AnovaRankData(const AnovaRankData&) = delete;
+    AnovaRankData& operator=(const AnovaRankData&) = delete;
+    // The decision's cross-products about the means (row stride ld), from
+    // which a request on cells of factors is answered.
+    void set_sums(const double* c, int ld) {
+        sums_ = c;
+        ld_ = static_cast<size_t>(ld);
+    }
+    int residual_moments(const int* use, const double* a, int nuse, const double* mean, double* sums) override;
+
+private:
+    double sum_at(int i, int j) const { return sums_[static_cast<size_t>(i) * ld_ + static_cast<size_t>(j)]; }
+    // Whether the combination asked about is one of cells of factors
+    // (valued: the columns in use that hold a continuous variable).
+    bool factor_combination(const int* use, const double* a, const std::vector<unsigned char>& valued) const;
+    const AnovaOptions& opt_;
+    std::vector<AnovaPassTerm> terms_;
+    double total_;
+    const double* sums_ = nullptr;
+    size_t ld_ = 0;
+};
 
 // The fit and the saved results (anova_fit.cpp).
 int est_anova_fit(AnovaContext* ctx, const AnovaOptions& opt, AnovaFitSums* sums);

@@ -1,4 +1,5 @@
 // Analysis of variance: the fit that turns the cross-products into the saved model, its generalized inverse and estimable functions.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -195,8 +196,10 @@ void shifted_columns(AnovaContext* ctx, int pos, const std::vector<std::vector<d
 
 // Zeroes the rows and columns of the columns 2..l of a that the rank
 // decision sets aside, judged about their means with the constant when
-// the block holds it (f is 1), as a fit without one otherwise.
-int decide_columns(double* a, int f, int l) {
+// the block holds it (f is 1), as a fit without one otherwise. data, when
+// given, reads the design's columns as the sums were formed, for the
+// columns the sums leave within their rounding of the tolerance.
+int decide_columns(double* a, int f, int l, AnovaRankData* data) {
     const int64_t ms = mat_matsize();
     const int k = l - 1;
     if (k <= 0) return 0;
@@ -211,9 +214,23 @@ int decide_columns(double* a, int f, int l) {
     // Centred from the sums, a column's spread is known to the rounding of
     // its sum of squares: one within a few units in its last place of it
     // is a column of one value.
-    for (int i = 0; i < k; ++i)
-        if (c[static_cast<size_t>(i) * kk + i] <= 16 * DBL_EPSILON * A(i + 2, i + 2))
+    // The sums are running totals about the shifts (a value within each
+    // covariate's data), centred by their sums, as regress's sums moved to
+    // the means from the first observation are: each cross-product about
+    // the means carries some units in the last place (32, as there) of the
+    // columns' lengths about the shifts, which exceed their centred lengths
+    // by the factor amp (the larger, the farther a shift lies from the
+    // mean). A column the sums leave within that rounding of the tolerance
+    // is settled from the data.
+    double amp = 1;
+    for (int i = 0; i < k; ++i) {
+        const double d = c[static_cast<size_t>(i) * kk + i];
+        if (d <= 16 * DBL_EPSILON * A(i + 2, i + 2)) {
             for (int j = 0; j < k; ++j) c[static_cast<size_t>(i) * kk + j] = c[static_cast<size_t>(j) * kk + i] = 0.0;
+            continue;
+        }
+        amp = std::max(amp, A(i + 2, i + 2) / d);
+    }
     NumRankColumns cols;
     cols.c = c.data();
     cols.ld = k;
@@ -221,6 +238,10 @@ int decide_columns(double* a, int f, int l) {
     cols.mean = mean.data();
     cols.n = n;
     cols.has_constant = f == 1;
+    if (data) {
+        data->set_sums(c.data(), k);
+        cols.source = NumRankSource{32 * DBL_EPSILON * amp, data};
+    }
     NumRank rank;
     if (int rc = num_rank_decide(cols, num_rank_tol(), &rank)) return rc;
     for (int i = 0; i < k; ++i) {
@@ -231,9 +252,9 @@ int decide_columns(double* a, int f, int l) {
 }
 
 // Stores the block f..l of a as "L" (X'X), inverts it in place and forms
-// M = G X'X (k x k, near-integers rounded). 0 or the code after clearing
-// the results.
-int invert(double* a, int f, int l, std::vector<double>* m) {
+// M = G X'X (k x k, near-integers rounded); data as decide_columns takes
+// it. 0 or the code after clearing the results.
+int invert(double* a, int f, int l, std::vector<double>* m, AnovaRankData* data) {
     const int ms = mat_matsize();
     const int k = l - f + 1;
     if (!mat_store_sym("L", a, f, l)) return fail();
@@ -241,7 +262,7 @@ int invert(double* a, int f, int l, std::vector<double>* m) {
     // is the constant, whose row holds the sums, in the block or not);
     // covariates are taken about their shifts, so the centring keeps its
     // digits.
-    int rc = decide_columns(a, f, l);
+    int rc = decide_columns(a, f, l, data);
     if (rc == 0) rc = num_sweep_inv_kept(a, f, l);
     if (rc) {
         est_clear(false);
@@ -444,7 +465,10 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
         for (int i = f; i <= l; ++i) solved.insert(solved.end(), a + static_cast<int64_t>(i) * ms + f, a + static_cast<int64_t>(i) * ms + l + 1);
     };
     keep_block();
-    if (int rc = invert(a, f, l, &m)) return rc;
+    // The design's columns as the sums hold them (about the shifts, then
+    // raw), for the rank decision, over the sample the design pass marked.
+    AnovaRankData data(ctx, opt, shift, a[1 * ms + 1]);
+    if (int rc = invert(a, f, l, &m, opt.esample > 0 ? &data : nullptr)) return rc;
     bool dropped = false;
     for (int i = f; i <= l; ++i) dropped = dropped || a[static_cast<int64_t>(i) * ms + i] == 0;
     std::vector<ShiftedColumn> moved = shifted;
@@ -456,7 +480,8 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
         raw_block(a, ms, f, k, shifted);
         moved.clear();
         keep_block();
-        if (int rc = invert(a, f, l, &m)) return rc;
+        AnovaRankData raw(ctx, opt, {}, a[1 * ms + 1]);
+        if (int rc = invert(a, f, l, &m, opt.esample > 0 ? &raw : nullptr)) return rc;
     }
     // The coefficients in the terms the block was inverted in (about the
     // shifts, then raw: those from the raw variance and X'y would lose the

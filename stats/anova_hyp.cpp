@@ -5,6 +5,7 @@
 // tested averaged over the interactions that hold it.
 #include <algorithm>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "data/missing.h"
@@ -14,6 +15,8 @@
 #include "engine/settings.h"
 #include "estimation/est_fit_units.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_rank.h"
+#include "matrix/num_rows_orth.h"
 #include "matrix/num_sweep.h"
 #include "stats/anova.h"
 
@@ -33,36 +36,18 @@ int load_square(const char* name, std::vector<double>* out, int* k) {
     return 0;
 }
 
-// The rows of h (rows x k) that are linearly independent, in order: each
-// row less its projections on the rows kept before it must keep more than
-// the sweep's relative tolerance of its length. The rank of a hypothesis is
-// read here, on the hypothesis itself, and not from the sweep of H V H':
+// The rows of h (rows x k, row stride ld) that are linearly independent,
+// in order, as the rank decision's QR judges them. The rank of a hypothesis
+// is read here, on the hypothesis itself, and not from the sweep of H V H':
 // after a fit with a covariate of large mean, V holds the covariate's
 // variance times the square of its mean, so that the other directions of
 // H V H' fall below the sweep's tolerance although H has full rank.
-std::vector<int> independent_rows(const std::vector<double>& h, int rows, int k) {
+std::vector<int> independent_rows(const double* h, int rows, int k, int ld) {
+    std::vector<unsigned char> flags(static_cast<size_t>(rows > 0 ? rows : 0), 0);
+    num_rank_vectors(h, rows, k, ld, num_rank_tol(), flags.data());
     std::vector<int> kept;
-    std::vector<std::vector<double>> basis;   // orthogonal, of the kept rows
-    std::vector<double> r(static_cast<size_t>(k));
-    for (int i = 0; i < rows; ++i) {
-        std::copy(h.begin() + static_cast<long>(i) * k, h.begin() + static_cast<long>(i + 1) * k, r.begin());
-        double len0 = 0;
-        for (double x : r) len0 += x * x;
-        if (len0 == 0) continue;
-        // Two rounds of projections keep the residual orthogonal to the
-        // basis to rounding.
-        for (int round = 0; round < 2; ++round)
-            for (const std::vector<double>& q : basis) {
-                double dot = 0, qq = 0;
-                for (int c = 0; c < k; ++c) dot += r[c] * q[c], qq += q[c] * q[c];
-                for (int c = 0; c < k; ++c) r[c] -= dot / qq * q[c];
-            }
-        double len = 0;
-        for (double x : r) len += x * x;
-        if (len <= g_set.tol1 * g_set.tol1 * len0) continue;
-        kept.push_back(i);
-        basis.push_back(r);
-    }
+    for (int i = 0; i < rows; ++i)
+        if (flags[static_cast<size_t>(i)]) kept.push_back(i);
     return kept;
 }
 
@@ -152,14 +137,26 @@ int est_anova_term_hyp(AnovaContext* ctx, const AnovaTermSet& set, std::vector<d
             if (!zero) (cls == 1 ? hyp : cont).push_back(o);
         }
     }
-    const int r = static_cast<int>(hyp.size()), m = static_cast<int>(cont.size());
+    const int r = static_cast<int>(hyp.size());
+    int m = static_cast<int>(cont.size());
     const int ms = mat_matsize();
     if (r >= ms || m >= ms) return 908;
     h->assign(static_cast<size_t>(r) * k, 0.0);
     for (int i = 0; i < r; ++i)
         std::copy_n(&l[static_cast<size_t>(hyp[i]) * k], k, &(*h)[static_cast<size_t>(i) * k]);
     if (m > 0 && r > 0) {
-        // P = Lc Lc', inverted by the sweep; H = Lh - (Lh Lc') P^- Lc.
+        // The containers' rows that span theirs, as the rank decision's QR
+        // judges them; P = Lc Lc' on those is then inverted whole, and H =
+        // Lh - (Lh Lc') P^-1 Lc.
+        {
+            std::vector<double> rows_c(static_cast<size_t>(m) * k);
+            for (int i = 0; i < m; ++i)
+                std::copy_n(&l[static_cast<size_t>(cont[i]) * k], k, &rows_c[static_cast<size_t>(i) * k]);
+            std::vector<int> spanning;
+            for (int i : independent_rows(rows_c.data(), m, k, k)) spanning.push_back(cont[i]);
+            cont = std::move(spanning);
+            m = static_cast<int>(cont.size());
+        }
         std::vector<double> p;
         try {
             p.assign(static_cast<size_t>(ms) * ms, 0.0);
@@ -173,7 +170,8 @@ int est_anova_term_hyp(AnovaContext* ctx, const AnovaTermSet& set, std::vector<d
                 for (int q = 0; q < k; ++q) s += lc(i, q) * lc(j, q);
                 p[static_cast<size_t>(i) * ms + j] = p[static_cast<size_t>(j) * ms + i] = s;
             }
-        if (int rc = num_sweep_inv(p.data(), 0, m - 1, -1)) return rc;
+        if (m > 0)
+            if (int rc = num_sweep_inv_kept(p.data(), 0, m - 1)) return rc;
         if (g_interp.break_flag) return 1;
         std::vector<double> q(static_cast<size_t>(m) * k, 0.0), rr(static_cast<size_t>(r) * m, 0.0);
         for (int i = 0; i < m; ++i)
@@ -218,7 +216,7 @@ int est_anova_wald_ss(const std::vector<double>& h, int rows, double mse, double
         if (bh.cols != k) return 908;
         mat_read_row(&bh, 0, b.data());
     }
-    const std::vector<int> kept = independent_rows(h, rows, k);
+    const std::vector<int> kept = independent_rows(h.data(), rows, k, k);
     rows = static_cast<int>(kept.size());
     if (rows == 0) return 0;
     // The variance the fit kept about its covariates' shifts, with the rows
@@ -240,19 +238,7 @@ int est_anova_wald_ss(const std::vector<double>& h, int rows, double mse, double
     // hypothesis on the cells that hold the constant of a fit without one,
     // with a covariate of large mean, has rows near one another that H V H'
     // would lose in rounding.
-    for (int i = 0; i < rows; ++i) {
-        double* qi = q.data() + static_cast<size_t>(i) * k;
-        for (int round = 0; round < 2; ++round)
-            for (int j = 0; j < i; ++j) {
-                const double* qj = q.data() + static_cast<size_t>(j) * k;
-                double dot = 0, qq = 0;
-                for (int c = 0; c < k; ++c) dot += qi[c] * qj[c], qq += qj[c] * qj[c];
-                if (qq == 0) continue;
-                const double m = dot / qq;
-                for (int c = 0; c < k; ++c) qi[c] -= m * qj[c];
-                hb[i] -= m * hb[j];
-            }
-    }
+    num_rows_orthogonal(q.data(), rows, k, k, hb.data());
     std::vector<double> qv(static_cast<size_t>(rows) * k, 0.0);
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j < k; ++j) {

@@ -225,4 +225,37 @@ TEST(RankDecide, SetTolMovesTheTolerance) {
     g_set.tol1 = saved;
 }
 
+// Vectors judged as they stand (constraint rows): kept flags of R's QR on
+// the rows scaled to unit length,
+//   kept <- function(L) { U <- L / sqrt(rowSums(L^2)); U[!is.finite(U)] <- 0
+//     q <- qr(t(U), tol = 1e-7); f <- integer(nrow(L))
+//     f[q$pivot[seq_len(q$rank)]] <- 1L; paste(f, collapse = "") }
+TEST(RankVectors, AgainstRsQrOnUnitRows) {
+    const double s2 = std::sqrt(2.0);
+    struct RowSet {
+        std::vector<std::vector<double>> rows;
+        const char* kept;
+    } cases[] = {
+        // kept(rbind(c(1,0,0), c(0,1,0), c(1,1,5e-8*sqrt(2)))): remainder 5e-8
+        {{{1, 0, 0}, {0, 1, 0}, {1, 1, 5e-8 * s2}}, "110"},
+        // kept(rbind(c(1,0,0), c(0,1,0), c(1,1,2e-7*sqrt(2)))): remainder 2e-7
+        {{{1, 0, 0}, {0, 1, 0}, {1, 1, 2e-7 * s2}}, "111"},
+        // kept(rbind(c(1e-3,0,0), c(0,1e3,0), c(1e3,1e-3,3e-4))): scales apart
+        {{{1e-3, 0, 0}, {0, 1e3, 0}, {1e3, 1e-3, 3e-4}}, "111"},
+        // kept(rbind(c(1,2,3), c(0,0,0), c(2,4,6), c(0,1,0), c(1,0,0), c(0,0,1))):
+        // a zero row, a multiple, and more rows than entries
+        {{{1, 2, 3}, {0, 0, 0}, {2, 4, 6}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}}, "100110"},
+    };
+    for (const RowSet& c : cases) {
+        std::vector<double> a;
+        for (const auto& r : c.rows) a.insert(a.end(), r.begin(), r.end());
+        const int q = static_cast<int>(c.rows.size());
+        std::vector<unsigned char> kept(static_cast<size_t>(q), 9);
+        ASSERT_EQ(num_rank_vectors(a.data(), q, 3, 3, num_rank_tol(), kept.data()), 0);
+        std::string got;
+        for (unsigned char v : kept) got += v ? '1' : '0';
+        EXPECT_EQ(got, c.kept);
+    }
+}
+
 }  // namespace
