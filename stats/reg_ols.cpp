@@ -32,6 +32,7 @@
 #include "stats/reg_fit.h"
 #include "stats/reg_linear.h"
 #include "stats/reg_post.h"
+#include "stats/reg_precise.h"
 
 namespace {
 
@@ -60,6 +61,10 @@ struct OlsArrays {
     // What the rank decision reads beyond M: the sums' rounding and the
     // regressors' data (set by fit for the sweeps it runs).
     NumRankSource rank_source;
+    // With a constant where the kept regressors are nearly collinear: the
+    // sums about the means to twice a double's precision and what the fit
+    // takes from them (kx 0 otherwise).
+    RegPrecise precise;
     double& at(int i, int j) { return m[static_cast<int64_t>(i) * ms + j]; }
 };
 
@@ -330,8 +335,22 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
             if (num_mean_swamps(about_mean, about_mean + a.at(0, j) * (a.at(0, j) / a.at(0, 0)))) a.far = true;
         }
         if (!o->bmat && !mat_store_sym("VCE", a.m.get(), 2, c)) return est_clear(false);
+        std::vector<double> diag(static_cast<size_t>(p));
+        for (int j = 0; j < p; ++j) diag[static_cast<size_t>(j)] = a.at(j + 2, j + 2);
         if ((rc = sweep_centred(a, p)) != 0) return rc;
         constant_of_inverse(a, p, c);
+        // Near collinear kept regressors: the plain sums' rounding, times
+        // 1/(1-R^2), would reach the variances and leverages. The inverse,
+        // its constant's row and (in the posting) the slopes and rss come
+        // from sums held to twice a double's precision instead.
+        if (!o->bmat && !o->rssmat && reg_precise_needed(diag, a.m.get(), a.ms, 2, p)) {
+            if ((rc = reg_precise_sums(*est, p, a.at(0, 0), &a.at(0, 1), &a.precise)) != 0) return rc;
+            reg_precise_solve(&a.precise, a.m.get(), a.ms, 2);
+            for (int i = 0; i < p; ++i)
+                for (int j = 0; j < p; ++j)
+                    a.at(i + 2, j + 2) = a.precise.inv[static_cast<size_t>(i) * p + j];
+            reg_precise_constant_row(a.precise, a.m.get(), a.ms, 2, c);
+        }
     } else {
         // Without a constant, or with hascons where the regressors span it
         // (its row and column stay 0: dropped).
@@ -371,13 +390,35 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     return 0;
 }
 
+// The precise fit's rss, its constant as posted (b[kx]: the centres times
+// the slopes taken off the constant about them) and the terms kept about
+// the centres (the true means less the centres, then y's centre plus that
+// constant: the fit's value at the stored means).
+bool precise_terms(const RegPrecise& f, double* b, double* rss, double* centre_terms) {
+    const int kx = f.kx;
+    *rss = f.rss;
+    NumLongSum s;
+    s.add(f.centre[0]);
+    s.add(f.cons_c);
+    for (int i = 0; i < kx; ++i) {
+        s.add(-b[i] * f.centre[static_cast<size_t>(i) + 1]);
+        centre_terms[i] = f.offset[static_cast<size_t>(i) + 1];
+    }
+    b[kx] = s.total();
+    centre_terms[kx] = f.centre[0] + f.cons_c;
+    return true;
+}
+
 int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays& a, RegressResults& r, int k) {
     const int kx = r.centred ? k - 1 : k;
     double* b = a.b.get();
     double* xty = a.vec.get();
     int rc = 0;
     if (mat_read_contig("xTy", xty)) return est_clear(false);
-    if (!a.coef.empty()) {
+    if (a.precise.kx > 0) {
+        for (int i = 0; i < kx; ++i) b[i] = a.precise.beta[static_cast<size_t>(i)];
+        mat_load("VCE", a.m.get());
+    } else if (!a.coef.empty()) {
         for (int i = 0; i < k; ++i) b[i] = a.coef[static_cast<size_t>(i)];
         mat_load("VCE", a.m.get());
     } else if (o->bmat) {
@@ -420,7 +461,9 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
             // Where the columns make up the constant, the step is the fit's
             // with a constant on the columns kept about their means
             // (refine_in_fit_terms), where shifted columns keep their digits.
-            if (!a.fit_b.empty())
+            if (a.precise.kx > 0)
+                keep_centre = precise_terms(a.precise, b, &r.rss, centre_terms.data());
+            else if (!a.fit_b.empty())
                 rc = refine_in_fit_terms(est, a, &r.rss, b);
             else if ((rc = reg_rss_refine(est, &r.rss, b, k, o->has_constant, r.centred ? centre.data() : nullptr,
                                           a.far, a.m.get(), 0, r.centred ? centre_terms.data() : nullptr)) == 0)
@@ -450,6 +493,11 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     // alone, as the robust variance reads them.
     const bool own_terms = a.units.k == k || (o->hascons && a.units.k == k - 1);
     if (own_terms && est_fit_units_store(a.units)) return est_clear(false);
+    // The low parts of the regressors' inverse, for leverages that keep
+    // their digits along the near-dependent direction.
+    if (a.precise.kx > 0 && !mat_store_strided(EST_REGRESS_INV_LOW, MAT_FULL, a.precise.inv_lo.data(), kx, 0,
+                                               kx - 1, 0, kx - 1))
+        return est_clear(false);
     // The coefficients about the means, for predictions at any location.
     if (keep_centre) {
         std::vector<double> rows(b, b + kx);

@@ -59,6 +59,9 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
     // a constant whose columns make up the constant, in its own terms.
     RegressCentre centre;
     const bool centred = has_constant && est_regress_centre(nx, false, &centre);
+    // Nearly collinear regressors: the leverage from the inverse's pair.
+    RegressLeverage precise;
+    const bool paired = centred && est_regress_leverage(nx, &precise);
     FitUnits units;
     const bool fit_terms = !has_constant && est_fit_units_load(k, v, static_cast<int>(ms), &units) && units.k == k;
     const std::vector<double> about = resid_centre(b, k, has_constant);
@@ -68,7 +71,10 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
             for (int j = 0; j < nx; ++j) x[j] = blk.x[static_cast<size_t>(j) * REG_BLOCK + t];
             if (has_constant) x[k - 1] = 1.0;
             double h = 0, size = 0;
-            if (centred) {
+            if (paired) {
+                h = est_regress_leverage_quad(v, static_cast<int>(ms), x.data(), precise);
+                size = std::fabs(h);
+            } else if (centred) {
                 h = est_regress_centred_quad(v, static_cast<int>(ms), x.data(), centre, &size);
             } else if (fit_terms) {
                 h = est_fit_units_quad(units, x.data(), k);
