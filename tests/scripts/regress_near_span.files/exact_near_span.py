@@ -60,12 +60,19 @@ def g(x):
 CASES = [('A', '0', ''), ('A', '1e6', ''), ('A', '1e10', ''), ('A', '1e10', 'fw'), ('A', '1e10', 'aw'),
          ('B', '1e10', ''), ('B', '1e6', 'fw')]
 OBS = 5
-for design, shift, wt in CASES:
-    r = fit(rows(design, float(shift)), wt)
-    V = r['inv']*r['s2']
-    i = OBS - 1
-    args = [design, shift, wt or '.', g(V[0, 0]), g(V[1, 1]), g(V[0, 1]), g(V[2, 2]), g(r['rss']), g(r['b'][1]),
-            g(r['h'][i]), g(mp.sqrt(r['s2']*r['h'][i]))]
-    if wt != 'aw':
-        args += [g(r['e'][i]/mp.sqrt(r['s2']*(1 - r['h'][i]))), g(r['hc2'][0, 0]), g(r['hc3'][1, 1])]
-    print('near ' + ' '.join(args))
+
+
+def main():
+    for design, shift, wt in CASES:
+        r = fit(rows(design, float(shift)), wt)
+        V = r['inv']*r['s2']
+        i = OBS - 1
+        args = [design, shift, wt or '.', g(V[0, 0]), g(V[1, 1]), g(V[0, 1]), g(V[2, 2]), g(r['rss']),
+                g(r['b'][1]), g(r['h'][i]), g(mp.sqrt(r['s2']*r['h'][i]))]
+        if wt != 'aw':
+            args += [g(r['e'][i]/mp.sqrt(r['s2']*(1 - r['h'][i]))), g(r['hc2'][0, 0]), g(r['hc3'][1, 1])]
+        print('near ' + ' '.join(args))
+
+
+if __name__ == '__main__':
+    main()
