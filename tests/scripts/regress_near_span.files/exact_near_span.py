@@ -6,7 +6,7 @@
 #   design B: x1 = s+u, x2 = s+u+2.5e-5*v (1e-5 from the span, both shifted)
 # V = rss/(N-3) (X'WX)^-1 (aweights scaled to sum to 40, fweights N = sum w);
 # hat h = x'(X'WX)^-1 x, stdp = s sqrt(h), rstandard = e/(s sqrt(1-h));
-# HC2 and HC3: (X'WX)^-1 (sum w e^2/(1-h)^p x x') (X'WX)^-1, p = 1, 2
+# HC0, HC2 and HC3: (X'WX)^-1 (sum w e^2/(1-h)^p x x') (X'WX)^-1, p = 0, 1, 2
 # (fweights as replicated rows).
 import mpmath as mp
 mp.mp.dps = 60
@@ -44,14 +44,14 @@ def fit(data, wt):
     s2 = rss/(N - k)
     h = [sum(X[i][a]*inv[a, d]*X[i][d] for a in range(k) for d in range(k)) for i in range(n)]
     res = dict(inv=inv, b=b, rss=rss, s2=s2, h=h, e=e)
-    for p in (1, 2):
+    for p in (0, 1, 2):
         M = mp.matrix(k, k)
         for i in range(n):
             f = w[i]*e[i]**2/(1 - h[i])**p
             for a in range(k):
                 for d in range(k):
                     M[a, d] += f*X[i][a]*X[i][d]
-        res['hc%d' % (p + 1)] = inv*M*inv
+        res['hc%d' % (p + 1 if p else 0)] = inv*M*inv
     return res
 
 def g(x):
@@ -72,6 +72,9 @@ def main():
         if wt != 'aw':
             args += [g(r['e'][i]/mp.sqrt(r['s2']*(1 - r['h'][i]))), g(r['hc2'][0, 0]), g(r['hc3'][1, 1])]
         print('near ' + ' '.join(args))
+    # HC0 for _robust on the posted inverse: design A at shift 0.
+    r = fit(rows('A', 0.0), '')
+    print('* _robust HC0:', g(r['hc0'][0, 0]), g(r['hc0'][1, 1]))
 
 
 if __name__ == '__main__':
