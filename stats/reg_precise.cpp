@@ -1,9 +1,11 @@
 // A least-squares fit with a constant whose kept regressors are nearly collinear: sums about the means held to twice a double's precision, and the inverse, slopes and residual sum of squares taken from them.
 #include "stats/reg_precise.h"
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
+#include "matrix/num_collinear.h"
 #include "matrix/num_dd.h"
 #include "stats/reg_resid.h"
 
@@ -83,6 +85,41 @@ int reg_precise_sums(const EstFit& est, int kx, double n, const double* sums, Re
     return 0;
 }
 
+void reg_precise_coefficients(const RegPrecise& f, int col, std::vector<double>* coef, std::vector<double>* left) {
+    const int kx = f.kx, K = kx + 1;
+    const auto nx = static_cast<size_t>(kx);
+    auto s_at = [&](const std::vector<double>& s, int i, int j) { return s[static_cast<size_t>(i) * K + j]; };
+    // What the coefficients leave of the column's cross-products, to twice
+    // a double's precision.
+    std::vector<double> r(nx, 0.0);
+    std::vector<double>& b = *coef;
+    b.assign(nx, 0.0);
+    auto residual = [&] {
+        for (int i = 0; i < kx; ++i) {
+            double s = s_at(f.s_hi, i + 1, col), e = s_at(f.s_lo, i + 1, col);
+            for (int j = 0; j < kx; ++j) {
+                num_dd_add_product(&s, &e, -s_at(f.s_hi, i + 1, j + 1), b[static_cast<size_t>(j)]);
+                e -= s_at(f.s_lo, i + 1, j + 1) * b[static_cast<size_t>(j)];
+            }
+            r[static_cast<size_t>(i)] = s + e;
+        }
+    };
+    for (int pass = 0; pass <= SLOPE_STEPS; ++pass) {
+        residual();
+        for (size_t i = 0; i < nx; ++i) {
+            if (f.inv[i * nx + i] == 0.0) continue;
+            double s = b[i], e = 0;
+            for (size_t j = 0; j < nx; ++j) {
+                num_dd_add_product(&s, &e, f.inv[i * nx + j], r[j]);
+                e += f.inv_lo[i * nx + j] * r[j];
+            }
+            b[i] = s + e;
+        }
+    }
+    residual();
+    if (left) *left = r;
+}
+
 void reg_precise_solve(RegPrecise* f, const double* m, int ms, int first) {
     const int kx = f->kx, K = kx + 1;
     const auto nx = static_cast<size_t>(kx);
@@ -97,32 +134,8 @@ void reg_precise_solve(RegPrecise* f, const double* m, int ms, int first) {
         }
     f->inv_lo.assign(nx * nx, 0.0);
     num_dd_refine_inverse(b_hi.data(), b_lo.data(), kx, f->inv.data(), f->inv_lo.data());
-    // What the slopes leave of X'y, to twice a double's precision.
-    std::vector<double> r(nx, 0.0);
-    f->beta.assign(nx, 0.0);
-    auto residual = [&] {
-        for (int i = 0; i < kx; ++i) {
-            double s = s_at(f->s_hi, i + 1, 0), e = s_at(f->s_lo, i + 1, 0);
-            for (int j = 0; j < kx; ++j) {
-                num_dd_add_product(&s, &e, -s_at(f->s_hi, i + 1, j + 1), f->beta[static_cast<size_t>(j)]);
-                e -= s_at(f->s_lo, i + 1, j + 1) * f->beta[static_cast<size_t>(j)];
-            }
-            r[static_cast<size_t>(i)] = s + e;
-        }
-    };
-    for (int pass = 0; pass <= SLOPE_STEPS; ++pass) {
-        residual();
-        for (size_t i = 0; i < nx; ++i) {
-            if (f->inv[i * nx + i] == 0.0) continue;
-            double s = f->beta[i], e = 0;
-            for (size_t j = 0; j < nx; ++j) {
-                num_dd_add_product(&s, &e, f->inv[i * nx + j], r[j]);
-                e += f->inv_lo[i * nx + j] * r[j];
-            }
-            f->beta[i] = s + e;
-        }
-    }
-    residual();
+    std::vector<double> r;
+    reg_precise_coefficients(*f, 0, &f->beta, &r);
     // rss = y'y - b'X'y - b'r, each product to twice a double's precision.
     double s = s_at(f->s_hi, 0, 0), e = s_at(f->s_lo, 0, 0);
     double a = f->offset[0], ae = 0;
@@ -136,10 +149,12 @@ void reg_precise_solve(RegPrecise* f, const double* m, int ms, int first) {
     f->cons_c = a + ae;
 }
 
-void reg_precise_constant_row(const RegPrecise& f, double* m, int ms, int first, int c) {
+void reg_precise_constant_pairs(const RegPrecise& f, std::vector<double>* v_hi, std::vector<double>* v_lo,
+                                double* cc_hi, double* cc_lo) {
     const int kx = f.kx;
     const auto nx = static_cast<size_t>(kx);
-    std::vector<double> v_hi(nx), v_lo(nx);
+    v_hi->assign(nx, 0.0);
+    v_lo->assign(nx, 0.0);
     // -V xbar, xbar = centre + offset (kept apart: their sum would round).
     for (size_t j = 0; j < nx; ++j) {
         double s = 0, e = 0;
@@ -148,19 +163,118 @@ void reg_precise_constant_row(const RegPrecise& f, double* m, int ms, int first,
             num_dd_add_product(&s, &e, -f.inv[j * nx + l], cl);
             e -= f.inv[j * nx + l] * ol + f.inv_lo[j * nx + l] * cl;
         }
-        v_hi[j] = s + e;
-        v_lo[j] = e - (v_hi[j] - s);
+        (*v_hi)[j] = s + e;
+        (*v_lo)[j] = e - ((*v_hi)[j] - s);
     }
     // 1/n + xbar' V xbar = 1/n - xbar' (-V xbar).
     double s = 1.0 / f.n, e = 0;
     for (size_t j = 0; j < nx; ++j) {
         const double cj = f.centre[j + 1], oj = f.offset[j + 1];
-        num_dd_add_product(&s, &e, -cj, v_hi[j]);
-        e -= cj * v_lo[j] + oj * v_hi[j];
+        num_dd_add_product(&s, &e, -cj, (*v_hi)[j]);
+        e -= cj * (*v_lo)[j] + oj * (*v_hi)[j];
     }
-    for (size_t j = 0; j < nx; ++j) {
+    *cc_hi = s + e;
+    *cc_lo = e - (*cc_hi - s);
+}
+
+void reg_precise_constant_row(const RegPrecise& f, double* m, int ms, int first, int c) {
+    std::vector<double> v_hi, v_lo;
+    double cc = 0, cc_lo = 0;
+    reg_precise_constant_pairs(f, &v_hi, &v_lo, &cc, &cc_lo);
+    for (size_t j = 0; j < v_hi.size(); ++j) {
         const size_t i = static_cast<size_t>(first) + j;
         m[i * ms + c] = m[static_cast<size_t>(c) * ms + i] = v_hi[j];
     }
-    m[static_cast<size_t>(c) * ms + c] = s + e;
+    m[static_cast<size_t>(c) * ms + c] = cc;
+}
+
+std::vector<double> reg_precise_combination(const RegPrecise& f, int carrier) {
+    const int kx = f.kx, K = kx + 1;
+    const auto nx = static_cast<size_t>(kx);
+    auto s_at = [&](int i, int j) { return f.s_hi[static_cast<size_t>(i) * K + j]; };
+    // The carrier about the means on the others kept there: x = d 1 + X_K a.
+    std::vector<double> a;
+    reg_precise_coefficients(f, carrier + 1, &a);
+    double d = f.centre[static_cast<size_t>(carrier) + 1], de = f.offset[static_cast<size_t>(carrier) + 1];
+    for (int r = 0; r < kx; ++r) {
+        auto& ar = a[static_cast<size_t>(r)];
+        if (r == carrier || f.inv[static_cast<size_t>(r) * nx + r] == 0.0) {
+            ar = 0.0;
+            continue;
+        }
+        ar = num_carrier_share(ar, s_at(r + 1, r + 1), s_at(carrier + 1, carrier + 1));
+        num_dd_add_product(&d, &de, -ar, f.centre[static_cast<size_t>(r) + 1]);
+        de -= ar * f.offset[static_cast<size_t>(r) + 1];
+    }
+    d += de;
+    // 1 = (x - X_K a) / d about zero.
+    std::vector<double> cons(nx, 0.0), rms(nx);
+    cons[static_cast<size_t>(carrier)] = 1 / d;
+    for (size_t r = 0; r < nx; ++r) {
+        if (static_cast<int>(r) != carrier) cons[r] = -a[r] / d;
+        const double m = f.centre[r + 1] + f.offset[r + 1];
+        rms[r] = std::sqrt(s_at(static_cast<int>(r) + 1, static_cast<int>(r) + 1) / f.n + m * m);
+    }
+    num_constant_trim(cons.data(), kx, rms.data());
+    return cons;
+}
+
+void reg_precise_map_inverse(const RegPrecise& f, const std::vector<double>& cons, double* m, int ms, int first) {
+    const auto nx = static_cast<size_t>(f.kx);
+    std::vector<double> v_hi, v_lo;
+    double cc = 0, cc_lo = 0;
+    reg_precise_constant_pairs(f, &v_hi, &v_lo, &cc, &cc_lo);
+    // V_b = J V J' with J = [I on the kept columns, cons]: the slopes' block
+    // plus cons times the constant's row and column and cons cons' times
+    // its variance, each term to twice a double's precision.
+    for (size_t i = 0; i < nx; ++i)
+        for (size_t j = 0; j <= i; ++j) {
+            double s = f.inv[i * nx + j], e = f.inv_lo[i * nx + j];
+            num_dd_add_product(&s, &e, cons[i], v_hi[j]);
+            e += cons[i] * v_lo[j];
+            num_dd_add_product(&s, &e, cons[j], v_hi[i]);
+            e += cons[j] * v_lo[i];
+            const double cij = cons[i] * cons[j];
+            num_dd_add_product(&s, &e, cij, cc);
+            e += std::fma(cons[i], cons[j], -cij) * cc + cij * cc_lo;
+            const size_t a = static_cast<size_t>(first) + i, b = static_cast<size_t>(first) + j;
+            m[a * ms + b] = m[b * ms + a] = s + e;
+        }
+}
+
+void reg_precise_units_inverse(const RegPrecise& f, const std::vector<double>& cons, double* V) {
+    const auto nx = static_cast<size_t>(f.kx);
+    // The coefficients in those terms as rows of J over (the slopes about
+    // the true means, the constant there): a column outside the
+    // combination keeps its slope; a combination column j adds cons_j
+    // times the constant at its centres, a_c less the combination's kept
+    // columns' slopes times their means and the others' slopes times their
+    // centres' distance from their means.
+    std::vector<double> J(nx * (nx + 1), 0.0);
+    for (size_t j = 0; j < nx; ++j) {
+        double* row = &J[j * (nx + 1)];
+        if (f.inv[j * nx + j] != 0.0) row[j] = 1.0;
+        if (cons[j] == 0.0) continue;
+        row[nx] += cons[j];
+        for (size_t r = 0; r < nx; ++r) {
+            if (f.inv[r * nx + r] == 0.0) continue;
+            const double m = cons[r] != 0.0 ? f.centre[r + 1] + f.offset[r + 1] : f.offset[r + 1];
+            row[r] -= cons[j] * m;
+        }
+    }
+    // V = J diag(inverse, 1/n) J'.
+    for (size_t i = 0; i < nx; ++i)
+        for (size_t j = 0; j <= i; ++j) {
+            const double* ri = &J[i * (nx + 1)];
+            const double* rj = &J[j * (nx + 1)];
+            double s = 0, e = 0;
+            num_dd_add_product(&s, &e, ri[nx] * rj[nx], 1.0 / f.n);
+            for (size_t a = 0; a < nx; ++a) {
+                if (ri[a] == 0.0) continue;
+                double t = 0;
+                for (size_t b = 0; b < nx; ++b) t += f.inv[a * nx + b] * rj[b];
+                num_dd_add_product(&s, &e, ri[a], t);
+            }
+            V[i * nx + j] = V[j * nx + i] = s + e;
+        }
 }

@@ -37,3 +37,30 @@ void reg_precise_solve(RegPrecise* f, const double* m, int ms, int first);
 // of m): -V xbar and 1/n + xbar' V xbar, xbar the true means, taken from
 // the pair.
 void reg_precise_constant_row(const RegPrecise& f, double* m, int ms, int first, int c);
+// The least-squares coefficients of column col (0 for y, j + 1 for
+// regressor j) on the kept regressors about the true means, refined on the
+// sums with the pair inverse; left (when given) gets what they leave of the
+// column's cross-products.
+void reg_precise_coefficients(const RegPrecise& f, int col, std::vector<double>* coef,
+                              std::vector<double>* left = nullptr);
+// The constant's row of that inverse (-V xbar) and its variance, as pairs.
+void reg_precise_constant_pairs(const RegPrecise& f, std::vector<double>* v_hi, std::vector<double>* v_lo,
+                                double* cc_hi, double* cc_lo);
+
+// Without a constant, where the regressors make it up: the fit is that
+// with a constant on the columns kept about their means (solved above),
+// the carrier (kept, but not about the means) bringing the constant in.
+// The constant as a combination of the columns, from the carrier's
+// coefficients on the others about the true means: held to twice a
+// double's precision, a near-collinear pair far from zero takes no share
+// of the constant that is only rounding.
+std::vector<double> reg_precise_combination(const RegPrecise& f, int carrier);
+// The inverse in the columns' own terms, J V J' (V the inverse with the
+// constant, J taking the constant to the combination cons), into the kx x
+// kx block of m from index first (row stride ms).
+void reg_precise_map_inverse(const RegPrecise& f, const std::vector<double>& cons, double* m, int ms, int first);
+// The inverse in the terms a prediction reads (kx x kx, row-major): each
+// column outside the combination cons about its centre, the combination's
+// columns as they stand, taking up the constant; from the pair's high
+// part and the true means, so no term is of a mean's size.
+void reg_precise_units_inverse(const RegPrecise& f, const std::vector<double>& cons, double* V);

@@ -6,6 +6,9 @@
 #   design B: x1 = s+u, x2 = s+u+2.5e-5*v (1e-5 from the span, both shifted)
 # V = rss/(N-3) (X'WX)^-1 (aweights scaled to sum to 40, fweights N = sum w);
 # hat h = x'(X'WX)^-1 x, stdp = s sqrt(h), rstandard = e/(s sqrt(1-h));
+# Without a constant (design N): x1 = s+u, x2 = u+1e-5*v and the four
+# dummies of g = 1+(i%4), which make up the constant: the same fit, b and
+# V = rss/(N-6) (X'WX)^-1 on the six columns as they stand.
 # HC0, HC2 and HC3: (X'WX)^-1 (sum w e^2/(1-h)^p x x') (X'WX)^-1, p = 0, 1, 2
 # (fweights as replicated rows).
 import mpmath as mp
@@ -21,9 +24,17 @@ def rows(design, s):
         out.append((y, s + u, x2, 1 + (i % 3)))
     return out
 
-def fit(data, wt):
-    n, k = len(data), 3
-    X = [[mp.mpf(r[1]), mp.mpf(r[2]), mp.mpf(1)] for r in data]
+def dummies(i):
+    return [mp.mpf(1 if 1 + (i % 4) == j else 0) for j in (1, 2, 3, 4)]
+
+
+def fit(data, wt, noconstant=False):
+    n = len(data)
+    if noconstant:
+        X = [[mp.mpf(r[1]), mp.mpf(r[2])] + dummies(i + 1) for i, r in enumerate(data)]
+    else:
+        X = [[mp.mpf(r[1]), mp.mpf(r[2]), mp.mpf(1)] for r in data]
+    k = len(X[0])
     y = [mp.mpf(r[0]) for r in data]
     w = [mp.mpf(r[3]) if wt else mp.mpf(1) for r in data]
     if wt == 'aw':
@@ -72,6 +83,12 @@ def main():
         if wt != 'aw':
             args += [g(r['e'][i]/mp.sqrt(r['s2']*(1 - r['h'][i]))), g(r['hc2'][0, 0]), g(r['hc3'][1, 1])]
         print('near ' + ' '.join(args))
+    for shift, wt in (('1e10', ''), ('1e6', 'fw'), ('0', 'aw')):
+        r = fit(rows('A', float(shift)), wt, noconstant=True)
+        V = r['inv']*r['s2']
+        i = OBS - 1
+        print('nearnc', shift, wt or '.', g(r['b'][0]), g(r['b'][2]), g(V[0, 0]), g(V[1, 1]), g(V[2, 2]),
+              g(r['rss']), g(r['h'][i]))
     # HC0 for _robust on the posted inverse: design A at shift 0.
     r = fit(rows('A', 0.0), '')
     print('* _robust HC0:', g(r['hc0'][0, 0]), g(r['hc0'][1, 1]))
