@@ -298,7 +298,10 @@ int precise_without_constant(const EstFit& est, OlsArrays& a, int p) {
     a.cons = reg_precise_combination(a.precise, carrier);
     reg_precise_map_inverse(a.precise, a.cons, a.m.get(), a.ms, 2);
     a.units = fit_terms_layout(p, a.xmeans, a.cons);
-    if (a.units.k > 0) reg_precise_units_inverse(a.precise, a.cons, a.units.V.data());
+    if (a.units.k > 0) {
+        reg_precise_units_inverse(a.precise, a.cons, a.units.V.data());
+        a.units.b = reg_precise_units_coefs(a.precise, a.cons);
+    }
     return 0;
 }
 

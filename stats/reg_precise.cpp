@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "data/num_sums.h"
 #include "matrix/num_collinear.h"
 #include "matrix/num_dd.h"
 #include "stats/reg_resid.h"
@@ -242,14 +243,16 @@ void reg_precise_map_inverse(const RegPrecise& f, const std::vector<double>& con
         }
 }
 
-void reg_precise_units_inverse(const RegPrecise& f, const std::vector<double>& cons, double* V) {
+namespace {
+
+// The coefficients in those terms as rows of J over (the slopes about the
+// true means, the constant there: y's true mean): a column outside the
+// combination keeps its slope; a combination column j adds cons_j times the
+// constant at the centres, the constant less the combination's kept
+// columns' slopes times their means and the others' slopes times their
+// centres' distance from their means. kx rows of kx + 1.
+std::vector<double> units_map(const RegPrecise& f, const std::vector<double>& cons) {
     const auto nx = static_cast<size_t>(f.kx);
-    // The coefficients in those terms as rows of J over (the slopes about
-    // the true means, the constant there): a column outside the
-    // combination keeps its slope; a combination column j adds cons_j
-    // times the constant at its centres, a_c less the combination's kept
-    // columns' slopes times their means and the others' slopes times their
-    // centres' distance from their means.
     std::vector<double> J(nx * (nx + 1), 0.0);
     for (size_t j = 0; j < nx; ++j) {
         double* row = &J[j * (nx + 1)];
@@ -262,6 +265,14 @@ void reg_precise_units_inverse(const RegPrecise& f, const std::vector<double>& c
             row[r] -= cons[j] * m;
         }
     }
+    return J;
+}
+
+}  // namespace
+
+void reg_precise_units_inverse(const RegPrecise& f, const std::vector<double>& cons, double* V) {
+    const auto nx = static_cast<size_t>(f.kx);
+    const std::vector<double> J = units_map(f, cons);
     // V = J diag(inverse, 1/n) J'.
     for (size_t i = 0; i < nx; ++i)
         for (size_t j = 0; j <= i; ++j) {
@@ -277,4 +288,19 @@ void reg_precise_units_inverse(const RegPrecise& f, const std::vector<double>& c
             }
             V[i * nx + j] = V[j * nx + i] = s + e;
         }
+}
+
+std::vector<double> reg_precise_units_coefs(const RegPrecise& f, const std::vector<double>& cons) {
+    const auto nx = static_cast<size_t>(f.kx);
+    const std::vector<double> J = units_map(f, cons);
+    std::vector<double> b(nx);
+    for (size_t i = 0; i < nx; ++i) {
+        const double* row = &J[i * (nx + 1)];
+        NumLongSum s;
+        s.add(row[nx] * f.centre[0]);
+        s.add(row[nx] * f.offset[0]);
+        for (size_t a = 0; a < nx; ++a) s.add(row[a] * f.beta[a]);
+        b[i] = s.total();
+    }
+    return b;
 }

@@ -64,3 +64,6 @@ void reg_precise_map_inverse(const RegPrecise& f, const std::vector<double>& con
 // columns as they stand, taking up the constant; from the pair's high
 // part and the true means, so no term is of a mean's size.
 void reg_precise_units_inverse(const RegPrecise& f, const std::vector<double>& cons, double* V);
+// The coefficients in those terms (kx): where a prediction formed in them
+// has no term of a mean's size.
+std::vector<double> reg_precise_units_coefs(const RegPrecise& f, const std::vector<double>& cons);

@@ -88,7 +88,7 @@ def main():
         V = r['inv']*r['s2']
         i = OBS - 1
         print('nearnc', shift, wt or '.', g(r['b'][0]), g(r['b'][2]), g(V[0, 0]), g(V[1, 1]), g(V[2, 2]),
-              g(r['rss']), g(r['h'][i]))
+              g(r['rss']), g(r['h'][i]), g(r['e'][i]))
     # HC0 for _robust on the posted inverse: design A at shift 0.
     r = fit(rows('A', 0.0), '')
     print('* _robust HC0:', g(r['hc0'][0, 0]), g(r['hc0'][1, 1]))
