@@ -149,14 +149,9 @@ bool chol_inverse(std::vector<double>& g, int q) {
     return true;
 }
 
-// The inverse in the fit's terms of columns that make up the constant as
-// cons (p of them): each column outside the combination is read about its
-// mean, which the combination takes up. Their cross-products are those
-// about the means (cent, row stride p + 1 after y's row and column) plus
-// n times the means of the combination's columns: as well conditioned as
-// the columns' spread, at any location of the others.
-// The terms of such a fit (the variance left 0): the columns outside the
-// combination read about their means, which the combination takes up.
+// The terms of a fit without a constant whose columns make it up as cons
+// (the variance left 0): the columns outside the combination read about
+// their means, which the combination takes up.
 // Empty when no column carries the constant.
 FitUnits fit_terms_layout(int p, const std::vector<double>& means, const std::vector<double>& cons) {
     FitUnits u;
@@ -177,6 +172,12 @@ FitUnits fit_terms_layout(int p, const std::vector<double>& means, const std::ve
     return u;
 }
 
+// The inverse in the fit's terms of columns that make up the constant as
+// cons (p of them): each column outside the combination is read about its
+// mean, which the combination takes up. Their cross-products are those
+// about the means (cent, row stride p + 1 after y's row and column) plus
+// n times the means of the combination's columns: as well conditioned as
+// the columns' spread, at any location of the others.
 FitUnits fit_terms_inverse(OlsArrays& a, int p, const std::vector<double>& cent,
                            const std::vector<double>& means, const std::vector<double>& cons) {
     const int nv = p + 1;
