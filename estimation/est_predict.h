@@ -7,6 +7,7 @@
 #include "estimation/est_anova_record.h"
 #include "estimation/est_fit_units.h"
 #include "estimation/est_kinds.h"
+#include "estimation/est_regress.h"
 #include "estimation/est_terms.h"
 
 // The statistics _predict computes.
@@ -70,6 +71,9 @@ struct EstPredict {
     // them; empty otherwise.
     FitUnits units;
     FitXbPlan xb_plan;       // the index, in the fit's terms where it keeps them
+    // After regress with nearly collinear regressors: the low parts of its
+    // inverse, read with V for w'Vw; empty otherwise.
+    RegressLeverage leverage;
 };
 
 // w'Vw for the weight vector w of the coefficients (p.k of them; p.quad.w

@@ -10,6 +10,7 @@
 #include "engine/memory.h"
 #include "estimation/est_fit_units.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_dd.h"
 
 bool est_regress_read(RegressResults* out) {
     *out = RegressResults{};
@@ -134,4 +135,44 @@ bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnit
     // coefficients were replaced since keep the posted ones.
     if (b && !rows.empty() && std::equal(b, b + kx, rows.begin())) u->b.assign(rows.begin(), rows.begin() + k);
     return true;
+}
+
+bool est_regress_leverage(int kx, RegressLeverage* l) {
+    *l = RegressLeverage{};
+    RegressResults r;
+    MatHandle h;
+    if (kx < 1 || !est_regress_read(&r) || !r.has_constant || !mat_find(EST_REGRESS_INV_LOW, &h) || h.rows != kx ||
+        h.cols != kx)
+        return false;
+    std::vector<double> mean = est_regress_means(kx), offset = est_regress_mean_offsets(kx);
+    if (static_cast<int>(mean.size()) != kx || static_cast<int>(offset.size()) != kx) return false;
+    l->lo.resize(static_cast<size_t>(kx) * kx);
+    mat_read_all(&h, l->lo.data());
+    l->mean = std::move(mean);
+    l->offset = std::move(offset);
+    l->inv_n = 1.0 / r.sum_w;
+    return true;
+}
+
+double est_regress_leverage_quad(const double* V, int ms, const double* x, const RegressLeverage& l) {
+    const auto kx = l.mean.size();
+    const double xc = x[kx];
+    double s = 0, e = 0;
+    num_dd_add_product(&s, &e, xc * xc, l.inv_n);
+    std::vector<double> d(kx);
+    // Each regressor less the constant's weight times its true mean: the
+    // mean as stored is taken off first (exactly, for a value near it).
+    for (size_t i = 0; i < kx; ++i) d[i] = (x[i] - xc * l.mean[i]) - xc * l.offset[i];
+    for (size_t i = 0; i < kx; ++i) {
+        if (d[i] == 0) continue;
+        const double* row = V + i * static_cast<size_t>(ms);
+        const double* lo = l.lo.data() + i * kx;
+        for (size_t j = 0; j < kx; ++j) {
+            const double p = d[i] * d[j];
+            const double pe = std::fma(d[i], d[j], -p);
+            num_dd_add_product(&s, &e, p, row[j]);
+            e += pe * row[j] + p * lo[j];
+        }
+    }
+    return s + e;
 }

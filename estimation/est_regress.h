@@ -104,3 +104,23 @@ bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnit
 // the slopes and loses its digits at a regressor far from zero); then the
 // regressors' means less the stored ones, and 0.
 inline constexpr const char* EST_REGRESS_CENTRE_COEFS = "bxc";
+
+// The low parts of the regressors' inverse about their means (kx x kx), kept
+// by a fit whose regressors are nearly collinear beside "VCE" (the high
+// parts): a leverage read from the double inverse alone loses 1/(1-R^2)
+// times the unit roundoff.
+inline constexpr const char* EST_REGRESS_INV_LOW = "Vxlo";
+// What such a fit keeps for its leverages: the means as stored, the true
+// means less them, the inverse's low parts, and 1 / sum_w.
+struct RegressLeverage {
+    std::vector<double> mean, offset, lo;
+    double inv_n = 0;
+};
+// Reads it for kx regressors; false (and *l empty) when the current fit
+// kept none.
+bool est_regress_leverage(int kx, RegressLeverage* l);
+// x'Vx for the weights x (kx regressors, then the constant's weight) with V
+// the unscaled inverse: its regressors' block (row stride ms) and l's low
+// parts, about the true means (the constant's term x_c^2 / sum_w), each
+// product summed to twice a double's precision.
+double est_regress_leverage_quad(const double* V, int ms, const double* x, const RegressLeverage& l);

@@ -306,18 +306,13 @@ int sweep_bread(HuberWork& w, int k, const RegressResults& rec, const std::vecto
     return num_sweep_inv_decided(w.W, 0, k - 1, rec.hascons ? k - 1 : -1, tol * tol);
 }
 
-// Above this factor B(j,j) B^-1(j,j) (1 / (1 - R^2) of column j on the
-// others) the inverse from the plain sums, and the sandwich, lose more than
-// 1e-11 of their size: the pass is made again to twice the precision.
-constexpr double PRECISE_ABOVE = 1e5;
-
 // Whether the plain pass's bread is too near singular for its sums.
 int needs_precise(HuberWork& w, int k, const RegressResults& rec, bool* precise) {
     const std::vector<double> b_hi = symmetric(w.b_hi, k);
     if (int rc = sweep_bread(w, k, rec, b_hi)) return rc;
     *precise = false;
     for (int j = 0; j < k; ++j)
-        if (b_hi[static_cast<size_t>(j) * k + j] * w.at(j, j) > PRECISE_ABOVE) *precise = true;
+        if (b_hi[static_cast<size_t>(j) * k + j] * w.at(j, j) > NUM_DD_PRECISE_ABOVE) *precise = true;
     return 0;
 }
 

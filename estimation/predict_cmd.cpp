@@ -181,6 +181,7 @@ int prepare(EstPredict* p) {
             est_regress_fit_units(p->k - 1, robust && p->need_v, p->need_v ? p->V.data() : nullptr, ms, &centred,
                                   p->need_b ? p->b.data() : nullptr))
             p->units = std::move(centred);
+        if (p->need_v && g_est_kind == EST_REGRESS) est_regress_leverage(p->k - 1, &p->leverage);
         p->k_r = r.n_kept;
         p->resid_df = r.df_r > 1;
         if (p->resid_df) {
@@ -376,6 +377,7 @@ double statistic(const EstPredict& p, int i, double offset_value, double y) {
 }  // namespace
 
 double est_predict_quad(const EstPredict& p, const double* w) {
+    if (!p.leverage.lo.empty()) return est_regress_leverage_quad(p.V.data(), mat_matsize(), w, p.leverage);
     if (p.units.k > 0) return est_fit_units_quad(p.units, w, p.k);
     const int k = p.k, ms = mat_matsize();
     EstPredictQuad& q = p.quad;

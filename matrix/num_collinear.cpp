@@ -65,6 +65,23 @@ constexpr double NUM_SHARE_NEGLIGIBLE = 1e-9;
 // this fraction of is what rounding leaves of an exact combination.
 constexpr double NUM_REMAINDER_ROUNDING = 1e-12;
 
+double num_carrier_share(double a, double kept_sum, double carrier_sum) {
+    // A part of the column's spread at the level of rounding is none: far
+    // from zero, its column would carry that rounding into the constant's
+    // combination.
+    const double part = std::fabs(a) * std::sqrt(kept_sum);
+    return part > NUM_REMAINDER_ROUNDING * std::sqrt(carrier_sum) ? a : 0.0;
+}
+
+void num_constant_trim(double* cons, int k, const double* rms) {
+    // A share that adds less than rounding to the constant (its column's
+    // root mean square times its weight) is none.
+    double largest = 0;
+    for (int i = 0; i < k; ++i) largest = std::max(largest, std::fabs(cons[i]) * rms[i]);
+    for (int i = 0; i < k; ++i)
+        if (!(std::fabs(cons[i]) * rms[i] > NUM_SHARE_NEGLIGIBLE * largest)) cons[i] = 0.0;
+}
+
 // Without a constant the kept columns K are those kept about the means, and
 // perhaps one more column x whose part along the constant is not explained
 // by K: x = d 1 + X_K a about zero, d = m_x - m_K'a. The fit's space is then
@@ -129,8 +146,7 @@ int num_collinear_sweep_raw(double* a, int first, int last, const double* means,
             // A part of the column's spread at the level of rounding is
             // none: far from zero, its column would carry that rounding
             // into the constant's combination.
-            const double part = std::fabs(ax[r]) * std::sqrt(c0[kept[r] * kk + kept[r]]);
-            if (!(part > NUM_REMAINDER_ROUNDING * std::sqrt(c0[x * kk + x]))) ax[r] = 0.0;
+            ax[r] = num_carrier_share(ax[r], c0[kept[r] * kk + kept[r]], c0[x * kk + x]);
             dj.add(-mk[r] * ax[r]);
         }
         d = dj.total();
@@ -145,16 +161,9 @@ int num_collinear_sweep_raw(double* a, int first, int last, const double* means,
         if (x >= 0) {
             cons[x] = 1 / d;
             for (size_t r = 0; r < q; ++r) cons[kept[r]] = -ax[r] / d;
-            // A share that adds less than rounding to the constant (its
-            // column's root mean square times its weight) is none.
-            std::vector<double> part(kk);
-            double largest = 0;
-            for (int i = 0; i < k; ++i) {
-                part[i] = std::fabs(cons[i]) * std::sqrt((c0[i * kk + i] + n * means[i] * means[i]) / n);
-                largest = std::max(largest, part[i]);
-            }
-            for (int i = 0; i < k; ++i)
-                if (!(part[i] > NUM_SHARE_NEGLIGIBLE * largest)) cons[i] = 0.0;
+            std::vector<double> rms(kk);
+            for (int i = 0; i < k; ++i) rms[i] = std::sqrt((c0[i * kk + i] + n * means[i] * means[i]) / n);
+            num_constant_trim(cons, k, rms.data());
         }
     }
     if (x < 0) {

@@ -25,6 +25,15 @@ bool num_spread_negligible(double variance, double mean);
 int num_collinear_sweep(double* a, int first, int last, const double* means, double n,
                         const NumRankSource& source = NumRankSource{});
 
+// The carrier's coefficient a on a column kept about the means, or 0 where
+// its part there (|a| times the root of the column's sum of squares about
+// its mean, kept_sum) is rounding of the carrier's (carrier_sum).
+double num_carrier_share(double a, double kept_sum, double carrier_sum);
+// The constant's combination of columns (k weights) with each share that
+// adds less than rounding to the constant (|weight| times rms, the
+// column's root mean square as it stands) set to 0.
+void num_constant_trim(double* cons, int k, const double* rms);
+
 // The same for a model without a constant, from the block's cross-products
 // about the means (of n observations of total weight n) and the means; the
 // columns kept are num_rank_decide's without a constant (about the means

@@ -1,6 +1,7 @@
 // The inverse and sandwich of sums held to about twice a double's precision.
 #include "matrix/num_dd.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -48,21 +49,25 @@ void num_dd_add_outer(double* hi, double* lo, const double* x, const double* y, 
     add_outer<false>(hi, lo, x, y, ey, k);
 }
 
-void num_dd_refine_inverse(const double* hi, const double* lo, int k, double* x) {
+void num_dd_refine_inverse(const double* hi, const double* lo, int k, double* x, double* x_lo) {
     const auto kk = static_cast<size_t>(k) * k;
     auto at = [k](size_t i, size_t j) { return i * static_cast<size_t>(k) + j; };
     std::vector<int> kept;
     for (int j = 0; j < k; ++j)
         if (x[at(j, j)] != 0) kept.push_back(j);
-    std::vector<double> r(kk, 0.0), step(kk, 0.0);
-    for (int pass = 0; pass < REFINE_STEPS; ++pass) {
+    std::vector<double> r(kk, 0.0), step(kk, 0.0), zero;
+    if (!x_lo) zero.assign(kk, 0.0);
+    double* xl = x_lo ? x_lo : zero.data();
+    std::fill(xl, xl + kk, 0.0);
+    const int steps = x_lo ? REFINE_STEPS + 1 : REFINE_STEPS;
+    for (int pass = 0; pass < steps; ++pass) {
         // r = I - B x on the kept positions.
         for (int i : kept)
             for (int j : kept) {
                 double s = i == j ? 1.0 : 0.0, e = 0;
                 for (int l : kept) {
                     num_dd_add_product(&s, &e, -hi[at(i, l)], x[at(l, j)]);
-                    e -= lo[at(i, l)] * x[at(l, j)];
+                    e -= lo[at(i, l)] * x[at(l, j)] + hi[at(i, l)] * xl[at(l, j)];
                 }
                 r[at(i, j)] = s + e;
             }
@@ -73,10 +78,29 @@ void num_dd_refine_inverse(const double* hi, const double* lo, int k, double* x)
                 step[at(i, j)] = s;
             }
         for (int i : kept)
-            for (int j : kept) x[at(i, j)] += step[at(i, j)];
+            for (int j : kept) {
+                if (!x_lo) {
+                    x[at(i, j)] += step[at(i, j)];
+                    continue;
+                }
+                // x + x_lo + step, renormalised so x holds the rounded sum.
+                const double a = x[at(i, j)], b = step[at(i, j)] + xl[at(i, j)];
+                const double t = a + b, bb = t - a;
+                xl[at(i, j)] = (a - (t - bb)) + (b - bb);
+                x[at(i, j)] = t;
+            }
         for (int i : kept)
             for (int j : kept)
-                if (j < i) x[at(i, j)] = x[at(j, i)] = 0.5 * (x[at(i, j)] + x[at(j, i)]);
+                if (j < i) {
+                    // Kept as a pair, the upper triangle is copied: an
+                    // average would round away the low parts' digits.
+                    if (x_lo) {
+                        x[at(i, j)] = x[at(j, i)];
+                        xl[at(i, j)] = xl[at(j, i)];
+                    } else {
+                        x[at(i, j)] = x[at(j, i)] = 0.5 * (x[at(i, j)] + x[at(j, i)]);
+                    }
+                }
     }
 }
 

@@ -34,12 +34,23 @@ inline double num_dd_product_error(double a, double b, double p) {
 // has them.
 void num_dd_add_outer(double* hi, double* lo, const double* x, const double* y, const double* ey, int k);
 
+// Above this factor B(j,j) B^-1(j,j) (1 / (1 - R^2) of column j on the
+// others) an inverse taken from plain sums of products, and the variances
+// and leverages read from it, lose more than 1e-11 of their size: a fit
+// sums its products again to twice a double's precision.
+inline constexpr double NUM_DD_PRECISE_ABOVE = 1e5;
+
 // x (k x k, row-major), the inverse of the symmetric B = hi + lo on the
 // positions whose diagonal in x is not 0 (the others stay 0), taken from
 // the digits the sums hold: each step adds x (I - B x), the residual formed
 // to twice a double's precision, so an inverse that a sweep of hi left with
 // cond(B) times the unit roundoff comes out to about the unit roundoff.
-void num_dd_refine_inverse(const double* hi, const double* lo, int k, double* x);
+// With x_lo given (k x k, written) the inverse is kept as x + x_lo, the
+// residual is formed from both parts and one step more is taken, so the
+// pair holds the inverse to about cond(B) times the square of the unit
+// roundoff: a quadratic form along B's near-dependent direction keeps its
+// digits.
+void num_dd_refine_inverse(const double* hi, const double* lo, int k, double* x, double* x_lo = nullptr);
 
 // v + v_lo = x M x (k x k, row-major), M = hi + lo symmetric, each product
 // summed to twice a double's precision: a meat whose terms cancel along x's

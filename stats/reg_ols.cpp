@@ -32,6 +32,7 @@
 #include "stats/reg_fit.h"
 #include "stats/reg_linear.h"
 #include "stats/reg_post.h"
+#include "stats/reg_precise.h"
 
 namespace {
 
@@ -60,6 +61,15 @@ struct OlsArrays {
     // What the rank decision reads beyond M: the sums' rounding and the
     // regressors' data (set by fit for the sweeps it runs).
     NumRankSource rank_source;
+    // With a constant where the kept regressors are nearly collinear: the
+    // sums about the means to twice a double's precision and what the fit
+    // takes from them (kx 0 otherwise).
+    RegPrecise precise;
+    // Without a constant where the columns make it up: the sums about the
+    // means (y first, row stride p + 1), the means, and the columns kept
+    // about them, for the precise form of that fit.
+    std::vector<double> cent, xmeans;
+    std::vector<unsigned char> about;
     double& at(int i, int j) { return m[static_cast<int64_t>(i) * ms + j]; }
 };
 
@@ -139,33 +149,16 @@ bool chol_inverse(std::vector<double>& g, int q) {
     return true;
 }
 
-// The inverse in the fit's terms of columns that make up the constant as
-// cons (p of them): each column outside the combination is read about its
-// mean, which the combination takes up. Their cross-products are those
-// about the means (cent, row stride p + 1 after y's row and column) plus
-// n times the means of the combination's columns: as well conditioned as
-// the columns' spread, at any location of the others.
-FitUnits fit_terms_inverse(OlsArrays& a, int p, const std::vector<double>& cent,
-                           const std::vector<double>& means, const std::vector<double>& cons) {
+// The terms of a fit without a constant whose columns make it up as cons
+// (the variance left 0): the columns outside the combination read about
+// their means, which the combination takes up.
+// Empty when no column carries the constant.
+FitUnits fit_terms_layout(int p, const std::vector<double>& means, const std::vector<double>& cons) {
     FitUnits u;
-    const int nv = p + 1;
-    const double n = a.at(0, 0);
-    std::vector<int> kept;
     int share = -1;
-    for (int i = 0; i < p; ++i) {
-        if (a.at(i + 2, i + 2) != 0.0) kept.push_back(i);
-        if (share < 0 && cons[static_cast<size_t>(i)] != 0.0) share = i;
-    }
-    const int q = static_cast<int>(kept.size());
-    if (share < 0 || q == 0) return u;
-    auto m_of = [&](int i) { return cons[static_cast<size_t>(i)] != 0.0 ? means[static_cast<size_t>(i)] : 0.0; };
-    std::vector<double> g(static_cast<size_t>(q) * q);
-    for (int r = 0; r < q; ++r)
-        for (int t = 0; t < q; ++t) {
-            const int i = kept[static_cast<size_t>(r)], j = kept[static_cast<size_t>(t)];
-            g[static_cast<size_t>(r) * q + t] = cent[static_cast<size_t>(i + 1) * nv + j + 1] + n * m_of(i) * m_of(j);
-        }
-    if (!chol_inverse(g, q)) return u;
+    for (int i = 0; i < p && share < 0; ++i)
+        if (cons[static_cast<size_t>(i)] != 0.0) share = i;
+    if (share < 0) return u;
     u.k = p;
     u.absorb = cons;
     u.shift.assign(static_cast<size_t>(p), 0.0);
@@ -176,6 +169,33 @@ FitUnits fit_terms_inverse(OlsArrays& a, int p, const std::vector<double>& cent,
             u.shift[static_cast<size_t>(i)] = means[static_cast<size_t>(i)];
             u.intercept[static_cast<size_t>(i)] = share;
         }
+    return u;
+}
+
+// The inverse in the fit's terms of columns that make up the constant as
+// cons (p of them): each column outside the combination is read about its
+// mean, which the combination takes up. Their cross-products are those
+// about the means (cent, row stride p + 1 after y's row and column) plus
+// n times the means of the combination's columns: as well conditioned as
+// the columns' spread, at any location of the others.
+FitUnits fit_terms_inverse(OlsArrays& a, int p, const std::vector<double>& cent,
+                           const std::vector<double>& means, const std::vector<double>& cons) {
+    const int nv = p + 1;
+    const double n = a.at(0, 0);
+    std::vector<int> kept;
+    for (int i = 0; i < p; ++i)
+        if (a.at(i + 2, i + 2) != 0.0) kept.push_back(i);
+    const int q = static_cast<int>(kept.size());
+    FitUnits u = fit_terms_layout(p, means, cons);
+    if (u.k == 0 || q == 0) return FitUnits{};
+    auto m_of = [&](int i) { return cons[static_cast<size_t>(i)] != 0.0 ? means[static_cast<size_t>(i)] : 0.0; };
+    std::vector<double> g(static_cast<size_t>(q) * q);
+    for (int r = 0; r < q; ++r)
+        for (int t = 0; t < q; ++t) {
+            const int i = kept[static_cast<size_t>(r)], j = kept[static_cast<size_t>(t)];
+            g[static_cast<size_t>(r) * q + t] = cent[static_cast<size_t>(i + 1) * nv + j + 1] + n * m_of(i) * m_of(j);
+        }
+    if (!chol_inverse(g, q)) return FitUnits{};
     for (int r = 0; r < q; ++r) {
         const int i = kept[static_cast<size_t>(r)];
         for (int t = 0; t < q; ++t)
@@ -213,6 +233,9 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
         return 0;
     }
     a.units = fit_terms_inverse(a, p, cent, means, cons);
+    a.cent = cent;
+    a.xmeans = means;
+    a.about = about_means;
     // The fit's space is that of the constant and the columns kept about
     // their means: its coefficients are a fit's with a constant on those
     // columns (the slopes from the inverse about the means, refined once
@@ -253,6 +276,47 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
     a.fit_centre.insert(a.fit_centre.end(), means.begin(), means.end());
     a.cons = cons;
     return 0;
+}
+
+// Without a constant where the columns make up the constant and those kept
+// about their means are nearly collinear: the fit with a constant on them
+// from sums held to twice a double's precision, the constant's combination
+// of columns from the carrier's coefficients there, and the inverse in the
+// columns' own terms from the pair. A combination taken from the plain
+// inverse would give a column far from zero a share of the constant that
+// is only rounding, times its mean.
+int precise_without_constant(const EstFit& est, OlsArrays& a, int p) {
+    const auto np = static_cast<size_t>(p);
+    std::vector<double> diag(np, 0.0);
+    int carrier = -1;
+    for (size_t i = 0; i < np; ++i) {
+        if (a.about[i]) diag[i] = a.cent[(i + 1) * (np + 1) + i + 1];
+        else if (a.at(static_cast<int>(i) + 2, static_cast<int>(i) + 2) != 0.0) carrier = static_cast<int>(i);
+    }
+    if (carrier < 0 || !reg_precise_needed(diag, a.cent_inv.data(), a.ms, 0, p)) return 0;
+    if (int rc = reg_precise_sums(est, p, a.at(0, 0), &a.at(0, 1), &a.precise)) return rc;
+    reg_precise_solve(&a.precise, a.cent_inv.data(), a.ms, 0);
+    a.cons = reg_precise_combination(a.precise, carrier);
+    reg_precise_map_inverse(a.precise, a.cons, a.m.get(), a.ms, 2);
+    a.units = fit_terms_layout(p, a.xmeans, a.cons);
+    if (a.units.k > 0) {
+        reg_precise_units_inverse(a.precise, a.cons, a.units.V.data());
+        a.units.b = reg_precise_units_coefs(a.precise, a.cons);
+    }
+    return 0;
+}
+
+// The precise fit's coefficients in the columns' own terms: its slopes
+// plus its constant (as the data place it: y's centre and the constant
+// about the centres, less the slopes times the centres) times the
+// combination that makes the constant.
+void precise_own_terms(const RegPrecise& f, const std::vector<double>& cons, double* b) {
+    NumLongSum alpha;
+    alpha.add(f.centre[0]);
+    alpha.add(f.cons_c);
+    for (size_t i = 0; i < cons.size(); ++i) alpha.add(-f.beta[i] * f.centre[i + 1]);
+    const double c = alpha.total();
+    for (size_t i = 0; i < cons.size(); ++i) b[i] = f.beta[i] + c * cons[i];
 }
 
 // Without a constant where the columns make up the constant: one
@@ -330,14 +394,30 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
             if (num_mean_swamps(about_mean, about_mean + a.at(0, j) * (a.at(0, j) / a.at(0, 0)))) a.far = true;
         }
         if (!o->bmat && !mat_store_sym("VCE", a.m.get(), 2, c)) return est_clear(false);
+        std::vector<double> diag(static_cast<size_t>(p));
+        for (int j = 0; j < p; ++j) diag[static_cast<size_t>(j)] = a.at(j + 2, j + 2);
         if ((rc = sweep_centred(a, p)) != 0) return rc;
         constant_of_inverse(a, p, c);
+        // Near collinear kept regressors: the plain sums' rounding, times
+        // 1/(1-R^2), would reach the variances and leverages. The inverse,
+        // its constant's row and (in the posting) the slopes and rss come
+        // from sums held to twice a double's precision instead.
+        if (!o->bmat && !o->rssmat && reg_precise_needed(diag, a.m.get(), a.ms, 2, p)) {
+            if ((rc = reg_precise_sums(*est, p, a.at(0, 0), &a.at(0, 1), &a.precise)) != 0) return rc;
+            reg_precise_solve(&a.precise, a.m.get(), a.ms, 2);
+            for (int i = 0; i < p; ++i)
+                for (int j = 0; j < p; ++j)
+                    a.at(i + 2, j + 2) = a.precise.inv[static_cast<size_t>(i) * p + j];
+            reg_precise_constant_row(a.precise, a.m.get(), a.ms, 2, c);
+        }
     } else {
         // Without a constant, or with hascons where the regressors span it
         // (its row and column stay 0: dropped).
         if ((rc = mat_store_s2(a.m.get(), nv, 1)) != 0) return rc;
         if (spanned_by_columns) last = c;
         if ((rc = sweep_about_means(a, p, o->bmat, last)) != 0) return rc;
+        if (!o->bmat && !o->rssmat && !a.fit_b.empty() && (rc = precise_without_constant(*est, a, p)) != 0)
+            return rc;
         if (spanned_by_columns && !a.coef.empty()) a.coef.push_back(0.0);
     }
     if (!o->bmat) zero_dropped(a, 2, last);
@@ -371,13 +451,40 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     return 0;
 }
 
+// The precise fit's rss, its constant as posted (b[kx]: the centres times
+// the slopes taken off the constant about them) and the terms kept about
+// the centres (the true means less the centres, then y's centre plus that
+// constant: the fit's value at the stored means).
+bool precise_terms(const RegPrecise& f, double* b, double* rss, double* centre_terms) {
+    const int kx = f.kx;
+    *rss = f.rss;
+    NumLongSum s;
+    s.add(f.centre[0]);
+    s.add(f.cons_c);
+    for (int i = 0; i < kx; ++i) {
+        s.add(-b[i] * f.centre[static_cast<size_t>(i) + 1]);
+        centre_terms[i] = f.offset[static_cast<size_t>(i) + 1];
+    }
+    b[kx] = s.total();
+    centre_terms[kx] = f.centre[0] + f.cons_c;
+    return true;
+}
+
 int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays& a, RegressResults& r, int k) {
     const int kx = r.centred ? k - 1 : k;
     double* b = a.b.get();
     double* xty = a.vec.get();
     int rc = 0;
     if (mat_read_contig("xTy", xty)) return est_clear(false);
-    if (!a.coef.empty()) {
+    if (a.precise.kx > 0) {
+        if (r.centred) {
+            for (int i = 0; i < kx; ++i) b[i] = a.precise.beta[static_cast<size_t>(i)];
+        } else {
+            for (int i = 0; i < k; ++i) b[i] = 0.0;
+            precise_own_terms(a.precise, a.cons, b);
+        }
+        mat_load("VCE", a.m.get());
+    } else if (!a.coef.empty()) {
         for (int i = 0; i < k; ++i) b[i] = a.coef[static_cast<size_t>(i)];
         mat_load("VCE", a.m.get());
     } else if (o->bmat) {
@@ -420,7 +527,11 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
             // Where the columns make up the constant, the step is the fit's
             // with a constant on the columns kept about their means
             // (refine_in_fit_terms), where shifted columns keep their digits.
-            if (!a.fit_b.empty())
+            if (a.precise.kx > 0 && r.centred)
+                keep_centre = precise_terms(a.precise, b, &r.rss, centre_terms.data());
+            else if (a.precise.kx > 0)
+                r.rss = a.precise.rss;
+            else if (!a.fit_b.empty())
                 rc = refine_in_fit_terms(est, a, &r.rss, b);
             else if ((rc = reg_rss_refine(est, &r.rss, b, k, o->has_constant, r.centred ? centre.data() : nullptr,
                                           a.far, a.m.get(), 0, r.centred ? centre_terms.data() : nullptr)) == 0)
@@ -450,6 +561,11 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     // alone, as the robust variance reads them.
     const bool own_terms = a.units.k == k || (o->hascons && a.units.k == k - 1);
     if (own_terms && est_fit_units_store(a.units)) return est_clear(false);
+    // The low parts of the regressors' inverse, for leverages that keep
+    // their digits along the near-dependent direction.
+    if (a.precise.kx > 0 && r.centred && !mat_store_strided(EST_REGRESS_INV_LOW, MAT_FULL, a.precise.inv_lo.data(), kx, 0,
+                                               kx - 1, 0, kx - 1))
+        return est_clear(false);
     // The coefficients about the means, for predictions at any location.
     if (keep_centre) {
         std::vector<double> rows(b, b + kx);

@@ -23,11 +23,24 @@ namespace {
 
 // The centres the residuals are formed about where the fit kept its
 // constant about the means (the constant there, then the means): the
-// posted constant carries the means times the slopes. Empty otherwise.
-std::vector<double> resid_centre(const double* b, int k, bool has_constant) {
+// posted constant carries the means times the slopes. Without a constant,
+// where the columns make it up and the fit kept its coefficients in its
+// own terms (*bt gets them), the shifts those terms read the columns
+// about, y's centre 0: the posted coefficients carry the shifts times
+// the slopes. Empty otherwise.
+std::vector<double> resid_centre(const double* b, int k, bool has_constant, std::vector<double>* bt) {
     std::vector<double> c;
     FitUnits u;
-    if (!has_constant || !est_regress_fit_units(k - 1, false, nullptr, 0, &u, b) || u.b.empty()) return c;
+    if (!has_constant) {
+        if (!est_fit_units_load(k, nullptr, 0, &u) || u.k != k || u.absorb.empty() ||
+            u.b.size() != static_cast<size_t>(k))
+            return c;
+        *bt = u.b;
+        c.push_back(0.0);
+        c.insert(c.end(), u.shift.begin(), u.shift.end());
+        return c;
+    }
+    if (!est_regress_fit_units(k - 1, false, nullptr, 0, &u, b) || u.b.empty()) return c;
     c.push_back(u.b[static_cast<size_t>(k - 1)]);
     c.insert(c.end(), u.shift.begin(), u.shift.begin() + (k - 1));
     return c;
@@ -37,10 +50,10 @@ std::vector<double> resid_centre(const double* b, int k, bool has_constant) {
 
 int reg_score_resid(const EstFit& est, int score_var, const double* b, int k, bool has_constant) {
     const bool weighted = est.model.weight_given;
-    std::vector<double> s(REG_BLOCK);
-    const std::vector<double> centre = resid_centre(b, k, has_constant);
+    std::vector<double> s(REG_BLOCK), bt;
+    const std::vector<double> centre = resid_centre(b, k, has_constant, &bt);
     return reg_resid_pass(
-        est, b, k, has_constant, false,
+        est, bt.empty() ? b : bt.data(), k, has_constant, false,
         [&](const RegResidBlock& blk) {
             for (int t = 0; t < blk.run.count; ++t) s[t] = weighted ? blk.w[t] * blk.e[t] : blk.e[t];
             dat_write_column(blk.run, score_var, s.data(), blk.in.data());
@@ -59,16 +72,23 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
     // a constant whose columns make up the constant, in its own terms.
     RegressCentre centre;
     const bool centred = has_constant && est_regress_centre(nx, false, &centre);
+    // Nearly collinear regressors: the leverage from the inverse's pair.
+    RegressLeverage precise;
+    const bool paired = centred && est_regress_leverage(nx, &precise);
     FitUnits units;
     const bool fit_terms = !has_constant && est_fit_units_load(k, v, static_cast<int>(ms), &units) && units.k == k;
-    const std::vector<double> about = resid_centre(b, k, has_constant);
-    return reg_resid_pass(est, b, k, has_constant, true, [&](const RegResidBlock& blk) {
+    std::vector<double> bt;
+    const std::vector<double> about = resid_centre(b, k, has_constant, &bt);
+    return reg_resid_pass(est, bt.empty() ? b : bt.data(), k, has_constant, true, [&](const RegResidBlock& blk) {
         for (int t = 0; t < blk.run.count; ++t) {
             if (!blk.in[t]) continue;
             for (int j = 0; j < nx; ++j) x[j] = blk.x[static_cast<size_t>(j) * REG_BLOCK + t];
             if (has_constant) x[k - 1] = 1.0;
             double h = 0, size = 0;
-            if (centred) {
+            if (paired) {
+                h = est_regress_leverage_quad(v, static_cast<int>(ms), x.data(), precise);
+                size = std::fabs(h);
+            } else if (centred) {
                 h = est_regress_centred_quad(v, static_cast<int>(ms), x.data(), centre, &size);
             } else if (fit_terms) {
                 h = est_fit_units_quad(units, x.data(), k);

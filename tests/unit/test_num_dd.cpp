@@ -64,6 +64,25 @@ TEST(NumDd, RefineTakesTheInverseFromTheSums) {
     }
 }
 
+// Kept as a pair, the inverse holds twice a double's digits: for
+// B = [[1, 1], [1, 1 + d]], d = 3 2^-40, the inverse [[1/d + 1, -1/d],
+// [-1/d, 1/d]] has 1/d = 2^40/3, not a double; its pair is h = 2^40/3
+// rounded and (2^40 - 3h)/3, the first product's error taken exactly by
+// fma. From a start 1e-5 off, x + x_lo comes within cond(B) (1.5e12) times
+// the unit roundoff squared of the inverse's size (2e-20), where a double
+// alone is 1e-16 off.
+TEST(NumDd, RefinedPairHoldsTheInverseBeyondADouble) {
+    const double d = 3 * std::ldexp(1.0, -40), b40 = std::ldexp(1.0, 40);
+    const double h = b40 / 3, h_lo = -std::fma(h, 3, -b40) / 3;
+    const std::vector<double> hi = {1, 1, 1, 1 + d}, lo(4, 0.0);
+    const double want_hi[4] = {h + 1, -h, -h, h}, want_lo[4] = {h_lo, -h_lo, -h_lo, h_lo};
+    std::vector<double> x(4), x_lo(4);
+    for (int i = 0; i < 4; ++i) x[i] = want_hi[i] * (1 + 1e-5);
+    num_dd_refine_inverse(hi.data(), lo.data(), 2, x.data(), x_lo.data());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LE(std::fabs((x[i] - want_hi[i]) + (x_lo[i] - want_lo[i])), 2e-20 * h) << "element " << i;
+}
+
 // The sandwich x M x with x = [[2^40 + 1, -2^40], [-2^40, 2^40]] and
 // M = [[1, 1], [1, 1 + 2^-60]] (the 2^-60 in the low part) is, exactly
 // (Python fractions), [[2^20 + 1, -2^20], [-2^20, 2^20]]; from M's high part

@@ -1,0 +1,134 @@
+* regress where a kept regressor lies near the span of another: x2 4e-6 of
+* its length from x1's span (design A) or 1e-5 with both shifted (design B),
+* at shifts of 0, 1e6 and 1e10, with [fw] and [aw]. 1/(1-R^2) is near 1e11:
+* sums of products in doubles, and an inverse or leverage read from them,
+* lose that times the unit roundoff (1e-6 to 1e-4 here). The variance, rss,
+* slopes, the leverage and what reads it (stdp, rstandard, the HC2 and HC3
+* variances) hold to 1e-8 of the exact values: the fit on the data as
+* stored, mpmath at 60 digits (regress_near_span.files/exact_near_span.py,
+* which prints the lines below; its header sets out each quantity).
+* near design shift weight V11 V22 V12 V33 rss b2 hat5 stdp5 [rstandard5
+* HC2_V11 HC3_V22]
+program define relnear
+    args a b what tol
+    if "`tol'" == "" {
+        local tol 1e-8
+    }
+    if !(abs(`a' - `b') <= `tol' * abs(`b')) {
+        display "`what': " %21.0g `a' " where " %21.0g `b' " is expected"
+        exit 9
+    }
+end
+
+program define near
+    args design shift wt v11 v22 v12 v33 rss b2 hat stdp rstd hc2 hc3
+    local tag "`design' at `shift' [`wt']"
+    capture drop x1
+    capture drop x2
+    gen double x1 = `shift' + u
+    if "`design'" == "A" {
+        gen double x2 = u + 1e-5*v
+    }
+    else {
+        gen double x2 = `shift' + u + 2.5e-5*v
+    }
+    local we ""
+    if "`wt'" != "." {
+        local we "[`wt'=w]"
+    }
+    quietly regress y x1 x2 `we'
+    matrix V = e(V)
+    relnear el(V,1,1) `v11' "`tag': V[1,1]"
+    relnear el(V,2,2) `v22' "`tag': V[2,2]"
+    relnear el(V,1,2) `v12' "`tag': V[1,2]"
+    relnear el(V,3,3) `v33' "`tag': V[3,3]"
+    relnear e(rss) `rss' "`tag': rss"
+    relnear _b[x2] `b2' "`tag': b[x2]"
+    capture drop h
+    capture drop sp
+    quietly _predict double h, hat
+    quietly _predict double sp, stdp
+    relnear h[5] `hat' "`tag': hat"
+    relnear sp[5] `stdp' "`tag': stdp"
+    if "`wt'" == "aw" {
+        exit
+    }
+    capture drop rs
+    quietly _predict double rs, rstandard
+    relnear rs[5] `rstd' "`tag': rstandard"
+    quietly regress y x1 x2 `we', hc2
+    matrix V = e(V)
+    relnear el(V,1,1) `hc2' "`tag': HC2 V[1,1]"
+    quietly regress y x1 x2 `we', hc3
+    matrix V = e(V)
+    relnear el(V,2,2) `hc3' "`tag': HC3 V[2,2]"
+end
+
+* Without a constant, the dummies d1-d4 making it up (design N): b, V, rss
+* and the residuals hold to 1e-8; the leverage, read in the fit's terms from a double
+* inverse, to 1e-5.
+* nearnc shift weight b[x1] b[d1] V11 V22 V33 rss hat5 resid5
+program define nearnc
+    args shift wt bx1 bd1 v11 v22 v33 rss hat e
+    local tag "N at `shift' [`wt']"
+    capture drop x1
+    capture drop x2
+    gen double x1 = `shift' + u
+    gen double x2 = u + 1e-5*v
+    local we ""
+    if "`wt'" != "." {
+        local we "[`wt'=w]"
+    }
+    quietly regress y x1 x2 d1 d2 d3 d4 `we', noconstant
+    matrix V = e(V)
+    relnear _b[x1] `bx1' "`tag': b[x1]"
+    relnear _b[d1] `bd1' "`tag': b[d1]"
+    relnear el(V,1,1) `v11' "`tag': V[1,1]"
+    relnear el(V,2,2) `v22' "`tag': V[2,2]"
+    relnear el(V,3,3) `v33' "`tag': V[3,3]"
+    relnear e(rss) `rss' "`tag': rss"
+    capture drop h
+    quietly _predict double h, hat
+    relnear h[5] `hat' "`tag': hat" 1e-5
+    capture drop r
+    quietly _predict double r, resid
+    relnear r[5] `e' "`tag': resid"
+end
+
+set obs 40
+gen double u = mod(_n*7, 11)/4 - 1.2
+gen double v = mod(_n*3, 7)/7 - .4
+gen double y = mod(_n*5, 13)/6 + .5*u
+gen double w = 1 + mod(_n, 3)
+gen g = 1 + mod(_n, 4)
+gen byte d1 = g == 1
+gen byte d2 = g == 2
+gen byte d3 = g == 3
+gen byte d4 = g == 4
+near A 0 . 1253799560.8587679 1253799684.6319663 -1253799622.7370318 0.010409500651829043 14.946390446845704 -14422.714882994444 0.078333002550654626 0.17788514674452199 1.6877678508602886 1173541876.4633968 1281335227.6125884
+near A 1e6 . 1253799560.8587679 1253799684.6319663 -1253799622.7370318 1.2537995608578609e+21 14.946390446845704 -14422.714882994444 0.078333002550654626 0.17788514674452199 1.6877678508602886 1173541876.4633968 1281335227.6125884
+near A 1e10 . 1253799560.8587679 1253799684.6319663 -1253799622.7370318 1.2537995608587676e+29 14.946390446845704 -14422.714882994444 0.078333002550654626 0.17788514674452199 1.6877678508602886 1173541876.4633968 1281335227.6125884
+near A 1e10 fw 583864933.72955161 583865227.32211555 -583865080.52171555 5.8386493372955149e+28 29.593859639162111 -9330.4975788407159 0.038592240534699539 0.12178826365014788 1.7598371769902999 558733177.84979664 583008148.91338243
+near A 1e10 aw 1215070267.491229 1215070878.4811594 -1215070572.9776242 1.2150702674912288e+29 14.796929819581056 -9330.4975788407159 0.077184481069399078 0.1756911717347571
+near B 1e10 . 219828830.86976229 219828888.59300208 -219828859.72303415 1669606643679620600.0 14.96845851267257 -4942.264183454416 0.076327016887753307 0.17572227670930781 1.6995104973185012 203147462.05671765 222393934.62917772
+near B 1e6 fw 93418403.349057711 93418520.781578565 -93418462.061200101 8236075354.6225701 29.593858973690046 -3732.2224294881572 0.038592274376537525 0.12178831567936076 1.759836900174663 89397412.812670019 93281599.245080522
+
+nearnc 1e10 . 14736.216424571233 -147362164245711.33 1355152263.3988231 1355152356.1683415 1.3551522633988228e+29 14.723955726872038 0.15882442282013668 1.1514440334660412
+nearnc 1e6 fw 6683.123742363465 -6683123741.4374695 601993397.97911695 601993746.87270252 6.0199339797822649e+20 29.000149945533039 0.083236763468529378 1.1799968798390283
+nearnc 0 aw 6683.123742363465 0.92599585508507985 1310220925.0133722 1310221684.3699996 0.043506047590759395 14.500074972766519 0.16647352693705876 1.1799968798390283
+
+* _robust on results posted from the fit's inverse, (X'X)^-1 = e(V)/mse, at
+* shift 0 (design A): the HC0 sandwich keeps its digits where the posted
+* double inverse does. exact_near_span.py: inv (sum e^2 x x') inv, the
+* slopes' variances.
+quietly replace x1 = u
+quietly replace x2 = u + 1e-5*v
+quietly regress y x1 x2
+quietly _predict double e, resid
+matrix b = e(b)
+matrix V = e(V) / (e(rmse)^2)
+estimates post b V
+quietly _robust e, minus(0)
+matrix V = e(V)
+relnear el(V,1,1) 1075499192.9006723 "_robust HC0 V[1,1]"
+relnear el(V,2,2) 1075500067.8077859 "_robust HC0 V[2,2]"
