@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "data/num_sums.h"
 #include "matrix/num_rank.h"
 
 struct EstModel;
@@ -84,25 +85,28 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
 
 // The running sums of the sample preparation's W (MAT_SCALE_TO_COUNT, no
 // deviation form) over k variables, blocks of up to rows observations at a
-// time: a block's values row by row (x) and weighted (wx), and the running
-// totals of w x_i x_j (row i, column j of totals), of w x_i (first) and of
-// w, each added in observation order as adding one observation at a time
-// would, so the totals do not depend on how the sample is blocked.
+// time: a block's values row by row (x) and weighted (wx), the running
+// totals of w x_i x_j (row i, column j of totals) added in observation
+// order, and the compensated sums of w x_i (first) and of w, each addend
+// in the lane it has in one run over the whole sample; so no total depends
+// on how the sample is blocked.
 struct MatPlainRows {
     int k, stride;
-    std::vector<double> x, wx, totals, first;
-    double weights = 0;
+    std::vector<double> x, wx, totals;
+    std::vector<NumRunSum> first;
+    NumRunSum weights;
     MatPlainRows(int nvars, int rows);
     // Lays out the block's n values row by row: variable i of observation t
     // at x0[i * col_stride + t].
     void load(const double* x0, long col_stride, int n);
-    // Adds w[t] x_i[t] to first[i].
-    void add_first(const double* w, int n);
+    // Adds w[t] x_i[t] (x_i[t] at x0[i * col_stride + t]) to first[i] and
+    // w[t] to weights.
+    void add_first(const double* x0, long col_stride, const double* w, int n);
     // Adds w[t] x_i[t] x_j[t] (the weighted value rounded first) to the
     // totals of the lower triangle j <= i.
     void add_products(const double* w, int n);
     double product(int i, int j) const { return totals[static_cast<size_t>(i) * stride + j]; }
-    // A whole block: the weights, load, add_first and add_products.
+    // A whole block: add_first, load and add_products.
     void add_block(const double* x0, long col_stride, const double* w, int n);
     // W (matsize ms) as mat_accum_cross leaves it from the same sums.
     void store(double* W, int ms) const;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "data/dataset.h"
 #include "data/variables.h"
@@ -132,10 +133,32 @@ TEST_F(MomentsTest, Weights) {
     EXPECT_EQ(W(0, 0), 0.5);
 }
 
+// The exact sum of v rounded once, as python's math.fsum forms it: partial
+// sums that do not overlap, each addition split exactly into its sum and
+// its error.
+double exact_sum(const std::vector<double>& v) {
+    std::vector<double> partials;
+    for (double x : v) {
+        size_t i = 0;
+        for (double y : partials) {
+            if (std::fabs(x) < std::fabs(y)) std::swap(x, y);
+            const double hi = x + y, lo = y - (hi - x);
+            if (lo != 0) partials[i++] = lo;
+            x = hi;
+        }
+        partials.resize(i);
+        partials.push_back(x);
+    }
+    double total = 0;
+    for (size_t i = partials.size(); i-- > 0;) total += partials[i];
+    return total;
+}
+
 // The sums of the sample preparation: analytic and probability weights
-// scaled to the count without touching the weight variable or printing, and
-// each sum taken in observation order, so that W is what adding one
-// observation at a time gives, to the last bit, over several blocks.
+// scaled to the count without touching the weight variable or printing;
+// each cross-product taken in observation order, so that it is what adding
+// one observation at a time gives, to the last bit, over several blocks,
+// and each first moment (and the weights' sum) exact, rounded once.
 TEST_F(MomentsTest, SumsScaledToTheCount) {
     constexpr int N = 9001;
     constexpr int K = 5;   // enough products to be summed several at a time
@@ -158,13 +181,17 @@ TEST_F(MomentsTest, SumsScaledToTheCount) {
         for (int i = 1; i <= N; ++i) sum_w += dat_get_num(vw, i);
         const double scale = N / sum_w;
         double ref[K + 1][K + 1] = {};
+        std::vector<double> first[K + 1];
         for (int i = 1; i <= N; ++i) {
             const double wt = dat_get_num(vw, i) * scale;
             double row[K + 1] = {1};
             for (int j = 0; j < K; ++j) row[j + 1] = dat_get_num(var_find_exact(names[j]), i);
-            for (int a = 0; a <= K; ++a)
-                for (int b = 0; b <= a; ++b) ref[a][b] += wt * row[a] * row[b];
+            for (int a = 0; a <= K; ++a) {
+                first[a].push_back(wt * row[a]);
+                for (int b = 1; b <= a; ++b) ref[a][b] += wt * row[a] * row[b];
+            }
         }
+        for (int a = 0; a <= K; ++a) ref[a][0] = exact_sum(first[a]);
         for (int a = 0; a <= K; ++a)
             for (int b = 0; b <= a; ++b) EXPECT_EQ(W(a, b), ref[a][b]) << kind << " " << a << "," << b;
         EXPECT_EQ(g_seen.weights[4], 1 + 5.0 / 3) << kind;   // observation 5 keeps its own weight
