@@ -37,13 +37,58 @@ double dot(const double* a, const double* b, int n) {
     return num_block_sum(n, [=](long t) { return a[t] * b[t]; });
 }
 
+// The compensated runs of add_first_moment in the widest registers the
+// processor has (the lanes, and so the sums, are the same bit for bit in
+// every form). Value t is x[t] without weights, w[t] x[t] with them.
+struct PairRuns {
+    template <class G>
+    [[gnu::always_inline]] static void run(long n, const double* x, const double* w, NumCompSum& a, G g) {
+        a.add_run(n, [=](long t) { double v; g(v, x[t], w[t]); return v; });
+    }
+};
+#ifdef NUM_SUMS_WIDE
+#define MOMENT_WIDE_RUNS(Name, V, target_name)                                                             \
+    struct Name {                                                                                          \
+        template <class G>                                                                                 \
+        __attribute__((target(target_name), noinline)) static void run(long n, const double* x,          \
+                                                                       const double* w, NumCompSum& a,   \
+                                                                       G g) {                            \
+            num_comp_add_run_wide<V>(n, a, x, w, g);                                                       \
+        }                                                                                                  \
+    };
+MOMENT_WIDE_RUNS(QuadRuns, NumSumQuad, "avx2")
+MOMENT_WIDE_RUNS(OctRuns, NumSumOct, "avx512f")
+#undef MOMENT_WIDE_RUNS
+#endif
+
+template <class L>
+void first_moment_run(NumCompSum& a, const double* w, const double* x, long n) {
+    if (w) L::run(n, x, w, a, [](auto& v, const auto& xt, const auto& wt) { v = wt * xt; });
+    else L::run(n, x, x, a, [](auto& v, const auto& xt, const auto&) { v = xt; });
+}
+
 // Every first moment (a sum of weights, of weighted values, of deviations)
 // is summed here: w[t] x[t] (the product rounded first; x[t] when w is
 // null) added to s, each addend compensated. Values of mixed magnitudes,
 // 1e16 beside 0.375, keep their small parts, which plain block sums lose.
 void add_first_moment(NumRunSum& s, const double* w, const double* x, int n) {
-    if (w) s.add_run(n, [=](long t) { return w[t] * x[t]; });
-    else s.add_run(n, [=](long t) { return x[t]; });
+    // The lanes are brought to lane 0 value by value (blocks whose length
+    // is a multiple of the lanes never need it).
+    long t = 0;
+    for (; s.phase != 0 && t < n; ++t) s.add(w ? w[t] * x[t] : x[t]);
+    if (t == n) return;
+    const long m = n - t;
+    x += t;
+    if (w) w += t;
+#ifdef NUM_SUMS_WIDE
+    static const int wide = __builtin_cpu_supports("avx512f") ? 2 : __builtin_cpu_supports("avx2") ? 1 : 0;
+    if (wide == 2) first_moment_run<OctRuns>(s.lanes, w, x, m);
+    else if (wide == 1) first_moment_run<QuadRuns>(s.lanes, w, x, m);
+    else first_moment_run<PairRuns>(s.lanes, w, x, m);
+#else
+    first_moment_run<PairRuns>(s.lanes, w, x, m);
+#endif
+    s.phase = static_cast<int>(m % NUM_SUM_LANES);
 }
 
 // The block buffer: the columns of one block of observations, packed down to
