@@ -45,6 +45,12 @@ struct PairRuns {
     [[gnu::always_inline]] static void run(long n, const double* x, const double* w, NumCompSum& a, G g) {
         a.add_run(n, [=](long t) { double v; g(v, x[t], w[t]); return v; });
     }
+    template <class GA, class GB>
+    [[gnu::always_inline]] static void run2(long n, const double* x, const double* w, NumCompSum& a, GA ga,
+                                            NumCompSum& b, GB gb) {
+        num_comp_add_runs(n, a, [=](long t) { double v; ga(v, x[t], w[t]); return v; }, b,
+                          [=](long t) { double v; gb(v, x[t], w[t]); return v; });
+    }
 };
 #ifdef NUM_SUMS_WIDE
 #define MOMENT_WIDE_RUNS(Name, V, target_name)                                                             \
@@ -55,40 +61,64 @@ struct PairRuns {
                                                                        G g) {                            \
             num_comp_add_run_wide<V>(n, a, x, w, g);                                                       \
         }                                                                                                  \
+        template <class GA, class GB>                                                                      \
+        __attribute__((target(target_name), noinline)) static void run2(long n, const double* x,         \
+                                                                        const double* w, NumCompSum& a,  \
+                                                                        GA ga, NumCompSum& b, GB gb) {   \
+            num_comp_add_runs_wide<V>(n, x, w, a, ga, b, gb);                                              \
+        }                                                                                                  \
     };
 MOMENT_WIDE_RUNS(QuadRuns, NumSumQuad, "avx2")
 MOMENT_WIDE_RUNS(OctRuns, NumSumOct, "avx512f")
 #undef MOMENT_WIDE_RUNS
 #endif
 
+// The runs of the first moments: w x (x without weights) into a, and when
+// b is given, w (x - c) into b in the same loop.
 template <class L>
-void first_moment_run(NumCompSum& a, const double* w, const double* x, long n) {
-    if (w) L::run(n, x, w, a, [](auto& v, const auto& xt, const auto& wt) { v = wt * xt; });
-    else L::run(n, x, x, a, [](auto& v, const auto& xt, const auto&) { v = xt; });
+void first_moment_run(NumCompSum& a, NumCompSum* b, double c, const double* w, const double* x, long n) {
+    if (b && w)
+        L::run2(n, x, w, a, [](auto& v, const auto& xt, const auto& wt) { v = wt * xt; }, *b,
+                [c](auto& v, const auto& xt, const auto& wt) { v = wt * (xt - c); });
+    else if (b)
+        L::run2(n, x, x, a, [](auto& v, const auto& xt, const auto&) { v = xt; }, *b,
+                [c](auto& v, const auto& xt, const auto&) { v = xt - c; });
+    else if (w)
+        L::run(n, x, w, a, [](auto& v, const auto& xt, const auto& wt) { v = wt * xt; });
+    else
+        L::run(n, x, x, a, [](auto& v, const auto& xt, const auto&) { v = xt; });
 }
 
 // Every first moment (a sum of weights, of weighted values, of deviations)
 // is summed here: w[t] x[t] (the product rounded first; x[t] when w is
-// null) added to s, each addend compensated. Values of mixed magnitudes,
-// 1e16 beside 0.375, keep their small parts, which plain block sums lose.
-void add_first_moment(NumRunSum& s, const double* w, const double* x, int n) {
+// null) added to s, each addend compensated, and with about given, w[t]
+// (x[t] - c) added to it alike (about has as many addends as s). Values of
+// mixed magnitudes, 1e16 beside 0.375, keep their small parts, which plain
+// block sums lose.
+void add_first_moment(NumRunSum& s, const double* w, const double* x, int n, NumRunSum* about = nullptr,
+                      double c = 0) {
     // The lanes are brought to lane 0 value by value (blocks whose length
     // is a multiple of the lanes never need it).
     long t = 0;
-    for (; s.phase != 0 && t < n; ++t) s.add(w ? w[t] * x[t] : x[t]);
+    for (; s.phase != 0 && t < n; ++t) {
+        s.add(w ? w[t] * x[t] : x[t]);
+        if (about) about->add(w ? w[t] * (x[t] - c) : x[t] - c);
+    }
     if (t == n) return;
     const long m = n - t;
     x += t;
     if (w) w += t;
+    NumCompSum* b = about ? &about->lanes : nullptr;
 #ifdef NUM_SUMS_WIDE
     static const int wide = __builtin_cpu_supports("avx512f") ? 2 : __builtin_cpu_supports("avx2") ? 1 : 0;
-    if (wide == 2) first_moment_run<OctRuns>(s.lanes, w, x, m);
-    else if (wide == 1) first_moment_run<QuadRuns>(s.lanes, w, x, m);
-    else first_moment_run<PairRuns>(s.lanes, w, x, m);
+    if (wide == 2) first_moment_run<OctRuns>(s.lanes, b, c, w, x, m);
+    else if (wide == 1) first_moment_run<QuadRuns>(s.lanes, b, c, w, x, m);
+    else first_moment_run<PairRuns>(s.lanes, b, c, w, x, m);
 #else
-    first_moment_run<PairRuns>(s.lanes, w, x, m);
+    first_moment_run<PairRuns>(s.lanes, b, c, w, x, m);
 #endif
     s.phase = static_cast<int>(m % NUM_SUM_LANES);
+    if (about) about->phase = s.phase;
 }
 
 // The block buffer: the columns of one block of observations, packed down to
@@ -362,9 +392,12 @@ struct CrossAccum {
     // The weights (the count for analytic weights, rescaled to sum to it,
     // and without weights) and the weighted values.
     void first_moments(int n) {
+        add_weights(n);
+        add_values(sums, 1, n);
+    }
+    void add_weights(int n) {
         if (!plain && (aweights || unit)) sums[0].add(n);
         else add_first_moment(sums[0], nullptr, cols.weight(), n);
-        add_values(sums, 1, n);
     }
 
     void second_moments(int n) {
@@ -506,9 +539,26 @@ void correct_to_means(const CrossAccum& acc, const std::vector<NumRunSum>& devia
             cell(W, ms, i, j) -= d[static_cast<size_t>(i - 1)] * (d[static_cast<size_t>(j - 1)] / total);
 }
 
+// A centre for the deviations of n values: a value near their mean with
+// few significant bits (a multiple of a power of two between 1/32 and 1/16
+// of their spread), so that deviations of values on a coarse grid (counts,
+// dummies, money) and their products stay exact; the first value where
+// the values do not spread.
+double short_centre(const double* x, int n) {
+    NumRunSum sum;
+    add_first_moment(sum, nullptr, x, n);
+    const double mean = sum.total() / n;
+    double ss = 0;
+    for (int t = 0; t < n; ++t) ss += (x[t] - mean) * (x[t] - mean);
+    const double spread = std::sqrt(ss / n);
+    if (!(spread > 0) || !std::isfinite(spread) || !std::isfinite(mean)) return x[0];
+    const double q = std::ldexp(1.0, std::ilogb(spread) - 4);
+    return std::nearbyint(mean / q) * q;
+}
+
 // The deviation form in one pass: the sums of the values, the sums about
-// the first observation's values (kept in mean) and of the deviations from
-// them, and the bounds. 0 or the Break code.
+// centres near the first block's means (kept in mean) and of the
+// deviations from them, and the bounds. 0 or the Break code.
 int accumulate_about_first(CrossAccum& acc, std::vector<NumRunSum>* deviation) {
     Columns& cols = acc.cols;
     deviation->assign(static_cast<size_t>(acc.k), NumRunSum{});
@@ -516,19 +566,36 @@ int accumulate_about_first(CrossAccum& acc, std::vector<NumRunSum>* deviation) {
     return each_block(acc.model, cols, [&](const DatRun& run, const unsigned char* keep, int n) {
         if (acc.aweights) rescale_weights(acc.sample.weight, run, keep, n, cols, acc.mean_w);
         acc.bounds(n);
-        acc.first_moments(n);
+        acc.add_weights(n);
+        const double* w = acc.unit ? nullptr : cols.weight();
         for (int i = 0; i < acc.k; ++i) {
             double* x = cols.x(i);
-            if (!started) acc.mean[i + 1] = x[0];
+            if (!started) acc.mean[i + 1] = short_centre(x, n);
             const double c = acc.mean[i + 1];
+            const auto u = static_cast<size_t>(i);
+            add_first_moment(acc.sums[u + 1], w, x, n, &(*deviation)[u], c);
             for (int t = 0; t < n; ++t) x[t] -= c;
         }
         started = true;
         acc.weigh(n);
-        acc.add_values(*deviation, 0, n);
         acc.second_moments(n);
         acc.used += n;
     });
+}
+
+// Whether sums about centres c (deviation the sums of the deviations from
+// them, W the sums moved to the means) keep the digits of sums about the
+// means: the cross-products about c are larger by the square of the centre's
+// distance from the mean in standard deviations, z^2 = d^2 / (W0 C), and
+// their rounding with them; up to z^2 of 1/16 that adds a sixteenth.
+bool centres_near_means(const CrossAccum& acc, const std::vector<NumRunSum>& deviation, const double* W, int ms) {
+    const double total = W[0];
+    for (int i = 1; i <= acc.k; ++i) {
+        const double c = W[static_cast<long>(i) * ms + i];
+        const double d = deviation[static_cast<size_t>(i - 1)].total();
+        if (c > 0 && d * d > total * c / 16) return false;
+    }
+    return true;
 }
 
 // W's first column: the sum of the weights and of each weighted variable.
@@ -583,6 +650,22 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
         if (int rc = accumulate_raw(acc)) return rc;
     } else if (deviation == MAT_DEVIATION_ONE_PASS && !acc.plain) {
         if (int rc = accumulate_about_first(acc, &about)) return rc;
+        store_sums(acc, W, ms, true);
+        correct_to_means(acc, about, W, ms);
+        if (cell(W, ms, 0, 0) > 0 && !centres_near_means(acc, about, W, ms)) {
+            // The first block is far from the rest (sorted data): a second
+            // pass about the means the exact sums give. Analytic weights
+            // were rescaled and written back by the first.
+            for (int i = 1; i <= k; ++i) acc.mean[i] = cell(W, ms, i, 0) / cell(W, ms, 0, 0);
+            acc.mean_w = 1;
+            std::fill(acc.cross.begin(), acc.cross.end(), NumLongSum{});
+            if (int rc = accumulate_about_means(acc, &about)) return rc;
+            store_sums(acc, W, ms, true);
+            correct_to_means(acc, about, W, ms);
+        }
+        if (count) *count = static_cast<int>(acc.used);
+        if (minmax) store_bounds(acc, min, max);
+        return 0;
     } else {
         if (int rc = accumulate_first(acc)) return rc;
         store_first(acc, W, ms);

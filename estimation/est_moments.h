@@ -1,5 +1,6 @@
 // Moment matrices: the weighted cross products of the command's varlist over the estimation sample.
 #pragma once
+#include <cfloat>
 #include <cstddef>
 #include <vector>
 
@@ -59,12 +60,21 @@ enum MatAccumScale {
     MAT_SCALE_TO_COUNT = 1,
 };
 
-// The deviation form from sums about the first observation's values, in
-// one pass: the cross-products about those values are moved to the means
-// (S - s s'/N, s the sums of the deviations from them) and the centre's
-// terms are added back to the sums. As exact as two passes unless the
-// first observation lies many standard deviations from the mean.
+// The deviation form in one pass: sums about centres near the first
+// block's means (values with few significant bits, so that deviations of
+// counts and dummies stay exact), moved to the means (S - d d'/N, d the
+// sums of the deviations from the centres). Where a centre lies more than
+// a quarter of a standard deviation from its mean (the data sorted), a
+// second pass takes the sums about the means; so the cross-products are as
+// exact as two passes' (MAT_DEVIATION_ROUNDING), and the sums of the values
+// are exact in both.
 inline constexpr int MAT_DEVIATION_ONE_PASS = 2;
+// The relative rounding of the cross-products of the deviation forms
+// against the lengths of their columns about the means: a half unit in the
+// last place of each product and the block sums' rounding (some units over
+// a block of up to 4096 observations, independent from block to block),
+// with a sixteenth more for centres a quarter of a standard deviation out.
+inline constexpr double MAT_DEVIATION_ROUNDING = 2 * DBL_EPSILON;
 
 // Accumulates W over the model's sample that est_mark_sample marked (in
 // mode 1 over the marker's sample when there is no sample code).
