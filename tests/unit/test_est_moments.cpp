@@ -233,6 +233,49 @@ TEST_F(MomentsTest, SumsOverManyBlocks) {
     EXPECT_DOUBLE_EQ(W(2, 2), 4 * (sxx - sx * sx / m));
 }
 
+// The one-pass deviation form is as exact as two passes: the sums are
+// taken about centres near the first block's means, so a first observation
+// far out loses no digits, and where the first block lies far from the rest
+// (the data sorted) a second pass takes them about the means, the analytic
+// weights rescaled once. Exact values from python 3 with fractions.Fraction
+// over the same doubles (x, y, w below; sums about the exact means).
+TEST_F(MomentsTest, OnePassFormAboutTheMeans) {
+    struct Case {
+        int n;
+        const char* x;
+        const char* args;
+        double w00, w01, cxx, cxy, cyy;
+    };
+    const Case cases[] = {
+        // x = [1e6] + [(t * 7919) % 1000 / 8 for t in 2..1000], y = (t * 104729) % 997 / 4
+        {1000, "cond(_n == 1, 1e6, mod(_n * 7919, 1000) / 8)", "x y", 1000.0, 1062322.625, 998876657967.585,
+         -113200733.1365625, 5193259.81875},
+        // x = (t * 7919) % 1000 / 8 + 1e5 (t > 4096), w = 1 + t % 3, rescaled by 2.0001220703125
+        {8192, "mod(_n * 7919, 1000) / 8 + 1e5 * (_n > 4096)", "x y [aw=w]", 8192.0, 410136469.88147694,
+         20480016565014.203, 3372246.9939717595, 42399892.63033937},
+    };
+    for (const Case& c : cases) {
+        fresh_data();
+        for (const std::string& line : {"set obs " + std::to_string(c.n), "gen double x = " + std::string(c.x),
+                                        std::string("gen double y = mod(_n * 104729, 997) / 4"),
+                                        std::string("gen double w = 1 + mod(_n, 3)")})
+            ASSERT_EQ(run(line), 0) << line;
+        take();
+        g_dev = MAT_DEVIATION_ONE_PASS;
+        g_show = 0;
+        ASSERT_EQ(run(fake_moments, c.args), 0) << c.args;
+        EXPECT_EQ(W(0, 0), c.w00) << c.args;
+        EXPECT_EQ(W(0, 1), c.w01) << c.args;
+        const double unit = std::sqrt(c.cxx * c.cyy);
+        EXPECT_NEAR(W(1, 1), c.cxx, 4e-16 * c.cxx) << c.args;
+        EXPECT_NEAR(W(2, 2), c.cyy, 4e-16 * c.cyy) << c.args;
+        EXPECT_NEAR(W(1, 2), c.cxy, 4e-16 * unit) << c.args;
+        if (c.args[5] == '[') {
+            EXPECT_EQ(g_seen.weights[0], 2 / 2.0001220703125) << c.args;   // rescaled once
+        }
+    }
+}
+
 TEST_F(MomentsTest, OutcomeModeAndBounds) {
     data({"y", "x"}, {{0, -1.5}, {3, 2}, {7, 1e300}, {0, 4}});
     g_cross_only = true;
