@@ -343,10 +343,11 @@ struct CrossAccum {
     bool minmax;
     bool unit = false;       // no weights: the values serve as weighted values
     // Sums for the sample preparation: analytic and probability weights
-    // scaled to the count, not written back, and plain running totals in
-    // observation order, so that its start values and its choice among
-    // exactly collinear regressors are those of sums taken observation by
-    // observation, however the data are blocked.
+    // scaled to the count, not written back, and cross-products as plain
+    // running totals in observation order (first moments compensated, each
+    // addend in the lane of its observation), so that its start values and
+    // its choice among exactly collinear regressors do not depend on how
+    // the data are blocked.
     bool plain = false;
     bool to_count = false;
     bool aweights = false;   // analytic weights divided by their mean and written back
