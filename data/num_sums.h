@@ -178,6 +178,34 @@ struct NumCompSum {
     }
 };
 
+// A compensated sum fed in runs, whose addends keep the lanes they would
+// have in one run over all of them: addend t of the runs together goes to
+// lane t % NUM_SUM_LANES. The total therefore does not depend on how the
+// addends are split into runs (blocks of observations of any size give the
+// same bits), and every addend is compensated.
+struct NumRunSum {
+    NumCompSum lanes;
+    int phase = 0;   // the lane of the next addend
+
+    // Adds f(0) .. f(n-1).
+    template <class F>
+    [[gnu::always_inline]] void add_run(long n, F f) {
+        long t = 0;
+        for (; phase != 0 && t < n; ++t) add(f(t));
+        if (t == n) return;
+        lanes.add_run(n - t, [&](long i) { return f(t + i); });
+        phase = static_cast<int>((n - t) % NUM_SUM_LANES);
+    }
+    // Adds one value, to the next lane.
+    void add(double a) {
+        double s = lanes.lane_sum(phase), c = lanes.lane_comp(phase);
+        num_two_sum_step(s, c, a);
+        lanes.s[phase / 2][phase % 2] = s, lanes.c[phase / 2][phase % 2] = c;
+        phase = (phase + 1) % NUM_SUM_LANES;
+    }
+    double total() const { return lanes.total(); }
+};
+
 // Two compensated sums over the same run in one loop: a takes fa(0) ..
 // fa(n-1) and b takes fb(0) .. fb(n-1), each exactly as its own add_run.
 template <class FA, class FB>

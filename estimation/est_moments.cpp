@@ -32,12 +32,93 @@ namespace {
 // that the block's columns stay in the cache.
 int block_rows(int k) { return std::clamp(262144 / (2 * k + 3), 64, 4096); }
 
-// Sum of a[t] b[t] and of a[t] over a block.
+// Sum of a[t] b[t] over a block.
 double dot(const double* a, const double* b, int n) {
     return num_block_sum(n, [=](long t) { return a[t] * b[t]; });
 }
-double total(const double* a, int n) {
-    return num_block_sum(n, [=](long t) { return a[t]; });
+
+// The compensated runs of add_first_moment in the widest registers the
+// processor has (the lanes, and so the sums, are the same bit for bit in
+// every form). Value t is x[t] without weights, w[t] x[t] with them.
+struct PairRuns {
+    template <class G>
+    [[gnu::always_inline]] static void run(long n, const double* x, const double* w, NumCompSum& a, G g) {
+        a.add_run(n, [=](long t) { double v; g(v, x[t], w[t]); return v; });
+    }
+    template <class GA, class GB>
+    [[gnu::always_inline]] static void run2(long n, const double* x, const double* w, NumCompSum& a, GA ga,
+                                            NumCompSum& b, GB gb) {
+        num_comp_add_runs(n, a, [=](long t) { double v; ga(v, x[t], w[t]); return v; }, b,
+                          [=](long t) { double v; gb(v, x[t], w[t]); return v; });
+    }
+};
+#ifdef NUM_SUMS_WIDE
+#define MOMENT_WIDE_RUNS(Name, V, target_name)                                                             \
+    struct Name {                                                                                          \
+        template <class G>                                                                                 \
+        __attribute__((target(target_name), noinline)) static void run(long n, const double* x,          \
+                                                                       const double* w, NumCompSum& a,   \
+                                                                       G g) {                            \
+            num_comp_add_run_wide<V>(n, a, x, w, g);                                                       \
+        }                                                                                                  \
+        template <class GA, class GB>                                                                      \
+        __attribute__((target(target_name), noinline)) static void run2(long n, const double* x,         \
+                                                                        const double* w, NumCompSum& a,  \
+                                                                        GA ga, NumCompSum& b, GB gb) {   \
+            num_comp_add_runs_wide<V>(n, x, w, a, ga, b, gb);                                              \
+        }                                                                                                  \
+    };
+MOMENT_WIDE_RUNS(QuadRuns, NumSumQuad, "avx2")
+MOMENT_WIDE_RUNS(OctRuns, NumSumOct, "avx512f")
+#undef MOMENT_WIDE_RUNS
+#endif
+
+// The runs of the first moments: w x (x without weights) into a, and when
+// b is given, w (x - c) into b in the same loop.
+template <class L>
+void first_moment_run(NumCompSum& a, NumCompSum* b, double c, const double* w, const double* x, long n) {
+    if (b && w)
+        L::run2(n, x, w, a, [](auto& v, const auto& xt, const auto& wt) { v = wt * xt; }, *b,
+                [c](auto& v, const auto& xt, const auto& wt) { v = wt * (xt - c); });
+    else if (b)
+        L::run2(n, x, x, a, [](auto& v, const auto& xt, const auto&) { v = xt; }, *b,
+                [c](auto& v, const auto& xt, const auto&) { v = xt - c; });
+    else if (w)
+        L::run(n, x, w, a, [](auto& v, const auto& xt, const auto& wt) { v = wt * xt; });
+    else
+        L::run(n, x, x, a, [](auto& v, const auto& xt, const auto&) { v = xt; });
+}
+
+// Every first moment (a sum of weights, of weighted values, of deviations)
+// is summed here: w[t] x[t] (the product rounded first; x[t] when w is
+// null) added to s, each addend compensated, and with about given, w[t]
+// (x[t] - c) added to it alike (about has as many addends as s). Values of
+// mixed magnitudes, 1e16 beside 0.375, keep their small parts, which plain
+// block sums lose.
+void add_first_moment(NumRunSum& s, const double* w, const double* x, int n, NumRunSum* about = nullptr,
+                      double c = 0) {
+    // The lanes are brought to lane 0 value by value (blocks whose length
+    // is a multiple of the lanes never need it).
+    long t = 0;
+    for (; s.phase != 0 && t < n; ++t) {
+        s.add(w ? w[t] * x[t] : x[t]);
+        if (about) about->add(w ? w[t] * (x[t] - c) : x[t] - c);
+    }
+    if (t == n) return;
+    const long m = n - t;
+    x += t;
+    if (w) w += t;
+    NumCompSum* b = about ? &about->lanes : nullptr;
+#ifdef NUM_SUMS_WIDE
+    static const int wide = __builtin_cpu_supports("avx512f") ? 2 : __builtin_cpu_supports("avx2") ? 1 : 0;
+    if (wide == 2) first_moment_run<OctRuns>(s.lanes, b, c, w, x, m);
+    else if (wide == 1) first_moment_run<QuadRuns>(s.lanes, b, c, w, x, m);
+    else first_moment_run<PairRuns>(s.lanes, b, c, w, x, m);
+#else
+    first_moment_run<PairRuns>(s.lanes, b, c, w, x, m);
+#endif
+    s.phase = static_cast<int>(m % NUM_SUM_LANES);
+    if (about) about->phase = s.phase;
 }
 
 // The block buffer: the columns of one block of observations, packed down to
@@ -145,13 +226,16 @@ void rescale_weights(int weight_var, const DatRun& run, const unsigned char* kee
 
 MatPlainRows::MatPlainRows(int nvars, int rows)
     : k(nvars), stride(num_cross_stride(nvars)), x(static_cast<size_t>(rows) * stride, 0.0), wx(x.size(), 0.0),
-      totals(static_cast<size_t>(stride) * stride, 0.0), first(static_cast<size_t>(stride), 0.0) {}
+      totals(static_cast<size_t>(stride) * stride, 0.0), first(static_cast<size_t>(nvars > 0 ? nvars : 0)) {}
 
 void MatPlainRows::load(const double* x0, long col_stride, int n) {
     if (k > 0) num_cross_transpose(x0, col_stride, k, n, x.data(), stride);
 }
 
-void MatPlainRows::add_first(const double* w, int n) { num_cross_row1(x.data(), stride, w, n, first.data(), true); }
+void MatPlainRows::add_first(const double* x0, long col_stride, const double* w, int n) {
+    add_first_moment(weights, nullptr, w, n);
+    for (int i = 0; i < k; ++i) add_first_moment(first[static_cast<size_t>(i)], w, x0 + i * col_stride, n);
+}
 
 void MatPlainRows::add_products(const double* w, int n) {
     for (int t = 0; t < n; ++t) {
@@ -166,19 +250,15 @@ void MatPlainRows::add_products(const double* w, int n) {
 }
 
 void MatPlainRows::add_block(const double* x0, long col_stride, const double* w, int n) {
-    double s = weights;
-    for (int t = 0; t < n; ++t) s += w[t];
-    weights = s;
+    add_first(x0, col_stride, w, n);
     load(x0, col_stride, n);
-    add_first(w, n);
     add_products(w, n);
 }
 
 void MatPlainRows::store(double* W, int ms) const {
     auto at = [&](int i, int j) -> double& { return W[static_cast<long>(i) * ms + j]; };
-    // Totals as mat_accum_cross reads its running sums (compensation 0).
-    at(0, 0) = NumLongSum{weights, 0.0}.total();
-    for (int i = 1; i <= k; ++i) at(i, 0) = NumLongSum{first[static_cast<size_t>(i - 1)], 0.0}.total();
+    at(0, 0) = weights.total();
+    for (int i = 1; i <= k; ++i) at(i, 0) = first[static_cast<size_t>(i - 1)].total();
     for (int i = 1; i <= k; ++i)
         for (int j = 1; j <= i; ++j) at(i, j) = product(i - 1, j - 1);
     for (int i = 0; i <= k; ++i)
@@ -263,21 +343,21 @@ struct CrossAccum {
     bool minmax;
     bool unit = false;       // no weights: the values serve as weighted values
     // Sums for the sample preparation: analytic and probability weights
-    // scaled to the count, not written back, and plain running totals in
-    // observation order, so that its start values and its choice among
-    // exactly collinear regressors are those of sums taken observation by
-    // observation, however the data are blocked.
+    // scaled to the count, not written back, and cross-products as plain
+    // running totals in observation order (first moments compensated, each
+    // addend in the lane of its observation), so that its start values and
+    // its choice among exactly collinear regressors do not depend on how
+    // the data are blocked.
     bool plain = false;
     bool to_count = false;
     bool aweights = false;   // analytic weights divided by their mean and written back
     double mean_w = 1;           // the mean analytic weight
     double to_count_factor = 1;  // the count over the sum of the weights
 
-    // The lower triangle, 1-based in the variables, as compensated sums
-    // (the plain rows' totals when plain; the first moments then in the sum
-    // fields).
+    // The lower triangle, 1-based in the variables, as compensated sums of
+    // block sums (the plain rows' totals when plain).
     std::vector<NumLongSum> cross;
-    std::vector<NumLongSum> sums;   // [0] the weights, [i] of x_i
+    std::vector<NumRunSum> sums;    // [0] the weights, [i] of x_i
     std::vector<double> lo, hi;     // [i] the bounds of x_i
     std::vector<double> mean;       // [i] the mean of x_i, for the deviation form
     std::unique_ptr<MatPlainRows> rows;
@@ -303,20 +383,22 @@ struct CrossAccum {
 
     const double* wcol(int i) const { return unit ? cols.x(i) : cols.wx(i); }
 
+    // The block's weighted values w x_i of each variable (x_i without
+    // weights, as weigh forms them) added to to[offset + i].
+    void add_values(std::vector<NumRunSum>& to, size_t offset, int n) const {
+        const double* w = unit ? nullptr : cols.weight();
+        for (int i = 0; i < k; ++i) add_first_moment(to[offset + static_cast<size_t>(i)], w, cols.x(i), n);
+    }
+
+    // The weights (the count for analytic weights, rescaled to sum to it,
+    // and without weights) and the weighted values.
     void first_moments(int n) {
-        if (plain) {
-            const double* w = cols.weight();
-            double s = sums[0].sum;
-            for (int t = 0; t < n; ++t) s += w[t];
-            sums[0].sum = s;
-            rows->load(cols.x(0), cols.rows(), n);
-            for (int i = 0; i < k; ++i) rows->first[static_cast<size_t>(i)] = sums[i + 1].sum;
-            rows->add_first(w, n);
-            for (int i = 0; i < k; ++i) sums[i + 1].sum = rows->first[static_cast<size_t>(i)];
-            return;
-        }
-        sums[0].add(aweights || unit ? n : total(cols.weight(), n));
-        for (int i = 0; i < k; ++i) sums[i + 1].add(total(wcol(i), n));
+        add_weights(n);
+        add_values(sums, 1, n);
+    }
+    void add_weights(int n) {
+        if (!plain && (aweights || unit)) sums[0].add(n);
+        else add_first_moment(sums[0], nullptr, cols.weight(), n);
     }
 
     void second_moments(int n) {
@@ -361,31 +443,27 @@ void cross_start(double* W, int ms, int k, float* min, float* max, bool minmax, 
 int weight_scale(CrossAccum& acc, bool* empty) {
     *empty = false;
     if (!acc.aweights && !acc.to_count) return 0;
-    NumLongSum sum;
+    NumRunSum sum;
     long n = 0;
     int rc = each_block(acc.model, acc.cols, [&](const DatRun&, const unsigned char*, int m) {
-        const double* w = acc.cols.weight();
-        if (acc.plain) {
-            for (int t = 0; t < m; ++t) sum.sum += w[t];
-        } else {
-            sum.add(total(w, m));
-        }
+        add_first_moment(sum, nullptr, acc.cols.weight(), m);
         n += m;
     });
     if (rc) return rc;
+    const double total = sum.total();
     if (acc.to_count) {
-        if (sum.total() > 0) acc.to_count_factor = static_cast<double>(n) / sum.total();
+        if (total > 0) acc.to_count_factor = static_cast<double>(n) / total;
         return 0;
     }
     {
         OutStyleGuard style(STYLE_TEXT);
-        out_printf("(sum of wgt is %12.4e)\n", sum.total());
+        out_printf("(sum of wgt is %12.4e)\n", total);
     }
-    if (sum.total() == 0) {
+    if (total == 0) {
         *empty = true;
         return 0;
     }
-    acc.mean_w = sum.total() / static_cast<double>(n);
+    acc.mean_w = total / static_cast<double>(n);
     return 0;
 }
 
@@ -428,10 +506,9 @@ int accumulate_first(CrossAccum& acc) {
 // means) are taken too, in deviation: a mean off by d in a column whose mean
 // is 1e10 times its spread would otherwise leave d in every deviation, a
 // part along the constant that no fit about the means can remove.
-int accumulate_about_means(CrossAccum& acc, std::vector<NumLongSum>* deviation) {
+int accumulate_about_means(CrossAccum& acc, std::vector<NumRunSum>* deviation) {
     Columns& cols = acc.cols;
-    deviation->assign(static_cast<size_t>(acc.k), NumLongSum{});
-    if (acc.plain) std::fill(acc.rows->first.begin(), acc.rows->first.end(), 0.0);
+    deviation->assign(static_cast<size_t>(acc.k), NumRunSum{});
     int rc = each_block(acc.model, cols, [&](const DatRun& run, const unsigned char* keep, int n) {
         if (acc.aweights) rescale_weights(acc.sample.weight, run, keep, n, cols, acc.mean_w);
         acc.bounds(n);
@@ -441,59 +518,85 @@ int accumulate_about_means(CrossAccum& acc, std::vector<NumLongSum>* deviation) 
             for (int t = 0; t < n; ++t) x[t] -= m;
         }
         acc.weigh(n);
-        if (acc.plain) {
-            acc.rows->load(cols.x(0), cols.rows(), n);
-            acc.rows->add_first(cols.weight(), n);
-            acc.rows->add_products(cols.weight(), n);
-        } else {
-            for (int i = 0; i < acc.k; ++i) (*deviation)[static_cast<size_t>(i)].add(total(acc.wcol(i), n));
-            acc.second_moments(n);
-        }
+        acc.add_values(*deviation, 0, n);
+        acc.second_moments(n);
     });
-    if (acc.plain)
-        for (int i = 0; i < acc.k; ++i) (*deviation)[static_cast<size_t>(i)].add(acc.rows->first[static_cast<size_t>(i)]);
     return rc;
 }
 
-// W from the sums about the first pass's means m, corrected to the means
-// themselves: with d_i the sum of the weighted deviations of x_i and W0 the
-// total weight, the mean is m_i + d_i / W0, the sum W0 m_i + d_i, and the
-// cross-products about it those about m less d_i d_j / W0.
-void correct_to_means(const CrossAccum& acc, const std::vector<NumLongSum>& deviation, double* W, int ms) {
+// The cross-products about centres c (the first pass's means, or the
+// values the one-pass form starts from) moved to the means: with d_i the
+// sum of the weighted deviations of x_i from c_i and W0 the total weight,
+// the cross-products about the means are those about c less d_i d_j / W0.
+// Row 0 keeps the sums of the values themselves: summed exactly, they are
+// closer than W0 c_i + d_i, whose deviations were rounded one by one.
+void correct_to_means(const CrossAccum& acc, const std::vector<NumRunSum>& deviation, double* W, int ms) {
     const double total = cell(W, ms, 0, 0);
     if (!(total > 0)) return;
     std::vector<double> d(static_cast<size_t>(acc.k));
     for (int i = 0; i < acc.k; ++i) d[static_cast<size_t>(i)] = deviation[static_cast<size_t>(i)].total();
-    for (int i = 1; i <= acc.k; ++i) {
+    for (int i = 1; i <= acc.k; ++i)
         for (int j = 1; j <= acc.k; ++j)
             cell(W, ms, i, j) -= d[static_cast<size_t>(i - 1)] * (d[static_cast<size_t>(j - 1)] / total);
-        NumLongSum s;
-        s.add(total * acc.mean[i]);
-        s.add(d[static_cast<size_t>(i - 1)]);
-        cell(W, ms, i, 0) = cell(W, ms, 0, i) = s.total();
-    }
 }
 
-// The deviation form in one pass: the sums about the first observation's
-// values (kept in mean), and the bounds. 0 or the Break code.
-int accumulate_about_first(CrossAccum& acc) {
+// A centre for the deviations of n values: a value near their mean with
+// few significant bits (a multiple of a power of two between 1/32 and 1/16
+// of their spread), so that deviations of values on a coarse grid (counts,
+// dummies, money) and their products stay exact; the first value where
+// the values do not spread.
+double short_centre(const double* x, int n) {
+    NumRunSum sum;
+    add_first_moment(sum, nullptr, x, n);
+    const double mean = sum.total() / n;
+    double ss = 0;
+    for (int t = 0; t < n; ++t) ss += (x[t] - mean) * (x[t] - mean);
+    const double spread = std::sqrt(ss / n);
+    if (!(spread > 0) || !std::isfinite(spread) || !std::isfinite(mean)) return x[0];
+    const double q = std::ldexp(1.0, std::ilogb(spread) - 4);
+    return std::nearbyint(mean / q) * q;
+}
+
+// The deviation form in one pass: the sums of the values, the sums about
+// centres near the first block's means (kept in mean) and of the
+// deviations from them, and the bounds. 0 or the Break code.
+int accumulate_about_first(CrossAccum& acc, std::vector<NumRunSum>* deviation) {
     Columns& cols = acc.cols;
+    deviation->assign(static_cast<size_t>(acc.k), NumRunSum{});
     bool started = false;
     return each_block(acc.model, cols, [&](const DatRun& run, const unsigned char* keep, int n) {
         if (acc.aweights) rescale_weights(acc.sample.weight, run, keep, n, cols, acc.mean_w);
         acc.bounds(n);
+        acc.add_weights(n);
+        const double* w = acc.unit ? nullptr : cols.weight();
         for (int i = 0; i < acc.k; ++i) {
             double* x = cols.x(i);
-            if (!started) acc.mean[i + 1] = x[0];
+            if (!started) acc.mean[i + 1] = short_centre(x, n);
             const double c = acc.mean[i + 1];
+            const auto u = static_cast<size_t>(i);
+            add_first_moment(acc.sums[u + 1], w, x, n, &(*deviation)[u], c);
             for (int t = 0; t < n; ++t) x[t] -= c;
         }
         started = true;
         acc.weigh(n);
-        acc.first_moments(n);
         acc.second_moments(n);
         acc.used += n;
     });
+}
+
+// Whether sums about centres c (deviation the sums of the deviations from
+// them, W the sums moved to the means) keep the digits of sums about the
+// means: the cross-products about c are larger by the square of the centre's
+// distance from the mean in standard deviations, z^2 = d^2 / (W0 C), and
+// their rounding with them; up to z^2 of 1/16 that adds a sixteenth.
+bool centres_near_means(const CrossAccum& acc, const std::vector<NumRunSum>& deviation, const double* W, int ms) {
+    const double total = W[0];
+    for (int i = 1; i <= acc.k; ++i) {
+        const double c = W[static_cast<long>(i) * ms + i];
+        const double d = deviation[static_cast<size_t>(i - 1)].total();
+        if (c > 0 && d * d > total * c / 16) return false;
+    }
+    return true;
 }
 
 // W's first column: the sum of the weights and of each weighted variable.
@@ -543,28 +646,27 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
     bool empty = false;
     if (int rc = weight_scale(acc, &empty)) return rc;
     if (empty) return 0;
-    if (deviation == MAT_DEVIATION_ONE_PASS && !acc.plain) {
-        if (int rc = accumulate_about_first(acc)) return rc;
+    std::vector<NumRunSum> about;   // the deviations' sums in the deviation form
+    if (!deviation) {
+        if (int rc = accumulate_raw(acc)) return rc;
+    } else if (deviation == MAT_DEVIATION_ONE_PASS && !acc.plain) {
+        if (int rc = accumulate_about_first(acc, &about)) return rc;
         store_sums(acc, W, ms, true);
-        // From the first observation's values to the means.
-        const double total = cell(W, ms, 0, 0);
-        if (total > 0) {
-            for (int i = 1; i <= k; ++i)
-                for (int j = 1; j <= k; ++j) cell(W, ms, i, j) -= cell(W, ms, i, 0) * (cell(W, ms, j, 0) / total);
-            for (int i = 1; i <= k; ++i) {
-                NumLongSum s;
-                s.add(cell(W, ms, i, 0));
-                s.add(total * acc.mean[i]);
-                cell(W, ms, i, 0) = cell(W, ms, 0, i) = s.total();
-            }
+        correct_to_means(acc, about, W, ms);
+        if (cell(W, ms, 0, 0) > 0 && !centres_near_means(acc, about, W, ms)) {
+            // The first block is far from the rest (sorted data): a second
+            // pass about the means the exact sums give. Analytic weights
+            // were rescaled and written back by the first.
+            for (int i = 1; i <= k; ++i) acc.mean[i] = cell(W, ms, i, 0) / cell(W, ms, 0, 0);
+            acc.mean_w = 1;
+            std::fill(acc.cross.begin(), acc.cross.end(), NumLongSum{});
+            if (int rc = accumulate_about_means(acc, &about)) return rc;
+            store_sums(acc, W, ms, true);
+            correct_to_means(acc, about, W, ms);
         }
         if (count) *count = static_cast<int>(acc.used);
         if (minmax) store_bounds(acc, min, max);
         return 0;
-    }
-    std::vector<NumLongSum> about;   // the deviations' sums in the deviation form
-    if (!deviation) {
-        if (int rc = accumulate_raw(acc)) return rc;
     } else {
         if (int rc = accumulate_first(acc)) return rc;
         store_first(acc, W, ms);
@@ -594,7 +696,8 @@ int MatRankData::residual_moments(const int* use, const double* a, int nuse, con
     std::vector<double> buffer(2 * static_cast<size_t>(cols.rows()));
     double* e = buffer.data();
     double* we = e + cols.rows();
-    NumLongSum weights, e1, e2;
+    NumRunSum weights, e1;
+    NumLongSum e2;
     std::vector<NumLongSum> g(q);
     const int rc = each_block(part, cols, [&](const DatRun&, const unsigned char*, int n) {
         const double* w = cols.weight();
@@ -609,8 +712,8 @@ int MatRankData::residual_moments(const int* use, const double* a, int nuse, con
             }
         }
         for (int t = 0; t < n; ++t) we[t] = w[t] * e[t];
-        weights.add(total(w, n));
-        e1.add(total(we, n));
+        add_first_moment(weights, nullptr, w, n);
+        add_first_moment(e1, nullptr, we, n);
         e2.add(dot(we, e, n));
         for (size_t u = 0; u < q; ++u) g[u].add(dot(cols.x(static_cast<int>(u)), we, n));
     });

@@ -1,8 +1,10 @@
 // Moment matrices: the weighted cross products of the command's varlist over the estimation sample.
 #pragma once
+#include <cfloat>
 #include <cstddef>
 #include <vector>
 
+#include "data/num_sums.h"
 #include "matrix/num_rank.h"
 
 struct EstModel;
@@ -58,12 +60,21 @@ enum MatAccumScale {
     MAT_SCALE_TO_COUNT = 1,
 };
 
-// The deviation form from sums about the first observation's values, in
-// one pass: the cross-products about those values are moved to the means
-// (S - s s'/N, s the sums of the deviations from them) and the centre's
-// terms are added back to the sums. As exact as two passes unless the
-// first observation lies many standard deviations from the mean.
+// The deviation form in one pass: sums about centres near the first
+// block's means (values with few significant bits, so that deviations of
+// counts and dummies stay exact), moved to the means (S - d d'/N, d the
+// sums of the deviations from the centres). Where a centre lies more than
+// a quarter of a standard deviation from its mean (the data sorted), a
+// second pass takes the sums about the means; so the cross-products are as
+// exact as two passes' (MAT_DEVIATION_ROUNDING), and the sums of the values
+// are exact in both.
 inline constexpr int MAT_DEVIATION_ONE_PASS = 2;
+// The relative rounding of the cross-products of the deviation forms
+// against the lengths of their columns about the means: a half unit in the
+// last place of each product and the block sums' rounding (some units over
+// a block of up to 4096 observations, independent from block to block),
+// with a sixteenth more for centres a quarter of a standard deviation out.
+inline constexpr double MAT_DEVIATION_ROUNDING = 2 * DBL_EPSILON;
 
 // Accumulates W over the model's sample that est_mark_sample marked (in
 // mode 1 over the marker's sample when there is no sample code).
@@ -84,25 +95,28 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
 
 // The running sums of the sample preparation's W (MAT_SCALE_TO_COUNT, no
 // deviation form) over k variables, blocks of up to rows observations at a
-// time: a block's values row by row (x) and weighted (wx), and the running
-// totals of w x_i x_j (row i, column j of totals), of w x_i (first) and of
-// w, each added in observation order as adding one observation at a time
-// would, so the totals do not depend on how the sample is blocked.
+// time: a block's values row by row (x) and weighted (wx), the running
+// totals of w x_i x_j (row i, column j of totals) added in observation
+// order, and the compensated sums of w x_i (first) and of w, each addend
+// in the lane it has in one run over the whole sample; so no total depends
+// on how the sample is blocked.
 struct MatPlainRows {
     int k, stride;
-    std::vector<double> x, wx, totals, first;
-    double weights = 0;
+    std::vector<double> x, wx, totals;
+    std::vector<NumRunSum> first;
+    NumRunSum weights;
     MatPlainRows(int nvars, int rows);
     // Lays out the block's n values row by row: variable i of observation t
     // at x0[i * col_stride + t].
     void load(const double* x0, long col_stride, int n);
-    // Adds w[t] x_i[t] to first[i].
-    void add_first(const double* w, int n);
+    // Adds w[t] x_i[t] (x_i[t] at x0[i * col_stride + t]) to first[i] and
+    // w[t] to weights.
+    void add_first(const double* x0, long col_stride, const double* w, int n);
     // Adds w[t] x_i[t] x_j[t] (the weighted value rounded first) to the
     // totals of the lower triangle j <= i.
     void add_products(const double* w, int n);
     double product(int i, int j) const { return totals[static_cast<size_t>(i) * stride + j]; }
-    // A whole block: the weights, load, add_first and add_products.
+    // A whole block: add_first, load and add_products.
     void add_block(const double* x0, long col_stride, const double* w, int n);
     // W (matsize ms) as mat_accum_cross leaves it from the same sums.
     void store(double* W, int ms) const;

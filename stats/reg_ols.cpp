@@ -367,14 +367,13 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     est_clear(false);
     if (rc) return rc;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
-    // Sums moved to the means from the first observation carry more
-    // rounding than two passes' (32 units in the last place against 4):
-    // there a column the sums leave within their rounding of tol is settled
-    // from the data. The two-pass sums, their means corrected, decide by
-    // themselves, so a dummy set that makes up the constant beside it
-    // costs no further pass over the data.
+    // Without a constant a column the sums leave within their rounding of
+    // tol is settled from the data; the one-pass sums are as exact as two
+    // passes', so an exact combination (a dummy set that makes up the
+    // constant) is settled from the sums. The two-pass sums, their means
+    // corrected, decide by themselves.
     MatRankData rank_data(est->model, est->sample, 1, 1, a.at(0, 0));
-    if (deviation != 1) a.rank_source = NumRankSource{32 * DBL_EPSILON, &rank_data};
+    if (deviation != 1) a.rank_source = NumRankSource{MAT_DEVIATION_ROUNDING, &rank_data};
     // With hascons the constant is the system's when the regressors do not
     // span it (a fit with a constant), and dropped when they do (a fit
     // without one on the regressors, their carrier of the constant kept).

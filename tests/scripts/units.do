@@ -387,6 +387,8 @@ quietly logit yb X6 x2
 near _b[X6] 0.09552495766 0.0955 "logit X6: R's glm"
 near e(ll) -1754.883527 1754.9 "logit X6: R's glm ll"
 * A likelihood without a maximum (yl is a function of inc, so sigma goes
-* to 0) is no converged fit, whatever path the steps take.
+* to 0) is no converged fit, whatever path the steps take: "convergence not
+* achieved" (430), or, where the steps reach a Hessian no ridge keeps
+* invertible, "numerical overflow" (1400).
 capture tobit yl x1 x2 inc, ll(40000)
-assert _rc == 430
+assert _rc == 430 | _rc == 1400

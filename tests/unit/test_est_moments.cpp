@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "data/dataset.h"
 #include "data/variables.h"
@@ -132,10 +133,32 @@ TEST_F(MomentsTest, Weights) {
     EXPECT_EQ(W(0, 0), 0.5);
 }
 
+// The exact sum of v rounded once, as python's math.fsum forms it: partial
+// sums that do not overlap, each addition split exactly into its sum and
+// its error.
+double exact_sum(const std::vector<double>& v) {
+    std::vector<double> partials;
+    for (double x : v) {
+        size_t i = 0;
+        for (double y : partials) {
+            if (std::fabs(x) < std::fabs(y)) std::swap(x, y);
+            const double hi = x + y, lo = y - (hi - x);
+            if (lo != 0) partials[i++] = lo;
+            x = hi;
+        }
+        partials.resize(i);
+        partials.push_back(x);
+    }
+    double total = 0;
+    for (size_t i = partials.size(); i-- > 0;) total += partials[i];
+    return total;
+}
+
 // The sums of the sample preparation: analytic and probability weights
-// scaled to the count without touching the weight variable or printing, and
-// each sum taken in observation order, so that W is what adding one
-// observation at a time gives, to the last bit, over several blocks.
+// scaled to the count without touching the weight variable or printing;
+// each cross-product taken in observation order, so that it is what adding
+// one observation at a time gives, to the last bit, over several blocks,
+// and each first moment (and the weights' sum) exact, rounded once.
 TEST_F(MomentsTest, SumsScaledToTheCount) {
     constexpr int N = 9001;
     constexpr int K = 5;   // enough products to be summed several at a time
@@ -158,13 +181,17 @@ TEST_F(MomentsTest, SumsScaledToTheCount) {
         for (int i = 1; i <= N; ++i) sum_w += dat_get_num(vw, i);
         const double scale = N / sum_w;
         double ref[K + 1][K + 1] = {};
+        std::vector<double> first[K + 1];
         for (int i = 1; i <= N; ++i) {
             const double wt = dat_get_num(vw, i) * scale;
             double row[K + 1] = {1};
             for (int j = 0; j < K; ++j) row[j + 1] = dat_get_num(var_find_exact(names[j]), i);
-            for (int a = 0; a <= K; ++a)
-                for (int b = 0; b <= a; ++b) ref[a][b] += wt * row[a] * row[b];
+            for (int a = 0; a <= K; ++a) {
+                first[a].push_back(wt * row[a]);
+                for (int b = 1; b <= a; ++b) ref[a][b] += wt * row[a] * row[b];
+            }
         }
+        for (int a = 0; a <= K; ++a) ref[a][0] = exact_sum(first[a]);
         for (int a = 0; a <= K; ++a)
             for (int b = 0; b <= a; ++b) EXPECT_EQ(W(a, b), ref[a][b]) << kind << " " << a << "," << b;
         EXPECT_EQ(g_seen.weights[4], 1 + 5.0 / 3) << kind;   // observation 5 keeps its own weight
@@ -204,6 +231,49 @@ TEST_F(MomentsTest, SumsOverManyBlocks) {
     EXPECT_EQ(run(fake_moments, "x y if mod(x, 2) == 1"), 0);
     EXPECT_DOUBLE_EQ(W(1, 1), sxx - sx * sx / m);
     EXPECT_DOUBLE_EQ(W(2, 2), 4 * (sxx - sx * sx / m));
+}
+
+// The one-pass deviation form is as exact as two passes: the sums are
+// taken about centres near the first block's means, so a first observation
+// far out loses no digits, and where the first block lies far from the rest
+// (the data sorted) a second pass takes them about the means, the analytic
+// weights rescaled once. Exact values from python 3 with fractions.Fraction
+// over the same doubles (x, y, w below; sums about the exact means).
+TEST_F(MomentsTest, OnePassFormAboutTheMeans) {
+    struct Case {
+        int n;
+        const char* x;
+        const char* args;
+        double w00, w01, cxx, cxy, cyy;
+    };
+    const Case cases[] = {
+        // x = [1e6] + [(t * 7919) % 1000 / 8 for t in 2..1000], y = (t * 104729) % 997 / 4
+        {1000, "cond(_n == 1, 1e6, mod(_n * 7919, 1000) / 8)", "x y", 1000.0, 1062322.625, 998876657967.585,
+         -113200733.1365625, 5193259.81875},
+        // x = (t * 7919) % 1000 / 8 + 1e5 (t > 4096), w = 1 + t % 3, rescaled by 2.0001220703125
+        {8192, "mod(_n * 7919, 1000) / 8 + 1e5 * (_n > 4096)", "x y [aw=w]", 8192.0, 410136469.88147694,
+         20480016565014.203, 3372246.9939717595, 42399892.63033937},
+    };
+    for (const Case& c : cases) {
+        fresh_data();
+        for (const std::string& line : {"set obs " + std::to_string(c.n), "gen double x = " + std::string(c.x),
+                                        std::string("gen double y = mod(_n * 104729, 997) / 4"),
+                                        std::string("gen double w = 1 + mod(_n, 3)")})
+            ASSERT_EQ(run(line), 0) << line;
+        take();
+        g_dev = MAT_DEVIATION_ONE_PASS;
+        g_show = 0;
+        ASSERT_EQ(run(fake_moments, c.args), 0) << c.args;
+        EXPECT_EQ(W(0, 0), c.w00) << c.args;
+        EXPECT_EQ(W(0, 1), c.w01) << c.args;
+        const double unit = std::sqrt(c.cxx * c.cyy);
+        EXPECT_NEAR(W(1, 1), c.cxx, 4e-16 * c.cxx) << c.args;
+        EXPECT_NEAR(W(2, 2), c.cyy, 4e-16 * c.cyy) << c.args;
+        EXPECT_NEAR(W(1, 2), c.cxy, 4e-16 * unit) << c.args;
+        if (c.args[5] == '[') {
+            EXPECT_EQ(g_seen.weights[0], 2 / 2.0001220703125) << c.args;   // rescaled once
+        }
+    }
 }
 
 TEST_F(MomentsTest, OutcomeModeAndBounds) {
