@@ -131,6 +131,16 @@ double log1pmx(double u)
     return 2 * w * w2 * sum - u * w;
 }
 
+// log1pmx(u) given also 1 + u = ratio, formed apart from u. Where u is
+// near -1 the variable is far below its mean: u from the offset there keeps
+// its digits only absolutely, and the ratio (the variable over its mean,
+// from the variable itself) relatively, which its logarithm needs.
+double log1pmx_ratio(double u, double ratio)
+{
+    if (u >= -LOG1PMX_SERIES) return log1pmx(u);
+    return std::log(ratio) - u;
+}
+
 // x (a + b) - a, the distance of x from the mean a/(a + b) times a + b,
 // to the rounding of the result, from the smaller of x and y = 1 - x (as
 // -(y (a + b) - b) when that is y): the other carries too few digits of its
@@ -158,7 +168,8 @@ double ln_front_large(double a, double b, double x, double y)
     const double e = mean_offset(a, b, x, y);
     const double tx = e / a, ty = -e / b;
     const double corr = num_lngamma_correction(a) + num_lngamma_correction(b) - num_lngamma_correction(r);
-    return 0.5 * std::log(a / r * b) - LN_SQRT_2PI - corr + a * log1pmx(tx) + b * log1pmx(ty);
+    return 0.5 * std::log(a / r * b) - LN_SQRT_2PI - corr + a * log1pmx_ratio(tx, x * (r / a)) +
+           b * log1pmx_ratio(ty, y * (r / b));
 }
 
 // The lower tail I_x(a, b) for x at or below the mode (a - 1)/(a + b - 2),
@@ -209,6 +220,10 @@ constexpr double SMALL_SHAPE_SERIES = 0.5;
 // Below this share of min(q, 1), ln Gamma(q + p) - ln Gamma(q) is its
 // Taylor series to p^2 (the next term is below (p/q)^2/3 of the first).
 constexpr double GAMMA_STEP_TAYLOR = 1e-4;
+// Below q = 1, ln Gamma(q) = ln Gamma(1 + q) - ln q: the step of the second
+// part is its Taylor series to p^2 below this p (the next term is below
+// p^3/2, 1e-18 of the sum), else the difference of the two.
+constexpr double GAMMA_STEP_TAYLOR_1P = 1e-6;
 // Below this p/q, the difference of Stirling corrections is its derivative
 // times p.
 constexpr double GAMMA_STEP_CORR_LINEAR = 1e-8;
@@ -225,7 +240,16 @@ double ln_gamma_step(double q, double p)
                                 : num_lngamma_correction(q + p) - num_lngamma_correction(q);
         return (q - 0.5) * std::log1p(r) + p * std::log(q + p) - p + corr;
     }
-    if (p < GAMMA_STEP_TAYLOR * std::fmin(q, 1.0)) return p * num_digamma(q) + 0.5 * p * p * num_trigamma(q);
+    if (q < 1) {
+        // The poles' part -ln(1 + p/q) as itself: at a tiny q, digamma and
+        // trigamma of q are of the order of 1/q and 1/q^2, which p times
+        // them would round away (or the latter would overflow).
+        const double smooth = p < GAMMA_STEP_TAYLOR_1P
+                                  ? p * num_digamma(1 + q) + 0.5 * p * p * num_trigamma(1 + q)
+                                  : num_lngamma1p(q + p) - num_lngamma1p(q);
+        return smooth - std::log1p(p / q);
+    }
+    if (p < GAMMA_STEP_TAYLOR) return p * num_digamma(q) + 0.5 * p * p * num_trigamma(q);
     return std::lgamma(q + p) - std::lgamma(q);
 }
 
