@@ -169,7 +169,7 @@ double small_a_ln_tail(double a, double x, bool upper)
         term *= -x / n;
         const double add = -term / (n + a);
         sum += add;
-        if (std::fabs(add) < GAMMA_TOLERANCE * std::fabs(sum)) break;
+        if (std::fabs(add) <= GAMMA_TOLERANCE * std::fabs(sum)) break;
     }
     if (!upper) return l + std::log1p(-a * sum);
     return std::log(-std::expm1(l) + a * std::exp(l) * sum);
