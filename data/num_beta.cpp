@@ -20,14 +20,16 @@ static constexpr double IBETA_OWN_TAIL = 1e-3;
 // invfprob's upper bound starts here and is doubled until it is passed.
 static constexpr double INVF_START_HI = 500;
 
-double num_ibeta_cf(double a, double b, double x)
+// The continued fraction within max_steps steps; missing when it has not
+// converged by then.
+static double ibeta_cf_within(double a, double b, double x, int max_steps)
 {
     double am = 1, bm = 1, az = 1;
     double s = a + b;
     double ap1 = a + 1;
     double am1 = a - 1;
     double bz = 1 - s * x / ap1;
-    for (int m = 1; m <= IBETA_MAX_STEPS; m++) {
+    for (int m = 1; m <= max_steps; m++) {
         double e = m;
         double e2 = 2.0 * m;
         double d = e * (b - e) * x / ((am1 + e2) * (a + e2));
@@ -44,6 +46,11 @@ double num_ibeta_cf(double a, double b, double x)
         if (std::fabs(az - old) < IBETA_TOLERANCE * std::fabs(az)) return az;
     }
     return MISSING;
+}
+
+double num_ibeta_cf(double a, double b, double x)
+{
+    return ibeta_cf_within(a, b, x, IBETA_MAX_STEPS);
 }
 
 namespace {
@@ -93,14 +100,20 @@ double gamma_tail(double s, double u, bool upper)
 }
 
 // Both parameters from QUAD_SMALL and one from QUAD_LARGE: the tail is the
-// integral of the density, by Gauss-Legendre panels sized to where it falls.
-// The continued fraction would need steps in the order of the square root
-// of the parameters there.
+// integral of the density, by Gauss-Legendre panels sized to where it falls,
+// where the continued fraction of the tail on x's side has a first
+// parameter past CF_FIRST_MAX: it would need steps in the order of the
+// square root of the parameters, or not converge at all.
 constexpr double QUAD_SMALL = 30;
 constexpr double QUAD_LARGE = 1e4;
 // Panel width: this many units of the local scale of the log density
 // (1 / (its slope + the square root of its curvature)).
 constexpr double QUAD_PANEL = 6;
+// Below CF_FIRST_MAX for the first parameter of the fraction on x's side
+// (the tail there), the fraction takes at most some 250 steps; beyond
+// CF_QUICK_STEPS it gives way to the quadrature.
+constexpr double CF_FIRST_MAX = 1e5;
+constexpr int CF_QUICK_STEPS = 400;
 // The panels end where the rest of the integral is below this fraction of
 // the sum; running out of panels (a fault) gives missing.
 constexpr double QUAD_TOLERANCE = 1e-17;
@@ -306,6 +319,20 @@ double ibeta_xy(double a, double b, double x, double y)
             return gamma_tail(small, u, a > b);
     }
     if (small >= QUAD_SMALL && large >= QUAD_LARGE) {
+        // The fraction of the tail on x's side converges within a few
+        // hundred steps while its first parameter is moderate, at a small
+        // part of the quadrature's cost; its front factor then comes from
+        // the expansion about the mean, which keeps its digits at any size
+        // of the other parameter.
+        const bool lower = x < (a + 1) / (a + b + 2);
+        const double first = lower ? a : b;
+        if (first <= CF_FIRST_MAX) {
+            const double c = lower ? ibeta_cf_within(a, b, x, CF_QUICK_STEPS) : ibeta_cf_within(b, a, y, CF_QUICK_STEPS);
+            if (c != MISSING && c > 0) {
+                const double w = std::exp(ln_front_large(a, b, x, y) + std::log(c / first));
+                return lower ? w : 1 - w;
+            }
+        }
         // The side of the mode decides which tail is integrated: the one
         // whose density falls away from x.
         if (x * (a + b - 2) <= a - 1) return beta_lower_quad(a, b, x, y);
