@@ -327,7 +327,8 @@ double ibeta_xy(double a, double b, double x, double y)
         const bool lower = x < (a + 1) / (a + b + 2);
         const double first = lower ? a : b;
         if (first <= CF_FIRST_MAX) {
-            const double c = lower ? ibeta_cf_within(a, b, x, CF_QUICK_STEPS) : ibeta_cf_within(b, a, y, CF_QUICK_STEPS);
+            const double c =
+                lower ? ibeta_cf_within(a, b, x, CF_QUICK_STEPS) : ibeta_cf_within(b, a, y, CF_QUICK_STEPS);
             if (c != MISSING && c > 0) {
                 const double w = std::exp(ln_front_large(a, b, x, y) + std::log(c / first));
                 return lower ? w : 1 - w;
