@@ -20,14 +20,16 @@ static constexpr double IBETA_OWN_TAIL = 1e-3;
 // invfprob's upper bound starts here and is doubled until it is passed.
 static constexpr double INVF_START_HI = 500;
 
-double num_ibeta_cf(double a, double b, double x)
+// The continued fraction within max_steps steps; missing when it has not
+// converged by then.
+static double ibeta_cf_within(double a, double b, double x, int max_steps)
 {
     double am = 1, bm = 1, az = 1;
     double s = a + b;
     double ap1 = a + 1;
     double am1 = a - 1;
     double bz = 1 - s * x / ap1;
-    for (int m = 1; m <= IBETA_MAX_STEPS; m++) {
+    for (int m = 1; m <= max_steps; m++) {
         double e = m;
         double e2 = 2.0 * m;
         double d = e * (b - e) * x / ((am1 + e2) * (a + e2));
@@ -44,6 +46,11 @@ double num_ibeta_cf(double a, double b, double x)
         if (std::fabs(az - old) < IBETA_TOLERANCE * std::fabs(az)) return az;
     }
     return MISSING;
+}
+
+double num_ibeta_cf(double a, double b, double x)
+{
+    return ibeta_cf_within(a, b, x, IBETA_MAX_STEPS);
 }
 
 namespace {
@@ -93,14 +100,20 @@ double gamma_tail(double s, double u, bool upper)
 }
 
 // Both parameters from QUAD_SMALL and one from QUAD_LARGE: the tail is the
-// integral of the density, by Gauss-Legendre panels sized to where it falls.
-// The continued fraction would need steps in the order of the square root
-// of the parameters there.
+// integral of the density, by Gauss-Legendre panels sized to where it falls,
+// where the continued fraction of the tail on x's side has a first
+// parameter past CF_FIRST_MAX: it would need steps in the order of the
+// square root of the parameters, or not converge at all.
 constexpr double QUAD_SMALL = 30;
 constexpr double QUAD_LARGE = 1e4;
 // Panel width: this many units of the local scale of the log density
 // (1 / (its slope + the square root of its curvature)).
 constexpr double QUAD_PANEL = 6;
+// Below CF_FIRST_MAX for the first parameter of the fraction on x's side
+// (the tail there), the fraction takes at most some 250 steps; beyond
+// CF_QUICK_STEPS it gives way to the quadrature.
+constexpr double CF_FIRST_MAX = 1e5;
+constexpr int CF_QUICK_STEPS = 400;
 // The panels end where the rest of the integral is below this fraction of
 // the sum; running out of panels (a fault) gives missing.
 constexpr double QUAD_TOLERANCE = 1e-17;
@@ -131,6 +144,16 @@ double log1pmx(double u)
     return 2 * w * w2 * sum - u * w;
 }
 
+// log1pmx(u) given also 1 + u = ratio, formed apart from u. Where u is
+// near -1 the variable is far below its mean: u from the offset there keeps
+// its digits only absolutely, and the ratio (the variable over its mean,
+// from the variable itself) relatively, which its logarithm needs.
+double log1pmx_ratio(double u, double ratio)
+{
+    if (u >= -LOG1PMX_SERIES) return log1pmx(u);
+    return std::log(ratio) - u;
+}
+
 // x (a + b) - a, the distance of x from the mean a/(a + b) times a + b,
 // to the rounding of the result, from the smaller of x and y = 1 - x (as
 // -(y (a + b) - b) when that is y): the other carries too few digits of its
@@ -158,7 +181,8 @@ double ln_front_large(double a, double b, double x, double y)
     const double e = mean_offset(a, b, x, y);
     const double tx = e / a, ty = -e / b;
     const double corr = num_lngamma_correction(a) + num_lngamma_correction(b) - num_lngamma_correction(r);
-    return 0.5 * std::log(a / r * b) - LN_SQRT_2PI - corr + a * log1pmx(tx) + b * log1pmx(ty);
+    return 0.5 * std::log(a / r * b) - LN_SQRT_2PI - corr + a * log1pmx_ratio(tx, x * (r / a)) +
+           b * log1pmx_ratio(ty, y * (r / b));
 }
 
 // The lower tail I_x(a, b) for x at or below the mode (a - 1)/(a + b - 2),
@@ -209,6 +233,10 @@ constexpr double SMALL_SHAPE_SERIES = 0.5;
 // Below this share of min(q, 1), ln Gamma(q + p) - ln Gamma(q) is its
 // Taylor series to p^2 (the next term is below (p/q)^2/3 of the first).
 constexpr double GAMMA_STEP_TAYLOR = 1e-4;
+// Below q = 1, ln Gamma(q) = ln Gamma(1 + q) - ln q: the step of the second
+// part is its Taylor series to p^2 below this p (the next term is below
+// p^3/2, 1e-18 of the sum), else the difference of the two.
+constexpr double GAMMA_STEP_TAYLOR_1P = 1e-6;
 // Below this p/q, the difference of Stirling corrections is its derivative
 // times p.
 constexpr double GAMMA_STEP_CORR_LINEAR = 1e-8;
@@ -225,7 +253,16 @@ double ln_gamma_step(double q, double p)
                                 : num_lngamma_correction(q + p) - num_lngamma_correction(q);
         return (q - 0.5) * std::log1p(r) + p * std::log(q + p) - p + corr;
     }
-    if (p < GAMMA_STEP_TAYLOR * std::fmin(q, 1.0)) return p * num_digamma(q) + 0.5 * p * p * num_trigamma(q);
+    if (q < 1) {
+        // The poles' part -ln(1 + p/q) as itself: at a tiny q, digamma and
+        // trigamma of q are of the order of 1/q and 1/q^2, which p times
+        // them would round away (or the latter would overflow).
+        const double smooth = p < GAMMA_STEP_TAYLOR_1P
+                                  ? p * num_digamma(1 + q) + 0.5 * p * p * num_trigamma(1 + q)
+                                  : num_lngamma1p(q + p) - num_lngamma1p(q);
+        return smooth - std::log1p(p / q);
+    }
+    if (p < GAMMA_STEP_TAYLOR) return p * num_digamma(q) + 0.5 * p * p * num_trigamma(q);
     return std::lgamma(q + p) - std::lgamma(q);
 }
 
@@ -282,6 +319,21 @@ double ibeta_xy(double a, double b, double x, double y)
             return gamma_tail(small, u, a > b);
     }
     if (small >= QUAD_SMALL && large >= QUAD_LARGE) {
+        // The fraction of the tail on x's side converges within a few
+        // hundred steps while its first parameter is moderate, at a small
+        // part of the quadrature's cost; its front factor then comes from
+        // the expansion about the mean, which keeps its digits at any size
+        // of the other parameter.
+        const bool lower = x < (a + 1) / (a + b + 2);
+        const double first = lower ? a : b;
+        if (first <= CF_FIRST_MAX) {
+            const double c =
+                lower ? ibeta_cf_within(a, b, x, CF_QUICK_STEPS) : ibeta_cf_within(b, a, y, CF_QUICK_STEPS);
+            if (c != MISSING && c > 0) {
+                const double w = std::exp(ln_front_large(a, b, x, y) + std::log(c / first));
+                return lower ? w : 1 - w;
+            }
+        }
         // The side of the mode decides which tail is integrated: the one
         // whose density falls away from x.
         if (x * (a + b - 2) <= a - 1) return beta_lower_quad(a, b, x, y);

@@ -25,8 +25,9 @@ static constexpr double GAMMA_STIRLING_FROM = 10;
 // sqrt(a) terms, and the terms of the expansion left out are below 1e-12.
 static constexpr double GAMMA_TEMME_FROM = 100;
 static constexpr double GAMMA_TEMME_SIGMA = 0.4;
-// Below a = 1, the upper tail at x < a + 1 comes from the series of
-// Gamma(a) - gamma(a, x): as 1 - P it would lose the digits of a small tail.
+// Below a = 1, both tails at x < a + 1 come from the series of
+// Gamma(a) - gamma(a, x): the upper as 1 - P would lose the digits of a
+// small tail, the lower from the plain series those of a tail near 1.
 static constexpr double GAMMA_SMALL_A = 1;
 // log1p(s) - s from its atanh series below this |s|.
 static constexpr double LOG1PMX_SERIES_BELOW = 0.5;
@@ -153,10 +154,14 @@ double temme_ln_tail(double a, double sigma, bool* upper)
     return -z2 + std::log(inner);
 }
 
-// Q(a, x) for a < 1 and 0 < x < 2 as (1 - x^a/Gamma(1 + a)) + a x^a/Gamma(1 + a) S,
-// S the sum over n >= 1 of (-1)^(n+1) x^n / (n! (n + a)): each part keeps its
-// digits where Q is small.
-double small_a_upper(double a, double x)
+// ln P(a, x), or ln Q(a, x) when upper, for a < 1 and 0 < x < 2, with
+// E = x^a/Gamma(1 + a) and S the sum over n >= 1 of
+// (-1)^(n+1) x^n / (n! (n + a)): P = E (1 - a S) and
+// Q = (1 - E) + a E S. Each part keeps its digits where its tail is small,
+// and at a tiny a the lower tail is within rounding of 1 without the
+// cancellation of ln Gamma(a) against the logarithm of the series, both
+// about -ln a.
+double small_a_ln_tail(double a, double x, bool upper)
 {
     const double l = a * std::log(x) - num_lngamma1p(a);
     double term = 1, sum = 0;
@@ -164,9 +169,10 @@ double small_a_upper(double a, double x)
         term *= -x / n;
         const double add = -term / (n + a);
         sum += add;
-        if (std::fabs(add) < GAMMA_TOLERANCE * std::fabs(sum)) break;
+        if (std::fabs(add) <= GAMMA_TOLERANCE * std::fabs(sum)) break;
     }
-    return -std::expm1(l) + a * std::exp(l) * sum;
+    if (!upper) return l + std::log1p(-a * sum);
+    return std::log(-std::expm1(l) + a * std::exp(l) * sum);
 }
 
 // Sum of the series of P(a, x) / front, missing when it does not converge.
@@ -221,7 +227,7 @@ double num_gamma_ln_tail(double a, double x, bool upper)
         return side == upper ? l : ln_other(l);
     }
     if (x < a + 1) {
-        if (upper && a < GAMMA_SMALL_A) return std::log(small_a_upper(a, x));
+        if (a < GAMMA_SMALL_A) return small_a_ln_tail(a, x, upper);
         const double s = lower_series(a, x);
         if (s == MISSING) return MISSING;
         const double l = ln_front(a, x) + std::log(s);

@@ -296,8 +296,37 @@ TEST(NumBeta, HugeParameters)
          1.3422461610264883e-86, 1},   // R 1.342245773236329e-86
         {"Binomial(7.48e16, 3.60e16, .481...)", num_binomial(74819812628873440, 35996413032443576, 0.4811079993378371),
          3.729270167716097e-85, 1},    // R 3.7292707733566592e-85
+        // Both parameters past 1e14: the true tail (mpmath at 60 digits, the
+        // integral above with x the exact double) 6.4988865907824297e-163;
+        // R's pbinom(k - 1, n, p, lower.tail = FALSE) 6.4988735096322388e-163
+        // is 2.01e-6 off it.
+        {"Binomial(1.39e16, 1.37e16, .987...)",
+         num_binomial(13904739466184790, 13725743397546196, 0.98712694831192493), 6.4988865907824297e-163, 1},
         // qbeta(P, k, n - k + 1); above 1/2, qbeta(1 - P, k + 1, n - k, lower.tail = FALSE)
         {"invbinomial(1e6, 5e5, .3)", num_invbinomial(1e6, 5e5, .3), 0.4997372998274805, 0.5002627001725195},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(near_tail(c.got, c.want, c.want_c)) << c.call;
+}
+
+// Tails the sweep found off in their last digits, each with R's value (and
+// mpmath's at 60 digits, which agree): tiny shape parameters at the least
+// normal double, where the small upper tail is 1 less the value returned,
+// and a far lower tail beside a variable many orders below the mean.
+TEST(NumBeta, TinyShapesAndFarTails)
+{
+    const double least = 5.5626846462680035e-309;
+    struct Case {
+        const char* call;
+        double got, want, want_c;
+    };
+    const Case cases[] = {
+        // pbeta(x, a, b) and pbeta(x, a, b, lower.tail = FALSE)
+        {"ibeta(2.19e-234, 2.46e-230, least)", num_ibeta(2.1877459558429198e-234, 2.4603352554117902e-230, least),
+         0.99991108726208966, 8.8912737910346262e-05},
+        {"ibeta(8.55e-269, 1.53e-264, least)", num_ibeta(8.5528542077697029e-269, 1.5304400355606151e-264, least),
+         0.99994411818784101, 5.5881812158975714e-05},
+        // pbinom(29, 25891, p, lower.tail = FALSE)
+        {"Binomial(25891, 30, 5.46e-13)", num_binomial(25891, 30, 5.4564960005941996e-13), 1.1773903002624554e-268, 1},
     };
     for (const Case& c : cases) EXPECT_TRUE(near_tail(c.got, c.want, c.want_c)) << c.call;
 }

@@ -17,8 +17,9 @@ namespace {
 
 // The kernels carry about seven significant digits.
 constexpr double REL = 1e-7;
-// R's own error where its values keep about six digits (EveryFunctionSweep).
-constexpr double R_SIX_DIGITS = 2e-6;
+// R's own error where its values keep about six digits (EveryFunctionSweep):
+// up to 2.01e-6 of mpmath's value (NumBeta.HugeParameters has that case).
+constexpr double R_SIX_DIGITS = 2.5e-6;
 
 ::testing::AssertionResult near_rel(double got, double want)
 {
@@ -145,17 +146,29 @@ TEST(NumProbR, SweepFindings)
 }
 
 // A shape parameter so small that the lower tail is 1 to the last digit:
-// pgamma(x, a) is 1, and a probability above 1 is no answer.
+// pgamma(x, a) is 1, and a probability above 1 is no answer. The lower tail
+// is met to the rounding of 1 (its upper tail, R's beside, is far smaller),
+// and where a < 1 the tails keep their digits either way round.
 TEST(NumProbR, GammapOfATinyShapeIsAtMostOne)
 {
-    const double args[][2] = {{4.1539937072141383e-112, 0.4345265377318297},
-                              {6.3555656026744214e-32, 3.3327281413386934e-15},
-                              {4.1265709626823769e-115, 0.076103211518855338},
-                              {8.754495800002543e-106, 0.7713878485533423}};
-    for (const auto& a : args) {
-        const double p = num_gammap(a[0], a[1]);
-        EXPECT_LE(p, 1.0) << a[0] << " " << a[1];
-        EXPECT_NEAR(p, 1.0, 1e-7) << a[0] << " " << a[1];
+    struct Case {
+        double a, x, lower, upper;   // pgamma(x, a) and pgamma(x, a, lower.tail = FALSE)
+    };
+    const Case cases[] = {
+        {4.1539937072141383e-112, 0.4345265377318297, 1, 2.6910269389136444e-112},
+        {6.3555656026744214e-32, 3.3327281413386934e-15, 1, 2.0819415305304493e-30},
+        {4.1265709626823769e-115, 0.076103211518855338, 1, 8.5549121896822934e-115},
+        {8.754495800002543e-106, 0.7713878485533423, 1, 2.8644635022840568e-106},
+        {1.6753389146827039e-82, 0.73830922728256987, 1, 5.8269221103940598e-83},
+        {1.6104892874786974e-192, 0.72212057843686372, 1, 5.7734097240290114e-193},
+        {0.3, 1e-3, 0.14024245892486736, 0.85975754107513258},
+        {0.7, 1.5, 0.86628274334615263, 0.13371725665384732},
+    };
+    for (const Case& c : cases) {
+        const double p = num_gammap(c.a, c.x), q = num_chiprob(2 * c.x, 2 * c.a);
+        EXPECT_LE(p, 1.0) << c.a << " " << c.x;
+        EXPECT_NEAR(p, c.lower, 1e-7 * std::fmin(c.lower, c.upper) + 4.5e-16) << "P " << c.a << " " << c.x;
+        EXPECT_TRUE(near_rel(q, c.upper)) << "Q " << c.a << " " << c.x;
     }
 }
 
@@ -200,7 +213,8 @@ TEST(NumProbR, SeededSweep)
 // and pchisq with the shape past 1e15, keep only about six digits in the far
 // tails: there the test allows R's error. mpmath at 60 digits (the integral
 // of the density from x down, x the exact double) agrees with the kernels
-// to 5e-10 and with R to 1e-6 on 26 such arguments of the sweep.
+// to 5e-10 and with R to 1e-6 on 26 such arguments of the sweep, and with
+// the kernel to 4e-11 and R to 2.01e-6 on Binomial(1.39e16, 1.37e16, .987).
 TEST(NumProbR, EveryFunctionSweep)
 {
     const std::vector<ProbRow> sweep = read_prob_rows("prob_sweep.csv");
