@@ -270,7 +270,7 @@ TEST_F(MomentsTest, OnePassFormAboutTheMeans) {
         EXPECT_NEAR(W(1, 1), c.cxx, 4e-16 * c.cxx) << c.args;
         EXPECT_NEAR(W(2, 2), c.cyy, 4e-16 * c.cyy) << c.args;
         EXPECT_NEAR(W(1, 2), c.cxy, 4e-16 * unit) << c.args;
-        if (c.args[5] == '[') {
+        if (std::string(c.args).find('[') != std::string::npos) {
             EXPECT_EQ(g_seen.weights[0], 2 / 2.0001220703125) << c.args;   // rescaled once
         }
     }
