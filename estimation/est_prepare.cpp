@@ -229,7 +229,7 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     std::vector<double> cons_of(means.size(), 0.0);
     if (k >= 2) {
         MatRankData data(*model, ctx->sample, mode, 1, w00);
-        const NumRankSource source{est_prepared_rounding(w.data(), ms, k), &data};
+        const NumRankSource source{est_prepared_rounding(w.data(), ms, k), &data, &data};
         const int rc = ctx->has_constant
                            ? num_collinear_sweep(w.data(), 2, k, means.data(), W(0, 0), source)
                            : num_collinear_sweep_raw(w.data(), 2, k, means.data(), W(0, 0), cy.data(),
