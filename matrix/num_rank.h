@@ -33,6 +33,17 @@ struct NumOneValue {
     virtual int one_value(int c, bool* one) = 0;
 };
 
+// The answers taken from flags a caller's pass over the data set: one[c]
+// is 1 for a column of one value.
+struct NumOneValueFlags : NumOneValue {
+    const unsigned char* one = nullptr;
+    explicit NumOneValueFlags(const unsigned char* flags) : one(flags) {}
+    int one_value(int c, bool* is_one) override {
+        *is_one = one[c] != 0;
+        return 0;
+    }
+};
+
 // What the decision may read beyond the sums.
 struct NumRankSource {
     // The relative rounding of the sums (of each cross-product against the

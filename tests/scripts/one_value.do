@@ -5,8 +5,9 @@
 * 1e14 and 1e15, x2, and g (1-4) whose dummies span the constant; rss,
 * rssfw and rssaw are R's residual sums of squares from lm on x1 and x2
 * centred at their means and the dummies (unweighted, weights w, and w
-* scaled to sum to the count):
+* scaled to sum to the count), and ll glm's log likelihood of yb:
 *   lm(y ~ xc1 + xc2 + factor(g), weights = w); sum(w * residuals(m)^2)
+*   logLik(glm(yb ~ xc1 + xc2 + factor(g), family = binomial))
 
 * relnear a b r what: a equals b within r of b's size.
 program define relnear
@@ -44,6 +45,13 @@ while `d' < 3 {
     relnear e(rss) rss[1] 1e-9 "design `d', hascons: rss"
     _rmcoll x1 x2 d1-d4, noconstant
     assert "`r(varlist)'" == "x1 x2 d1 d2 d3 d4"
+    quietly anova y g x1 x2, continuous(x1 x2)
+    relnear e(rss) rss[1] 1e-9 "design `d', anova: rss"
+    quietly logit yb x1 x2 d1-d4
+    relnear e(ll) ll[1] 1e-9 "design `d', logit: ll"
+    assert e(df_m) == 5
+    quietly logit yb x1 x2 d1-d4, noconstant
+    relnear e(ll) ll[1] 1e-9 "design `d', logit noconstant: ll"
     restore
 }
 
