@@ -94,10 +94,13 @@ double num_rank_tol();
 
 // A column whose spread (root mean square about its mean) exceeds this
 // fraction of its mean's size is not of one value whatever the rounding of
-// the sums (which leave a column of one value a spread of some units in
-// the last place of its mean, or the root of that for sums about zero);
-// a column within it is asked of the data (NumRankSource::values).
-inline constexpr double NUM_ONE_VALUE_DOUBT = 1e-4;
+// the sums: every fit forms them about centres within the data (or moves
+// them to the means), where a column of one value has deviations all
+// equal and a spread of rounding far below this, some units in the last
+// place of its mean at most, as the old guess (NUM_ZERO_SPREAD) has it. A
+// column within it is asked of the data (NumRankSource::values); so a pass
+// over a column costs only where a spread is that small.
+inline constexpr double NUM_ONE_VALUE_DOUBT = 1e-9;
 
 // Decides which columns are kept. Where the model has a constant or the
 // columns span one (the column of ones within tol of their span, judged on
