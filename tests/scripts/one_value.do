@@ -5,9 +5,11 @@
 * 1e14 and 1e15, x2, and g (1-4) whose dummies span the constant; rss,
 * rssfw and rssaw are R's residual sums of squares from lm on x1 and x2
 * centred at their means and the dummies (unweighted, weights w, and w
-* scaled to sum to the count), and ll glm's log likelihood of yb:
+* scaled to sum to the count), ll glm's log likelihood of yb, and rssiv
+* the rss of two-stage least squares with x2 instrumented by zi:
 *   lm(y ~ xc1 + xc2 + factor(g), weights = w); sum(w * residuals(m)^2)
 *   logLik(glm(yb ~ xc1 + xc2 + factor(g), family = binomial))
+*   ivreg(y ~ xc1 + x2 + factor(g) | xc1 + zi + factor(g)) (AER)
 
 * relnear a b r what: a equals b within r of b's size.
 program define relnear
@@ -52,6 +54,12 @@ while `d' < 3 {
     assert e(df_m) == 5
     quietly logit yb x1 x2 d1-d4, noconstant
     relnear e(ll) ll[1] 1e-9 "design `d', logit noconstant: ll"
+    * Two-stage least squares without a constant keeps x1 beside the
+    * dummies that make up the constant; its sums about zero keep some five
+    * digits of rss at these shifts, with a constant as without.
+    quietly regress y x2 x1 d1-d4 (zi x1 d1-d4), noconstant
+    relnear e(rss) rssiv[1] 1e-3 "design `d', iv noconstant: rss"
+    assert e(df_m) == 6
     restore
 }
 

@@ -1,10 +1,12 @@
 # R's rss for onevalue_raw.csv, into onevalue.csv (Rscript make_onevalue.R):
 # lm on the regressors centred at their (weighted) means, with the dummies
 # of g; unweighted, [fw=w] (weights w) and [aw=w] (w scaled to sum to the
-# count), and glm's logit log likelihood for yb (y above its median).
+# count), glm's logit log likelihood for yb (y above its median), and the
+# rss of AER's ivreg with x2 instrumented by zi.
 # Centring keeps x1's spread, which lm on the raw columns loses.
 D <- read.csv("onevalue_raw.csv", colClasses = "numeric")
-D$rss <- D$rssfw <- D$rssaw <- D$ll <- NA
+library(AER)
+D$rss <- D$rssfw <- D$rssaw <- D$ll <- D$rssiv <- NA
 D$yb <- as.numeric(D$y > ave(D$y, D$design, FUN = median))
 fit <- function(S, w) {
   xc1 <- S$x1 - sum(w * S$x1) / sum(w); xc2 <- S$x2 - sum(w * S$x2) / sum(w)
@@ -21,8 +23,11 @@ for (k in unique(D$design)) {
   # logit on the same columns: glm(yb ~ xc1 + xc2 + factor(g), binomial)
   xc1 <- S$x1 - mean(S$x1); xc2 <- S$x2 - mean(S$x2)
   D$ll[at] <- as.numeric(logLik(glm(S$yb ~ xc1 + xc2 + factor(S$g), family = binomial)))
-  cat(k, format(c(D$rss[at][1], D$rssfw[at][1], D$rssaw[at][1], D$ll[at][1]), digits = 17), "\n")
+  # two-stage least squares, x2 instrumented by zi:
+  # ivreg(y ~ xc1 + x2 + factor(g) | xc1 + zi + factor(g))
+  D$rssiv[at] <- sum(residuals(ivreg(S$y ~ xc1 + S$x2 + factor(S$g) | xc1 + S$zi + factor(S$g)))^2)
+  cat(k, format(c(D$rss[at][1], D$rssfw[at][1], D$rssaw[at][1], D$ll[at][1], D$rssiv[at][1]), digits = 17), "\n")
 }
-out <- sprintf("%d,%.17g,%.17g,%.17g,%d,%d,%d,%.17g,%.17g,%.17g,%.17g", D$design, D$y, D$x1, D$x2, D$g, D$w,
-               D$yb, D$rss, D$rssfw, D$rssaw, D$ll)
-writeLines(c("design,y,x1,x2,g,w,yb,rss,rssfw,rssaw,ll", out), "onevalue.csv")
+out <- sprintf("%d,%.17g,%.17g,%.17g,%d,%d,%.17g,%d,%.17g,%.17g,%.17g,%.17g,%.17g", D$design, D$y, D$x1, D$x2,
+               D$g, D$w, D$zi, D$yb, D$rss, D$rssfw, D$rssaw, D$ll, D$rssiv)
+writeLines(c("design,y,x1,x2,g,w,zi,yb,rss,rssfw,rssaw,ll,rssiv", out), "onevalue.csv")
