@@ -6,10 +6,12 @@
 * rssfw and rssaw are R's residual sums of squares from lm on x1 and x2
 * centred at their means and the dummies (unweighted, weights w, and w
 * scaled to sum to the count), ll glm's log likelihood of yb, and rssiv
-* the rss of two-stage least squares with x2 instrumented by zi:
+* the rss of two-stage least squares with x2 instrumented by zi, and rse
+* x2's robust (HC1) standard error:
 *   lm(y ~ xc1 + xc2 + factor(g), weights = w); sum(w * residuals(m)^2)
 *   logLik(glm(yb ~ xc1 + xc2 + factor(g), family = binomial))
 *   ivreg(y ~ xc1 + x2 + factor(g) | xc1 + zi + factor(g)) (AER)
+*   sqrt(vcovHC(lm(y ~ xc1 + xc2 + factor(g)), type = "HC1")["xc2", "xc2"])
 
 * relnear a b r what: a equals b within r of b's size.
 program define relnear
@@ -43,6 +45,8 @@ while `d' < 3 {
     relnear e(rss) rssaw[1] 1e-9 "design `d', constant [aw]: rss"
     quietly regress y x1 x2 d1-d4 [aw=w], noconstant
     relnear e(rss) rssaw[1] 1e-9 "design `d', noconstant [aw]: rss"
+    quietly regress y x1 x2 d1-d4, robust
+    relnear _se[x2] rse[1] 1e-9 "design `d', robust: se"
     quietly regress y x1 x2 d1-d4, hascons
     relnear e(rss) rss[1] 1e-9 "design `d', hascons: rss"
     _rmcoll x1 x2 d1-d4, noconstant
