@@ -207,10 +207,11 @@ int refine_from_data(const NumRankColumns& cols, const std::vector<int>& rows, c
 
 // Whether column j (of centred sum of squares d) is of one value: asked of
 // the data where its spread could be rounding of its mean, else the sums'
-// guess.
+// guess. A column of no centred length is the constant's direction
+// whatever the answer, and is not asked.
 int one_value(const NumRankColumns& cols, int j, double d, bool* one) {
     const double variance = d / cols.n, mean = cols.mean[j];
-    if (!cols.source.values) {
+    if (!cols.source.values || !(d > 0)) {
         *one = num_spread_negligible(variance, mean);
         return 0;
     }

@@ -33,7 +33,7 @@ struct NumOneValue {
     virtual int one_value(int c, bool* one) = 0;
 };
 
-// The answers taken from flags a caller's pass over the data set: one[c]
+// The answers from flags that a caller's own pass over the data set: one[c]
 // is 1 for a column of one value.
 struct NumOneValueFlags : NumOneValue {
     const unsigned char* one = nullptr;
@@ -97,9 +97,9 @@ double num_rank_tol();
 // the sums: every fit forms them about centres within the data (or moves
 // them to the means), where a column of one value has deviations all
 // equal and a spread of rounding far below this, some units in the last
-// place of its mean at most, as the old guess (NUM_ZERO_SPREAD) has it. A
-// column within it is asked of the data (NumRankSource::values); so a pass
-// over a column costs only where a spread is that small.
+// place of its mean at most (NUM_ZERO_SPREAD). A column within it is asked
+// of the data (NumRankSource::values); so a pass over a column costs only
+// where a spread is that small.
 inline constexpr double NUM_ONE_VALUE_DOUBT = 1e-9;
 
 // Decides which columns are kept. Where the model has a constant or the
@@ -107,9 +107,9 @@ inline constexpr double NUM_ONE_VALUE_DOUBT = 1e-9;
 // the columns as they stand), each column is read about its mean, and a
 // column of one value in the sample (as the data say, cols.source.values)
 // is the constant's direction: with a constant of the model's own it goes,
-// without one it may come back as the carrier. Every other column is
-// judged by its centred length. Otherwise the columns are judged as they stand. Each
-// column is scaled to unit length, and a Householder QR in the caller's
+// without one it may come back as the carrier; every other column is
+// judged by its centred length. Otherwise the columns are judged as they
+// stand. Each column is scaled to unit length, and a Householder QR in the caller's
 // order sets aside each column whose remainder after the kept columns
 // before it is at most tol of its length, the others keeping their order
 // (limited pivoting). A column whose remainder from the sums lies within
