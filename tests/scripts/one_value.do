@@ -6,12 +6,14 @@
 * rssfw and rssaw are R's residual sums of squares from lm on x1 and x2
 * centred at their means and the dummies (unweighted, weights w, and w
 * scaled to sum to the count), ll glm's log likelihood of yb, and rssiv
-* the rss of two-stage least squares with x2 instrumented by zi, and rse
-* x2's robust (HC1) standard error:
+* the rss of two-stage least squares with x2 instrumented by zi, rse
+* x2's robust (HC1) standard error, and rsp what _robust gives x2 on the
+* fit without a constant posted (s2^2 times the HC0 sandwich, n/(n - 1)):
 *   lm(y ~ xc1 + xc2 + factor(g), weights = w); sum(w * residuals(m)^2)
 *   logLik(glm(yb ~ xc1 + xc2 + factor(g), family = binomial))
 *   ivreg(y ~ xc1 + x2 + factor(g) | xc1 + zi + factor(g)) (AER)
 *   sqrt(vcovHC(lm(y ~ xc1 + xc2 + factor(g)), type = "HC1")["xc2", "xc2"])
+*   sqrt(40/39) * summary(m)$sigma^2 * sqrt(vcovHC(m, type = "HC0")["xc2", "xc2"])
 
 * relnear a b r what: a equals b within r of b's size.
 program define relnear
@@ -37,6 +39,14 @@ while `d' < 3 {
     quietly regress y x1 x2 d1-d4, noconstant
     relnear e(rss) rss[1] 1e-9 "design `d', noconstant: rss"
     assert e(df_m) == 6 & _se[x1] > 0 & _se[d4] > 0
+    * _robust on the posted fit: its inverse and residuals keep some three
+    * digits at these shifts.
+    quietly _predict double e, residuals
+    matrix b = e(b)
+    matrix V = e(V)
+    estimates post b V
+    quietly _robust e
+    relnear _se[x2] rsp[1] 1e-2 "design `d', _robust: se"
     quietly regress y x1 x2 d1-d4 [fw=w]
     relnear e(rss) rssfw[1] 1e-9 "design `d', constant [fw]: rss"
     quietly regress y x1 x2 d1-d4 [fw=w], noconstant
