@@ -725,6 +725,33 @@ int MatRankData::residual_moments(const int* use, const double* a, int nuse, con
     return 0;
 }
 
+int MatRankData::one_value(int c, bool* one) {
+    EstModel part = model_;
+    part.vars.assign(1, model_.vars[static_cast<size_t>(first_ + c)]);
+    part.nvars = 1;
+    const long size = mat_accum_block_doubles(1);
+    std::unique_ptr<double[]> block(new (std::nothrow) double[static_cast<size_t>(size)]);
+    if (!block) return ERR_WORK_ALLOC;
+    Columns cols(part, sample_, block.get(), 1, 1);
+    bool started = false, same = true;
+    double first = 0;
+    const int rc = each_block(part, cols, [&](const DatRun&, const unsigned char*, int n) {
+        const double* x = cols.x(0);
+        const double* w = cols.weight();
+        for (int t = 0; t < n && same; ++t) {
+            if (!(w[t] > 0)) continue;
+            if (!started) {
+                first = x[t];
+                started = true;
+            }
+            same = x[t] == first;
+        }
+    });
+    if (rc) return rc;
+    *one = same;
+    return 0;
+}
+
 int mat_accum_cross(const EstModel& m, const EstSampleVars& s, int* count, double* W, float* min, float* max,
                     int minmax, int mode, int deviation, MatAccumScale scale) {
     const long n = mat_accum_block_doubles(m.nvars);

@@ -150,11 +150,14 @@ int mat_store_s2_work(const double* W, int k, int centred, double* v);
 // first + c (0-based in the varlist), over the sample as mat_accum_cross
 // reads it in mode; the weights are taken scaled to the total the sums
 // have (total), as every accumulation scales them.
-class MatRankData : public NumRankData {
+// It also says whether a column is of one value over the sample, reading
+// that column alone.
+class MatRankData : public NumRankData, public NumOneValue {
 public:
     MatRankData(const EstModel& model, const EstSampleVars& sample, int mode, int first, double total)
         : model_(model), sample_(sample), mode_(mode), first_(first), total_(total) {}
     int residual_moments(const int* use, const double* a, int nuse, const double* mean, double* sums) override;
+    int one_value(int c, bool* one) override;
 
 private:
     const EstModel& model_;

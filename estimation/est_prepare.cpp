@@ -153,9 +153,11 @@ int near_span_store(std::vector<double> c, int ms, const std::vector<int>& kept,
 // as they stand, losing the digits their shift would keep. When the
 // columns with a share whose means do not swamp their spreads span the
 // constant by themselves, the combination is taken on them alone. c holds
-// the centred cross products (row stride ms, regressors at 2 ..).
+// the centred cross products (row stride ms, regressors at 2 ..); values
+// says which regressors are of one value.
 int constant_on_unshifted(const std::vector<double>& c, int ms, int k, const std::vector<double>& means,
-                          const std::vector<unsigned char>& swamped, double n, std::vector<double>* cons) {
+                          const std::vector<unsigned char>& swamped, double n, NumOneValue* values,
+                          std::vector<double>* cons) {
     std::vector<int> use;
     bool any_swamped = false;
     for (int j = 0; j + 2 <= k; ++j) {
@@ -172,7 +174,16 @@ int constant_on_unshifted(const std::vector<double>& c, int ms, int k, const std
         for (size_t t = 0; t < q; ++t) sub[r * ms + t] = c[(cr + 2) * ms + static_cast<size_t>(use[t]) + 2];
     }
     const int last = static_cast<int>(q) - 1;
-    if (int rc = num_collinear_sweep_raw(sub.data(), 0, last, mu.data(), n, nullptr, 0, nullptr, got.data()))
+    // The regressors in use, asked by their place among all of them.
+    struct Subset : NumOneValue {
+        NumOneValue* all;
+        const std::vector<int>& use;
+        Subset(NumOneValue* a, const std::vector<int>& u) : all(a), use(u) {}
+        int one_value(int col, bool* one) override { return all->one_value(use[static_cast<size_t>(col)], one); }
+    } subset(values, use);
+    NumRankSource source;
+    source.values = &subset;
+    if (int rc = num_collinear_sweep_raw(sub.data(), 0, last, mu.data(), n, nullptr, 0, nullptr, got.data(), source))
         return rc;
     if (std::all_of(got.begin(), got.end(), [](double v) { return v == 0.0; })) return 0;
     std::fill(cons->begin(), cons->end(), 0.0);
@@ -229,14 +240,14 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     std::vector<double> cons_of(means.size(), 0.0);
     if (k >= 2) {
         MatRankData data(*model, ctx->sample, mode, 1, w00);
-        const NumRankSource source{est_prepared_rounding(w.data(), ms, k), &data};
+        const NumRankSource source{est_prepared_rounding(w.data(), ms, k), &data, &data};
         const int rc = ctx->has_constant
                            ? num_collinear_sweep(w.data(), 2, k, means.data(), W(0, 0), source)
                            : num_collinear_sweep_raw(w.data(), 2, k, means.data(), W(0, 0), cy.data(),
                                                      W(0, 1) / W(0, 0), raw_coef.data(), cons_of.data(), source);
         if (rc) return rc;
         if (!ctx->has_constant)
-            if (int rc2 = constant_on_unshifted(centred, ms, k, means, swamped, W(0, 0), &cons_of)) return rc2;
+            if (int rc2 = constant_on_unshifted(centred, ms, k, means, swamped, W(0, 0), &data, &cons_of)) return rc2;
     }
     // The constant of the start: the dependent mean less the regressors'
     // part at their means.

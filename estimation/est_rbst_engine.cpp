@@ -214,6 +214,9 @@ int Engine::plan_combination() {
     const auto k = static_cast<size_t>(k_);
     // Sums about the first observation's values, moved to the means.
     std::vector<double> first(k), sum(k, 0.0), cp(k * k, 0.0), d(k);
+    // Whether each covariate takes one value: every deviation from the
+    // first observation's value is 0.
+    std::vector<unsigned char> one(k, 1);
     double n = 0;
     for (int row = 1; row <= r_.obs_count; ++row) {
         if (int b = sys_poll_step()) return b;
@@ -227,6 +230,7 @@ int Engine::plan_combination() {
         if (n == 0) first = d;
         for (size_t j = 0; j < k; ++j) {
             d[j] -= first[j];
+            if (d[j] != 0) one[j] = 0;
             sum[j] += d[j];
             for (size_t l = 0; l <= j; ++l) cp[j * k + l] += d[j] * d[l];
         }
@@ -239,7 +243,11 @@ int Engine::plan_combination() {
         for (size_t l = 0; l <= j; ++l)
             a[j * ms + l] = a[l * ms + j] = cp[j * k + l] - sum[j] * (sum[l] / n);
     }
-    if (int rc = num_collinear_sweep_raw(a.data(), 0, k_ - 1, means.data(), n, cy.data(), 0.0, coef.data(), cons.data()))
+    NumOneValueFlags values(one.data());
+    NumRankSource source;
+    source.values = &values;
+    if (int rc = num_collinear_sweep_raw(a.data(), 0, k_ - 1, means.data(), n, cy.data(), 0.0, coef.data(),
+                                         cons.data(), source))
         return rc;
     if (std::all_of(cons.begin(), cons.end(), [](double c) { return c == 0.0; })) return 0;
     RobustCentring c;

@@ -205,6 +205,22 @@ int refine_from_data(const NumRankColumns& cols, const std::vector<int>& rows, c
     return 0;
 }
 
+// Whether column j (of centred sum of squares d) is of one value: asked of
+// the data where its spread could be rounding of its mean, else the sums'
+// guess. A column of no centred length is the constant's direction
+// whatever the answer, and is not asked.
+int one_value(const NumRankColumns& cols, int j, double d, bool* one) {
+    const double variance = d / cols.n, mean = cols.mean[j];
+    if (!cols.source.values || !(d > 0)) {
+        *one = num_spread_negligible(variance, mean);
+        return 0;
+    }
+    const double doubt = NUM_ONE_VALUE_DOUBT * mean;
+    *one = false;
+    if (variance > doubt * doubt) return 0;
+    return cols.source.values->one_value(j, one);
+}
+
 }  // namespace
 
 int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
@@ -215,14 +231,18 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
     out->carrier = -1;
     if (k <= 0) return 0;
     auto C = [&](int i, int j) { return cols.c[static_cast<size_t>(i) * cols.ld + j]; };
-    // Each column's centred length; a spread that is rounding of the mean
-    // is the constant's direction, not a column of its own.
+    // Each column's centred length; a column of one value is the
+    // constant's direction, not a column of its own.
     std::vector<double> own(kk);
     std::vector<unsigned char> constant_like(kk, 0);
     for (int j = 0; j < k; ++j) {
         const double d = C(j, j);
         own[j] = d > 0 ? std::sqrt(d) : 0.0;
-        if (cols.mean && num_spread_negligible(d / cols.n, cols.mean[j])) constant_like[j] = 1;
+        if (cols.mean) {
+            bool one = false;
+            if (int rc = one_value(cols, j, d, &one)) return rc;
+            constant_like[j] = one ? 1 : 0;
+        }
         if (!(own[j] > 0)) constant_like[j] = 1;
     }
     // The R factor of the centred columns scaled to unit length, in order:

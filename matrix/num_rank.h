@@ -22,6 +22,28 @@ struct NumRankData {
     virtual int residual_moments(const int* use, const double* a, int nuse, const double* mean, double* sums) = 0;
 };
 
+// Whether a column takes one value in the sample: every value of positive
+// weight equal, as a double, to the first one read (within each group
+// where the fit conditions on groups). The sums cannot tell that apart
+// from a spread at the level of their rounding; the data can, exactly.
+struct NumOneValue {
+    virtual ~NumOneValue() = default;
+    // *one receives whether column c of the sums is of one value. Returns
+    // 0, the Break code or 9801.
+    virtual int one_value(int c, bool* one) = 0;
+};
+
+// The answers from flags that a caller's own pass over the data set: one[c]
+// is 1 for a column of one value.
+struct NumOneValueFlags : NumOneValue {
+    const unsigned char* one = nullptr;
+    explicit NumOneValueFlags(const unsigned char* flags) : one(flags) {}
+    int one_value(int c, bool* is_one) override {
+        *is_one = one[c] != 0;
+        return 0;
+    }
+};
+
 // What the decision may read beyond the sums.
 struct NumRankSource {
     // The relative rounding of the sums (of each cross-product against the
@@ -33,6 +55,11 @@ struct NumRankSource {
     // c), or null: a column the sums cannot settle is then taken as they
     // decide it.
     NumRankData* data = nullptr;
+    // The data asked whether a column whose spread is within
+    // NUM_ONE_VALUE_DOUBT of its mean takes one value, or null: such a
+    // column is then taken as one value when its spread is within
+    // NUM_ZERO_SPREAD of its mean (a guess from the sums' rounding).
+    NumOneValue* values = nullptr;
 };
 
 struct NumRankColumns {
@@ -65,13 +92,24 @@ struct NumRank {
 // default.
 double num_rank_tol();
 
+// A column whose spread (root mean square about its mean) exceeds this
+// fraction of its mean's size is not of one value whatever the rounding of
+// the sums: every fit forms them about centres within the data (or moves
+// them to the means), where a column of one value has deviations all
+// equal and a spread of rounding far below this, some units in the last
+// place of its mean at most (NUM_ZERO_SPREAD). A column within it is asked
+// of the data (NumRankSource::values); so a pass over a column costs only
+// where a spread is that small.
+inline constexpr double NUM_ONE_VALUE_DOUBT = 1e-9;
+
 // Decides which columns are kept. Where the model has a constant or the
 // columns span one (the column of ones within tol of their span, judged on
 // the columns as they stand), each column is read about its mean, and a
-// column whose spread is rounding of its mean is the constant's direction:
-// with a constant of the model's own it goes, without one it may come back
-// as the carrier. Otherwise the columns are judged as they stand. Each
-// column is scaled to unit length, and a Householder QR in the caller's
+// column of one value in the sample (as the data say, cols.source.values)
+// is the constant's direction: with a constant of the model's own it goes,
+// without one it may come back as the carrier; every other column is
+// judged by its centred length. Otherwise the columns are judged as they
+// stand. Each column is scaled to unit length, and a Householder QR in the caller's
 // order sets aside each column whose remainder after the kept columns
 // before it is at most tol of its length, the others keeping their order
 // (limited pivoting). A column whose remainder from the sums lies within

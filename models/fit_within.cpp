@@ -97,10 +97,29 @@ void within_cross(WithinDeviations* v, std::vector<double>* c) {
 }
 
 // The values behind the sums: a combination's residual about each group's
-// own means, in one pass.
-class WithinData : public NumRankData {
+// own means, in one pass, and whether a column takes one value within
+// every group.
+class WithinData : public NumRankData, public NumOneValue {
 public:
     explicit WithinData(const WithinDeviations& v) : v_(v) {}
+    int one_value(int j, bool* one) override {
+        const FitWithinColumns& c = *v_.c;
+        const auto k = static_cast<size_t>(c.k);
+        std::vector<double> first(static_cast<size_t>(c.groups), 0.0);
+        std::vector<unsigned char> seen(static_cast<size_t>(c.groups), 0);
+        *one = true;
+        for (int s = 0; s < c.n && *one; ++s) {
+            if (!(v_.weight(s) > 0)) continue;
+            const double x = c.x[static_cast<size_t>(s) * k + static_cast<size_t>(j)];
+            const auto q = static_cast<size_t>(c.group[s]);
+            if (!seen[q]) {
+                seen[q] = 1;
+                first[q] = x;
+            }
+            *one = x == first[q];
+        }
+        return 0;
+    }
     int residual_moments(const int* use, const double* a, int nuse, const double*, double* sums) override {
         const FitWithinColumns& c = *v_.c;
         const auto k = static_cast<size_t>(c.k);
@@ -163,6 +182,7 @@ int est_within_kept(const FitWithinColumns& cols, std::vector<unsigned char>* ke
     // last place.
     rc.source.rounding = 4 * DBL_EPSILON * std::sqrt(static_cast<double>(cols.n));
     rc.source.data = &data;
+    rc.source.values = &data;
     NumRank rank;
     if (int code = num_rank_decide(rc, num_rank_tol(), &rank)) return code;
     *kept = rank.kept;

@@ -27,11 +27,14 @@ void span_constant(XtreContext* c) {
     c->x_absorb.clear();
     if (k == 0 || k > ms) return;
     std::vector<double> mean(static_cast<size_t>(k), 0.0);
+    // Whether each covariate takes one value: every value equal to the first.
+    std::vector<unsigned char> one(static_cast<size_t>(k), 1);
     for (size_t i = 0; i < n; ++i)
         for (int j = 0; j < k; ++j) {
             const double v = c->x[i * K + j];
             if (is_missing(v)) return;
             mean[static_cast<size_t>(j)] += v;
+            if (v != c->x[j]) one[static_cast<size_t>(j)] = 0;
         }
     for (double& m : mean) m /= static_cast<double>(n);
     std::vector<double> a(static_cast<size_t>(ms) * ms, 0.0), absorb(static_cast<size_t>(k));
@@ -43,8 +46,11 @@ void span_constant(XtreContext* c) {
         }
     for (int j = 0; j < k; ++j)
         for (int l = 0; l < j; ++l) a[static_cast<size_t>(l) * ms + j] = a[static_cast<size_t>(j) * ms + l];
+    NumOneValueFlags values(one.data());
+    NumRankSource source;
+    source.values = &values;
     if (num_collinear_sweep_raw(a.data(), 0, k - 1, mean.data(), static_cast<double>(n), nullptr, 0, nullptr,
-                                absorb.data()))
+                                absorb.data(), source))
         return;
     for (double r : absorb)
         if (r != 0.0) {

@@ -148,8 +148,9 @@ int est_anova_pass_weight(const AnovaOptions& opt, int i, double* w);
 // decision to settle a column from the data: the decision's column c is the
 // design's column c + 2, each continuous variable less its shift (by term
 // number, none where shift is empty), over the fit's sample (opt's
-// e(sample) marker and weights, scaled to the total the sums have).
-class AnovaRankData : public NumRankData {
+// e(sample) marker and weights, scaled to the total the sums have). It
+// also says whether a column takes one value over the sample.
+class AnovaRankData : public NumRankData, public NumOneValue {
 public:
     AnovaRankData(AnovaContext* ctx, const AnovaOptions& opt, const std::vector<std::vector<double>>& shift,
                   double total);
@@ -163,6 +164,7 @@ public:
         ld_ = static_cast<size_t>(ld);
     }
     int residual_moments(const int* use, const double* a, int nuse, const double* mean, double* sums) override;
+    int one_value(int c, bool* one) override;
 
 private:
     double sum_at(int i, int j) const { return sums_[static_cast<size_t>(i) * ld_ + static_cast<size_t>(j)]; }

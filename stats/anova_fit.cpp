@@ -222,10 +222,14 @@ int decide_columns(double* a, int f, int l, AnovaRankData* data) {
     // by the factor amp (the larger, the farther a shift lies from the
     // mean). A column the sums leave within that rounding of the tolerance
     // is settled from the data.
+    // With the data at hand, they say whether such a column is of one value.
     double amp = 1;
     for (int i = 0; i < k; ++i) {
         const double d = c[static_cast<size_t>(i) * kk + i];
-        if (d <= 16 * DBL_EPSILON * A(i + 2, i + 2)) {
+        bool one = d <= 16 * DBL_EPSILON * A(i + 2, i + 2);
+        if (one && d > 0 && data)
+            if (int rc = data->one_value(i, &one)) return rc;
+        if (one) {
             for (int j = 0; j < k; ++j) c[static_cast<size_t>(i) * kk + j] = c[static_cast<size_t>(j) * kk + i] = 0.0;
             continue;
         }
@@ -240,7 +244,7 @@ int decide_columns(double* a, int f, int l, AnovaRankData* data) {
     cols.has_constant = f == 1;
     if (data) {
         data->set_sums(c.data(), k);
-        cols.source = NumRankSource{32 * DBL_EPSILON * amp, data};
+        cols.source = NumRankSource{32 * DBL_EPSILON * amp, data, data};
     }
     NumRank rank;
     if (int rc = num_rank_decide(cols, num_rank_tol(), &rank)) return rc;

@@ -102,3 +102,28 @@ int AnovaRankData::residual_moments(const int* use, const double* a, int nuse, c
     }
     return 0;
 }
+
+int AnovaRankData::one_value(int c, bool* one) {
+    // Column c is the design's column c + 2: its term's value where the
+    // observation's cell is that column, else 0.
+    const int col = c + 2;
+    bool started = false;
+    double first = 0;
+    *one = true;
+    for (int i = g_parsed.first; i <= g_parsed.last && *one; ++i) {
+        if (int brk = sys_poll_step()) return brk;
+        double w = 1;
+        if (est_anova_pass_weight(opt_, i, &w) <= 0 || !(w > 0)) continue;
+        double x = 0;
+        for (const AnovaPassTerm& r : terms_) {
+            double v = 1;
+            if (est_anova_pass_column(r, i, &v) == col) x = v;
+        }
+        if (!started) {
+            first = x;
+            started = true;
+        }
+        *one = x == first;
+    }
+    return 0;
+}

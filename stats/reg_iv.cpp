@@ -108,9 +108,10 @@ void uncentre_projection(int k, int l, const std::vector<double>& mns, double su
 // The constant as a combination of the columns first..last, judged from
 // their cross-products about the means (cent, indices 1..count with stride
 // count) and their means (mu, by index): all zeros when they do not span
-// it. 0 or 9801.
-int constant_combination(const std::vector<double>& cent, const std::vector<double>& mu, int count, double n,
-                         int first, int last, int ms, std::vector<double>* cons) {
+// it; est's data say which columns are of one value. 0, 9801 or the Break
+// code.
+int constant_combination(const EstFit& est, const std::vector<double>& cent, const std::vector<double>& mu, int count,
+                         double n, int first, int last, int ms, std::vector<double>* cons) {
     const int q = last - first + 1;
     std::vector<double> w(static_cast<size_t>(ms) * ms), cy(static_cast<size_t>(q)), coef(static_cast<size_t>(q));
     auto c_at = [&](int i, int j) { return cent[static_cast<size_t>(i - 1) * count + (j - 1)]; };
@@ -119,8 +120,12 @@ int constant_combination(const std::vector<double>& cent, const std::vector<doub
         for (int j = first; j <= last; ++j) w[static_cast<size_t>(i) * ms + j] = c_at(i, j);
     }
     cons->assign(static_cast<size_t>(q), 0.0);
+    // Index i of the sums is the model's variable i - 1.
+    MatRankData data(est.model, est.sample, 1, first - 1, n);
+    NumRankSource source;
+    source.values = &data;
     return num_collinear_sweep_raw(w.data(), first, last, mu.data() + first, n, cy.data(), mu[1], coef.data(),
-                                   cons->data());
+                                   cons->data(), source);
 }
 
 // Two-stage least squares without a constant where the regressors and the
@@ -136,14 +141,14 @@ int constant_combination(const std::vector<double>& cent, const std::vector<doub
 // projection X'Z (Z'Z)^-1 on the raw instruments, k x l) receive the
 // posted forms. False when the columns do not make up the constant or a
 // work array is short; the fit then stays in the sums about zero.
-bool fit_terms(IvArrays& a, const std::vector<double>& cent, const std::vector<double>& mu, double n,
+bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, const std::vector<double>& mu, double n,
                std::vector<double>* vce, std::vector<double>* xtpy, std::vector<double>* p) {
     const IvLayout& L = s_layout;
     const int count = L.count, k = L.k, l = L.l, ms = a.ms;
     const int z0 = L.e + 2;
     std::vector<double> cx, cz;
-    if (constant_combination(cent, mu, count, n, 2, L.s0, ms, &cx) ||
-        constant_combination(cent, mu, count, n, z0, count, ms, &cz))
+    if (constant_combination(est, cent, mu, count, n, 2, L.s0, ms, &cx) ||
+        constant_combination(est, cent, mu, count, n, z0, count, ms, &cz))
         return false;
     auto spans = [](const std::vector<double>& c) {
         for (double v : c)
@@ -345,7 +350,7 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     mem_obj_free_named(ZY, OBJ_EST);
     mem_obj_free_named(XZ, OBJ_EST);
     std::vector<double> vce;
-    if (no_constant && fit_terms(a, cent, mu, n, &vce, &xtpy, &p)) {
+    if (no_constant && fit_terms(*est, a, cent, mu, n, &vce, &xtpy, &p)) {
         if (robust_wanted(robust) && !mat_store_strided(ZZ, MAT_FULL, p.data(), l, 0, k - 1, 0, l - 1))
             return est_clear(false);
         if (!mat_store_row("xTy", xtpy.data(), 0, k - 1) ||

@@ -374,6 +374,8 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     // corrected, decide by themselves.
     MatRankData rank_data(est->model, est->sample, 1, 1, a.at(0, 0));
     if (deviation != 1) a.rank_source = NumRankSource{MAT_DEVIATION_ROUNDING, &rank_data};
+    // Either way the data say which columns are of one value.
+    a.rank_source.values = &rank_data;
     // With hascons the constant is the system's when the regressors do not
     // span it (a fit with a constant), and dropped when they do (a fit
     // without one on the regressors, their carrier of the constant kept).

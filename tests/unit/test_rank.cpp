@@ -35,7 +35,19 @@ std::vector<double> col(F f) {
 
 // The decision on the columns' sums as a fit forms them: means in double,
 // cross-products about them taken exactly.
-NumRank decide(const Columns& x, bool has_constant) {
+// The data's answer to whether a column is of one value: every value
+// equal to the first.
+struct FixtureValues : NumOneValue {
+    const Columns& x;
+    explicit FixtureValues(const Columns& cols) : x(cols) {}
+    int one_value(int c, bool* one) override {
+        *one = true;
+        for (double v : x[static_cast<size_t>(c)]) *one = *one && v == x[static_cast<size_t>(c)][0];
+        return 0;
+    }
+};
+
+NumRank decide(const Columns& x, bool has_constant, NumOneValue* values = nullptr) {
     const size_t k = x.size();
     std::vector<double> mean(k), c(k * k);
     for (size_t j = 0; j < k; ++j) {
@@ -57,6 +69,7 @@ NumRank decide(const Columns& x, bool has_constant) {
     cols.mean = mean.data();
     cols.n = kN;
     cols.has_constant = has_constant;
+    cols.source.values = values;
     NumRank r;
     EXPECT_EQ(num_rank_decide(cols, num_rank_tol(), &r), 0);
     return r;
@@ -212,6 +225,30 @@ TEST(RankDecide, TheDataSettleWhatTheSumsCannot) {
         EXPECT_EQ(flags(r), c.with_data);
         EXPECT_EQ(data.passes, 1);
     }
+}
+
+// A column of real spread far from zero (8 z2 on 1e15, 6e-15 of its mean)
+// is judged by its centred length once the data say it is not of one
+// value; the sums' guess took it for the constant's direction. R on the
+// centred columns keeps it:
+//   x <- 1e15 + 8*z2; X <- cbind(z1, x, gd1, gd2, gd3, gd4)
+//   kc(X) 1 1 1 1 1 0; lm(y ~ 0 + scale(X, scale=FALSE) + 1) the same
+TEST(RankDecide, OneValueFromTheData) {
+    const Columns x = {col(z1), col([](int t) { return 1e15 + 8 * z2(t); }), col([](int t) { return gd(t, 0); }),
+                       col([](int t) { return gd(t, 1); }), col([](int t) { return gd(t, 2); }),
+                       col([](int t) { return gd(t, 3); })};
+    FixtureValues values(x);
+    EXPECT_EQ(flags(decide(x, true, &values)), "111110");
+    // Without a constant the dummies make it up, and every column stays.
+    EXPECT_EQ(flags(decide(x, false, &values)), "111111");
+    // A column of one value far from zero goes beside the constant, and
+    // without one is its carrier.
+    const Columns one = {col(z1), col([](int) { return 123456789.123456789; })};
+    FixtureValues one_values(one);
+    EXPECT_EQ(flags(decide(one, true, &one_values)), "10");
+    const NumRank r = decide(one, false, &one_values);
+    EXPECT_EQ(flags(r), "11");
+    EXPECT_EQ(r.carrier, 1);
 }
 
 TEST(RankDecide, SetTolMovesTheTolerance) {
