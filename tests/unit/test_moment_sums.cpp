@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/interp.h"
+#include "engine/memory.h"
 #include "engine/parser.h"
 #include "estimation/est_model.h"
 #include "estimation/est_moments.h"
@@ -46,7 +47,14 @@ int fake_sums(int) {
     return 0;
 }
 
-class MomentSumsTest : public DataTest {};
+class MomentSumsTest : public DataTest {
+protected:
+    // The test enlarges the memory; the next test gets the default.
+    void TearDown() override {
+        DataTest::TearDown();
+        EXPECT_EQ(mem_set_size(MEM_DEFAULT_SIZE), 0);
+    }
+};
 
 TEST_F(MomentSumsTest, FirstMomentsKeepWhatTheLargeValuesCancel) {
     fresh_data();
