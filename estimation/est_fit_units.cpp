@@ -50,6 +50,35 @@ namespace {
 
 int runs(const FitUnits& u, int p) { return u.n_intercepts.empty() ? 1 : u.n_intercepts[static_cast<size_t>(p)]; }
 
+// Whether the posted variance V (row stride `stride`) has coefficients n
+// to k - 1 dropped: their rows all 0. A fit whose regressors make up the
+// constant posts the constant it was offered in such a slot, outside the
+// terms it kept.
+bool dropped_beyond(int n, int k, const double* V, int stride) {
+    if (!V) return false;
+    for (int a = n; a < k; ++a)
+        for (int c = 0; c < k; ++c)
+            if (V[static_cast<size_t>(a) * stride + c] != 0.0) return false;
+    return true;
+}
+
+// u widened to k coefficients, the ones added dropped: no shift, no
+// intercept, no share of the constant, variance and coefficient 0.
+void pad_dropped(FitUnits* u, int k) {
+    const int n = u->k;
+    const auto kk = static_cast<size_t>(k);
+    std::vector<double> V(kk * kk, 0.0);
+    for (int a = 0; a < n; ++a)
+        std::copy_n(u->V.begin() + static_cast<ptrdiff_t>(a) * n, n, V.begin() + static_cast<ptrdiff_t>(a) * k);
+    u->V = std::move(V);
+    u->k = k;
+    u->shift.resize(kk, 0.0);
+    u->intercept.resize(kk, -1);
+    u->n_intercepts.resize(kk, 1);
+    if (!u->absorb.empty()) u->absorb.resize(kk, 0.0);
+    if (!u->b.empty()) u->b.resize(kk, 0.0);
+}
+
 }  // namespace
 
 int est_fit_units_store(const FitUnits& u) {
@@ -97,7 +126,8 @@ bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
     MatHandle hv, hs;
     if (!mat_find(EST_FIT_VARIANCE, &hv) || !mat_find(EST_FIT_SHIFTS, &hs)) return false;
     const int n = hv.rows;
-    if (n < k || hv.cols != n || (hs.rows != 2 && hs.rows != 3) || hs.cols != n) return false;
+    if (hv.cols != n || (hs.rows != 2 && hs.rows != 3) || hs.cols != n) return false;
+    if (n < k && !dropped_beyond(n, k, V, stride)) return false;
     u->k = n;
     u->V.resize(static_cast<size_t>(n) * n);
     mat_read_all(&hv, u->V.data());
@@ -143,14 +173,15 @@ bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
         u->b.resize(static_cast<size_t>(n));
         mat_read_all(&hb, u->b.data());
     }
-    u->w.assign(static_cast<size_t>(n), 0.0);
+    if (n < k) pad_dropped(u, k);
+    u->w.assign(static_cast<size_t>(u->k), 0.0);
     for (int a = 0; V && a < k; ++a) {
         if (u->intercept[static_cast<size_t>(a)] < 0) continue;
         for (int c = 0; c <= a; ++c) {
             if (u->intercept[static_cast<size_t>(c)] < 0) continue;
             const double posted = V[static_cast<size_t>(a) * stride + c];
             const double scale = std::sqrt(std::fabs(V[static_cast<size_t>(a) * stride + a] * V[static_cast<size_t>(c) * stride + c]));
-            if (!(std::fabs(u->V[static_cast<size_t>(a) * n + c] - posted) <= 1e-6 * scale)) {
+            if (!(std::fabs(u->V[static_cast<size_t>(a) * u->k + c] - posted) <= 1e-6 * scale)) {
                 *u = FitUnits{};
                 return false;
             }

@@ -98,8 +98,10 @@ void est_fit_units_drop();
 // coefficients and, with the posted variance V given (row stride
 // `stride`), when their block of the absorbed coefficients, which moving
 // between shifts leaves alone, is V's to 1e-6 of its scale: a variance
-// replaced since the fit is not described by them. False (u empty)
-// otherwise.
+// replaced since the fit is not described by them. With V given they also
+// serve k beyond their own size where V's rows past it are all 0 (dropped
+// coefficients: the constant of a fit whose regressors make it up), widened
+// with those coefficients dropped. False (u empty) otherwise.
 bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u);
 // The weights w of the first n coefficients (n <= u.k; the rest 0) in the
 // fit's terms, into out (u.k of them).

@@ -10,7 +10,9 @@
 # dummies of g = 1+(i%4), which make up the constant: the same fit, b and
 # V = rss/(N-6) (X'WX)^-1 on the six columns as they stand.
 # HC0, HC2 and HC3: (X'WX)^-1 (sum w e^2/(1-h)^p x x') (X'WX)^-1, p = 0, 1, 2
-# (fweights as replicated rows).
+# (fweights as replicated rows); HC1 = HC0 N/(N-k).
+# nearpred: the dummies' fit at observation 5: resid, xb = y - resid,
+# stdp = s sqrt(h), hat h and rstandard.
 import mpmath as mp
 mp.mp.dps = 60
 
@@ -92,6 +94,19 @@ def main():
     # HC0 for _robust on the posted inverse: design A at shift 0.
     r = fit(rows('A', 0.0), '')
     print('* _robust HC0:', g(r['hc0'][0, 0]), g(r['hc0'][1, 1]))
+    # The constant's robust variances (HC1 scales HC0 by N/(N-k)).
+    for design, shift in (('A', '0'), ('A', '1e6'), ('B', '1e10')):
+        r = fit(rows(design, float(shift)), '')
+        print('nearcons', design, shift, g(r['hc0'][2, 2]*40/37), g(r['hc2'][2, 2]), g(r['hc3'][2, 2]))
+    # The dummies' fit (hascons, or noconstant) in every prediction: resid,
+    # xb, stdp, hat and rstandard at observation 5.
+    for shift in ('0', '1e6', '1e10'):
+        data = rows('A', float(shift))
+        r = fit(data, '', noconstant=True)
+        i = OBS - 1
+        e = r['e'][i]
+        print('nearpred', shift, g(e), g(mp.mpf(data[i][0]) - e), g(mp.sqrt(r['s2']*r['h'][i])), g(r['h'][i]),
+              g(e/mp.sqrt(r['s2']*(1 - r['h'][i]))))
 
 
 if __name__ == '__main__':
