@@ -154,9 +154,41 @@ bool est_regress_leverage(int kx, RegressLeverage* l) {
     return true;
 }
 
+bool est_regress_own_leverage(int k, RegressLeverage* l) {
+    *l = RegressLeverage{};
+    RegressResults r;
+    MatHandle h;
+    if (k < 1 || !est_regress_read(&r) || r.centred || !(r.sum_w > 0) || !mat_find(EST_REGRESS_OWN_LEVERAGE, &h))
+        return false;
+    const int kx = h.cols;
+    if (h.rows != 2 * kx + 3 || (kx != k && !(r.hascons && kx == k - 1))) return false;
+    const auto n = static_cast<size_t>(kx);
+    std::vector<double> rows(static_cast<size_t>(h.rows) * n);
+    mat_read_all(&h, rows.data());
+    const auto at = [&](size_t row) { return rows.begin() + static_cast<ptrdiff_t>(row * n); };
+    l->hi.assign(at(0), at(n));
+    l->lo.assign(at(n), at(2 * n));
+    l->mean.assign(at(2 * n), at(2 * n + 1));
+    l->offset.assign(at(2 * n + 1), at(2 * n + 2));
+    l->cons.assign(at(2 * n + 2), at(2 * n + 3));
+    l->inv_n = 1.0 / r.sum_w;
+    return true;
+}
+
 double est_regress_leverage_quad(const double* V, int ms, const double* x, const RegressLeverage& l) {
     const auto kx = l.mean.size();
-    const double xc = x[kx];
+    double xc = 0;
+    if (l.cons.empty()) {
+        xc = x[kx];
+    } else {
+        // The constant's weight: 1 at every row of the fit's data, exactly
+        // where the combination is (dummies).
+        double c = 0, ce = 0;
+        for (size_t j = 0; j < kx; ++j) num_dd_add_product(&c, &ce, l.cons[j], x[j]);
+        xc = c + ce;
+        V = l.hi.data();
+        ms = static_cast<int>(kx);
+    }
     double s = 0, e = 0;
     num_dd_add_product(&s, &e, xc * xc, l.inv_n);
     std::vector<double> d(kx);
