@@ -13,11 +13,44 @@
 #include "estimation/est_model_wald.h"
 #include "estimation/est_rbst.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_dd.h"
 #include "matrix/num_units.h"
 
+namespace {
+
+// The move of a pair V + lo by delta + delta_lo (delta_lo may be null),
+// each term to twice a double's precision.
+void move_pair(const double* delta, const double* delta_lo, const int* intercept, int k, double* V, double* lo,
+               int stride) {
+    auto at = [&](double* a, int r, int c) -> double& { return a[static_cast<size_t>(r) * stride + c]; };
+    for (int pass = 0; pass < 2; ++pass)
+        for (int p = 0; p < k; ++p) {
+            const int c = intercept[p];
+            const double dl = delta_lo ? delta_lo[p] : 0.0;
+            if (c < 0 || (delta[p] == 0 && dl == 0)) continue;
+            for (int j = 0; j < k; ++j) {
+                double& hi = pass == 0 ? at(V, c, j) : at(V, j, c);
+                double& e = pass == 0 ? at(lo, c, j) : at(lo, j, c);
+                const double src = pass == 0 ? at(V, p, j) : at(V, j, p);
+                const double src_lo = pass == 0 ? at(lo, p, j) : at(lo, j, p);
+                num_dd_add_product(&hi, &e, delta[p], src);
+                e += delta[p] * src_lo + dl * src;
+                const double s = hi + e;
+                e -= s - hi;
+                hi = s;
+            }
+        }
+}
+
+}  // namespace
+
 void est_fit_units_move(const double* delta, const int* intercept, int k, double* V, int stride,
-                        const double* absorb) {
+                        const double* absorb, double* lo) {
     auto at = [&](int a, int b) -> double& { return V[static_cast<size_t>(a) * stride + b]; };
+    if (lo && !absorb) {
+        move_pair(delta, nullptr, intercept, k, V, lo, stride);
+        return;
+    }
     if (absorb) {
         // Each column of the combination moves by its share of the shifted
         // rows' sum, then likewise for the columns; a shifted coefficient
@@ -350,12 +383,12 @@ void est_fit_units_from(const NumUnits& nu, const double* V, int k, int ms, FitU
 }
 
 bool est_fit_units_bread(const FitUnits& u, const double* meat_shift, const int* meat_intercept, int k,
-                         const double* meat_absorb, double* bread) {
+                         const double* meat_absorb, double* bread, double* bread_lo) {
     // A meat sums each shift into one intercept, or into the same
     // combination of columns as the kept terms.
     bool match = u.k == k && u.terms.empty() && u.absorb.empty() == !meat_absorb;
     for (int p = 0; match && meat_absorb && p < k; ++p) match = meat_absorb[p] == u.absorb[static_cast<size_t>(p)];
-    std::vector<double> delta(static_cast<size_t>(k), 0.0);
+    std::vector<double> delta(static_cast<size_t>(k), 0.0), delta_lo(static_cast<size_t>(k), 0.0);
     for (int p = 0; match && p < k; ++p) {
         const int c = u.intercept[static_cast<size_t>(p)];
         if (c < 0) {
@@ -363,10 +396,23 @@ bool est_fit_units_bread(const FitUnits& u, const double* meat_shift, const int*
             continue;
         }
         match = (meat_absorb || meat_intercept[p] == c) && runs(u, p) == 1;
-        delta[static_cast<size_t>(p)] = meat_shift[p] - u.shift[static_cast<size_t>(p)];
+        const double a = meat_shift[p], b = -u.shift[static_cast<size_t>(p)];
+        const double d = a + b, bb = d - a;
+        delta[static_cast<size_t>(p)] = d;
+        delta_lo[static_cast<size_t>(p)] = (a - (d - bb)) + (b - bb);
     }
     if (!match) return false;
     std::copy(u.V.begin(), u.V.end(), bread);
+    if (bread_lo) {
+        if (u.V_lo.size() == u.V.size()) std::copy(u.V_lo.begin(), u.V_lo.end(), bread_lo);
+        else std::fill(bread_lo, bread_lo + u.V.size(), 0.0);
+    }
+    if (bread_lo && u.absorb.empty()) {
+        // The shifts' difference whole: its rounding, times a row of a
+        // nearly collinear column, would move the bread off the meat's terms.
+        move_pair(delta.data(), delta_lo.data(), u.intercept.data(), k, bread, bread_lo, k);
+        return true;
+    }
     est_fit_units_move(delta.data(), u.intercept.data(), k, bread, k, u.absorb.empty() ? nullptr : u.absorb.data());
     return true;
 }

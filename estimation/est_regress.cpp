@@ -124,11 +124,22 @@ bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnit
                 u->V[static_cast<size_t>(i) * n + j] = u->V[static_cast<size_t>(j) * n + i] = V[static_cast<size_t>(i) * ms + j];
         for (int j = 0; j <= kx; ++j)
             u->V[static_cast<size_t>(kx) * n + j] = u->V[static_cast<size_t>(j) * n + kx] = c.at_mean[static_cast<size_t>(j)];
+        // Nearly collinear regressors: the slopes' block as a pair, the low
+        // parts the fit kept beside it.
+        MatHandle hl;
+        if (!robust && mat_find(EST_REGRESS_INV_LOW, &hl) && hl.rows == kx && hl.cols == kx) {
+            std::vector<double> lo(static_cast<size_t>(kx) * kx);
+            mat_read_all(&hl, lo.data());
+            u->V_lo.assign(n * n, 0.0);
+            for (int i = 0; i < kx; ++i)
+                std::copy_n(lo.begin() + static_cast<ptrdiff_t>(i) * kx, kx, u->V_lo.begin() + static_cast<ptrdiff_t>(i) * k);
+        }
         if (!rows.empty()) {
             // From the true means to the stored ones.
             std::vector<double> delta(n);
             for (size_t j = 0; j < n; ++j) delta[j] = -rows[n + j];
-            est_fit_units_move(delta.data(), u->intercept.data(), k, u->V.data(), k);
+            est_fit_units_move(delta.data(), u->intercept.data(), k, u->V.data(), k, nullptr,
+                               u->V_lo.empty() ? nullptr : u->V_lo.data());
         }
     }
     // The constant serves only the slopes it was kept with: results whose

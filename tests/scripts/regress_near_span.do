@@ -151,6 +151,35 @@ nearnc 1e10 . 14736.216424571233 -147362164245711.33 1355152263.3988231 13551523
 nearnc 1e6 fw 6683.123742363465 -6683123741.4374695 601993397.97911695 601993746.87270252 6.0199339797822649e+20 29.000149945533039 0.083236763468529378 1.1799968798390283
 nearnc 0 aw 6683.123742363465 0.92599585508507985 1310220925.0133722 1310221684.3699996 0.043506047590759395 14.500074972766519 0.16647352693705876 1.1799968798390283
 
+* The constant's robust variances after the fit with a constant (HC1,
+* HC2, HC3): the sandwich reads the fit's inverse as a pair and holds to
+* 1e-8 of the exact ones (exact_near_span.py, nearcons).
+program define nearcons
+    args design shift hc1 hc2 hc3
+    capture drop x1
+    capture drop x2
+    gen double x1 = `shift' + u
+    if "`design'" == "A" {
+        gen double x2 = u + 1e-5*v
+    }
+    else {
+        gen double x2 = `shift' + u + 2.5e-5*v
+    }
+    quietly regress y x1 x2, robust
+    matrix V = e(V)
+    relnear el(V,3,3) `hc1' "`design' at `shift': HC1 V[_cons,_cons]"
+    quietly regress y x1 x2, hc2
+    matrix V = e(V)
+    relnear el(V,3,3) `hc2' "`design' at `shift': HC2 V[_cons,_cons]"
+    quietly regress y x1 x2, hc3
+    matrix V = e(V)
+    relnear el(V,3,3) `hc3' "`design' at `shift': HC3 V[_cons,_cons]"
+end
+
+nearcons A 0 0.010204315788908361 0.010145656984557954 0.010914267031096828
+nearcons A 1e6 1.1627018301619873e+21 1.1735418764624867e+21 1.2813342251006692e+21
+nearcons B 1e10 1374705241784090500.0 1390607974753078600.0 1521822483053651300.0
+
 nearpred 0 1.1514440334660412 0.49855596653395873 0.26225962495373445 0.15882442282013668 1.9077730670927633
 nearpred 1e6 1.1514440334660412 0.49855596653395873 0.26225962495373445 0.15882442282013668 1.9077730670927633
 nearpred 1e10 1.1514440334660412 0.49855596653395873 0.26225962495373445 0.15882442282013668 1.9077730670927633
