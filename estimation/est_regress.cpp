@@ -101,7 +101,7 @@ double est_regress_centred_quad(const double* V, int ms, const double* x, const 
     return h;
 }
 
-bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnits* u, const double* b) {
+bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnits* u, const double* b, bool pair) {
     *u = FitUnits{};
     RegressCentre c;
     if (!est_regress_centre(kx, robust, &c)) return false;
@@ -127,7 +127,7 @@ bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnit
         // Nearly collinear regressors: the slopes' block as a pair, the low
         // parts the fit kept beside it.
         MatHandle hl;
-        if (!robust && mat_find(EST_REGRESS_INV_LOW, &hl) && hl.rows == kx && hl.cols == kx) {
+        if (pair && !robust && mat_find(EST_REGRESS_INV_LOW, &hl) && hl.rows == kx && hl.cols == kx) {
             std::vector<double> lo(static_cast<size_t>(kx) * kx);
             mat_read_all(&hl, lo.data());
             u->V_lo.assign(n * n, 0.0);

@@ -95,8 +95,11 @@ struct FitUnits;
 // coefficients in those terms too (u->b), where the fit kept its constant
 // about the means for these slopes. False (and *u empty) when the fit has
 // no centre.
+// With pair, V is the fit's unscaled inverse: where the fit kept its low
+// parts (EST_REGRESS_INV_LOW), u->V_lo gets them and the move is taken on
+// the pair.
 bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnits* u,
-                           const double* b = nullptr);
+                           const double* b = nullptr, bool pair = false);
 // The rows a fit about the means keeps for the terms above (2 x k): the
 // slopes as posted, then the constant about the means as stored (y's mean
 // less the slopes times the regressors' means less the stored ones: a

@@ -194,7 +194,7 @@ int est_robust_vce(RobustRequest* r, double* V) {
     // and the constant's row about the means), else the posted bread.
     FitUnits own;
     if (!est_fit_units_load(kp, nullptr, 0, &own) || own.k != kp) own = FitUnits{};
-    if (own.k == 0 && r->mean && r->has_constant) est_regress_fit_units(r->k, false, V, stride, &own);
+    if (own.k == 0 && r->mean && r->has_constant) est_regress_fit_units(r->k, false, V, stride, &own, nullptr, true);
     m.bread = bread;
     if (own.k == kp)
         m.bread_at = [&own, r, absorb, kp](const RobustMultiRequest& q, double* out, double* out_lo) {
