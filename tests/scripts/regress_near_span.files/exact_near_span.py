@@ -13,6 +13,12 @@
 # (fweights as replicated rows); HC1 = HC0 N/(N-k).
 # nearpred: the dummies' fit at observation 5: resid, xb = y - resid,
 # stdp = s sqrt(h), hat h and rstandard.
+# R agrees where its doubles can: hatvalues(lm(y ~ 0 + x1 + x2 + factor(g)))[5]
+# is 0.158824422820877 at shift 0; with x2 = u + 1e-2*v, vcovHC(lm(y ~ c1 +
+# c2), type = "HC1", "HC2", "HC3") on the centred columns, taken to the
+# constant at zero (g = (1, -mean(x1), -mean(x2))), gives 0.0102043157886219,
+# 0.0101456569844862, 0.0109142670307334, as fit() does to 3e-11; at 1e-5*v
+# its products lose 0.2% of those variances.
 import mpmath as mp
 mp.mp.dps = 60
 
