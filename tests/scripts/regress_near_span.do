@@ -154,8 +154,9 @@ nearnc 0 aw 6683.123742363465 0.92599585508507985 1310220925.0133722 1310221684.
 * The constant's robust variances after the fit with a constant (HC1,
 * HC2, HC3): the sandwich reads the fit's inverse as a pair and holds to
 * 1e-8 of the exact ones (exact_near_span.py, nearcons).
+* nearcons design shift weight HC1 HC2 HC3
 program define nearcons
-    args design shift hc1 hc2 hc3
+    args design shift wt hc1 hc2 hc3
     capture drop x1
     capture drop x2
     gen double x1 = `shift' + u
@@ -165,20 +166,26 @@ program define nearcons
     else {
         gen double x2 = `shift' + u + 2.5e-5*v
     }
-    quietly regress y x1 x2, robust
+    local we ""
+    if "`wt'" != "." {
+        local we "[`wt'=w]"
+    }
+    local tag "`design' at `shift' [`wt']"
+    quietly regress y x1 x2 `we', robust
     matrix V = e(V)
-    relnear el(V,3,3) `hc1' "`design' at `shift': HC1 V[_cons,_cons]"
-    quietly regress y x1 x2, hc2
+    relnear el(V,3,3) `hc1' "`tag': HC1 V[_cons,_cons]"
+    quietly regress y x1 x2 `we', hc2
     matrix V = e(V)
-    relnear el(V,3,3) `hc2' "`design' at `shift': HC2 V[_cons,_cons]"
-    quietly regress y x1 x2, hc3
+    relnear el(V,3,3) `hc2' "`tag': HC2 V[_cons,_cons]"
+    quietly regress y x1 x2 `we', hc3
     matrix V = e(V)
-    relnear el(V,3,3) `hc3' "`design' at `shift': HC3 V[_cons,_cons]"
+    relnear el(V,3,3) `hc3' "`tag': HC3 V[_cons,_cons]"
 end
 
-nearcons A 0 0.010204315788908361 0.010145656984557954 0.010914267031096828
-nearcons A 1e6 1.1627018301619873e+21 1.1735418764624867e+21 1.2813342251006692e+21
-nearcons B 1e10 1374705241784090500.0 1390607974753078600.0 1521822483053651300.0
+nearcons A 0 . 0.010204315788908361 0.010145656984557954 0.010914267031096828
+nearcons A 1e6 . 1.1627018301619873e+21 1.1735418764624867e+21 1.2813342251006692e+21
+nearcons B 1e10 . 1374705241784090500.0 1390607974753078600.0 1521822483053651300.0
+nearcons B 1e6 fw 6459270779.7618927 6492314144.7400843 6780886125.0652459
 
 nearpred 0 1.1514440334660412 0.49855596653395873 0.26225962495373445 0.15882442282013668 1.9077730670927633
 nearpred 1e6 1.1514440334660412 0.49855596653395873 0.26225962495373445 0.15882442282013668 1.9077730670927633

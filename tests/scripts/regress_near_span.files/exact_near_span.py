@@ -10,7 +10,7 @@
 # dummies of g = 1+(i%4), which make up the constant: the same fit, b and
 # V = rss/(N-6) (X'WX)^-1 on the six columns as they stand.
 # HC0, HC2 and HC3: (X'WX)^-1 (sum w e^2/(1-h)^p x x') (X'WX)^-1, p = 0, 1, 2
-# (fweights as replicated rows); HC1 = HC0 N/(N-k).
+# (fweights as replicated rows); HC1 = HC0 N/(N-k), N the sum of fweights.
 # nearpred: the dummies' fit at observation 5: resid, xb = y - resid,
 # stdp = s sqrt(h), hat h and rstandard.
 # R agrees where its doubles can: hatvalues(lm(y ~ 0 + x1 + x2 + factor(g)))[5]
@@ -101,9 +101,12 @@ def main():
     r = fit(rows('A', 0.0), '')
     print('* _robust HC0:', g(r['hc0'][0, 0]), g(r['hc0'][1, 1]))
     # The constant's robust variances (HC1 scales HC0 by N/(N-k)).
-    for design, shift in (('A', '0'), ('A', '1e6'), ('B', '1e10')):
-        r = fit(rows(design, float(shift)), '')
-        print('nearcons', design, shift, g(r['hc0'][2, 2]*40/37), g(r['hc2'][2, 2]), g(r['hc3'][2, 2]))
+    for design, shift, wt in (('A', '0', ''), ('A', '1e6', ''), ('B', '1e10', ''), ('B', '1e6', 'fw')):
+        data = rows(design, float(shift))
+        r = fit(data, wt)
+        N = sum(x[3] for x in data) if wt else len(data)
+        print('nearcons', design, shift, wt or '.', g(r['hc0'][2, 2]*N/(N - 3)), g(r['hc2'][2, 2]),
+              g(r['hc3'][2, 2]))
     # The dummies' fit (hascons, or noconstant) in every prediction: resid,
     # xb, stdp, hat and rstandard at observation 5.
     for shift in ('0', '1e6', '1e10'):
