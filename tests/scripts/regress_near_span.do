@@ -187,6 +187,26 @@ nearcons A 1e6 . 1.1627018301619873e+21 1.1735418764624867e+21 1.281334225100669
 nearcons B 1e10 . 1374705241784090500.0 1390607974753078600.0 1521822483053651300.0
 nearcons B 1e6 fw 6459270779.7618927 6492314144.7400843 6780886125.0652459
 
+* The same fit without a constant with HC2 and HC3: the scores divide by
+* 1 - h, h read from the pair, and the slopes' robust variances hold to 1e-8.
+* nearnchc shift HC2_V11 HC3_V22
+program define nearnchc
+    args shift hc2 hc3
+    capture drop x1
+    capture drop x2
+    gen double x1 = `shift' + u
+    gen double x2 = u + 1e-5*v
+    quietly regress y x1 x2 d1 d2 d3 d4, noconstant hc2
+    matrix V = e(V)
+    relnear el(V,1,1) `hc2' "N at `shift': HC2 V[1,1]"
+    quietly regress y x1 x2 d1 d2 d3 d4, noconstant hc3
+    matrix V = e(V)
+    relnear el(V,2,2) `hc3' "N at `shift': HC3 V[2,2]"
+end
+
+nearnchc 0 1314493337.9171226 1574636965.3784165
+nearnchc 1e10 1314493337.9171226 1574636965.3784165
+
 nearpred 0 1.1514440334660412 0.49855596653395873 0.26225962495373445 0.15882442282013668 1.9077730670927633
 nearpred 1e6 1.1514440334660412 0.49855596653395873 0.26225962495373445 0.15882442282013668 1.9077730670927633
 nearpred 1e10 1.1514440334660412 0.49855596653395873 0.26225962495373445 0.15882442282013668 1.9077730670927633

@@ -107,6 +107,11 @@ def main():
         N = sum(x[3] for x in data) if wt else len(data)
         print('nearcons', design, shift, wt or '.', g(r['hc0'][2, 2]*N/(N - 3)), g(r['hc2'][2, 2]),
               g(r['hc3'][2, 2]))
+    # The dummies' fit without a constant: HC2 V[x1,x1] and HC3 V[x2,x2],
+    # whose scores read the leverages.
+    for shift in ('0', '1e10'):
+        r = fit(rows('A', float(shift)), '', noconstant=True)
+        print('nearnchc', shift, g(r['hc2'][0, 0]), g(r['hc3'][1, 1]))
     # The dummies' fit (hascons, or noconstant) in every prediction: resid,
     # xb, stdp, hat and rstandard at observation 5.
     for shift in ('0', '1e6', '1e10'):
