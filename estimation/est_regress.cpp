@@ -202,7 +202,8 @@ double est_regress_leverage_quad(const double* V, int ms, const double* x, const
     }
     double s = 0, e = 0;
     num_dd_add_product(&s, &e, xc * xc, l.inv_n);
-    std::vector<double> d(kx);
+    std::vector<double>& d = l.d;
+    d.resize(kx);
     // Each regressor less the constant's weight times its true mean: the
     // mean as stored is taken off first (exactly, for a value near it).
     for (size_t i = 0; i < kx; ++i) d[i] = (x[i] - xc * l.mean[i]) - xc * l.offset[i];

@@ -127,6 +127,7 @@ inline constexpr const char* EST_REGRESS_OWN_LEVERAGE = "Vxnc";
 struct RegressLeverage {
     std::vector<double> mean, offset, lo, hi, cons;
     double inv_n = 0;
+    mutable std::vector<double> d;   // room for one observation's deviations
 };
 // Reads it for kx regressors; false (and *l empty) when the current fit
 // kept none.
