@@ -13,11 +13,44 @@
 #include "estimation/est_model_wald.h"
 #include "estimation/est_rbst.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_dd.h"
 #include "matrix/num_units.h"
 
+namespace {
+
+// The move of a pair V + lo by delta + delta_lo (delta_lo may be null),
+// each term to twice a double's precision.
+void move_pair(const double* delta, const double* delta_lo, const int* intercept, int k, double* V, double* lo,
+               int stride) {
+    auto at = [&](double* a, int r, int c) -> double& { return a[static_cast<size_t>(r) * stride + c]; };
+    for (int pass = 0; pass < 2; ++pass)
+        for (int p = 0; p < k; ++p) {
+            const int c = intercept[p];
+            const double dl = delta_lo ? delta_lo[p] : 0.0;
+            if (c < 0 || (delta[p] == 0 && dl == 0)) continue;
+            for (int j = 0; j < k; ++j) {
+                double& hi = pass == 0 ? at(V, c, j) : at(V, j, c);
+                double& e = pass == 0 ? at(lo, c, j) : at(lo, j, c);
+                const double src = pass == 0 ? at(V, p, j) : at(V, j, p);
+                const double src_lo = pass == 0 ? at(lo, p, j) : at(lo, j, p);
+                num_dd_add_product(&hi, &e, delta[p], src);
+                e += delta[p] * src_lo + dl * src;
+                const double s = hi + e;
+                e -= s - hi;
+                hi = s;
+            }
+        }
+}
+
+}  // namespace
+
 void est_fit_units_move(const double* delta, const int* intercept, int k, double* V, int stride,
-                        const double* absorb) {
+                        const double* absorb, double* lo) {
     auto at = [&](int a, int b) -> double& { return V[static_cast<size_t>(a) * stride + b]; };
+    if (lo && !absorb) {
+        move_pair(delta, nullptr, intercept, k, V, lo, stride);
+        return;
+    }
     if (absorb) {
         // Each column of the combination moves by its share of the shifted
         // rows' sum, then likewise for the columns; a shifted coefficient
@@ -49,6 +82,35 @@ void est_fit_units_move(const double* delta, const int* intercept, int k, double
 namespace {
 
 int runs(const FitUnits& u, int p) { return u.n_intercepts.empty() ? 1 : u.n_intercepts[static_cast<size_t>(p)]; }
+
+// Whether the posted variance V (row stride `stride`) has coefficients n
+// to k - 1 dropped: their rows all 0. A fit whose regressors make up the
+// constant posts the constant it was offered in such a slot, outside the
+// terms it kept.
+bool dropped_beyond(int n, int k, const double* V, int stride) {
+    if (!V) return false;
+    for (int a = n; a < k; ++a)
+        for (int c = 0; c < k; ++c)
+            if (V[static_cast<size_t>(a) * stride + c] != 0.0) return false;
+    return true;
+}
+
+// u widened to k coefficients, the ones added dropped: no shift, no
+// intercept, no share of the constant, variance and coefficient 0.
+void pad_dropped(FitUnits* u, int k) {
+    const int n = u->k;
+    const auto kk = static_cast<size_t>(k);
+    std::vector<double> V(kk * kk, 0.0);
+    for (int a = 0; a < n; ++a)
+        std::copy_n(u->V.begin() + static_cast<ptrdiff_t>(a) * n, n, V.begin() + static_cast<ptrdiff_t>(a) * k);
+    u->V = std::move(V);
+    u->k = k;
+    u->shift.resize(kk, 0.0);
+    u->intercept.resize(kk, -1);
+    u->n_intercepts.resize(kk, 1);
+    if (!u->absorb.empty()) u->absorb.resize(kk, 0.0);
+    if (!u->b.empty()) u->b.resize(kk, 0.0);
+}
 
 }  // namespace
 
@@ -97,7 +159,8 @@ bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
     MatHandle hv, hs;
     if (!mat_find(EST_FIT_VARIANCE, &hv) || !mat_find(EST_FIT_SHIFTS, &hs)) return false;
     const int n = hv.rows;
-    if (n < k || hv.cols != n || (hs.rows != 2 && hs.rows != 3) || hs.cols != n) return false;
+    if (hv.cols != n || (hs.rows != 2 && hs.rows != 3) || hs.cols != n) return false;
+    if (n < k && !dropped_beyond(n, k, V, stride)) return false;
     u->k = n;
     u->V.resize(static_cast<size_t>(n) * n);
     mat_read_all(&hv, u->V.data());
@@ -143,14 +206,15 @@ bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
         u->b.resize(static_cast<size_t>(n));
         mat_read_all(&hb, u->b.data());
     }
-    u->w.assign(static_cast<size_t>(n), 0.0);
+    if (n < k) pad_dropped(u, k);
+    u->w.assign(static_cast<size_t>(u->k), 0.0);
     for (int a = 0; V && a < k; ++a) {
         if (u->intercept[static_cast<size_t>(a)] < 0) continue;
         for (int c = 0; c <= a; ++c) {
             if (u->intercept[static_cast<size_t>(c)] < 0) continue;
             const double posted = V[static_cast<size_t>(a) * stride + c];
             const double scale = std::sqrt(std::fabs(V[static_cast<size_t>(a) * stride + a] * V[static_cast<size_t>(c) * stride + c]));
-            if (!(std::fabs(u->V[static_cast<size_t>(a) * n + c] - posted) <= 1e-6 * scale)) {
+            if (!(std::fabs(u->V[static_cast<size_t>(a) * u->k + c] - posted) <= 1e-6 * scale)) {
                 *u = FitUnits{};
                 return false;
             }
@@ -319,12 +383,12 @@ void est_fit_units_from(const NumUnits& nu, const double* V, int k, int ms, FitU
 }
 
 bool est_fit_units_bread(const FitUnits& u, const double* meat_shift, const int* meat_intercept, int k,
-                         const double* meat_absorb, double* bread) {
+                         const double* meat_absorb, double* bread, double* bread_lo) {
     // A meat sums each shift into one intercept, or into the same
     // combination of columns as the kept terms.
     bool match = u.k == k && u.terms.empty() && u.absorb.empty() == !meat_absorb;
     for (int p = 0; match && meat_absorb && p < k; ++p) match = meat_absorb[p] == u.absorb[static_cast<size_t>(p)];
-    std::vector<double> delta(static_cast<size_t>(k), 0.0);
+    std::vector<double> delta(static_cast<size_t>(k), 0.0), delta_lo(static_cast<size_t>(k), 0.0);
     for (int p = 0; match && p < k; ++p) {
         const int c = u.intercept[static_cast<size_t>(p)];
         if (c < 0) {
@@ -332,10 +396,23 @@ bool est_fit_units_bread(const FitUnits& u, const double* meat_shift, const int*
             continue;
         }
         match = (meat_absorb || meat_intercept[p] == c) && runs(u, p) == 1;
-        delta[static_cast<size_t>(p)] = meat_shift[p] - u.shift[static_cast<size_t>(p)];
+        const double a = meat_shift[p], b = -u.shift[static_cast<size_t>(p)];
+        const double d = a + b, bb = d - a;
+        delta[static_cast<size_t>(p)] = d;
+        delta_lo[static_cast<size_t>(p)] = (a - (d - bb)) + (b - bb);
     }
     if (!match) return false;
     std::copy(u.V.begin(), u.V.end(), bread);
+    if (bread_lo) {
+        if (u.V_lo.size() == u.V.size()) std::copy(u.V_lo.begin(), u.V_lo.end(), bread_lo);
+        else std::fill(bread_lo, bread_lo + u.V.size(), 0.0);
+    }
+    if (bread_lo && u.absorb.empty()) {
+        // The shifts' difference whole: its rounding, times a row of a
+        // nearly collinear column, would move the bread off the meat's terms.
+        move_pair(delta.data(), delta_lo.data(), u.intercept.data(), k, bread, bread_lo, k);
+        return true;
+    }
     est_fit_units_move(delta.data(), u.intercept.data(), k, bread, k, u.absorb.empty() ? nullptr : u.absorb.data());
     return true;
 }

@@ -80,6 +80,7 @@ struct FitUnits {
     std::vector<FitUnitsTerm> terms; // further intercepts, each with its own coefficient
     std::vector<double> absorb;      // k values, or empty: the constant's combination of columns
     std::vector<double> V;           // k x k, row-major
+    std::vector<double> V_lo;        // k x k: V's low parts where the fit kept them as a pair, or empty
     std::vector<double> b;           // k coefficients in these terms, or empty
     mutable std::vector<double> w;   // room for the weights in the fit's terms
 };
@@ -87,9 +88,12 @@ struct FitUnits {
 // V (k x k, row stride `stride`) becomes T V T' with T = I plus, for each
 // coefficient p absorbed by intercept c = intercept[p], delta[p] at (c, p)
 // (with absorb given, absorb_c delta[p] at (c, p) for every c): a variance
-// about shifts s becomes the variance about s + delta.
+// about shifts s becomes the variance about s + delta. With lo given (V's
+// low parts, the same stride; intercepts only) V is a pair moved to twice
+// a double's precision: the rows of nearly collinear columns are of
+// 1/(1-R^2) times the intercept's size, and cancel there.
 void est_fit_units_move(const double* delta, const int* intercept, int k, double* V, int stride,
-                        const double* absorb = nullptr);
+                        const double* absorb = nullptr, double* lo = nullptr);
 // Stores u as the current results' matrices; 0 or ERR_HEAP_FULL.
 int est_fit_units_store(const FitUnits& u);
 // Drops them (a variance posted in other terms than they describe).
@@ -98,8 +102,10 @@ void est_fit_units_drop();
 // coefficients and, with the posted variance V given (row stride
 // `stride`), when their block of the absorbed coefficients, which moving
 // between shifts leaves alone, is V's to 1e-6 of its scale: a variance
-// replaced since the fit is not described by them. False (u empty)
-// otherwise.
+// replaced since the fit is not described by them. With V given they also
+// serve k beyond their own size where V's rows past it are all 0 (dropped
+// coefficients: the constant of a fit whose regressors make it up), widened
+// with those coefficients dropped. False (u empty) otherwise.
 bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u);
 // The weights w of the first n coefficients (n <= u.k; the rest 0) in the
 // fit's terms, into out (u.k of them).
@@ -171,9 +177,10 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
 // absorbed by intercept meat_intercept[p] (-1 none), or, with meat_absorb
 // given, by that combination of columns. False when the meat's terms are
 // not the kept ones' (an intercept differs, or a coefficient the kept terms
-// do not shift was shifted).
+// do not shift was shifted). With bread_lo given, it gets the low parts
+// (0 where u keeps none), the move taken on the pair.
 bool est_fit_units_bread(const FitUnits& u, const double* meat_shift, const int* meat_intercept, int k,
-                         const double* meat_absorb, double* bread);
+                         const double* meat_absorb, double* bread, double* bread_lo = nullptr);
 // A sandwich variance replacing the one kept: the kept variance is moved
 // to the meat's shifts (est_fit_units_bread), the sandwich is taken there
 // and moved back, and the result is stored in its place. The meat (k x k,

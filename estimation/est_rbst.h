@@ -124,8 +124,10 @@ struct RobustMultiRequest {
     // The bread about the shifts the meat is read about, from a variance
     // the fit kept in its own terms (est_fit_units.h), which holds digits
     // the posted one lost to a covariate's large mean: false, or unset,
-    // leaves it to the posted bread.
-    std::function<bool(const RobustMultiRequest&, double*)> bread_at;
+    // leaves it to the posted bread. The second array gets the bread's low
+    // parts where the fit kept its inverse as a pair (else 0): the factor
+    // is then taken to twice a double's precision.
+    std::function<bool(const RobustMultiRequest&, double*, double*)> bread_at;
     RobustFactor factor;            // output: the factor the meat was summed in, or empty
 };
 

@@ -1,8 +1,10 @@
 // The bread's factor in which the robust engine sums its meat, and the meat about the shifts recovered from it.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "estimation/est_rbst.h"
+#include "matrix/num_dd.h"
 
 namespace {
 
@@ -39,6 +41,51 @@ void centre_bound(const RobustMultiRequest& r, double* D) {
     est_rbst_centre_bread(abs, D);
 }
 
+// The Cholesky factor (lower, row-major) of the bread held as a pair b +
+// lo, on the kept positions: each pivot and element summed to twice a
+// double's precision from the elements of L already rounded, so the
+// rounded factor keeps the small pivots of a nearly collinear bread (its
+// Schur complements), which a factor of the high parts alone holds only to
+// 1/(1-R^2) times the unit roundoff. False when a pivot is not positive.
+bool cholesky_pair(const std::vector<double>& b, const std::vector<double>& lo,
+                   const std::vector<unsigned char>& kept, int k, std::vector<double>* Lp) {
+    std::vector<double>& L = *Lp;
+    std::vector<double> Ll(L.size(), 0.0);
+    const auto at = [k](size_t i, size_t j) { return i * static_cast<size_t>(k) + j; };
+    // Less the products of the factor's pairs in row i and row j before column j.
+    auto less_rows = [&](int i, int j, double* s, double* se) {
+        for (int l = 0; l < j; ++l) {
+            num_dd_add_product(s, se, -L[at(i, l)], L[at(j, l)]);
+            *se -= L[at(i, l)] * Ll[at(j, l)] + Ll[at(i, l)] * L[at(j, l)];
+        }
+    };
+    // The factor is kept as a pair until every element is formed, then
+    // rounded: the rounded factor's own Schur complements are those of the
+    // bread, to the pair's precision.
+    for (int j = 0; j < k; ++j) {
+        if (!kept[static_cast<size_t>(j)]) continue;
+        double d = b[at(j, j)], de = lo[at(j, j)];
+        less_rows(j, j, &d, &de);
+        const double dd = d + de;
+        if (!(dd > 0) || !std::isfinite(dd)) return false;
+        const double ph = std::sqrt(dd);
+        const double pl = (std::fma(-ph, ph, d) + de) / (2 * ph);
+        L[at(j, j)] = ph;
+        Ll[at(j, j)] = pl;
+        for (int i = j + 1; i < k; ++i) {
+            if (!kept[static_cast<size_t>(i)]) continue;
+            double s = 0.5 * (b[at(i, j)] + b[at(j, i)]), se = 0.5 * (lo[at(i, j)] + lo[at(j, i)]);
+            less_rows(i, j, &s, &se);
+            // (s + se) / (ph + pl), the division's remainder taken in.
+            const double t = s / ph;
+            const double tl = (std::fma(-t, ph, s) + se - t * pl) / ph;
+            L[at(i, j)] = t + tl;
+            Ll[at(i, j)] = tl - (L[at(i, j)] - t);
+        }
+    }
+    return true;
+}
+
 void transpose(std::vector<double>& a, int k) {
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < i; ++j) std::swap(a[static_cast<size_t>(i) * k + j], a[static_cast<size_t>(j) * k + i]);
@@ -53,9 +100,10 @@ bool est_rbst_factor(const RobustMultiRequest& r, const double* D, RobustFactor*
     auto at = [k](std::vector<double>& a, int i, int j) -> double& { return a[static_cast<size_t>(i) * k + j]; };
     // The bread about the shifts, U' D U: the map on the rows, then on the
     // columns.
-    std::vector<double> b(kk), q(D, D + kk), bound(kk);
+    std::vector<double> b(kk), q(D, D + kk), bound(kk), b_lo(kk, 0.0);
     est_rbst_centre_bread(r, q.data());
-    const bool own = r.bread_at && r.bread_at(r, b.data());
+    const bool own = r.bread_at && r.bread_at(r, b.data(), b_lo.data());
+    const bool pair = own && std::any_of(b_lo.begin(), b_lo.end(), [](double v) { return v != 0.0; });
     if (!own) {
         b = q;
         transpose(b, k);
@@ -79,7 +127,10 @@ bool est_rbst_factor(const RobustMultiRequest& r, const double* D, RobustFactor*
     // Cholesky on the positions with a variance; a dropped coefficient's
     // row and column stay zero.
     std::vector<double> L(kk, 0.0);
-    for (int j = 0; j < k; ++j) {
+    if (pair) {
+        if (!cholesky_pair(b, b_lo, kept, k, &L)) return false;
+    }
+    for (int j = 0; j < k && !pair; ++j) {
         if (!kept[static_cast<size_t>(j)]) continue;
         double d = at(b, j, j);
         for (int l = 0; l < j; ++l) d -= at(L, j, l) * at(L, j, l);

@@ -101,7 +101,7 @@ double est_regress_centred_quad(const double* V, int ms, const double* x, const 
     return h;
 }
 
-bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnits* u, const double* b) {
+bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnits* u, const double* b, bool pair) {
     *u = FitUnits{};
     RegressCentre c;
     if (!est_regress_centre(kx, robust, &c)) return false;
@@ -124,11 +124,22 @@ bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnit
                 u->V[static_cast<size_t>(i) * n + j] = u->V[static_cast<size_t>(j) * n + i] = V[static_cast<size_t>(i) * ms + j];
         for (int j = 0; j <= kx; ++j)
             u->V[static_cast<size_t>(kx) * n + j] = u->V[static_cast<size_t>(j) * n + kx] = c.at_mean[static_cast<size_t>(j)];
+        // Nearly collinear regressors: the slopes' block as a pair, the low
+        // parts the fit kept beside it.
+        MatHandle hl;
+        if (pair && !robust && mat_find(EST_REGRESS_INV_LOW, &hl) && hl.rows == kx && hl.cols == kx) {
+            std::vector<double> lo(static_cast<size_t>(kx) * kx);
+            mat_read_all(&hl, lo.data());
+            u->V_lo.assign(n * n, 0.0);
+            for (int i = 0; i < kx; ++i)
+                std::copy_n(lo.begin() + static_cast<ptrdiff_t>(i) * kx, kx, u->V_lo.begin() + static_cast<ptrdiff_t>(i) * k);
+        }
         if (!rows.empty()) {
             // From the true means to the stored ones.
             std::vector<double> delta(n);
             for (size_t j = 0; j < n; ++j) delta[j] = -rows[n + j];
-            est_fit_units_move(delta.data(), u->intercept.data(), k, u->V.data(), k);
+            est_fit_units_move(delta.data(), u->intercept.data(), k, u->V.data(), k, nullptr,
+                               u->V_lo.empty() ? nullptr : u->V_lo.data());
         }
     }
     // The constant serves only the slopes it was kept with: results whose
@@ -154,12 +165,45 @@ bool est_regress_leverage(int kx, RegressLeverage* l) {
     return true;
 }
 
+bool est_regress_own_leverage(int k, RegressLeverage* l) {
+    *l = RegressLeverage{};
+    RegressResults r;
+    MatHandle h;
+    if (k < 1 || !est_regress_read(&r) || r.centred || !(r.sum_w > 0) || !mat_find(EST_REGRESS_OWN_LEVERAGE, &h))
+        return false;
+    const int kx = h.cols;
+    if (h.rows != 2 * kx + 3 || (kx != k && !(r.hascons && kx == k - 1))) return false;
+    const auto n = static_cast<size_t>(kx);
+    std::vector<double> rows(static_cast<size_t>(h.rows) * n);
+    mat_read_all(&h, rows.data());
+    const auto at = [&](size_t row) { return rows.begin() + static_cast<ptrdiff_t>(row * n); };
+    l->hi.assign(at(0), at(n));
+    l->lo.assign(at(n), at(2 * n));
+    l->mean.assign(at(2 * n), at(2 * n + 1));
+    l->offset.assign(at(2 * n + 1), at(2 * n + 2));
+    l->cons.assign(at(2 * n + 2), at(2 * n + 3));
+    l->inv_n = 1.0 / r.sum_w;
+    return true;
+}
+
 double est_regress_leverage_quad(const double* V, int ms, const double* x, const RegressLeverage& l) {
     const auto kx = l.mean.size();
-    const double xc = x[kx];
+    double xc = 0;
+    if (l.cons.empty()) {
+        xc = x[kx];
+    } else {
+        // The constant's weight: 1 at every row of the fit's data, exactly
+        // where the combination is (dummies).
+        double c = 0, ce = 0;
+        for (size_t j = 0; j < kx; ++j) num_dd_add_product(&c, &ce, l.cons[j], x[j]);
+        xc = c + ce;
+        V = l.hi.data();
+        ms = static_cast<int>(kx);
+    }
     double s = 0, e = 0;
     num_dd_add_product(&s, &e, xc * xc, l.inv_n);
-    std::vector<double> d(kx);
+    std::vector<double>& d = l.d;
+    d.resize(kx);
     // Each regressor less the constant's weight times its true mean: the
     // mean as stored is taken off first (exactly, for a value near it).
     for (size_t i = 0; i < kx; ++i) d[i] = (x[i] - xc * l.mean[i]) - xc * l.offset[i];

@@ -95,8 +95,11 @@ struct FitUnits;
 // coefficients in those terms too (u->b), where the fit kept its constant
 // about the means for these slopes. False (and *u empty) when the fit has
 // no centre.
+// With pair, V is the fit's unscaled inverse: where the fit kept its low
+// parts (EST_REGRESS_INV_LOW), u->V_lo gets them and the move is taken on
+// the pair.
 bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnits* u,
-                           const double* b = nullptr);
+                           const double* b = nullptr, bool pair = false);
 // The rows a fit about the means keeps for the terms above (2 x k): the
 // slopes as posted, then the constant about the means as stored (y's mean
 // less the slopes times the regressors' means less the stored ones: a
@@ -110,17 +113,33 @@ inline constexpr const char* EST_REGRESS_CENTRE_COEFS = "bxc";
 // parts): a leverage read from the double inverse alone loses 1/(1-R^2)
 // times the unit roundoff.
 inline constexpr const char* EST_REGRESS_INV_LOW = "Vxlo";
+// A fit without a constant whose columns make it up, where those kept about
+// their means are nearly collinear, keeps the same for its leverages in
+// the terms of the fit with a constant on them ((2 kx + 3) x kx): the
+// inverse about the means as a pair (high rows, then low rows), the
+// columns' means as stored, the true means less them, and the constant as
+// a combination of the columns (est_regress_own_leverage).
+inline constexpr const char* EST_REGRESS_OWN_LEVERAGE = "Vxnc";
 // What such a fit keeps for its leverages: the means as stored, the true
-// means less them, the inverse's low parts, and 1 / sum_w.
+// means less them, the inverse's low parts, and 1 / sum_w. Without a
+// constant also the inverse's high parts (hi) and the constant's
+// combination of the kx columns (cons); empty with one.
 struct RegressLeverage {
-    std::vector<double> mean, offset, lo;
+    std::vector<double> mean, offset, lo, hi, cons;
     double inv_n = 0;
+    mutable std::vector<double> d;   // room for one observation's deviations
 };
 // Reads it for kx regressors; false (and *l empty) when the current fit
 // kept none.
 bool est_regress_leverage(int kx, RegressLeverage* l);
+// The same for a fit without a constant posting k coefficients (its
+// columns, and with hascons the dropped constant last): false (and *l
+// empty) when it kept none.
+bool est_regress_own_leverage(int k, RegressLeverage* l);
 // x'Vx for the weights x (kx regressors, then the constant's weight) with V
 // the unscaled inverse: its regressors' block (row stride ms) and l's low
 // parts, about the true means (the constant's term x_c^2 / sum_w), each
-// product summed to twice a double's precision.
+// product summed to twice a double's precision. Where l keeps the
+// constant's combination, x holds the columns' weights alone: the
+// constant's weight is the combination of them, and the block is l's own.
 double est_regress_leverage_quad(const double* V, int ms, const double* x, const RegressLeverage& l);

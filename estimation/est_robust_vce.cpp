@@ -194,14 +194,14 @@ int est_robust_vce(RobustRequest* r, double* V) {
     // and the constant's row about the means), else the posted bread.
     FitUnits own;
     if (!est_fit_units_load(kp, nullptr, 0, &own) || own.k != kp) own = FitUnits{};
-    if (own.k == 0 && r->mean && r->has_constant) est_regress_fit_units(r->k, false, V, stride, &own);
+    if (own.k == 0 && r->mean && r->has_constant) est_regress_fit_units(r->k, false, V, stride, &own, nullptr, true);
     m.bread = bread;
     if (own.k == kp)
-        m.bread_at = [&own, r, absorb, kp](const RobustMultiRequest& q, double* out) {
+        m.bread_at = [&own, r, absorb, kp](const RobustMultiRequest& q, double* out, double* out_lo) {
             std::vector<double> shift;
             std::vector<int> intercept;
             return meat_terms(*r, q.shift, kp, &shift, &intercept) &&
-                   est_fit_units_bread(own, shift.data(), intercept.data(), kp, absorb, out);
+                   est_fit_units_bread(own, shift.data(), intercept.data(), kp, absorb, out, out_lo);
         };
     int rc = est_rbst_engine(&m, V);
     r->sample_var = m.list_var;

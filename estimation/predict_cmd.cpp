@@ -181,7 +181,8 @@ int prepare(EstPredict* p) {
             est_regress_fit_units(p->k - 1, robust && p->need_v, p->need_v ? p->V.data() : nullptr, ms, &centred,
                                   p->need_b ? p->b.data() : nullptr))
             p->units = std::move(centred);
-        if (p->need_v && g_est_kind == EST_REGRESS) est_regress_leverage(p->k - 1, &p->leverage);
+        if (p->need_v && g_est_kind == EST_REGRESS && !est_regress_leverage(p->k - 1, &p->leverage))
+            est_regress_own_leverage(p->k, &p->leverage);
         p->k_r = r.n_kept;
         p->resid_df = r.df_r > 1;
         if (p->resid_df) {

@@ -471,6 +471,23 @@ bool precise_terms(const RegPrecise& f, double* b, double* rss, double* centre_t
     return true;
 }
 
+// Without a constant where the columns make it up and those kept about
+// their means are nearly collinear: what the leverages read in the terms
+// of the fit with a constant on them (EST_REGRESS_OWN_LEVERAGE). 0 or
+// ERR_HEAP_FULL.
+int store_own_leverage(const RegPrecise& f, const std::vector<double>& cons) {
+    const auto n = static_cast<size_t>(f.kx);
+    std::vector<double> rows(f.inv);
+    rows.insert(rows.end(), f.inv_lo.begin(), f.inv_lo.end());
+    rows.insert(rows.end(), f.centre.begin() + 1, f.centre.end());
+    rows.insert(rows.end(), f.offset.begin() + 1, f.offset.end());
+    rows.insert(rows.end(), cons.begin(), cons.end());
+    const int nrows = static_cast<int>(rows.size() / n);
+    return mat_store_strided(EST_REGRESS_OWN_LEVERAGE, MAT_FULL, rows.data(), f.kx, 0, nrows - 1, 0, f.kx - 1)
+               ? 0
+               : ERR_HEAP_FULL;
+}
+
 int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays& a, RegressResults& r, int k) {
     const int kx = r.centred ? k - 1 : k;
     double* b = a.b.get();
@@ -567,6 +584,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     if (a.precise.kx > 0 && r.centred && !mat_store_strided(EST_REGRESS_INV_LOW, MAT_FULL, a.precise.inv_lo.data(), kx, 0,
                                                kx - 1, 0, kx - 1))
         return est_clear(false);
+    if (a.precise.kx > 0 && !r.centred && store_own_leverage(a.precise, a.cons)) return est_clear(false);
     // The coefficients about the means, for predictions at any location.
     if (keep_centre) {
         std::vector<double> rows(b, b + kx);

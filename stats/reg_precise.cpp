@@ -36,25 +36,41 @@ int reg_precise_sums(const EstFit& est, int kx, double n, const double* sums, Re
     f->s_hi.assign(kk, 0.0);
     f->s_lo.assign(kk, 0.0);
     std::vector<double> t_hi(static_cast<size_t>(K), 0.0), t_lo(static_cast<size_t>(K), 0.0);
-    std::vector<double> z(static_cast<size_t>(K)), wz(static_cast<size_t>(K)), ez(static_cast<size_t>(K)),
-        zeros(static_cast<size_t>(K), 0.0), none(static_cast<size_t>(K), 0.0);
-    double w_hi = 0, w_lo = 0;
+    // Each value less its centre as a pair (z + zl exactly): the rounding
+    // of the difference, of a value's size, would stand in the sums as a
+    // direction of the spread that the data do not have.
+    std::vector<double> z(static_cast<size_t>(K)), zl(static_cast<size_t>(K)), wz(static_cast<size_t>(K)),
+        zl2(static_cast<size_t>(K)), ez(static_cast<size_t>(K)), none(static_cast<size_t>(K), 0.0);
     const double* c = f->centre.data();
+    auto about = [&](int j, double x) {
+        const double d = x - c[j], bb = d - x;
+        z[static_cast<size_t>(j)] = d;
+        zl[static_cast<size_t>(j)] = (x - (d - bb)) + (-c[j] - bb);
+        zl2[static_cast<size_t>(j)] = 2 * zl[static_cast<size_t>(j)];
+    };
+    double w_hi = 0, w_lo = 0;
     const int rc = reg_resid_pass(est, none.data(), kx, false, true, [&](const RegResidBlock& blk) {
         for (int t = 0; t < blk.run.count; ++t) {
             if (!blk.in[t]) continue;
             const double w = blk.w[t];
-            z[0] = blk.y[t] - c[0];
-            for (int j = 0; j < kx; ++j) z[static_cast<size_t>(j) + 1] = blk.x[static_cast<size_t>(j) * REG_BLOCK + t] - c[j + 1];
+            about(0, blk.y[t]);
+            for (int j = 0; j < kx; ++j) about(j + 1, blk.x[static_cast<size_t>(j) * REG_BLOCK + t]);
             num_dd_add_product(&w_hi, &w_lo, w, 1.0);
-            for (int j = 0; j < K; ++j) num_dd_add_product(&t_hi[static_cast<size_t>(j)], &t_lo[static_cast<size_t>(j)], w, z[static_cast<size_t>(j)]);
+            for (int j = 0; j < K; ++j) {
+                num_dd_add_product(&t_hi[static_cast<size_t>(j)], &t_lo[static_cast<size_t>(j)], w, z[static_cast<size_t>(j)]);
+                t_lo[static_cast<size_t>(j)] += w * zl[static_cast<size_t>(j)];
+            }
+            // Element (j, l) takes z_l (z_j + 2 zl_j): the diagonal is z_j^2
+            // to the pair's precision, and the two triangles' mean each
+            // term whole.
             if (w == 1.0) {
-                num_dd_add_outer(f->s_hi.data(), f->s_lo.data(), z.data(), z.data(), zeros.data(), K);
+                num_dd_add_outer(f->s_hi.data(), f->s_lo.data(), z.data(), z.data(), zl2.data(), K);
                 continue;
             }
             for (int j = 0; j < K; ++j) {
                 wz[static_cast<size_t>(j)] = w * z[static_cast<size_t>(j)];
-                ez[static_cast<size_t>(j)] = num_dd_product_error(w, z[static_cast<size_t>(j)], wz[static_cast<size_t>(j)]);
+                ez[static_cast<size_t>(j)] = num_dd_product_error(w, z[static_cast<size_t>(j)], wz[static_cast<size_t>(j)]) +
+                                             w * zl2[static_cast<size_t>(j)];
             }
             num_dd_add_outer(f->s_hi.data(), f->s_lo.data(), z.data(), wz.data(), ez.data(), K);
         }
@@ -68,8 +84,15 @@ int reg_precise_sums(const EstFit& est, int kx, double n, const double* sums, Re
     const double scale = n / W;
     for (int j = 0; j < K; ++j)
         for (int l = 0; l <= j; ++l) {
-            const size_t jl = static_cast<size_t>(j) * K + l;
+            const size_t jl = static_cast<size_t>(j) * K + l, lj = static_cast<size_t>(l) * K + j;
             double hi = f->s_hi[jl], lo = f->s_lo[jl];
+            if (l != j) {
+                // The mean of the two triangles' sums.
+                num_dd_add_product(&hi, &lo, f->s_hi[lj], 1.0);
+                lo += f->s_lo[lj];
+                hi *= 0.5;
+                lo *= 0.5;
+            }
             num_dd_add_product(&hi, &lo, -t_hi[static_cast<size_t>(j)], f->offset[static_cast<size_t>(l)]);
             lo -= t_lo[static_cast<size_t>(j)] * f->offset[static_cast<size_t>(l)];
             if (scale != 1.0) {
@@ -79,7 +102,6 @@ int reg_precise_sums(const EstFit& est, int kx, double n, const double* sums, Re
                 hi = s + e;
                 lo = e - (hi - s);
             }
-            const size_t lj = static_cast<size_t>(l) * K + j;
             f->s_hi[jl] = f->s_hi[lj] = hi;
             f->s_lo[jl] = f->s_lo[lj] = lo;
         }

@@ -74,7 +74,7 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
     const bool centred = has_constant && est_regress_centre(nx, false, &centre);
     // Nearly collinear regressors: the leverage from the inverse's pair.
     RegressLeverage precise;
-    const bool paired = centred && est_regress_leverage(nx, &precise);
+    const bool paired = centred ? est_regress_leverage(nx, &precise) : est_regress_own_leverage(k, &precise);
     FitUnits units;
     const bool fit_terms = !has_constant && est_fit_units_load(k, v, static_cast<int>(ms), &units) && units.k == k;
     std::vector<double> bt;

@@ -64,9 +64,9 @@ program define near
     relnear el(V,2,2) `hc3' "`tag': HC3 V[2,2]"
 end
 
-* Without a constant, the dummies d1-d4 making it up (design N): b, V, rss
-* and the residuals hold to 1e-8; the leverage, read in the fit's terms from a double
-* inverse, to 1e-5.
+* Without a constant, the dummies d1-d4 making it up (design N): b, V, rss,
+* the residuals and the leverage (read in the terms of the fit with a
+* constant on the columns, from the pair) hold to 1e-8.
 * nearnc shift weight b[x1] b[d1] V11 V22 V33 rss hat5 resid5
 program define nearnc
     args shift wt bx1 bd1 v11 v22 v33 rss hat e
@@ -89,7 +89,7 @@ program define nearnc
     relnear e(rss) `rss' "`tag': rss"
     capture drop h
     quietly _predict double h, hat
-    relnear h[5] `hat' "`tag': hat" 1e-5
+    relnear h[5] `hat' "`tag': hat"
     capture drop r
     quietly _predict double r, resid
     relnear r[5] `e' "`tag': resid"
@@ -113,9 +113,103 @@ near A 1e10 aw 1215070267.491229 1215070878.4811594 -1215070572.9776242 1.215070
 near B 1e10 . 219828830.86976229 219828888.59300208 -219828859.72303415 1669606643679620600.0 14.96845851267257 -4942.264183454416 0.076327016887753307 0.17572227670930781 1.6995104973185012 203147462.05671765 222393934.62917772
 near B 1e6 fw 93418403.349057711 93418520.781578565 -93418462.061200101 8236075354.6225701 29.593858973690046 -3732.2224294881572 0.038592274376537525 0.12178831567936076 1.759836900174663 89397412.812670019 93281599.245080522
 
+* The same fit as hascons, the regressors making up the constant it was
+* offered, and without a constant: every prediction at observation 5 holds
+* to 1e-9 at any shift of x1 (the posted coefficients carry the shift).
+* nearpred shift resid xb stdp hat rstandard
+program define nearpred
+    args shift e xb stdp hat rstd
+    capture drop x1
+    capture drop x2
+    gen double x1 = `shift' + u
+    gen double x2 = u + 1e-5*v
+    local i 0
+    while `i' < 2 {
+        local form = cond(`i' == 0, "hascons", "noconstant")
+        local tag "`form' at `shift'"
+        quietly regress y x1 x2 d1 d2 d3 d4, `form'
+        capture drop p_e
+        capture drop p_xb
+        capture drop p_sp
+        capture drop p_h
+        capture drop p_rs
+        quietly _predict double p_e, resid
+        quietly _predict double p_xb, xb
+        quietly _predict double p_sp, stdp
+        quietly _predict double p_h, hat
+        quietly _predict double p_rs, rstandard
+        relnear p_e[5] `e' "`tag': resid" 1e-9
+        relnear p_xb[5] `xb' "`tag': xb" 1e-9
+        relnear p_sp[5] `stdp' "`tag': stdp" 1e-9
+        relnear p_h[5] `hat' "`tag': hat" 1e-9
+        relnear p_rs[5] `rstd' "`tag': rstandard" 1e-9
+        local i = `i' + 1
+    }
+end
+
 nearnc 1e10 . 14736.216424571233 -147362164245711.33 1355152263.3988231 1355152356.1683415 1.3551522633988228e+29 14.723955726872038 0.15882442282013668 1.1514440334660412
 nearnc 1e6 fw 6683.123742363465 -6683123741.4374695 601993397.97911695 601993746.87270252 6.0199339797822649e+20 29.000149945533039 0.083236763468529378 1.1799968798390283
 nearnc 0 aw 6683.123742363465 0.92599585508507985 1310220925.0133722 1310221684.3699996 0.043506047590759395 14.500074972766519 0.16647352693705876 1.1799968798390283
+
+* The constant's robust variances after the fit with a constant (HC1,
+* HC2, HC3): the sandwich reads the fit's inverse as a pair and holds to
+* 1e-8 of the exact ones (exact_near_span.py, nearcons).
+* nearcons design shift weight HC1 HC2 HC3
+program define nearcons
+    args design shift wt hc1 hc2 hc3
+    capture drop x1
+    capture drop x2
+    gen double x1 = `shift' + u
+    if "`design'" == "A" {
+        gen double x2 = u + 1e-5*v
+    }
+    else {
+        gen double x2 = `shift' + u + 2.5e-5*v
+    }
+    local we ""
+    if "`wt'" != "." {
+        local we "[`wt'=w]"
+    }
+    local tag "`design' at `shift' [`wt']"
+    quietly regress y x1 x2 `we', robust
+    matrix V = e(V)
+    relnear el(V,3,3) `hc1' "`tag': HC1 V[_cons,_cons]"
+    quietly regress y x1 x2 `we', hc2
+    matrix V = e(V)
+    relnear el(V,3,3) `hc2' "`tag': HC2 V[_cons,_cons]"
+    quietly regress y x1 x2 `we', hc3
+    matrix V = e(V)
+    relnear el(V,3,3) `hc3' "`tag': HC3 V[_cons,_cons]"
+end
+
+nearcons A 0 . 0.010204315788908361 0.010145656984557954 0.010914267031096828
+nearcons A 1e6 . 1.1627018301619873e+21 1.1735418764624867e+21 1.2813342251006692e+21
+nearcons B 1e10 . 1374705241784090500.0 1390607974753078600.0 1521822483053651300.0
+nearcons B 1e6 fw 6459270779.7618927 6492314144.7400843 6780886125.0652459
+
+* The same fit without a constant with HC2 and HC3: the scores divide by
+* 1 - h, h read from the pair, and the slopes' robust variances hold to 1e-8.
+* nearnchc shift HC2_V11 HC3_V22
+program define nearnchc
+    args shift hc2 hc3
+    capture drop x1
+    capture drop x2
+    gen double x1 = `shift' + u
+    gen double x2 = u + 1e-5*v
+    quietly regress y x1 x2 d1 d2 d3 d4, noconstant hc2
+    matrix V = e(V)
+    relnear el(V,1,1) `hc2' "N at `shift': HC2 V[1,1]"
+    quietly regress y x1 x2 d1 d2 d3 d4, noconstant hc3
+    matrix V = e(V)
+    relnear el(V,2,2) `hc3' "N at `shift': HC3 V[2,2]"
+end
+
+nearnchc 0 1314493337.9171226 1574636965.3784165
+nearnchc 1e10 1314493337.9171226 1574636965.3784165
+
+nearpred 0 1.1514440334660412 0.49855596653395873 0.26225962495373445 0.15882442282013668 1.9077730670927633
+nearpred 1e6 1.1514440334660412 0.49855596653395873 0.26225962495373445 0.15882442282013668 1.9077730670927633
+nearpred 1e10 1.1514440334660412 0.49855596653395873 0.26225962495373445 0.15882442282013668 1.9077730670927633
 
 * _robust on results posted from the fit's inverse, (X'X)^-1 = e(V)/mse, at
 * shift 0 (design A): the HC0 sandwich keeps its digits where the posted

@@ -10,7 +10,15 @@
 # dummies of g = 1+(i%4), which make up the constant: the same fit, b and
 # V = rss/(N-6) (X'WX)^-1 on the six columns as they stand.
 # HC0, HC2 and HC3: (X'WX)^-1 (sum w e^2/(1-h)^p x x') (X'WX)^-1, p = 0, 1, 2
-# (fweights as replicated rows).
+# (fweights as replicated rows); HC1 = HC0 N/(N-k), N the sum of fweights.
+# nearpred: the dummies' fit at observation 5: resid, xb = y - resid,
+# stdp = s sqrt(h), hat h and rstandard.
+# R agrees where its doubles can: hatvalues(lm(y ~ 0 + x1 + x2 + factor(g)))[5]
+# is 0.158824422820877 at shift 0; with x2 = u + 1e-2*v, vcovHC(lm(y ~ c1 +
+# c2), type = "HC1", "HC2", "HC3") on the centred columns, taken to the
+# constant at zero (g = (1, -mean(x1), -mean(x2))), gives 0.0102043157886219,
+# 0.0101456569844862, 0.0109142670307334, as fit() does to 3e-11; at 1e-5*v
+# its products lose 0.2% of those variances.
 import mpmath as mp
 mp.mp.dps = 60
 
@@ -92,6 +100,27 @@ def main():
     # HC0 for _robust on the posted inverse: design A at shift 0.
     r = fit(rows('A', 0.0), '')
     print('* _robust HC0:', g(r['hc0'][0, 0]), g(r['hc0'][1, 1]))
+    # The constant's robust variances (HC1 scales HC0 by N/(N-k)).
+    for design, shift, wt in (('A', '0', ''), ('A', '1e6', ''), ('B', '1e10', ''), ('B', '1e6', 'fw')):
+        data = rows(design, float(shift))
+        r = fit(data, wt)
+        N = sum(x[3] for x in data) if wt else len(data)
+        print('nearcons', design, shift, wt or '.', g(r['hc0'][2, 2]*N/(N - 3)), g(r['hc2'][2, 2]),
+              g(r['hc3'][2, 2]))
+    # The dummies' fit without a constant: HC2 V[x1,x1] and HC3 V[x2,x2],
+    # whose scores read the leverages.
+    for shift in ('0', '1e10'):
+        r = fit(rows('A', float(shift)), '', noconstant=True)
+        print('nearnchc', shift, g(r['hc2'][0, 0]), g(r['hc3'][1, 1]))
+    # The dummies' fit (hascons, or noconstant) in every prediction: resid,
+    # xb, stdp, hat and rstandard at observation 5.
+    for shift in ('0', '1e6', '1e10'):
+        data = rows('A', float(shift))
+        r = fit(data, '', noconstant=True)
+        i = OBS - 1
+        e = r['e'][i]
+        print('nearpred', shift, g(e), g(mp.mpf(data[i][0]) - e), g(mp.sqrt(r['s2']*r['h'][i])), g(r['h'][i]),
+              g(e/mp.sqrt(r['s2']*(1 - r['h'][i]))))
 
 
 if __name__ == '__main__':
