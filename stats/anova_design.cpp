@@ -68,6 +68,7 @@ private:
     int start_centres();
     int accumulate(double mean_w, AnovaSample* sample);
     void set_shifts();
+    void fold_block();
     bool recentre();
 
     AnovaContext* ctx_;
@@ -85,6 +86,8 @@ private:
     // centre and of their squares (compensated), and the total weight.
     std::vector<NumLongSum> dev1_, dev2_;
     NumLongSum total_w_;
+    std::vector<NumLongSum> folded_;     // the cross-products' lower triangle, block by block
+    std::vector<double> dev_;            // per variable slot, the observation's deviation from its centre
     static constexpr unsigned char OUT = 0, IN = 1, JUDGE = 2;
 };
 
@@ -333,12 +336,33 @@ bool Design::recentre() {
     return true;
 }
 
-// One pass of the cross-products about the centres. 0 or a return code.
+// Adds the block's running totals in a (both triangles) to the lower
+// triangle's compensated sums and clears them.
+void Design::fold_block() {
+    const int n = ctx_->ncols + 2;
+    const size_t need = static_cast<size_t>(n) * (n + 1) / 2;
+    if (folded_.size() < need) folded_.resize(need);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= i; ++j) {
+            double v = at(i, j);
+            if (j != i) v += at(j, i);
+            at(i, j) = at(j, i) = 0;
+            if (v != 0) folded_[static_cast<size_t>(i) * (i + 1) / 2 + j].add(v);
+        }
+}
+
+// One pass of the cross-products about the centres, both triangles of a
+// filled on return. As regress's moments are, they are running totals
+// over blocks of observations added up compensated (a block as long as
+// the triangle of the cross-products, and no shorter than regress's), so
+// their rounding does not grow with the number of observations. 0 or a
+// return code.
 int Design::accumulate(double mean_w, AnovaSample* sample) {
     const int first = g_parsed.first, last = g_parsed.last;
     const int n0 = ctx_->ncols + 2;
     for (int i = 0; i < n0; ++i)
         for (int j = 0; j < n0; ++j) at(i, j) = 0;
+    folded_.clear();
     sample->obs.clear();
     sample->weight.clear();
     const size_t nv = shifted_.size();
@@ -348,6 +372,22 @@ int Design::accumulate(double mean_w, AnovaSample* sample) {
     const size_t nt = terms_.size();
     std::vector<int> col(nt);
     std::vector<double> val(nt);
+    const long min_block = mat_accum_block_rows(static_cast<int>(nt) + 1);
+    long in_block = 0;
+    // The block's sums of the weights and of the centred covariates'
+    // deviations and their squares, added up like the cross-products.
+    double block_w = 0;
+    std::vector<double> block_dev(2 * nv, 0.0);
+    dev_.assign(static_cast<size_t>(ctx_->nvars), 0.0);
+    auto fold_deviations = [&] {
+        total_w_.add(block_w);
+        block_w = 0;
+        for (size_t u = 0; u < nv; ++u) {
+            dev1_[u].add(block_dev[2 * u]);
+            dev2_[u].add(block_dev[2 * u + 1]);
+        }
+        std::fill(block_dev.begin(), block_dev.end(), 0.0);
+    };
     for (int i = first; i <= last; ++i) {
         if (int b = sys_poll_step()) return b;
         double y = 0, w = 1;
@@ -372,14 +412,23 @@ int Design::accumulate(double mean_w, AnovaSample* sample) {
             at(0, ct) += wv * y;
             for (size_t s = t; s < nt; ++s) at(ct, col[s]) += wv * val[s];
         }
-        total_w_.add(w);
+        block_w += w;
         for (size_t u = 0; u < nv; ++u) {
-            const int s = shifted_[u];
-            const double d = dat_get_num(ctx_->vars[s], i) - centre_[static_cast<size_t>(s)];
-            dev1_[u].add(w * d);
-            dev2_[u].add(w * d * d);
+            const double d = dev_[static_cast<size_t>(shifted_[u])];
+            block_dev[2 * u] += w * d;
+            block_dev[2 * u + 1] += w * d * d;
+        }
+        if (++in_block >= min_block && in_block >= static_cast<long>(folded_.size())) {
+            fold_deviations();
+            fold_block();
+            in_block = 0;
         }
     }
+    fold_deviations();
+    fold_block();
+    const int n = ctx_->ncols + 2;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= i; ++j) at(i, j) = at(j, i) = folded_[static_cast<size_t>(i) * (i + 1) / 2 + j].total();
     return 0;
 }
 
@@ -389,7 +438,9 @@ int Design::cell_column(PassTerm& t, int i, int* column, double* value) {
         const double x = dat_get_num(t.vars[k], i);
         raw_[k] = x;
         if (t.cont[k]) {
-            v *= x - t.shift[k];
+            const double d = x - t.shift[k];
+            if (t.centred[k]) dev_[static_cast<size_t>(t.slots[k])] = d;
+            v *= d;
             key_[k] = ANOVA_CONT_KEY;
         } else {
             key_[k] = static_cast<float>(x);
@@ -496,8 +547,6 @@ int Design::run(AnovaSample* sample) {
     }
     for (PassTerm& t : terms_) sample->shift[static_cast<size_t>(t.number)] = t.shift;
     const int n = ctx_->ncols + 2;
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j) at(i, j) = at(j, i) = at(i, j) + at(j, i);
     if (int rc = num_require_finite(a_, n, n, ms_)) return rc;
     if (at(1, 1) == 0) return 2000;
     if (at(1, 1) == 1) return 2001;
