@@ -69,6 +69,9 @@ private:
     int accumulate(double mean_w, AnovaSample* sample);
     void set_shifts();
     void fold_block();
+    // The observations of a block of the sums, as regress's moments take
+    // them for as many variables as the model has terms (and y).
+    int block_rows() const { return mat_accum_block_rows(static_cast<int>(terms_.size()) + 1); }
     bool recentre();
 
     AnovaContext* ctx_;
@@ -294,7 +297,7 @@ int Design::start_centres() {
     for (int s = 0; s < nv; ++s)
         if (any[static_cast<size_t>(s)]) shifted_.push_back(s);
     if (shifted_.empty()) return 0;
-    const int rows = mat_accum_block_rows(nv + 1);
+    const int rows = block_rows();
     std::vector<std::vector<double>> x(shifted_.size());
     int n = 0;
     for (int i = head; i <= last && n < rows; ++i) {
@@ -372,7 +375,7 @@ int Design::accumulate(double mean_w, AnovaSample* sample) {
     const size_t nt = terms_.size();
     std::vector<int> col(nt);
     std::vector<double> val(nt);
-    const long min_block = mat_accum_block_rows(static_cast<int>(nt) + 1);
+    const long min_block = block_rows();
     long in_block = 0;
     // The block's sums of the weights and of the centred covariates'
     // deviations and their squares, added up like the cross-products.
