@@ -302,6 +302,8 @@ void mat_prepared_clear() {
     g_prepared.clear();
 }
 
+int mat_accum_block_rows(int k) { return block_rows(k); }
+
 long mat_accum_block_doubles(int k) { return static_cast<long>(2 * k + 2) * block_rows(k); }
 
 bool mat_sample_row(const EstModel& m, const EstSampleVars& s, int obs, double* row, int mode) {
@@ -540,23 +542,6 @@ void correct_to_means(const CrossAccum& acc, const std::vector<NumRunSum>& devia
             cell(W, ms, i, j) -= d[static_cast<size_t>(i - 1)] * (d[static_cast<size_t>(j - 1)] / total);
 }
 
-// A centre for the deviations of n values: a value near their mean with
-// few significant bits (a multiple of a power of two between 1/32 and 1/16
-// of their spread), so that deviations of values on a coarse grid (counts,
-// dummies, money) and their products stay exact; the first value where
-// the values do not spread.
-double short_centre(const double* x, int n) {
-    NumRunSum sum;
-    add_first_moment(sum, nullptr, x, n);
-    const double mean = sum.total() / n;
-    double ss = 0;
-    for (int t = 0; t < n; ++t) ss += (x[t] - mean) * (x[t] - mean);
-    const double spread = std::sqrt(ss / n);
-    if (!(spread > 0) || !std::isfinite(spread) || !std::isfinite(mean)) return x[0];
-    const double q = std::ldexp(1.0, std::ilogb(spread) - 4);
-    return std::nearbyint(mean / q) * q;
-}
-
 // The deviation form in one pass: the sums of the values, the sums about
 // centres near the first block's means (kept in mean) and of the
 // deviations from them, and the bounds. 0 or the Break code.
@@ -571,7 +556,7 @@ int accumulate_about_first(CrossAccum& acc, std::vector<NumRunSum>* deviation) {
         const double* w = acc.unit ? nullptr : cols.weight();
         for (int i = 0; i < acc.k; ++i) {
             double* x = cols.x(i);
-            if (!started) acc.mean[i + 1] = short_centre(x, n);
+            if (!started) acc.mean[i + 1] = mat_short_centre(x, n);
             const double c = acc.mean[i + 1];
             const auto u = static_cast<size_t>(i);
             add_first_moment(acc.sums[u + 1], w, x, n, &(*deviation)[u], c);
@@ -586,16 +571,11 @@ int accumulate_about_first(CrossAccum& acc, std::vector<NumRunSum>* deviation) {
 
 // Whether sums about centres c (deviation the sums of the deviations from
 // them, W the sums moved to the means) keep the digits of sums about the
-// means: the cross-products about c are larger by the square of the centre's
-// distance from the mean in standard deviations, z^2 = d^2 / (W0 C), and
-// their rounding with them; up to z^2 of 1/16 that adds a sixteenth.
+// means (mat_centre_near_mean for each variable).
 bool centres_near_means(const CrossAccum& acc, const std::vector<NumRunSum>& deviation, const double* W, int ms) {
-    const double total = W[0];
-    for (int i = 1; i <= acc.k; ++i) {
-        const double c = W[static_cast<long>(i) * ms + i];
-        const double d = deviation[static_cast<size_t>(i - 1)].total();
-        if (c > 0 && d * d > total * c / 16) return false;
-    }
+    for (int i = 1; i <= acc.k; ++i)
+        if (!mat_centre_near_mean(W[0], W[static_cast<long>(i) * ms + i], deviation[static_cast<size_t>(i - 1)].total()))
+            return false;
     return true;
 }
 
@@ -635,6 +615,25 @@ void store_bounds(const CrossAccum& acc, float* min, float* max) {
 }
 
 }  // namespace
+
+double mat_short_centre(const double* x, int n) {
+    NumRunSum sum;
+    add_first_moment(sum, nullptr, x, n);
+    const double mean = sum.total() / n;
+    double ss = 0;
+    for (int t = 0; t < n; ++t) ss += (x[t] - mean) * (x[t] - mean);
+    const double spread = std::sqrt(ss / n);
+    if (!(spread > 0) || !std::isfinite(spread) || !std::isfinite(mean)) return x[0];
+    const double q = std::ldexp(1.0, std::ilogb(spread) - 4);
+    return std::nearbyint(mean / q) * q;
+}
+
+bool mat_centre_near_mean(double total, double centred, double deviation) {
+    // The cross-products about the centre are larger by the square of its
+    // distance from the mean in standard deviations, z^2 = d^2 / (W0 C),
+    // and their rounding with them; up to z^2 of 1/16 that adds a sixteenth.
+    return !(centred > 0 && deviation * deviation > total * centred / 16);
+}
 
 int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int* count, double* W, float* min,
                          float* max, int minmax, int mode, int deviation, double* block, MatAccumScale scale) {

@@ -76,6 +76,19 @@ inline constexpr int MAT_DEVIATION_ONE_PASS = 2;
 // with a sixteenth more for centres a quarter of a standard deviation out.
 inline constexpr double MAT_DEVIATION_ROUNDING = 2 * DBL_EPSILON;
 
+// The one-pass form's centre for the deviations of n values (n > 0): a
+// value near their mean with few significant bits (a multiple of a power
+// of two between 1/32 and 1/16 of their spread), so that deviations of
+// values on a coarse grid (counts, dummies, money) and their products stay
+// exact; the first value where the values do not spread.
+double mat_short_centre(const double* x, int n);
+// Whether sums about a centre keep the digits of sums about the mean:
+// total the sum of the weights, centred the sum of squares about the mean
+// and deviation the sum of the weighted deviations from the centre. False
+// (a second pass about the mean is due) where the centre lies more than a
+// quarter of a standard deviation from the mean.
+bool mat_centre_near_mean(double total, double centred, double deviation);
+
 // Accumulates W over the model's sample that est_mark_sample marked (in
 // mode 1 over the marker's sample when there is no sample code).
 // count (may be null) receives the number of observations in the sample.
@@ -85,6 +98,8 @@ inline constexpr double MAT_DEVIATION_ROUNDING = 2 * DBL_EPSILON;
 // code minus 1). Returns 0, the Break code or 9801.
 int mat_accum_cross(const EstModel& model, const EstSampleVars& sample, int* count, double* W, float* min,
                     float* max, int minmax, int mode, int deviation, MatAccumScale scale = MAT_SCALE_AWEIGHTS);
+// The observations of a block of the accumulation of k variables.
+int mat_accum_block_rows(int k);
 // The number of doubles of the block buffer that mat_accum_cross_work needs
 // for k variables.
 long mat_accum_block_doubles(int k);

@@ -176,32 +176,60 @@ int data_residual(const NumRankColumns& cols, const std::vector<int>& rows, cons
     return 0;
 }
 
-// Column j's remainder squared (of its unit length) after the kept columns,
-// from the data's residual refined by one least-squares step.
-int settle_from_data(const NumRankColumns& cols, const std::vector<int>& rows, const std::vector<double>& own, RRows R,
-                     const std::vector<double>& b, int j, DataResidual* r, double* left) {
-    if (int rc = data_residual(cols, rows, own, R, b, j, r)) return rc;
-    double correction = 0;
-    for (double v : r->z) correction += v * v;
-    const double o = own[static_cast<size_t>(j)];
-    *left = (r->ee - correction) / (o * o);
-    return 0;
-}
-
-// Column j's coefficients b on the kept columns (as solve_coefficients
-// leaves them) refined from the data by one least-squares step: the step
-// R_K^-1 z is in terms of x_j as it stands, b in terms of x_j of unit length.
-int refine_from_data(const NumRankColumns& cols, const std::vector<int>& rows, const std::vector<double>& own, RRows R,
-                     std::vector<double>* b, int j, DataResidual* r) {
-    if (int rc = data_residual(cols, rows, own, R, *b, j, r)) return rc;
-    const double o = own[static_cast<size_t>(j)];
+// The least-squares step of the residual r on column j's coefficients b:
+// R_K^-1 z is in terms of x_j as it stands (length o), b in terms of x_j
+// of unit length.
+void step_coefficients(const std::vector<int>& rows, RRows R, const DataResidual& r, double o,
+                       std::vector<double>* b) {
     std::vector<double> step(rows.size(), 0.0);
     for (size_t t = rows.size(); t-- > 0;) {
-        double v = r->z[t];
+        double v = r.z[t];
         for (size_t u = t + 1; u < rows.size(); ++u) v -= R.at(rows[t], rows[u]) * step[u];
         step[t] = v / R.at(rows[t], rows[t]);
         (*b)[t] += step[t] / o;
     }
+}
+
+// At most this many least-squares steps settle a column from the data.
+constexpr int SETTLE_STEPS = 4;
+
+// Column j's remainder squared (of its unit length) after the kept columns,
+// from the data's residual refined by least-squares steps: each step takes
+// z'z off e'e and moves the coefficients by R_K^-1 z; where the sums'
+// coefficients are too far off for one step to reach the minimum (the
+// factor is the sums', short of digits where the kept columns are near a
+// combination of one another), the residual is formed again at the moved
+// coefficients, until a step moves the remainder by no more than its
+// rounding.
+int settle_from_data(const NumRankColumns& cols, const std::vector<int>& rows, const std::vector<double>& own, RRows R,
+                     const std::vector<double>& b, int j, DataResidual* r, double* left) {
+    const double o = own[static_cast<size_t>(j)];
+    // e'e and z'z are sums of some units in the last place per column, and
+    // each e carries the rounding of its terms, some units in the last
+    // place of x_j and of each a_l x_l: below that floor (of the unit
+    // length squared) a remainder is rounding whatever a step does.
+    const double rounding = 16.0 * static_cast<double>(rows.size() + 2) * DBL_EPSILON;
+    std::vector<double> coef = b;
+    for (int step = 0; step < SETTLE_STEPS; ++step) {
+        if (int rc = data_residual(cols, rows, own, R, coef, j, r)) return rc;
+        double correction = 0;
+        for (double v : r->z) correction += v * v;
+        *left = (r->ee - correction) / (o * o);
+        double reach = 1;
+        for (double v : coef) reach += std::fabs(v);
+        const double floor = (rounding * reach) * (rounding * reach);
+        if (!(correction / (o * o) > rounding * std::max(r->ee / (o * o), 0.0) + floor)) break;
+        if (step + 1 < SETTLE_STEPS) step_coefficients(rows, R, *r, o, &coef);
+    }
+    return 0;
+}
+
+// Column j's coefficients b on the kept columns (as solve_coefficients
+// leaves them) refined from the data by one least-squares step.
+int refine_from_data(const NumRankColumns& cols, const std::vector<int>& rows, const std::vector<double>& own, RRows R,
+                     std::vector<double>* b, int j, DataResidual* r) {
+    if (int rc = data_residual(cols, rows, own, R, *b, j, r)) return rc;
+    step_coefficients(rows, R, *r, own[static_cast<size_t>(j)], b);
     return 0;
 }
 

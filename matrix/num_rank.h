@@ -116,7 +116,9 @@ inline constexpr double NUM_ONE_VALUE_DOUBT = 1e-9;
 // their rounding of tol (estimated from its coefficients on the kept
 // columns) is settled from the data when cols.source.data is given: its residual
 // on the kept columns before it, formed observation by observation from the
-// sums' coefficients and refined by one least-squares step. Returns 0, 9801
+// sums' coefficients and refined by least-squares steps, each from a pass
+// over the data, until a step moves its remainder by no more than rounding
+// (a few steps at most). Returns 0, 9801
 // when the work cannot be allocated, or the data pass's code.
 int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out);
 

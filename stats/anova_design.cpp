@@ -20,6 +20,8 @@
 #include "engine/messages.h"
 #include "engine/output.h"
 #include "engine/parser.h"
+#include "data/num_sums.h"
+#include "estimation/est_moments.h"
 #include "estimation/est_sample.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_finite.h"
@@ -38,6 +40,7 @@ struct PassTerm {
     std::vector<bool> cont;      // continuous
     std::vector<double> first;   // the double value that created each cell, per variable
     std::vector<double> shift;   // subtracted from each continuous variable's value
+    std::vector<bool> centred;   // whether the variable is summed about its centre
 };
 
 class Design {
@@ -62,6 +65,14 @@ private:
     bool reduced_alike(const AnovaTermRef& r, const std::vector<bool>& on,
                        const std::vector<std::vector<bool>>& masks) const;
     std::vector<std::vector<bool>> shifted_occurrences(const std::vector<bool>& on, int i) const;
+    int start_centres();
+    int accumulate(double mean_w, AnovaSample* sample);
+    void set_shifts();
+    void fold_block();
+    // The observations of a block of the sums, as regress's moments take
+    // them for as many variables as the model has terms (and y).
+    int block_rows() const { return mat_accum_block_rows(static_cast<int>(terms_.size()) + 1); }
+    bool recentre();
 
     AnovaContext* ctx_;
     const AnovaOptions& opt_;
@@ -72,6 +83,14 @@ private:
     std::vector<double> raw_;
     std::vector<unsigned char> state_;   // per observation of the range: JUDGE, OUT or IN
     std::vector<double> weight_;         // the raw weight of an observation judged in
+    std::vector<int> shifted_;           // the variable slots summed about a centre
+    std::vector<double> centre_;         // per variable slot, its centre
+    // By place in shifted_, the weighted sums of the deviations from the
+    // centre and of their squares (compensated), and the total weight.
+    std::vector<NumLongSum> dev1_, dev2_;
+    NumLongSum total_w_;
+    std::vector<NumLongSum> folded_;     // the cross-products' lower triangle, block by block
+    std::vector<double> dev_;            // per variable slot, the observation's deviation from its centre
     static constexpr unsigned char OUT = 0, IN = 1, JUDGE = 2;
 };
 
@@ -251,13 +270,180 @@ std::vector<std::vector<bool>> Design::shifted_occurrences(const std::vector<boo
     return masks;
 }
 
+// The centres of the covariates summed about a value within their data:
+// the short centres of their values over the first block of used
+// observations, the block regress's moments start from. Which occurrences
+// are shifted is judged at the first used observation. 0 or a return code.
+int Design::start_centres() {
+    const int first = g_parsed.first, last = g_parsed.last;
+    const int nv = ctx_->nvars;
+    shifted_.clear();
+    centre_.assign(static_cast<size_t>(nv), 0.0);
+    int head = -1;
+    for (int i = first; i <= last && head < 0; ++i) {
+        double y, w;
+        bool ok;
+        if (int rc = obs_ok(i, &y, &w, &ok)) return rc;
+        if (ok) head = i;
+    }
+    if (head < 0) return 0;
+    const std::vector<std::vector<bool>> masks = shifted_occurrences(shiftable(), head);
+    std::vector<bool> any(static_cast<size_t>(nv), false);
+    for (PassTerm& t : terms_)
+        for (int k = 0; k < t.n; ++k) {
+            t.centred[k] = masks[static_cast<size_t>(t.number)][k];
+            if (t.centred[k]) any[static_cast<size_t>(t.slots[k])] = true;
+        }
+    for (int s = 0; s < nv; ++s)
+        if (any[static_cast<size_t>(s)]) shifted_.push_back(s);
+    if (shifted_.empty()) return 0;
+    const int rows = block_rows();
+    std::vector<std::vector<double>> x(shifted_.size());
+    int n = 0;
+    for (int i = head; i <= last && n < rows; ++i) {
+        double y, w;
+        bool ok;
+        if (int rc = obs_ok(i, &y, &w, &ok)) return rc;
+        if (!ok) continue;
+        for (size_t u = 0; u < shifted_.size(); ++u) x[u].push_back(dat_get_num(ctx_->vars[shifted_[u]], i));
+        ++n;
+    }
+    for (size_t u = 0; u < shifted_.size(); ++u)
+        centre_[static_cast<size_t>(shifted_[u])] = mat_short_centre(x[u].data(), n);
+    set_shifts();
+    return 0;
+}
+
+// Each shifted occurrence's shift: its variable's centre.
+void Design::set_shifts() {
+    for (PassTerm& t : terms_)
+        for (int k = 0; k < t.n; ++k)
+            if (t.centred[k]) t.shift[k] = centre_[static_cast<size_t>(t.slots[k])];
+}
+
+// Moves the centres to the means where a centre lies too far from its
+// mean for the sums about it to keep their digits (mat_centre_near_mean);
+// true when the sums are to be taken again.
+bool Design::recentre() {
+    const double total = total_w_.total();
+    if (!(total > 0)) return false;
+    bool again = false;
+    for (size_t u = 0; u < shifted_.size(); ++u) {
+        const double d = dev1_[u].total();
+        const double centred = dev2_[u].total() - d * (d / total);
+        if (!mat_centre_near_mean(total, centred, d)) again = true;
+    }
+    if (!again) return false;
+    for (size_t u = 0; u < shifted_.size(); ++u) centre_[static_cast<size_t>(shifted_[u])] += dev1_[u].total() / total;
+    set_shifts();
+    return true;
+}
+
+// Adds the block's running totals in a (both triangles) to the lower
+// triangle's compensated sums and clears them.
+void Design::fold_block() {
+    const int n = ctx_->ncols + 2;
+    const size_t need = static_cast<size_t>(n) * (n + 1) / 2;
+    if (folded_.size() < need) folded_.resize(need);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= i; ++j) {
+            double v = at(i, j);
+            if (j != i) v += at(j, i);
+            at(i, j) = at(j, i) = 0;
+            if (v != 0) folded_[static_cast<size_t>(i) * (i + 1) / 2 + j].add(v);
+        }
+}
+
+// One pass of the cross-products about the centres, both triangles of a
+// filled on return. As regress's moments are, they are running totals
+// over blocks of observations added up compensated (a block as long as
+// the triangle of the cross-products, and no shorter than regress's), so
+// their rounding does not grow with the number of observations. 0 or a
+// return code.
+int Design::accumulate(double mean_w, AnovaSample* sample) {
+    const int first = g_parsed.first, last = g_parsed.last;
+    const int n0 = ctx_->ncols + 2;
+    for (int i = 0; i < n0; ++i)
+        for (int j = 0; j < n0; ++j) at(i, j) = 0;
+    folded_.clear();
+    sample->obs.clear();
+    sample->weight.clear();
+    const size_t nv = shifted_.size();
+    dev1_.assign(nv, NumLongSum{});
+    dev2_.assign(nv, NumLongSum{});
+    total_w_ = NumLongSum{};
+    const size_t nt = terms_.size();
+    std::vector<int> col(nt);
+    std::vector<double> val(nt);
+    const long min_block = block_rows();
+    long in_block = 0;
+    // The block's sums of the weights and of the centred covariates'
+    // deviations and their squares, added up like the cross-products.
+    double block_w = 0;
+    std::vector<double> block_dev(2 * nv, 0.0);
+    dev_.assign(static_cast<size_t>(ctx_->nvars), 0.0);
+    auto fold_deviations = [&] {
+        total_w_.add(block_w);
+        block_w = 0;
+        for (size_t u = 0; u < nv; ++u) {
+            dev1_[u].add(block_dev[2 * u]);
+            dev2_[u].add(block_dev[2 * u + 1]);
+        }
+        std::fill(block_dev.begin(), block_dev.end(), 0.0);
+    };
+    for (int i = first; i <= last; ++i) {
+        if (int b = sys_poll_step()) return b;
+        double y = 0, w = 1;
+        bool ok;
+        if (int rc = obs_ok(i, &y, &w, &ok)) return rc;
+        if (!ok) continue;
+        for (size_t t = 0; t < nt; ++t)
+            if (int rc = cell_column(terms_[t], i, &col[t], &val[t])) return rc;
+        const double m = opt_.fweights ? w : 1;
+        if (opt_.weighted && !opt_.fweights) w /= mean_w;
+        at(1, 1) += m;
+        at(0, 1) += w * y;
+        at(0, 0) += w * y * y;
+        if (opt_.nrepeated) {
+            sample->obs.push_back(i);
+            sample->weight.push_back(w);
+        }
+        for (size_t t = 0; t < nt; ++t) {
+            const int ct = col[t];
+            const double wv = w * val[t];
+            at(1, ct) += wv;
+            at(0, ct) += wv * y;
+            for (size_t s = t; s < nt; ++s) at(ct, col[s]) += wv * val[s];
+        }
+        block_w += w;
+        for (size_t u = 0; u < nv; ++u) {
+            const double d = dev_[static_cast<size_t>(shifted_[u])];
+            block_dev[2 * u] += w * d;
+            block_dev[2 * u + 1] += w * d * d;
+        }
+        if (++in_block >= min_block && in_block >= static_cast<long>(folded_.size())) {
+            fold_deviations();
+            fold_block();
+            in_block = 0;
+        }
+    }
+    fold_deviations();
+    fold_block();
+    const int n = ctx_->ncols + 2;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= i; ++j) at(i, j) = at(j, i) = folded_[static_cast<size_t>(i) * (i + 1) / 2 + j].total();
+    return 0;
+}
+
 int Design::cell_column(PassTerm& t, int i, int* column, double* value) {
     double v = 1;
     for (int k = 0; k < t.n; ++k) {
         const double x = dat_get_num(t.vars[k], i);
         raw_[k] = x;
         if (t.cont[k]) {
-            v *= x - t.shift[k];
+            const double d = x - t.shift[k];
+            if (t.centred[k]) dev_[static_cast<size_t>(t.slots[k])] = d;
+            v *= d;
             key_[k] = ANOVA_CONT_KEY;
         } else {
             key_[k] = static_cast<float>(x);
@@ -327,13 +513,11 @@ int Design::run(AnovaSample* sample) {
         if (u == 0) return 2000;
         ctx_->y_center = sum / u;
     }
-    // Covariates that may be shifted are shifted by their value in the
-    // first observation used: any value within the data keeps the
-    // variation, and no pass is spent on the means.
+    // Covariates that may be shifted are summed about centres near the
+    // first block's means, as the moments of regress are: short values, so
+    // that deviations on a coarse grid stay exact, and near enough to the
+    // means that the sums keep the variation.
     sample->shift.assign(static_cast<size_t>(std::max<int>(ctx_->nterms, 0)), {});
-    const std::vector<bool> on = shiftable();
-    bool first_used = true;
-    at(0, 0) = at(0, 1) = at(1, 0) = at(1, 1) = 0;
     for (int i = 1; i <= g_ds.nobs; ++i)
         if (marker > 0 && (i < first || i > last)) dat_set_byte(marker, i, 0);
     if (ctx_->nvars >= ms_ - 1) return err_report(ERR_TOO_MANY_VARS_VALUES);
@@ -350,52 +534,22 @@ int Design::run(AnovaSample* sample) {
             t.cont.push_back(ctx_->kinds[r.slot(k)] == ANOVA_CONTINUOUS);
             t.slots.push_back(r.slot(k));
             t.shift.push_back(0);
+            t.centred.push_back(false);
         }
         maxn = std::max(maxn, t.n);
         terms_.push_back(std::move(t));
     }
     key_.assign(static_cast<size_t>(maxn) + 1, 0.0f);
     raw_.assign(static_cast<size_t>(maxn) + 1, 0.0);
-    const size_t nt = terms_.size();
-    std::vector<int> col(nt);
-    std::vector<double> val(nt);
-    for (int i = first; i <= last; ++i) {
-        if (int b = sys_poll_step()) return b;
-        double y = 0, w = 1;
-        bool ok;
-        if (int rc = obs_ok(i, &y, &w, &ok)) return rc;
-        if (!ok) continue;
-        if (first_used) {
-            first_used = false;
-            const std::vector<std::vector<bool>> masks = shifted_occurrences(on, i);
-            for (PassTerm& t : terms_) {
-                for (int k = 0; k < t.n; ++k)
-                    if (masks[static_cast<size_t>(t.number)][k]) t.shift[k] = dat_get_num(t.vars[k], i);
-                sample->shift[static_cast<size_t>(t.number)] = t.shift;
-            }
-        }
-        for (size_t t = 0; t < nt; ++t)
-            if (int rc = cell_column(terms_[t], i, &col[t], &val[t])) return rc;
-        const double m = opt_.fweights ? w : 1;
-        if (opt_.weighted && !opt_.fweights) w /= mean_w;
-        at(1, 1) += m;
-        at(0, 1) += w * y;
-        at(0, 0) += w * y * y;
-        if (opt_.nrepeated) {
-            sample->obs.push_back(i);
-            sample->weight.push_back(w);
-        }
-        for (size_t t = 0; t < nt; ++t) {
-            const int ct = col[t];
-            const double wv = w * val[t];
-            at(1, ct) += wv;
-            at(0, ct) += wv * y;
-            for (size_t s = t; s < nt; ++s) at(ct, col[s]) += wv * val[s];
-        }
+    if (int rc = start_centres()) return rc;
+    for (int round = 0; round < 2; ++round) {
+        if (int rc = accumulate(mean_w, sample)) return rc;
+        // A centre far from its mean (sorted data): the sums again about
+        // the means.
+        if (round == 1 || !recentre()) break;
     }
+    for (PassTerm& t : terms_) sample->shift[static_cast<size_t>(t.number)] = t.shift;
     const int n = ctx_->ncols + 2;
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j) at(i, j) = at(j, i) = at(i, j) + at(j, i);
     if (int rc = num_require_finite(a_, n, n, ms_)) return rc;
     if (at(1, 1) == 0) return 2000;
     if (at(1, 1) == 1) return 2001;

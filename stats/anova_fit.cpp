@@ -214,14 +214,15 @@ int decide_columns(double* a, int f, int l, AnovaRankData* data) {
     // Centred from the sums, a column's spread is known to the rounding of
     // its sum of squares: one within a few units in its last place of it
     // is a column of one value.
-    // The sums are running totals about the shifts (a value within each
-    // covariate's data), centred by their sums, as regress's sums moved to
-    // the means from the first observation are: each cross-product about
-    // the means carries some units in the last place (32, as there) of the
-    // columns' lengths about the shifts, which exceed their centred lengths
-    // by the factor amp (the larger, the farther a shift lies from the
-    // mean). A column the sums leave within that rounding of the tolerance
-    // is settled from the data.
+    // The sums are block totals added up compensated, about the shifts
+    // (each covariate's centre near its mean, as regress's one-pass
+    // moments take them; raw for a covariate that cannot be shifted),
+    // moved to the means by their sums: each cross-product about the means
+    // carries some units in the last place (32) of the columns' lengths
+    // about the shifts, which exceed their centred lengths by the factor
+    // amp (near 1 about a centre, large for a raw column far from zero). A
+    // column the sums leave within that rounding of the tolerance is
+    // settled from the data.
     // With the data at hand, they say whether such a column is of one value.
     double amp = 1;
     for (int i = 0; i < k; ++i) {

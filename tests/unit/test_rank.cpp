@@ -296,3 +296,57 @@ TEST(RankVectors, AgainstRsQrOnUnitRows) {
 }
 
 }  // namespace
+
+TEST(RankDecide, StepsOnTheDataUntilTheRemainderSettles) {
+    // x2 = z1 + d z2 is near z1, so the factor from sums off by p (of each
+    // unit cross-product) leaves the coefficients of x3 = 2 z1 + d z2 +
+    // e z3 too far off for one least-squares step on the data to reach the
+    // minimum: the steps go on until the remainder settles.
+    //   X <- cbind(z1, z1 + d*z2, 2*z1 + d*z2 + e*z3); Xc <- scale(X, scale=FALSE)
+    //   sqrt(sum(qr.resid(qr(Xc[,1:2]), Xc[,3])^2)/sum(Xc[,3]^2)); kc(X)
+    struct Steps {
+        double d, e, p;
+        const char* kept;
+    };
+    const Steps cases[] = {
+        {1e-4, 8e-7, 1e-10, "111"},   // remainder 1.541e-07: 1 1 1
+        {1e-5, 8e-7, 1e-11, "111"},   // remainder 1.541e-07: 1 1 1
+        {1e-4, 3e-7, 1e-10, "110"},   // remainder 5.778e-08: 1 1 0
+        {1e-5, 3e-7, 1e-11, "110"},   // remainder 5.778e-08: 1 1 0
+    };
+    for (const Steps& c : cases) {
+        SCOPED_TRACE(testing::Message() << "d " << c.d << " e " << c.e);
+        const Columns x = {col(z1), col([&](int t) { return z1(t) + c.d * z2(t); }),
+                           col([&](int t) { return 2 * z1(t) + c.d * z2(t) + c.e * z3(t); })};
+        std::vector<double> mean(3), cc(9);
+        for (size_t j = 0; j < 3; ++j) {
+            long double s = 0;
+            for (double v : x[j]) s += v;
+            mean[j] = static_cast<double>(s / kN);
+        }
+        for (size_t i = 0; i < 3; ++i)
+            for (size_t j = 0; j < 3; ++j) {
+                long double s = 0;
+                for (int o = 0; o < kN; ++o) s += (x[i][o] - static_cast<long double>(mean[i])) * (x[j][o] - mean[j]);
+                cc[i * 3 + j] = static_cast<double>(s);
+            }
+        // The off-diagonal sums off by p, as a rounding of p allows.
+        cc[1] *= 1 + c.p;
+        cc[3] *= 1 + c.p;
+        cc[5] *= 1 - c.p;
+        cc[7] *= 1 - c.p;
+        FixtureData data(x);
+        NumRankColumns cols;
+        cols.c = cc.data();
+        cols.ld = 3;
+        cols.k = 3;
+        cols.mean = mean.data();
+        cols.n = kN;
+        cols.source.rounding = c.p;
+        cols.source.data = &data;
+        NumRank r;
+        ASSERT_EQ(num_rank_decide(cols, num_rank_tol(), &r), 0);
+        EXPECT_EQ(flags(r), c.kept);
+        EXPECT_GE(data.passes, 1);
+    }
+}
