@@ -239,7 +239,9 @@ TEST(NumProbR, EveryFunctionSweep)
         const double rel = shape != HUGE_VAL && shape >= r_six_from ? R_SIX_DIGITS : REL;
         const double tol = rel * tail + (want > tail ? 4.5e-16 : 0);
         ++rows;
-        if (got != MISSING && std::fabs(got - want) <= tol) continue;
+        // An inverse whose answer lies at or above the missing value has
+        // no value to give but missing.
+        if (is_missing(want) ? got == MISSING : got != MISSING && std::fabs(got - want) <= tol) continue;
         if (++bad <= 40)
             ADD_FAILURE() << f << "(" << v[0] << ", " << v[1] << ", " << v[2] << ") got " << got << ", R " << want
                           << ", off " << std::fabs(got - want) / tail << " of the tail; line " << rows << ": "
