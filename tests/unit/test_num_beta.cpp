@@ -312,6 +312,11 @@ TEST(NumBeta, HugeParameters)
          1.3561010210593168e-296, 1},  // R 1.3561013212499097e-296
         {"fprob(52.18, 2.65e11, 28.16)", num_fprob(28.157038006724367, 52.181468705618478, 264969641324.48993),
          3.6263725292814951e-273, 1},  // R 3.6265657264899325e-273
+        // n - k + 1 of 4.7e12, p just below the mean: R's pbinom(k - 1, n,
+        // p, lower.tail = FALSE) 8.0621052264846645e-80 is 8.7e-6 off the
+        // true tail (mpmath at 80 digits, the integral above).
+        {"Binomial(1.11e16, 1.11e16, .99958)",
+         num_binomial(11102826585942866, 11098115487232652, 0.99957568105310202), 8.062175539771694e-80, 1},
         // qbeta(P, k, n - k + 1); above 1/2, qbeta(1 - P, k + 1, n - k, lower.tail = FALSE)
         {"invbinomial(1e6, 5e5, .3)", num_invbinomial(1e6, 5e5, .3), 0.4997372998274805, 0.5002627001725195},
     };

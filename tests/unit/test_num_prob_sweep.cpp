@@ -239,9 +239,11 @@ TEST(NumProbR, EveryFunctionSweep)
         const double rel = shape != HUGE_VAL && shape >= r_six_from ? R_SIX_DIGITS : REL;
         const double tol = rel * tail + (want > tail ? 4.5e-16 : 0);
         ++rows;
-        // An inverse whose answer lies at or above the missing value has
-        // no value to give but missing.
-        if (is_missing(want) ? got == MISSING : got != MISSING && std::fabs(got - want) <= tol) continue;
+        // An answer at or above the missing value has no value to give but
+        // missing; so has a statistic there (F of fprob, t of tprob), which
+        // is itself missing.
+        const bool beyond = is_missing(want) || (f == "fprob" && is_missing(v[2])) || (f == "tprob" && is_missing(v[1]));
+        if (beyond ? got == MISSING : got != MISSING && std::fabs(got - want) <= tol) continue;
         if (++bad <= 40)
             ADD_FAILURE() << f << "(" << v[0] << ", " << v[1] << ", " << v[2] << ") got " << got << ", R " << want
                           << ", off " << std::fabs(got - want) / tail << " of the tail; line " << rows << ": "
