@@ -332,7 +332,7 @@ TEST(NumBeta, HugeParameters)
 //   x = mpf(df2) / (mpf(df2) + mpf(df1) * mpf(F)); a, b = mpf(df2)/2, mpf(df1)/2
 //   mp.quad(lambda t: exp((a-1) log(t) + (b-1) log1p(-t) - lnB), [..., x])
 // beside R's pf(F, df1, df2, lower.tail = FALSE), which keeps about six
-// digits there. Met to 1e-9: the offset from x rounded is off 1e-8 to 2e-7.
+// digits there. Met to 1e-9: the tail from x rounded is off 1e-8 to 2e-7.
 TEST(NumBeta, FarFTailsNearOneAtHugeDegrees)
 {
     struct Case {
