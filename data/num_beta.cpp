@@ -169,16 +169,16 @@ double mean_offset(double a, double b, double x, double y)
     return std::fmin(-(std::fma(y, s, -b) + y * s_err), b);
 }
 
-// ln(x^a y^b / B(a, b)) for a, b >= STIRLING_FROM. With x0 = a/(a + b) and
-// d = x - x0, a ln(x/x0) + b ln(y/y0) = a log1pmx(d/x0) + b log1pmx(-d/y0)
-// (the linear terms cancel), and x0^a y0^b / B(a, b) follows from
+// ln(x^a y^b / B(a, b)) for a, b >= STIRLING_FROM, given e = mean_offset(a,
+// b, x, y) or the same from the caller's own arguments. With x0 = a/(a + b)
+// and d = x - x0 = e/(a + b), a ln(x/x0) + b ln(y/y0) = a log1pmx(d/x0) +
+// b log1pmx(-d/y0) (the linear terms cancel), and x0^a y0^b / B(a, b) follows from
 // Stirling's series; no large terms cancel, as they would in
 // a ln x + b ln y - ln B(a, b).
-double ln_front_large(double a, double b, double x, double y)
+double ln_front_large(double a, double b, double x, double y, double e)
 {
     const double r = a + b;
     // x/x0 - 1 and y/y0 - 1, each at or above -1.
-    const double e = mean_offset(a, b, x, y);
     const double tx = e / a, ty = -e / b;
     const double corr = num_lngamma_correction(a) + num_lngamma_correction(b) - num_lngamma_correction(r);
     return 0.5 * std::log(a / r * b) - LN_SQRT_2PI - corr + a * log1pmx_ratio(tx, x * (r / a)) +
@@ -186,19 +186,20 @@ double ln_front_large(double a, double b, double x, double y)
 }
 
 // The lower tail I_x(a, b) for x at or below the mode (a - 1)/(a + b - 2),
-// a and b from QUAD_SMALL: the integral of t^(a-1) (1-t)^(b-1) / B(a, b)
-// from x down to 0. With t = x - s the integrand is its value at x times
+// a and b from QUAD_SMALL, e as for ln_front_large: the integral of
+// t^(a-1) (1-t)^(b-1) / B(a, b) from x down to 0. With t = x - s the integrand is its value at x times
 // exp(psi(s)), psi(s) = (a-1) ln(1 - s/x) + (b-1) ln(1 + s/y), concave and
 // falling; the panels run from s = 0 until what lies beyond, at most
 // exp(psi) / psi' there, is negligible.
-double beta_lower_quad(double a, double b, double x, double y)
+double beta_lower_quad(double a, double b, double x, double y, double e)
 {
     // The integrand at x: the integral is at most x times it, so where that
     // is below the least double the tail is 0.
-    const double ln_at_x = ln_front_large(a, b, x, y) - std::log(x) - std::log(y);
+    const double ln_at_x = ln_front_large(a, b, x, y, e) - std::log(x) - std::log(y);
     if (ln_at_x + std::log(x) < LN_LEAST_DOUBLE) return 0;
     const double am = a - 1, bm = b - 1;
-    const double slope = -mean_offset(am, bm, x, y) / (x * y);
+    // x (a + b - 2) - (a - 1) = e + (1 - 2x), with 1 - 2x as y - x.
+    const double slope = -(e + (y - x)) / (x * y);
     auto psi = [=](double s) { return -s * slope + am * log1pmx(-s / x) + bm * log1pmx(s / y); };
     double sum = 0, s0 = 0;
     bool done = false;
@@ -286,8 +287,13 @@ double small_shape_tail(double p, double q, double z, double ln_z, bool compleme
 }
 
 // I_x(a, b) given x and y = 1 - x, each as it was computed, so that a value
-// of x near 1 keeps the digits of its distance from 1.
-double ibeta_xy(double a, double b, double x, double y)
+// of x near 1 keeps the digits of its distance from 1, and e = x (a + b) - a
+// (mean_offset). Where both parameters are large the tail's exponent rests
+// on e, and near the mean only a caller that forms e from its own arguments
+// keeps its digits: x rounded to a double puts an error of up to
+// (a + b) 1.1e-16 into e, which at a + b of 1e16 and a tail of 1e-200 is
+// some 1e-7 of the tail.
+double ibeta_xye(double a, double b, double x, double y, double e)
 {
     if (a <= 0 || is_missing(a) || b <= 0 || is_missing(b) || x < 0 || x > 1) return MISSING;
     if (x == 0) return 0;
@@ -330,14 +336,14 @@ double ibeta_xy(double a, double b, double x, double y)
             const double c =
                 lower ? ibeta_cf_within(a, b, x, CF_QUICK_STEPS) : ibeta_cf_within(b, a, y, CF_QUICK_STEPS);
             if (c != MISSING && c > 0) {
-                const double w = std::exp(ln_front_large(a, b, x, y) + std::log(c / first));
+                const double w = std::exp(ln_front_large(a, b, x, y, e) + std::log(c / first));
                 return lower ? w : 1 - w;
             }
         }
         // The side of the mode decides which tail is integrated: the one
         // whose density falls away from x.
-        if (x * (a + b - 2) <= a - 1) return beta_lower_quad(a, b, x, y);
-        return 1 - beta_lower_quad(b, a, y, x);
+        if (x * (a + b - 2) <= a - 1) return beta_lower_quad(a, b, x, y, e);
+        return 1 - beta_lower_quad(b, a, y, x, -e);
     }
     const double lb = ln_beta(a, b);
     if (is_missing(lb)) return MISSING;
@@ -357,6 +363,11 @@ double ibeta_xy(double a, double b, double x, double y)
         if (c2 != MISSING) return lower ? 1 - bt * c2 / b : bt * c2 / a;
     }
     return lower ? w : 1 - w;
+}
+
+double ibeta_xy(double a, double b, double x, double y)
+{
+    return ibeta_xye(a, b, x, y, mean_offset(a, b, x, y));
 }
 
 }  // namespace
@@ -379,13 +390,22 @@ double num_tprob(double t, double df)
     return ibeta_xy(df / 2, 0.5, df / (df + t2), t2 / (df + t2));
 }
 
+// mean_offset of fprob's beta variable x = df2 / (df2 + df1 f) with
+// a = df2/2, b = df1/2: x (a + b) - a = -b x (f - 1), exactly. f - 1 is
+// exact near 1, so this keeps the digits that x (a + b) - a, from x
+// rounded, loses where f is near 1 and the degrees of freedom are large.
+static double fprob_offset(double f, double df1, double x)
+{
+    return -(df1 / 2) * x * (f - 1);
+}
+
 double num_fprob(double f, double df1, double df2)
 {
     if (is_missing(f) || f < 0 || df1 <= 0 || df2 <= 0) return MISSING;
     if (is_missing(df1) || is_missing(df2)) return MISSING;
     if (f == 0) return 1;
-    const double v = df1 * f;
-    return ibeta_xy(df2 / 2, df1 / 2, df2 / (df2 + v), v / (df2 + v));
+    const double v = df1 * f, x = df2 / (df2 + v);
+    return ibeta_xye(df2 / 2, df1 / 2, x, v / (df2 + v), fprob_offset(f, df1, x));
 }
 
 // 1 - fprob(f, df1, df2), computed as its own tail, from the same pair of
@@ -393,8 +413,8 @@ double num_fprob(double f, double df1, double df2)
 // digits of df2 / (df2 + df1 f) where df1 is large.
 static double fprob_lower(double f, double df1, double df2)
 {
-    const double v = df1 * f;
-    return ibeta_xy(df1 / 2, df2 / 2, v / (df2 + v), df2 / (df2 + v));
+    const double v = df1 * f, x = df2 / (df2 + v);
+    return ibeta_xye(df1 / 2, df2 / 2, v / (df2 + v), x, -fprob_offset(f, df1, x));
 }
 
 double num_invfprob(double df1, double df2, double p)

@@ -302,10 +302,54 @@ TEST(NumBeta, HugeParameters)
         // is 2.01e-6 off it.
         {"Binomial(1.39e16, 1.37e16, .987...)",
          num_binomial(13904739466184790, 13725743397546196, 0.98712694831192493), 6.4988865907824297e-163, 1},
+        // One df past 2e11 beside one of 24-52, far upper F tails: R's
+        // pf(F, df1, df2, lower.tail = FALSE) is 2.2e-7 and 5.3e-5 off the
+        // true tail, mpmath at 60 digits with x from the exact doubles:
+        //   mp.betainc(mpf(df2)/2, mpf(df1)/2, 0, x, regularized=True),
+        //   x = mpf(df2) / (mpf(df2) + mpf(df1) * mpf(F))
+        // (the integral of the density agrees to 20 digits).
+        {"fprob(23.58, 2.92e11, 62.39)", num_fprob(62.388924459044972, 23.577889482515875, 291510221652.05084),
+         1.3561010210593168e-296, 1},  // R 1.3561013212499097e-296
+        {"fprob(52.18, 2.65e11, 28.16)", num_fprob(28.157038006724367, 52.181468705618478, 264969641324.48993),
+         3.6263725292814951e-273, 1},  // R 3.6265657264899325e-273
+        // n - k + 1 of 4.7e12, p just below the mean: R's pbinom(k - 1, n,
+        // p, lower.tail = FALSE) 8.0621052264846645e-80 is 8.7e-6 off the
+        // true tail (mpmath at 80 digits, the integral above).
+        {"Binomial(1.11e16, 1.11e16, .99958)",
+         num_binomial(11102826585942866, 11098115487232652, 0.99957568105310202), 8.062175539771694e-80, 1},
         // qbeta(P, k, n - k + 1); above 1/2, qbeta(1 - P, k + 1, n - k, lower.tail = FALSE)
         {"invbinomial(1e6, 5e5, .3)", num_invbinomial(1e6, 5e5, .3), 0.4997372998274805, 0.5002627001725195},
     };
     for (const Case& c : cases) EXPECT_TRUE(near_tail(c.got, c.want, c.want_c)) << c.call;
+}
+
+// Far F tails with both degrees of freedom past 1e14 and F within 2e-6 of
+// 1: the tail's exponent, about -(a + b) d^2 / (2 x0 y0) with d the
+// distance of x = df2 / (df2 + df1 F) from the mean, rests on d, which x
+// rounded to a double carries only to (a + b) 1.1e-16; fprob forms it from
+// F - 1. The true tail by mpmath at 80 digits, the integral of the density
+// from x down with x from the exact doubles:
+//   x = mpf(df2) / (mpf(df2) + mpf(df1) * mpf(F)); a, b = mpf(df2)/2, mpf(df1)/2
+//   mp.quad(lambda t: exp((a-1) log(t) + (b-1) log1p(-t) - lnB), [..., x])
+// beside R's pf(F, df1, df2, lower.tail = FALSE), which keeps about six
+// digits there. Met to 1e-9: the tail from x rounded is off 1e-8 to 2e-7.
+TEST(NumBeta, FarFTailsNearOneAtHugeDegrees)
+{
+    struct Case {
+        double df1, df2, f, want;
+    };
+    const Case cases[] = {
+        {81827314080774032, 3204854432615128, 1.0000007958733612, 1.0192227569691202e-214},  // R 1.0192225054176876e-214
+        {11558005393370896, 7949446475751811, 1.0000004500996984, 4.5756561303637517e-106},  // R 4.5756569867918234e-106
+        {704182562844014.25, 1705662622145044.5, 1.0000019491595249, 3.3087274993626797e-208},
+        // R 3.3087274839775331e-208
+        {42378754261509696, 44101928658935960, 1.0000001344494145, 1.0899861447209998e-44},  // R 1.0899857119980593e-44
+        {21140725967267076, 9620018883095212, 1.0000003862650695, 1.4203743592004838e-109},  // R 1.4203748645013102e-109
+        {44478590125587968, 19726732635048632, 1.0000003284723546, 1.2000464791761518e-162},  // R 1.2000462458190384e-162
+        {24271011634771932, 7252159875823678, 1.0000005415334345, 2.2742342323589278e-180},  // R 2.274233520054287e-180
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(num_fprob(c.f, c.df1, c.df2), c.want, 1e-9 * c.want) << c.df1 << " " << c.df2 << " " << c.f;
 }
 
 // Tails the sweep found off in their last digits, each with R's value (and

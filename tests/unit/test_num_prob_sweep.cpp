@@ -209,12 +209,14 @@ TEST(NumProbR, SeededSweep)
 // parameters from 1e-300 to 1e17, tails to 1e-300 on either side. A
 // probability is met to seven digits of its smaller tail (to the rounding
 // of 1 where the value is the larger), an inverse to seven digits of itself.
-// R's pbeta and pbinom with both shape parameters past 1e13, and its pgamma
-// and pchisq with the shape past 1e15, keep only about six digits in the far
-// tails: there the test allows R's error. mpmath at 60 digits (the integral
-// of the density from x down, x the exact double) agrees with the kernels
-// to 5e-10 and with R to 1e-6 on 26 such arguments of the sweep, and with
-// the kernel to 4e-11 and R to 2.01e-6 on Binomial(1.39e16, 1.37e16, .987).
+// R's pbeta, pf and pbinom with both shape parameters past 1e13, and its
+// pgamma and pchisq with the shape past 1e15, keep only about six digits in
+// the far tails: there the test allows R's error. mpmath at 60 digits (the
+// integral of the density from x down, x the exact double) agrees with the
+// kernels to 5e-10 and with R to 1e-6 on 26 such arguments of the sweep,
+// with the kernel to 4e-11 and R to 2.01e-6 on Binomial(1.39e16, 1.37e16,
+// .987), and with fprob to 2e-13 and R to 4e-7 on thirteen F tails with
+// both df past 7e14 (seven in NumBeta.FarFTailsNearOneAtHugeDegrees).
 TEST(NumProbR, EveryFunctionSweep)
 {
     const std::vector<ProbRow> sweep = read_prob_rows("prob_sweep.csv");
@@ -228,6 +230,7 @@ TEST(NumProbR, EveryFunctionSweep)
         double shape = HUGE_VAL;   // the smaller shape parameter of the beta or gamma function
         double r_six_from = 1e13;
         if (f == "ibeta") shape = std::fmin(v[0], v[1]);
+        else if (f == "fprob") shape = std::fmin(v[0], v[1]) / 2;
         else if (f == "Binomial") shape = std::fmin(v[1], v[0] - v[1] + 1);
         else if (f == "gammap" || f == "chiprob") {
             shape = f == "gammap" ? v[0] : v[0] / 2;
@@ -236,7 +239,11 @@ TEST(NumProbR, EveryFunctionSweep)
         const double rel = shape != HUGE_VAL && shape >= r_six_from ? R_SIX_DIGITS : REL;
         const double tol = rel * tail + (want > tail ? 4.5e-16 : 0);
         ++rows;
-        if (got != MISSING && std::fabs(got - want) <= tol) continue;
+        // An answer at or above the missing value has no value to give but
+        // missing; so has a statistic there (F of fprob, t of tprob), which
+        // is itself missing.
+        const bool beyond = is_missing(want) || (f == "fprob" && is_missing(v[2])) || (f == "tprob" && is_missing(v[1]));
+        if (beyond ? got == MISSING : got != MISSING && std::fabs(got - want) <= tol) continue;
         if (++bad <= 40)
             ADD_FAILURE() << f << "(" << v[0] << ", " << v[1] << ", " << v[2] << ") got " << got << ", R " << want
                           << ", off " << std::fabs(got - want) / tail << " of the tail; line " << rows << ": "
