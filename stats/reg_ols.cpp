@@ -359,7 +359,7 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     const int p = nv - 1;
     if (nv > a.ms - 2) return err_report(ERR_MATSIZE);
     unsigned char centred = o->has_constant && !o->hascons;
-    const unsigned char deviation = centred ? 1 : MAT_DEVIATION_ONE_PASS;
+    const unsigned char deviation = MAT_DEVIATION_ONE_PASS;
     const int c = p + 2;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
     int rc = mat_accum_moments(est->model, &est->sample, 1, a.m.get(), 0, o->means, o->format, &deviation,
@@ -373,7 +373,7 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     // constant) is settled from the sums. The two-pass sums, their means
     // corrected, decide by themselves.
     MatRankData rank_data(est->model, est->sample, 1, 1, a.at(0, 0));
-    if (deviation != 1) a.rank_source = NumRankSource{MAT_DEVIATION_ROUNDING, &rank_data};
+    a.rank_source = NumRankSource{MAT_DEVIATION_ROUNDING, &rank_data};
     // Either way the data say which columns are of one value.
     a.rank_source.values = &rank_data;
     // With hascons the constant is the system's when the regressors do not
