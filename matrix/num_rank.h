@@ -33,6 +33,11 @@ struct NumRankSource {
     // c), or null: a column the sums cannot settle is then taken as they
     // decide it.
     NumRankData* data = nullptr;
+    // Per column the relative rounding of its cross-products (that of
+    // columns l and m the larger of the two), or null: every product
+    // rounds as rounding says. Sums exact for some columns (whole numbers
+    // of modest size) round less than plain totals of the others.
+    const double* column_rounding = nullptr;
 };
 
 struct NumRankColumns {
