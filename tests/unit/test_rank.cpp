@@ -3,6 +3,7 @@
 // stand otherwise).
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -211,6 +212,55 @@ TEST(RankDecide, TheDataSettleWhatTheSumsCannot) {
         ASSERT_EQ(num_rank_decide(cols, num_rank_tol(), &r), 0);
         EXPECT_EQ(flags(r), c.with_data);
         EXPECT_EQ(data.passes, 1);
+    }
+}
+
+TEST(RankDecide, ExactSumsOfWholeColumnsNeedNoData) {
+    // z1 and the four dummies of t mod 4, which make up the constant. At the
+    // rounding of plain running totals over 200,000 observations (4 eps
+    // sqrt(n), 4e-13) the sums cannot tell gd4's exact combination from
+    // one near tol, and the data settle it; where the dummies' sums are
+    // exact, their products round only in the centring (eps (1 + m/(1-m))
+    // at mean 1/4) and the sums drop gd4 alone.
+    // kc(cbind(z1, gd1, gd2, gd3, gd4)): 1 1 1 1 0
+    const Columns x = {col(z1), col([](int t) { return gd(t, 0); }), col([](int t) { return gd(t, 1); }),
+                       col([](int t) { return gd(t, 2); }), col([](int t) { return gd(t, 3); })};
+    std::vector<double> mean(5), cc(25);
+    for (size_t j = 0; j < 5; ++j) {
+        double s = 0;
+        for (double v : x[j]) s += v;
+        mean[j] = s / kN;
+    }
+    for (size_t i = 0; i < 5; ++i)
+        for (size_t j = 0; j < 5; ++j) {
+            long double s = 0;
+            for (int o = 0; o < kN; ++o)
+                s += (x[i][o] - static_cast<long double>(mean[i])) * (x[j][o] - static_cast<long double>(mean[j]));
+            cc[i * 5 + j] = static_cast<double>(s);
+        }
+    const double plain = 4e-13, dummy = DBL_EPSILON * 4 / 3;
+    const std::vector<double> per_column = {plain, dummy, dummy, dummy, dummy};
+    struct Source {
+        const char* what;
+        const double* column_rounding;
+        int passes;
+    };
+    for (const Source& c : {Source{"plain totals", nullptr, 1}, Source{"exact dummies", per_column.data(), 0}}) {
+        SCOPED_TRACE(c.what);
+        FixtureData data(x);
+        NumRankColumns cols;
+        cols.c = cc.data();
+        cols.ld = 5;
+        cols.k = 5;
+        cols.mean = mean.data();
+        cols.n = kN;
+        cols.source.rounding = plain;
+        cols.source.data = &data;
+        cols.source.column_rounding = c.column_rounding;
+        NumRank r;
+        ASSERT_EQ(num_rank_decide(cols, num_rank_tol(), &r), 0);
+        EXPECT_EQ(flags(r), "11110");
+        EXPECT_EQ(data.passes, c.passes);
     }
 }
 
