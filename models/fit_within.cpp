@@ -211,13 +211,33 @@ namespace {
 
 // Whether some column's remainder after those before it is below
 // FIT_NEAR_SPAN of its length, from the columns' cross-products.
+// The rows' cross-products (lower triangle) for K columns (0: k at run
+// time), the totals kept locally so a few columns stay in registers; each
+// total takes its addends in row order, whatever K.
+template <int K>
+void row_cross(const double* x, int n, size_t k, double* out) {
+    constexpr size_t local = K > 0 ? static_cast<size_t>(K) * K : 1;
+    double acc[local] = {};
+    double* __restrict c = K > 0 ? acc : out;
+    if (K > 0) k = static_cast<size_t>(K);
+    for (int s = 0; s < n; ++s) {
+        const double* __restrict r = x + static_cast<size_t>(s) * k;
+#pragma GCC unroll 4
+        for (size_t j = 0; j < k; ++j)
+#pragma GCC unroll 4
+            for (size_t l = 0; l <= j; ++l) c[j * k + l] += r[j] * r[l];
+    }
+    if (K > 0) std::copy(acc, acc + k * k, out);
+}
+
 bool near_span(const double* x, int n, int k) {
     const auto kk = static_cast<size_t>(k);
     std::vector<double> c(kk * kk, 0.0);
-    for (int s = 0; s < n; ++s) {
-        const double* r = x + static_cast<size_t>(s) * kk;
-        for (size_t j = 0; j < kk; ++j)
-            for (size_t l = 0; l <= j; ++l) c[j * kk + l] += r[j] * r[l];
+    switch (k) {
+    case 2: row_cross<2>(x, n, kk, c.data()); break;
+    case 3: row_cross<3>(x, n, kk, c.data()); break;
+    case 4: row_cross<4>(x, n, kk, c.data()); break;
+    default: row_cross<0>(x, n, kk, c.data()); break;
     }
     // Cholesky of the unit-scaled cross-products: pivot j is column j's
     // remainder squared.

@@ -34,29 +34,38 @@ std::vector<double> col(F f) {
     return v;
 }
 
-// The decision on the columns' sums as a fit forms them: means in double,
-// cross-products about them taken exactly.
-NumRank decide(const Columns& x, bool has_constant) {
+// The columns' sums as a fit forms them: means in double, cross-products
+// about them taken exactly (into mean and c, which cols points at).
+NumRankColumns sums_of(const Columns& x, std::vector<double>* mean, std::vector<double>* c) {
     const size_t k = x.size();
-    std::vector<double> mean(k), c(k * k);
+    mean->assign(k, 0.0);
+    c->assign(k * k, 0.0);
     for (size_t j = 0; j < k; ++j) {
         double s = 0;
         for (double v : x[j]) s += v;
-        mean[j] = s / kN;
+        (*mean)[j] = s / kN;
     }
     for (size_t i = 0; i < k; ++i)
         for (size_t j = 0; j < k; ++j) {
             long double s = 0;
             for (int o = 0; o < kN; ++o)
-                s += (x[i][o] - static_cast<long double>(mean[i])) * (x[j][o] - static_cast<long double>(mean[j]));
-            c[i * k + j] = static_cast<double>(s);
+                s += (x[i][o] - static_cast<long double>((*mean)[i])) *
+                     (x[j][o] - static_cast<long double>((*mean)[j]));
+            (*c)[i * k + j] = static_cast<double>(s);
         }
     NumRankColumns cols;
-    cols.c = c.data();
+    cols.c = c->data();
     cols.ld = static_cast<int>(k);
     cols.k = static_cast<int>(k);
-    cols.mean = mean.data();
+    cols.mean = mean->data();
     cols.n = kN;
+    return cols;
+}
+
+// The decision on those sums.
+NumRank decide(const Columns& x, bool has_constant) {
+    std::vector<double> mean, c;
+    NumRankColumns cols = sums_of(x, &mean, &c);
     cols.has_constant = has_constant;
     NumRank r;
     EXPECT_EQ(num_rank_decide(cols, num_rank_tol(), &r), 0);
@@ -225,19 +234,7 @@ TEST(RankDecide, ExactSumsOfWholeColumnsNeedNoData) {
     // kc(cbind(z1, gd1, gd2, gd3, gd4)): 1 1 1 1 0
     const Columns x = {col(z1), col([](int t) { return gd(t, 0); }), col([](int t) { return gd(t, 1); }),
                        col([](int t) { return gd(t, 2); }), col([](int t) { return gd(t, 3); })};
-    std::vector<double> mean(5), cc(25);
-    for (size_t j = 0; j < 5; ++j) {
-        double s = 0;
-        for (double v : x[j]) s += v;
-        mean[j] = s / kN;
-    }
-    for (size_t i = 0; i < 5; ++i)
-        for (size_t j = 0; j < 5; ++j) {
-            long double s = 0;
-            for (int o = 0; o < kN; ++o)
-                s += (x[i][o] - static_cast<long double>(mean[i])) * (x[j][o] - static_cast<long double>(mean[j]));
-            cc[i * 5 + j] = static_cast<double>(s);
-        }
+    std::vector<double> mean, cc;
     const double plain = 4e-13, dummy = DBL_EPSILON * 4 / 3;
     const std::vector<double> per_column = {plain, dummy, dummy, dummy, dummy};
     struct Source {
@@ -248,12 +245,7 @@ TEST(RankDecide, ExactSumsOfWholeColumnsNeedNoData) {
     for (const Source& c : {Source{"plain totals", nullptr, 1}, Source{"exact dummies", per_column.data(), 0}}) {
         SCOPED_TRACE(c.what);
         FixtureData data(x);
-        NumRankColumns cols;
-        cols.c = cc.data();
-        cols.ld = 5;
-        cols.k = 5;
-        cols.mean = mean.data();
-        cols.n = kN;
+        NumRankColumns cols = sums_of(x, &mean, &cc);
         cols.source.rounding = plain;
         cols.source.data = &data;
         cols.source.column_rounding = c.column_rounding;
