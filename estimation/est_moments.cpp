@@ -227,36 +227,37 @@ void rescale_weights(int weight_var, const DatRun& run, const unsigned char* kee
 MatPlainRows::MatPlainRows(int nvars, int rows)
     : k(nvars), stride(num_cross_stride(nvars)), x(static_cast<size_t>(rows) * stride, 0.0), wx(x.size(), 0.0),
       totals(static_cast<size_t>(stride) * stride, 0.0), first(static_cast<size_t>(nvars > 0 ? nvars : 0)),
-      whole_(first.size(), 1), largest_(first.size(), 0.0) {
+      whole_(first.size(), 1) {
     if (!whole_.empty()) whole_[0] = 0;   // the dependent variable is not a regressor
 }
 
 namespace {
 
-// Whether every one of the n values is a whole number; *largest becomes the
-// largest magnitude if that is larger. Adding 1.5 2^52 and taking it away
-// rounds a value below 2^51 to a whole number (and changes a larger one,
-// an infinity or a NaN, which count as not whole).
-bool whole_values(const double* v, int n, double* largest) {
+// Whether every one of the n values is a whole number: adding 1.5 2^52 and
+// taking it away rounds a value below 2^51 to a whole number and leaves a
+// whole one as it is (a larger value is whole, unless an infinity or a
+// NaN, which the sum changes). With sign_too a negative value counts as
+// not whole.
+bool whole_values(const double* v, int n, bool sign_too) {
     constexpr double round = 0x1.8p52;
-    double top = *largest;
     int off = 0;
-    for (int t = 0; t < n; ++t) {
-        const double a = std::fabs(v[t]);
-        top = a > top ? a : top;
-        off |= ((v[t] + round) - round) != v[t];
-    }
-    *largest = top;
+    int t = 0;
+    for (; t + 1 < n; t += 2)
+        off |= static_cast<int>(((v[t] + round) - round) != v[t]) | static_cast<int>(((v[t + 1] + round) - round) != v[t + 1]);
+    for (; t < n; ++t) off |= static_cast<int>(((v[t] + round) - round) != v[t]);
+    if (sign_too)
+        for (t = 0; t < n; ++t) off |= static_cast<int>(v[t] < 0);
     return off == 0;
 }
 
 }  // namespace
 
+// Every running total of w x_i x_j is a whole number below the larger of
+// the two squares' totals (Cauchy-Schwarz, the weights not negative): held
+// below 2^52, no product and no total rounds.
 bool MatPlainRows::exact(int i) const {
     if (i < 1 || i >= k || !whole_[static_cast<size_t>(i)] || !weights_whole_) return false;
-    const double w = unit_weights ? 1.0 : largest_weight_;
-    const double v = largest_[static_cast<size_t>(i)];
-    return count_ * w * v * v < 0x1p53;
+    return product(i, i) < 0x1p52;
 }
 
 void MatPlainRows::load(const double* x0, long col_stride, int n) {
@@ -268,11 +269,9 @@ void MatPlainRows::add_first(const double* x0, long col_stride, const double* w,
     for (int i = 0; i < k; ++i) add_first_moment(first[static_cast<size_t>(i)], w, x0 + i * col_stride, n);
     // Which regressors stay whole numbers: a column is looked at until a
     // value is not.
-    if (!unit_weights && weights_whole_) weights_whole_ = whole_values(w, n, &largest_weight_);
+    if (!unit_weights && weights_whole_) weights_whole_ = whole_values(w, n, true);
     for (int i = 1; i < k; ++i)
-        if (whole_[static_cast<size_t>(i)])
-            whole_[static_cast<size_t>(i)] = whole_values(x0 + i * col_stride, n, &largest_[static_cast<size_t>(i)]);
-    count_ += n;
+        if (whole_[static_cast<size_t>(i)]) whole_[static_cast<size_t>(i)] = whole_values(x0 + i * col_stride, n, false);
 }
 
 void MatPlainRows::add_products(const double* w, int n) {

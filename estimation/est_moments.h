@@ -124,19 +124,16 @@ struct MatPlainRows {
     // W (matsize ms) as mat_accum_cross leaves it from the same sums.
     void store(double* W, int ms) const;
     // Whether the totals of products of variable i (a regressor: i >= 1)
-    // with itself and every other such variable are exact: all its values
-    // and the weights whole numbers, small enough that no product and no
-    // running total passes 2^53 (counts and dummies).
+    // with itself and every other such variable are exact, once the sums
+    // are complete: all its values and the weights whole numbers, its
+    // squares' total below 2^52 (counts and dummies).
     bool exact(int i) const;
     // Set by a caller whose weights are all 1: they are not looked at.
     bool unit_weights = false;
 
 private:
     std::vector<unsigned char> whole_;   // per variable: every value so far a whole number
-    std::vector<double> largest_;        // per variable the largest magnitude so far
-    bool weights_whole_ = true;
-    double largest_weight_ = 0;
-    double count_ = 0;
+    bool weights_whole_ = true;          // every weight so far a whole number, none negative
 };
 
 // The preparation's W formed by an earlier pass over the same sample (the
