@@ -1,4 +1,4 @@
-// Which regressors' product sums the preparation's running totals hold exactly: whole numbers whose products and totals stay below 2^53.
+// Which regressors' product sums the preparation's running totals hold exactly: whole numbers whose squares' totals stay below 2^52.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +11,7 @@ namespace {
 
 // Variables column by column over n observations: the dependent variable,
 // a dummy, a count, a value with a half, a whole number near 1e8 (its
-// squares pass 2^53 over 10 observations) and a whole number whose
+// squares' total passes 2^52 over 10 observations) and a whole number whose
 // non-whole value comes in the second block.
 constexpr int kRows = 6;   // observations per block
 constexpr int kN = 10;
