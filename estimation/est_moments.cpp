@@ -226,7 +226,39 @@ void rescale_weights(int weight_var, const DatRun& run, const unsigned char* kee
 
 MatPlainRows::MatPlainRows(int nvars, int rows)
     : k(nvars), stride(num_cross_stride(nvars)), x(static_cast<size_t>(rows) * stride, 0.0), wx(x.size(), 0.0),
-      totals(static_cast<size_t>(stride) * stride, 0.0), first(static_cast<size_t>(nvars > 0 ? nvars : 0)) {}
+      totals(static_cast<size_t>(stride) * stride, 0.0), first(static_cast<size_t>(nvars > 0 ? nvars : 0)),
+      whole_(first.size(), 1) {
+    if (!whole_.empty()) whole_[0] = 0;   // the dependent variable is not a regressor
+}
+
+namespace {
+
+// Whether every one of the n values is a whole number: adding 1.5 2^52 and
+// taking it away rounds a value below 2^51 to a whole number and leaves a
+// whole one as it is (a larger value is whole, unless an infinity or a
+// NaN, which the sum changes). With sign_too a negative value counts as
+// not whole.
+bool whole_values(const double* v, int n, bool sign_too) {
+    constexpr double round = 0x1.8p52;
+    int off = 0;
+    int t = 0;
+    for (; t + 1 < n; t += 2)
+        off |= static_cast<int>(((v[t] + round) - round) != v[t]) | static_cast<int>(((v[t + 1] + round) - round) != v[t + 1]);
+    for (; t < n; ++t) off |= static_cast<int>(((v[t] + round) - round) != v[t]);
+    if (sign_too)
+        for (t = 0; t < n; ++t) off |= static_cast<int>(v[t] < 0);
+    return off == 0;
+}
+
+}  // namespace
+
+// Every running total of w x_i x_j is a whole number below the larger of
+// the two squares' totals (Cauchy-Schwarz, the weights not negative): held
+// below 2^52, no product and no total rounds.
+bool MatPlainRows::exact(int i) const {
+    if (i < 1 || i >= k || !whole_[static_cast<size_t>(i)] || !weights_whole_) return false;
+    return product(i, i) < 0x1p52;
+}
 
 void MatPlainRows::load(const double* x0, long col_stride, int n) {
     if (k > 0) num_cross_transpose(x0, col_stride, k, n, x.data(), stride);
@@ -235,6 +267,11 @@ void MatPlainRows::load(const double* x0, long col_stride, int n) {
 void MatPlainRows::add_first(const double* x0, long col_stride, const double* w, int n) {
     add_first_moment(weights, nullptr, w, n);
     for (int i = 0; i < k; ++i) add_first_moment(first[static_cast<size_t>(i)], w, x0 + i * col_stride, n);
+    // Which regressors stay whole numbers: a column is looked at until a
+    // value is not.
+    if (!unit_weights && weights_whole_) weights_whole_ = whole_values(w, n, true);
+    for (int i = 1; i < k; ++i)
+        if (whole_[static_cast<size_t>(i)]) whole_[static_cast<size_t>(i)] = whole_values(x0 + i * col_stride, n, false);
 }
 
 void MatPlainRows::add_products(const double* w, int n) {
@@ -269,7 +306,13 @@ namespace {
 
 // The W kept by mat_prepared_put, (k + 1) x (k + 1); k is -1 when none.
 std::vector<double> g_prepared;
+std::vector<unsigned char> g_prepared_exact;
 int g_prepared_k = -1;
+
+void exact_flags(const MatPlainRows& rows, std::vector<unsigned char>* exact) {
+    exact->assign(static_cast<size_t>(rows.k > 0 ? rows.k : 0), 0);
+    for (int i = 0; i < rows.k; ++i) (*exact)[static_cast<size_t>(i)] = rows.exact(i) ? 1 : 0;
+}
 
 }  // namespace
 
@@ -282,13 +325,15 @@ bool mat_prepared_put(const MatPlainRows& rows) {
         return false;
     }
     rows.store(g_prepared.data(), static_cast<int>(n));
+    exact_flags(rows, &g_prepared_exact);
     g_prepared_k = rows.k;
     return true;
 }
 
-bool mat_prepared_take(double* W, int ms, int k) {
+bool mat_prepared_take(double* W, int ms, int k, std::vector<unsigned char>* exact) {
     const bool have = k >= 0 && g_prepared_k == k;
     if (have) {
+        if (exact) *exact = g_prepared_exact;
         const size_t n = static_cast<size_t>(k) + 1;
         for (size_t i = 0; i < n; ++i)
             for (size_t j = 0; j < n; ++j) W[i * static_cast<size_t>(ms) + j] = g_prepared[i * n + j];
@@ -300,6 +345,7 @@ bool mat_prepared_take(double* W, int ms, int k) {
 void mat_prepared_clear() {
     g_prepared_k = -1;
     g_prepared.clear();
+    g_prepared_exact.clear();
 }
 
 int mat_accum_block_rows(int k) { return block_rows(k); }
@@ -335,7 +381,10 @@ struct CrossAccum {
         lo.assign(static_cast<size_t>(k) + 1, DBL_MAX);
         hi.assign(static_cast<size_t>(k) + 1, -DBL_MAX);
         mean.assign(static_cast<size_t>(k) + 1, 0.0);
-        if (plain) rows = std::make_unique<MatPlainRows>(k, cols.rows());
+        if (plain) {
+            rows = std::make_unique<MatPlainRows>(k, cols.rows());
+            rows->unit_weights = unit;
+        }
     }
 
     const EstModel& model;
@@ -636,8 +685,10 @@ bool mat_centre_near_mean(double total, double centred, double deviation) {
 }
 
 int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int* count, double* W, float* min,
-                         float* max, int minmax, int mode, int deviation, double* block, MatAccumScale scale) {
+                         float* max, int minmax, int mode, int deviation, double* block, MatAccumScale scale,
+                         std::vector<unsigned char>* exact) {
     const int k = model.nvars;
+    if (exact) exact->assign(static_cast<size_t>(k > 0 ? k : 0), 0);
     const int ms = mat_matsize();
     cross_start(W, ms, k, min, max, minmax != 0, count);
     Columns cols(model, sample, block, k, mode);
@@ -675,6 +726,7 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
     }
     store_sums(acc, W, ms, deviation != 0);
     if (deviation) correct_to_means(acc, about, W, ms);
+    else if (exact && acc.plain) exact_flags(*acc.rows, exact);
     if (count) *count = static_cast<int>(acc.used);
     if (minmax) store_bounds(acc, min, max);
     return 0;
@@ -752,11 +804,11 @@ int MatRankData::one_value(int c, bool* one) {
 }
 
 int mat_accum_cross(const EstModel& m, const EstSampleVars& s, int* count, double* W, float* min, float* max,
-                    int minmax, int mode, int deviation, MatAccumScale scale) {
+                    int minmax, int mode, int deviation, MatAccumScale scale, std::vector<unsigned char>* exact) {
     const long n = mat_accum_block_doubles(m.nvars);
     std::unique_ptr<double[]> block(new (std::nothrow) double[static_cast<size_t>(n)]);
     if (!block) return ERR_WORK_ALLOC;
-    return mat_accum_cross_work(m, s, count, W, min, max, minmax, mode, deviation, block.get(), scale);
+    return mat_accum_cross_work(m, s, count, W, min, max, minmax, mode, deviation, block.get(), scale, exact);
 }
 
 namespace {

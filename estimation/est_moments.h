@@ -96,8 +96,11 @@ bool mat_centre_near_mean(double total, double centred, double deviation);
 // value and max at its negation). mode 1 reads the varlist in its order;
 // mode 2 replaces the first variable by its 0/1 outcome indicator (the sample
 // code minus 1). Returns 0, the Break code or 9801.
+// With MAT_SCALE_TO_COUNT and no deviation form, exact (may be null)
+// receives MatPlainRows::exact per variable; otherwise all 0.
 int mat_accum_cross(const EstModel& model, const EstSampleVars& sample, int* count, double* W, float* min,
-                    float* max, int minmax, int mode, int deviation, MatAccumScale scale = MAT_SCALE_AWEIGHTS);
+                    float* max, int minmax, int mode, int deviation, MatAccumScale scale = MAT_SCALE_AWEIGHTS,
+                    std::vector<unsigned char>* exact = nullptr);
 // The observations of a block of the accumulation of k variables.
 int mat_accum_block_rows(int k);
 // The number of doubles of the block buffer that mat_accum_cross_work needs
@@ -106,7 +109,7 @@ long mat_accum_block_doubles(int k);
 // mat_accum_cross with the caller's block buffer.
 int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int* count, double* W, float* min,
                          float* max, int minmax, int mode, int deviation, double* block,
-                         MatAccumScale scale = MAT_SCALE_AWEIGHTS);
+                         MatAccumScale scale = MAT_SCALE_AWEIGHTS, std::vector<unsigned char>* exact = nullptr);
 
 // The running sums of the sample preparation's W (MAT_SCALE_TO_COUNT, no
 // deviation form) over k variables, blocks of up to rows observations at a
@@ -135,14 +138,27 @@ struct MatPlainRows {
     void add_block(const double* x0, long col_stride, const double* w, int n);
     // W (matsize ms) as mat_accum_cross leaves it from the same sums.
     void store(double* W, int ms) const;
+    // Whether the totals of products of variable i (a regressor: i >= 1)
+    // with itself and every other such variable are exact, once the sums
+    // are complete: all its values and the weights whole numbers, its
+    // squares' total below 2^52 (counts and dummies).
+    bool exact(int i) const;
+    // Set by a caller whose weights are all 1: they are not looked at.
+    bool unit_weights = false;
+
+private:
+    std::vector<unsigned char> whole_;   // per variable: every value so far a whole number
+    bool weights_whole_ = true;          // every weight so far a whole number, none negative
 };
 
 // The preparation's W formed by an earlier pass over the same sample (the
 // binary outcome check's), for a model of k variables: put keeps it; take
 // hands it to the next accumulation of the same k variables, once, and
 // false when there is none; clear drops it.
+// take's exact (may be null) receives MatPlainRows::exact for variables
+// 0 .. k - 1 (0 for the first).
 bool mat_prepared_put(const MatPlainRows& rows);
-bool mat_prepared_take(double* W, int ms, int k);
+bool mat_prepared_take(double* W, int ms, int k, std::vector<unsigned char>* exact = nullptr);
 void mat_prepared_clear();
 
 // One observation as a row of the moment matrix: false when the observation

@@ -38,7 +38,7 @@ namespace {
 // the count and the sums. Taken again over the sample when the subtraction
 // would cancel too many digits (num_mean_swamps). Returns 0 or the
 // accumulation's code.
-int est_centre_cross(MlContext* ctx, const EstModel& model, double* w, int ms, int k, int mode) {
+int est_centre_cross(MlContext* ctx, const EstModel& model, double* w, int ms, int k, int mode, bool* again) {
     auto W = [&](int i, int j) -> double& { return w[static_cast<size_t>(i) * ms + j]; };
     const double n = W(0, 0);
     bool cancels = false;
@@ -47,8 +47,20 @@ int est_centre_cross(MlContext* ctx, const EstModel& model, double* w, int ms, i
         for (int j = 1; j <= k; ++j) W(i, j) -= W(0, i) * (W(0, j) / n);
         if (num_mean_swamps(W(i, i), raw)) cancels = true;
     }
+    *again = cancels;
     if (!cancels) return 0;
     return mat_accum_cross(model, ctx->sample, nullptr, w, nullptr, nullptr, 0, mode, 1, MAT_SCALE_TO_COUNT);
+}
+
+// The relative rounding of the centred products of regressor j (W index
+// 2 .. k) whose raw sums are exact (MatPlainRows::exact): the centring's
+// own, a few units in the last place of n m_i m_j, at most the ratio of the
+// column's raw length to its length about the mean in units of the centred
+// product.
+double exact_column_rounding(const double* w, int ms, int j) {
+    auto W = [&](int i, int l) { return w[static_cast<size_t>(i) * ms + l]; };
+    const double n = W(0, 0), about = W(j, j), m = W(0, j) / n;
+    return DBL_EPSILON * (about > 0 ? 1.0 + n * m * (m / about) : 1.0);
 }
 
 // The relative rounding of the centred sums of the regressors (W indices
@@ -201,9 +213,10 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     // number of observations, without changing the weight variable.
     // The outcome check may have formed the sums in its own pass over the
     // same sample.
-    if (!(outcome_mode && mat_prepared_take(w.data(), ms, k)))
+    std::vector<unsigned char> exact;   // per variable: its products' sums exact
+    if (!(outcome_mode && mat_prepared_take(w.data(), ms, k, &exact)))
         if (int rc = mat_accum_cross(*model, ctx->sample, nullptr, w.data(), nullptr, nullptr, 0, mode, 0,
-                                     MAT_SCALE_TO_COUNT))
+                                     MAT_SCALE_TO_COUNT, &exact))
             return rc;
     auto W = [&](int i, int j) -> double& { return w[static_cast<size_t>(i) * ms + j]; };
     // No fit can start from sums that overflowed.
@@ -227,7 +240,8 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     // Collinearity is decided on cross-products about the means, where a
     // regressor's mean cannot make it look like the constant; without a
     // constant the constant's direction is kept for the columns that span it.
-    if (int rc = est_centre_cross(ctx, *model, w.data(), ms, k, mode)) return rc;
+    bool again = false;
+    if (int rc = est_centre_cross(ctx, *model, w.data(), ms, k, mode, &again)) return rc;
     // The centred cross products of the regressors, before the sweep
     // below turns them into its inverse.
     std::vector<double> centred(w);
@@ -240,7 +254,19 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     std::vector<double> cons_of(means.size(), 0.0);
     if (k >= 2) {
         MatRankData data(*model, ctx->sample, mode, 1, w00);
-        const NumRankSource source{est_prepared_rounding(w.data(), ms, k), &data, &data};
+        NumRankSource source{est_prepared_rounding(w.data(), ms, k), &data, &data};
+        // Regressors whose raw sums are exact round only in the centring,
+        // so an exact combination of them (dummies that make up the
+        // constant) is told from a near one by the sums alone. Sums taken
+        // again about the means are plain running totals throughout.
+        std::vector<double> column_rounding;
+        bool any_exact = false;
+        for (int j = 2; j <= k && !again; ++j) {
+            const bool e = static_cast<size_t>(j - 1) < exact.size() && exact[static_cast<size_t>(j - 1)];
+            column_rounding.push_back(e ? exact_column_rounding(w.data(), ms, j) : source.rounding);
+            any_exact = any_exact || e;
+        }
+        if (any_exact) source.column_rounding = column_rounding.data();
         const int rc = ctx->has_constant
                            ? num_collinear_sweep(w.data(), 2, k, means.data(), W(0, 0), source)
                            : num_collinear_sweep_raw(w.data(), 2, k, means.data(), W(0, 0), cy.data(),

@@ -116,10 +116,28 @@ void coefficients_on_kept(RRows R, const std::vector<int>& rows, int j, std::vec
 // product (and the factor's own, some units in the last place per kept
 // column), moves it by about u (1 + |b|^2), b the column's coefficients on
 // the kept columns.
-double remainder_rounding(const NumRankSource& source, const std::vector<double>& b) {
+double remainder_rounding(const NumRankSource& source, const std::vector<int>& rows, int j,
+                          const std::vector<double>& b) {
     double spread = 1.0;
     for (double v : b) spread += v * v;
-    return (source.rounding + static_cast<double>(b.size() + 2) * DBL_EPSILON) * spread;
+    double u = source.rounding;
+    if (source.column_rounding) {
+        // Per column: the products' roundings weighed as each moves the
+        // remainder, by |b_l b_m| (column j's own coefficient 1).
+        const double* r = source.column_rounding;
+        const size_t q = rows.size();
+        auto coef = [&](size_t t) { return t < q ? std::fabs(b[t]) : 1.0; };
+        auto col = [&](size_t t) { return t < q ? rows[t] : j; };
+        double weighed = 0, weight = 0;
+        for (size_t t = 0; t <= q; ++t)
+            for (size_t v = 0; v <= q; ++v) {
+                const double f = coef(t) * coef(v);
+                weighed += f * std::max(r[col(t)], r[col(v)]);
+                weight += f;
+            }
+        u = weight > 0 ? weighed / weight : source.rounding;
+    }
+    return (u + static_cast<double>(b.size() + 2) * DBL_EPSILON) * spread;
 }
 
 // How far the sums' rounding may move d, the part along the constant of
@@ -310,7 +328,7 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
             // Where the sums' rounding could carry the remainder squared
             // across tol^2, the data settle it.
             solve_coefficients(j);
-            const double err = remainder_rounding(cols.source, b);
+            const double err = remainder_rounding(cols.source, rows, j, b);
             if (left - err <= tol * tol && left + err > tol * tol) {
                 if (int rc = settle_from_data(cols, rows, own, r_at_const(R, kk), b, j, &residual, &left))
                     return rc;

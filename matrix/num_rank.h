@@ -60,6 +60,11 @@ struct NumRankSource {
     // column is then taken as one value when its spread is within
     // NUM_ZERO_SPREAD of its mean (a guess from the sums' rounding).
     NumOneValue* values = nullptr;
+    // Per column the relative rounding of its cross-products (that of
+    // columns l and m the larger of the two), or null: every product
+    // rounds as rounding says. Sums exact for some columns (whole numbers
+    // of modest size) round less than plain totals of the others.
+    const double* column_rounding = nullptr;
 };
 
 struct NumRankColumns {

@@ -17,6 +17,7 @@ struct CoxAccum {
     int k = 0;
     double ll = 0;
     double top = 0;   // the largest linear predictor of the stratum, subtracted from every one there
+    double log_s0 = 0;   // log S0 of the group just added, where its term formed it (else NaN)
     std::vector<double> g, H;
     std::vector<double> sx, gr1, gr2;   // group totals: sum w x; sum r x, r x x'
     // Scratch of one group, sized once: the moment sums (s1, s2), their
@@ -45,7 +46,8 @@ struct CoxAccum {
 // Breslow: every failure of the group sees the whole risk set.
 void breslow(CoxAccum& a, const CoxSums& S, double d, double seta) {
     const double s0 = S.s0();
-    a.ll += seta - d * std::log(s0);
+    a.log_s0 = std::log(s0);
+    a.ll += seta - d * a.log_s0;
     if (a.g.empty()) return;
     for (int i = 0; i < a.k; ++i) a.g[i] -= a.sx[i];
     S.moments(a.s1.data(), a.s2.data());
@@ -69,7 +71,9 @@ void efron(CoxAccum& a, const CoxSums& S, int D, double d, double seta, double g
     for (int j = 0; j < D; ++j) {
         const double f = static_cast<double>(j) / D;
         const double s0j = S.s0() - f * g0;
-        a.ll -= per * std::log(s0j);
+        const double log_s0j = std::log(s0j);
+        if (j == 0) a.log_s0 = log_s0j;   // f = 0: S0 itself
+        a.ll -= per * log_s0j;
         if (!derivs) continue;
         for (size_t i = 0; i < t1.size(); ++i) t1[i] = s1[i] - f * a.gr1[i];
         for (int i = 0; i < k; ++i)
@@ -265,6 +269,7 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
             }
         }
         const bool unit = D == 1 && d == 1.0;
+        a.log_s0 = NAN;
         auto join = [&]() {
             for (int m = p; m < e; ++m) {
                 const int sq = cox_rec_obs(c.rec[static_cast<size_t>(m)]);
@@ -285,7 +290,10 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
                 breslow(a, S, d, seta);
             }
         }
-        magnitude += std::fabs(seta) + d * std::fabs(std::log(S.s0()));
+        // The group's term formed log S0 where it took the whole risk set
+        // (Breslow, Efron's first step); the exact methods did not.
+        const double log_s0 = std::isnan(a.log_s0) ? std::log(S.s0()) : a.log_s0;
+        magnitude += std::fabs(seta) + d * std::fabs(log_s0);
         q = p - 1;
     }
     // Each group's term is the log of a probability when no weight is below

@@ -68,23 +68,50 @@ void group_means(const FitWithinColumns& c, WithinDeviations* v) {
     for (double& m : v->size) m = v->total > 0 ? std::sqrt(m / v->total) : 0.0;
 }
 
-// The weighted cross-products of the deviations about their own group
-// means (k x k, both triangles), and the group sums of the deviations.
-void within_cross(WithinDeviations* v, std::vector<double>* c) {
-    const int n = v->c->n;
-    const auto k = static_cast<size_t>(v->c->k);
-    c->assign(k * k, 0.0);
-    v->dsum.assign(static_cast<size_t>(v->c->groups) * k, 0.0);
-    std::vector<double> d(k);
-    for (int s = 0; s < n; ++s) {
-        v->row(s, d.data());
-        const double w = v->weight(s);
-        double* ds = v->dsum.data() + static_cast<size_t>(v->c->group[s]) * k;
+// The pass of within_cross over the rows for K columns (0: k at run time),
+// the products' running totals kept in local storage so a few columns stay
+// in registers; every total takes its addends in row order, whatever K.
+template <int K>
+void within_cross_rows(const WithinDeviations& v, double* __restrict cross, double* __restrict dsum) {
+    const FitWithinColumns& cols = *v.c;
+    const size_t k = K > 0 ? static_cast<size_t>(K) : static_cast<size_t>(cols.k);
+    constexpr size_t local = K > 0 ? static_cast<size_t>(K) * K : 1;
+    double acc[local] = {};
+    double* __restrict c = K > 0 ? acc : cross;
+    std::vector<double> dv(K > 0 ? 0 : k);
+    double dk[K > 0 ? K : 1];
+    double* __restrict d = K > 0 ? dk : dv.data();
+    const double* __restrict mean = v.mean.data();
+    for (int s = 0; s < cols.n; ++s) {
+        const double* __restrict x = cols.x + static_cast<size_t>(s) * k;
+        const size_t g = static_cast<size_t>(cols.group[s]) * k;
+#pragma GCC unroll 4
+        for (size_t j = 0; j < k; ++j) d[j] = x[j] - mean[g + j];
+        const double w = cols.w ? cols.w[s] : 1.0;
+        double* __restrict ds = dsum + g;
+#pragma GCC unroll 4
         for (size_t j = 0; j < k; ++j) {
             const double wd = w * d[j];
             ds[j] += wd;
-            for (size_t l = 0; l <= j; ++l) (*c)[j * k + l] += wd * d[l];
+#pragma GCC unroll 4
+            for (size_t l = 0; l <= j; ++l) c[j * k + l] += wd * d[l];
         }
+    }
+    if (K > 0) std::copy(acc, acc + k * k, cross);
+}
+
+// The weighted cross-products of the deviations about their own group
+// means (k x k, both triangles), and the group sums of the deviations.
+void within_cross(WithinDeviations* v, std::vector<double>* c) {
+    const auto k = static_cast<size_t>(v->c->k);
+    c->assign(k * k, 0.0);
+    v->dsum.assign(static_cast<size_t>(v->c->groups) * k, 0.0);
+    switch (k) {
+    case 1: within_cross_rows<1>(*v, c->data(), v->dsum.data()); break;
+    case 2: within_cross_rows<2>(*v, c->data(), v->dsum.data()); break;
+    case 3: within_cross_rows<3>(*v, c->data(), v->dsum.data()); break;
+    case 4: within_cross_rows<4>(*v, c->data(), v->dsum.data()); break;
+    default: within_cross_rows<0>(*v, c->data(), v->dsum.data()); break;
     }
     for (size_t q = 0; q < static_cast<size_t>(v->c->groups); ++q) {
         if (!(v->wsum[q] != 0)) continue;
@@ -204,13 +231,33 @@ namespace {
 
 // Whether some column's remainder after those before it is below
 // FIT_NEAR_SPAN of its length, from the columns' cross-products.
+// The rows' cross-products (lower triangle) for K columns (0: k at run
+// time), the totals kept locally so a few columns stay in registers; each
+// total takes its addends in row order, whatever K.
+template <int K>
+void row_cross(const double* x, int n, size_t k, double* out) {
+    constexpr size_t local = K > 0 ? static_cast<size_t>(K) * K : 1;
+    double acc[local] = {};
+    double* __restrict c = K > 0 ? acc : out;
+    if (K > 0) k = static_cast<size_t>(K);
+    for (int s = 0; s < n; ++s) {
+        const double* __restrict r = x + static_cast<size_t>(s) * k;
+#pragma GCC unroll 4
+        for (size_t j = 0; j < k; ++j)
+#pragma GCC unroll 4
+            for (size_t l = 0; l <= j; ++l) c[j * k + l] += r[j] * r[l];
+    }
+    if (K > 0) std::copy(acc, acc + k * k, out);
+}
+
 bool near_span(const double* x, int n, int k) {
     const auto kk = static_cast<size_t>(k);
     std::vector<double> c(kk * kk, 0.0);
-    for (int s = 0; s < n; ++s) {
-        const double* r = x + static_cast<size_t>(s) * kk;
-        for (size_t j = 0; j < kk; ++j)
-            for (size_t l = 0; l <= j; ++l) c[j * kk + l] += r[j] * r[l];
+    switch (k) {
+    case 2: row_cross<2>(x, n, kk, c.data()); break;
+    case 3: row_cross<3>(x, n, kk, c.data()); break;
+    case 4: row_cross<4>(x, n, kk, c.data()); break;
+    default: row_cross<0>(x, n, kk, c.data()); break;
     }
     // Cholesky of the unit-scaled cross-products: pivot j is column j's
     // remainder squared.

@@ -140,6 +140,7 @@ int perfect_check_run(EstModel* model, const EstSampleVars& sample) {
     if (sums_in_pass(*model)) {
         try {
             sums = std::make_unique<MatPlainRows>(k, PERFECT_BLOCK);
+            sums->unit_weights = !weighted;
         } catch (const std::bad_alloc&) {
             sums.reset();
         }

@@ -3,6 +3,7 @@
 // stand otherwise).
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -33,8 +34,6 @@ std::vector<double> col(F f) {
     return v;
 }
 
-// The decision on the columns' sums as a fit forms them: means in double,
-// cross-products about them taken exactly.
 // The data's answer to whether a column is of one value: every value
 // equal to the first.
 struct FixtureValues : NumOneValue {
@@ -47,27 +46,38 @@ struct FixtureValues : NumOneValue {
     }
 };
 
-NumRank decide(const Columns& x, bool has_constant, NumOneValue* values = nullptr) {
+// The columns' sums as a fit forms them: means in double, cross-products
+// about them taken exactly (into mean and c, which cols points at).
+NumRankColumns sums_of(const Columns& x, std::vector<double>* mean, std::vector<double>* c) {
     const size_t k = x.size();
-    std::vector<double> mean(k), c(k * k);
+    mean->assign(k, 0.0);
+    c->assign(k * k, 0.0);
     for (size_t j = 0; j < k; ++j) {
         double s = 0;
         for (double v : x[j]) s += v;
-        mean[j] = s / kN;
+        (*mean)[j] = s / kN;
     }
     for (size_t i = 0; i < k; ++i)
         for (size_t j = 0; j < k; ++j) {
             long double s = 0;
             for (int o = 0; o < kN; ++o)
-                s += (x[i][o] - static_cast<long double>(mean[i])) * (x[j][o] - static_cast<long double>(mean[j]));
-            c[i * k + j] = static_cast<double>(s);
+                s += (x[i][o] - static_cast<long double>((*mean)[i])) *
+                     (x[j][o] - static_cast<long double>((*mean)[j]));
+            (*c)[i * k + j] = static_cast<double>(s);
         }
     NumRankColumns cols;
-    cols.c = c.data();
+    cols.c = c->data();
     cols.ld = static_cast<int>(k);
     cols.k = static_cast<int>(k);
-    cols.mean = mean.data();
+    cols.mean = mean->data();
     cols.n = kN;
+    return cols;
+}
+
+// The decision on those sums.
+NumRank decide(const Columns& x, bool has_constant, NumOneValue* values = nullptr) {
+    std::vector<double> mean, c;
+    NumRankColumns cols = sums_of(x, &mean, &c);
     cols.has_constant = has_constant;
     cols.source.values = values;
     NumRank r;
@@ -249,6 +259,38 @@ TEST(RankDecide, OneValueFromTheData) {
     const NumRank r = decide(one, false, &one_values);
     EXPECT_EQ(flags(r), "11");
     EXPECT_EQ(r.carrier, 1);
+}
+
+TEST(RankDecide, ExactSumsOfWholeColumnsNeedNoData) {
+    // z1 and the four dummies of t mod 4, which make up the constant. At the
+    // rounding of plain running totals over 200,000 observations (4 eps
+    // sqrt(n), 4e-13) the sums cannot tell gd4's exact combination from
+    // one near tol, and the data settle it; where the dummies' sums are
+    // exact, their products round only in the centring (eps (1 + m/(1-m))
+    // at mean 1/4) and the sums drop gd4 alone.
+    // kc(cbind(z1, gd1, gd2, gd3, gd4)): 1 1 1 1 0
+    const Columns x = {col(z1), col([](int t) { return gd(t, 0); }), col([](int t) { return gd(t, 1); }),
+                       col([](int t) { return gd(t, 2); }), col([](int t) { return gd(t, 3); })};
+    std::vector<double> mean, cc;
+    const double plain = 4e-13, dummy = DBL_EPSILON * 4 / 3;
+    const std::vector<double> per_column = {plain, dummy, dummy, dummy, dummy};
+    struct Source {
+        const char* what;
+        const double* column_rounding;
+        int passes;
+    };
+    for (const Source& c : {Source{"plain totals", nullptr, 1}, Source{"exact dummies", per_column.data(), 0}}) {
+        SCOPED_TRACE(c.what);
+        FixtureData data(x);
+        NumRankColumns cols = sums_of(x, &mean, &cc);
+        cols.source.rounding = plain;
+        cols.source.data = &data;
+        cols.source.column_rounding = c.column_rounding;
+        NumRank r;
+        ASSERT_EQ(num_rank_decide(cols, num_rank_tol(), &r), 0);
+        EXPECT_EQ(flags(r), "11110");
+        EXPECT_EQ(data.passes, c.passes);
+    }
 }
 
 TEST(RankDecide, SetTolMovesTheTolerance) {
