@@ -373,7 +373,15 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     // constant) is settled from the sums. The two-pass sums, their means
     // corrected, decide by themselves.
     MatRankData rank_data(est->model, est->sample, 1, 1, a.at(0, 0));
-    if (deviation != 1) a.rank_source = NumRankSource{MAT_DEVIATION_ROUNDING, &rank_data};
+    // Rescaled analytic, probability and importance weights make every
+    // product inexact, a dummy's too: their sums round as plain running
+    // totals over the sample do (some units in the last place times the
+    // root of its size).
+    const int wkind = est->model.weight_kind();
+    const double rounding = wkind == WGT_NONE || wkind == WGT_FWEIGHT
+                                ? MAT_DEVIATION_ROUNDING
+                                : 4 * DBL_EPSILON * std::sqrt(std::max(a.at(0, 0), 1.0));
+    if (deviation != 1) a.rank_source = NumRankSource{rounding, &rank_data};
     // Either way the data say which columns are of one value.
     a.rank_source.values = &rank_data;
     // With hascons the constant is the system's when the regressors do not
