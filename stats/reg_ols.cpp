@@ -359,7 +359,7 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     const int p = nv - 1;
     if (nv > a.ms - 2) return err_report(ERR_MATSIZE);
     unsigned char centred = o->has_constant && !o->hascons;
-    const unsigned char deviation = centred ? 1 : MAT_DEVIATION_ONE_PASS;
+    const unsigned char deviation = MAT_DEVIATION_ONE_PASS;
     const int c = p + 2;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
     int rc = mat_accum_moments(est->model, &est->sample, 1, a.m.get(), 0, o->means, o->format, &deviation,
@@ -367,11 +367,10 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     est_clear(false);
     if (rc) return rc;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
-    // Without a constant a column the sums leave within their rounding of
-    // tol is settled from the data; the one-pass sums are as exact as two
-    // passes', so an exact combination (a dummy set that makes up the
-    // constant) is settled from the sums. The two-pass sums, their means
-    // corrected, decide by themselves.
+    // A column the sums leave within their rounding of tol is settled from
+    // the data, with a constant or without; the one-pass sums about short
+    // centres are as exact as two passes', so an exact combination of
+    // dummies (a set that makes up the constant) is settled from the sums.
     MatRankData rank_data(est->model, est->sample, 1, 1, a.at(0, 0));
     // Rescaled analytic, probability and importance weights make every
     // product inexact, a dummy's too: their sums round as plain running
@@ -381,7 +380,7 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     const double rounding = wkind == WGT_NONE || wkind == WGT_FWEIGHT
                                 ? MAT_DEVIATION_ROUNDING
                                 : 4 * DBL_EPSILON * std::sqrt(std::max(a.at(0, 0), 1.0));
-    if (deviation != 1) a.rank_source = NumRankSource{rounding, &rank_data};
+    a.rank_source = NumRankSource{rounding, &rank_data};
     // Either way the data say which columns are of one value.
     a.rank_source.values = &rank_data;
     // With hascons the constant is the system's when the regressors do not

@@ -46,3 +46,10 @@ quietly regress y d1 d2 d3 d4 v x3 [pw=w], noconstant
 assert e(df_m) == 5 & _se[v] == 0 & _se[d1] > 0 & _se[d1] < 1
 quietly regress y d1 d2 d3 d4 x3 x4 [pw=w], noconstant
 assert e(df_m) == 5 & _se[x4] == 0 & _se[x3] < 1
+* With a constant, the dummies' fourth goes too.
+quietly regress y d1 d2 d3 d4 x3 x4 [aw=w]
+assert e(df_m) == 4 & _se[d4] == 0 & _se[x4] == 0 & _se[x3] > 0
+relnear e(rss) 17775.838777244968 1e-9 "aw with a constant, x4 = 1000 x3"
+quietly regress y d1 d2 d3 d4 v x3 [aw=w]
+assert e(df_m) == 4 & _se[d4] == 0 & _se[v] == 0
+relnear e(rss) 17775.838777244968 1e-9 "aw with a constant, v = d1 + d2"
