@@ -312,6 +312,44 @@ template <class V, class GA, class GB>
 }
 #endif
 
+// The runs of NumCompSum over a block in three forms with the same lanes
+// (so the same sums bit for bit): SSE pairs, AVX2 registers of four, one
+// AVX-512 register of eight (the wider forms each a function of its
+// target). Value t of a run is what g(v, x[t], w[t]) puts in v (pass x as w
+// without weights; g leaves it aside); run2 takes two sums in one loop.
+struct NumPairLanes {
+    template <class G>
+    [[gnu::always_inline]] static void run(long n, const double* x, const double* w, NumCompSum& a, G g) {
+        a.add_run(n, [=](long t) { double v; g(v, x[t], w[t]); return v; });
+    }
+    template <class GA, class GB>
+    [[gnu::always_inline]] static void run2(long n, const double* x, const double* w, NumCompSum& a, GA ga,
+                                            NumCompSum& b, GB gb) {
+        num_comp_add_runs(n, a, [=](long t) { double v; ga(v, x[t], w[t]); return v; }, b,
+                          [=](long t) { double v; gb(v, x[t], w[t]); return v; });
+    }
+};
+#ifdef NUM_SUMS_WIDE
+#define NUM_WIDE_LANES(Name, V, target_name)                                                               \
+    struct Name {                                                                                          \
+        template <class G>                                                                                 \
+        __attribute__((target(target_name), noinline)) static void run(long n, const double* x,          \
+                                                                       const double* w, NumCompSum& a,   \
+                                                                       G g) {                            \
+            num_comp_add_run_wide<V>(n, a, x, w, g);                                                       \
+        }                                                                                                  \
+        template <class GA, class GB>                                                                      \
+        __attribute__((target(target_name), noinline)) static void run2(long n, const double* x,         \
+                                                                        const double* w, NumCompSum& a,  \
+                                                                        GA ga, NumCompSum& b, GB gb) {   \
+            num_comp_add_runs_wide<V>(n, x, w, a, ga, b, gb);                                              \
+        }                                                                                                  \
+    };
+NUM_WIDE_LANES(NumQuadLanes, NumSumQuad, "avx2")
+NUM_WIDE_LANES(NumOctLanes, NumSumOct, "avx512f")
+#undef NUM_WIDE_LANES
+#endif
+
 // The compensated sum of f(t) over t = 0 .. n-1 (every addend compensated).
 template <class F>
 double num_comp_sum(long n, F f) {

@@ -37,41 +37,6 @@ double dot(const double* a, const double* b, int n) {
     return num_block_sum(n, [=](long t) { return a[t] * b[t]; });
 }
 
-// The compensated runs of add_first_moment in the widest registers the
-// processor has (the lanes, and so the sums, are the same bit for bit in
-// every form). Value t is x[t] without weights, w[t] x[t] with them.
-struct PairRuns {
-    template <class G>
-    [[gnu::always_inline]] static void run(long n, const double* x, const double* w, NumCompSum& a, G g) {
-        a.add_run(n, [=](long t) { double v; g(v, x[t], w[t]); return v; });
-    }
-    template <class GA, class GB>
-    [[gnu::always_inline]] static void run2(long n, const double* x, const double* w, NumCompSum& a, GA ga,
-                                            NumCompSum& b, GB gb) {
-        num_comp_add_runs(n, a, [=](long t) { double v; ga(v, x[t], w[t]); return v; }, b,
-                          [=](long t) { double v; gb(v, x[t], w[t]); return v; });
-    }
-};
-#ifdef NUM_SUMS_WIDE
-#define MOMENT_WIDE_RUNS(Name, V, target_name)                                                             \
-    struct Name {                                                                                          \
-        template <class G>                                                                                 \
-        __attribute__((target(target_name), noinline)) static void run(long n, const double* x,          \
-                                                                       const double* w, NumCompSum& a,   \
-                                                                       G g) {                            \
-            num_comp_add_run_wide<V>(n, a, x, w, g);                                                       \
-        }                                                                                                  \
-        template <class GA, class GB>                                                                      \
-        __attribute__((target(target_name), noinline)) static void run2(long n, const double* x,         \
-                                                                        const double* w, NumCompSum& a,  \
-                                                                        GA ga, NumCompSum& b, GB gb) {   \
-            num_comp_add_runs_wide<V>(n, x, w, a, ga, b, gb);                                              \
-        }                                                                                                  \
-    };
-MOMENT_WIDE_RUNS(QuadRuns, NumSumQuad, "avx2")
-MOMENT_WIDE_RUNS(OctRuns, NumSumOct, "avx512f")
-#undef MOMENT_WIDE_RUNS
-#endif
 
 // The runs of the first moments: w x (x without weights) into a, and when
 // b is given, w (x - c) into b in the same loop.
@@ -111,11 +76,11 @@ void add_first_moment(NumRunSum& s, const double* w, const double* x, int n, Num
     NumCompSum* b = about ? &about->lanes : nullptr;
 #ifdef NUM_SUMS_WIDE
     static const int wide = __builtin_cpu_supports("avx512f") ? 2 : __builtin_cpu_supports("avx2") ? 1 : 0;
-    if (wide == 2) first_moment_run<OctRuns>(s.lanes, b, c, w, x, m);
-    else if (wide == 1) first_moment_run<QuadRuns>(s.lanes, b, c, w, x, m);
-    else first_moment_run<PairRuns>(s.lanes, b, c, w, x, m);
+    if (wide == 2) first_moment_run<NumOctLanes>(s.lanes, b, c, w, x, m);
+    else if (wide == 1) first_moment_run<NumQuadLanes>(s.lanes, b, c, w, x, m);
+    else first_moment_run<NumPairLanes>(s.lanes, b, c, w, x, m);
 #else
-    first_moment_run<PairRuns>(s.lanes, b, c, w, x, m);
+    first_moment_run<NumPairLanes>(s.lanes, b, c, w, x, m);
 #endif
     s.phase = static_cast<int>(m % NUM_SUM_LANES);
     if (about) about->phase = s.phase;

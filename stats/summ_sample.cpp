@@ -154,42 +154,6 @@ int summ_walk(int v, bool with_obs, const std::function<void(const SummChunk&)>&
 
 namespace {
 
-// The runs of NumCompSum in three forms with the same lanes: in SSE pairs,
-// in AVX2 registers of four, in one AVX-512 register of eight (the wider
-// forms each a function of its target per run). Value t of a run is what
-// g(v, x[t], w[t]) puts in v (w is x without weights, and g leaves it
-// aside).
-struct PairLanes {
-    template <class G>
-    [[gnu::always_inline]] static void run(long n, const double* x, const double* w, NumCompSum& a, G g) {
-        a.add_run(n, [=](long t) { double v; g(v, x[t], w[t]); return v; });
-    }
-    template <class GA, class GB>
-    [[gnu::always_inline]] static void run2(long n, const double* x, const double* w, NumCompSum& a, GA ga,
-                                            NumCompSum& b, GB gb) {
-        num_comp_add_runs(n, a, [=](long t) { double v; ga(v, x[t], w[t]); return v; }, b,
-                          [=](long t) { double v; gb(v, x[t], w[t]); return v; });
-    }
-};
-#ifdef NUM_SUMS_WIDE
-#define SUMM_WIDE_LANES(Name, V, target_name)                                                                  \
-    struct Name {                                                                                              \
-        template <class G>                                                                                     \
-        __attribute__((target(target_name), noinline)) static void run(long n, const double* x,              \
-                                                                       const double* w, NumCompSum& a, G g) { \
-            num_comp_add_run_wide<V>(n, a, x, w, g);                                                           \
-        }                                                                                                      \
-        template <class GA, class GB>                                                                          \
-        __attribute__((target(target_name), noinline)) static void run2(long n, const double* x,             \
-                                                                        const double* w, NumCompSum& a,       \
-                                                                        GA ga, NumCompSum& b, GB gb) {        \
-            num_comp_add_runs_wide<V>(n, x, w, a, ga, b, gb);                                                  \
-        }                                                                                                      \
-    };
-SUMM_WIDE_LANES(QuadLanes, NumSumQuad, "avx2")
-SUMM_WIDE_LANES(OctLanes, NumSumOct, "avx512f")
-#undef SUMM_WIDE_LANES
-#endif
 
 // A chunk's sums. With weights the weights and w x are summed in one loop,
 // then w (x - m_c) and w (x - m_c)^2 in another; without, the values, then
@@ -227,13 +191,13 @@ template <class L>
     }
 }
 
-void chunk_sums_pairs(const SummChunk& c, bool with_m2, SummChunkSums* o) { chunk_sums<PairLanes>(c, with_m2, o); }
+void chunk_sums_pairs(const SummChunk& c, bool with_m2, SummChunkSums* o) { chunk_sums<NumPairLanes>(c, with_m2, o); }
 #ifdef NUM_SUMS_WIDE
 __attribute__((target("avx2"))) void chunk_sums_quad(const SummChunk& c, bool with_m2, SummChunkSums* o) {
-    chunk_sums<QuadLanes>(c, with_m2, o);
+    chunk_sums<NumQuadLanes>(c, with_m2, o);
 }
 __attribute__((target("avx512f"))) void chunk_sums_oct(const SummChunk& c, bool with_m2, SummChunkSums* o) {
-    chunk_sums<OctLanes>(c, with_m2, o);
+    chunk_sums<NumOctLanes>(c, with_m2, o);
 }
 #endif
 

@@ -24,14 +24,8 @@ int g_differ = -1;   // elements of W that differ from the accumulation's
 // takes the sums it left and compares them with the collinearity check's
 // own accumulation over the sample the search left.
 int fake_check(int) {
-    g_accept.varlist = ACCEPT_REQUIRED;
-    g_accept.weights = ACCEPT_OPTIONAL;
-    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
-    if (int rc = syn_parse_std()) return rc;
     EstFit est;
-    if (int rc = est_esample_reset(&est.sample)) return rc;
-    est.model = est_model_from_command();
-    if (int rc = est_mark_sample(est.model, &est.sample, 1, 0, 0, 0)) return rc;
+    if (int rc = mark_weighted_command(&est)) return rc;
     mat_prepared_clear();
     g_check_rc = est_logit_perfect_check(&est.model, est.sample);
     const int ms = mat_matsize();

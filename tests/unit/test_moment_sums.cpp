@@ -24,14 +24,8 @@ double g_mean = -1, g_rank_mean = -1;
 // decision's pass over the data (its residual sum of x alone, with no mean
 // taken out, over the total weight).
 int fake_sums(int) {
-    g_accept.varlist = ACCEPT_REQUIRED;
-    g_accept.weights = ACCEPT_OPTIONAL;
-    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
-    if (int rc = syn_parse_std()) return rc;
     EstFit est;
-    if (int rc = est_esample_reset(&est.sample)) return rc;
-    est.model = est_model_from_command();
-    if (int rc = est_mark_sample(est.model, &est.sample, 1, 0, 0, 0)) return rc;
+    if (int rc = mark_weighted_command(&est)) return rc;
     const int ms = mat_matsize();
     std::vector<double> w(static_cast<size_t>(ms) * ms, 0.0);
     if (int rc = mat_accum_cross(est.model, est.sample, nullptr, w.data(), nullptr, nullptr, 0, 1, g_form,

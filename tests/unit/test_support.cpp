@@ -22,6 +22,9 @@
 #include "engine/results.h"
 #include "engine/startup.h"
 #include "engine/tokenizer.h"
+#include "engine/parser.h"
+#include "estimation/est_model.h"
+#include "estimation/est_sample.h"
 #include "estimation/est_post.h"
 #include "matrix/mat_store.h"
 #include "graphics/graph.h"
@@ -266,4 +269,14 @@ void make_big_label_set(const char* name, int n, int32_t from) {
     std::memcpy(p.data(), words.data(), words.size() * 4);
     std::memcpy(p.data() + words.size() * 4, texts.data(), texts.size());
     ASSERT_EQ(lab_create_from_payload(name, p.data(), static_cast<int>(p.size()), false), 0);
+}
+
+int mark_weighted_command(EstFit* est) {
+    g_accept.varlist = ACCEPT_REQUIRED;
+    g_accept.weights = ACCEPT_OPTIONAL;
+    g_accept.weight_kinds = WGT_AWEIGHT | WGT_FWEIGHT | WGT_PWEIGHT | WGT_IWEIGHT;
+    if (int rc = syn_parse_std()) return rc;
+    if (int rc = est_esample_reset(&est->sample)) return rc;
+    est->model = est_model_from_command();
+    return est_mark_sample(est->model, &est->sample, 1, 0, 0, 0);
 }

@@ -123,6 +123,13 @@ protected:
     void TearDown() override;
 };
 
+// Parses the current command as "varlist [weight]" (every weight kind),
+// resets e(sample) and marks the model's sample into est's sample, as an
+// estimator's preparation would. Returns 0 or the code of the step that
+// failed.
+struct EstFit;
+int mark_weighted_command(EstFit* est);
+
 // ---------------------------------------------------------------- value labels
 
 // Makes the value-label set name of n entries with the values from,
