@@ -234,7 +234,17 @@ int invert_about_constant(double* H, int k, int ms, const std::vector<double>& c
         for (int j = 0; j < k; ++j)
             H[i * ms + j] = i == c || j == c ? 0.0 : h0[i * k + j] - hc[static_cast<size_t>(i)] * (hc[static_cast<size_t>(j)] / hcc);
     H[c * ms + c] = 1;
+    // The diagonal about the constant, to tell a pivot the sweep drops.
+    std::vector<double> about(kk);
+    for (int i = 0; i < k; ++i) about[static_cast<size_t>(i)] = H[i * ms + i];
     if (int rc = num_sweep_inv(H, 0, k - 1, -1)) return rc;
+    // A pivot dropped about the constant (the objective curving down, or
+    // flat, along a direction the constant leaves) is hidden by the map
+    // back, which fills its row from the constant's: the step would then
+    // hold that direction fixed. The caller treats the Hessian as one that
+    // drops a pivot.
+    for (int i = 0; i < k; ++i)
+        if (i != c && H[i * ms + i] == 0 && about[static_cast<size_t>(i)] != 0) return -1;
     // M, the inverse in the new coordinates, from the swept block.
     std::vector<double> m(kk * kk, 0.0), u(kk, 0.0);
     NumLongSum mcc;

@@ -45,6 +45,15 @@ tobfit "tobit yc gd1 gd2 gd3 gd4 x1 t4 [fw=fw], ll(0) noconstant" -770.080873104
 tobfit "tobit yc gd1 gd2 gd3 gd4 x1s t35s, ll(0) noconstant" -469.05705153365665 t35s 19969.573154512578 1915.0574123688857
 tobfit "tobit yc gd2 gd3 gd4 x1s t35s, ll(0)" -469.05705153365665 t35s 19969.573154512578 1915.0574123688857
 
+* -- four dummies alone make up the constant, one group all uncensored: the
+* -- Hessian is not concave at the start, and the step must move each dummy.
+insheet using tobspan.csv, comma double clear
+gen int cen = -(yt <= -0.3)
+* survreg(Surv(yt, yt > -0.3, type = "left") ~ 0 + d1 + d2 + d3 + d4, dist = "gaussian",
+*         control = survreg.control(rel.tolerance = 1e-13)): loglik[2], d4 and its se
+tobfit "tobit yt d1 d2 d3 d4, ll(-0.3) noconstant" -92.512963503643263 d4 -1.3024040488559805 .27906150700861426
+tobfit "cnreg yt d1 d2 d3 d4, censored(cen) noconstant" -92.512963503643263 d4 -1.3024040488559805 .27906150700861426
+
 * -- logit and probit with an offset of mean 2: the Wald test that every
 * -- coefficient is zero, the same at any shift of xs.
 * waldfit "fit" ll chi2 df
