@@ -85,6 +85,24 @@ NumRank decide(const Columns& x, bool has_constant, NumOneValue* values = nullpt
     return r;
 }
 
+// The means and cross-products about them of three columns, each summed
+// in long double and rounded once.
+void long_sums(const Columns& x, std::vector<double>* mean, std::vector<double>* cc) {
+    mean->assign(3, 0.0);
+    cc->assign(9, 0.0);
+    for (size_t j = 0; j < 3; ++j) {
+        long double s = 0;
+        for (double v : x[j]) s += v;
+        (*mean)[j] = static_cast<double>(s / kN);
+    }
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 3; ++j) {
+            long double s = 0;
+            for (int o = 0; o < kN; ++o) s += (x[i][o] - static_cast<long double>((*mean)[i])) * (x[j][o] - (*mean)[j]);
+            (*cc)[i * 3 + j] = static_cast<double>(s);
+        }
+}
+
 std::string flags(const NumRank& r) {
     std::string s;
     for (unsigned char v : r.kept) s += v ? '1' : '0';
@@ -206,18 +224,8 @@ TEST(RankDecide, TheDataSettleWhatTheSumsCannot) {
     for (const Settle& c : {Settle{0.0, "111", "110"}, Settle{1e-6, "111", "111"}}) {
         SCOPED_TRACE(c.e);
         const Columns x = {col(z1), col(z2), col([&](int t) { return z1(t) + z2(t) + c.e * z3(t); })};
-        std::vector<double> mean(3), cc(9);
-        for (size_t j = 0; j < 3; ++j) {
-            long double s = 0;
-            for (double v : x[j]) s += v;
-            mean[j] = static_cast<double>(s / kN);
-        }
-        for (size_t i = 0; i < 3; ++i)
-            for (size_t j = 0; j < 3; ++j) {
-                long double s = 0;
-                for (int o = 0; o < kN; ++o) s += (x[i][o] - static_cast<long double>(mean[i])) * (x[j][o] - mean[j]);
-                cc[i * 3 + j] = static_cast<double>(s);
-            }
+        std::vector<double> mean, cc;
+        long_sums(x, &mean, &cc);
         cc[8] *= 1 + 3e-14;
         FixtureData data(x);
         NumRankColumns cols;
@@ -360,18 +368,8 @@ TEST(RankDecide, StepsOnTheDataUntilTheRemainderSettles) {
         SCOPED_TRACE(testing::Message() << "d " << c.d << " e " << c.e);
         const Columns x = {col(z1), col([&](int t) { return z1(t) + c.d * z2(t); }),
                            col([&](int t) { return 2 * z1(t) + c.d * z2(t) + c.e * z3(t); })};
-        std::vector<double> mean(3), cc(9);
-        for (size_t j = 0; j < 3; ++j) {
-            long double s = 0;
-            for (double v : x[j]) s += v;
-            mean[j] = static_cast<double>(s / kN);
-        }
-        for (size_t i = 0; i < 3; ++i)
-            for (size_t j = 0; j < 3; ++j) {
-                long double s = 0;
-                for (int o = 0; o < kN; ++o) s += (x[i][o] - static_cast<long double>(mean[i])) * (x[j][o] - mean[j]);
-                cc[i * 3 + j] = static_cast<double>(s);
-            }
+        std::vector<double> mean, cc;
+        long_sums(x, &mean, &cc);
         // The off-diagonal sums off by p, as a rounding of p allows.
         cc[1] *= 1 + c.p;
         cc[3] *= 1 + c.p;
