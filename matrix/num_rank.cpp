@@ -406,6 +406,21 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
             if (std::fabs(margin) <= part_rounding(cols, rows, own, r_at_const(R, kk), b, j) * root_n) {
                 if (int rc = refine_from_data(cols, rows, own, r_at_const(R, kk), &b, j, &residual)) return rc;
                 margin = beyond_tol();
+                // What is left of the column after the step bounds how far
+                // any further step could move the kept columns' coefficients,
+                // and so d: where the column is an exact combination (a pair
+                // in fixed ratio) that is rounding, which kept columns of
+                // large mean and short spread carry into d. A d within that
+                // reach of zero is no part along the constant.
+                double zz = 0;
+                for (double v : residual.z) zz += v * v;
+                double pivot = 1, reach = 0;
+                for (int l : rows) {
+                    pivot = std::min(pivot, r_at(l, l));
+                    reach += std::fabs(cols.mean[l]) / own[static_cast<size_t>(l)];
+                }
+                const double d_reach = root_n * std::sqrt(std::max(residual.ee - zz, 0.0)) / pivot * reach;
+                if (margin + tol * length <= d_reach) margin = -1;
             }
         }
         if (margin > 0) {

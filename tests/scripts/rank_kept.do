@@ -101,3 +101,31 @@ quietly regress y z gd1 gd2 gd3 gd4, hascons robust
 local f = e(F)
 quietly regress y a8 gd1 gd2 gd3 gd4, hascons robust
 relnear e(F) `f' 1e-6 "hascons robust: model F at 1e8 as at 0"
+
+* -- No constant: x2 = 1000 x1 exactly, dummies making up the constant, two
+* of them shifted far (d1 + 1e6, d2 + 1e10), one scaled (1e5 d4). The pair
+* goes; the last dummy carries the constant.
+insheet using pairsh100.csv, comma double clear
+* qr(U, tol = 1e-7) on the unit raw columns: kept x1 x3 x4 x5 x6
+_rmcoll x1 x2 x3 x4 x5 x6, noconstant
+assert "`r(varlist)'" == "x1 x3 x4 x5 x6"
+* sum(resid(lm(y ~ x1 + D[, 1:3]))^2): 91.0167526228
+quietly regress y x1 x2 x3 x4 x5 x6, noconstant
+relnear e(rss) 91.0167526228 1e-9 "shifted dummies, noconstant: rss"
+assert _b[x2] == 0 & _se[x2] == 0 & e(df_m) == 5
+* sum(abs(resid(rq(y ~ x1 + D[, 1:3])))): 77.8369572132
+quietly _qreg y x1 x2 x3 x4 x5 x6, noconstant
+relnear r(sum_adev) 77.8369572132 1e-9 "shifted dummies, noconstant: _qreg sum_adev"
+* survreg(Surv(yt, yt > -0.3, type = "left") ~ x1 + D[, 1:3]): loglik -113.915790178
+quietly tobit yt x1 x2 x3 x4 x5 x6, noconstant ll(-0.3)
+relnear e(ll) -113.915790178 1e-8 "shifted dummies, noconstant: tobit ll"
+
+* -- The constant given by the user: x2 = 1000 x1, x4 = 1e9 x1 + 1e10, x6 a
+* dummy + 1e10; about the means x2 and x4 go with x1.
+insheet using hc506.csv, comma double clear
+gen one = 1
+* lm(y ~ X), X the columns x1 x2 x4 x6 about their means: rss 38.2998439775,
+* x6 -0.84983113
+quietly regress y x1 x2 x4 x6 one, hascons
+relnear e(rss) 38.2998439775 1e-9 "hascons, shifted pair: rss"
+assert e(df_m) == 2

@@ -64,3 +64,23 @@ f <- lm(y ~ 0 + I(a8 - 1e8) + gd1 + gd2 + gd3 + gd4)
 cat("hc200 rss", sum(resid(f)^2), " b", coef(f)[1], "\n")
 library(sandwich)
 cat("hc200 HC1 se", sqrt(vcovHC(f, type = "HC1")[1, 1]), "\n")
+
+# pairsh100.csv: no constant, x2 = 1000 x1, dummies d1..d4 making up the
+# constant, d1 + 1e6, d2 + 1e10, 1e5 d4.
+set.seed(16)
+n <- 100
+g <- sample(1:4, n, replace = TRUE); D <- sapply(1:4, function(k) as.numeric(g == k))
+x1 <- rnorm(n); x2 <- 1000 * x1
+x3 <- D[, 1] + 1e6; x4 <- D[, 2] + 1e10; x5 <- D[, 3]; x6 <- 1e5 * D[, 4]
+eta <- 0.8 * x1 + c(0.3, -0.2, 0.5, 0)[g]
+y <- eta + rnorm(n); yb <- as.numeric(runif(n) < pnorm(eta)); yt <- pmax(eta + rnorm(n), -0.3)
+dat <- data.frame(y, yb, yt, x1, x2, x3, x4, x5, x6)
+write.table(sapply(dat, function(v) sprintf("%.17g", v)), "pairsh100.csv", sep = ",", row.names = FALSE, quote = FALSE)
+cat(sprintf("lm rss %.12g\n", sum(resid(lm(y ~ x1 + D[, 1:3]))^2)))
+cat(sprintf("rq sum_adev %.12g\n", sum(abs(resid(quantreg::rq(y ~ x1 + D[, 1:3]))))))
+cat(sprintf("survreg ll %.12g\n", survival::survreg(survival::Surv(yt, yt > -0.3, type = "left") ~ x1 + D[, 1:3], dist = "gaussian")$loglik[2]))
+
+# hc506.csv (the audit's file, read as it stands): R on the columns about their means.
+d <- read.csv("hc506.csv")
+X <- scale(as.matrix(d[, c("x1", "x2", "x4", "x6")]), scale = FALSE)
+f <- lm(d$y ~ X); print(coef(f)); cat(sprintf("lm rss %.12g\n", sum(resid(f)^2)))
