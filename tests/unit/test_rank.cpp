@@ -86,8 +86,9 @@ NumRank decide(const Columns& x, bool has_constant, NumOneValue* values = nullpt
 }
 
 // The means and cross-products about them of three columns, each summed
-// in long double and rounded once.
-void long_sums(const Columns& x, std::vector<double>* mean, std::vector<double>* cc) {
+// in long double and rounded once, as the decision reads them (cols points
+// at mean and cc).
+NumRankColumns long_sums(const Columns& x, std::vector<double>* mean, std::vector<double>* cc) {
     mean->assign(3, 0.0);
     cc->assign(9, 0.0);
     for (size_t j = 0; j < 3; ++j) {
@@ -101,6 +102,13 @@ void long_sums(const Columns& x, std::vector<double>* mean, std::vector<double>*
             for (int o = 0; o < kN; ++o) s += (x[i][o] - static_cast<long double>((*mean)[i])) * (x[j][o] - (*mean)[j]);
             (*cc)[i * 3 + j] = static_cast<double>(s);
         }
+    NumRankColumns cols;
+    cols.c = cc->data();
+    cols.ld = 3;
+    cols.k = 3;
+    cols.mean = mean->data();
+    cols.n = kN;
+    return cols;
 }
 
 std::string flags(const NumRank& r) {
@@ -225,15 +233,9 @@ TEST(RankDecide, TheDataSettleWhatTheSumsCannot) {
         SCOPED_TRACE(c.e);
         const Columns x = {col(z1), col(z2), col([&](int t) { return z1(t) + z2(t) + c.e * z3(t); })};
         std::vector<double> mean, cc;
-        long_sums(x, &mean, &cc);
+        NumRankColumns cols = long_sums(x, &mean, &cc);
         cc[8] *= 1 + 3e-14;
         FixtureData data(x);
-        NumRankColumns cols;
-        cols.c = cc.data();
-        cols.ld = 3;
-        cols.k = 3;
-        cols.mean = mean.data();
-        cols.n = kN;
         cols.source.rounding = 1e-13;
         NumRank r;
         ASSERT_EQ(num_rank_decide(cols, num_rank_tol(), &r), 0);
@@ -369,19 +371,13 @@ TEST(RankDecide, StepsOnTheDataUntilTheRemainderSettles) {
         const Columns x = {col(z1), col([&](int t) { return z1(t) + c.d * z2(t); }),
                            col([&](int t) { return 2 * z1(t) + c.d * z2(t) + c.e * z3(t); })};
         std::vector<double> mean, cc;
-        long_sums(x, &mean, &cc);
+        NumRankColumns cols = long_sums(x, &mean, &cc);
         // The off-diagonal sums off by p, as a rounding of p allows.
         cc[1] *= 1 + c.p;
         cc[3] *= 1 + c.p;
         cc[5] *= 1 - c.p;
         cc[7] *= 1 - c.p;
         FixtureData data(x);
-        NumRankColumns cols;
-        cols.c = cc.data();
-        cols.ld = 3;
-        cols.k = 3;
-        cols.mean = mean.data();
-        cols.n = kN;
         cols.source.rounding = c.p;
         cols.source.data = &data;
         NumRank r;
