@@ -144,16 +144,29 @@ double remainder_rounding(const NumRankSource& source, const std::vector<int>& r
 // column j beyond the kept columns' combination: b carries that rounding,
 // divided by the factor's smallest pivot squared, times the kept columns'
 // means into d.
+// The kept columns' smallest pivot, and the sum of their means' sizes per
+// unit of centred length: how far a change of their unit coefficients,
+// divided by the pivot, reaches into the part along the constant.
+struct KeptReach {
+    double pivot = 1, reach = 0;
+};
+KeptReach kept_reach(const NumRankColumns& cols, const std::vector<int>& rows, const std::vector<double>& own,
+                     RRows R) {
+    KeptReach k;
+    for (int l : rows) {
+        k.pivot = std::min(k.pivot, R.at(l, l));
+        k.reach += std::fabs(cols.mean[l]) / own[static_cast<size_t>(l)];
+    }
+    return k;
+}
+
 double part_rounding(const NumRankColumns& cols, const std::vector<int>& rows, const std::vector<double>& own, RRows R,
                      const std::vector<double>& b, int j) {
-    double pivot = 1, reach = 0, sum_b = 1;
-    for (size_t t = 0; t < rows.size(); ++t) {
-        pivot = std::min(pivot, R.at(rows[t], rows[t]));
-        reach += own[static_cast<size_t>(j)] / own[static_cast<size_t>(rows[t])] * std::fabs(cols.mean[rows[t]]);
-        sum_b += std::fabs(b[t]);
-    }
+    double sum_b = 1;
+    for (double v : b) sum_b += std::fabs(v);
+    const KeptReach k = kept_reach(cols, rows, own, R);
     const double u = cols.source.rounding + static_cast<double>(rows.size() + 2) * DBL_EPSILON;
-    return u * sum_b / (pivot * pivot) * reach;
+    return u * sum_b / (k.pivot * k.pivot) * own[static_cast<size_t>(j)] * k.reach;
 }
 
 // Column j's residual on the kept columns from the data: e = x_j - sum a_l
@@ -414,12 +427,8 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
                 // reach of zero is no part along the constant.
                 double zz = 0;
                 for (double v : residual.z) zz += v * v;
-                double pivot = 1, reach = 0;
-                for (int l : rows) {
-                    pivot = std::min(pivot, r_at(l, l));
-                    reach += std::fabs(cols.mean[l]) / own[static_cast<size_t>(l)];
-                }
-                const double d_reach = root_n * std::sqrt(std::max(residual.ee - zz, 0.0)) / pivot * reach;
+                const KeptReach kr = kept_reach(cols, rows, own, r_at_const(R, kk));
+                const double d_reach = root_n * std::sqrt(std::max(residual.ee - zz, 0.0)) / kr.pivot * kr.reach;
                 if (margin + tol * length <= d_reach) margin = -1;
             }
         }
