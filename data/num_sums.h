@@ -1,6 +1,7 @@
 // Long sums: compensated totals of runs of doubles, for passes over millions of observations.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 
 #include "data/numeric.h"
@@ -356,6 +357,20 @@ double num_comp_sum(long n, F f) {
     NumCompSum s;
     s.add_run(n, f);
     return s.total();
+}
+
+// The relative rounding of a plain running total of a number of addends,
+// against the total of their sizes. Each addition rounds by half a unit in
+// the last place of the total so far. Where the addends vary, those
+// roundings cancel to some units times the root of their number; where
+// they repeat (deviations of dummies, counts or prices on a grid about a
+// mean that is not on the grid), each addition within a binade of the
+// total loses the same bits and they add up, to about a quarter unit per
+// addend.
+inline double num_running_total_rounding(double addends) {
+    const double t = addends > 1 ? addends : 1;
+    const double spread = 4 * std::sqrt(t), repeated = t / 4;
+    return DBL_EPSILON * (spread > repeated ? spread : repeated);
 }
 
 // Values per partial sum of num_long_sum.

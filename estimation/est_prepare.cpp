@@ -64,10 +64,11 @@ double exact_column_rounding(const double* w, int ms, int j) {
 }
 
 // The relative rounding of the centred sums of the regressors (W indices
-// 2 .. k): plain running totals over n observations carry some sqrt(n)
-// units in the last place, and centring them by subtraction multiplies that
-// by the ratio of a column's raw length to its length about the mean (the
-// sums are taken about the means when that ratio passes num_mean_swamps').
+// 2 .. k): that of plain running totals over n observations
+// (num_running_total_rounding), multiplied, where the sums were centred by
+// subtraction, by the ratio of a column's raw length to its length about
+// the mean (the sums are taken about the means when that ratio passes
+// num_mean_swamps').
 double est_prepared_rounding(const double* w, int ms, int k) {
     auto W = [&](int i, int j) { return w[static_cast<size_t>(i) * ms + j]; };
     const double n = W(0, 0);
@@ -77,7 +78,7 @@ double est_prepared_rounding(const double* w, int ms, int k) {
         if (about > 0) ratio = std::max(ratio, 1.0 + n * m * (m / about));
     }
     if (ratio > 1024) ratio = 1;
-    return 4 * DBL_EPSILON * std::sqrt(n > 1 ? n : 1.0) * ratio;
+    return num_running_total_rounding(n) * ratio;
 }
 
 // A kept regressor whose spread about its mean lies mostly in the span of

@@ -205,9 +205,8 @@ int est_within_kept(const FitWithinColumns& cols, std::vector<unsigned char>* ke
     rc.mean = cols.size ? cols.size : v.size.data();
     rc.n = v.total;
     rc.has_constant = true;
-    // Plain running totals of n products carry some sqrt(n) units in the
-    // last place.
-    rc.source.rounding = 4 * DBL_EPSILON * std::sqrt(static_cast<double>(cols.n));
+    // The sums are plain running totals of n products.
+    rc.source.rounding = num_running_total_rounding(static_cast<double>(cols.n));
     rc.source.data = &data;
     rc.source.values = &data;
     NumRank rank;
