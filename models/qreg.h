@@ -51,6 +51,7 @@ struct QregFit {
     std::vector<double> b;     // K coefficients
     std::vector<double> g;     // sign-weighted sum of the non-basic rows
     std::vector<double> resid; // residuals of the final coefficients
+    double objective = 0;      // the weighted deviations at the final vertex
     int iterations = 0;        // r(ic)
     int convergence = 0;       // 1 optimal, 3 iteration limit, 0 no breakpoint
 };
