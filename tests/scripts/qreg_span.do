@@ -13,7 +13,7 @@
 *   the sign-weighted sum g of the other rows is -sum_B u_i w_i x_i with
 *   every u_i in [2(q - 1), 2q]; F = sum of w(sign r_i) w_i r_i.
 * The coefficients near 1e10, rounded to doubles, miss it on the raw
-* columns by 2e-7 of it: a double cannot hold that vertex there.
+* columns by up to 2e-7 of it: a double cannot hold that vertex there.
 insheet using span.csv, comma double
 program define spanfit
     args q b1 b2 adev regs wgt
