@@ -170,25 +170,14 @@ void QregSimplex::solve_bt(const std::vector<double>& rhs, std::vector<double>& 
     }
 }
 
-// b from the basis: x_j'b = y_j at every basis observation. One step of
-// refinement solves again for what the basis equations still miss, each
-// taken as exact arithmetic gives it, so that b holds the vertex to about
-// a unit in its last place even where near-collinear columns make its
-// elements large and the fitted values cancel.
+// b from the basis: x_j'b = y_j at every basis observation.
 void QregSimplex::coefficients() {
-    std::vector<double> d(static_cast<size_t>(K_)), fix(static_cast<size_t>(K_));
-    for (int p = 0; p < K_; ++p) {
-        const size_t i = static_cast<size_t>(pos_[static_cast<size_t>(p)]);
-        d[static_cast<size_t>(p)] = s_.y[i] * s_.w[i];
-    }
-    solve_bt(d, b_);
+    std::vector<double> d(static_cast<size_t>(K_));
     for (int p = 0; p < K_; ++p) {
         const int i = pos_[static_cast<size_t>(p)];
-        d[static_cast<size_t>(p)] =
-            qreg_exact_residual(s_.y[static_cast<size_t>(i)], s_.row(i), b_.data(), K_) * s_.w[static_cast<size_t>(i)];
+        d[static_cast<size_t>(p)] = s_.y[static_cast<size_t>(i)] * s_.w[static_cast<size_t>(i)];
     }
-    solve_bt(d, fix);
-    for (int k = 0; k < K_; ++k) b_[static_cast<size_t>(k)] += fix[static_cast<size_t>(k)];
+    solve_bt(d, b_);
 }
 
 // Residuals of b (0 at the basis observations) and the objective F.
@@ -370,12 +359,14 @@ int QregSimplex::iterate() {
 
 // The final vertex: its coefficients in the regressors' units, and its
 // residuals and objective in the standardized columns, where the basis
-// holds its digits. Those columns are the regressors shifted by their means
-// and divided by powers of two, so X~ b~ is X b in exact arithmetic: the
-// objective here is the minimum the vertex attains. Coefficients near a
-// shifted column, mapped back and rounded to doubles, cannot reproduce it
-// on the raw columns: a constant of 1e15 is held to a unit in its last
-// place, 0.125, and every fitted value is off by as much.
+// holds its digits. With a constant those columns are the regressors
+// shifted by their means and divided by powers of two, so X~ b~ is X b in
+// exact arithmetic (where the regressors make up the constant, to the
+// refined combination that carries it): the objective here is the minimum
+// the vertex attains. Coefficients near a shifted column, mapped back and
+// rounded to doubles, cannot reproduce it on the raw columns: a constant
+// of 1e15 is held to a unit in its last place, 0.125, and every fitted
+// value is off by as much.
 void QregSimplex::finish() {
     coefficients();
     fit_->b = qreg_data_b(s_, b_);
