@@ -51,6 +51,10 @@ struct QregFit {
     std::vector<double> b;     // K coefficients
     std::vector<double> g;     // sign-weighted sum of the non-basic rows
     std::vector<double> resid; // residuals of the final coefficients
+    // The weighted deviations at the final vertex, summed over its residuals
+    // in the standardized columns: the value the vertex attains, which the
+    // coefficients rounded in the regressors' units need not reproduce.
+    double objective = 0;
     int iterations = 0;        // r(ic)
     int convergence = 0;       // 1 optimal, 3 iteration limit, 0 no breakpoint
 };
@@ -60,7 +64,7 @@ inline double qreg_sign_weight(double q, int s) { return s > 0 ? 2 * q : s < 0 ?
 
 // Fits the quantile by the simplex method over the sample: the iteration log
 // (with ctx's log and trace settings), then fit->b from the final basis, in
-// the units of the regressors as given. A fit that ends other than by the
+// the units of the regressors as given, and its residuals and objective. A fit that ends other than by the
 // optimality test prints "convergence not achieved". 0, 2001 when no K
 // linearly independent observations exist, 1 on Break.
 int est_qreg_iterate(const MlContext& ctx, const QregSample& s, QregFit* fit);

@@ -72,24 +72,6 @@ QregSample read_sample(const MlContext& ctx) {
     return s;
 }
 
-// The objective of the coefficients b as posted, over the data as they
-// stand: each residual is the one exact arithmetic gives for b, rounded
-// once, so the sum is never below the minimum whatever the regressors'
-// location.
-double posted_objective(const MlContext& ctx, const QregSample& s, const std::vector<double>& b, double q) {
-    const EstModel& m = *ctx.model;
-    const int nreg = m.nvars - 1;
-    std::vector<double> x(static_cast<size_t>(s.K), 1.0);
-    NumLongSum F;
-    for (int i = 0; i < s.n(); ++i) {
-        const size_t t = static_cast<size_t>(i);
-        for (int k = 0; k < nreg; ++k) x[static_cast<size_t>(k)] = dat_get_num(m.vars[k + 1], s.obs[t]);
-        const double r = qreg_exact_residual(s.y[t], x.data(), b.data(), s.K);
-        F.add(qreg_sign_weight(q, r > 0 ? 1 : r < 0 ? -1 : 0) * r * s.w[t]);
-    }
-    return F.total();
-}
-
 // The first position p (1-based) at which the running weight w(1) + ... +
 // w(p) divided by the total reaches q, n when none does; *cum takes that
 // running weight. Both sums are compensated and their ratio rounded once,
@@ -236,7 +218,7 @@ int results(const MlContext& ctx, const QregSample& s, const QregFit& fit, bool 
     post("N", QR_N, ctx.n_obs);
     post("sum_w", QR_SUM_W, W);
     post("df_m", QR_DF_M, s.K - 1);
-    post("sum_adev", QR_SUM_ADEV, posted_objective(ctx, s, fit.b, q));
+    post("sum_adev", QR_SUM_ADEV, fit.objective);
     post("q", QR_Q, q);
     post("q_v", QR_Q_V, q_v);
     post("sum_rdev", QR_SUM_RDEV, sum_rdev);

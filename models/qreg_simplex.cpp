@@ -357,13 +357,29 @@ int QregSimplex::iterate() {
     return 0;
 }
 
+// The final vertex: its coefficients in the regressors' units, and its
+// residuals and objective in the standardized columns, where the basis
+// holds its digits. With a constant those columns are the regressors
+// shifted by their means and divided by powers of two, so X~ b~ is X b in
+// exact arithmetic (where the regressors make up the constant, to the
+// refined combination that carries it): the objective here is the minimum
+// the vertex attains. Coefficients near a shifted column, mapped back and
+// rounded to doubles, cannot reproduce it on the raw columns: a constant
+// of 1e15 is held to a unit in its last place, 0.125, and every fitted
+// value is off by as much.
 void QregSimplex::finish() {
     coefficients();
     fit_->b = qreg_data_b(s_, b_);
     fit_->g = qreg_data_g(s_, g_);
     fit_->resid.assign(static_cast<size_t>(s_.n()), 0.0);
-    for (int i = 0; i < s_.n(); ++i)
-        fit_->resid[static_cast<size_t>(i)] = s_.y[static_cast<size_t>(i)] - fitted(b_, i);
+    NumLongSum F;
+    for (int i = 0; i < s_.n(); ++i) {
+        const size_t k = static_cast<size_t>(i);
+        const double r = qreg_exact_residual(s_.y[k], s_.row(i), b_.data(), K_);
+        fit_->resid[k] = r;
+        F.add(qreg_sign_weight(q_, r > 0 ? 1 : r < 0 ? -1 : 0) * r * s_.w[k]);
+    }
+    fit_->objective = F.total();
 }
 
 }  // namespace

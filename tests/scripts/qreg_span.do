@@ -6,20 +6,26 @@
 *   d <- read.csv("span.csv"); d$ua <- d$a10 - 1e10; d$vb <- d$b10 - 1e10
 *   f <- rq(y ~ ua + vb + gd1 + gd2 + gd3 + gd4 - 1, tau = q, data = d[, weights = w])
 *   coef(f)[1:2]; 2 * sum([d$w *] resid(f) * (q - (resid(f) < 0)))
-* sum_adev is the objective of the coefficients posted: never below R's
-* minimum, and above it by no more than rounding b near 1e10 leaves.
+* sum_adev is the minimum itself, to 1e-12. The exact minima below (R's
+* agree to 12 digits) are the objective, in rationals on the stored
+* doubles, of the vertex whose basis passes an exact optimality check:
+*   Python, fractions.Fraction: b solves x_i'b = y_i on the K basis rows;
+*   the sign-weighted sum g of the other rows is -sum_B u_i w_i x_i with
+*   every u_i in [2(q - 1), 2q]; F = sum of w(sign r_i) w_i r_i.
+* The coefficients near 1e10, rounded to doubles, miss it on the raw
+* columns by up to 2e-7 of it: a double cannot hold that vertex there.
 insheet using span.csv, comma double
 program define spanfit
     args q b1 b2 adev regs wgt
     quietly _qreg y `regs' `wgt', noconstant quantile(`q')
     assert r(convcode) == 1
     assert reldif(_b[a10], `b1') < 1e-9 & reldif(_b[b10], `b2') < 1e-9
-    assert r(sum_adev) >= `adev' * (1 - 1e-15) & reldif(r(sum_adev), `adev') < 1e-6
+    assert reldif(r(sum_adev), `adev') < 1e-12
 end
-spanfit .5 3.2579017111750037 -0.73724791115127775 175.154803868343 "a10 b10 gd1-gd4"
-spanfit .25 3.4207540838368202 -0.67158618705510154 145.143544030388 "a10 b10 gd1-gd4"
-spanfit .5 3.5640577467655614 -0.67651900567083223 343.321194021613 "a10 b10 gd1-gd4" [aw=w]
-spanfit .25 3.3597451959841536 -0.66188729542345726 293.131929717281 "gd4 gd3 gd2 gd1 b10 a10" [aw=w]
+spanfit .5 3.2579017111750037 -0.73724791115127775 175.15480386834252897 "a10 b10 gd1-gd4"
+spanfit .25 3.4207540838368202 -0.67158618705510154 145.14354403038796207 "a10 b10 gd1-gd4"
+spanfit .5 3.5640577467655614 -0.67651900567083223 343.32119402161315487 "a10 b10 gd1-gd4" [aw=w]
+spanfit .25 3.3597451959841536 -0.66188729542345726 293.13192971728130140 "gd4 gd3 gd2 gd1 b10 a10" [aw=w]
 * ties.csv: 47 observations of integers (y, x, dummies g1-g3, counts w), so
 * that vertices hold more zero residuals than coefficients and steps of
 * length 0 lead on to the minimum. The same minimum with a constant:
