@@ -66,11 +66,18 @@ double exact_column_rounding(const double* w, int ms, int j) {
 // The relative rounding of the centred sums of the regressors (W indices
 // 2 .. k): plain running totals over n observations carry some sqrt(n)
 // units in the last place, and centring them by subtraction multiplies that
-// by the ratio of a column's raw length to its length about the mean (the
-// sums are taken about the means when that ratio passes num_mean_swamps').
-double est_prepared_rounding(const double* w, int ms, int k) {
+// by the ratio of a column's raw length to its length about the mean.
+// Sums taken again about the means (about_means: some column's ratio passed
+// num_mean_swamps') are plain running totals of deviations that take few
+// distinct values where the columns do (dummies, counts, a shifted dummy):
+// their products round alike observation after observation, and the
+// errors add up instead of cancelling, to n half units in the last place of
+// the lengths at most. A dummy trap beside a column at 1e10 is then left
+// with a remainder of that rounding, which the data settle.
+double est_prepared_rounding(const double* w, int ms, int k, bool about_means) {
     auto W = [&](int i, int j) { return w[static_cast<size_t>(i) * ms + j]; };
     const double n = W(0, 0);
+    if (about_means) return (n + 1) * (DBL_EPSILON / 2);
     double ratio = 1;
     for (int j = 2; j <= k; ++j) {
         const double about = W(j, j), m = W(0, j) / n;
@@ -254,7 +261,7 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     std::vector<double> cons_of(means.size(), 0.0);
     if (k >= 2) {
         MatRankData data(*model, ctx->sample, mode, 1, w00);
-        NumRankSource source{est_prepared_rounding(w.data(), ms, k), &data, &data};
+        NumRankSource source{est_prepared_rounding(w.data(), ms, k, again), &data, &data};
         // Regressors whose raw sums are exact round only in the centring,
         // so an exact combination of them (dummies that make up the
         // constant) is told from a near one by the sums alone. Sums taken
