@@ -184,8 +184,14 @@ private:
 }  // namespace
 
 int est_within_kept(const FitWithinColumns& cols, std::vector<unsigned char>* kept) {
+    // With no row of positive weight nothing varies within a group (every
+    // stratum a single subject, say): no covariate is identified and all go.
     kept->assign(static_cast<size_t>(cols.k > 0 ? cols.k : 0), 1);
-    if (cols.k <= 0 || cols.n <= 0) return 0;
+    if (cols.k <= 0) return 0;
+    if (cols.n <= 0) {
+        kept->assign(kept->size(), 0);
+        return 0;
+    }
     WithinDeviations v;
     std::vector<double> c;
     try {
@@ -194,7 +200,10 @@ int est_within_kept(const FitWithinColumns& cols, std::vector<unsigned char>* ke
     } catch (const std::bad_alloc&) {
         return ERR_WORK_ALLOC;
     }
-    if (!(v.total > 0)) return 0;
+    if (!(v.total > 0)) {
+        kept->assign(kept->size(), 0);
+        return 0;
+    }
     WithinData data(v);
     NumRankColumns rc;
     rc.c = c.data();
