@@ -330,7 +330,7 @@ int est_within_condition(double* x, int n, int k, std::vector<double>* a, std::v
     return 0;
 }
 
-void est_within_map_back(const std::vector<double>& a, int k, double* b, double* V, int ld) {
+void est_within_map_back(const std::vector<double>& a, int k, double* b, double* V, int ld, int all) {
     if (a.empty()) return;
     const auto kk = static_cast<size_t>(k);
     auto A = [&](size_t i, size_t j) { return a[i * kk + j]; };
@@ -349,4 +349,24 @@ void est_within_map_back(const std::vector<double>& a, int k, double* b, double*
             for (size_t l = j; l < kk; ++l) s += av[i * kk + l] * A(j, l);
             at(i, j) = s;
         }
+    // The covariances of the covariates with the further parameters: A V12,
+    // and its mirror.
+    for (size_t j = kk; j < static_cast<size_t>(all > k ? all : k); ++j) {
+        for (size_t i = 0; i < kk; ++i) {
+            double s = 0;
+            for (size_t l = i; l < kk; ++l) s += A(i, l) * at(l, j);
+            nb[i] = s;
+        }
+        for (size_t i = 0; i < kk; ++i) at(i, j) = at(j, i) = nb[i];
+    }
+}
+
+void est_within_map_to(const std::vector<double>& a, int k, double* b) {
+    if (a.empty()) return;
+    const auto kk = static_cast<size_t>(k);
+    for (size_t i = kk; i-- > 0;) {
+        double s = b[i];
+        for (size_t l = i + 1; l < kk; ++l) s -= a[i * kk + l] * b[l];
+        b[i] = s / a[i * kk + i];
+    }
 }
