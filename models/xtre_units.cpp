@@ -63,15 +63,16 @@ void span_constant(XtreContext* c) {
         }
 }
 
-// With a constant: where the rank decision keeps every covariate and one
-// of them lies near the span of those before it, the fit reads orthonormal
-// columns in their place, so its Hessian keeps the digits of that
-// covariate (the centred and scaled columns alone leave 1/remainder^2 of
-// conditioning). 0 or 9801.
+// With a constant, or without one where the covariates make it up: where
+// the rank decision keeps every covariate and one of them lies near the
+// span of those before it, the fit reads orthonormal columns in their
+// place, so its Hessian keeps the digits of that covariate (the centred and
+// scaled columns alone leave 1/remainder^2 of conditioning). 0 or 9801.
 int condition_near_span(XtreContext* c) {
     c->x_map.clear();
     const int K = c->anc_index, k = c->n_cov, n = c->n_obs;
-    if (!c->constant || k < 2 || n <= 0) return 0;
+    const bool spans = !c->x_absorb.empty();
+    if (!(c->constant || spans) || k < 2 || n <= 0) return 0;
     std::vector<double> x, original, a;
     std::vector<int> group;
     std::vector<unsigned char> kept;
@@ -94,9 +95,17 @@ int condition_near_span(XtreContext* c) {
     cols.group = group.data();
     cols.groups = 1;
     cols.w = c->weight.data();
+    // The decision about the means. Covariates that make up the constant
+    // lose one dimension to it there: the last of them that goes is the
+    // constant's, and every other must stay.
     if (int rc = est_within_kept(cols, &kept)) return rc;
-    for (unsigned char v : kept)
-        if (!v) return 0;
+    int dropped = 0;
+    for (int j = 0; j < k; ++j) {
+        if (kept[static_cast<size_t>(j)]) continue;
+        if (c->constant || dropped > 0 || c->x_absorb[static_cast<size_t>(j)] == 0.0) return 0;
+        ++dropped;
+    }
+    if (spans && dropped != 1) return 0;
     if (int rc = est_within_condition(x.data(), n, k, &a, &original)) return rc;
     if (a.empty()) return 0;
     for (size_t i = 0; i < static_cast<size_t>(n); ++i)
@@ -190,9 +199,13 @@ void est_xtre_move_constant(const XtreContext& c, double* b, double delta) {
         b[c.n_cov] += delta;
         return;
     }
-    // A covariate that makes up the constant is read in units of its scale.
-    for (int j = 0; j < c.n_cov && !c.x_absorb.empty(); ++j)
-        b[j] += delta * c.x_absorb[static_cast<size_t>(j)] * c.x_scale[static_cast<size_t>(j)];
+    // A covariate that makes up the constant is read in units of its scale
+    // (and in the orthonormal columns' terms where the fit reads those).
+    if (c.x_absorb.empty()) return;
+    std::vector<double> move(static_cast<size_t>(c.n_cov));
+    for (size_t j = 0; j < move.size(); ++j) move[j] = delta * c.x_absorb[j] * c.x_scale[j];
+    est_within_map_to(c.x_map, c.n_cov, move.data());
+    for (size_t j = 0; j < move.size(); ++j) b[j] += move[j];
 }
 
 // H has row stride matsize.

@@ -32,3 +32,28 @@ assert reldif(_se[x3], 13622.9107779) < 1e-5
 assert reldif(_se[_cons], 0.143928603897) < 1e-5
 test x1 zc x3
 assert r(df) == 3 & reldif(r(chi2), 62.1730310951) < 1e-5
+
+* Without a constant, two dummies that make it up (g1 = mod(_n, 2), g2 = 1 - g1):
+* the same likelihood maximized the same way (mpmath, from lmer(yl ~ 0 + x1 +
+* zc + x3 + g1 + g2 + (1 | id), REML = FALSE), whose logLik is -121.760506853):
+*   mpmath ll -121.76050685294427
+*   b: x1 -7590.93789746267, zc 15184.2071923076, x3 15183.3474335201,
+*      g1 0.838668126709355, g2 0.988249505711651
+*   se: x1 6847.09576838, x3 13694.1405913, g1 0.188315786067, g2 0.186064897071
+*   Wald of all five: 98.0626219832
+gen g1 = mod(_n, 2)
+gen g2 = 1 - g1
+matrix b0 = (0, 0, 0, 0, 0, 1, 1)
+_XTRENORM yl x1 zc x3 g1 g2, i(id) w(one) b(b0) regress nolog noconstant
+assert e(df_m) == 5
+assert reldif(e(ll), -121.76050685294427) < 1e-10
+assert reldif(_b[x1], -7590.93789746267) < 1e-7
+assert reldif(_b[zc], 15184.2071923076) < 1e-7
+assert reldif(_b[x3], 15183.3474335201) < 1e-7
+assert reldif(_b[g1], 0.838668126709355) < 1e-9
+assert reldif(_b[g2], 0.988249505711651) < 1e-9
+assert reldif(_se[x1], 6847.09576838) < 1e-5
+assert reldif(_se[x3], 13694.1405913) < 1e-5
+assert reldif(_se[g1], 0.188315786067) < 1e-5
+assert reldif(_se[g2], 0.186064897071) < 1e-5
+assert reldif(e(chi2), 98.0626219832) < 1e-5
