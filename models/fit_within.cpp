@@ -184,8 +184,14 @@ private:
 }  // namespace
 
 int est_within_kept(const FitWithinColumns& cols, std::vector<unsigned char>* kept) {
+    // With no row of positive weight nothing varies within a group (every
+    // stratum a single subject, say): no covariate is identified and all go.
     kept->assign(static_cast<size_t>(cols.k > 0 ? cols.k : 0), 1);
-    if (cols.k <= 0 || cols.n <= 0) return 0;
+    if (cols.k <= 0) return 0;
+    if (cols.n <= 0) {
+        kept->assign(kept->size(), 0);
+        return 0;
+    }
     WithinDeviations v;
     std::vector<double> c;
     try {
@@ -194,7 +200,10 @@ int est_within_kept(const FitWithinColumns& cols, std::vector<unsigned char>* ke
     } catch (const std::bad_alloc&) {
         return ERR_WORK_ALLOC;
     }
-    if (!(v.total > 0)) return 0;
+    if (!(v.total > 0)) {
+        kept->assign(kept->size(), 0);
+        return 0;
+    }
     WithinData data(v);
     NumRankColumns rc;
     rc.c = c.data();
@@ -320,7 +329,7 @@ int est_within_condition(double* x, int n, int k, std::vector<double>* a, std::v
     return 0;
 }
 
-void est_within_map_back(const std::vector<double>& a, int k, double* b, double* V, int ld) {
+void est_within_map_back(const std::vector<double>& a, int k, double* b, double* V, int ld, int all) {
     if (a.empty()) return;
     const auto kk = static_cast<size_t>(k);
     auto A = [&](size_t i, size_t j) { return a[i * kk + j]; };
@@ -339,4 +348,24 @@ void est_within_map_back(const std::vector<double>& a, int k, double* b, double*
             for (size_t l = j; l < kk; ++l) s += av[i * kk + l] * A(j, l);
             at(i, j) = s;
         }
+    // The covariances of the covariates with the further parameters: A V12,
+    // and its mirror.
+    for (size_t j = kk; j < static_cast<size_t>(all > k ? all : k); ++j) {
+        for (size_t i = 0; i < kk; ++i) {
+            double s = 0;
+            for (size_t l = i; l < kk; ++l) s += A(i, l) * at(l, j);
+            nb[i] = s;
+        }
+        for (size_t i = 0; i < kk; ++i) at(i, j) = at(j, i) = nb[i];
+    }
+}
+
+void est_within_map_to(const std::vector<double>& a, int k, double* b) {
+    if (a.empty()) return;
+    const auto kk = static_cast<size_t>(k);
+    for (size_t i = kk; i-- > 0;) {
+        double s = b[i];
+        for (size_t l = i + 1; l < kk; ++l) s -= a[i * kk + l] * b[l];
+        b[i] = s / a[i * kk + i];
+    }
 }

@@ -48,5 +48,10 @@ inline constexpr double FIT_NEAR_SPAN = 1e-2;
 int est_within_condition(double* x, int n, int k, std::vector<double>* a, std::vector<double>* original);
 
 // Maps a fit in the terms of Q back to the covariates: b := A b and
-// V := A V A' on V's leading k x k block (row stride ld).
-void est_within_map_back(const std::vector<double>& a, int k, double* b, double* V, int ld);
+// V := T V T' with T = diag(A, I), V holding `all` rows and columns (row
+// stride ld; all below k: k), the covariates first.
+void est_within_map_back(const std::vector<double>& a, int k, double* b, double* V, int ld, int all = 0);
+
+// The covariates' coefficients b (k of them) in the terms of Q: b := A^-1 b
+// (A upper triangular), the map est_within_map_back undoes.
+void est_within_map_to(const std::vector<double>& a, int k, double* b);

@@ -78,6 +78,12 @@ struct XtreContext {
     // Without a constant, when the covariates span it: the constant as a
     // combination of them (0 for every shifted covariate); empty otherwise.
     std::vector<double> x_absorb;
+    // With a constant (or covariates that make it up), where a covariate
+    // lies near the span of those before it: x holds orthonormal columns
+    // Q = X A of the covariates X as the fit reads them (centred and
+    // scaled), and x_map holds A (n_cov x n_cov, upper triangular); empty
+    // otherwise.
+    std::vector<double> x_map;
     // The model test taken in the fit's terms (fit_test set), where a fit
     // without a constant keeps the digits that the data's terms lose.
     bool fit_test = false;
@@ -152,8 +158,10 @@ double num_mills_ratio(int q, double x);
 // ---------------------------------------------------------------- units of the fit
 
 // Centres (with a constant) and scales the covariates of ctx->x for the fit,
-// and centres the offset (with a constant), recording the shifts and scales.
-void est_xtre_units(XtreContext* ctx);
+// and centres the offset (with a constant), recording the shifts and scales;
+// with a constant or covariates that make it up, replaces covariates near
+// the span of one another by orthonormal columns (x_map). 0 or 9801.
+int est_xtre_units(XtreContext* ctx);
 // Coefficients in the data's units to the fit's, in place.
 void est_xtre_coefs_to_fit(const XtreContext& ctx, double* b);
 // Adds delta to the index of every observation through the coefficients b

@@ -1,11 +1,15 @@
 // The covariates of the random-effects fit about their means and in units of their standard deviations, and the map of the coefficients and their variance between those units and the data's.
 #include <cmath>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "data/missing.h"
+#include "engine/messages.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_collinear.h"
 #include "matrix/num_units.h"
+#include "models/fit_within.h"
 #include "models/ml_fit.h"
 #include "models/xtre.h"
 
@@ -59,15 +63,67 @@ void span_constant(XtreContext* c) {
         }
 }
 
+// With a constant, or without one where the covariates make it up: where
+// the rank decision keeps every covariate and one of them lies near the
+// span of those before it, the fit reads orthonormal columns in their
+// place, so its Hessian keeps the digits of that covariate (the centred and
+// scaled columns alone leave 1/remainder^2 of conditioning). 0 or 9801.
+int condition_near_span(XtreContext* c) {
+    c->x_map.clear();
+    const int K = c->anc_index, k = c->n_cov, n = c->n_obs;
+    const bool spans = !c->x_absorb.empty();
+    if (!(c->constant || spans) || k < 2 || n <= 0) return 0;
+    std::vector<double> x, original, a;
+    std::vector<int> group;
+    std::vector<unsigned char> kept;
+    try {
+        x.resize(static_cast<size_t>(n) * k);
+        group.assign(static_cast<size_t>(n), 0);
+    } catch (const std::bad_alloc&) {
+        return ERR_WORK_ALLOC;
+    }
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i)
+        for (size_t j = 0; j < static_cast<size_t>(k); ++j) {
+            const double v = c->x[i * K + j];
+            if (is_missing(v) || !std::isfinite(v)) return 0;
+            x[i * k + j] = v;
+        }
+    FitWithinColumns cols;
+    cols.n = n;
+    cols.k = k;
+    cols.x = x.data();
+    cols.group = group.data();
+    cols.groups = 1;
+    cols.w = c->weight.data();
+    // The decision about the means. Covariates that make up the constant
+    // lose one dimension to it there: the last of them that goes is the
+    // constant's, and every other must stay.
+    if (int rc = est_within_kept(cols, &kept)) return rc;
+    int dropped = 0;
+    for (int j = 0; j < k; ++j) {
+        if (kept[static_cast<size_t>(j)]) continue;
+        if (c->constant || dropped > 0 || c->x_absorb[static_cast<size_t>(j)] == 0.0) return 0;
+        ++dropped;
+    }
+    if (spans && dropped != 1) return 0;
+    if (int rc = est_within_condition(x.data(), n, k, &a, &original)) return rc;
+    if (a.empty()) return 0;
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i)
+        for (size_t j = 0; j < static_cast<size_t>(k); ++j) c->x[i * K + j] = x[i * k + j];
+    c->x_map = std::move(a);
+    return 0;
+}
+
 }  // namespace
 
-void est_xtre_units(XtreContext* c) {
+int est_xtre_units(XtreContext* c) {
     const int K = c->anc_index;
     const size_t n = static_cast<size_t>(c->n_obs);
     c->x_shift.assign(static_cast<size_t>(c->n_cov), 0.0);
     c->x_scale.assign(static_cast<size_t>(c->n_cov), 1.0);
     c->fit_test = false;
-    if (n == 0) return;
+    c->x_map.clear();
+    if (n == 0) return 0;
     if (!c->constant) span_constant(c);
     for (int j = 0; j < c->n_cov; ++j) {
         double* col = c->x.data() + j;
@@ -99,10 +155,11 @@ void est_xtre_units(XtreContext* c) {
     // where its steps are judged on their own size, and the index keeps its
     // digits.
     c->off_shift = 0;
-    if ((!c->constant && c->x_absorb.empty()) || c->offset.empty()) return;
-    for (double o : c->offset)
-        if (is_missing(o) || !std::isfinite(o)) return;
-    c->off_shift = ml_centre_values(c->offset.data(), c->n_obs, 1);
+    if ((!c->constant && c->x_absorb.empty()) || c->offset.empty()) return condition_near_span(c);
+    bool finite = true;
+    for (double o : c->offset) finite = finite && !is_missing(o) && std::isfinite(o);
+    if (finite) c->off_shift = ml_centre_values(c->offset.data(), c->n_obs, 1);
+    return condition_near_span(c);
 }
 
 namespace {
@@ -134,6 +191,7 @@ void est_xtre_coefs_to_fit(const XtreContext& c, double* b) {
     const NumUnitsEquation q = xtre_equation(c);
     num_units_move_constant(q, c.n_cov, b, c.off_shift);
     num_units_to_fit(xtre_units(c, &q), b);
+    est_within_map_to(c.x_map, c.n_cov, b);
 }
 
 void est_xtre_move_constant(const XtreContext& c, double* b, double delta) {
@@ -141,13 +199,18 @@ void est_xtre_move_constant(const XtreContext& c, double* b, double delta) {
         b[c.n_cov] += delta;
         return;
     }
-    // A covariate that makes up the constant is read in units of its scale.
-    for (int j = 0; j < c.n_cov && !c.x_absorb.empty(); ++j)
-        b[j] += delta * c.x_absorb[static_cast<size_t>(j)] * c.x_scale[static_cast<size_t>(j)];
+    // A covariate that makes up the constant is read in units of its scale
+    // (and in the orthonormal columns' terms where the fit reads those).
+    if (c.x_absorb.empty()) return;
+    std::vector<double> move(static_cast<size_t>(c.n_cov));
+    for (size_t j = 0; j < move.size(); ++j) move[j] = delta * c.x_absorb[j] * c.x_scale[j];
+    est_within_map_to(c.x_map, c.n_cov, move.data());
+    for (size_t j = 0; j < move.size(); ++j) b[j] += move[j];
 }
 
 // H has row stride matsize.
 void est_xtre_coefs_to_data(const XtreContext& c, int k, double* b, double* H, FitUnits* kept) {
+    est_within_map_back(c.x_map, c.n_cov, b, H, mat_matsize(), k);
     const NumUnitsEquation q = xtre_equation(c);
     est_fit_units_from(xtre_units(c, &q), H, k, mat_matsize(), kept);
     num_units_to_data(xtre_units(c, &q), b, H, k, mat_matsize());

@@ -162,7 +162,7 @@ int read_sample(XtreContext* c) {
     if (c->offset_var > 0) c->offset = read_column(run, c->offset_var);
     c->weight = read_column(run, c->weight_var);
     est_xtre_panels(c, read_column(run, c->panel_var));
-    est_xtre_units(c);
+    if (int rc = est_xtre_units(c)) return rc;
     c->xb.assign(n, 0);
     return 0;
 }

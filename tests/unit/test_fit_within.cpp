@@ -1,4 +1,5 @@
 // The columns a fit within groups keeps (against R's qr on the columns centred within the groups), and its orthonormal terms.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -123,6 +124,36 @@ TEST(FitWithin, OrthonormalTermsMapBack) {
     EXPECT_NEAR(V[1], -xx[1] / det, 1e-8 * xx[2] / det);
     EXPECT_NEAR(V[2], -xx[1] / det, 1e-8 * xx[2] / det);
     EXPECT_NEAR(V[3], xx[0] / det, 1e-8 * xx[0] / det);
+}
+
+// A further parameter beside the covariates (an ancillary): mapped back,
+// its covariance with the index x'b at any row is what it was with q'b in
+// the orthonormal terms (x'A = q'), its own variance is untouched, and the
+// start's map to those terms is undone by the map back.
+TEST(FitWithin, OrthonormalTermsMapFurtherParameter) {
+    const Rows r = make_rows(2, [](int j, int i, int) { return j == 0 ? z1(i) : z1(i) + 1e-5 * z2(i); });
+    std::vector<double> q(r.x), a, original;
+    ASSERT_EQ(est_within_condition(q.data(), 60, 2, &a, &original), 0);
+    ASSERT_EQ(a.size(), 4u);
+    const double vq[9] = {1.5, 0.2, 0.3, 0.2, 0.8, -0.4, 0.3, -0.4, 2.0};
+    double V[9];
+    std::copy(vq, vq + 9, V);
+    double b[2] = {0.7, -1.3};
+    est_within_map_back(a, 2, b, V, 3, 3);
+    EXPECT_EQ(V[8], 2.0);
+    for (int s = 0; s < 60; s += 7) {
+        const double* x = &r.x[2 * s];
+        const double* u = &q[2 * s];
+        const double cx = x[0] * V[2] + x[1] * V[5];
+        const double cq = u[0] * vq[2] + u[1] * vq[5];
+        EXPECT_NEAR(cx, cq, 1e-9 * (std::fabs(cq) + 1));
+    }
+    EXPECT_EQ(V[6], V[2]);
+    EXPECT_EQ(V[7], V[5]);
+    double back[2] = {b[0], b[1]};
+    est_within_map_to(a, 2, back);
+    EXPECT_NEAR(back[0], 0.7, 1e-9);
+    EXPECT_NEAR(back[1], -1.3, 1e-9);
 }
 
 // Columns apart from one another are left as they stand.
