@@ -107,9 +107,13 @@ bool open_batch_log() {
     std::string first(w, static_cast<size_t>(p - w));
     while (*p == ' ') ++p;
     if (first.size() <= 6 && (first == "do" || first == "run") && *p) {
+        // A quoted name runs to the closing quote; an unquoted one ends at
+        // its first blank, as do reads it, so that the do-file's arguments
+        // (a path among them) never name the log.
+        const char end = *p == '"' ? '"' : ' ';
         if (*p == '"') ++p;
         const char* s = p;
-        while (*p && *p != '"') ++p;
+        while (*p && *p != end) ++p;
         std::string name(s, static_cast<size_t>(p - s));
         if (!name.empty() && name.back() == ' ') name.pop_back();
         if (name.size() < PATH_BUF) {

@@ -35,6 +35,14 @@ if(NOT EXISTS ${WORK}/a.log)
   message(FATAL_ERROR "a.log was not written")
 endif()
 
+# Arguments after an unquoted name, a path among them, do not name the log.
+file(WRITE ${WORK}/args.do "args a b\nassert \"`b'\" == \"1e6\"\n")
+orvex_run("" rc out /q /e do args.do ../other.csv 1e6)
+expect_eq("do-file with arguments" "${rc}" "0")
+if(NOT EXISTS ${WORK}/args.log OR EXISTS ${WORK}/other.log)
+  message(FATAL_ERROR "the log of args.do ../other.csv 1e6 is not args.log")
+endif()
+
 # A batch command that is not do or run keeps the default log name.
 orvex_run("" rc out /q /e version)
 if(NOT EXISTS ${WORK}/orvex.log)
