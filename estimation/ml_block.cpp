@@ -352,8 +352,10 @@ int MlCentring::start(MlBlockReader* reader, double* b) {
     span_.clear();
     span_k_ = 0;
     MatHandle h;
+    // Without a constant or columns that make it up there is no equation
+    // to centre, and the columns are read as they stand.
     const int k = reader->n_regressors() + (eqs.size() == 1 && eqs[0].n_intercepts == 1 ? 1 : 0);
-    if (near_span && eqs.size() == 1 && mat_find(EST_NEAR_SPAN, &h) && h.obj && h.rows == k && h.cols == k) {
+    if (near_span && eqs.size() <= 1 && mat_find(EST_NEAR_SPAN, &h) && h.obj && h.rows == k && h.cols == k) {
         span_.resize(static_cast<size_t>(k) * k);
         for (int i = 0; i < k; ++i)
             for (int j = 0; j < k; ++j) span_[static_cast<size_t>(i) * k + j] = mat_get_elem(&h, i, j);
