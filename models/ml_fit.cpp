@@ -108,8 +108,9 @@ bool ml_likelihood_flat(MlContext* ctx, MlEvaluator eval, const double* b, const
             for (int i = 0; i < k; ++i) bt[static_cast<size_t>(i)] = b[i] + sign * (V[static_cast<size_t>(i) * ms + j] / s);
             double f = MISSING;
             if (eval(ctx, bt.data(), &f, g.data(), H.data(), 0)) return false;
-            // f is minus the log likelihood.
-            if (!is_missing(f) && f - f0 < 1) return true;
+            // f is minus the log likelihood: not above its value at b
+            // beyond the rounding of its sum.
+            if (!is_missing(f) && f - f0 <= 1e-10 * std::fabs(f0)) return true;
         }
     }
     return false;

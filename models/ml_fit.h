@@ -56,11 +56,12 @@ struct MlSeparation {
 
 // After a fit of a concave likelihood that met its tolerances at b with
 // variance V (k x k, row stride matsize, in the terms eval reads b): true
-// when the likelihood falls by less than one along some direction V e_j
-// moved by eight of b_j's standard errors, where at a maximum it falls by
-// about 32. A likelihood that flat so far out rises, or stays level, on
-// that side without end: it has a supremum, no maximum, and the tolerances
-// were met only because the gains had become small (quasi-separation).
+// when the likelihood does not fall (beyond the rounding of its sum) along
+// some direction V e_j moved by eight of b_j's standard errors, where at a
+// maximum it falls by about 32. A likelihood still rising that far out
+// rises on that side without end: it has a supremum, no maximum, and the
+// tolerances were met only because the gains had become small
+// (separation).
 // eval is called without derivatives; the caller evaluates at b again if
 // its evaluator keeps state.
 bool ml_likelihood_flat(MlContext* ctx, MlEvaluator eval, const double* b, const double* V, int k);

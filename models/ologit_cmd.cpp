@@ -148,6 +148,7 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     MlCentring centring;
     centring.offset = true;
     centring.eqs.push_back({0, r, n - 1, -1.0});
+    centring.near_span = true;
     int rc = centring.start(&ow.reader, b.data());
     // The cut points start where the offset, read about its mean, puts the
     // data: at the quantiles of the cumulative shares.
