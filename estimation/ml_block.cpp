@@ -355,26 +355,21 @@ int MlCentring::start(MlBlockReader* reader, double* b) {
     // Without a constant or columns that make it up there is no equation
     // to centre, and the columns are read as they stand.
     const int k = reader->n_regressors() + (eqs.size() == 1 && eqs[0].n_intercepts == 1 ? 1 : 0);
-    if (near_span && eqs.size() <= 1 && mat_find(EST_NEAR_SPAN, &h) && h.obj && h.rows == k && h.cols == k) {
+    bool use = near_span && eqs.size() <= 1 && mat_find(EST_NEAR_SPAN, &h) && h.obj;
+    if (use && eqs.size() == 1 && eqs[0].n_intercepts > 1 && h.rows == k + 1 && h.cols == k + 1) {
+        // Cut points in place of a constant: the transform holds when the
+        // constant takes up nothing of the combined columns (every column
+        // read about its mean leaves nothing at the means).
+        for (int j = 0; j < k; ++j) use = use && mat_get_elem(&h, k, j) == 0.0 && mat_get_elem(&h, j, k) == 0.0;
+    } else {
+        use = use && h.rows == k && h.cols == k;
+    }
+    if (use) {
         span_.resize(static_cast<size_t>(k) * k);
         for (int i = 0; i < k; ++i)
             for (int j = 0; j < k; ++j) span_[static_cast<size_t>(i) * k + j] = mat_get_elem(&h, i, j);
         span_k_ = k;
         every = true;
-    } else if (near_span && eqs.size() == 1 && eqs[0].n_intercepts > 1 && mat_find(EST_NEAR_SPAN, &h) && h.obj &&
-               h.rows == k + 1 && h.cols == k + 1) {
-        // Cut points in place of a constant: the transform holds when the
-        // constant takes up nothing of the combined columns (every column
-        // read about its mean leaves nothing at the means).
-        bool alone = true;
-        for (int j = 0; j < k; ++j) alone = alone && mat_get_elem(&h, k, j) == 0.0 && mat_get_elem(&h, j, k) == 0.0;
-        if (alone) {
-            span_.resize(static_cast<size_t>(k) * k);
-            for (int i = 0; i < k; ++i)
-                for (int j = 0; j < k; ++j) span_[static_cast<size_t>(i) * k + j] = mat_get_elem(&h, i, j);
-            span_k_ = k;
-            every = true;
-        }
     }
     if (int rc = start_shift(reader, b)) return rc;
     if (span_.empty()) return 0;
