@@ -58,7 +58,8 @@ struct MlSeparation {
 // variance V (k x k, row stride matsize, in the terms eval reads b): true
 // when the likelihood does not fall (beyond the rounding of its sum) along
 // some direction V e_j moved by eight of b_j's standard errors, where at a
-// maximum it falls by about 32. A likelihood still rising that far out
+// maximum it falls by about 32. Only coefficients within a thousandth of
+// their standard error of zero are probed, two evaluations each. A likelihood still rising that far out
 // rises on that side without end: it has a supremum, no maximum, and the
 // tolerances were met only because the gains had become small
 // (separation).
