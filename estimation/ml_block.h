@@ -229,6 +229,10 @@ struct MlCentring {
     // Ancillary parameters after the columns' coefficients (tobit's scale)
     // are left as they are.
     bool near_span = false;
+    // The number of equations whose coefficients lie one after the other,
+    // each over the same columns (and its own constant), that near_span
+    // transforms alike.
+    int n_equations = 1;
 
 private:
     NumUnits units() const;
