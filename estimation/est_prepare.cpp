@@ -87,11 +87,13 @@ double est_prepared_rounding(const double* w, int ms, int k) {
 // less its least-squares fit on those columns, which the coefficients then
 // take up: the matrix EST_NEAR_SPAN (k x k, A) with the fit's columns X
 // read as X A. Nothing is stored when no column needs it. c holds the
-// centred cross products (row stride ms, regressors at 2 ..), kept the
+// cross products in the terms the fit reads its columns (about the means,
+// or about zero without a constant or columns that make one up; row
+// stride ms, regressors at 2 ..), kept the
 // original indices of the kept regressors, mean their means, combination
 // the constant as a combination of them (all 0 with a constant).
 int near_span_store(std::vector<double> c, int ms, const std::vector<int>& kept, const std::vector<double>& mean,
-                    const std::vector<double>& combination, int k, bool has_constant) {
+                    const std::vector<double>& combination, int k, bool has_constant, double n) {
     auto C = [&](int i, int j) -> double& { return c[static_cast<size_t>(i) * ms + j]; };
     const int nk = static_cast<int>(kept.size());
     std::vector<double> a(static_cast<size_t>(k) * k, 0.0);
@@ -138,6 +140,30 @@ int near_span_store(std::vector<double> c, int ms, const std::vector<int>& kept,
             }
         C(p, p) = -1 / d;
         swept.push_back(q);
+    }
+    // Without a constant, the columns that make it up are read as they
+    // stand; where several of them lie far from zero, their spreads are lost
+    // beside their common level, and the Hessian keeps no digits for the
+    // directions between them. The column with the largest share of the
+    // constant carries it; every other such column of large mean is read
+    // less its mean's worth of the carrier, which leaves its spread about
+    // its mean and so takes the constant out of it.
+    if (!has_constant) {
+        int carrier = -1;
+        double largest = 0;
+        for (int q = 0; q < nk; ++q) {
+            const double share = std::fabs(combination[static_cast<size_t>(q)] * mean[static_cast<size_t>(q)]);
+            if (share > largest) largest = share, carrier = q;
+        }
+        for (int q = 0; carrier >= 0 && !combined[static_cast<size_t>(carrier)] && q < nk; ++q) {
+            const double m = mean[static_cast<size_t>(q)], about = own[static_cast<size_t>(q)];
+            if (q == carrier || combination[static_cast<size_t>(q)] == 0.0 || combined[static_cast<size_t>(q)] ||
+                !num_mean_swamps(about, about + n * m * m))
+                continue;
+            A(carrier, q) = -m / mean[static_cast<size_t>(carrier)];
+            combined[static_cast<size_t>(q)] = 1;
+            any = true;
+        }
     }
     // The constant that takes up what is left at the means: its own column,
     // or its combination over the columns read as they stand (a combined
@@ -242,6 +268,10 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     // regressor's mean cannot make it look like the constant; without a
     // constant the constant's direction is kept for the columns that span it.
     bool again = false;
+    // A fit without a constant reads its columns as they stand: the sums
+    // about zero say which of them lies near the span of those before it.
+    std::vector<double> raw_sums;
+    if (!ctx->has_constant) raw_sums = w;
     if (int rc = est_centre_cross(ctx, *model, w.data(), ms, k, mode, &again)) return rc;
     // The centred cross products of the regressors, before the sweep
     // below turns them into its inverse.
@@ -334,11 +364,15 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
         !mat_store_row(EST_CONSTANT_COMBINATION, combination.data(), 0, ctx->k - 1))
         return ERR_HEAP_FULL;
     mem_obj_free_named(EST_NEAR_SPAN, mat_current_type);
-    if (ctx->has_constant || spanned) {
+    {
         std::vector<int> kept;
         for (int j = 2; j <= k; ++j)
             if (W(j, j) != 0) kept.push_back(j);
-        if (int rc = near_span_store(centred, ms, kept, mean, combination, ctx->k, ctx->has_constant != 0))
+        // Without a constant or columns that make it up, the fit reads
+        // every column about zero, and so does the near-span transform.
+        const bool about_means = ctx->has_constant || spanned;
+        if (int rc = near_span_store(about_means ? std::move(centred) : std::move(raw_sums), ms, kept, mean,
+                                     combination, ctx->k, ctx->has_constant != 0, w00))
             return rc;
     }
     tok_copy_bounded(ctx->depvar, var_name(model->vars[0]), sizeof ctx->depvar);

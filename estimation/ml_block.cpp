@@ -352,8 +352,21 @@ int MlCentring::start(MlBlockReader* reader, double* b) {
     span_.clear();
     span_k_ = 0;
     MatHandle h;
-    const int k = reader->n_regressors() + (eqs.size() == 1 && eqs[0].n_intercepts == 1 ? 1 : 0);
-    if (near_span && eqs.size() == 1 && mat_find(EST_NEAR_SPAN, &h) && h.obj && h.rows == k && h.cols == k) {
+    // Without a constant or columns that make it up there is no equation
+    // to centre, and the columns are read as they stand.
+    // Equations of one form over the same columns share the transform.
+    const int k = reader->n_regressors() + (!eqs.empty() && eqs[0].n_intercepts == 1 ? 1 : 0);
+    const bool one_form = eqs.size() <= 1 || static_cast<int>(eqs.size()) == n_equations;
+    bool use = near_span && one_form && mat_find(EST_NEAR_SPAN, &h) && h.obj;
+    if (use && eqs.size() == 1 && eqs[0].n_intercepts > 1 && h.rows == k + 1 && h.cols == k + 1) {
+        // Cut points in place of a constant: the transform holds when the
+        // constant takes up nothing of the combined columns (every column
+        // read about its mean leaves nothing at the means).
+        for (int j = 0; j < k; ++j) use = use && mat_get_elem(&h, k, j) == 0.0 && mat_get_elem(&h, j, k) == 0.0;
+    } else {
+        use = use && h.rows == k && h.cols == k;
+    }
+    if (use) {
         span_.resize(static_cast<size_t>(k) * k);
         for (int i = 0; i < k; ++i)
             for (int j = 0; j < k; ++j) span_[static_cast<size_t>(i) * k + j] = mat_get_elem(&h, i, j);
@@ -369,12 +382,15 @@ int MlCentring::start(MlBlockReader* reader, double* b) {
     for (int i = 0; i < k; ++i)
         for (int q = 0; q < k; ++q)
             if (q != i && span_[static_cast<size_t>(i) * k + q] != 0.0) combined[static_cast<size_t>(q)] = 1;
-    for (int pass = 0; pass < 2; ++pass)
-        for (int i = k - 1; i >= 0; --i) {
-            if ((combined[static_cast<size_t>(i)] != 0) != (pass == 0)) continue;
-            for (int q = 0; q < k; ++q)
-                if (q != i && combined[static_cast<size_t>(q)]) b[i] -= span_[static_cast<size_t>(i) * k + q] * b[q];
-        }
+    for (int e = 0; e < n_equations; ++e) {
+        double* be = b + static_cast<size_t>(e) * k;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = k - 1; i >= 0; --i) {
+                if ((combined[static_cast<size_t>(i)] != 0) != (pass == 0)) continue;
+                for (int q = 0; q < k; ++q)
+                    if (q != i && combined[static_cast<size_t>(q)]) be[i] -= span_[static_cast<size_t>(i) * k + q] * be[q];
+            }
+    }
     reader->set_combination(span_);
     return 0;
 }
@@ -424,18 +440,20 @@ void MlCentring::finish(double* b, double* V, int k, FitUnits* kept, double* b_k
     if (kept) *kept = FitUnits{};
     // The columns' coefficients come first; ancillary parameters after
     // them (a scale) are read as they are.
-    const int kc = span_k_;
-    if (kc > 0 && kc <= k) {
-        // b = A b~ and V = A V~ A', A extended by the identity.
+    const int kc = span_k_, nb = span_k_ * n_equations;
+    if (kc > 0 && nb <= k) {
+        // b = A b~ and V = A V~ A', A one block for each equation, extended
+        // by the identity.
         const int ms = mat_matsize();
         const auto A = [&](int i, int j) {
-            if (i >= kc || j >= kc) return i == j ? 1.0 : 0.0;
-            return span_[static_cast<size_t>(i) * kc + j];
+            if (i >= nb || j >= nb) return i == j ? 1.0 : 0.0;
+            if (i / kc != j / kc) return 0.0;
+            return span_[static_cast<size_t>(i % kc) * kc + j % kc];
         };
         std::vector<double> bt(b, b + k), t(static_cast<size_t>(k) * k, 0.0);
-        for (int i = 0; i < kc; ++i) {
+        for (int i = 0; i < nb; ++i) {
             double s = 0;
-            for (int j = 0; j < kc; ++j) s += A(i, j) * bt[static_cast<size_t>(j)];
+            for (int j = 0; j < nb; ++j) s += A(i, j) * bt[static_cast<size_t>(j)];
             b[i] = s;
         }
         for (int i = 0; i < k; ++i)

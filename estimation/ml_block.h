@@ -219,15 +219,20 @@ struct MlCentring {
     // mean, not the offset where it lies, which may put every probability
     // at 0 or 1.
     void start_spanning_columns(double* b) const;
-    // A one-equation fit (the constant's column last, when it has one)
-    // reads a column near the span of the columns before it less its
-    // least-squares fit on them (EST_NEAR_SPAN, left by the preparation),
-    // and every regressor about its mean: the Hessian then keeps in that
-    // column's direction the digits that its sums about zero lose, and the
-    // coefficients and their variance are mapped back by finish().
+    // A one-equation fit (the constant's column last, when it has one, or
+    // cut points in its place) reads a column near the span of the columns
+    // before it less its least-squares fit on them (EST_NEAR_SPAN, left by
+    // the preparation), and every regressor about its mean (without a
+    // constant or columns that make it up, as it stands): the Hessian then
+    // keeps in that column's direction the digits that its sums lose, and
+    // the coefficients and their variance are mapped back by finish().
     // Ancillary parameters after the columns' coefficients (tobit's scale)
     // are left as they are.
     bool near_span = false;
+    // The number of equations whose coefficients lie one after the other,
+    // each over the same columns (and its own constant), that near_span
+    // transforms alike.
+    int n_equations = 1;
 
 private:
     NumUnits units() const;

@@ -3,9 +3,11 @@
 #include "models/ml_fit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "data/dataset.h"
+#include "data/missing.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
 #include "engine/parser.h"
@@ -91,4 +93,34 @@ double ml_centre_values(double* v, int n, int stride) {
     m += s / n;
     for (int p = 0; p < n; ++p) v[static_cast<size_t>(p) * stride] -= m;
     return m;
+}
+
+bool ml_likelihood_flat(MlContext* ctx, MlEvaluator eval, const double* b, const double* V, int k) {
+    const size_t ms = static_cast<size_t>(mat_matsize());
+    double f0 = MISSING;
+    std::vector<double> bt, g, H;
+    for (int j = 0; j < k; ++j) {
+        const double vjj = V[static_cast<size_t>(j) * ms + j];
+        if (!(vjj > 0) || !std::isfinite(vjj)) continue;
+        const double s = std::sqrt(vjj);
+        // Along a direction without a maximum the coefficients drift while
+        // the curvature dies away much faster: each of them ends far inside
+        // its standard error. Others are not probed.
+        if (!(std::fabs(b[j]) < 1e-3 * s)) continue;
+        if (bt.empty()) {
+            bt.assign(b, b + k);
+            g.assign(ms, 0.0);
+            H.assign(ms * ms, 0.0);
+            if (eval(ctx, b, &f0, g.data(), H.data(), 0) || is_missing(f0)) return false;
+        }
+        for (double sign : {8.0, -8.0}) {
+            for (int i = 0; i < k; ++i) bt[static_cast<size_t>(i)] = b[i] + sign * (V[static_cast<size_t>(i) * ms + j] / s);
+            double f = MISSING;
+            if (eval(ctx, bt.data(), &f, g.data(), H.data(), 0)) return false;
+            // f is minus the log likelihood: not above its value at b
+            // beyond the rounding of its sum.
+            if (!is_missing(f) && f - f0 <= 1e-10 * std::fabs(f0)) return true;
+        }
+    }
+    return false;
 }

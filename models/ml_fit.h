@@ -5,6 +5,7 @@
 
 #include "estimation/est_context.h"
 #include "estimation/ml_block.h"
+#include "estimation/ml_maximize.h"
 
 // The coefficients and gradient (matsize doubles) and the Hessian (matsize
 // x matsize) of one fit.
@@ -52,3 +53,16 @@ struct MlSeparation {
     }
     bool separates() const { return lo_own > 0 && hi_other < 0; }
 };
+
+// After a fit of a concave likelihood that met its tolerances at b with
+// variance V (k x k, row stride matsize, in the terms eval reads b): true
+// when the likelihood does not fall (beyond the rounding of its sum) along
+// some direction V e_j moved by eight of b_j's standard errors, where at a
+// maximum it falls by about 32. Only coefficients within a thousandth of
+// their standard error of zero are probed, two evaluations each. A likelihood still rising that far out
+// rises on that side without end: it has a supremum, no maximum, and the
+// tolerances were met only because the gains had become small
+// (separation).
+// eval is called without derivatives; the caller evaluates at b again if
+// its evaluator keeps state.
+bool ml_likelihood_flat(MlContext* ctx, MlEvaluator eval, const double* b, const double* V, int k);

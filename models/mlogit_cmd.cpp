@@ -272,8 +272,11 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
     // equation's constant taking up the shift; constraints are stated in
     // the data's terms, and a constrained fit reads the data as they are.
     MlCentring centring;
-    if (!o->constrained)
+    if (!o->constrained) {
         for (int e = 0; e < m; ++e) centring.add_equation(ctx->has_constant, e * k, e * k + k - 1);
+        centring.near_span = true;
+        centring.n_equations = m;
+    }
     int rc = centring.start(&mw.reader, w->b.data());
     // Constraints leave coefficients that are combinations of columns.
     if (o->constrained) ctx->columns_decided = 0;

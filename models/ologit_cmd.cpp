@@ -148,6 +148,7 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     MlCentring centring;
     centring.offset = true;
     centring.eqs.push_back({0, r, n - 1, -1.0});
+    centring.near_span = true;
     int rc = centring.start(&ow.reader, b.data());
     // The cut points start where the offset, read about its mean, puts the
     // data: at the quantiles of the cumulative shares.
@@ -160,6 +161,15 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
         b[static_cast<size_t>(r + j)] = cut;
     }
     if (!rc) rc = ml_maximize(0, ctx, est_ologit_eval, b.data(), w->g.data(), w->H.data());
+    // A fit that met its tolerances where the likelihood has no maximum
+    // (a set of observations that the regressors keep out of a category)
+    // ends as one that did not converge.
+    if (!rc && !est_conv_failed(ctx->convergence)) {
+        const int determined = ow.determined;
+        if (ml_likelihood_flat(ctx, est_ologit_eval, b.data(), w->H.data(), k))
+            ctx->convergence = EST_CONV_QUESTIONABLE;
+        ow.determined = determined;
+    }
     // The start (no regressor, the cut points at the shares) is the model
     // without regressors.
     if (!rc) ctx->ll_0 = ctx->ll_start;
