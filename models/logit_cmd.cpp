@@ -30,6 +30,7 @@
 #include "estimation/est_table.h"
 #include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
+#include "estimation/ml_sandwich.h"
 #include "models/logit.h"
 #include "models/ml_fit.h"
 #include "models/models_cmds.h"
@@ -60,9 +61,25 @@ double offset_mean(const MlContext& ctx) {
     return s / ctx.n_obs;
 }
 
-// Scores and the robust variance of the fit; H holds the inverse Hessian
-// and becomes the robust variance.
-int logit_robust(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
+// The robust variance in the fit's terms: H (the inverse Hessian there, at
+// the maximum b) becomes the sandwich, formed where the Hessian keeps its
+// digits and mapped back with the coefficients. *one_cluster is set for a
+// sample of a single cluster.
+int logit_sandwich(MlContext* ctx, const double* b, double* H, const RobustOptions& ro, bool* one_cluster,
+                   int* groups) {
+    MlMeat meat;
+    if (int rc = meat.init(*ctx, ro.cluster_var, ctx->k)) return rc;
+    if (int rc = est_logit_meat(ctx, b, &meat)) return rc;
+    RobustRequest rr;
+    rr.options = ro;
+    rr.n = ctx->n_obs;
+    *groups = meat.groups();
+    return meat.sandwich(&rr, H, mat_matsize(), one_cluster);
+}
+
+// The score variable and the robust variance's results, after the fit has
+// posted its variance (the sandwich, already mapped to the data's terms).
+int logit_robust(MlContext* ctx, MlWork* w, const RobustOptions& ro, int groups) {
     if (ro.score_var) {
         LogitWork lw(ctx);
         ctx->extension = &lw;
@@ -73,13 +90,8 @@ int logit_robust(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     RobustRequest rr;
     rr.options = ro;
     est_robust_init(&rr, *ctx->model, ctx->sample);
-    rr.n = ctx->n_obs;
-    rr.has_constant = ctx->has_constant;
-    rr.k = ctx->n_regressors;
-    if (ro.robust) {
-        if (int rc = est_robust_vce(&rr, w->H.data())) return rc;
-        if (!mat_store_sym("VCE", w->H.data(), 0, ctx->k - 1)) return ERR_HEAP_FULL;
-    }
+    if (ro.robust)
+        if (int rc = est_robust_post(&rr, groups)) return rc;
     if (ro.score_given) return est_score_unweight(&rr);
     return 0;
 }
@@ -139,21 +151,27 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
         rc = ml_maximize(1, ctx, logit ? est_logit_eval : est_probit_eval, w->b.data(), w->g.data(),
                          w->H.data());
     if (!rc) rc = logit_boundary(ctx, &lw, w->b.data(), w->H.data());
+    // A robust variance replaces the fit's in the fit's own terms.
+    bool one_cluster = false;
+    int groups = 0;
+    if (!rc && ro.robust) rc = logit_sandwich(ctx, w->b.data(), w->H.data(), ro, &one_cluster, &groups);
     ctx->extension = nullptr;
     if (rc) return rc;
     // The variance in the fit's terms is kept for the predictions' errors
-    // (the robust variance replaces it with its own), and the coefficients
-    // in those terms for the model test.
+    // and the coefficients in those terms for the model test.
     FitUnits kept;
     std::vector<double> b_kept(static_cast<size_t>(k), 0.0);
     centring.finish(w->b.data(), w->H.data(), k, &kept, b_kept.data());
+    if (one_cluster) {
+        kept = FitUnits{};
+        est_robust_one_cluster(w->H.data(), k, mat_matsize());
+    }
     // Without a constant the model test (every coefficient zero) is taken
-    // in the fit's terms about the regressors' shifts, unless a robust
-    // variance replaces this one: the same test as in the data's terms,
-    // without the digits that the shifts cancel there.
+    // in the fit's terms about the regressors' shifts: the same test as in
+    // the data's terms, without the digits that the shifts cancel there.
     int df = ctx->n_regressors;
     double chi2 = MISSING;
-    const bool fit_terms_test = !ctx->has_constant && !ro.robust && kept.k == k;
+    const bool fit_terms_test = !ctx->has_constant && kept.k == k;
     if (fit_terms_test)
         if (int rc2 = est_fit_units_wald_terms(kept, b_kept.data(), &df, &chi2)) return rc2;
     if (!mat_store_row("_b", w->b.data(), 0, k - 1) || !mat_store_sym("VCE", w->H.data(), 0, k - 1))
@@ -161,7 +179,7 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     if (kept.k > 0)
         if (int rc2 = est_fit_units_store(kept)) return rc2;
     if (ro.robust || ro.score_var)
-        if (int rc2 = logit_robust(ctx, w, ro)) return rc2;
+        if (int rc2 = logit_robust(ctx, w, ro, groups)) return rc2;
     MlClasses& classes = lw.classes;
     if (ctx->weighted && !ctx->nonfreq_weights)
         for (int y = 0; y < 2; ++y) classes.det_n[y] = static_cast<int32_t>(classes.det_w[y]);
