@@ -241,6 +241,10 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
     // regressor's mean cannot make it look like the constant; without a
     // constant the constant's direction is kept for the columns that span it.
     bool again = false;
+    // Without a constant the columns' span is taken about zero: the
+    // near-span columns are judged on the raw cross products.
+    std::vector<double> raw_cross;
+    if (!ctx->has_constant) raw_cross = w;
     if (int rc = est_centre_cross(ctx, *model, w.data(), ms, k, mode, &again)) return rc;
     // The centred cross products of the regressors, before the sweep
     // below turns them into its inverse.
@@ -333,11 +337,16 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
         !mat_store_row(EST_CONSTANT_COMBINATION, combination.data(), 0, ctx->k - 1))
         return ERR_HEAP_FULL;
     mem_obj_free_named(EST_NEAR_SPAN, mat_current_type);
-    if (ctx->has_constant || spanned) {
+    {
         std::vector<int> kept;
         for (int j = 2; j <= k; ++j)
             if (W(j, j) != 0) kept.push_back(j);
-        if (int rc = near_span_store(centred, ms, kept, mean, combination, ctx->k, ctx->has_constant != 0))
+        // With a constant, or columns that make one up, the span is that of
+        // the columns about their means; otherwise that of the columns as
+        // they stand.
+        const bool about_means = ctx->has_constant || spanned;
+        if (int rc = near_span_store(about_means ? centred : raw_cross, ms, kept, mean, combination, ctx->k,
+                                     ctx->has_constant != 0))
             return rc;
     }
     tok_copy_bounded(ctx->depvar, var_name(model->vars[0]), sizeof ctx->depvar);

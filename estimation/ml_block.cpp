@@ -352,8 +352,11 @@ int MlCentring::start(MlBlockReader* reader, double* b) {
     span_.clear();
     span_k_ = 0;
     MatHandle h;
+    // One equation, or (without a constant whose columns make up none)
+    // none whose intercepts take up shifts: its columns as they stand.
+    const bool one = eqs.size() == 1 || (eqs.empty() && absorb_.empty());
     const int k = reader->n_regressors() + (eqs.size() == 1 && eqs[0].n_intercepts == 1 ? 1 : 0);
-    if (near_span && eqs.size() == 1 && mat_find(EST_NEAR_SPAN, &h) && h.obj && h.rows == k && h.cols == k) {
+    if (near_span && one && mat_find(EST_NEAR_SPAN, &h) && h.obj && h.rows == k && h.cols == k) {
         span_.resize(static_cast<size_t>(k) * k);
         for (int i = 0; i < k; ++i)
             for (int j = 0; j < k; ++j) span_[static_cast<size_t>(i) * k + j] = mat_get_elem(&h, i, j);
@@ -425,9 +428,18 @@ void MlCentring::finish(double* b, double* V, int k, FitUnits* kept, double* b_k
     // The columns' coefficients come first; ancillary parameters after
     // them (a scale) are read as they are.
     const int kc = span_k_;
+    const int ms = mat_matsize();
+    // With shifts as well, the data's V is P V~ P' with the whole map P
+    // formed first: moving A V~ A', whose near-span rows are huge, by the
+    // shifts would cancel them in the intercepts' rows.
+    std::vector<double> v_fit;
+    if (kc > 0 && kc <= k && !mean.empty()) {
+        v_fit.resize(static_cast<size_t>(k) * k);
+        for (int i = 0; i < k; ++i)
+            for (int j = 0; j < k; ++j) v_fit[static_cast<size_t>(i) * k + j] = V[static_cast<size_t>(i) * ms + j];
+    }
     if (kc > 0 && kc <= k) {
         // b = A b~ and V = A V~ A', A extended by the identity.
-        const int ms = mat_matsize();
         const auto A = [&](int i, int j) {
             if (i >= kc || j >= kc) return i == j ? 1.0 : 0.0;
             return span_[static_cast<size_t>(i) * kc + j];
@@ -455,7 +467,40 @@ void MlCentring::finish(double* b, double* V, int k, FitUnits* kept, double* b_k
     if (mean.empty()) return;
     if (kept) est_fit_units_from(units(), V, k, mat_matsize(), kept, b);
     if (b_kept) std::copy(b, b + k, b_kept);
-    num_units_to_data(units(), b, V, k, mat_matsize());
+    if (v_fit.empty()) {
+        num_units_to_data(units(), b, V, k, ms);
+        return;
+    }
+    num_units_to_data(units(), b, nullptr, k, ms);
+    std::vector<double> P(static_cast<size_t>(k) * k), t(static_cast<size_t>(k) * k, 0.0);
+    map(P.data(), k);
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) {
+            double s = 0;
+            for (int l = 0; l < k; ++l) s += P[static_cast<size_t>(i) * k + l] * v_fit[static_cast<size_t>(l) * k + j];
+            t[static_cast<size_t>(i) * k + j] = s;
+        }
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) {
+            double s = 0;
+            for (int l = 0; l < k; ++l) s += t[static_cast<size_t>(i) * k + l] * P[static_cast<size_t>(j) * k + l];
+            V[static_cast<size_t>(i) * ms + j] = s;
+        }
+}
+
+void MlCentring::map(double* P, int k) const {
+    const int kc = span_k_;
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j)
+            P[static_cast<size_t>(i) * k + j] =
+                i < kc && j < kc ? span_[static_cast<size_t>(i) * kc + j] : i == j ? 1.0 : 0.0;
+    if (mean.empty()) return;
+    std::vector<double> col(static_cast<size_t>(k));
+    for (int j = 0; j < k; ++j) {
+        for (int i = 0; i < k; ++i) col[static_cast<size_t>(i)] = P[static_cast<size_t>(i) * k + j];
+        num_units_to_data(units(), col.data(), nullptr, k, k);
+        for (int i = 0; i < k; ++i) P[static_cast<size_t>(i) * k + j] = col[static_cast<size_t>(i)];
+    }
 }
 
 void ml_block_xb(const MlBlock& b, const double* beta, double* xb) {
