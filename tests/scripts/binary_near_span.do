@@ -4,7 +4,7 @@
 * designs (17 digits); the expected values are those of the likelihood
 * maximised at 60 digits from the stored doubles, with the observed
 * information, the sandwich with n/(n-1) (clusters: G/(G-1)) and the
-* slopes' Wald statistic: binary_near_span.files/make_binary.py prints them.
+* slopes' Wald statistic (on the sandwich for the robust model tests): binary_near_span.files/make_binary.py prints them.
 
 * relnear a b what: a equals b within 1e-8 of b's size.
 program define relnear
@@ -33,11 +33,13 @@ preserve
 quietly keep if design == 95
 quietly logit yb x1 x2 x3, robust
 ses "logit, robust" 800.38766414563304875 533611.29827672479131 0.35086053882176910094 5336112982767247.917
+relnear e(chi2) 4.4421153441965223257 "logit, robust: model chi2"
 quietly logit yb x1 x2 x3, cluster(g4)
 assert e(N_clust) == 4
 ses "logit, cluster" 750.6036610407649695 500494.70995494272913 0.27562356978943960275 5004947099549427.31
 quietly probit yb x1 x2 x3, robust
 ses "probit, robust" 488.87754513720746051 325928.87283629439788 0.2039527575740770643 3259288728362943.985
+relnear e(chi2) 4.7846000229576848079 "probit, robust: model chi2"
 quietly probit yb x1 x2 x3, cluster(g4)
 ses "probit, cluster" 463.66605312082504592 309161.05352609779489 0.16058046880178747378 3091610535260977.9715
 * one cluster: no robust variance, after a note
@@ -52,6 +54,8 @@ quietly logit yb x1 x2 x3, noconstant
 ses "logit, noconstant" 79970.629485788506922 0.079970622027491380093 7997061910.9833339633
 quietly test x1 x2 x3
 relnear r(chi2) 7.7135927355568501898 "logit, noconstant: test"
+quietly logit yb x1 x2 x3, noconstant robust
+relnear e(chi2) 8.360640525976955858 "logit, noconstant robust: model chi2"
 quietly probit yb x1 x2 x3 [fw=w], noconstant
 ses "probit [fw], noconstant" 35281.940360742318535 0.035281937480988879297 3528193663.4140378478
 quietly test x1 x2 x3

@@ -4,7 +4,7 @@ found by Newton's method at 60 digits from the stored doubles of
 binary_near.csv (float() reads the 17-digit text exactly), the observed
 information V = H^-1, the sandwich V S'S V n/(n-1) (by clusters: the
 clusters' score sums, G/(G-1)) and the Wald statistic b' V^-1 b of the
-slopes. Prints one line per value: design, what, value."""
+slopes (on the sandwich for the robust model tests). Prints one line per value: design, what, value."""
 import csv
 from mpmath import mp, mpf, exp, log, ncdf, npdf, matrix, lu_solve, inverse, sqrt
 mp.dps = 60
@@ -71,6 +71,7 @@ for link in ("logit", "probit"):
     rows, X, y, b, V = design(95, names, True, link)
     Vr = sandwich(X, y, b, V, link, list(range(len(X))))
     for j, c in enumerate(names + ["_cons"]): show(95, f"{link} robust se_{c}", sqrt(Vr[j, j]))
+    show(95, f"{link} robust model chi2", wald(b, Vr, 3))
     Vc = sandwich(X, y, b, V, link, [r["g4"] for r in rows])
     for j, c in enumerate(names + ["_cons"]): show(95, f"{link} cluster(g4) se_{c}", sqrt(Vc[j, j]))
 # 235: no constant, x3 1e-6 from the span of x1 and x2 (scaled 1e6 and 1e-5)
@@ -79,6 +80,8 @@ for link, wt in (("logit", False), ("probit", True)):
     tag = link + (" [fw=w]" if wt else "")
     for j, c in enumerate(names): show(235, f"{tag} se_{c}", sqrt(V[j, j]))
     show(235, f"{tag} test chi2", wald(b, V, 3))
+rows, X, y, b, V = design(235, names, False, "logit")
+show(235, "logit robust model chi2", wald(b, sandwich(X, y, b, V, "logit", list(range(len(X)))), 3))
 # 27: with a constant, x5 1e-6 from the span, x2 at 1e6 (x1 is one value)
 names = ["x2", "x3", "x4", "x5"]
 for link in ("logit", "probit"):
