@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "data/dataset.h"
 #include "engine/interp.h"
@@ -17,15 +18,13 @@
 
 namespace {
 
-// Whether observation a's value of the cluster variable v sorts before b's.
+// Whether observation a's value of the string cluster variable v sorts
+// before b's.
 bool cluster_before(int v, int a, int b) {
-    const StorageType t = var_type(v);
-    if (var_type_is_string(t)) {
-        const auto* pa = reinterpret_cast<const char*>(dat_cell_addr(v, a));
-        const auto* pb = reinterpret_cast<const char*>(dat_cell_addr(v, b));
-        return std::strncmp(pa, pb, static_cast<size_t>(var_type_str_len(t))) < 0;
-    }
-    return dat_get_num(v, a) < dat_get_num(v, b);
+    const int len = var_type_str_len(var_type(v));
+    const auto* pa = reinterpret_cast<const char*>(dat_cell_addr(v, a));
+    const auto* pb = reinterpret_cast<const char*>(dat_cell_addr(v, b));
+    return std::strncmp(pa, pb, static_cast<size_t>(len)) < 0;
 }
 
 }  // namespace
@@ -45,8 +44,16 @@ int MlMeat::init(const MlContext& ctx, int cluster_var, int k) {
         for (int i = ctx.model->first; i <= ctx.model->last; ++i)
             if (dat_get_long(ctx.sample.code, i) != 0) obs.push_back(i);
         if (int b = g_interp.break_flag) return b;
-        std::stable_sort(obs.begin(), obs.end(),
-                         [cluster_var](int a, int b) { return cluster_before(cluster_var, a, b); });
+        if (var_type_is_string(var_type(cluster_var))) {
+            std::stable_sort(obs.begin(), obs.end(),
+                             [cluster_var](int a, int b) { return cluster_before(cluster_var, a, b); });
+        } else {
+            // Numbers sorted with their observations, read once.
+            std::vector<std::pair<double, int>> keyed(obs.size());
+            for (size_t p = 0; p < obs.size(); ++p) keyed[p] = {dat_get_num(cluster_var, obs[p]), obs[p]};
+            std::sort(keyed.begin(), keyed.end());
+            for (size_t p = 0; p < obs.size(); ++p) obs[p] = keyed[p].second;
+        }
         group_.assign(static_cast<size_t>(ctx.model->last - first_ + 1), -1);
         for (size_t p = 0; p < obs.size(); ++p) {
             if (p == 0 || !est_svy_same_group(cluster_var, obs[p - 1], obs[p])) ++groups_;
