@@ -31,12 +31,16 @@ insheet using binary_near.csv, comma double clear
 * x2 is 1.5e-3 x1 shifted by 1e10: its stored values sit 1e-3 from the span
 preserve
 quietly keep if design == 95
+* sqrt(diag(sandwich(X, y, b, V, "logit", one group per observation)))
 quietly logit yb x1 x2 x3, robust
 ses "logit, robust" 800.38766414563304875 533611.29827672479131 0.35086053882176910094 5336112982767247.917
+* wald(b, Vr, 3)
 relnear e(chi2) 4.4421153441965223257 "logit, robust: model chi2"
+* sqrt(diag(sandwich(X, y, b, V, "logit", g4)))
 quietly logit yb x1 x2 x3, cluster(g4)
 assert e(N_clust) == 4
 ses "logit, cluster" 750.6036610407649695 500494.70995494272913 0.27562356978943960275 5004947099549427.31
+* the same with "probit"
 quietly probit yb x1 x2 x3, robust
 ses "probit, robust" 488.87754513720746051 325928.87283629439788 0.2039527575740770643 3259288728362943.985
 relnear e(chi2) 4.7846000229576848079 "probit, robust: model chi2"
@@ -50,12 +54,15 @@ restore
 * no constant: x3 is 1e-6 from the span of x1 and x2
 preserve
 quietly keep if design == 235
+* design(235, names, False, "logit"): sqrt(diag(V)), then wald(b, V, 3)
 quietly logit yb x1 x2 x3, noconstant
 ses "logit, noconstant" 79970.629485788506922 0.079970622027491380093 7997061910.9833339633
 quietly test x1 x2 x3
 relnear r(chi2) 7.7135927355568501898 "logit, noconstant: test"
+* wald(b, sandwich(X, y, b, V, "logit", one group per observation), 3)
 quietly logit yb x1 x2 x3, noconstant robust
 relnear e(chi2) 8.360640525976955858 "logit, noconstant robust: model chi2"
+* design(235, names, False, "probit", weighted=True)
 quietly probit yb x1 x2 x3 [fw=w], noconstant
 ses "probit [fw], noconstant" 35281.940360742318535 0.035281937480988879297 3528193663.4140378478
 quietly test x1 x2 x3
@@ -65,6 +72,7 @@ restore
 * with a constant: x5 is 1e-6 from the span, x2 at 1e6 (x1 is one value)
 preserve
 quietly keep if design == 27
+* design(27, ["x2", "x3", "x4", "x5"], True, link): wald(b, V, 4)
 quietly logit yb x1 x2 x3 x4 x5
 quietly test x2 x3 x4 x5
 relnear r(chi2) 6.4674262217628648173 "logit: test"
