@@ -146,7 +146,47 @@ int est_fit_units_store(const FitUnits& u) {
     return mat_store_strided(EST_FIT_TERMS, MAT_FULL, terms.data(), nt, 0, 2, 0, nt - 1) ? 0 : ERR_HEAP_FULL;
 }
 
+int est_fit_map_store(const double* P, const double* Vt, const double* bt, int k, int stride) {
+    const bool ok = mat_store_strided(EST_FIT_MAP, MAT_FULL, P, k, 0, k - 1, 0, k - 1) &&
+                    mat_store_strided(EST_FIT_COMBINED, MAT_FULL, Vt, stride, 0, k - 1, 0, k - 1) &&
+                    mat_store_row(EST_FIT_COMBINED_COEFS, bt, 0, k - 1);
+    return ok ? 0 : ERR_HEAP_FULL;
+}
+
+bool est_fit_map_load(int k, const double* V, int stride, std::vector<double>* P, std::vector<double>* Vt,
+                      std::vector<double>* bt) {
+    MatHandle hp, hv, hb;
+    if (!mat_find(EST_FIT_MAP, &hp) || !mat_find(EST_FIT_COMBINED, &hv) || !mat_find(EST_FIT_COMBINED_COEFS, &hb))
+        return false;
+    if (hp.rows != k || hp.cols != k || hv.rows != k || hv.cols != k || hb.rows * hb.cols != k) return false;
+    const size_t kk = static_cast<size_t>(k) * k;
+    P->resize(kk);
+    Vt->resize(kk);
+    bt->resize(static_cast<size_t>(k));
+    mat_read_all(&hp, P->data());
+    mat_read_all(&hv, Vt->data());
+    mat_read_all(&hb, bt->data());
+    for (int i = 0; i < k; ++i) {
+        const double* p = P->data() + static_cast<size_t>(i) * k;
+        // To 1e-6 of the terms' size: a constant that takes up shifts has
+        // a variance far below its terms.
+        double d = 0, size = 0;
+        for (int a = 0; a < k; ++a)
+            for (int b = 0; b < k; ++b) {
+                const double t = p[a] * (*Vt)[static_cast<size_t>(a) * k + b] * p[b];
+                d += t;
+                size += std::fabs(t);
+            }
+        const double v = V[static_cast<size_t>(i) * stride + i];
+        if (!(std::fabs(d - v) <= 1e-6 * size)) return false;
+    }
+    return true;
+}
+
 void est_fit_units_drop() {
+    mem_obj_free_named(EST_FIT_MAP, mat_current_type);
+    mem_obj_free_named(EST_FIT_COMBINED, mat_current_type);
+    mem_obj_free_named(EST_FIT_COMBINED_COEFS, mat_current_type);
     mem_obj_free_named(EST_FIT_VARIANCE, mat_current_type);
     mem_obj_free_named(EST_FIT_SHIFTS, mat_current_type);
     mem_obj_free_named(EST_FIT_TERMS, mat_current_type);

@@ -39,6 +39,17 @@ inline constexpr const char* EST_FIT_ABSORB = "afit";
 // size, where the posted intercepts carry them and lose their digits.
 inline constexpr const char* EST_FIT_COEFS = "bfit";
 
+// A fit that reads a column near the others' span less its fit on them
+// keeps its variance in those terms (EST_FIT_COMBINED, V~, k x k) and the
+// map from them to the data's terms (EST_FIT_MAP, P, k x k): V = P V~ P'.
+// Along the near-span direction the posted V, a double, no longer holds
+// the digits of its inverse; a test reads R V R' as (R P) V~ (R P)' and
+// R b as (R P) b~, b~ the coefficients there (EST_FIT_COMBINED_COEFS, 1 x
+// k). Kept where b = P b~ holds (no offset's location moved in).
+inline constexpr const char* EST_FIT_MAP = "Pfit";
+inline constexpr const char* EST_FIT_COMBINED = "Wfit";
+inline constexpr const char* EST_FIT_COMBINED_COEFS = "cfit";
+
 struct FitUnitsTerm {
     int column;   // the absorbed coefficient
     int base;     // an intercept that absorbs part of its shift
@@ -96,6 +107,16 @@ void est_fit_units_move(const double* delta, const int* intercept, int k, double
                         const double* absorb = nullptr, double* lo = nullptr);
 // Stores u as the current results' matrices; 0 or ERR_HEAP_FULL.
 int est_fit_units_store(const FitUnits& u);
+// Stores the map P (k x k, row-major), the variance V~ (k x k, row stride
+// `stride`) and the coefficients b~ of a fit's combined terms; 0 or
+// ERR_HEAP_FULL.
+int est_fit_map_store(const double* P, const double* Vt, const double* bt, int k, int stride);
+// Loads them when the current results hold them for k coefficients and
+// P V~ P' is the posted V (row stride `stride`) on its diagonal to 1e-6 of
+// the size of each element's terms: a variance replaced since the fit is
+// not described by them.
+bool est_fit_map_load(int k, const double* V, int stride, std::vector<double>* P, std::vector<double>* Vt,
+                      std::vector<double>* bt);
 // Drops them (a variance posted in other terms than they describe).
 void est_fit_units_drop();
 // Loads them when the current results hold them for at least k

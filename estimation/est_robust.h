@@ -95,6 +95,17 @@ void est_robust_init(RobustRequest* r, const EstModel& model, const EstSampleVar
 // matrix of matrix mode does not fit, 950, 9801, 1 on Break. With a single
 // cluster the variance is all missing, after a note.
 int est_robust_vce(RobustRequest* r, double* V);
+// The sandwich's small-sample factor for n_entry observations (the rounded
+// sum of frequency weights) in groups clusters: n/(n-m), or G/(G-1) with
+// clusters (times (n-1)/(n-m) under cluster_adjust); 0 where there are too
+// few, 1 under unit_scale. Sets r's residual degrees of freedom and, with
+// clusters, r->n to the clusters.
+double est_robust_factor(RobustRequest* r, double n_entry, int groups);
+// Posts e(vcetype) "Robust" and, with clusters, e(clustvar) and e(N_clust).
+int est_robust_post(const RobustRequest* r, int groups);
+// A sample of one cluster has no robust variance: the k' x k' block of V
+// (row stride `stride`) becomes missing, after a note.
+void est_robust_one_cluster(double* V, int kp, int stride);
 // Divides a user-named score variable by the weights over the sample (only
 // when weights were given); the break flag.
 int est_score_unweight(const RobustRequest* r);

@@ -25,21 +25,6 @@
 
 namespace {
 
-// The small-sample factor; sets the request's residual degrees of freedom.
-double small_sample_factor(RobustRequest* r, double n_entry, int groups) {
-    const bool clustered = r->options.cluster_var != 0;
-    const double n = clustered ? groups : r->n;
-    const double c = clustered ? 1.0 : r->m;
-    double q = n > c ? n / (n - c) : 0.0;
-    const double df = n - c;
-    r->df_r = df > 0 ? static_cast<int32_t>(df) : 0;
-    if (clustered && r->cluster_adjust) q = n_entry > r->m ? q * (n_entry - 1) / (n_entry - r->m) : 0.0;
-    if (r->zero_scale) q = 0;
-    else if (r->unit_scale) q = 1;
-    if (clustered) r->n = groups;
-    return q;
-}
-
 // The sandwich's row of the prediction at the means (RobustRequest::
 // at_mean) from the bread's slopes' block and the scaled meat M (lower
 // triangle, row stride kp, the constant last) summed about the shifts s.
@@ -106,14 +91,6 @@ void data_terms_from_fit(const double* absorb, double* V, int kp, int stride) {
         for (int b = 0; b < kp; ++b) V[static_cast<size_t>(a) * stride + b] = u.V[static_cast<size_t>(a) * kp + b];
 }
 
-int post_results(const RobustRequest* r, int groups) {
-    if (r->options.cluster_var) {
-        if (int rc = res_post_clustvar(var_name(r->options.cluster_var))) return rc;
-        if (int rc = res_post_nclust(groups)) return rc;
-    }
-    return res_post_vcetype("Robust");
-}
-
 // The engine's request for this one equation: the weighted scores, the
 // covariates (projected in matrix mode, whose map is checked here), the
 // sample, the weights and the clusters.
@@ -151,6 +128,33 @@ int engine_request(const RobustRequest& r, const double* absorb, RobustMultiRequ
 }
 
 }  // namespace
+
+double est_robust_factor(RobustRequest* r, double n_entry, int groups) {
+    const bool clustered = r->options.cluster_var != 0;
+    const double n = clustered ? groups : r->n;
+    const double c = clustered ? 1.0 : r->m;
+    double q = n > c ? n / (n - c) : 0.0;
+    const double df = n - c;
+    r->df_r = df > 0 ? static_cast<int32_t>(df) : 0;
+    if (clustered && r->cluster_adjust) q = n_entry > r->m ? q * (n_entry - 1) / (n_entry - r->m) : 0.0;
+    if (r->zero_scale) q = 0;
+    else if (r->unit_scale) q = 1;
+    if (clustered) r->n = groups;
+    return q;
+}
+
+int est_robust_post(const RobustRequest* r, int groups) {
+    if (r->options.cluster_var) {
+        if (int rc = res_post_clustvar(var_name(r->options.cluster_var))) return rc;
+        if (int rc = res_post_nclust(groups)) return rc;
+    }
+    return res_post_vcetype("Robust");
+}
+
+void est_robust_one_cluster(double* V, int kp, int stride) {
+    for (int a = 0; a < kp; ++a) std::fill(V + static_cast<size_t>(a) * stride, V + static_cast<size_t>(a) * stride + kp, MISSING);
+    out_styled(STYLE_INPUT, "(only one cluster in the sample: robust standard errors not available)\n");
+}
 
 void est_robust_init(RobustRequest* r, const EstModel& model, const EstSampleVars& sample) {
     const RobustOptions options = r->options;
@@ -211,7 +215,7 @@ int est_robust_vce(RobustRequest* r, double* V) {
 
     // The meat was summed about the covariates' shifts: the bread follows.
     est_rbst_centre_bread(m, bread);
-    const double q = small_sample_factor(r, n_entry, groups);
+    const double q = est_robust_factor(r, n_entry, groups);
     for (int a = 0; a < kp; ++a)
         for (int b = 0; b <= a; ++b) meat[static_cast<size_t>(a) * kp + b] = q * V[static_cast<size_t>(a) * stride + b];
     // The meat summed in the bread's factor gives the sandwich as back' C
@@ -228,11 +232,10 @@ int est_robust_vce(RobustRequest* r, double* V) {
     if (!m.factor.ready()) est_rbst_sandwich(bread, meat, kp, kp, prod, V, stride);
     if (!one_cluster) data_terms_from_fit(absorb, V, kp, stride);
     if (one_cluster) {
-        for (int a = 0; a < kp; ++a) std::fill(V + static_cast<size_t>(a) * stride, V + static_cast<size_t>(a) * stride + kp, MISSING);
         if (at_mean) std::fill(r->at_mean, r->at_mean + kp, MISSING);
-        out_styled(STYLE_INPUT, "(only one cluster in the sample: robust standard errors not available)\n");
+        est_robust_one_cluster(V, kp, stride);
     }
-    if ((rc = post_results(r, groups)) != 0) return rc;
+    if ((rc = est_robust_post(r, groups)) != 0) return rc;
     return g_interp.break_flag;
 }
 

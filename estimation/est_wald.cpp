@@ -9,6 +9,7 @@
 #include "engine/output.h"
 #include "engine/format.h"
 #include "engine/results.h"
+#include "estimation/est_fit_units.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
 #include "estimation/est_test.h"
@@ -162,21 +163,73 @@ int est_wald(bool minimum) {
         qd.push_back(d[i]);
     }
     const int nq = static_cast<int>(row_of.size());
-    num_rows_orthogonal(qrows.data(), nq, kc, kc, qd.data());
+    // Where the fit kept its variance V~ in terms of its own (columns read
+    // less their fit on the span they are near) with the map P back, the
+    // rows are taken there: R V R' = (R P) V~ (R P)', V~ holding the digits
+    // that V lost along the near-span direction.
+    // The rows made orthogonal there, the differences are Q b~ less the
+    // constraints' constants alike: R b - r taken in the data's terms and
+    // carried over would cancel the coefficients' size along that direction.
+    std::vector<double> P, Vt, bt;
+    const bool mapped = est_fit_map_load(k, L.V.data(), ms, &P, &Vt, &bt);
+    const int nc = mapped ? k : kc;
+    const double* V = mapped ? Vt.data() : nullptr;
+    if (mapped) {
+        // V~ in correlation form, the rows and b~ in the same units: rows
+        // made orthogonal across columns of unlike scales would otherwise
+        // mix them.
+        std::vector<double> sd(static_cast<size_t>(k), 0.0);
+        for (int j = 0; j < k; ++j) {
+            const double v = Vt[static_cast<size_t>(j) * k + j];
+            sd[static_cast<size_t>(j)] = v > 0 ? std::sqrt(v) : 0.0;
+        }
+        for (int i = 0; i < k; ++i) {
+            const double si = sd[static_cast<size_t>(i)];
+            bt[static_cast<size_t>(i)] = si > 0 ? bt[static_cast<size_t>(i)] / si : 0.0;
+            for (int j = 0; j < k; ++j) {
+                const double sj = sd[static_cast<size_t>(j)];
+                double& x = Vt[static_cast<size_t>(i) * k + j];
+                x = si > 0 && sj > 0 ? x / si / sj : 0.0;
+            }
+        }
+        std::vector<double> mrows(static_cast<size_t>(nq) * k, 0.0);
+        for (int a = 0; a < nq; ++a) {
+            for (int t = 0; t < kc; ++t) {
+                const double r = qrows[static_cast<size_t>(a) * kc + t];
+                if (r == 0) continue;
+                const double* p = P.data() + static_cast<size_t>(cols[t]) * k;
+                for (int j = 0; j < k; ++j) mrows[static_cast<size_t>(a) * k + j] += r * p[j] * sd[static_cast<size_t>(j)];
+            }
+            qd[static_cast<size_t>(a)] = R(row_of[static_cast<size_t>(a)], k);
+        }
+        qrows.swap(mrows);
+        num_rows_orthogonal(qrows.data(), nq, k, k, qd.data());
+        for (int a = 0; a < nq; ++a) {
+            const double* qa = qrows.data() + static_cast<size_t>(a) * k;
+            double s = 0;
+            for (int j = 0; j < k; ++j) s += qa[j] * bt[static_cast<size_t>(j)];
+            qd[static_cast<size_t>(a)] = s - qd[static_cast<size_t>(a)];
+        }
+    } else {
+        num_rows_orthogonal(qrows.data(), nq, kc, kc, qd.data());
+    }
+    const auto v_at = [&](int u, int t) {
+        return V ? V[static_cast<size_t>(u) * k + t] : L.V[static_cast<size_t>(cols[u]) * ms + cols[t]];
+    };
     // W = Q V Q' over the tested coefficients, then its sweep inverse.
     std::vector<double> W(static_cast<size_t>(ms) * ms, 0);
-    std::vector<double> QV(static_cast<size_t>(kc));
+    std::vector<double> QV(static_cast<size_t>(nc));
     for (int a = 0; a < nq; ++a) {
-        const double* qa = qrows.data() + static_cast<size_t>(a) * kc;
-        for (int t = 0; t < kc; ++t) {
+        const double* qa = qrows.data() + static_cast<size_t>(a) * nc;
+        for (int t = 0; t < nc; ++t) {
             double s = 0;
-            for (int u = 0; u < kc; ++u) s += qa[u] * L.V[static_cast<size_t>(cols[u]) * ms + cols[t]];
+            for (int u = 0; u < nc; ++u) s += qa[u] * v_at(u, t);
             QV[t] = s;
         }
         for (int c = a; c < nq; ++c) {
-            const double* qc = qrows.data() + static_cast<size_t>(c) * kc;
+            const double* qc = qrows.data() + static_cast<size_t>(c) * nc;
             double s = 0;
-            for (int t = 0; t < kc; ++t) s += QV[t] * qc[t];
+            for (int t = 0; t < nc; ++t) s += QV[t] * qc[t];
             W[static_cast<size_t>(a) * ms + c] = W[static_cast<size_t>(c) * ms + a] = s;
         }
     }

@@ -441,10 +441,19 @@ void MlCentring::finish(double* b, double* V, int k, FitUnits* kept, double* b_k
     // The columns' coefficients come first; ancillary parameters after
     // them (a scale) are read as they are.
     const int kc = span_k_, nb = span_k_ * n_equations;
+    const int ms = mat_matsize();
+    // With shifts as well, the data's V is P V~ P' with the whole map P
+    // formed first: moving A V~ A', whose near-span rows are huge, by the
+    // shifts would cancel them in the intercepts' rows.
+    std::vector<double> v_fit;
+    if (kc > 0 && nb <= k && !mean.empty()) {
+        v_fit.resize(static_cast<size_t>(k) * k);
+        for (int i = 0; i < k; ++i)
+            for (int j = 0; j < k; ++j) v_fit[static_cast<size_t>(i) * k + j] = V[static_cast<size_t>(i) * ms + j];
+    }
     if (kc > 0 && nb <= k) {
         // b = A b~ and V = A V~ A', A one block for each equation, extended
         // by the identity.
-        const int ms = mat_matsize();
         const auto A = [&](int i, int j) {
             if (i >= nb || j >= nb) return i == j ? 1.0 : 0.0;
             if (i / kc != j / kc) return 0.0;
@@ -473,7 +482,41 @@ void MlCentring::finish(double* b, double* V, int k, FitUnits* kept, double* b_k
     if (mean.empty()) return;
     if (kept) est_fit_units_from(units(), V, k, mat_matsize(), kept, b);
     if (b_kept) std::copy(b, b + k, b_kept);
-    num_units_to_data(units(), b, V, k, mat_matsize());
+    if (v_fit.empty()) {
+        num_units_to_data(units(), b, V, k, ms);
+        return;
+    }
+    num_units_to_data(units(), b, nullptr, k, ms);
+    std::vector<double> P(static_cast<size_t>(k) * k), t(static_cast<size_t>(k) * k, 0.0);
+    map(P.data(), k);
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) {
+            double s = 0;
+            for (int l = 0; l < k; ++l) s += P[static_cast<size_t>(i) * k + l] * v_fit[static_cast<size_t>(l) * k + j];
+            t[static_cast<size_t>(i) * k + j] = s;
+        }
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) {
+            double s = 0;
+            for (int l = 0; l < k; ++l) s += t[static_cast<size_t>(i) * k + l] * P[static_cast<size_t>(j) * k + l];
+            V[static_cast<size_t>(i) * ms + j] = s;
+        }
+}
+
+void MlCentring::map(double* P, int k) const {
+    const int kc = span_k_, nb = span_k_ * n_equations;
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j)
+            P[static_cast<size_t>(i) * k + j] =
+                i < nb && j < nb ? (i / kc == j / kc ? span_[static_cast<size_t>(i % kc) * kc + j % kc] : 0.0)
+                                 : i == j ? 1.0 : 0.0;
+    if (mean.empty()) return;
+    std::vector<double> col(static_cast<size_t>(k));
+    for (int j = 0; j < k; ++j) {
+        for (int i = 0; i < k; ++i) col[static_cast<size_t>(i)] = P[static_cast<size_t>(i) * k + j];
+        num_units_to_data(units(), col.data(), nullptr, k, k);
+        for (int i = 0; i < k; ++i) P[static_cast<size_t>(i) * k + j] = col[static_cast<size_t>(i)];
+    }
 }
 
 void ml_block_xb(const MlBlock& b, const double* beta, double* xb) {

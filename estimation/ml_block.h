@@ -212,6 +212,14 @@ struct MlCentring {
     // the terms of *kept: about the regressors' shifts, with the offset's
     // location out of the intercepts as in the data's terms.
     void finish(double* b, double* V, int k, FitUnits* kept = nullptr, double* b_kept = nullptr) const;
+    // The map P (k x k, row-major) from the fit's terms to the data's: b =
+    // P b~ plus the offset's location in the intercepts, V = P V~ P'.
+    void map(double* P, int k) const;
+    // Whether the offset's location is taken up by the columns that make up
+    // the constant (then b = 0 is not b~ = 0 on them).
+    // Whether start read some column less its fit on others (near_span).
+    bool combined() const { return !span_.empty(); }
+    bool offset_in_columns() const { return offset_mean != 0 && !absorb_.empty(); }
     // After start: moves the starting values b (in the fit's terms) of
     // the columns that make up the constant of an equation without one by
     // minus the offset's mean, so that they take up its location as a

@@ -6,6 +6,7 @@
 #include "estimation/ml_maximize.h"
 
 struct MlContext;
+class MlMeat;
 
 // What the evaluators of one fit keep between evaluations (the context's
 // extension during the fit): the classification of the sample at the last
@@ -27,3 +28,6 @@ int est_probit_eval(MlContext* ctx, const double* b, double* f, double* g, doubl
 // Writes the score of every sample observation into score_var (weighted);
 // the Break code.
 int est_logit_scores(int score_var, MlContext* ctx, const double* b);
+// Adds the scores of every sample observation at b, in the terms the
+// fit's reader reads the columns in, to the meat; the Break code.
+int est_logit_meat(MlContext* ctx, const double* b, MlMeat* meat);

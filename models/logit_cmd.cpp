@@ -30,6 +30,7 @@
 #include "estimation/est_table.h"
 #include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
+#include "estimation/ml_sandwich.h"
 #include "models/logit.h"
 #include "models/ml_fit.h"
 #include "models/models_cmds.h"
@@ -60,9 +61,25 @@ double offset_mean(const MlContext& ctx) {
     return s / ctx.n_obs;
 }
 
-// Scores and the robust variance of the fit; H holds the inverse Hessian
-// and becomes the robust variance.
-int logit_robust(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
+// The robust variance in the fit's terms: H (the inverse Hessian there, at
+// the maximum b) becomes the sandwich, formed where the Hessian keeps its
+// digits and mapped back with the coefficients. *one_cluster is set for a
+// sample of a single cluster.
+int logit_sandwich(MlContext* ctx, const double* b, double* H, const RobustOptions& ro, bool* one_cluster,
+                   int* groups) {
+    MlMeat meat;
+    if (int rc = meat.init(*ctx, ro.cluster_var, ctx->k)) return rc;
+    if (int rc = est_logit_meat(ctx, b, &meat)) return rc;
+    RobustRequest rr;
+    rr.options = ro;
+    rr.n = ctx->n_obs;
+    *groups = meat.groups();
+    return meat.sandwich(&rr, H, mat_matsize(), one_cluster);
+}
+
+// The score variable and the robust variance's results, after the fit has
+// posted its variance (the sandwich, already mapped to the data's terms).
+int logit_robust(MlContext* ctx, MlWork* w, const RobustOptions& ro, int groups) {
     if (ro.score_var) {
         LogitWork lw(ctx);
         ctx->extension = &lw;
@@ -73,13 +90,8 @@ int logit_robust(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     RobustRequest rr;
     rr.options = ro;
     est_robust_init(&rr, *ctx->model, ctx->sample);
-    rr.n = ctx->n_obs;
-    rr.has_constant = ctx->has_constant;
-    rr.k = ctx->n_regressors;
-    if (ro.robust) {
-        if (int rc = est_robust_vce(&rr, w->H.data())) return rc;
-        if (!mat_store_sym("VCE", w->H.data(), 0, ctx->k - 1)) return ERR_HEAP_FULL;
-    }
+    if (ro.robust)
+        if (int rc = est_robust_post(&rr, groups)) return rc;
     if (ro.score_given) return est_score_unweight(&rr);
     return 0;
 }
@@ -139,42 +151,75 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
         rc = ml_maximize(1, ctx, logit ? est_logit_eval : est_probit_eval, w->b.data(), w->g.data(),
                          w->H.data());
     if (!rc) rc = logit_boundary(ctx, &lw, w->b.data(), w->H.data());
+    // A robust variance replaces the fit's in the fit's own terms.
+    bool one_cluster = false;
+    int groups = 0;
+    if (!rc && ro.robust) rc = logit_sandwich(ctx, w->b.data(), w->H.data(), ro, &one_cluster, &groups);
     ctx->extension = nullptr;
     if (rc) return rc;
-    // The variance in the fit's terms is kept for the predictions' errors
-    // (the robust variance replaces it with its own), and the coefficients
-    // in those terms for the model test.
-    FitUnits kept;
-    std::vector<double> b_kept(static_cast<size_t>(k), 0.0);
-    centring.finish(w->b.data(), w->H.data(), k, &kept, b_kept.data());
-    // Without a constant the model test (every coefficient zero) is taken
-    // in the fit's terms about the regressors' shifts, unless a robust
-    // variance replaces this one: the same test as in the data's terms,
-    // without the digits that the shifts cancel there.
-    int df = ctx->n_regressors;
-    double chi2 = MISSING;
-    const bool fit_terms_test = !ctx->has_constant && !ro.robust && kept.k == k;
-    if (fit_terms_test)
-        if (int rc2 = est_fit_units_wald_terms(kept, b_kept.data(), &df, &chi2)) return rc2;
-    if (!mat_store_row("_b", w->b.data(), 0, k - 1) || !mat_store_sym("VCE", w->H.data(), 0, k - 1))
-        return ERR_HEAP_FULL;
-    if (kept.k > 0)
-        if (int rc2 = est_fit_units_store(kept)) return rc2;
-    if (ro.robust || ro.score_var)
-        if (int rc2 = logit_robust(ctx, w, ro)) return rc2;
-    MlClasses& classes = lw.classes;
-    if (ctx->weighted && !ctx->nonfreq_weights)
-        for (int y = 0; y < 2; ++y) classes.det_n[y] = static_cast<int32_t>(classes.det_w[y]);
     ctx->ll_0 = ctx->has_constant && m == 0
                     ? ctx->y_sum * std::log(p) + ctx->y_sum0 * std::log(1 - p)
                     : MISSING;
     // Without a constant-only likelihood to compare with, the model test is
     // the Wald test of the coefficients.
     const bool wald = ro.robust || m != 0 || is_missing(ctx->ll_0);
+    int df = ctx->n_regressors;
+    double chi2 = MISSING;
+    // Where the fit read columns near the others' span less their fit on
+    // them, its variance there and the map back are kept for the tests, and
+    // the model test is taken there: the coefficients but the constant are
+    // zero in the data's terms exactly when they are in the fit's (unless
+    // the offset's location sits in the columns that make up the constant).
+    const int ms = mat_matsize();
+    std::vector<double> map, v_fit, b_fit;
+    bool tested = false;
+    if (centring.combined() && !one_cluster) {
+        v_fit.resize(static_cast<size_t>(k) * ms);
+        std::copy(w->H.begin(), w->H.begin() + static_cast<long>(k) * ms, v_fit.begin());
+        b_fit.assign(w->b.begin(), w->b.begin() + k);
+        if (wald && !centring.offset_in_columns()) {
+            std::vector<double> bw(w->b.begin(), w->b.begin() + k), vw(static_cast<size_t>(ms) * ms, 0.0);
+            std::copy(v_fit.begin(), v_fit.end(), vw.begin());
+            const int constant[] = {ctx->has_constant ? k - 1 : -1, -1};
+            if (int rc2 = est_model_wald_on(&df, &chi2, k, constant, bw.data(), vw.data())) return rc2;
+            tested = true;
+        }
+        // The map is linear, b = P b~, where no offset's location moved in.
+        if (centring.offset_mean == 0) {
+            map.resize(static_cast<size_t>(k) * k);
+            centring.map(map.data(), k);
+        }
+    }
+    // The variance in the fit's terms is kept for the predictions' errors
+    // and the coefficients in those terms for the model test.
+    FitUnits kept;
+    std::vector<double> b_kept(static_cast<size_t>(k), 0.0);
+    centring.finish(w->b.data(), w->H.data(), k, &kept, b_kept.data());
+    if (one_cluster) {
+        kept = FitUnits{};
+        est_robust_one_cluster(w->H.data(), k, ms);
+    }
+    // Without a constant the model test (every coefficient zero) is taken
+    // in the fit's terms about the regressors' shifts: the same test as in
+    // the data's terms, without the digits that the shifts cancel there.
+    const bool fit_terms_test = !tested && !ctx->has_constant && kept.k == k;
+    if (fit_terms_test)
+        if (int rc2 = est_fit_units_wald_terms(kept, b_kept.data(), &df, &chi2)) return rc2;
+    if (!mat_store_row("_b", w->b.data(), 0, k - 1) || !mat_store_sym("VCE", w->H.data(), 0, k - 1))
+        return ERR_HEAP_FULL;
+    if (kept.k > 0)
+        if (int rc2 = est_fit_units_store(kept)) return rc2;
+    if (!map.empty())
+        if (int rc2 = est_fit_map_store(map.data(), v_fit.data(), b_fit.data(), k, ms)) return rc2;
+    if (ro.robust || ro.score_var)
+        if (int rc2 = logit_robust(ctx, w, ro, groups)) return rc2;
+    MlClasses& classes = lw.classes;
+    if (ctx->weighted && !ctx->nonfreq_weights)
+        for (int y = 0; y < 2; ++y) classes.det_n[y] = static_cast<int32_t>(classes.det_w[y]);
     // A robust variance without a constant is tested in the fit's terms it
     // was taken in, when the fit kept them.
     int rc_terms = 0;
-    if (wald && !fit_terms_test &&
+    if (wald && !tested && !fit_terms_test &&
         !(!ctx->has_constant && est_fit_units_wald(k, w->b.data(), &df, &chi2, &rc_terms))) {
         std::vector<double> bw(w->b.begin(), w->b.begin() + k);
         if (int rc2 = est_model_wald(&df, &chi2, k, ctx->has_constant != 0, bw.data(), w->H.data()))

@@ -14,6 +14,7 @@
 #include "estimation/est_sample.h"
 #include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
+#include "estimation/ml_sandwich.h"
 
 namespace {
 
@@ -150,31 +151,59 @@ int est_probit_eval(MlContext* ctx, const double* b, double* f, double* g, doubl
     return eval_kind<false>(ctx, b, f, g, H, want);
 }
 
+namespace {
+
+// The weighted scores u of a block's observations at the indexes xb: the
+// weight times the derivative of the observation's log likelihood by its
+// index.
+void block_scores(const MlBlock& blk, const double* xb, bool logit, double* u) {
+    for (int t = 0; t < blk.n; ++t) {
+        const int y = blk.outcome[t] ? 1 : 0;
+        double s;
+        if (logit) {
+            s = logit_terms(y, xb[t]).r;
+        } else {
+            // A probability of 0 or 1 on the observation's side gives
+            // a score of 0, not a missing value.
+            const double Phi = num_normprob(xb[t]);
+            const double phi = num_normden(xb[t]);
+            if (y) s = Phi == 0 ? 0 : phi / Phi;
+            else s = Phi == 1 ? 0 : -phi / (1 - Phi);
+        }
+        u[t] = blk.w[t] * s;
+    }
+}
+
+}  // namespace
+
 int est_logit_scores(int score_var, MlContext* ctx, const double* b) {
     LogitWork* lw = static_cast<LogitWork*>(ctx->extension);
     const bool logit = ctx->kind == EST_LOGIT;
     double* xb = lw->xb.data();
+    double* u = lw->v.data();
     lw->reader.rewind();
     int rc = 0;
     while (lw->reader.next(&lw->block, &rc)) {
         const MlBlock& blk = lw->block;
         ml_block_xb(blk, b, xb);
-        for (int t = 0; t < blk.n; ++t) {
-            const int y = blk.outcome[t] ? 1 : 0;
-            const double w = blk.w[t];
-            double s;
-            if (logit) {
-                s = logit_terms(y, xb[t]).r;
-            } else {
-                // A probability of 0 or 1 on the observation's side gives
-                // a score of 0, not a missing value.
-                const double Phi = num_normprob(xb[t]);
-                const double phi = num_normden(xb[t]);
-                if (y) s = Phi == 0 ? 0 : phi / Phi;
-                else s = Phi == 1 ? 0 : -phi / (1 - Phi);
-            }
-            dat_put_num(score_var, blk.obs[t], w * s);
-        }
+        block_scores(blk, xb, logit, u);
+        for (int t = 0; t < blk.n; ++t) dat_put_num(score_var, blk.obs[t], u[t]);
+    }
+    return rc;
+}
+
+int est_logit_meat(MlContext* ctx, const double* b, MlMeat* meat) {
+    LogitWork* lw = static_cast<LogitWork*>(ctx->extension);
+    const bool logit = ctx->kind == EST_LOGIT;
+    double* xb = lw->xb.data();
+    double* u = lw->v.data();
+    lw->reader.rewind();
+    int rc = 0;
+    while (lw->reader.next(&lw->block, &rc)) {
+        const MlBlock& blk = lw->block;
+        ml_block_xb(blk, b, xb);
+        block_scores(blk, xb, logit, u);
+        meat->add(blk, u);
     }
     return rc;
 }

@@ -1,0 +1,45 @@
+// The robust variance of a one-equation likelihood fit, summed and formed in the terms the fit read its columns in.
+#pragma once
+#include <cstddef>
+#include <vector>
+
+struct MlBlock;
+struct MlContext;
+struct RobustRequest;
+
+// The meat of the sandwich, summed over the blocks the fit's reader hands
+// out: in the fit's terms (its columns about their shifts and less their
+// fit on the columns they are near the span of), where the fit's inverse
+// Hessian keeps the digits that the data's terms lose to a column of large
+// mean or one near the others' span. The sandwich is taken there and the
+// fit maps it back with its coefficients, as it maps its own variance.
+class MlMeat {
+public:
+    // Ready for k columns; with a cluster variable, each sample observation
+    // gets its cluster (clusters in the sorted order of that variable). 0,
+    // 9801 or the Break code.
+    int init(const MlContext& ctx, int cluster_var, int k);
+    // Adds a block of the sample: u holds its observations' weighted
+    // scores (the weight times the derivative of the observation's log
+    // likelihood by its index). An observation adds (u^2 / f) x x', f its
+    // frequency weight (1 for other kinds of weight); a cluster adds s s',
+    // s the sum of its observations' u x.
+    void add(const MlBlock& blk, const double* u);
+    // V (k x k, row stride `stride`: the fit's inverse Hessian in the same
+    // terms) becomes the sandwich V M V, times the small-sample factor of
+    // r (observations r->n, clusters from init). With a single cluster
+    // *one_cluster is set and V is left as it is: the caller posts it as
+    // missing once mapped. 0 or 9801.
+    int sandwich(RobustRequest* r, double* V, int stride, bool* one_cluster);
+    int groups() const { return groups_; }
+
+private:
+    int k_ = 0;
+    int first_ = 0;
+    int groups_ = 0;
+    bool fweights_ = false;
+    std::vector<double> meat_;    // k x k, upper triangle summed observation by observation
+    std::vector<int> group_;      // per observation from first_: its cluster, or empty
+    std::vector<double> sums_;    // per cluster: its k sums of u x
+    std::vector<double> d_;       // per observation of a block: u^2 / f
+};
