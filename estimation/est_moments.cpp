@@ -28,6 +28,24 @@
 
 namespace {
 
+// Whether every one of the n values is a whole number: adding 1.5 2^52 and
+// taking it away rounds a value below 2^51 to a whole number and leaves a
+// whole one as it is (a larger value is whole, unless an infinity or a
+// NaN, which the sum changes). With sign_too a negative value counts as
+// not whole.
+bool whole_values(const double* v, int n, bool sign_too) {
+    constexpr double round = 0x1.8p52;
+    int off = 0;
+    int t = 0;
+    for (; t + 1 < n; t += 2)
+        off |= static_cast<int>(((v[t] + round) - round) != v[t]) | static_cast<int>(((v[t + 1] + round) - round) != v[t + 1]);
+    for (; t < n; ++t) off |= static_cast<int>(((v[t] + round) - round) != v[t]);
+    if (sign_too)
+        for (t = 0; t < n; ++t) off |= static_cast<int>(v[t] < 0);
+    return off == 0;
+}
+
+
 // Observations per block: enough to amortise the column reads, small enough
 // that the block's columns stay in the cache.
 int block_rows(int k) { return std::clamp(262144 / (2 * k + 3), 64, 4096); }
@@ -196,26 +214,6 @@ MatPlainRows::MatPlainRows(int nvars, int rows)
     if (!whole_.empty()) whole_[0] = 0;   // the dependent variable is not a regressor
 }
 
-namespace {
-
-// Whether every one of the n values is a whole number: adding 1.5 2^52 and
-// taking it away rounds a value below 2^51 to a whole number and leaves a
-// whole one as it is (a larger value is whole, unless an infinity or a
-// NaN, which the sum changes). With sign_too a negative value counts as
-// not whole.
-bool whole_values(const double* v, int n, bool sign_too) {
-    constexpr double round = 0x1.8p52;
-    int off = 0;
-    int t = 0;
-    for (; t + 1 < n; t += 2)
-        off |= static_cast<int>(((v[t] + round) - round) != v[t]) | static_cast<int>(((v[t + 1] + round) - round) != v[t + 1]);
-    for (; t < n; ++t) off |= static_cast<int>(((v[t] + round) - round) != v[t]);
-    if (sign_too)
-        for (t = 0; t < n; ++t) off |= static_cast<int>(v[t] < 0);
-    return off == 0;
-}
-
-}  // namespace
 
 // Every running total of w x_i x_j is a whole number below the larger of
 // the two squares' totals (Cauchy-Schwarz, the weights not negative): held
@@ -376,6 +374,11 @@ struct CrossAccum {
     std::vector<NumRunSum> sums;    // [0] the weights, [i] of x_i
     std::vector<double> lo, hi;     // [i] the bounds of x_i
     std::vector<double> mean;       // [i] the mean of x_i, for the deviation form
+    // The one-pass deviation form: per variable (0-based) whether every
+    // value read so far is a whole number under whole weights, and the
+    // power of two its centre is a multiple of.
+    std::vector<unsigned char> whole;
+    std::vector<double> grid;
     std::unique_ptr<MatPlainRows> rows;
     long used = 0;                  // observations accumulated
 
@@ -562,6 +565,16 @@ void correct_to_means(const CrossAccum& acc, const std::vector<NumRunSum>& devia
 int accumulate_about_first(CrossAccum& acc, std::vector<NumRunSum>* deviation) {
     Columns& cols = acc.cols;
     deviation->assign(static_cast<size_t>(acc.k), NumRunSum{});
+    const int kind = acc.model.weight_kind();
+    // 2: whole by the variable's storage type (byte, int, long), 1: whole
+    // so far, 0: not (or weights that make every product inexact).
+    acc.whole.assign(static_cast<size_t>(acc.k), 0);
+    if (kind == WGT_NONE || kind == WGT_FWEIGHT)
+        for (int i = 0; i < acc.k; ++i) {
+            const StorageType t = g_ds.type[acc.model.vars[static_cast<size_t>(i)] - 1];
+            acc.whole[static_cast<size_t>(i)] = t == ST_BYTE || t == ST_INT || t == ST_LONG ? 2 : 1;
+        }
+    acc.grid.assign(static_cast<size_t>(acc.k), 1.0);
     bool started = false;
     return each_block(acc.model, cols, [&](const DatRun& run, const unsigned char* keep, int n) {
         if (acc.aweights) rescale_weights(acc.sample.weight, run, keep, n, cols, acc.mean_w);
@@ -570,9 +583,10 @@ int accumulate_about_first(CrossAccum& acc, std::vector<NumRunSum>* deviation) {
         const double* w = acc.unit ? nullptr : cols.weight();
         for (int i = 0; i < acc.k; ++i) {
             double* x = cols.x(i);
-            if (!started) acc.mean[i + 1] = mat_short_centre(x, n);
-            const double c = acc.mean[i + 1];
             const auto u = static_cast<size_t>(i);
+            if (!started) acc.mean[i + 1] = mat_short_centre(x, n, &acc.grid[u]);
+            if (acc.whole[u] == 1) acc.whole[u] = whole_values(x, n, false) ? 1 : 0;
+            const double c = acc.mean[i + 1];
             add_first_moment(acc.sums[u + 1], w, x, n, &(*deviation)[u], c);
             for (int t = 0; t < n; ++t) x[t] -= c;
         }
@@ -591,6 +605,20 @@ bool centres_near_means(const CrossAccum& acc, const std::vector<NumRunSum>& dev
         if (!mat_centre_near_mean(W[0], W[static_cast<long>(i) * ms + i], deviation[static_cast<size_t>(i - 1)].total()))
             return false;
     return true;
+}
+
+// Which variables' deviation sums in the one-pass form are exact: whole
+// values under whole weights have deviations from a centre on a grid of a
+// power of two that are multiples of it, and so are their products and
+// every running total of them while it stays below 2^52 units of the grid
+// squared (the sum about the centre is at most 17/16 of that about the
+// mean, the centre lying within a quarter of a standard deviation).
+void deviation_exact_flags(const CrossAccum& acc, const double* W, int ms, std::vector<unsigned char>* exact) {
+    for (int i = 1; i < acc.k; ++i) {
+        const auto u = static_cast<size_t>(i);
+        const double g = acc.grid[u], about = W[static_cast<long>(i + 1) * ms + i + 1];
+        (*exact)[u] = acc.whole[u] && about * (17.0 / 16.0) < std::ldexp(g * g, 52) ? 1 : 0;
+    }
 }
 
 // W's first column: the sum of the weights and of each weighted variable.
@@ -630,16 +658,20 @@ void store_bounds(const CrossAccum& acc, float* min, float* max) {
 
 }  // namespace
 
-double mat_short_centre(const double* x, int n) {
+double mat_short_centre(const double* x, int n, double* grid) {
     NumRunSum sum;
     add_first_moment(sum, nullptr, x, n);
     const double mean = sum.total() / n;
     double ss = 0;
     for (int t = 0; t < n; ++t) ss += (x[t] - mean) * (x[t] - mean);
     const double spread = std::sqrt(ss / n);
+    if (grid) *grid = 1.0;
     if (!(spread > 0) || !std::isfinite(spread) || !std::isfinite(mean)) return x[0];
     const double q = std::ldexp(1.0, std::ilogb(spread) - 4);
-    return std::nearbyint(mean / q) * q;
+    const double c = std::nearbyint(mean / q) * q;
+    // A centre that is a whole number leaves whole values whole.
+    if (grid && c != std::nearbyint(c)) *grid = q;
+    return c;
 }
 
 bool mat_centre_near_mean(double total, double centred, double deviation) {
@@ -678,6 +710,8 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
             if (int rc = accumulate_about_means(acc, &about)) return rc;
             store_sums(acc, W, ms, true);
             correct_to_means(acc, about, W, ms);
+        } else if (exact) {
+            deviation_exact_flags(acc, W, ms, exact);
         }
         if (count) *count = static_cast<int>(acc.used);
         if (minmax) store_bounds(acc, min, max);
@@ -823,7 +857,7 @@ int est_weight_count_check(double sum) {
 
 int mat_accum_moments_run(const EstModel& m, EstSampleVars* sample, int use_e, double* W, int show_obs, int means,
                           int use_formats, const unsigned char* deviation, int extra_var, float* min, float* max,
-                          bool iweights_any_sum) {
+                          bool iweights_any_sum, std::vector<unsigned char>* exact) {
     const int k = m.nvars;
     if (k > mat_matsize() - 1) return err_report(ERR_MATSIZE);
     const bool dev = deviation != nullptr && *deviation != 0;
@@ -832,7 +866,8 @@ int mat_accum_moments_run(const EstModel& m, EstSampleVars* sample, int use_e, d
     W[0] = 0;
     if (int rc = est_mark_sample(m, sample, use_e, 0, extra_var, 0, any_sum)) return rc;
     if (int rc = mat_accum_cross(m, *sample, nullptr, W, min, max, means, 1,
-                                 dev ? (*deviation == MAT_DEVIATION_ONE_PASS ? MAT_DEVIATION_ONE_PASS : 1) : 0))
+                                 dev ? (*deviation == MAT_DEVIATION_ONE_PASS ? MAT_DEVIATION_ONE_PASS : 1) : 0,
+                                 MAT_SCALE_AWEIGHTS, exact))
         return rc;
     const double n = W[0];
     if (!any_sum) {
@@ -862,13 +897,14 @@ int mat_accum_moments_run(const EstModel& m, EstSampleVars* sample, int use_e, d
 }
 
 int mat_accum_moments(const EstModel& m, EstSampleVars* sample, int use_e, double* W, int show_obs, int means,
-                      int use_formats, const unsigned char* deviation, int extra_var, bool iweights_any_sum) {
+                      int use_formats, const unsigned char* deviation, int extra_var, bool iweights_any_sum,
+                      std::vector<unsigned char>* exact) {
     const size_t ms = static_cast<size_t>(mat_matsize());
     std::unique_ptr<float[]> min(new (std::nothrow) float[ms]);
     std::unique_ptr<float[]> max(new (std::nothrow) float[ms]);
     if (!min || !max) return ERR_WORK_ALLOC;
     return mat_accum_moments_run(m, sample, use_e, W, show_obs, means, use_formats, deviation, extra_var, min.get(),
-                                 max.get(), iweights_any_sum);
+                                 max.get(), iweights_any_sum, exact);
 }
 
 int mat_store_s2_work(const double* W, int k, int centred, double* v) {

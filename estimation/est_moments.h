@@ -35,13 +35,16 @@ struct EstSampleVars;
 // iweights_any_sum (matrix accum), importance weights without the deviation
 // form may sum to a non-positive number, and the checks on the number of
 // observations and the means table are skipped.
+// exact (may be null) receives, in the one-pass deviation form, per
+// variable whether its deviation sums are exact (mat_accum_cross).
 int mat_accum_moments(const EstModel& model, EstSampleVars* sample, int use_e, double* W, int show_obs, int means,
-                      int use_formats, const unsigned char* deviation, int extra_var, bool iweights_any_sum = false);
+                      int use_formats, const unsigned char* deviation, int extra_var, bool iweights_any_sum = false,
+                      std::vector<unsigned char>* exact = nullptr);
 // The same with the caller's minimum and maximum arrays (matsize floats each,
 // indexed like W; entry 0 is not used).
 int mat_accum_moments_run(const EstModel& model, EstSampleVars* sample, int use_e, double* W, int show_obs,
                           int means, int use_formats, const unsigned char* deviation, int extra_var, float* min,
-                          float* max, bool iweights_any_sum = false);
+                          float* max, bool iweights_any_sum = false, std::vector<unsigned char>* exact = nullptr);
 
 // The number of observations an estimator takes from a sum of frequency or
 // importance weights is held as a 32-bit count: a sum beyond 2147483647
@@ -81,7 +84,9 @@ inline constexpr double MAT_DEVIATION_ROUNDING = 2 * DBL_EPSILON;
 // of two between 1/32 and 1/16 of their spread), so that deviations of
 // values on a coarse grid (counts, dummies, money) and their products stay
 // exact; the first value where the values do not spread.
-double mat_short_centre(const double* x, int n);
+// grid (may be null) receives the power of two the centre is a multiple of
+// (1 where the centre is a whole number or the first value).
+double mat_short_centre(const double* x, int n, double* grid = nullptr);
 // Whether sums about a centre keep the digits of sums about the mean:
 // total the sum of the weights, centred the sum of squares about the mean
 // and deviation the sum of the weighted deviations from the centre. False
@@ -97,7 +102,10 @@ bool mat_centre_near_mean(double total, double centred, double deviation);
 // mode 2 replaces the first variable by its 0/1 outcome indicator (the sample
 // code minus 1). Returns 0, the Break code or 9801.
 // With MAT_SCALE_TO_COUNT and no deviation form, exact (may be null)
-// receives MatPlainRows::exact per variable; otherwise all 0.
+// receives MatPlainRows::exact per variable; in the one-pass deviation form
+// (one pass taken), whether the variable's deviation sums are exact (whole
+// values and weights, totals within 2^52 units of its centre's grid
+// squared); otherwise all 0.
 int mat_accum_cross(const EstModel& model, const EstSampleVars& sample, int* count, double* W, float* min,
                     float* max, int minmax, int mode, int deviation, MatAccumScale scale = MAT_SCALE_AWEIGHTS,
                     std::vector<unsigned char>* exact = nullptr);

@@ -61,6 +61,9 @@ struct OlsArrays {
     // What the rank decision reads beyond M: the sums' rounding and the
     // regressors' data (set by fit for the sweeps it runs).
     NumRankSource rank_source;
+    // Per regressor the relative rounding of its sums (rank_source's
+    // column_rounding).
+    std::vector<double> rank_rounding;
     // With a constant where the kept regressors are nearly collinear: the
     // sums about the means to twice a double's precision and what the fit
     // takes from them (kx 0 otherwise).
@@ -362,8 +365,9 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     const unsigned char deviation = MAT_DEVIATION_ONE_PASS;
     const int c = p + 2;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
+    std::vector<unsigned char> exact;
     int rc = mat_accum_moments(est->model, &est->sample, 1, a.m.get(), 0, o->means, o->format, &deviation,
-                               cluster_var);
+                               cluster_var, false, &exact);
     est_clear(false);
     if (rc) return rc;
     for (int j = 0; j < a.ms; ++j) a.at(c, j) = a.at(j, c) = 0.0;
@@ -372,15 +376,25 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     // centres are as exact as two passes', so an exact combination of
     // dummies (a set that makes up the constant) is settled from the sums.
     MatRankData rank_data(est->model, est->sample, 1, 1, a.at(0, 0));
-    // Rescaled analytic, probability and importance weights make every
-    // product inexact, a dummy's too: their sums round as plain running
-    // totals over the sample do (some units in the last place times the
-    // root of its size).
+    // Sums of deviations that are exact (whole values, counts and dummies,
+    // under no weights or frequency weights) round only where they are
+    // moved to the means (MAT_DEVIATION_ROUNDING). Others are block sums of
+    // inexact products, each block's in four plain running totals: where
+    // the values repeat (0 and 1e-5, prices on a grid) those lose the same
+    // bits at each addition. Rescaled analytic, probability and importance
+    // weights make every product inexact, a dummy's too, and their sums
+    // round as plain running totals over the sample do.
     const int wkind = est->model.weight_kind();
-    const double rounding = wkind == WGT_NONE || wkind == WGT_FWEIGHT
-                                ? MAT_DEVIATION_ROUNDING
-                                : 4 * DBL_EPSILON * std::sqrt(std::max(a.at(0, 0), 1.0));
+    const double n = std::max(a.at(0, 0), 1.0);
+    const double lane = std::min(n, static_cast<double>(mat_accum_block_rows(nv + 1))) / 4;
+    double rounding = MAT_DEVIATION_ROUNDING + num_running_total_rounding(lane);
+    if (!(wkind == WGT_NONE || wkind == WGT_FWEIGHT)) rounding += 4 * DBL_EPSILON * std::sqrt(n);
+    a.rank_rounding.assign(static_cast<size_t>(p), rounding);
+    for (int j = 0; j < p; ++j)
+        if (static_cast<size_t>(j + 1) < exact.size() && exact[static_cast<size_t>(j + 1)])
+            a.rank_rounding[static_cast<size_t>(j)] = MAT_DEVIATION_ROUNDING;
     a.rank_source = NumRankSource{rounding, &rank_data};
+    a.rank_source.column_rounding = a.rank_rounding.data();
     // Either way the data say which columns are of one value.
     a.rank_source.values = &rank_data;
     // With hascons the constant is the system's when the regressors do not
