@@ -57,6 +57,9 @@ int reg_rss_data(const EstFit& est, double* rss, const double* b, int k, bool ha
 // digits the centres, doubles near the means, drop), then the refined
 // fit's constant about the centres, ybar - sum b[j] (xbar_j - c_j): a
 // number of y's size where the posted constant carries the centres times
-// the slopes. 0 or the Break code.
+// the slopes. v null takes no step on the slopes (a fit that is not least
+// squares on these columns, two-stage least squares): only the constant
+// is taken from the residuals' mean, and rss is their sum of squares about
+// it. 0 or the Break code.
 int reg_rss_refine(const EstFit& est, double* rss, double* b, int k, bool has_constant, const double* centre,
                    bool about_centre, const double* v, int64_t v_stride = 0, double* centre_terms = nullptr);

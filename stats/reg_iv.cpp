@@ -393,6 +393,10 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
     else
         reg_solve_inverse(b, k, a.m.get(), xty);
     reg_counts(&r, o->dof, o->mse1, o->tsscons);
+    // About the means (y's, then the regressors'), the residuals are formed
+    // about them and their mean, summed from the data, gives the constant:
+    // a column far from zero then adds no rounding of its size to them.
+    std::vector<double> centre, centre_terms(static_cast<size_t>(k));
     if (r.centred) {
         std::vector<double> mns(static_cast<size_t>(s_layout.count));
         if (mat_read_contig("mns", mns.data())) {
@@ -401,12 +405,19 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
         }
         NumLongSum s;
         s.add(r.sum_y / r.sum_w);
-        for (int i = 0; i < k - 1; ++i) s.add(-(mns[i] / r.sum_w) * b[i]);
+        centre.push_back(r.sum_y / r.sum_w);
+        for (int i = 0; i < k - 1; ++i) {
+            s.add(-(mns[i] / r.sum_w) * b[i]);
+            centre.push_back(mns[i] / r.sum_w);
+        }
         b[k - 1] = s.total();
         constant_of_inverse(a, k, mns, r.sum_w);
         if (!mat_store_sym("VCE", a.m.get(), 0, k - 1)) return est_clear(false);
     }
-    if (int rc = reg_rss_data(est, &r.rss, b, k, o->has_constant)) {
+    const int rc = r.centred ? reg_rss_refine(est, &r.rss, b, k, true, centre.data(), true, nullptr, 0,
+                                              centre_terms.data())
+                             : reg_rss_data(est, &r.rss, b, k, o->has_constant);
+    if (rc) {
         est_clear(false);
         return rc;
     }
@@ -419,12 +430,16 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
     if (o->has_constant && r.tss > 0 && r.df_m > 0) {
         r.r2 = 1 - r.rss / r.tss;
         if (r.r2 < 0) r.r2 = MISSING;
-        // The model F: b' inv(V) b with the constant taken about the mean of y.
-        if (int rc = num_sweep_inv(a.m.get(), 0, k - 1, -1)) return rc;
+        // The model F: b' inv(V) b with the constant taken about the mean of
+        // y. About the means the constant is orthogonal to the slopes, so
+        // that is the slopes' block alone: the constant less y's mean, which
+        // loses its digits where a column lies far from zero, is not read.
+        const int kw = r.centred ? k - 1 : k;
+        if (int src = num_sweep_inv(a.m.get(), 0, kw - 1, -1)) return src;
         const double keep = b[k - 1];
         b[k - 1] -= r.sum_y / r.sum_w;
         NumLongSum w;
-        for (int i = 0; i < k; ++i) {
+        for (int i = 0; i < kw; ++i) {
             w.add(a.at(i, i) * b[i] * b[i]);
             for (int j = 0; j < i; ++j) w.add(2 * a.at(i, j) * b[i] * b[j]);
         }
@@ -439,6 +454,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
     }
     if (!robust_wanted(robust)) mem_obj_free_named(ZZ, OBJ_EST);
     if (a.units.k == k && est_fit_units_store(a.units)) return est_clear(false);
+    if (r.centred && reg_store_centre_coefs(b, k - 1, centre_terms.data())) return est_clear(false);
     return reg_finish_post(est, robust, a.m.get(), b, k, r, true);
 }
 

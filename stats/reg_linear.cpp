@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "data/missing.h"
 #include "data/variables.h"
@@ -10,11 +11,13 @@
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "engine/varlist.h"
+#include "engine/messages.h"
 #include "estimation/est_context.h"
 #include "estimation/est_fit_units.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
 #include "estimation/est_post.h"
+#include "estimation/est_regress.h"
 #include "estimation/est_results.h"
 #include "estimation/est_robust.h"
 #include "matrix/mat_store.h"
@@ -109,6 +112,14 @@ int reg_finish_post(const EstFit& est, RobustRequest* robust, double* v, const d
         return rc;
     }
     return 0;
+}
+
+int reg_store_centre_coefs(const double* b, int kx, const double* centre_terms) {
+    std::vector<double> rows(b, b + kx);
+    rows.push_back(centre_terms[kx]);
+    rows.insert(rows.end(), centre_terms, centre_terms + kx);
+    rows.push_back(0.0);
+    return mat_store_strided(EST_REGRESS_CENTRE_COEFS, MAT_FULL, rows.data(), kx + 1, 0, 1, 0, kx) ? 0 : ERR_HEAP_FULL;
 }
 
 int reg_cluster_var(const RobustRequest* robust) {

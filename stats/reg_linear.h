@@ -26,6 +26,12 @@ int reg_dep_names(const char* depname_text, RegressResults* rec);
 // 950 (results cleared).
 int reg_save_names(int k, bool has_constant, int first);
 
+// Stores EST_REGRESS_CENTRE_COEFS of a fit about the means with kx
+// regressors and a constant: the slopes b, then centre_terms as
+// reg_rss_refine fills it (the regressors' means less their centres, then
+// the constant about the centres). 0 or 950.
+int reg_store_centre_coefs(const double* b, int kx, const double* centre_terms);
+
 // The cluster variable of the robust request, 0 without one.
 int reg_cluster_var(const RobustRequest* robust);
 

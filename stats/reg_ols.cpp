@@ -593,14 +593,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
         return est_clear(false);
     if (a.precise.kx > 0 && !r.centred && store_own_leverage(a.precise, a.cons)) return est_clear(false);
     // The coefficients about the means, for predictions at any location.
-    if (keep_centre) {
-        std::vector<double> rows(b, b + kx);
-        rows.push_back(centre_terms[static_cast<size_t>(kx)]);
-        rows.insert(rows.end(), centre_terms.begin(), centre_terms.begin() + kx);
-        rows.push_back(0.0);
-        if (!mat_store_strided(EST_REGRESS_CENTRE_COEFS, MAT_FULL, rows.data(), k, 0, 1, 0, kx))
-            return est_clear(false);
-    }
+    if (keep_centre && reg_store_centre_coefs(b, kx, centre_terms.data())) return est_clear(false);
     return reg_finish_post(est, robust, a.m.get(), b, k, r, false);
 }
 

@@ -172,7 +172,7 @@ int reg_rss_refine(const EstFit& est, double* rss, double* b, int k, bool has_co
     std::vector<double> g(nxs), d(nxs);
     for (size_t j = 0; j < nxs; ++j) g[j] = sxe[j].total() - ebar * sx[j].total();
     NumLongSum drop;
-    for (size_t i = 0; i < nxs; ++i) {
+    for (size_t i = 0; i < nxs && v; ++i) {
         NumLongSum t;
         for (size_t j = 0; j < nxs; ++j) t.add(v[static_cast<int64_t>(i) * ms + static_cast<int64_t>(j)] * g[j]);
         d[i] = t.total();
