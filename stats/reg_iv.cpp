@@ -22,6 +22,7 @@
 #include "matrix/mat_family.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_collinear.h"
+#include "matrix/num_rank.h"
 #include "matrix/num_sweep.h"
 #include "stats/reg_fit.h"
 #include "stats/reg_iv.h"
@@ -245,6 +246,24 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
 
 bool robust_wanted(const RobustRequest* robust) { return robust && robust->options.robust; }
 
+// Without a constant: the block first..last of M (sums about zero) becomes
+// the inverse of the cross-products about zero of the columns the rank
+// decision keeps, judged from their sums about the means (cent, indices
+// 1..count with stride count) and means (mu, by index) as a fit without a
+// constant takes them. 0, 9801 or the data pass's code.
+int sweep_without_constant(IvArrays& a, const std::vector<double>& cent, const std::vector<double>& mu, double n,
+                           int first, int last, const NumRankSource& source) {
+    const int count = s_layout.count;
+    const auto q = static_cast<size_t>(last - first + 1);
+    std::vector<double> cy(q), coef(q);
+    for (int i = first; i <= last; ++i) {
+        cy[static_cast<size_t>(i - first)] = cent[static_cast<size_t>(i - 1)];
+        for (int j = first; j <= last; ++j) a.at(i, j) = cent[static_cast<size_t>(i - 1) * count + (j - 1)];
+    }
+    return num_collinear_sweep_raw(a.m.get(), first, last, mu.data() + first, n, cy.data(), mu[1], coef.data(),
+                                   nullptr, source);
+}
+
 int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, RegressResults* rec) {
     const int cluster_var = reg_cluster_var(robust);
     const IvLayout& L = s_layout;
@@ -252,7 +271,9 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     if (count > a.ms - 2) return err_report(ERR_MATSIZE);
     const unsigned char centred = o->has_constant && !o->hascons;
     const bool no_constant = !o->has_constant && !o->hascons;
-    const unsigned char deviation = centred ? 1 : no_constant ? MAT_DEVIATION_ONE_PASS : 0;
+    // With a constant or without one, the sums about short centres moved
+    // to the means; with hascons about zero.
+    const unsigned char deviation = centred || no_constant ? MAT_DEVIATION_ONE_PASS : 0;
     int rc = mat_accum_moments(est->model, &est->sample, 1, a.m.get(), 0, o->means, o->format, &deviation,
                                cluster_var);
     est_clear(false);
@@ -314,7 +335,24 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
         a.at(c, c) = a.at(0, 0);
         zlast = c;
     }
-    if ((rc = num_sweep_inv(a.m.get(), L.e + 2, zlast, o->hascons ? zlast : -1)) != 0) return rc;
+    // The instruments the rank decision keeps, judged about their means
+    // with a constant (which is orthogonal to them there), without one as
+    // the decision takes columns that may make it up; the data settle what
+    // the sums cannot. With hascons the sums about zero are swept.
+    const double rounding = reg_sums_rounding(*est, n);
+    MatRankData inst_data(est->model, est->sample, 1, L.e + 1, n);
+    NumRankSource inst_source{rounding, &inst_data};
+    inst_source.values = &inst_data;
+    if (centred) {
+        std::vector<double> zmeans;
+        for (int j = L.e + 2; j <= count; ++j) zmeans.push_back(mns[static_cast<size_t>(j - 2)] / n);
+        if ((rc = num_collinear_sweep(a.m.get(), L.e + 2, count, zmeans.data(), n, inst_source)) != 0) return rc;
+        a.at(zlast, zlast) = 1.0 / a.at(zlast, zlast);
+    } else if (no_constant) {
+        if ((rc = sweep_without_constant(a, cent, mu, n, L.e + 2, count, inst_source)) != 0) return rc;
+    } else if ((rc = num_sweep_inv(a.m.get(), L.e + 2, zlast, zlast)) != 0) {
+        return rc;
+    }
     if (!mat_store_sym(ZZ, a.m.get(), L.e + 2, zlast)) return est_clear(false);
 
     int r1, c1, r2, c2, r3, c3;
@@ -359,7 +397,23 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
         return 0;
     }
     if (!mat_store_row("xTy", xtpy.data(), 0, k - 1)) return est_clear(false);
-    if ((rc = num_sweep_inv(a.m.get(), 0, k - 1, o->hascons ? k - 1 : -1)) != 0) return rc;
+    // The regressors the rank decision keeps, judged on their projections'
+    // cross-products (about the means with a constant, where the constant
+    // is orthogonal to them; as they stand without one); the data say
+    // which regressors (and so which projections) are of one value.
+    MatRankData x_data(est->model, est->sample, 1, 1, n);
+    NumRankSource x_source{rounding, nullptr};
+    x_source.values = &x_data;
+    if (centred) {
+        std::vector<double> xmeans;
+        for (int j = 0; j < k - 1; ++j) xmeans.push_back(mns[static_cast<size_t>(j)] / n);
+        if ((rc = num_collinear_sweep(a.m.get(), 0, k - 2, xmeans.data(), n, x_source)) != 0) return rc;
+        a.at(k - 1, k - 1) = 1.0 / a.at(k - 1, k - 1);
+    } else if (no_constant) {
+        if ((rc = num_collinear_sweep(a.m.get(), 0, k - 1, nullptr, n, x_source)) != 0) return rc;
+    } else if ((rc = num_sweep_inv(a.m.get(), 0, k - 1, k - 1)) != 0) {
+        return rc;
+    }
     if (!mat_store_sym("VCE", a.m.get(), 0, k - 1)) return est_clear(false);
     return 0;
 }

@@ -1,6 +1,9 @@
 // Steps shared by the least-squares and instrumental-variables fits of regress: names, dependent name and the final posting.
 #include "stats/reg_linear.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -8,14 +11,15 @@
 #include "data/missing.h"
 #include "data/variables.h"
 #include "engine/memory.h"
+#include "engine/messages.h"
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "engine/varlist.h"
-#include "engine/messages.h"
 #include "estimation/est_context.h"
 #include "estimation/est_fit_units.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
+#include "estimation/est_moments.h"
 #include "estimation/est_post.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
@@ -120,6 +124,12 @@ int reg_store_centre_coefs(const double* b, int kx, const double* centre_terms) 
     rows.insert(rows.end(), centre_terms, centre_terms + kx);
     rows.push_back(0.0);
     return mat_store_strided(EST_REGRESS_CENTRE_COEFS, MAT_FULL, rows.data(), kx + 1, 0, 1, 0, kx) ? 0 : ERR_HEAP_FULL;
+}
+
+double reg_sums_rounding(const EstFit& est, double n) {
+    const int wkind = est.model.weight_kind();
+    return wkind == WGT_NONE || wkind == WGT_FWEIGHT ? MAT_DEVIATION_ROUNDING
+                                                     : 4 * DBL_EPSILON * std::sqrt(std::max(n, 1.0));
 }
 
 int reg_cluster_var(const RobustRequest* robust) {

@@ -32,6 +32,15 @@ int reg_save_names(int k, bool has_constant, int first);
 // the constant about the centres). 0 or 950.
 int reg_store_centre_coefs(const double* b, int kx, const double* centre_terms);
 
+// The relative rounding of the one-pass sums about short centres of a
+// fit's columns (n the sum of the weights), for the rank decision: that of
+// the deviation form without weights or with frequency weights; rescaled
+// analytic, probability and importance weights make every product
+// inexact, a dummy's too, and their sums round as plain running totals
+// over the sample do (some units in the last place times the root of its
+// size).
+double reg_sums_rounding(const EstFit& est, double n);
+
 // The cluster variable of the robust request, 0 without one.
 int reg_cluster_var(const RobustRequest* robust);
 

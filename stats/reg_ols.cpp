@@ -372,15 +372,7 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     // centres are as exact as two passes', so an exact combination of
     // dummies (a set that makes up the constant) is settled from the sums.
     MatRankData rank_data(est->model, est->sample, 1, 1, a.at(0, 0));
-    // Rescaled analytic, probability and importance weights make every
-    // product inexact, a dummy's too: their sums round as plain running
-    // totals over the sample do (some units in the last place times the
-    // root of its size).
-    const int wkind = est->model.weight_kind();
-    const double rounding = wkind == WGT_NONE || wkind == WGT_FWEIGHT
-                                ? MAT_DEVIATION_ROUNDING
-                                : 4 * DBL_EPSILON * std::sqrt(std::max(a.at(0, 0), 1.0));
-    a.rank_source = NumRankSource{rounding, &rank_data};
+    a.rank_source = NumRankSource{reg_sums_rounding(*est, a.at(0, 0)), &rank_data};
     // Either way the data say which columns are of one value.
     a.rank_source.values = &rank_data;
     // With hascons the constant is the system's when the regressors do not
