@@ -147,6 +147,11 @@ int engine_request(const RobustRequest& r, const double* absorb, RobustMultiRequ
     mat_read_all(&h, m->projection.data());
     m->proj_cols = h.cols;
     m->instruments.assign(r.model->vars.begin() + r.inst_first, r.model->vars.begin() + r.inst_end);
+    if (r.inst_mean && r.mean) {
+        m->inst_centre.assign(r.inst_mean, r.inst_mean + (r.inst_end - r.inst_first));
+        m->proj_offset.assign(static_cast<size_t>(kp), 0.0);
+        std::copy(r.mean, r.mean + r.k, m->proj_offset.begin());
+    }
     return 0;
 }
 

@@ -91,21 +91,6 @@ std::vector<double> read_matrix(const char* name, int* rows, int* cols) {
     return v;
 }
 
-// With a robust request on a centred fit, P maps centred instruments to
-// centred regressors; the sandwich applies it to the raw instruments, so
-// its constant column takes up the means: xbar_r - sum_j P[r][j] zbar_j.
-void uncentre_projection(int k, int l, const std::vector<double>& mns, double sum_w) {
-    MatHandle h;
-    mat_find(ZZ, &h);
-    if (!h.obj) return;
-    const IvLayout& L = s_layout;
-    for (int r = 0; r < k - 1; ++r) {
-        double c = mns[r] / sum_w;
-        for (int j = 0; j < l - 1; ++j) c -= mat_get_elem(&h, r, j) * (mns[L.e + j] / sum_w);
-        mat_set_elem(&h, r, l - 1, c);
-    }
-}
-
 // The constant as a combination of the columns first..last, judged from
 // their cross-products about the means (cent, indices 1..count with stride
 // count) and their means (mu, by index): all zeros when they do not span
@@ -383,7 +368,6 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
         robust->inst_first = L.e + 1;
         robust->inst_end = count;
         std::strcpy(robust->matrix_name, ZZ);
-        if (centred) uncentre_projection(k, l, mns, rec->sum_w);
     }
     mem_obj_free_named(ZY, OBJ_EST);
     mem_obj_free_named(XZ, OBJ_EST);

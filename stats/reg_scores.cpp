@@ -160,7 +160,17 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const do
     // beside the posted variance, for prediction errors free of the means.
     const std::vector<double> mean = cons ? est_regress_means(r->k) : std::vector<double>();
     const std::vector<double> offset = cons ? est_regress_mean_offsets(r->k) : std::vector<double>();
-    std::vector<double> at_mean;
+    std::vector<double> at_mean, inst_mean;
+    if (iv && !mean.empty()) {
+        // The instruments' means, from the sums of the regressors and
+        // instruments the fit kept (index: the variable's less 1).
+        std::vector<double> mns(static_cast<size_t>(r->inst_end));
+        if (mat_read_contig("mns", mns.data()) == 0) {
+            for (int j = r->inst_first; j < r->inst_end; ++j)
+                inst_mean.push_back(mns[static_cast<size_t>(j - 1)] / res.sum_w);
+            r->inst_mean = inst_mean.data();
+        }
+    }
     if (!mean.empty()) {
         at_mean.assign(static_cast<size_t>(k), 0.0);
         r->mean = mean.data();
@@ -169,6 +179,7 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const do
         if (offset.size() == mean.size()) r->mean_offset = offset.data();
     }
     rc = est_robust_vce(r, v);
+    r->inst_mean = nullptr;
     r->mean = nullptr;
     r->at_mean = nullptr;
     r->mean_offset = nullptr;
