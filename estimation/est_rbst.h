@@ -106,8 +106,10 @@ struct RobustMultiRequest {
     // proj_offset (k values): x_j = proj_offset[j] + sum_l P(j, l) (t_l -
     // inst_centre[l]), the constant's t taken as it is. A covariate read
     // about a shift is then the sum, its shift proj_offset: a column far
-    // from zero leaves no rounding of its size.
-    std::vector<double> inst_centre, proj_offset;
+    // from zero leaves no rounding of its size. proj_low (k values, or
+    // empty) is added to each sum: the low part of proj_offset, which the
+    // doubles near the means drop.
+    std::vector<double> inst_centre, proj_offset, proj_low;
     double n = 0;                   // observations, or the rounded sum of fweights
     double n_clust = 0;             // output: PSUs
     double sum_w = 0;

@@ -319,6 +319,7 @@ bool Engine::weighted_scores(int i, double* u, double* x) {
         // Read about its shift, the covariate is the sum (its shift the
         // value at the centres); else the value.
         const auto ju = static_cast<size_t>(j);
+        if (!r_.proj_low.empty()) sum += r_.proj_low[ju];
         x[j] = centred_[ju] ? sum : sum + r_.proj_offset[ju];
     }
     if (!shift_ready_) set_shifts(x, about ? r_.proj_offset.data() : nullptr);

@@ -47,6 +47,8 @@ struct RobustRequest {
     // constant's row): the covariates are read so, and a column far from
     // zero adds no rounding of its size to the meat.
     const double* inst_mean = nullptr;
+    // The instruments' true means less inst_mean, or null (0).
+    const double* inst_offset = nullptr;
     double n = 0;                   // observations (or rounded sum of weights)
     unsigned char has_constant = 1; // a covariate equal to 1 follows the k
     unsigned char matrix_mode = 0;

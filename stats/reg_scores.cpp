@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/columns.h"
+#include "data/num_sums.h"
 #include "data/numeric.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
@@ -46,16 +47,69 @@ std::vector<double> resid_centre(const double* b, int k, bool has_constant, std:
     return c;
 }
 
+// The weighted mean of the residuals formed about centre, for a fit with
+// a constant (whose residuals have mean 0): the centre of y is a double of
+// y's size and leaves every residual the same rounding, which the mean
+// takes out. 0 without a centre. 0 or the Break code.
+int resid_mean(const EstFit& est, const double* b, int k, const std::vector<double>& centre, double* mean) {
+    *mean = 0;
+    if (centre.empty()) return 0;
+    NumLongSum se, sw;
+    const int rc = reg_resid_pass(
+        est, b, k, true, false,
+        [&](const RegResidBlock& blk) {
+            for (int t = 0; t < blk.run.count; ++t)
+                if (blk.in[t]) {
+                    se.add(blk.w[t] * blk.e[t]);
+                    sw.add(blk.w[t]);
+                }
+        },
+        centre.data());
+    if (rc == 0 && sw.total() > 0) *mean = se.total() / sw.total();
+    return rc;
+}
+
+// The means over the sample of the model's variables `vars` less their
+// centres (weighted as the fit weights them), summed from the data: the
+// digits that the centres, doubles near the means, drop.
+int mean_offsets(const EstFit& est, const std::vector<int>& vars, const double* centre, std::vector<double>* off) {
+    EstFit part = est;
+    part.model.vars.assign(1, est.model.vars[0]);
+    part.model.vars.insert(part.model.vars.end(), vars.begin(), vars.end());
+    part.model.nvars = static_cast<int>(part.model.vars.size());
+    const auto q = vars.size();
+    const std::vector<double> zero(q, 0.0);
+    std::vector<NumLongSum> sx(q);
+    NumLongSum sw;
+    const int rc = reg_resid_pass(part, zero.data(), static_cast<int>(q), false, true, [&](const RegResidBlock& blk) {
+        for (int t = 0; t < blk.run.count; ++t) {
+            if (!blk.in[t]) continue;
+            sw.add(blk.w[t]);
+            for (size_t j = 0; j < q; ++j) sx[j].add(blk.w[t] * (blk.x[j * REG_BLOCK + t] - centre[j]));
+        }
+    });
+    off->assign(q, 0.0);
+    if (rc == 0 && sw.total() > 0)
+        for (size_t j = 0; j < q; ++j) (*off)[j] = sx[j].total() / sw.total();
+    return rc;
+}
+
 }  // namespace
 
 int reg_score_resid(const EstFit& est, int score_var, const double* b, int k, bool has_constant) {
     const bool weighted = est.model.weight_given;
     std::vector<double> s(REG_BLOCK), bt;
     const std::vector<double> centre = resid_centre(b, k, has_constant, &bt);
+    double ebar = 0;
+    if (has_constant)
+        if (int rc = resid_mean(est, bt.empty() ? b : bt.data(), k, centre, &ebar)) return rc;
     return reg_resid_pass(
         est, bt.empty() ? b : bt.data(), k, has_constant, false,
         [&](const RegResidBlock& blk) {
-            for (int t = 0; t < blk.run.count; ++t) s[t] = weighted ? blk.w[t] * blk.e[t] : blk.e[t];
+            for (int t = 0; t < blk.run.count; ++t) {
+                const double e = blk.e[t] - ebar;
+                s[t] = weighted ? blk.w[t] * e : e;
+            }
             dat_write_column(blk.run, score_var, s.data(), blk.in.data());
         },
         centre.empty() ? nullptr : centre.data());
@@ -79,6 +133,9 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
     const bool fit_terms = !has_constant && est_fit_units_load(k, v, static_cast<int>(ms), &units) && units.k == k;
     std::vector<double> bt;
     const std::vector<double> about = resid_centre(b, k, has_constant, &bt);
+    double ebar = 0;
+    if (has_constant)
+        if (int rc = resid_mean(est, bt.empty() ? b : bt.data(), k, about, &ebar)) return rc;
     return reg_resid_pass(est, bt.empty() ? b : bt.data(), k, has_constant, true, [&](const RegResidBlock& blk) {
         for (int t = 0; t < blk.run.count; ++t) {
             if (!blk.in[t]) continue;
@@ -111,7 +168,8 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
                 continue;
             }
             const double d = hc2 ? std::sqrt(1 - h) : 1 - h;
-            s[t] = (weighted ? blk.w[t] * blk.e[t] : blk.e[t]) / d;
+            const double e = blk.e[t] - ebar;
+            s[t] = (weighted ? blk.w[t] * e : e) / d;
         }
         dat_write_column(blk.run, r->options.score_var, s.data(), blk.in.data());
     }, about.empty() ? nullptr : about.data());
@@ -160,15 +218,21 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const do
     // beside the posted variance, for prediction errors free of the means.
     const std::vector<double> mean = cons ? est_regress_means(r->k) : std::vector<double>();
     const std::vector<double> offset = cons ? est_regress_mean_offsets(r->k) : std::vector<double>();
-    std::vector<double> at_mean, inst_mean;
+    std::vector<double> at_mean, inst_mean, inst_offset;
     if (iv && !mean.empty()) {
         // The instruments' means, from the sums of the regressors and
-        // instruments the fit kept (index: the variable's less 1).
+        // instruments the fit kept (index: the variable's less 1), and how
+        // far the true means lie from them.
         std::vector<double> mns(static_cast<size_t>(r->inst_end));
         if (mat_read_contig("mns", mns.data()) == 0) {
-            for (int j = r->inst_first; j < r->inst_end; ++j)
+            std::vector<int> vars;
+            for (int j = r->inst_first; j < r->inst_end; ++j) {
                 inst_mean.push_back(mns[static_cast<size_t>(j - 1)] / res.sum_w);
+                vars.push_back(est.model.vars[static_cast<size_t>(j)]);
+            }
+            if ((rc = mean_offsets(est, vars, inst_mean.data(), &inst_offset)) != 0) return rc;
             r->inst_mean = inst_mean.data();
+            r->inst_offset = inst_offset.data();
         }
     }
     if (!mean.empty()) {
@@ -180,6 +244,7 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const do
     }
     rc = est_robust_vce(r, v);
     r->inst_mean = nullptr;
+    r->inst_offset = nullptr;
     r->mean = nullptr;
     r->at_mean = nullptr;
     r->mean_offset = nullptr;

@@ -57,3 +57,17 @@ near _se[x1] 0.12288074479442211 1e-9
 near _se[w1s] 0.14387087465726861 1e-9
 near _se[_cons] 143870874657.23334 1e-9
 near e(F) 139.57310813682358 1e-9
+
+* Robust (HC1) variances, the residuals and the projected regressors read
+* about the means: V = n/(n-k) (X'PX)^-1 (sum e^2 xh xh') (X'PX)^-1 with
+* xh = Z A^-1 B (the rows of PX); for least squares Z = X.
+gen double z1s = z1 + 1e14
+quietly regress ys x1 w1, robust
+near _se[x1] 0.080656133615384734 1e-9
+near _se[w1] 0.12971578262748909 1e-9
+quietly regress ys x1 w1 (w1 z1 z2), robust
+near _se[x1] 0.12130948190313937 1e-9
+near _se[w1] 0.13874896437041476 1e-9
+quietly regress y x1 w1 (w1 z1s z2), robust
+near _se[x1] 0.12120534092559954 1e-9
+near _se[w1] 0.13880249466386221 1e-9
