@@ -434,7 +434,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
     // About the means (y's, then the regressors'), the residuals are formed
     // about them and their mean, summed from the data, gives the constant:
     // a column far from zero then adds no rounding of its size to them.
-    std::vector<double> centre, centre_terms(static_cast<size_t>(k));
+    std::vector<double> centre, centre_terms(static_cast<size_t>(k) + 1);
     if (r.centred) {
         std::vector<double> mns(static_cast<size_t>(s_layout.count));
         if (mat_read_contig("mns", mns.data())) {

@@ -123,7 +123,9 @@ int reg_store_centre_coefs(const double* b, int kx, const double* centre_terms) 
     rows.push_back(centre_terms[kx]);
     rows.insert(rows.end(), centre_terms, centre_terms + kx);
     rows.push_back(0.0);
-    return mat_store_strided(EST_REGRESS_CENTRE_COEFS, MAT_FULL, rows.data(), kx + 1, 0, 1, 0, kx) ? 0 : ERR_HEAP_FULL;
+    rows.push_back(centre_terms[kx + 1]);
+    rows.insert(rows.end(), static_cast<size_t>(kx), 0.0);
+    return mat_store_strided(EST_REGRESS_CENTRE_COEFS, MAT_FULL, rows.data(), kx + 1, 0, 2, 0, kx) ? 0 : ERR_HEAP_FULL;
 }
 
 double reg_sums_rounding(const EstFit& est, double n) {

@@ -29,7 +29,7 @@ int reg_save_names(int k, bool has_constant, int first);
 // Stores EST_REGRESS_CENTRE_COEFS of a fit about the means with kx
 // regressors and a constant: the slopes b, then centre_terms as
 // reg_rss_refine fills it (the regressors' means less their centres, then
-// the constant about the centres). 0 or 950.
+// the constant about the centres and its low part). 0 or 950.
 int reg_store_centre_coefs(const double* b, int kx, const double* centre_terms);
 
 // The relative rounding of the one-pass sums about short centres of a

@@ -466,7 +466,11 @@ bool precise_terms(const RegPrecise& f, double* b, double* rss, double* centre_t
         centre_terms[i] = f.offset[static_cast<size_t>(i) + 1];
     }
     b[kx] = s.total();
-    centre_terms[kx] = f.centre[0] + f.cons_c;
+    NumLongSum a;
+    a.add(f.centre[0]);
+    a.add(f.cons_c);
+    centre_terms[kx] = a.total();
+    centre_terms[kx + 1] = (a.sum - centre_terms[kx]) + a.comp;
     return true;
 }
 
@@ -522,7 +526,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     // formed about the means, where the slopes of the kept columns keep
     // their digits at any location.
     std::vector<double> centre;
-    std::vector<double> centre_terms(static_cast<size_t>(k));
+    std::vector<double> centre_terms(static_cast<size_t>(k) + 1);
     bool keep_centre = false;
     if (r.centred) {
         std::vector<double> mns(static_cast<size_t>(k));

@@ -47,28 +47,6 @@ std::vector<double> resid_centre(const double* b, int k, bool has_constant, std:
     return c;
 }
 
-// The weighted mean of the residuals formed about centre, for a fit with
-// a constant (whose residuals have mean 0): the centre of y is a double of
-// y's size and leaves every residual the same rounding, which the mean
-// takes out. 0 without a centre. 0 or the Break code.
-int resid_mean(const EstFit& est, const double* b, int k, const std::vector<double>& centre, double* mean) {
-    *mean = 0;
-    if (centre.empty()) return 0;
-    NumLongSum se, sw;
-    const int rc = reg_resid_pass(
-        est, b, k, true, false,
-        [&](const RegResidBlock& blk) {
-            for (int t = 0; t < blk.run.count; ++t)
-                if (blk.in[t]) {
-                    se.add(blk.w[t] * blk.e[t]);
-                    sw.add(blk.w[t]);
-                }
-        },
-        centre.data());
-    if (rc == 0 && sw.total() > 0) *mean = se.total() / sw.total();
-    return rc;
-}
-
 // The means over the sample of the model's variables `vars` less their
 // centres (weighted as the fit weights them), summed from the data: the
 // digits that the centres, doubles near the means, drop.
@@ -100,9 +78,8 @@ int reg_score_resid(const EstFit& est, int score_var, const double* b, int k, bo
     const bool weighted = est.model.weight_given;
     std::vector<double> s(REG_BLOCK), bt;
     const std::vector<double> centre = resid_centre(b, k, has_constant, &bt);
-    double ebar = 0;
-    if (has_constant)
-        if (int rc = resid_mean(est, bt.empty() ? b : bt.data(), k, centre, &ebar)) return rc;
+    // About the means, the constant's low part, which its double drops.
+    const double ebar = has_constant && !centre.empty() ? est_regress_constant_low(k - 1) : 0.0;
     return reg_resid_pass(
         est, bt.empty() ? b : bt.data(), k, has_constant, false,
         [&](const RegResidBlock& blk) {
@@ -133,9 +110,7 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
     const bool fit_terms = !has_constant && est_fit_units_load(k, v, static_cast<int>(ms), &units) && units.k == k;
     std::vector<double> bt;
     const std::vector<double> about = resid_centre(b, k, has_constant, &bt);
-    double ebar = 0;
-    if (has_constant)
-        if (int rc = resid_mean(est, bt.empty() ? b : bt.data(), k, about, &ebar)) return rc;
+    const double ebar = has_constant && !about.empty() ? est_regress_constant_low(k - 1) : 0.0;
     return reg_resid_pass(est, bt.empty() ? b : bt.data(), k, has_constant, true, [&](const RegResidBlock& blk) {
         for (int t = 0; t < blk.run.count; ++t) {
             if (!blk.in[t]) continue;

@@ -7,8 +7,8 @@
 *   v=(float(t*3011%39937)-19968)/11528
 *   b=(B'A^-1 B)^-1 B'A^-1 Z'y, A=Z'Z, B=Z'X; rss=sum (y-Xb)^2; V=rss/(N-k) (B'A^-1 B)^-1
 * The fit solves its cross-products, whose condition is the square of the
-* columns': 1e10 here, so the values hold to some units in 1e-6 (the fit that drops
-* the column is 1.6e-3 and more away).
+* columns': 1e10 here, so the values hold to some units in 1e-6 (the fit
+* that drops the column is 1.6e-3 and more away).
 program define near
     args got want tol
     assert abs(`got' - (`want')) <= `tol' * abs(`want')
