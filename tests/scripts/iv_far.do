@@ -47,6 +47,15 @@ near _se[x1s] 0.08577111162258208 1e-9
 near _se[w1] 0.1004237389062658 1e-9
 near _se[_cons] 85771111622.592072 1e-9
 near e(F) 286.46887812890617 1e-9
+* The prediction and its standard error, from the fit kept about the
+* means: y - xb (xb = X b) in observations 1 and 2, sqrt(x' V x) in 1.
+_predict double xb, xb
+_predict double sp, stdp
+gen double r = y - xb
+near r[1] -1.1829407332563362 1e-9
+near r[2] -0.90672546726363024 1e-9
+near sp[1] 0.23604332986717022 1e-9
+drop xb sp r
 
 quietly regress y x1 w1s (w1s z1 z2) [aw=f]
 near e(rss) 57.586873304070252 1e-9
