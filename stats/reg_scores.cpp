@@ -49,24 +49,28 @@ std::vector<double> resid_centre(const double* b, int k, bool has_constant, std:
 
 // The means over the sample of the model's variables `vars` less their
 // centres (weighted as the fit weights them), summed from the data: the
-// digits that the centres, doubles near the means, drop.
+// digits that the centres, doubles near the means, drop. One pass over
+// those variables alone.
 int mean_offsets(const EstFit& est, const std::vector<int>& vars, const double* centre, std::vector<double>* off) {
-    EstFit part = est;
-    part.model.vars.assign(1, est.model.vars[0]);
-    part.model.vars.insert(part.model.vars.end(), vars.begin(), vars.end());
-    part.model.nvars = static_cast<int>(part.model.vars.size());
     const auto q = vars.size();
+    off->assign(q, 0.0);
+    if (q == 0) return 0;
+    // The pass reads its first variable as y and the others as x.
+    EstFit part = est;
+    part.model.vars = vars;
+    part.model.nvars = static_cast<int>(q);
+    const int nx = static_cast<int>(q) - 1;
     const std::vector<double> zero(q, 0.0);
     std::vector<NumLongSum> sx(q);
     NumLongSum sw;
-    const int rc = reg_resid_pass(part, zero.data(), static_cast<int>(q), false, true, [&](const RegResidBlock& blk) {
+    const int rc = reg_resid_pass(part, zero.data(), nx, false, true, [&](const RegResidBlock& blk) {
         for (int t = 0; t < blk.run.count; ++t) {
             if (!blk.in[t]) continue;
             sw.add(blk.w[t]);
-            for (size_t j = 0; j < q; ++j) sx[j].add(blk.w[t] * (blk.x[j * REG_BLOCK + t] - centre[j]));
+            sx[0].add(blk.w[t] * (blk.y[t] - centre[0]));
+            for (size_t j = 1; j < q; ++j) sx[j].add(blk.w[t] * (blk.x[(j - 1) * REG_BLOCK + t] - centre[j]));
         }
     });
-    off->assign(q, 0.0);
     if (rc == 0 && sw.total() > 0)
         for (size_t j = 0; j < q; ++j) (*off)[j] = sx[j].total() / sw.total();
     return rc;
@@ -198,14 +202,25 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const do
         // The instruments' means, from the sums of the regressors and
         // instruments the fit kept (index: the variable's less 1), and how
         // far the true means lie from them.
+        // The exogenous regressors' come with the fit's (offset); the
+        // excluded instruments' are summed.
         std::vector<double> mns(static_cast<size_t>(r->inst_end));
         if (mat_read_contig("mns", mns.data()) == 0) {
             std::vector<int> vars;
+            std::vector<double> centres, summed;
+            const auto known = [&](int j) { return j <= r->k && static_cast<int>(offset.size()) == r->k; };
             for (int j = r->inst_first; j < r->inst_end; ++j) {
-                inst_mean.push_back(mns[static_cast<size_t>(j - 1)] / res.sum_w);
+                const double m = mns[static_cast<size_t>(j - 1)] / res.sum_w;
+                inst_mean.push_back(m);
+                inst_offset.push_back(known(j) ? offset[static_cast<size_t>(j - 1)] : 0.0);
+                if (known(j)) continue;
                 vars.push_back(est.model.vars[static_cast<size_t>(j)]);
+                centres.push_back(m);
             }
-            if ((rc = mean_offsets(est, vars, inst_mean.data(), &inst_offset)) != 0) return rc;
+            if ((rc = mean_offsets(est, vars, centres.data(), &summed)) != 0) return rc;
+            size_t u = 0;
+            for (int j = r->inst_first; j < r->inst_end; ++j)
+                if (!known(j)) inst_offset[static_cast<size_t>(j - r->inst_first)] = summed[u++];
             r->inst_mean = inst_mean.data();
             r->inst_offset = inst_offset.data();
         }
