@@ -101,6 +101,15 @@ struct RobustMultiRequest {
     std::vector<int32_t> instruments;
     std::vector<double> projection;
     int32_t proj_cols = 0;
+    // With inst_centre (one value per instrument) the instruments are read
+    // about those centres, which P maps to the covariates' values there,
+    // proj_offset (k values): x_j = proj_offset[j] + sum_l P(j, l) (t_l -
+    // inst_centre[l]), the constant's t taken as it is. A covariate read
+    // about a shift is then the sum, its shift proj_offset: a column far
+    // from zero leaves no rounding of its size. proj_low (k values, or
+    // empty) is added to each sum: the low part of proj_offset, which the
+    // doubles near the means drop.
+    std::vector<double> inst_centre, proj_offset, proj_low;
     double n = 0;                   // observations, or the rounded sum of fweights
     double n_clust = 0;             // output: PSUs
     double sum_w = 0;

@@ -93,12 +93,16 @@ private:
     // x (k of them, as read) become the shifts and x is taken less them.
     // With a bread given, the shifts fix the terms the meat is summed in
     // (RobustFactor).
-    void set_shifts(double* x) {
+    // With base (projected covariates about their instruments' centres),
+    // x is already read about the shifts base gives.
+    void set_shifts(double* x, const double* base = nullptr) {
         shift_ready_ = true;
         if (centring_) {
             double* shift = r_.shift.data();
             for (int j = 0; j < k_; ++j)
-                if (centred_[j]) {
+                if (centred_[j] && base) {
+                    shift[j] = base[j];
+                } else if (centred_[j]) {
                     shift[j] = x[j];
                     x[j] = 0;
                 }
@@ -291,10 +295,13 @@ bool Engine::weighted_scores(int i, double* u, double* x) {
         if (r_.factor.ready()) est_rbst_factor_apply(r_.factor, x, k_);
         return true;
     }
+    const bool about = !r_.inst_centre.empty();
     int l = 0;
     for (int v : r_.instruments) {
         inst_[l] = dat_get_num(v, i);
-        if (is_missing(inst_[l++])) return false;
+        if (is_missing(inst_[l])) return false;
+        if (about) inst_[l] -= r_.inst_centre[static_cast<size_t>(l)];
+        ++l;
     }
     if (l < r_.proj_cols) inst_[l] = 1.0;
     for (int j = 0; j < k_; ++j) {
@@ -305,9 +312,17 @@ bool Engine::weighted_scores(int i, double* u, double* x) {
         const double* row = r_.projection.data() + static_cast<size_t>(j) * r_.proj_cols;
         double sum = 0;
         for (int c = 0; c < r_.proj_cols; ++c) sum += row[c] * inst_[c];
-        x[j] = sum - shift[j];
+        if (!about) {
+            x[j] = sum - shift[j];
+            continue;
+        }
+        // Read about its shift, the covariate is the sum (its shift the
+        // value at the centres); else the value.
+        const auto ju = static_cast<size_t>(j);
+        if (!r_.proj_low.empty()) sum += r_.proj_low[ju];
+        x[j] = centred_[ju] ? sum : sum + r_.proj_offset[ju];
     }
-    if (!shift_ready_) set_shifts(x);
+    if (!shift_ready_) set_shifts(x, about ? r_.proj_offset.data() : nullptr);
     if (r_.factor.ready()) est_rbst_factor_apply(r_.factor, x, k_);
     return true;
 }

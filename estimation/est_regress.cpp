@@ -38,14 +38,21 @@ namespace {
 std::vector<double> centre_rows(int k) {
     std::vector<double> rows;
     MatHandle h;
-    if (k > 0 && mat_find(EST_REGRESS_CENTRE_COEFS, &h) && h.rows == 2 && h.cols == k) {
-        rows.resize(2 * static_cast<size_t>(k));
+    if (k > 0 && mat_find(EST_REGRESS_CENTRE_COEFS, &h) && h.rows == 3 && h.cols == k) {
+        rows.resize(3 * static_cast<size_t>(k));
         mat_read_all(&h, rows.data());
+        rows.resize(2 * static_cast<size_t>(k));
     }
     return rows;
 }
 
 }  // namespace
+
+double est_regress_constant_low(int kx) {
+    MatHandle h;
+    if (kx < 0 || !mat_find(EST_REGRESS_CENTRE_COEFS, &h) || h.rows != 3 || h.cols != kx + 1) return 0.0;
+    return mat_get_elem(&h, 2, 0);
+}
 
 std::vector<double> est_regress_mean_offsets(int kx) {
     std::vector<double> rows = centre_rows(kx + 1);

@@ -43,6 +43,10 @@ std::vector<double> est_regress_means(int kx);
 // the fit summed it from the data (EST_REGRESS_CENTRE_COEFS); empty when
 // it was not kept.
 std::vector<double> est_regress_mean_offsets(int kx);
+// The low part of the constant about the means that the fit kept beside
+// them (EST_REGRESS_CENTRE_COEFS), 0 where it kept none: residuals formed
+// about the means from that constant, a double of y's size, take it off.
+double est_regress_constant_low(int kx);
 
 // The name of the row a robust least-squares fit about the means keeps
 // beside its posted variance: the covariances of the prediction at the
@@ -100,12 +104,13 @@ struct FitUnits;
 // the pair.
 bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnits* u,
                            const double* b = nullptr, bool pair = false);
-// The rows a fit about the means keeps for the terms above (2 x k): the
+// The rows a fit about the means keeps for the terms above (3 x k): the
 // slopes as posted, then the constant about the means as stored (y's mean
 // less the slopes times the regressors' means less the stored ones: a
 // number of y's size, where the posted constant carries the means times
 // the slopes and loses its digits at a regressor far from zero); then the
-// regressors' means less the stored ones, and 0.
+// regressors' means less the stored ones, and 0; then what the double of
+// that constant drops of it (its low part), and zeros.
 inline constexpr const char* EST_REGRESS_CENTRE_COEFS = "bxc";
 
 // The low parts of the regressors' inverse about their means (kx x kx), kept

@@ -41,6 +41,14 @@ struct RobustRequest {
     int32_t inst_first = 0;
     int32_t inst_end = 0;
     char matrix_name[33] = {};
+    // With inst_mean (one value per instrument, the constant not counted)
+    // and mean (below), P maps the instruments about their means to the
+    // covariates about theirs (its constant's column 0 but for the
+    // constant's row): the covariates are read so, and a column far from
+    // zero adds no rounding of its size to the meat.
+    const double* inst_mean = nullptr;
+    // The instruments' true means less inst_mean, or null (0).
+    const double* inst_offset = nullptr;
     double n = 0;                   // observations (or rounded sum of weights)
     unsigned char has_constant = 1; // a covariate equal to 1 follows the k
     unsigned char matrix_mode = 0;

@@ -124,6 +124,23 @@ int engine_request(const RobustRequest& r, const double* absorb, RobustMultiRequ
     mat_read_all(&h, m->projection.data());
     m->proj_cols = h.cols;
     m->instruments.assign(r.model->vars.begin() + r.inst_first, r.model->vars.begin() + r.inst_end);
+    if (r.inst_mean && r.mean) {
+        const int l = r.inst_end - r.inst_first;
+        m->inst_centre.assign(r.inst_mean, r.inst_mean + l);
+        m->proj_offset.assign(static_cast<size_t>(kp), 0.0);
+        m->proj_low.assign(static_cast<size_t>(kp), 0.0);
+        std::copy(r.mean, r.mean + r.k, m->proj_offset.begin());
+        // The projection at the centres less the means as stored: the
+        // covariates' true means less theirs, less P times the
+        // instruments' true means less their centres.
+        for (int j = 0; j < r.k; ++j) {
+            NumLongSum t;
+            if (r.mean_offset) t.add(r.mean_offset[j]);
+            for (int c = 0; c < l && r.inst_offset; ++c)
+                t.add(-m->projection[static_cast<size_t>(j) * h.cols + c] * r.inst_offset[c]);
+            m->proj_low[static_cast<size_t>(j)] = t.total();
+        }
+    }
     return 0;
 }
 

@@ -269,18 +269,26 @@ int refine_from_data(const NumRankColumns& cols, const std::vector<int>& rows, c
 // guess. A column of no centred length is the constant's direction
 // whatever the answer, and is not asked.
 int one_value(const NumRankColumns& cols, int j, double d, bool* one) {
-    const double variance = d / cols.n, mean = cols.mean[j];
-    if (!cols.source.values || !(d > 0)) {
-        *one = num_spread_negligible(variance, mean);
+    const double mean = cols.mean[j];
+    if (!cols.source.values) {
+        *one = num_spread_negligible(d / cols.n, mean);
         return 0;
     }
-    const double doubt = NUM_ONE_VALUE_DOUBT * mean;
-    *one = false;
-    if (variance > doubt * doubt) return 0;
-    return cols.source.values->one_value(j, one);
+    return num_one_value(cols.source.values, j, d, num_one_value_doubt(cols.n, mean), one);
 }
 
 }  // namespace
+
+double num_one_value_doubt(double n, double mean) {
+    const double doubt = NUM_ONE_VALUE_DOUBT * mean;
+    return n * doubt * doubt;
+}
+
+int num_one_value(NumOneValue* values, int c, double d, double doubt, bool* one) {
+    *one = !(d > 0);
+    if (*one || d > doubt) return 0;
+    return values->one_value(c, one);
+}
 
 int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
     const int k = cols.k;

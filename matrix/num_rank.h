@@ -107,6 +107,18 @@ double num_rank_tol();
 // where a spread is that small.
 inline constexpr double NUM_ONE_VALUE_DOUBT = 1e-9;
 
+// The sum of squares about the mean within which the sums cannot tell a
+// column of one value from one of a spread at their rounding: n times the
+// square of NUM_ONE_VALUE_DOUBT of the mean's size (n the total weight).
+double num_one_value_doubt(double n, double mean);
+
+// Whether column c of the sums, of sum of squares d about its mean, is of
+// one value: a column of no such length is; one whose d exceeds doubt
+// (num_one_value_doubt, or a caller's bound on its sums' rounding) is not;
+// one within it is asked of the data (values, which must be given). 0, the
+// Break code or 9801.
+int num_one_value(NumOneValue* values, int c, double d, double doubt, bool* one);
+
 // Decides which columns are kept. Where the model has a constant or the
 // columns span one (the column of ones within tol of their span, judged on
 // the columns as they stand), each column is read about its mean, and a

@@ -4,6 +4,7 @@
 #include <memory>
 
 struct MlContext;
+struct NumOneValue;
 
 // Methods of a fit, in the record's own numbering.
 enum FactorMethod : int32_t {
@@ -94,8 +95,11 @@ struct FactorWork {
 int est_factor_input(FactorResults* r, FactorWork* w, int* n);
 // The matrix after its moments: steps from the moment matrix (index 0 the
 // constant) to the analysed n x n matrix; split from est_factor_input so
-// that it can run on a moment matrix made elsewhere.
-int est_factor_from_moments(FactorResults* r, FactorWork* w, const int* vars, int p, int* n);
+// that it can run on a moment matrix made elsewhere. values says whether
+// variable c (vars[c], 0-based) takes one value over the sample, for the
+// variables whose spread beside their mean the sums cannot tell from
+// rounding.
+int est_factor_from_moments(FactorResults* r, FactorWork* w, const int* vars, int p, int* n, NumOneValue* values);
 // Removes row and column k from the block 0..m of the matsize-strided
 // array; returns m - 1.
 int mat_drop_rowcol(double* a, int ms, int k, int m);

@@ -106,7 +106,8 @@ int factor_input(const EstModel& model, EstSampleVars* sample, FactorResults* r,
     const double N = w->row(0)[0];
     r->n_obs = N >= 2147483647.0 ? 2147483647 : static_cast<int>(N);
     if (rc) return rc;
-    if (int code = est_factor_from_moments(r, w, g_parsed.vars, g_parsed.nvars, n)) return code;
+    MatRankData values(model, *sample, 1, 0, N);
+    if (int code = est_factor_from_moments(r, w, g_parsed.vars, g_parsed.nvars, n, &values)) return code;
     // Every variable constant: nothing is left to analyse.
     if (*n == 0) return err_report(ERR_TOO_FEW_VARS);
     return 0;

@@ -10,7 +10,7 @@
 #include "engine/output.h"
 #include "estimation/est_results.h"
 #include "matrix/mat_store.h"
-#include "matrix/num_collinear.h"
+#include "matrix/num_rank.h"
 #include "matrix/num_sweep.h"
 #include "models/factor.h"
 
@@ -97,20 +97,24 @@ int est_factor_store_names(const FactorWork& w, int n) {
 // weighted sums; below, the weighted sums of products, about the means when
 // the data are centred (as the accumulation gives them then) and raw when
 // they are not.
-int est_factor_from_moments(FactorResults* r, FactorWork* w, const int* vars, int p, int* n_out) {
+int est_factor_from_moments(FactorResults* r, FactorWork* w, const int* vars, int p, int* n_out,
+                            NumOneValue* values) {
     const double N = w->row(0)[0];
     const double c = N / (N - 1);
     double* mean = w->row(0);
     for (int i = 1; i <= p; ++i) mean[i] = r->constant ? mean[i] / N : 0.0;
     for (int i = 1; i <= p; ++i) {
+        // A variable of one value can come out with a variance of rounding
+        // size beside its mean; one whose values differ, however little
+        // beside its mean, has a variance. The data tell them apart.
+        bool one = false;
+        if (int rc = num_one_value(values, i - 1, w->row(i)[i], num_one_value_doubt(N, mean[i]), &one)) return rc;
         for (int j = 1; j <= i; ++j) {
             double v = w->row(i)[j];
             v = r->constant ? v / (N - 1) : v / N * c;
             w->row(i)[j] = w->row(j)[i] = v;
         }
-        // A constant variable can come out with a variance of rounding size
-        // beside its mean; a variable of large mean and real spread cannot.
-        if (num_spread_negligible(w->row(i)[i], mean[i])) w->row(i)[i] = 0.0;
+        if (one) w->row(i)[i] = 0.0;
     }
     if (!r->covariance) {
         for (int i = 1; i <= p; ++i) w->row(i)[i] = std::sqrt(w->row(i)[i]);

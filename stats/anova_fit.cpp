@@ -196,10 +196,11 @@ void shifted_columns(AnovaContext* ctx, int pos, const std::vector<std::vector<d
 
 // Zeroes the rows and columns of the columns 2..l of a that the rank
 // decision sets aside, judged about their means with the constant when
-// the block holds it (f is 1), as a fit without one otherwise. data, when
-// given, reads the design's columns as the sums were formed, for the
-// columns the sums leave within their rounding of the tolerance.
-int decide_columns(double* a, int f, int l, AnovaRankData* data) {
+// the block holds it (f is 1), as a fit without one otherwise. data reads
+// the design's columns as the sums were formed (over e(sample), which the
+// design pass marks), for the columns the sums leave within their rounding
+// of the tolerance and for those they cannot tell from one value.
+int decide_columns(double* a, int f, int l, AnovaRankData& data) {
     const int64_t ms = mat_matsize();
     const int k = l - 1;
     if (k <= 0) return 0;
@@ -212,8 +213,8 @@ int decide_columns(double* a, int f, int l, AnovaRankData* data) {
         for (int j = 0; j < k; ++j)
             c[static_cast<size_t>(i) * kk + j] = A(i + 2, j + 2) - A(1, i + 2) * (A(1, j + 2) / n);
     // Centred from the sums, a column's spread is known to the rounding of
-    // its sum of squares: one within a few units in its last place of it
-    // is a column of one value.
+    // its sum of squares: within a few units in its last place of it, the
+    // data say whether the column is of one value.
     // The sums are block totals added up compensated, about the shifts
     // (each covariate's centre near its mean, as regress's one-pass
     // moments take them; raw for a covariate that cannot be shifted),
@@ -223,13 +224,11 @@ int decide_columns(double* a, int f, int l, AnovaRankData* data) {
     // amp (near 1 about a centre, large for a raw column far from zero). A
     // column the sums leave within that rounding of the tolerance is
     // settled from the data.
-    // With the data at hand, they say whether such a column is of one value.
     double amp = 1;
     for (int i = 0; i < k; ++i) {
         const double d = c[static_cast<size_t>(i) * kk + i];
-        bool one = d <= 16 * DBL_EPSILON * A(i + 2, i + 2);
-        if (one && d > 0 && data)
-            if (int rc = data->one_value(i, &one)) return rc;
+        bool one = false;
+        if (int rc = num_one_value(&data, i, d, 16 * DBL_EPSILON * A(i + 2, i + 2), &one)) return rc;
         if (one) {
             for (int j = 0; j < k; ++j) c[static_cast<size_t>(i) * kk + j] = c[static_cast<size_t>(j) * kk + i] = 0.0;
             continue;
@@ -243,10 +242,8 @@ int decide_columns(double* a, int f, int l, AnovaRankData* data) {
     cols.mean = mean.data();
     cols.n = n;
     cols.has_constant = f == 1;
-    if (data) {
-        data->set_sums(c.data(), k);
-        cols.source = NumRankSource{32 * DBL_EPSILON * amp, data, data};
-    }
+    data.set_sums(c.data(), k);
+    cols.source = NumRankSource{32 * DBL_EPSILON * amp, &data, &data};
     NumRank rank;
     if (int rc = num_rank_decide(cols, num_rank_tol(), &rank)) return rc;
     for (int i = 0; i < k; ++i) {
@@ -259,7 +256,7 @@ int decide_columns(double* a, int f, int l, AnovaRankData* data) {
 // Stores the block f..l of a as "L" (X'X), inverts it in place and forms
 // M = G X'X (k x k, near-integers rounded); data as decide_columns takes
 // it. 0 or the code after clearing the results.
-int invert(double* a, int f, int l, std::vector<double>* m, AnovaRankData* data) {
+int invert(double* a, int f, int l, std::vector<double>* m, AnovaRankData& data) {
     const int ms = mat_matsize();
     const int k = l - f + 1;
     if (!mat_store_sym("L", a, f, l)) return fail();
@@ -473,7 +470,7 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
     // The design's columns as the sums hold them (about the shifts, then
     // raw), for the rank decision, over the sample the design pass marked.
     AnovaRankData data(ctx, opt, shift, a[1 * ms + 1]);
-    if (int rc = invert(a, f, l, &m, opt.esample > 0 ? &data : nullptr)) return rc;
+    if (int rc = invert(a, f, l, &m, data)) return rc;
     bool dropped = false;
     for (int i = f; i <= l; ++i) dropped = dropped || a[static_cast<int64_t>(i) * ms + i] == 0;
     std::vector<ShiftedColumn> moved = shifted;
@@ -486,7 +483,7 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
         moved.clear();
         keep_block();
         AnovaRankData raw(ctx, opt, {}, a[1 * ms + 1]);
-        if (int rc = invert(a, f, l, &m, opt.esample > 0 ? &raw : nullptr)) return rc;
+        if (int rc = invert(a, f, l, &m, raw)) return rc;
     }
     // The coefficients in the terms the block was inverted in (about the
     // shifts, then raw: those from the raw variance and X'y would lose the

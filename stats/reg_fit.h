@@ -52,11 +52,14 @@ int reg_rss_data(const EstFit& est, double* rss, const double* b, int k, bool ha
 // *rss is the sum of squares at the refined b. With about_centre the pass
 // forms the residuals about the centres (reg_resid_pass). v's row stride
 // is v_stride, matsize when 0. With a constant and centre given,
-// centre_terms (when given, k values) gets the x's means less their
+// centre_terms (when given, k + 1 values) gets the x's means less their
 // centres, xbar_j - c_j (summed from the data, so that they keep the
 // digits the centres, doubles near the means, drop), then the refined
 // fit's constant about the centres, ybar - sum b[j] (xbar_j - c_j): a
 // number of y's size where the posted constant carries the centres times
-// the slopes. 0 or the Break code.
+// the slopes), then what that double drops of it (its low part). v null takes no step on the slopes (a fit that is not least
+// squares on these columns, two-stage least squares): only the constant
+// is taken from the residuals' mean, and rss is their sum of squares about
+// it. 0 or the Break code.
 int reg_rss_refine(const EstFit& est, double* rss, double* b, int k, bool has_constant, const double* centre,
                    bool about_centre, const double* v, int64_t v_stride = 0, double* centre_terms = nullptr);

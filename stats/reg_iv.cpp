@@ -22,6 +22,7 @@
 #include "matrix/mat_family.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_collinear.h"
+#include "matrix/num_rank.h"
 #include "matrix/num_sweep.h"
 #include "stats/reg_fit.h"
 #include "stats/reg_iv.h"
@@ -88,21 +89,6 @@ std::vector<double> read_matrix(const char* name, int* rows, int* cols) {
     std::vector<double> v(static_cast<size_t>(h.rows) * h.cols);
     if (h.obj) mat_read_all(&h, v.data());
     return v;
-}
-
-// With a robust request on a centred fit, P maps centred instruments to
-// centred regressors; the sandwich applies it to the raw instruments, so
-// its constant column takes up the means: xbar_r - sum_j P[r][j] zbar_j.
-void uncentre_projection(int k, int l, const std::vector<double>& mns, double sum_w) {
-    MatHandle h;
-    mat_find(ZZ, &h);
-    if (!h.obj) return;
-    const IvLayout& L = s_layout;
-    for (int r = 0; r < k - 1; ++r) {
-        double c = mns[r] / sum_w;
-        for (int j = 0; j < l - 1; ++j) c -= mat_get_elem(&h, r, j) * (mns[L.e + j] / sum_w);
-        mat_set_elem(&h, r, l - 1, c);
-    }
 }
 
 // The constant as a combination of the columns first..last, judged from
@@ -245,6 +231,24 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
 
 bool robust_wanted(const RobustRequest* robust) { return robust && robust->options.robust; }
 
+// Without a constant: the block first..last of M (sums about zero) becomes
+// the inverse of the cross-products about zero of the columns the rank
+// decision keeps, judged from their sums about the means (cent, indices
+// 1..count with stride count) and means (mu, by index) as a fit without a
+// constant takes them. 0, 9801 or the data pass's code.
+int sweep_without_constant(IvArrays& a, const std::vector<double>& cent, const std::vector<double>& mu, double n,
+                           int first, int last, const NumRankSource& source) {
+    const int count = s_layout.count;
+    const auto q = static_cast<size_t>(last - first + 1);
+    std::vector<double> cy(q), coef(q);
+    for (int i = first; i <= last; ++i) {
+        cy[static_cast<size_t>(i - first)] = cent[static_cast<size_t>(i - 1)];
+        for (int j = first; j <= last; ++j) a.at(i, j) = cent[static_cast<size_t>(i - 1) * count + (j - 1)];
+    }
+    return num_collinear_sweep_raw(a.m.get(), first, last, mu.data() + first, n, cy.data(), mu[1], coef.data(),
+                                   nullptr, source);
+}
+
 int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, RegressResults* rec) {
     const int cluster_var = reg_cluster_var(robust);
     const IvLayout& L = s_layout;
@@ -252,9 +256,12 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     if (count > a.ms - 2) return err_report(ERR_MATSIZE);
     const unsigned char centred = o->has_constant && !o->hascons;
     const bool no_constant = !o->has_constant && !o->hascons;
-    const unsigned char deviation = centred ? 1 : no_constant ? MAT_DEVIATION_ONE_PASS : 0;
+    // With a constant or without one, the sums about short centres moved
+    // to the means; with hascons about zero.
+    const unsigned char deviation = centred || no_constant ? MAT_DEVIATION_ONE_PASS : 0;
+    std::vector<unsigned char> exact;
     int rc = mat_accum_moments(est->model, &est->sample, 1, a.m.get(), 0, o->means, o->format, &deviation,
-                               cluster_var);
+                               cluster_var, false, &exact);
     est_clear(false);
     if (rc) return rc;
     // Without a constant the sums come about the means; the fit keeps them
@@ -314,7 +321,26 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
         a.at(c, c) = a.at(0, 0);
         zlast = c;
     }
-    if ((rc = num_sweep_inv(a.m.get(), L.e + 2, zlast, o->hascons ? zlast : -1)) != 0) return rc;
+    // The instruments the rank decision keeps, judged about their means
+    // with a constant (which is orthogonal to them there), without one as
+    // the decision takes columns that may make it up; the data settle what
+    // the sums cannot. With hascons the sums about zero are swept.
+    std::vector<double> inst_rounding;
+    const double rounding = reg_sums_rounding(*est, n, exact, L.e + 1, count - L.e - 1, &inst_rounding);
+    MatRankData inst_data(est->model, est->sample, 1, L.e + 1, n);
+    NumRankSource inst_source{rounding, &inst_data};
+    inst_source.values = &inst_data;
+    inst_source.column_rounding = inst_rounding.data();
+    if (centred) {
+        std::vector<double> zmeans;
+        for (int j = L.e + 2; j <= count; ++j) zmeans.push_back(mns[static_cast<size_t>(j - 2)] / n);
+        if ((rc = num_collinear_sweep(a.m.get(), L.e + 2, count, zmeans.data(), n, inst_source)) != 0) return rc;
+        a.at(zlast, zlast) = 1.0 / a.at(zlast, zlast);
+    } else if (no_constant) {
+        if ((rc = sweep_without_constant(a, cent, mu, n, L.e + 2, count, inst_source)) != 0) return rc;
+    } else if ((rc = num_sweep_inv(a.m.get(), L.e + 2, zlast, zlast)) != 0) {
+        return rc;
+    }
     if (!mat_store_sym(ZZ, a.m.get(), L.e + 2, zlast)) return est_clear(false);
 
     int r1, c1, r2, c2, r3, c3;
@@ -345,7 +371,6 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
         robust->inst_first = L.e + 1;
         robust->inst_end = count;
         std::strcpy(robust->matrix_name, ZZ);
-        if (centred) uncentre_projection(k, l, mns, rec->sum_w);
     }
     mem_obj_free_named(ZY, OBJ_EST);
     mem_obj_free_named(XZ, OBJ_EST);
@@ -359,7 +384,23 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
         return 0;
     }
     if (!mat_store_row("xTy", xtpy.data(), 0, k - 1)) return est_clear(false);
-    if ((rc = num_sweep_inv(a.m.get(), 0, k - 1, o->hascons ? k - 1 : -1)) != 0) return rc;
+    // The regressors the rank decision keeps, judged on their projections'
+    // cross-products (about the means with a constant, where the constant
+    // is orthogonal to them; as they stand without one); the data say
+    // which regressors (and so which projections) are of one value.
+    MatRankData x_data(est->model, est->sample, 1, 1, n);
+    NumRankSource x_source{rounding, nullptr};
+    x_source.values = &x_data;
+    if (centred) {
+        std::vector<double> xmeans;
+        for (int j = 0; j < k - 1; ++j) xmeans.push_back(mns[static_cast<size_t>(j)] / n);
+        if ((rc = num_collinear_sweep(a.m.get(), 0, k - 2, xmeans.data(), n, x_source)) != 0) return rc;
+        a.at(k - 1, k - 1) = 1.0 / a.at(k - 1, k - 1);
+    } else if (no_constant) {
+        if ((rc = num_collinear_sweep(a.m.get(), 0, k - 1, nullptr, n, x_source)) != 0) return rc;
+    } else if ((rc = num_sweep_inv(a.m.get(), 0, k - 1, k - 1)) != 0) {
+        return rc;
+    }
     if (!mat_store_sym("VCE", a.m.get(), 0, k - 1)) return est_clear(false);
     return 0;
 }
@@ -393,6 +434,10 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
     else
         reg_solve_inverse(b, k, a.m.get(), xty);
     reg_counts(&r, o->dof, o->mse1, o->tsscons);
+    // About the means (y's, then the regressors'), the residuals are formed
+    // about them and their mean, summed from the data, gives the constant:
+    // a column far from zero then adds no rounding of its size to them.
+    std::vector<double> centre, centre_terms(static_cast<size_t>(k) + 1);
     if (r.centred) {
         std::vector<double> mns(static_cast<size_t>(s_layout.count));
         if (mat_read_contig("mns", mns.data())) {
@@ -401,12 +446,19 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
         }
         NumLongSum s;
         s.add(r.sum_y / r.sum_w);
-        for (int i = 0; i < k - 1; ++i) s.add(-(mns[i] / r.sum_w) * b[i]);
+        centre.push_back(r.sum_y / r.sum_w);
+        for (int i = 0; i < k - 1; ++i) {
+            s.add(-(mns[i] / r.sum_w) * b[i]);
+            centre.push_back(mns[i] / r.sum_w);
+        }
         b[k - 1] = s.total();
         constant_of_inverse(a, k, mns, r.sum_w);
         if (!mat_store_sym("VCE", a.m.get(), 0, k - 1)) return est_clear(false);
     }
-    if (int rc = reg_rss_data(est, &r.rss, b, k, o->has_constant)) {
+    const int rc = r.centred ? reg_rss_refine(est, &r.rss, b, k, true, centre.data(), true, nullptr, 0,
+                                              centre_terms.data())
+                             : reg_rss_data(est, &r.rss, b, k, o->has_constant);
+    if (rc) {
         est_clear(false);
         return rc;
     }
@@ -419,12 +471,16 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
     if (o->has_constant && r.tss > 0 && r.df_m > 0) {
         r.r2 = 1 - r.rss / r.tss;
         if (r.r2 < 0) r.r2 = MISSING;
-        // The model F: b' inv(V) b with the constant taken about the mean of y.
-        if (int rc = num_sweep_inv(a.m.get(), 0, k - 1, -1)) return rc;
+        // The model F: b' inv(V) b with the constant taken about the mean of
+        // y. About the means the constant is orthogonal to the slopes, so
+        // that is the slopes' block alone: the constant less y's mean, which
+        // loses its digits where a column lies far from zero, is not read.
+        const int kw = r.centred ? k - 1 : k;
+        if (int src = num_sweep_inv(a.m.get(), 0, kw - 1, -1)) return src;
         const double keep = b[k - 1];
         b[k - 1] -= r.sum_y / r.sum_w;
         NumLongSum w;
-        for (int i = 0; i < k; ++i) {
+        for (int i = 0; i < kw; ++i) {
             w.add(a.at(i, i) * b[i] * b[i]);
             for (int j = 0; j < i; ++j) w.add(2 * a.at(i, j) * b[i] * b[j]);
         }
@@ -439,6 +495,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
     }
     if (!robust_wanted(robust)) mem_obj_free_named(ZZ, OBJ_EST);
     if (a.units.k == k && est_fit_units_store(a.units)) return est_clear(false);
+    if (r.centred && reg_store_centre_coefs(b, k - 1, centre_terms.data())) return est_clear(false);
     return reg_finish_post(est, robust, a.m.get(), b, k, r, true);
 }
 

@@ -1,20 +1,28 @@
 // Steps shared by the least-squares and instrumental-variables fits of regress: names, dependent name and the final posting.
 #include "stats/reg_linear.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "data/missing.h"
 #include "data/variables.h"
 #include "engine/memory.h"
+#include "engine/messages.h"
 #include "engine/parser.h"
 #include "engine/results.h"
 #include "engine/varlist.h"
+#include "data/num_sums.h"
 #include "estimation/est_context.h"
 #include "estimation/est_fit_units.h"
 #include "estimation/est_model.h"
 #include "estimation/est_model_wald.h"
+#include "estimation/est_moments.h"
 #include "estimation/est_post.h"
+#include "estimation/est_regress.h"
 #include "estimation/est_results.h"
 #include "estimation/est_robust.h"
 #include "matrix/mat_store.h"
@@ -109,6 +117,31 @@ int reg_finish_post(const EstFit& est, RobustRequest* robust, double* v, const d
         return rc;
     }
     return 0;
+}
+
+int reg_store_centre_coefs(const double* b, int kx, const double* centre_terms) {
+    std::vector<double> rows(b, b + kx);
+    rows.push_back(centre_terms[kx]);
+    rows.insert(rows.end(), centre_terms, centre_terms + kx);
+    rows.push_back(0.0);
+    rows.push_back(centre_terms[kx + 1]);
+    rows.insert(rows.end(), static_cast<size_t>(kx), 0.0);
+    return mat_store_strided(EST_REGRESS_CENTRE_COEFS, MAT_FULL, rows.data(), kx + 1, 0, 2, 0, kx) ? 0 : ERR_HEAP_FULL;
+}
+
+double reg_sums_rounding(const EstFit& est, double n, const std::vector<unsigned char>& exact, int first, int count,
+                         std::vector<double>* per_column) {
+    const int wkind = est.model.weight_kind();
+    n = std::max(n, 1.0);
+    const double lane = std::min(n, static_cast<double>(mat_accum_block_rows(est.model.nvars))) / 4;
+    double rounding = MAT_DEVIATION_ROUNDING + num_running_total_rounding(lane);
+    if (!(wkind == WGT_NONE || wkind == WGT_FWEIGHT)) rounding += 4 * DBL_EPSILON * std::sqrt(n);
+    per_column->assign(static_cast<size_t>(count > 0 ? count : 0), rounding);
+    for (int c = 0; c < count; ++c) {
+        const auto v = static_cast<size_t>(first + c);
+        if (v < exact.size() && exact[v]) (*per_column)[static_cast<size_t>(c)] = MAT_DEVIATION_ROUNDING;
+    }
+    return rounding;
 }
 
 int reg_cluster_var(const RobustRequest* robust) {

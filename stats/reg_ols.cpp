@@ -376,24 +376,7 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     // centres are as exact as two passes', so an exact combination of
     // dummies (a set that makes up the constant) is settled from the sums.
     MatRankData rank_data(est->model, est->sample, 1, 1, a.at(0, 0));
-    // Sums of deviations that are exact (whole values, counts and dummies,
-    // under no weights or frequency weights) round only where they are
-    // moved to the means (MAT_DEVIATION_ROUNDING). Others are block sums of
-    // inexact products, each block's in four plain running totals: where
-    // the values repeat (0 and 1e-5, prices on a grid) those lose the same
-    // bits at each addition. Rescaled analytic, probability and importance
-    // weights make every product inexact, a dummy's too, and their sums
-    // round as plain running totals over the sample do.
-    const int wkind = est->model.weight_kind();
-    const double n = std::max(a.at(0, 0), 1.0);
-    const double lane = std::min(n, static_cast<double>(mat_accum_block_rows(nv + 1))) / 4;
-    double rounding = MAT_DEVIATION_ROUNDING + num_running_total_rounding(lane);
-    if (!(wkind == WGT_NONE || wkind == WGT_FWEIGHT)) rounding += 4 * DBL_EPSILON * std::sqrt(n);
-    a.rank_rounding.assign(static_cast<size_t>(p), rounding);
-    for (int j = 0; j < p; ++j)
-        if (static_cast<size_t>(j + 1) < exact.size() && exact[static_cast<size_t>(j + 1)])
-            a.rank_rounding[static_cast<size_t>(j)] = MAT_DEVIATION_ROUNDING;
-    a.rank_source = NumRankSource{rounding, &rank_data};
+    a.rank_source = NumRankSource{reg_sums_rounding(*est, a.at(0, 0), exact, 1, p, &a.rank_rounding), &rank_data};
     a.rank_source.column_rounding = a.rank_rounding.data();
     // Either way the data say which columns are of one value.
     a.rank_source.values = &rank_data;
@@ -488,7 +471,11 @@ bool precise_terms(const RegPrecise& f, double* b, double* rss, double* centre_t
         centre_terms[i] = f.offset[static_cast<size_t>(i) + 1];
     }
     b[kx] = s.total();
-    centre_terms[kx] = f.centre[0] + f.cons_c;
+    NumLongSum a;
+    a.add(f.centre[0]);
+    a.add(f.cons_c);
+    centre_terms[kx] = a.total();
+    centre_terms[kx + 1] = (a.sum - centre_terms[kx]) + a.comp;
     return true;
 }
 
@@ -544,7 +531,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     // formed about the means, where the slopes of the kept columns keep
     // their digits at any location.
     std::vector<double> centre;
-    std::vector<double> centre_terms(static_cast<size_t>(k));
+    std::vector<double> centre_terms(static_cast<size_t>(k) + 1);
     bool keep_centre = false;
     if (r.centred) {
         std::vector<double> mns(static_cast<size_t>(k));
@@ -607,14 +594,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
         return est_clear(false);
     if (a.precise.kx > 0 && !r.centred && store_own_leverage(a.precise, a.cons)) return est_clear(false);
     // The coefficients about the means, for predictions at any location.
-    if (keep_centre) {
-        std::vector<double> rows(b, b + kx);
-        rows.push_back(centre_terms[static_cast<size_t>(kx)]);
-        rows.insert(rows.end(), centre_terms.begin(), centre_terms.begin() + kx);
-        rows.push_back(0.0);
-        if (!mat_store_strided(EST_REGRESS_CENTRE_COEFS, MAT_FULL, rows.data(), k, 0, 1, 0, kx))
-            return est_clear(false);
-    }
+    if (keep_centre && reg_store_centre_coefs(b, kx, centre_terms.data())) return est_clear(false);
     return reg_finish_post(est, robust, a.m.get(), b, k, r, false);
 }
 

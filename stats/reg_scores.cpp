@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/columns.h"
+#include "data/num_sums.h"
 #include "data/numeric.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
@@ -46,16 +47,50 @@ std::vector<double> resid_centre(const double* b, int k, bool has_constant, std:
     return c;
 }
 
+// The means over the sample of the model's variables `vars` less their
+// centres (weighted as the fit weights them), summed from the data: the
+// digits that the centres, doubles near the means, drop. One pass over
+// those variables alone.
+int mean_offsets(const EstFit& est, const std::vector<int>& vars, const double* centre, std::vector<double>* off) {
+    const auto q = vars.size();
+    off->assign(q, 0.0);
+    if (q == 0) return 0;
+    // The pass reads its first variable as y and the others as x.
+    EstFit part = est;
+    part.model.vars = vars;
+    part.model.nvars = static_cast<int>(q);
+    const int nx = static_cast<int>(q) - 1;
+    const std::vector<double> zero(q, 0.0);
+    std::vector<NumLongSum> sx(q);
+    NumLongSum sw;
+    const int rc = reg_resid_pass(part, zero.data(), nx, false, true, [&](const RegResidBlock& blk) {
+        for (int t = 0; t < blk.run.count; ++t) {
+            if (!blk.in[t]) continue;
+            sw.add(blk.w[t]);
+            sx[0].add(blk.w[t] * (blk.y[t] - centre[0]));
+            for (size_t j = 1; j < q; ++j) sx[j].add(blk.w[t] * (blk.x[(j - 1) * REG_BLOCK + t] - centre[j]));
+        }
+    });
+    if (rc == 0 && sw.total() > 0)
+        for (size_t j = 0; j < q; ++j) (*off)[j] = sx[j].total() / sw.total();
+    return rc;
+}
+
 }  // namespace
 
 int reg_score_resid(const EstFit& est, int score_var, const double* b, int k, bool has_constant) {
     const bool weighted = est.model.weight_given;
     std::vector<double> s(REG_BLOCK), bt;
     const std::vector<double> centre = resid_centre(b, k, has_constant, &bt);
+    // About the means, the constant's low part, which its double drops.
+    const double ebar = has_constant && !centre.empty() ? est_regress_constant_low(k - 1) : 0.0;
     return reg_resid_pass(
         est, bt.empty() ? b : bt.data(), k, has_constant, false,
         [&](const RegResidBlock& blk) {
-            for (int t = 0; t < blk.run.count; ++t) s[t] = weighted ? blk.w[t] * blk.e[t] : blk.e[t];
+            for (int t = 0; t < blk.run.count; ++t) {
+                const double e = blk.e[t] - ebar;
+                s[t] = weighted ? blk.w[t] * e : e;
+            }
             dat_write_column(blk.run, score_var, s.data(), blk.in.data());
         },
         centre.empty() ? nullptr : centre.data());
@@ -79,6 +114,7 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
     const bool fit_terms = !has_constant && est_fit_units_load(k, v, static_cast<int>(ms), &units) && units.k == k;
     std::vector<double> bt;
     const std::vector<double> about = resid_centre(b, k, has_constant, &bt);
+    const double ebar = has_constant && !about.empty() ? est_regress_constant_low(k - 1) : 0.0;
     return reg_resid_pass(est, bt.empty() ? b : bt.data(), k, has_constant, true, [&](const RegResidBlock& blk) {
         for (int t = 0; t < blk.run.count; ++t) {
             if (!blk.in[t]) continue;
@@ -111,7 +147,8 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
                 continue;
             }
             const double d = hc2 ? std::sqrt(1 - h) : 1 - h;
-            s[t] = (weighted ? blk.w[t] * blk.e[t] : blk.e[t]) / d;
+            const double e = blk.e[t] - ebar;
+            s[t] = (weighted ? blk.w[t] * e : e) / d;
         }
         dat_write_column(blk.run, r->options.score_var, s.data(), blk.in.data());
     }, about.empty() ? nullptr : about.data());
@@ -160,7 +197,34 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const do
     // beside the posted variance, for prediction errors free of the means.
     const std::vector<double> mean = cons ? est_regress_means(r->k) : std::vector<double>();
     const std::vector<double> offset = cons ? est_regress_mean_offsets(r->k) : std::vector<double>();
-    std::vector<double> at_mean;
+    std::vector<double> at_mean, inst_mean, inst_offset;
+    if (iv && !mean.empty()) {
+        // The instruments' means, from the sums of the regressors and
+        // instruments the fit kept (index: the variable's less 1), and how
+        // far the true means lie from them.
+        // The exogenous regressors' come with the fit's (offset); the
+        // excluded instruments' are summed.
+        std::vector<double> mns(static_cast<size_t>(r->inst_end));
+        if (mat_read_contig("mns", mns.data()) == 0) {
+            std::vector<int> vars;
+            std::vector<double> centres, summed;
+            const auto known = [&](int j) { return j <= r->k && static_cast<int>(offset.size()) == r->k; };
+            for (int j = r->inst_first; j < r->inst_end; ++j) {
+                const double m = mns[static_cast<size_t>(j - 1)] / res.sum_w;
+                inst_mean.push_back(m);
+                inst_offset.push_back(known(j) ? offset[static_cast<size_t>(j - 1)] : 0.0);
+                if (known(j)) continue;
+                vars.push_back(est.model.vars[static_cast<size_t>(j)]);
+                centres.push_back(m);
+            }
+            if ((rc = mean_offsets(est, vars, centres.data(), &summed)) != 0) return rc;
+            size_t u = 0;
+            for (int j = r->inst_first; j < r->inst_end; ++j)
+                if (!known(j)) inst_offset[static_cast<size_t>(j - r->inst_first)] = summed[u++];
+            r->inst_mean = inst_mean.data();
+            r->inst_offset = inst_offset.data();
+        }
+    }
     if (!mean.empty()) {
         at_mean.assign(static_cast<size_t>(k), 0.0);
         r->mean = mean.data();
@@ -169,6 +233,8 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const do
         if (offset.size() == mean.size()) r->mean_offset = offset.data();
     }
     rc = est_robust_vce(r, v);
+    r->inst_mean = nullptr;
+    r->inst_offset = nullptr;
     r->mean = nullptr;
     r->at_mean = nullptr;
     r->mean_offset = nullptr;

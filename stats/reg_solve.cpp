@@ -172,7 +172,7 @@ int reg_rss_refine(const EstFit& est, double* rss, double* b, int k, bool has_co
     std::vector<double> g(nxs), d(nxs);
     for (size_t j = 0; j < nxs; ++j) g[j] = sxe[j].total() - ebar * sx[j].total();
     NumLongSum drop;
-    for (size_t i = 0; i < nxs; ++i) {
+    for (size_t i = 0; i < nxs && v; ++i) {
         NumLongSum t;
         for (size_t j = 0; j < nxs; ++j) t.add(v[static_cast<int64_t>(i) * ms + static_cast<int64_t>(j)] * g[j]);
         d[i] = t.total();
@@ -188,6 +188,7 @@ int reg_rss_refine(const EstFit& est, double* rss, double* b, int k, bool has_co
         c.add(ebar);
         for (size_t j = 0; j < nxs; ++j) c.add(-d[j] * (centre ? centre[j + 1] : 0.0) - d[j] * sx[j].total() / sw.total());
         b[nx] = c.total();
+        const double c_low = (c.sum - b[nx]) + c.comp;   // what b[nx] drops
         drop.add(ebar * se.total());
         if (centre_terms && centre) {
             // About the centres the residuals' mean is that of the data; the
@@ -199,13 +200,19 @@ int reg_rss_refine(const EstFit& est, double* rss, double* b, int k, bool has_co
                 a.add(ebar);
             } else {
                 a.add(b[nx]);
-                for (size_t j = 0; j < nxs; ++j) a.add(b[j] * centre[j + 1]);
+                a.add(c_low);
+                for (size_t j = 0; j < nxs; ++j) {
+                    const double p = b[j] * centre[j + 1];
+                    a.add(p);
+                    a.add(std::fma(b[j], centre[j + 1], -p));
+                }
             }
             for (size_t j = 0; j < nxs; ++j) {
                 centre_terms[j] = sx[j].total() / sw.total();
                 if (about_centre) a.add(-d[j] * centre_terms[j]);
             }
             centre_terms[nx] = a.total();
+            centre_terms[nx + 1] = (a.sum - centre_terms[nx]) + a.comp;
         }
     }
     NumLongSum r;
