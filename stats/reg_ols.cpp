@@ -226,6 +226,10 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
     if (int rc = num_collinear_sweep_raw(a.m.get(), 2, p + 1, means.data(), n, cy.data(), a.at(0, 1) / n,
                                          a.coef.data(), cons.data(), a.rank_source, about_means.data()))
         return rc;
+    a.cent = cent;
+    a.xmeans = means;
+    a.about = about_means;
+    a.cons = cons;
     // Columns that do not span the constant are solved on their sums about
     // zero, as they stand.
     if (std::all_of(cons.begin(), cons.end(), [](double c) { return c == 0.0; })) {
@@ -233,9 +237,6 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
         return 0;
     }
     a.units = fit_terms_inverse(a, p, cent, means, cons);
-    a.cent = cent;
-    a.xmeans = means;
-    a.about = about_means;
     // The fit's space is that of the constant and the columns kept about
     // their means: its coefficients are a fit's with a constant on those
     // columns (the slopes from the inverse about the means, refined once
@@ -274,24 +275,38 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
     a.fit_b.push_back(alpha.total());
     a.fit_centre.assign(1, my);
     a.fit_centre.insert(a.fit_centre.end(), means.begin(), means.end());
-    a.cons = cons;
     return 0;
 }
 
-// Without a constant where the columns make up the constant and those kept
-// about their means are nearly collinear: the fit with a constant on them
-// from sums held to twice a double's precision, the constant's combination
-// of columns from the carrier's coefficients there, and the inverse in the
+// Without a constant, where the kept columns are nearly collinear: the fit
+// from sums held to twice a double's precision. Where the columns make up
+// the constant, those are the sums about the means of the columns kept
+// there: the fit with a constant on them, the constant's combination of
+// columns from the carrier's coefficients there, and the inverse in the
 // columns' own terms from the pair. A combination taken from the plain
 // inverse would give a column far from zero a share of the constant that
-// is only rounding, times its mean.
+// is only rounding, times its mean. Otherwise the sums are those about
+// zero, the fit's own, and the inverse (in M's regressors' block) is
+// refined on them: the plain sums' rounding, times 1/(1-R^2) about zero,
+// would reach the variances and leverages.
 int precise_without_constant(const EstFit& est, OlsArrays& a, int p) {
     const auto np = static_cast<size_t>(p);
+    const bool about_zero = a.fit_b.empty();
     std::vector<double> diag(np, 0.0);
     int carrier = -1;
     for (size_t i = 0; i < np; ++i) {
-        if (a.about[i]) diag[i] = a.cent[(i + 1) * (np + 1) + i + 1];
+        const double about_mean = a.cent[(i + 1) * (np + 1) + i + 1];
+        if (about_zero) diag[i] = about_mean + a.at(0, 0) * a.xmeans[i] * a.xmeans[i];
+        else if (a.about[i]) diag[i] = about_mean;
         else if (a.at(static_cast<int>(i) + 2, static_cast<int>(i) + 2) != 0.0) carrier = static_cast<int>(i);
+    }
+    if (about_zero) {
+        if (!reg_precise_needed(diag, a.m.get(), a.ms, 2, p)) return 0;
+        if (int rc = reg_precise_sums(est, p, a.at(0, 0), nullptr, &a.precise)) return rc;
+        reg_precise_solve(&a.precise, a.m.get(), a.ms, 2);
+        for (int i = 0; i < p; ++i)
+            for (int j = 0; j < p; ++j) a.at(i + 2, j + 2) = a.precise.inv[static_cast<size_t>(i) * np + j];
+        return 0;
     }
     if (carrier < 0 || !reg_precise_needed(diag, a.cent_inv.data(), a.ms, 0, p)) return 0;
     if (int rc = reg_precise_sums(est, p, a.at(0, 0), &a.at(0, 1), &a.precise)) return rc;
@@ -424,8 +439,7 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
         if ((rc = mat_store_s2(a.m.get(), nv, 1)) != 0) return rc;
         if (spanned_by_columns) last = c;
         if ((rc = sweep_about_means(a, p, o->bmat, last)) != 0) return rc;
-        if (!o->bmat && !o->rssmat && !a.fit_b.empty() && (rc = precise_without_constant(*est, a, p)) != 0)
-            return rc;
+        if (!o->bmat && !o->rssmat && (rc = precise_without_constant(*est, a, p)) != 0) return rc;
         if (spanned_by_columns && !a.coef.empty()) a.coef.push_back(0.0);
     }
     if (!o->bmat) zero_dropped(a, 2, last);
