@@ -509,6 +509,23 @@ int store_own_leverage(const RegPrecise& f, const std::vector<double>& cons) {
                : ERR_HEAP_FULL;
 }
 
+// Beside either: the regressors' sums that the precise inverse inverts
+// (EST_REGRESS_LEVERAGE_SUMS), on which the leverages are refined. 0 or
+// ERR_HEAP_FULL.
+int store_leverage_sums(const RegPrecise& f) {
+    const int kx = f.kx, K = kx + 1;
+    const auto n = static_cast<size_t>(kx);
+    std::vector<double> rows(2 * n * n);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            rows[i * n + j] = f.s_hi[(i + 1) * K + j + 1];
+            rows[(n + i) * n + j] = f.s_lo[(i + 1) * K + j + 1];
+        }
+    return mat_store_strided(EST_REGRESS_LEVERAGE_SUMS, MAT_FULL, rows.data(), kx, 0, 2 * kx - 1, 0, kx - 1)
+               ? 0
+               : ERR_HEAP_FULL;
+}
+
 int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays& a, RegressResults& r, int k) {
     const int kx = r.centred ? k - 1 : k;
     double* b = a.b.get();
@@ -606,6 +623,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
                                                kx - 1, 0, kx - 1))
         return est_clear(false);
     if (a.precise.kx > 0 && !r.centred && store_own_leverage(a.precise, a.cons)) return est_clear(false);
+    if (a.precise.kx > 0 && store_leverage_sums(a.precise)) return est_clear(false);
     // The coefficients about the means, for predictions at any location.
     if (keep_centre) {
         std::vector<double> rows(b, b + kx);
