@@ -70,6 +70,10 @@ struct OlsArrays {
     // about them, for the precise form of that fit.
     std::vector<double> cent, xmeans;
     std::vector<unsigned char> about;
+    // The columns the sweep kept and the sum of weights, for the inverse in
+    // the fit's terms.
+    std::vector<int> units_kept;
+    double units_n = 0;
     double& at(int i, int j) { return m[static_cast<int64_t>(i) * ms + j]; }
 };
 
@@ -176,19 +180,25 @@ FitUnits fit_terms_layout(int p, const std::vector<double>& means, const std::ve
 // cons (p of them): each column outside the combination is read about its
 // mean, which the combination takes up. Their cross-products are those
 // about the means (cent, row stride p + 1 after y's row and column) plus
-// n times the means of the combination's columns: as well conditioned as
-// the columns' spread, at any location of the others.
-FitUnits fit_terms_inverse(OlsArrays& a, int p, const std::vector<double>& cent,
-                           const std::vector<double>& means, const std::vector<double>& cons) {
+// n times each pair's distances of their true means from the points they
+// are read about: the combination's columns' means, and for the others
+// how far the true mean lies from the mean as stored (offset, p of them;
+// none: 0). As well conditioned as the columns' spread, at any location
+// of the others; a mean stored at 1e15 is half a unit in its last place,
+// 0.06, from the true one, which the terms must carry. kept lists the
+// columns the sweep kept.
+FitUnits fit_terms_inverse(double n, int p, const std::vector<int>& kept, const std::vector<double>& cent,
+                           const std::vector<double>& means, const std::vector<double>& cons,
+                           const double* offset = nullptr) {
     const int nv = p + 1;
-    const double n = a.at(0, 0);
-    std::vector<int> kept;
-    for (int i = 0; i < p; ++i)
-        if (a.at(i + 2, i + 2) != 0.0) kept.push_back(i);
     const int q = static_cast<int>(kept.size());
     FitUnits u = fit_terms_layout(p, means, cons);
     if (u.k == 0 || q == 0) return FitUnits{};
-    auto m_of = [&](int i) { return cons[static_cast<size_t>(i)] != 0.0 ? means[static_cast<size_t>(i)] : 0.0; };
+    auto m_of = [&](int i) {
+        const auto j = static_cast<size_t>(i);
+        const double d = offset ? offset[j] : 0.0;
+        return cons[j] != 0.0 ? means[j] + d : d;
+    };
     std::vector<double> g(static_cast<size_t>(q) * q);
     for (int r = 0; r < q; ++r)
         for (int t = 0; t < q; ++t) {
@@ -236,7 +246,10 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
         a.coef.clear();
         return 0;
     }
-    a.units = fit_terms_inverse(a, p, cent, means, cons);
+    for (int i = 0; i < p; ++i)
+        if (a.at(i + 2, i + 2) != 0.0) a.units_kept.push_back(i);
+    a.units_n = n;
+    a.units = fit_terms_inverse(n, p, a.units_kept, cent, means, cons);
     // The fit's space is that of the constant and the columns kept about
     // their means: its coefficients are a fit's with a constant on those
     // columns (the slopes from the inverse about the means, refined once
@@ -338,14 +351,32 @@ void precise_own_terms(const RegPrecise& f, const std::vector<double>& cons, dou
 // refinement step of the fit with a constant on the columns kept about
 // their means, whose pass (about the means) gives rss; the posted
 // coefficients are its slopes plus its constant times the combination
-// that makes the constant.
-int refine_in_fit_terms(const EstFit& est, const OlsArrays& a, double* rss, double* b) {
+// that makes the constant. Where the fit keeps its terms, their
+// coefficients too: each column outside the combination its slope (it is
+// read about its mean), each in it its slope plus its share of the fit's
+// value at the means less the combination's slopes times their means. The
+// posted constant's part carries every mean times its slope, and the
+// residuals and predictions formed from it lose that mean's digits.
+int refine_in_fit_terms(const EstFit& est, OlsArrays& a, double* rss, double* b) {
     const int p = static_cast<int>(a.cons.size());
-    std::vector<double> bt(a.fit_b);
+    const auto np = static_cast<size_t>(p);
+    std::vector<double> bt(a.fit_b), at_means(np + 1);
     if (int rc = reg_rss_refine(est, rss, bt.data(), p + 1, true, a.fit_centre.data(), true, a.cent_inv.data(),
-                                a.ms))
+                                a.ms, at_means.data()))
         return rc;
-    for (size_t i = 0; i < a.cons.size(); ++i) b[i] = bt[i] + bt[static_cast<size_t>(p)] * a.cons[i];
+    for (size_t i = 0; i < np; ++i) b[i] = bt[i] + bt[np] * a.cons[i];
+    if (a.units.k != p) return 0;
+    // The pass gave each column's true mean less the stored one: the terms'
+    // inverse carries it.
+    FitUnits units = fit_terms_inverse(a.units_n, p, a.units_kept, a.cent, a.xmeans, a.cons, at_means.data());
+    if (units.k == p) a.units = std::move(units);
+    NumLongSum c;
+    c.add(at_means[np]);
+    for (size_t i = 0; i < np; ++i)
+        if (a.cons[i] != 0.0) c.add(-bt[i] * a.xmeans[i]);
+    const double c0 = c.total();
+    a.units.b.assign(bt.begin(), bt.begin() + p);
+    for (size_t i = 0; i < np; ++i) a.units.b[i] += a.cons[i] * c0;
     return 0;
 }
 

@@ -1,4 +1,4 @@
-# Exact values for regress_near_span.do (nearfree): least squares without
+# Exact values for regress_near_span.do (nearfree, nearhc15): least squares without
 # a constant on the data as stored (doubles), in exact rational arithmetic
 # (fractions.Fraction on each double), square roots in mpmath at 50
 # digits.
@@ -73,3 +73,37 @@ def fit(s, wt):
 
 for s, wt in [('0', ''), ('0', 'fw'), ('0', 'aw'), ('1e6', ''), ('1e6', 'fw'), ('1e6', 'aw')]:
     print('nearfree', s, wt or '.', ' '.join(fit(float(s), wt)))
+
+
+# nearhc15: the robust (HC1) variance without a constant where four dummies
+# of g = 1+(i%4) make it up, x1 = s+8*u (s = 1e15, 1e12), x2 = v, on the
+# do-file's y: (X'WX)^-1 (sum w^2/w e^2 x x' as the weights' kind has it:
+# fweights w e^2, aweights (w scaled)^2 e^2) (X'WX)^-1 N/(N-6).
+def hc1(s, wt):
+    n = 40
+    X, y, w = [], [], []
+    for i in range(1, n + 1):
+        u = ((i*7) % 11)/4 - 1.2
+        v = ((i*3) % 7)/7 - .4
+        y.append(F(((i*5) % 13)/6 + .5*u))
+        X.append([F(s + 8*u), F(v)] + [F(int(1 + (i % 4) == j)) for j in (1, 2, 3, 4)])
+        w.append(F(1 + (i % 3)) if wt else F(1))
+    if wt == 'aw':
+        t = sum(w)
+        w = [wi*n/t for wi in w]
+    N = sum(w) if wt == 'fw' else n
+    k = 6
+    A = [[sum(w[i]*X[i][a]*X[i][b] for i in range(n)) for b in range(k)] for a in range(k)]
+    c = [sum(w[i]*X[i][a]*y[i] for i in range(n)) for a in range(k)]
+    inv = inverse(A)
+    b = [sum(inv[a][j]*c[j] for j in range(k)) for a in range(k)]
+    e = [y[i] - sum(X[i][a]*b[a] for a in range(k)) for i in range(n)]
+    m = [w[i]*w[i] if wt == 'aw' else w[i] for i in range(n)]
+    M = [[sum(m[i]*e[i]**2*X[i][a]*X[i][d] for i in range(n)) for d in range(k)] for a in range(k)]
+    IM = [[sum(inv[a][l]*M[l][j] for l in range(k)) for j in range(k)] for a in range(k)]
+    V = [[sum(IM[a][l]*inv[l][j] for l in range(k))*N/(N - k) for j in range(k)] for a in range(k)]
+    return [mp.nstr(mp.mpf(x.numerator)/x.denominator, 17) for x in (V[0][0], V[1][1], V[2][2], V[0][2])]
+
+
+for s, wt in [('1e15', ''), ('1e15', 'fw'), ('1e15', 'aw'), ('1e12', '')]:
+    print('nearhc15', s, wt or '.', ' '.join(hc1(float(s), wt)))
