@@ -1,7 +1,7 @@
-# Exact values for regress_near_span.do (nearfree, nearhc15): least squares without
-# a constant on the data as stored (doubles), in exact rational arithmetic
-# (fractions.Fraction on each double), square roots in mpmath at 50
-# digits.
+# Exact values for regress_near_span.do (nearfree, nearhc15): least
+# squares without a constant on the data as stored (doubles), in exact
+# rational arithmetic (fractions.Fraction on each double), square roots in
+# mpmath at 50 digits.
 # Prints the do-file's check lines.
 #   rows i = 1..40: u = ((i*7)%11)/4-1.2, v = ((i*3)%7)/7-.4,
 #   z = ((i*5)%17)/8-1, y = ((i*5)%13)/6+.5*u, w = 1+(i%3);
@@ -44,21 +44,26 @@ def inverse(A):
     return [row[k:] for row in M]
 
 
+def normal(X, y, w, wt):
+    # The weights as the fit takes them, N, (X'WX)^-1 and b.
+    n, k = len(X), len(X[0])
+    if wt == 'aw':
+        t = sum(w)
+        w = [wi*n/t for wi in w]
+    N = sum(w) if wt == 'fw' else n
+    A = [[sum(w[i]*X[i][a]*X[i][b] for i in range(n)) for b in range(k)] for a in range(k)]
+    c = [sum(w[i]*X[i][a]*y[i] for i in range(n)) for a in range(k)]
+    inv = inverse(A)
+    return w, N, inv, [sum(inv[a][j]*c[j] for j in range(k)) for a in range(k)]
+
+
 def fit(s, wt):
     data = rows(s)
     n = len(data)
     X = [[F(x) for x in r[1]] for r in data]
     y = [F(r[0]) for r in data]
-    w = [F(r[2]) if wt else F(1) for r in data]
-    if wt == 'aw':
-        t = sum(w)
-        w = [wi*n/t for wi in w]
-    N = sum(w) if wt == 'fw' else n
+    w, N, inv, b = normal(X, y, [F(r[2]) if wt else F(1) for r in data], wt)
     k = 3
-    A = [[sum(w[i]*X[i][a]*X[i][b] for i in range(n)) for b in range(k)] for a in range(k)]
-    c = [sum(w[i]*X[i][a]*y[i] for i in range(n)) for a in range(k)]
-    inv = inverse(A)
-    b = [sum(inv[a][j]*c[j] for j in range(k)) for a in range(k)]
     xb = [sum(X[i][a]*b[a] for a in range(k)) for i in range(n)]
     rss = sum(w[i]*(y[i] - xb[i])**2 for i in range(n))
     s2 = rss/(N - k)
@@ -88,15 +93,8 @@ def hc1(s, wt):
         y.append(F(((i*5) % 13)/6 + .5*u))
         X.append([F(s + 8*u), F(v)] + [F(int(1 + (i % 4) == j)) for j in (1, 2, 3, 4)])
         w.append(F(1 + (i % 3)) if wt else F(1))
-    if wt == 'aw':
-        t = sum(w)
-        w = [wi*n/t for wi in w]
-    N = sum(w) if wt == 'fw' else n
+    w, N, inv, b = normal(X, y, w, wt)
     k = 6
-    A = [[sum(w[i]*X[i][a]*X[i][b] for i in range(n)) for b in range(k)] for a in range(k)]
-    c = [sum(w[i]*X[i][a]*y[i] for i in range(n)) for a in range(k)]
-    inv = inverse(A)
-    b = [sum(inv[a][j]*c[j] for j in range(k)) for a in range(k)]
     e = [y[i] - sum(X[i][a]*b[a] for a in range(k)) for i in range(n)]
     m = [w[i]*w[i] if wt == 'aw' else w[i] for i in range(n)]
     M = [[sum(m[i]*e[i]**2*X[i][a]*X[i][d] for i in range(n)) for d in range(k)] for a in range(k)]
