@@ -80,11 +80,14 @@ for s, wt in [('0', ''), ('0', 'fw'), ('0', 'aw'), ('1e6', ''), ('1e6', 'fw'), (
     print('nearfree', s, wt or '.', ' '.join(fit(float(s), wt)))
 
 
-# nearhc15: the robust (HC1) variance without a constant where four dummies
-# of g = 1+(i%4) make it up, x1 = s+8*u (s = 1e15, 1e12), x2 = v, on the
-# do-file's y: (X'WX)^-1 (sum w^2/w e^2 x x' as the weights' kind has it:
-# fweights w e^2, aweights (w scaled)^2 e^2) (X'WX)^-1 N/(N-6).
-def hc1(s, wt):
+# nearhc15: without a constant where four dummies of g = 1+(i%4) make it
+# up, x1 = s+8*u (s = 1e15, 1e12), x2 = v, on the do-file's y: the robust
+# variances (X'WX)^-1 (sum m e^2/(1-h)^p x x') (X'WX)^-1, m the weights'
+# kind's (fweights w, aweights (w scaled)^2), times N/(N-6) for HC1 (p =
+# 0) and as it stands for HC3 (p = 2, h = x'(X'WX)^-1 x); the slopes' and
+# d1's HC1 variances and their covariance, HC3's V[1,1], and at
+# observation 5 of the plain fit xb and the leverage h.
+def nearhc15(s, wt):
     n = 40
     X, y, w = [], [], []
     for i in range(1, n + 1):
@@ -95,13 +98,20 @@ def hc1(s, wt):
         w.append(F(1 + (i % 3)) if wt else F(1))
     w, N, inv, b = normal(X, y, w, wt)
     k = 6
-    e = [y[i] - sum(X[i][a]*b[a] for a in range(k)) for i in range(n)]
+    xb = [sum(X[i][a]*b[a] for a in range(k)) for i in range(n)]
+    h = [sum(X[i][a]*inv[a][d]*X[i][d] for a in range(k) for d in range(k)) for i in range(n)]
     m = [w[i]*w[i] if wt == 'aw' else w[i] for i in range(n)]
-    M = [[sum(m[i]*e[i]**2*X[i][a]*X[i][d] for i in range(n)) for d in range(k)] for a in range(k)]
-    IM = [[sum(inv[a][l]*M[l][j] for l in range(k)) for j in range(k)] for a in range(k)]
-    V = [[sum(IM[a][l]*inv[l][j] for l in range(k))*N/(N - k) for j in range(k)] for a in range(k)]
-    return [mp.nstr(mp.mpf(x.numerator)/x.denominator, 17) for x in (V[0][0], V[1][1], V[2][2], V[0][2])]
+
+    def sandwich(p):
+        f = [m[i]*(y[i] - xb[i])**2/(1 - h[i])**p for i in range(n)]
+        M = [[sum(f[i]*X[i][a]*X[i][d] for i in range(n)) for d in range(k)] for a in range(k)]
+        IM = [[sum(inv[a][l]*M[l][j] for l in range(k)) for j in range(k)] for a in range(k)]
+        return [[sum(IM[a][l]*inv[l][j] for l in range(k)) for j in range(k)] for a in range(k)]
+    V = sandwich(0)
+    q = F(N, 1)/(N - k)
+    vals = (V[0][0]*q, V[1][1]*q, V[2][2]*q, V[0][2]*q, sandwich(2)[0][0], xb[4], h[4])
+    return [mp.nstr(mp.mpf(x.numerator)/x.denominator, 17) for x in vals]
 
 
 for s, wt in [('1e15', ''), ('1e15', 'fw'), ('1e15', 'aw'), ('1e12', '')]:
-    print('nearhc15', s, wt or '.', ' '.join(hc1(float(s), wt)))
+    print('nearhc15', s, wt or '.', ' '.join(nearhc15(float(s), wt)))
