@@ -266,8 +266,12 @@ bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
 void est_fit_units_weights(const FitUnits& u, const double* w, int n, double* out) {
     for (int p = 0; p < u.k; ++p) out[p] = p < n ? w[p] : 0;
     if (!u.absorb.empty()) {
-        double sum = 0;
-        for (int c = 0; c < n; ++c) sum += u.absorb[static_cast<size_t>(c)] * w[c];
+        double sum = 0, size = 0;
+        for (int c = 0; c < n; ++c) {
+            sum += u.absorb[static_cast<size_t>(c)] * w[c];
+            size += std::fabs(u.absorb[static_cast<size_t>(c)] * w[c]);
+        }
+        sum = est_fit_units_unit(sum, size);
         for (int p = 0; p < n; ++p)
             if (u.intercept[static_cast<size_t>(p)] >= 0) out[p] -= u.shift[static_cast<size_t>(p)] * sum;
         return;

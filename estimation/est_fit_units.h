@@ -1,5 +1,7 @@
 // The variance of a fit in its own terms about its regressors' shifts, kept beside the posted one for the prediction errors and the term tests of anova.
 #pragma once
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -145,6 +147,18 @@ double est_fit_units_quad(const FitUnits& u, const double* w, int n);
 // was shifted.
 void est_fit_units_from(const NumUnits& u, const double* V, int k, int ms, FitUnits* kept,
                         const double* b = nullptr);
+// The value of a combination of columns that makes up the constant, at
+// weights where its terms sum to sum and their absolute values to size:
+// 1 where sum is within the combination's own rounding of 1, else sum. Its
+// shares come from sums and carry a few units in their last place; at a
+// row of the fit's data, where the combination is the constant, each shift
+// it takes up would otherwise be read off by the shift times that rounding
+// (0.2 at 1e15). A row where it is not the constant (no dummy set) keeps
+// its value.
+inline double est_fit_units_unit(double sum, double size) {
+    return std::fabs(sum - 1) <= 8 * DBL_EPSILON * size ? 1.0 : sum;
+}
+
 // The plan of the linear prediction for weights of the first n
 // coefficients: in u's terms where u keeps its coefficients (u.b), else
 // the posted coefficients b (n of them) as they stand.
@@ -165,18 +179,20 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
         }
         if (p < n) s0 += (w[p] - sh[p]) * b[p];
         const FitXbPlan::Member& m = plan.members[0];
-        return (s0 + s1) - (m.coef * w[m.index] - 1) * plan.k_sum[0];
+        const double v = m.coef * w[m.index];
+        return (s0 + s1) - (est_fit_units_unit(v, std::fabs(v)) - 1) * plan.k_sum[0];
     }
     if (const double* a = plan.single.data(); !plan.single.empty()) {
-        double v0 = 0, v1 = 0;
+        double v0 = 0, v1 = 0, size = 0;
         for (; p + 1 < n; p += 2) {
             s0 += (w[p] - sh[p]) * b[p];
             s1 += (w[p + 1] - sh[p + 1]) * b[p + 1];
             v0 += w[p] * a[p];
             v1 += w[p + 1] * a[p + 1];
+            size += std::fabs(w[p] * a[p]) + std::fabs(w[p + 1] * a[p + 1]);
         }
-        if (p < n) s0 += (w[p] - sh[p]) * b[p], v0 += w[p] * a[p];
-        return (s0 + s1) - ((v0 + v1) - 1) * plan.k_sum[0];
+        if (p < n) s0 += (w[p] - sh[p]) * b[p], v0 += w[p] * a[p], size += std::fabs(w[p] * a[p]);
+        return (s0 + s1) - (est_fit_units_unit(v0 + v1, size) - 1) * plan.k_sum[0];
     }
     for (; p + 1 < n; p += 2) {
         s0 += (w[p] - sh[p]) * b[p];
@@ -186,9 +202,12 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
     const FitXbPlan::Member* m = plan.members.data();
     int j = 0;
     for (size_t g = 0; g < plan.group_end.size(); ++g) {
-        double v = 0;
-        for (const int end = plan.group_end[g]; j < end; ++j) v += m[j].coef * w[m[j].index];
-        s1 -= (v - 1) * plan.k_sum[g];
+        double v = 0, size = 0;
+        for (const int end = plan.group_end[g]; j < end; ++j) {
+            v += m[j].coef * w[m[j].index];
+            size += std::fabs(m[j].coef * w[m[j].index]);
+        }
+        s1 -= (est_fit_units_unit(v, size) - 1) * plan.k_sum[g];
     }
     return s0 + s1;
 }

@@ -155,6 +155,22 @@ bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnit
     return true;
 }
 
+namespace {
+
+// The sums kept beside the leverage's inverse (EST_REGRESS_LEVERAGE_SUMS),
+// when the fit kept them for kx regressors.
+void read_leverage_sums(int kx, RegressLeverage* l) {
+    MatHandle h;
+    if (!mat_find(EST_REGRESS_LEVERAGE_SUMS, &h) || h.rows != 2 * kx || h.cols != kx) return;
+    const auto n = static_cast<size_t>(kx) * kx;
+    std::vector<double> rows(2 * n);
+    mat_read_all(&h, rows.data());
+    l->s_hi.assign(rows.begin(), rows.begin() + static_cast<ptrdiff_t>(n));
+    l->s_lo.assign(rows.begin() + static_cast<ptrdiff_t>(n), rows.end());
+}
+
+}  // namespace
+
 bool est_regress_leverage(int kx, RegressLeverage* l) {
     *l = RegressLeverage{};
     RegressResults r;
@@ -169,6 +185,7 @@ bool est_regress_leverage(int kx, RegressLeverage* l) {
     l->mean = std::move(mean);
     l->offset = std::move(offset);
     l->inv_n = 1.0 / r.sum_w;
+    read_leverage_sums(kx, l);
     return true;
 }
 
@@ -190,8 +207,52 @@ bool est_regress_own_leverage(int k, RegressLeverage* l) {
     l->offset.assign(at(2 * n + 1), at(2 * n + 2));
     l->cons.assign(at(2 * n + 2), at(2 * n + 3));
     l->inv_n = 1.0 / r.sum_w;
+    read_leverage_sums(kx, l);
     return true;
 }
+
+namespace {
+
+// d'(V + lo) d plus s + e (the constant's term), refined on the sums:
+// z = (V + lo) d as pairs, then d'z + z'(d - S z), each sum to twice a
+// double's precision, over the regressors the inverse keeps (diagonal not
+// 0).
+double refined_quad(const double* V, int ms, const RegressLeverage& l, double s, double e) {
+    const size_t kx = l.mean.size();
+    const std::vector<double>& d = l.d;
+    l.z.assign(kx, 0.0);
+    l.z_lo.assign(kx, 0.0);
+    auto kept = [&](size_t i) { return V[i * static_cast<size_t>(ms) + i] != 0.0; };
+    for (size_t i = 0; i < kx; ++i) {
+        if (!kept(i)) continue;
+        const double* row = V + i * static_cast<size_t>(ms);
+        const double* lo = l.lo.data() + i * kx;
+        double zh = 0, zl = 0;
+        for (size_t j = 0; j < kx; ++j) {
+            num_dd_add_product(&zh, &zl, row[j], d[j]);
+            zl += lo[j] * d[j];
+        }
+        l.z[i] = zh + zl;
+        l.z_lo[i] = zl - (l.z[i] - zh);
+    }
+    for (size_t i = 0; i < kx; ++i) {
+        if (!kept(i)) continue;
+        // d'z, and z_i times what S z leaves of d_i.
+        num_dd_add_product(&s, &e, d[i], l.z[i]);
+        e += d[i] * l.z_lo[i];
+        double rh = d[i], rl = 0;
+        for (size_t j = 0; j < kx; ++j) {
+            if (!kept(j)) continue;
+            const double sh = l.s_hi[i * kx + j], sl = l.s_lo[i * kx + j];
+            num_dd_add_product(&rh, &rl, -sh, l.z[j]);
+            rl -= sh * l.z_lo[j] + sl * l.z[j];
+        }
+        num_dd_add_product(&s, &e, l.z[i], rh + rl);
+    }
+    return s + e;
+}
+
+}  // namespace
 
 double est_regress_leverage_quad(const double* V, int ms, const double* x, const RegressLeverage& l) {
     const auto kx = l.mean.size();
@@ -214,6 +275,7 @@ double est_regress_leverage_quad(const double* V, int ms, const double* x, const
     // Each regressor less the constant's weight times its true mean: the
     // mean as stored is taken off first (exactly, for a value near it).
     for (size_t i = 0; i < kx; ++i) d[i] = (x[i] - xc * l.mean[i]) - xc * l.offset[i];
+    if (!l.s_hi.empty()) return refined_quad(V, ms, l, s, e);
     for (size_t i = 0; i < kx; ++i) {
         if (d[i] == 0) continue;
         const double* row = V + i * static_cast<size_t>(ms);

@@ -125,14 +125,22 @@ inline constexpr const char* EST_REGRESS_INV_LOW = "Vxlo";
 // columns' means as stored, the true means less them, and the constant as
 // a combination of the columns (est_regress_own_leverage).
 inline constexpr const char* EST_REGRESS_OWN_LEVERAGE = "Vxnc";
+// Either fit keeps beside them the sums of products that inverse inverts
+// (2 kx x kx: the high parts' rows, then the low parts'): the regressors'
+// block about the true means, or about zero where the columns do not make
+// up the constant.
+inline constexpr const char* EST_REGRESS_LEVERAGE_SUMS = "Vxss";
 // What such a fit keeps for its leverages: the means as stored, the true
 // means less them, the inverse's low parts, and 1 / sum_w. Without a
 // constant also the inverse's high parts (hi) and the constant's
-// combination of the kx columns (cons); empty with one.
+// combination of the kx columns (cons); empty with one. The sums the
+// inverse inverts as a pair (s_hi, s_lo; empty when the fit kept none).
 struct RegressLeverage {
-    std::vector<double> mean, offset, lo, hi, cons;
+    std::vector<double> mean, offset, lo, hi, cons, s_hi, s_lo;
     double inv_n = 0;
-    mutable std::vector<double> d;   // room for one observation's deviations
+    // Room for one observation's deviations and their image under the
+    // inverse (high and low parts).
+    mutable std::vector<double> d, z, z_lo;
 };
 // Reads it for kx regressors; false (and *l empty) when the current fit
 // kept none.
@@ -147,4 +155,7 @@ bool est_regress_own_leverage(int k, RegressLeverage* l);
 // product summed to twice a double's precision. Where l keeps the
 // constant's combination, x holds the columns' weights alone: the
 // constant's weight is the combination of them, and the block is l's own.
+// Where l keeps the sums, the form is refined on them: with z = V d (d the
+// deviations), d'z + z'(d - S z), whose error is second order in z's, so
+// the pair's own error (1/(1-R^2) times its precision) does not reach it.
 double est_regress_leverage_quad(const double* V, int ms, const double* x, const RegressLeverage& l);

@@ -73,6 +73,10 @@ struct OlsArrays {
     // about them, for the precise form of that fit.
     std::vector<double> cent, xmeans;
     std::vector<unsigned char> about;
+    // The columns the sweep kept and the sum of weights, for the inverse in
+    // the fit's terms.
+    std::vector<int> units_kept;
+    double units_n = 0;
     double& at(int i, int j) { return m[static_cast<int64_t>(i) * ms + j]; }
 };
 
@@ -179,19 +183,25 @@ FitUnits fit_terms_layout(int p, const std::vector<double>& means, const std::ve
 // cons (p of them): each column outside the combination is read about its
 // mean, which the combination takes up. Their cross-products are those
 // about the means (cent, row stride p + 1 after y's row and column) plus
-// n times the means of the combination's columns: as well conditioned as
-// the columns' spread, at any location of the others.
-FitUnits fit_terms_inverse(OlsArrays& a, int p, const std::vector<double>& cent,
-                           const std::vector<double>& means, const std::vector<double>& cons) {
+// n times each pair's distances of their true means from the points they
+// are read about: the combination's columns' means, and for the others
+// how far the true mean lies from the mean as stored (offset, p of them;
+// none: 0). As well conditioned as the columns' spread, at any location
+// of the others; a mean stored at 1e15 is half a unit in its last place,
+// 0.06, from the true one, which the terms must carry. kept lists the
+// columns the sweep kept.
+FitUnits fit_terms_inverse(double n, int p, const std::vector<int>& kept, const std::vector<double>& cent,
+                           const std::vector<double>& means, const std::vector<double>& cons,
+                           const double* offset = nullptr) {
     const int nv = p + 1;
-    const double n = a.at(0, 0);
-    std::vector<int> kept;
-    for (int i = 0; i < p; ++i)
-        if (a.at(i + 2, i + 2) != 0.0) kept.push_back(i);
     const int q = static_cast<int>(kept.size());
     FitUnits u = fit_terms_layout(p, means, cons);
     if (u.k == 0 || q == 0) return FitUnits{};
-    auto m_of = [&](int i) { return cons[static_cast<size_t>(i)] != 0.0 ? means[static_cast<size_t>(i)] : 0.0; };
+    auto m_of = [&](int i) {
+        const auto j = static_cast<size_t>(i);
+        const double d = offset ? offset[j] : 0.0;
+        return cons[j] != 0.0 ? means[j] + d : d;
+    };
     std::vector<double> g(static_cast<size_t>(q) * q);
     for (int r = 0; r < q; ++r)
         for (int t = 0; t < q; ++t) {
@@ -229,16 +239,20 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
     if (int rc = num_collinear_sweep_raw(a.m.get(), 2, p + 1, means.data(), n, cy.data(), a.at(0, 1) / n,
                                          a.coef.data(), cons.data(), a.rank_source, about_means.data()))
         return rc;
+    a.cent = cent;
+    a.xmeans = means;
+    a.about = about_means;
+    a.cons = cons;
     // Columns that do not span the constant are solved on their sums about
     // zero, as they stand.
     if (std::all_of(cons.begin(), cons.end(), [](double c) { return c == 0.0; })) {
         a.coef.clear();
         return 0;
     }
-    a.units = fit_terms_inverse(a, p, cent, means, cons);
-    a.cent = cent;
-    a.xmeans = means;
-    a.about = about_means;
+    for (int i = 0; i < p; ++i)
+        if (a.at(i + 2, i + 2) != 0.0) a.units_kept.push_back(i);
+    a.units_n = n;
+    a.units = fit_terms_inverse(n, p, a.units_kept, cent, means, cons);
     // The fit's space is that of the constant and the columns kept about
     // their means: its coefficients are a fit's with a constant on those
     // columns (the slopes from the inverse about the means, refined once
@@ -277,24 +291,38 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
     a.fit_b.push_back(alpha.total());
     a.fit_centre.assign(1, my);
     a.fit_centre.insert(a.fit_centre.end(), means.begin(), means.end());
-    a.cons = cons;
     return 0;
 }
 
-// Without a constant where the columns make up the constant and those kept
-// about their means are nearly collinear: the fit with a constant on them
-// from sums held to twice a double's precision, the constant's combination
-// of columns from the carrier's coefficients there, and the inverse in the
+// Without a constant, where the kept columns are nearly collinear: the fit
+// from sums held to twice a double's precision. Where the columns make up
+// the constant, those are the sums about the means of the columns kept
+// there: the fit with a constant on them, the constant's combination of
+// columns from the carrier's coefficients there, and the inverse in the
 // columns' own terms from the pair. A combination taken from the plain
 // inverse would give a column far from zero a share of the constant that
-// is only rounding, times its mean.
+// is only rounding, times its mean. Otherwise the sums are those about
+// zero, the fit's own, and the inverse (in M's regressors' block) is
+// refined on them: the plain sums' rounding, times 1/(1-R^2) about zero,
+// would reach the variances and leverages.
 int precise_without_constant(const EstFit& est, OlsArrays& a, int p) {
     const auto np = static_cast<size_t>(p);
+    const bool about_zero = a.fit_b.empty();
     std::vector<double> diag(np, 0.0);
     int carrier = -1;
     for (size_t i = 0; i < np; ++i) {
-        if (a.about[i]) diag[i] = a.cent[(i + 1) * (np + 1) + i + 1];
+        const double about_mean = a.cent[(i + 1) * (np + 1) + i + 1];
+        if (about_zero) diag[i] = about_mean + a.at(0, 0) * a.xmeans[i] * a.xmeans[i];
+        else if (a.about[i]) diag[i] = about_mean;
         else if (a.at(static_cast<int>(i) + 2, static_cast<int>(i) + 2) != 0.0) carrier = static_cast<int>(i);
+    }
+    if (about_zero) {
+        if (!reg_precise_needed(diag, a.m.get(), a.ms, 2, p)) return 0;
+        if (int rc = reg_precise_sums(est, p, a.at(0, 0), nullptr, &a.precise)) return rc;
+        reg_precise_solve(&a.precise, a.m.get(), a.ms, 2);
+        for (int i = 0; i < p; ++i)
+            for (int j = 0; j < p; ++j) a.at(i + 2, j + 2) = a.precise.inv[static_cast<size_t>(i) * np + j];
+        return 0;
     }
     if (carrier < 0 || !reg_precise_needed(diag, a.cent_inv.data(), a.ms, 0, p)) return 0;
     if (int rc = reg_precise_sums(est, p, a.at(0, 0), &a.at(0, 1), &a.precise)) return rc;
@@ -326,14 +354,32 @@ void precise_own_terms(const RegPrecise& f, const std::vector<double>& cons, dou
 // refinement step of the fit with a constant on the columns kept about
 // their means, whose pass (about the means) gives rss; the posted
 // coefficients are its slopes plus its constant times the combination
-// that makes the constant.
-int refine_in_fit_terms(const EstFit& est, const OlsArrays& a, double* rss, double* b) {
+// that makes the constant. Where the fit keeps its terms, their
+// coefficients too: each column outside the combination its slope (it is
+// read about its mean), each in it its slope plus its share of the fit's
+// value at the means less the combination's slopes times their means. The
+// posted constant's part carries every mean times its slope, and the
+// residuals and predictions formed from it lose that mean's digits.
+int refine_in_fit_terms(const EstFit& est, OlsArrays& a, double* rss, double* b) {
     const int p = static_cast<int>(a.cons.size());
-    std::vector<double> bt(a.fit_b);
+    const auto np = static_cast<size_t>(p);
+    std::vector<double> bt(a.fit_b), at_means(np + 1);
     if (int rc = reg_rss_refine(est, rss, bt.data(), p + 1, true, a.fit_centre.data(), true, a.cent_inv.data(),
-                                a.ms))
+                                a.ms, at_means.data()))
         return rc;
-    for (size_t i = 0; i < a.cons.size(); ++i) b[i] = bt[i] + bt[static_cast<size_t>(p)] * a.cons[i];
+    for (size_t i = 0; i < np; ++i) b[i] = bt[i] + bt[np] * a.cons[i];
+    if (a.units.k != p) return 0;
+    // The pass gave each column's true mean less the stored one: the terms'
+    // inverse carries it.
+    FitUnits units = fit_terms_inverse(a.units_n, p, a.units_kept, a.cent, a.xmeans, a.cons, at_means.data());
+    if (units.k == p) a.units = std::move(units);
+    NumLongSum c;
+    c.add(at_means[np]);
+    for (size_t i = 0; i < np; ++i)
+        if (a.cons[i] != 0.0) c.add(-bt[i] * a.xmeans[i]);
+    const double c0 = c.total();
+    a.units.b.assign(bt.begin(), bt.begin() + p);
+    for (size_t i = 0; i < np; ++i) a.units.b[i] += a.cons[i] * c0;
     return 0;
 }
 
@@ -421,8 +467,7 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
         if ((rc = mat_store_s2(a.m.get(), nv, 1)) != 0) return rc;
         if (spanned_by_columns) last = c;
         if ((rc = sweep_about_means(a, p, o->bmat, last)) != 0) return rc;
-        if (!o->bmat && !o->rssmat && !a.fit_b.empty() && (rc = precise_without_constant(*est, a, p)) != 0)
-            return rc;
+        if (!o->bmat && !o->rssmat && (rc = precise_without_constant(*est, a, p)) != 0) return rc;
         if (spanned_by_columns && !a.coef.empty()) a.coef.push_back(0.0);
     }
     if (!o->bmat) zero_dropped(a, 2, last);
@@ -492,6 +537,23 @@ int store_own_leverage(const RegPrecise& f, const std::vector<double>& cons) {
     rows.insert(rows.end(), cons.begin(), cons.end());
     const int nrows = static_cast<int>(rows.size() / n);
     return mat_store_strided(EST_REGRESS_OWN_LEVERAGE, MAT_FULL, rows.data(), f.kx, 0, nrows - 1, 0, f.kx - 1)
+               ? 0
+               : ERR_HEAP_FULL;
+}
+
+// Beside either: the regressors' sums that the precise inverse inverts
+// (EST_REGRESS_LEVERAGE_SUMS), on which the leverages are refined. 0 or
+// ERR_HEAP_FULL.
+int store_leverage_sums(const RegPrecise& f) {
+    const int kx = f.kx, K = kx + 1;
+    const auto n = static_cast<size_t>(kx);
+    std::vector<double> rows(2 * n * n);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            rows[i * n + j] = f.s_hi[(i + 1) * K + j + 1];
+            rows[(n + i) * n + j] = f.s_lo[(i + 1) * K + j + 1];
+        }
+    return mat_store_strided(EST_REGRESS_LEVERAGE_SUMS, MAT_FULL, rows.data(), kx, 0, 2 * kx - 1, 0, kx - 1)
                ? 0
                : ERR_HEAP_FULL;
 }
@@ -593,6 +655,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
                                                kx - 1, 0, kx - 1))
         return est_clear(false);
     if (a.precise.kx > 0 && !r.centred && store_own_leverage(a.precise, a.cons)) return est_clear(false);
+    if (a.precise.kx > 0 && store_leverage_sums(a.precise)) return est_clear(false);
     // The coefficients about the means, for predictions at any location.
     if (keep_centre && reg_store_centre_coefs(b, kx, centre_terms.data())) return est_clear(false);
     return reg_finish_post(est, robust, a.m.get(), b, k, r, false);

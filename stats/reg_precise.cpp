@@ -1,6 +1,7 @@
-// A least-squares fit with a constant whose kept regressors are nearly collinear: sums about the means held to twice a double's precision, and the inverse, slopes and residual sum of squares taken from them.
+// A least-squares fit whose kept regressors are nearly collinear (about the means with a constant, about zero without one): sums held to twice a double's precision, and the inverse, slopes and residual sum of squares taken from them.
 #include "stats/reg_precise.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -32,7 +33,8 @@ int reg_precise_sums(const EstFit& est, int kx, double n, const double* sums, Re
     f->kx = kx;
     f->n = n;
     f->centre.assign(static_cast<size_t>(K), 0.0);
-    for (int j = 0; j < K; ++j) f->centre[static_cast<size_t>(j)] = sums[j] / n;
+    if (sums)
+        for (int j = 0; j < K; ++j) f->centre[static_cast<size_t>(j)] = sums[j] / n;
     f->s_hi.assign(kk, 0.0);
     f->s_lo.assign(kk, 0.0);
     std::vector<double> t_hi(static_cast<size_t>(K), 0.0), t_lo(static_cast<size_t>(K), 0.0);
@@ -78,6 +80,11 @@ int reg_precise_sums(const EstFit& est, int kx, double n, const double* sums, Re
     if (rc) return rc;
     const double W = w_hi + w_lo;
     f->offset.assign(static_cast<size_t>(K), 0.0);
+    // About zero the sums stay where they are: t and the offsets are 0.
+    if (!sums) {
+        std::fill(t_hi.begin(), t_hi.end(), 0.0);
+        std::fill(t_lo.begin(), t_lo.end(), 0.0);
+    }
     for (int j = 0; j < K; ++j) f->offset[static_cast<size_t>(j)] = (t_hi[static_cast<size_t>(j)] + t_lo[static_cast<size_t>(j)]) / W;
     // About the true means: less t t' / W, t = W offset. With aweights the
     // fit's weights sum to n: the sums scale by n / W.

@@ -1,4 +1,4 @@
-// A least-squares fit with a constant whose kept regressors are nearly collinear: sums about the means held to twice a double's precision, and the inverse, slopes and residual sum of squares taken from them.
+// A least-squares fit whose kept regressors are nearly collinear (about the means with a constant, about zero without one): sums held to twice a double's precision, and the inverse, slopes and residual sum of squares taken from them.
 #pragma once
 #include <vector>
 
@@ -26,8 +26,10 @@ bool reg_precise_needed(const std::vector<double>& diag, const double* m, int ms
 // regressors about the centres (y's mean, then the regressors', as the fit
 // stored them: n and the sums in the moments' row 0), each term summed
 // exactly to twice a double's precision, then moved to the true means
-// and, with aweights, to the fit's scale (weights summing to n). 0 or the
-// Break code.
+// and, with aweights, to the fit's scale (weights summing to n). Without
+// sums (a fit without a constant whose columns do not make one up) the
+// centres and offsets are 0 and the cross-products stay about zero, the
+// fit's own terms. 0 or the Break code.
 int reg_precise_sums(const EstFit& est, int kx, double n, const double* sums, RegPrecise* f);
 // The inverse, from the sweep's (row stride ms, from index first; its
 // dropped columns stay dropped), refined on the sums to a pair; the slopes

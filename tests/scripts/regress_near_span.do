@@ -226,3 +226,94 @@ quietly _robust e, minus(0)
 matrix V = e(V)
 relnear el(V,1,1) 1075499192.9006723 "_robust HC0 V[1,1]"
 relnear el(V,2,2) 1075500067.8077859 "_robust HC0 V[2,2]"
+
+* Without a constant where the columns do not make it up: x2 = 10 x1 +
+* 1e-5 v lies about 3e-7 of its length from x1's span, x3 = s + z, at
+* s = 0 and 1e6, with [fw] and [aw]. 1/(1-R^2) about zero is near 1e13.
+* b, V, rss, F, xb, the leverage and stdp at observation 5 hold to 1e-9 of
+* the exact values (exact_nocons_near.py, Fraction on the stored doubles).
+* nearfree shift weight b[x1] b[x2] V11 V12 V33 rss F xb5 hat5 stdp5
+program define nearfree
+    args shift wt b1 b2 v11 v12 v33 rss f xb hat stdp
+    local tag "free at `shift' [`wt']"
+    capture drop x1
+    capture drop x2
+    capture drop x3
+    gen double x1 = u + .3
+    gen double x2 = 10*x1 + 1e-5*v
+    gen double x3 = `shift' + z
+    local we ""
+    if "`wt'" != "." {
+        local we "[`wt'=w]"
+    }
+    quietly regress y x1 x2 x3 `we', noconstant
+    matrix V = e(V)
+    relnear _b[x1] `b1' "`tag': b[x1]" 1e-9
+    relnear _b[x2] `b2' "`tag': b[x2]" 1e-9
+    relnear el(V,1,1) `v11' "`tag': V[1,1]" 1e-9
+    relnear el(V,1,2) `v12' "`tag': V[1,2]" 1e-9
+    relnear el(V,3,3) `v33' "`tag': V[3,3]" 1e-9
+    relnear e(rss) `rss' "`tag': rss" 1e-9
+    relnear e(F) `f' "`tag': F" 1e-9
+    capture drop p_xb
+    capture drop p_h
+    capture drop p_sp
+    quietly _predict double p_xb, xb
+    quietly _predict double p_h, hat
+    quietly _predict double p_sp, stdp
+    relnear p_xb[5] `xb' "`tag': xb" 1e-9
+    relnear p_h[5] `hat' "`tag': hat" 1e-9
+    relnear p_sp[5] `stdp' "`tag': stdp" 1e-9
+end
+
+gen double z = mod(_n*5, 17)/8 - 1
+nearfree 0 . -128927.47695739342 12892.848349147615 333809901909.62816 -33380989425.91988 0.075657148408335836 35.908320638973784 10.621610832886721 -0.4357666717056395 0.026438457474896722 0.16018237985635309
+nearfree 0 fw -230141.02571931981 23014.204569410016 157784080485.03094 -15778407932.194946 0.037769800189557928 71.89285797274952 21.226709638813633 -0.46716929532666773 0.013784239463920122 0.11344592911036519
+nearfree 0 aw -230141.02571931981 23014.204569410016 328361464793.17249 -32836146237.270563 0.078602016610701635 35.94642898637476 10.199847488780577 -0.46716929532666773 0.027568478927840244 0.16365655947927663
+nearfree 1e6 . 144228.29556174112 -14422.771001230488 125379975323.9261 -12537997594.286297 1.2860856344372883e-14 14.946390637502234 42.81533201080482 0.62016656515349169 0.07833301273116276 0.17788515943845088
+nearfree 1e6 fw 93306.163818309531 -9330.5540830878801 58386521376.787255 -5838652284.4784878 5.8901398107447276e-15 29.59385889498611 88.252199222221159 0.5802515159229869 0.038592247609640525 0.12178827328233115
+nearfree 1e6 aw 93306.163818309531 -9330.5540830878801 121507085027.36807 -12150708808.239015 1.2257858525063352e-14 14.796929447493055 42.406900924963414 0.5802515159229869 0.07718449521928105 0.17569118563009902
+
+* Without a constant where the dummies make it up and x1 = s + 8u lies at
+* s = 1e15 (its stored mean half a unit in the last place, 0.06, from the
+* true one) or 1e12: the HC1 variances of the slopes and d1 and their
+* covariance, HC3's V[1,1] (not with [aw]), and xb and the leverage at
+* observation 5 hold to 1e-9 of the exact ones (exact_nocons_near.py).
+* The constant's combination of the dummies comes from sums, a share a
+* unit in its last place from 1: times 1e15 it must not reach them.
+* nearhc15 shift weight V11 V22 V33 V13 HC3_V11 xb5 hat5
+program define nearhc15
+    args shift wt v11 v22 v33 v13 hc3 xb hat
+    local tag "at `shift' [`wt']"
+    capture drop x1
+    capture drop x2
+    gen double x1 = `shift' + 8*u
+    gen double x2 = v
+    local we ""
+    if "`wt'" != "." {
+        local we "[`wt'=w]"
+    }
+    quietly regress y x1 x2 d1 d2 d3 d4 `we', noconstant robust
+    matrix V = e(V)
+    relnear el(V,1,1) `v11' "`tag': HC1 V[1,1]" 1e-9
+    relnear el(V,2,2) `v22' "`tag': HC1 V[2,2]" 1e-9
+    relnear el(V,3,3) `v33' "`tag': HC1 V[3,3]" 1e-9
+    relnear el(V,1,3) `v13' "`tag': HC1 V[1,3]" 1e-9
+    if "`wt'" != "aw" {
+        quietly regress y x1 x2 d1 d2 d3 d4 `we', noconstant hc3
+        matrix V = e(V)
+        relnear el(V,1,1) `hc3' "`tag': HC3 V[1,1]" 1e-9
+    }
+    quietly regress y x1 x2 d1 d2 d3 d4 `we', noconstant
+    capture drop p_xb
+    capture drop p_h
+    quietly _predict double p_xb, xb
+    quietly _predict double p_h, hat
+    relnear p_xb[5] `xb' "`tag': xb" 1e-9
+    relnear p_h[5] `hat' "`tag': hat" 1e-9
+end
+
+nearhc15 1e15 . 0.00027569117647239748 0.12923349685914756 2.756911764723983e+26 -275691176472.39789 0.00033781527383562689 0.49855596653771605 0.15882442282051687
+nearhc15 1e15 fw 0.00014587130470756201 0.059774883070334321 1.4587130470756229e+26 -145871304707.56215 0.00016169377895500015 0.47000312016407464 0.083236763468811756
+nearhc15 1e15 aw 0.00033230110162711612 0.15544310618668839 3.323011016271172e+26 -332301101627.11666 0.00040892543140400486 0.47000312016407464 0.16647352693762351
+nearhc15 1e12 . 0.00027569117647239748 0.12923349685914756 2.7569117647323409e+20 -275691176.47281579 0.00033781527383562689 0.49855596653771605 0.15882442282051687
