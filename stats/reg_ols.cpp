@@ -363,7 +363,7 @@ void precise_own_terms(const RegPrecise& f, const std::vector<double>& cons, dou
 int refine_in_fit_terms(const EstFit& est, OlsArrays& a, double* rss, double* b) {
     const int p = static_cast<int>(a.cons.size());
     const auto np = static_cast<size_t>(p);
-    std::vector<double> bt(a.fit_b), at_means(np + 1);
+    std::vector<double> bt(a.fit_b), at_means(np + 2);
     if (int rc = reg_rss_refine(est, rss, bt.data(), p + 1, true, a.fit_centre.data(), true, a.cent_inv.data(),
                                 a.ms, at_means.data()))
         return rc;
