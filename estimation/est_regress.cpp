@@ -67,6 +67,8 @@ bool est_regress_centre(int kx, bool robust, RegressCentre* c) {
     } else {
         row[static_cast<size_t>(kx)] = 1.0 / r.sum_w;
     }
+    c->offset = est_regress_mean_offsets(kx);
+    if (static_cast<int>(c->offset.size()) != kx) c->offset.clear();
     c->mean = std::move(mean);
     c->at_mean = std::move(row);
     return true;
@@ -81,9 +83,13 @@ double est_regress_centred_quad(const double* V, int ms, const double* x, const 
     const int kx = static_cast<int>(c.mean.size());
     const double* mean = c.mean.data();
     const double* cross = c.at_mean.data();
+    const double* offset = c.offset.empty() ? nullptr : c.offset.data();
     double h = cross[kx], total = std::fabs(h);
+    std::vector<double>& d = c.d;
+    d.resize(static_cast<size_t>(kx));
+    for (int i = 0; i < kx; ++i) d[static_cast<size_t>(i)] = offset ? (x[i] - mean[i]) - offset[i] : x[i] - mean[i];
     for (int i = 0; i < kx; ++i) {
-        const double di = x[i] - mean[i];
+        const double di = d[static_cast<size_t>(i)];
         const double* row = V + static_cast<size_t>(i) * ms;
         double t = 2 * di * cross[i];
         h += t;
@@ -92,7 +98,7 @@ double est_regress_centred_quad(const double* V, int ms, const double* x, const 
         h += t;
         total += std::fabs(t);
         for (int j = 0; j < i; ++j) {
-            t = 2 * di * (x[j] - mean[j]) * row[j];
+            t = 2 * di * d[static_cast<size_t>(j)] * row[j];
             h += t;
             total += std::fabs(t);
         }
@@ -162,6 +168,27 @@ bool est_regress_leverage(int kx, RegressLeverage* l) {
     l->mean = std::move(mean);
     l->offset = std::move(offset);
     l->inv_n = 1.0 / r.sum_w;
+    return true;
+}
+
+bool est_regress_inverse_low(int k, std::vector<double>* lo) {
+    lo->clear();
+    const int kx = k - 1;
+    RegressResults r;
+    MatHandle h, hc;
+    if (kx < 1 || !est_regress_read(&r) || !r.has_constant || !mat_find(EST_REGRESS_INV_LOW, &h) || h.rows != kx ||
+        h.cols != kx || !mat_find(EST_REGRESS_CONS_LOW, &hc) || hc.rows != 1 || hc.cols != k)
+        return false;
+    const auto n = static_cast<size_t>(k);
+    std::vector<double> block(static_cast<size_t>(kx) * kx), row(n);
+    mat_read_all(&h, block.data());
+    mat_read_all(&hc, row.data());
+    lo->assign(n * n, 0.0);
+    for (size_t i = 0; i < n - 1; ++i) {
+        std::copy_n(block.begin() + static_cast<ptrdiff_t>(i * (n - 1)), n - 1, lo->begin() + static_cast<ptrdiff_t>(i * n));
+        (*lo)[i * n + n - 1] = (*lo)[(n - 1) * n + i] = row[i];
+    }
+    (*lo)[n * n - 1] = row[n - 1];
     return true;
 }
 

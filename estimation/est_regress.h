@@ -56,6 +56,9 @@ inline constexpr const char* EST_REGRESS_AT_MEAN = "Vxbar";
 struct RegressCentre {
     std::vector<double> mean;
     std::vector<double> at_mean;
+    // The true means less mean where the fit kept them (kx), else empty.
+    std::vector<double> offset;
+    mutable std::vector<double> d;   // room for one observation's deviations
 };
 // The centre of the current fit's variance: for a fit about the means with
 // its kx regressors and a constant, the means and, after a robust fit, the
@@ -68,7 +71,10 @@ bool est_regress_centre(int kx, bool robust, RegressCentre* c);
 // element of x is 1. With d the regressors less their means, x'Vx =
 // v_a + 2 d'c + d'V_xx d (v_a and c the centre's row), so no term is of
 // the means' size and the constant's row of V, whose small part the
-// means' square swamps, is not read. *size (when given) gets the sum of
+// means' square swamps, is not read. d is taken about the true means
+// where c keeps their offsets: a mean as stored is up to half a unit in
+// its last place off (1e-6 at 1e10), which against a spread of 1e-3 would
+// move each leverage by a part in a thousand of its size. *size (when given) gets the sum of
 // the terms' absolute values.
 double est_regress_centred_quad(const double* V, int ms, const double* x, const RegressCentre& c,
                                 double* size);
@@ -113,6 +119,15 @@ inline constexpr const char* EST_REGRESS_CENTRE_COEFS = "bxc";
 // parts): a leverage read from the double inverse alone loses 1/(1-R^2)
 // times the unit roundoff.
 inline constexpr const char* EST_REGRESS_INV_LOW = "Vxlo";
+// Beside it, the low parts of the inverse's constant row (1 x (kx + 1)):
+// its covariances with the slopes, then its variance.
+inline constexpr const char* EST_REGRESS_CONS_LOW = "Vclo";
+// The low parts of the unscaled inverse with the constant (k x k,
+// row-major: the regressors' block, the constant last) where the fit kept
+// them; false (and *lo empty) otherwise. With them a quadratic form along
+// the regressors' near-dependent direction (a Wald test of nearly
+// collinear slopes) keeps the digits the double inverse rounds away.
+bool est_regress_inverse_low(int k, std::vector<double>* lo);
 // A fit without a constant whose columns make it up, where those kept about
 // their means are nearly collinear, keeps the same for its leverages in
 // the terms of the fit with a constant on them ((2 kx + 3) x kx): the

@@ -9,10 +9,12 @@
 #include "engine/output.h"
 #include "engine/format.h"
 #include "engine/results.h"
+#include "estimation/est_kinds.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
 #include "estimation/est_test.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_dd.h"
 #include "matrix/num_rank.h"
 #include "matrix/num_rows_orth.h"
 #include "matrix/num_sweep.h"
@@ -95,6 +97,85 @@ std::vector<int> tested_coefs(const Loaded& L, const std::vector<char>& keep) {
     return cols;
 }
 
+// The low parts of V (k x k, row-major) where the fit kept its unscaled
+// inverse as a pair (a regression whose kept regressors are nearly
+// collinear); empty otherwise.
+std::vector<double> vce_low(const Loaded& L) {
+    std::vector<double> lo;
+    if (g_est_kind == EST_REGRESS) est_regress_inverse_low(L.k, &lo);
+    return lo;
+}
+
+// Q V Q' (nq x nq, row stride ms into W) over the tested coefficients
+// cols, Q the nq rows of qrows (row stride kc). With V's low parts (vlo,
+// k x k) each element is summed to twice a double's precision and its low
+// part goes to W_lo (nq x nq, row-major).
+void constraint_variance(const Loaded& L, const std::vector<int>& cols, const std::vector<double>& qrows, int nq,
+                         const std::vector<double>& vlo, double* W, std::vector<double>* W_lo) {
+    const int ms = mat_matsize();
+    const int kc = static_cast<int>(cols.size());
+    const bool pair = !vlo.empty();
+    if (pair) W_lo->assign(static_cast<size_t>(nq) * nq, 0.0);
+    auto v = [&](int u, int t) { return L.V[static_cast<size_t>(cols[u]) * ms + cols[t]]; };
+    auto vl = [&](int u, int t) { return vlo[static_cast<size_t>(cols[u]) * L.k + cols[t]]; };
+    std::vector<double> QV(static_cast<size_t>(kc)), QV_lo(static_cast<size_t>(kc));
+    for (int a = 0; a < nq; ++a) {
+        const double* qa = qrows.data() + static_cast<size_t>(a) * kc;
+        for (int t = 0; t < kc; ++t) {
+            double s = 0, e = 0;
+            for (int u = 0; u < kc; ++u) {
+                if (!pair) {
+                    s += qa[u] * v(u, t);
+                    continue;
+                }
+                num_dd_add_product(&s, &e, qa[u], v(u, t));
+                e += qa[u] * vl(u, t);
+            }
+            QV[t] = s + e;
+            QV_lo[t] = e - (QV[t] - s);
+        }
+        for (int c = a; c < nq; ++c) {
+            const double* qc = qrows.data() + static_cast<size_t>(c) * kc;
+            double s = 0, e = 0;
+            for (int t = 0; t < kc; ++t) {
+                if (!pair) {
+                    s += QV[t] * qc[t];
+                    continue;
+                }
+                num_dd_add_product(&s, &e, QV[t], qc[t]);
+                e += QV_lo[t] * qc[t];
+            }
+            const double w = s + e;
+            W[static_cast<size_t>(a) * ms + c] = W[static_cast<size_t>(c) * ms + a] = w;
+            if (pair)
+                (*W_lo)[static_cast<size_t>(a) * nq + c] = (*W_lo)[static_cast<size_t>(c) * nq + a] = e - (w - s);
+        }
+    }
+}
+
+// d' W^-1 d for the sweep's inverse of W (row stride ms). With W's low
+// parts (W_hi the rows before the sweep, both nq x nq row-major) the
+// inverse is refined to a pair first and the form summed to twice a
+// double's precision: along nearly collinear slopes the double inverse of
+// W holds cond(W) times the unit roundoff.
+double wald_form(const std::vector<double>& d, const double* W, const std::vector<double>& W_hi,
+                 const std::vector<double>& W_lo) {
+    const int ms = mat_matsize();
+    const auto nq = d.size();
+    std::vector<double> x(nq * nq), x_lo(nq * nq, 0.0);
+    for (size_t i = 0; i < nq; ++i)
+        for (size_t j = 0; j < nq; ++j) x[i * nq + j] = W[i * ms + j];
+    if (!W_lo.empty()) num_dd_refine_inverse(W_hi.data(), W_lo.data(), static_cast<int>(nq), x.data(), x_lo.data());
+    double s = 0, e = 0;
+    for (size_t i = 0; i < nq; ++i)
+        for (size_t j = 0; j < nq; ++j) {
+            const double p = d[i] * d[j];
+            num_dd_add_product(&s, &e, p, x[i * nq + j]);
+            e += std::fma(d[i], d[j], -p) * x[i * nq + j] + p * x_lo[i * nq + j];
+        }
+    return s + e;
+}
+
 void print_stat(const WaldScale& s, int df, double stat, double* p, double* shown) {
     out_newline();
     if (s.df_r < 0) {
@@ -165,20 +246,12 @@ int est_wald(bool minimum) {
     num_rows_orthogonal(qrows.data(), nq, kc, kc, qd.data());
     // W = Q V Q' over the tested coefficients, then its sweep inverse.
     std::vector<double> W(static_cast<size_t>(ms) * ms, 0);
-    std::vector<double> QV(static_cast<size_t>(kc));
-    for (int a = 0; a < nq; ++a) {
-        const double* qa = qrows.data() + static_cast<size_t>(a) * kc;
-        for (int t = 0; t < kc; ++t) {
-            double s = 0;
-            for (int u = 0; u < kc; ++u) s += qa[u] * L.V[static_cast<size_t>(cols[u]) * ms + cols[t]];
-            QV[t] = s;
-        }
-        for (int c = a; c < nq; ++c) {
-            const double* qc = qrows.data() + static_cast<size_t>(c) * kc;
-            double s = 0;
-            for (int t = 0; t < kc; ++t) s += QV[t] * qc[t];
-            W[static_cast<size_t>(a) * ms + c] = W[static_cast<size_t>(c) * ms + a] = s;
-        }
+    std::vector<double> W_lo, W_hi;
+    constraint_variance(L, cols, qrows, nq, vce_low(L), W.data(), &W_lo);
+    if (!W_lo.empty()) {
+        W_hi.resize(static_cast<size_t>(nq) * nq);
+        for (int a = 0; a < nq; ++a)
+            for (int c = 0; c < nq; ++c) W_hi[static_cast<size_t>(a) * nq + c] = W[static_cast<size_t>(a) * ms + c];
     }
     if (nq > 0)
         if (int src = num_sweep_inv_kept(W.data(), 0, nq - 1)) return src;
@@ -205,11 +278,7 @@ int est_wald(bool minimum) {
         res_post_r_scalar("p", MISSING);
         return 0;
     }
-    double Q = 0;
-    for (int i = 0; i < nq; ++i) {
-        Q += qd[i] * qd[i] * W[static_cast<size_t>(i) * ms + i];
-        for (int j = i + 1; j < nq; ++j) Q += 2 * qd[i] * qd[j] * W[static_cast<size_t>(i) * ms + j];
-    }
+    const double Q = wald_form(qd, W.data(), W_hi, W_lo);
     const double denom = df * sc.scale;
     const double stat = denom > 0 && !is_missing(sc.scale) ? Q / denom : MISSING;
     double p = MISSING, shown = MISSING;

@@ -65,6 +65,9 @@ struct OlsArrays {
     // sums about the means to twice a double's precision and what the fit
     // takes from them (kx 0 otherwise).
     RegPrecise precise;
+    // There: the low parts of the inverse's constant row (kx, then the
+    // constant's variance's).
+    std::vector<double> cons_lo;
     // Without a constant where the columns make it up: the sums about the
     // means (y first, row stride p + 1), the means, and the columns kept
     // about them, for the precise form of that fit.
@@ -416,7 +419,7 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
             for (int i = 0; i < p; ++i)
                 for (int j = 0; j < p; ++j)
                     a.at(i + 2, j + 2) = a.precise.inv[static_cast<size_t>(i) * p + j];
-            reg_precise_constant_row(a.precise, a.m.get(), a.ms, 2, c);
+            reg_precise_constant_row(a.precise, a.m.get(), a.ms, 2, c, &a.cons_lo);
         }
     } else {
         // Without a constant, or with hascons where the regressors span it
@@ -588,8 +591,9 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     if (own_terms && est_fit_units_store(a.units)) return est_clear(false);
     // The low parts of the regressors' inverse, for leverages that keep
     // their digits along the near-dependent direction.
-    if (a.precise.kx > 0 && r.centred && !mat_store_strided(EST_REGRESS_INV_LOW, MAT_FULL, a.precise.inv_lo.data(), kx, 0,
-                                               kx - 1, 0, kx - 1))
+    if (a.precise.kx > 0 && r.centred &&
+        (!mat_store_strided(EST_REGRESS_INV_LOW, MAT_FULL, a.precise.inv_lo.data(), kx, 0, kx - 1, 0, kx - 1) ||
+         (static_cast<int>(a.cons_lo.size()) == k && !mat_store_row(EST_REGRESS_CONS_LOW, a.cons_lo.data(), 0, k - 1))))
         return est_clear(false);
     if (a.precise.kx > 0 && !r.centred && store_own_leverage(a.precise, a.cons)) return est_clear(false);
     // The coefficients about the means, for predictions at any location.

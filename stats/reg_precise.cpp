@@ -200,10 +200,14 @@ void reg_precise_constant_pairs(const RegPrecise& f, std::vector<double>* v_hi, 
     *cc_lo = e - (*cc_hi - s);
 }
 
-void reg_precise_constant_row(const RegPrecise& f, double* m, int ms, int first, int c) {
+void reg_precise_constant_row(const RegPrecise& f, double* m, int ms, int first, int c, std::vector<double>* lo) {
     std::vector<double> v_hi, v_lo;
     double cc = 0, cc_lo = 0;
     reg_precise_constant_pairs(f, &v_hi, &v_lo, &cc, &cc_lo);
+    if (lo) {
+        *lo = v_lo;
+        lo->push_back(cc_lo);
+    }
     for (size_t j = 0; j < v_hi.size(); ++j) {
         const size_t i = static_cast<size_t>(first) + j;
         m[i * ms + c] = m[static_cast<size_t>(c) * ms + i] = v_hi[j];

@@ -35,8 +35,10 @@ int reg_precise_sums(const EstFit& est, int kx, double n, const double* sums, Re
 void reg_precise_solve(RegPrecise* f, const double* m, int ms, int first);
 // The constant's row and column of the inverse with the constant (index c
 // of m): -V xbar and 1/n + xbar' V xbar, xbar the true means, taken from
-// the pair.
-void reg_precise_constant_row(const RegPrecise& f, double* m, int ms, int first, int c);
+// the pair. lo (when given) gets their low parts: kx for the row, then
+// the variance's.
+void reg_precise_constant_row(const RegPrecise& f, double* m, int ms, int first, int c,
+                              std::vector<double>* lo = nullptr);
 // The least-squares coefficients of column col (0 for y, j + 1 for
 // regressor j) on the kept regressors about the true means, refined on the
 // sums with the pair inverse; left (when given) gets what they leave of the

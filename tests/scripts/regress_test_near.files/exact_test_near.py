@@ -1,0 +1,54 @@
+#!/usr/bin/python3
+"""Exact values for regress_test_near.do: least squares on the doubles of
+near_test.csv as stored, in rational arithmetic (fractions.Fraction), the
+square root alone taken in floating point.
+Set 1: x2 is x1 plus 1e-5 of its spread, x3 1e-3 from their span; the Wald F
+of `test` after regress y x1 x2 x3 (V = s^2 (X'X)^-1, s^2 = rss/(n-k)).
+Set 2: x4 is 1e10 plus 1e-3 times a normal, x2 one value (dropped); the HC2
+(e^2/(1-h)) and HC3 (e^2/(1-h)^2) standard errors, h = x'(X'X)^-1 x."""
+import csv
+from fractions import Fraction as F
+
+def inv(A):
+    n = len(A); M = [list(r) + [F(int(i == j)) for j in range(n)] for i, r in enumerate(A)]
+    for c in range(n):
+        p = next(r for r in range(c, n) if M[r][c] != 0)
+        M[c], M[p] = M[p], M[c]
+        pv = M[c][c]; M[c] = [v / pv for v in M[c]]
+        for r in range(n):
+            if r != c and M[r][c] != 0:
+                f = M[r][c]; M[r] = [a - f * b for a, b in zip(M[r], M[c])]
+    return [r[n:] for r in M]
+
+def fit(s, cols):
+    rows = [r for r in csv.DictReader(open("near_test.csv")) if r["set"] == s]
+    X = [[F(float(r[v])) for v in cols] + [F(1)] for r in rows]
+    y = [F(float(r["y"])) for r in rows]
+    n, k = len(X), len(X[0])
+    Ai = inv([[sum(x[i] * x[j] for x in X) for j in range(k)] for i in range(k)])
+    xy = [sum(x[i] * v for x, v in zip(X, y)) for i in range(k)]
+    b = [sum(Ai[i][j] * xy[j] for j in range(k)) for i in range(k)]
+    e = [v - sum(p * q for p, q in zip(b, x)) for x, v in zip(X, y)]
+    return X, e, b, Ai, n, k
+
+def wald(b, V, R):
+    q, k = len(R), len(b)
+    d = [sum(r[j] * b[j] for j in range(k)) for r in R]
+    Wi = inv([[sum(R[a][i] * V[i][j] * R[c][j] for i in range(k) for j in range(k)) for c in range(q)] for a in range(q)])
+    return sum(d[a] * Wi[a][c] * d[c] for a in range(q) for c in range(q)) / q
+
+X, e, b, Ai, n, k = fit("1", ["x1", "x2", "x3"])
+s2 = sum(v * v for v in e) / (n - k)
+V = [[s2 * a for a in r] for r in Ai]
+unit = lambda j: [F(int(i == j)) for i in range(k)]
+print("test x1 x2 x3 F %.17g" % float(wald(b, V, [unit(0), unit(1), unit(2)])))
+print("test x1 x2    F %.17g" % float(wald(b, V, [unit(0), unit(1)])))
+print("test x1 = x2  F %.17g" % float(wald(b, V, [[F(1), F(-1), F(0), F(0)]])))
+
+X, e, b, Ai, n, k = fit("2", ["x1", "x3", "x4"])
+AX = [[sum(Ai[i][j] * x[j] for j in range(k)) for i in range(k)] for x in X]
+h = [sum(a * v for a, v in zip(ax, x)) for ax, x in zip(AX, X)]
+for name, p in (("hc2", 1), ("hc3", 2)):
+    w = [v * v / (1 - hh) ** p for v, hh in zip(e, h)]
+    se = [float(sum(wi * ax[i] ** 2 for wi, ax in zip(w, AX))) ** 0.5 for i in range(k)]
+    print(name, " ".join("%.17g" % v for v in se))
