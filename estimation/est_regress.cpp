@@ -192,6 +192,22 @@ bool est_regress_inverse_low(int k, std::vector<double>* lo) {
     return true;
 }
 
+bool est_regress_sums(int kx, std::vector<double>* hi, std::vector<double>* lo) {
+    hi->clear();
+    lo->clear();
+    RegressResults r;
+    MatHandle h;
+    if (kx < 1 || !est_regress_read(&r) || !r.has_constant || !r.centred || !mat_find(EST_REGRESS_SUMS, &h) ||
+        h.rows != 2 * kx || h.cols != kx)
+        return false;
+    const auto n = static_cast<size_t>(kx) * kx;
+    std::vector<double> rows(2 * n);
+    mat_read_all(&h, rows.data());
+    hi->assign(rows.begin(), rows.begin() + static_cast<ptrdiff_t>(n));
+    lo->assign(rows.begin() + static_cast<ptrdiff_t>(n), rows.end());
+    return true;
+}
+
 bool est_regress_own_leverage(int k, RegressLeverage* l) {
     *l = RegressLeverage{};
     RegressResults r;

@@ -128,6 +128,12 @@ inline constexpr const char* EST_REGRESS_CONS_LOW = "Vclo";
 // the regressors' near-dependent direction (a Wald test of nearly
 // collinear slopes) keeps the digits the double inverse rounds away.
 bool est_regress_inverse_low(int k, std::vector<double>* lo);
+// And the regressors' sums of products about their means whose inverse
+// that is ((2 kx) x kx: the high parts' rows, then the low parts').
+inline constexpr const char* EST_REGRESS_SUMS = "Sxx";
+// Reads them for kx regressors (kx x kx each, row-major); false (both
+// empty) when the fit kept none.
+bool est_regress_sums(int kx, std::vector<double>* hi, std::vector<double>* lo);
 // A fit without a constant whose columns make it up, where those kept about
 // their means are nearly collinear, keeps the same for its leverages in
 // the terms of the fit with a constant on them ((2 kx + 3) x kx): the

@@ -15,6 +15,7 @@
 #include "estimation/est_test.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_dd.h"
+#include "matrix/num_dd_wald.h"
 #include "matrix/num_rank.h"
 #include "matrix/num_rows_orth.h"
 #include "matrix/num_sweep.h"
@@ -176,6 +177,41 @@ double wald_form(const std::vector<double>& d, const double* W, const std::vecto
     return s + e;
 }
 
+// The form from the sums of products whose inverse V is, where the fit
+// kept them (a regression with a constant whose kept regressors are nearly
+// collinear) and the nq rows (over the tested coefficients cols, row
+// stride kc), all independent, leave the constant alone: about the means
+// the slopes' variance is the inverse of those sums, and the form taken
+// from them keeps the digits an inverse of V along the near-dependent
+// direction would lose. False where it does not apply.
+bool sums_form(const Loaded& L, const std::vector<int>& cols, const std::vector<double>& qrows, int nq,
+               const std::vector<double>& qd, double* form) {
+    const int kx = L.k - 1, kc = static_cast<int>(cols.size());
+    std::vector<double> hi, lo;
+    if (g_est_kind != EST_REGRESS || nq < 1 || !est_regress_sums(kx, &hi, &lo)) return false;
+    std::vector<int> slope;   // positions in cols of the tested slopes
+    for (int t = 0; t < kc; ++t) {
+        if (cols[static_cast<size_t>(t)] < kx) {
+            slope.push_back(t);
+            continue;
+        }
+        for (int a = 0; a < nq; ++a)
+            if (qrows[static_cast<size_t>(a) * kc + t] != 0.0) return false;
+    }
+    const int m = static_cast<int>(slope.size());
+    const auto M = static_cast<size_t>(m);
+    std::vector<double> rows(static_cast<size_t>(nq) * M), a_hi(M * M), a_lo(M * M);
+    for (int a = 0; a < nq; ++a)
+        for (size_t u = 0; u < M; ++u) rows[static_cast<size_t>(a) * M + u] = qrows[static_cast<size_t>(a) * kc + slope[u]];
+    for (size_t u = 0; u < M; ++u)
+        for (size_t v = 0; v < M; ++v) {
+            const size_t at = static_cast<size_t>(cols[static_cast<size_t>(slope[u])]) * kx + cols[static_cast<size_t>(slope[v])];
+            a_hi[u * M + v] = hi[at];
+            a_lo[u * M + v] = lo[at];
+        }
+    return num_dd_wald_form(a_hi.data(), a_lo.data(), m, rows.data(), nq, qd.data(), form);
+}
+
 void print_stat(const WaldScale& s, int df, double stat, double* p, double* shown) {
     out_newline();
     if (s.df_r < 0) {
@@ -278,7 +314,8 @@ int est_wald(bool minimum) {
         res_post_r_scalar("p", MISSING);
         return 0;
     }
-    const double Q = wald_form(qd, W.data(), W_hi, W_lo);
+    double Q = 0;
+    if (df != nq || !sums_form(L, cols, qrows, nq, qd, &Q)) Q = wald_form(qd, W.data(), W_hi, W_lo);
     const double denom = df * sc.scale;
     const double stat = denom > 0 && !is_missing(sc.scale) ? Q / denom : MISSING;
     double p = MISSING, shown = MISSING;

@@ -498,6 +498,23 @@ int store_own_leverage(const RegPrecise& f, const std::vector<double>& cons) {
                : ERR_HEAP_FULL;
 }
 
+// With a constant where the kept regressors are nearly collinear: their
+// sums of products about the means as a pair (EST_REGRESS_SUMS), from
+// which a test reads its statistic without the inverse. 0 or
+// ERR_HEAP_FULL.
+int store_slope_sums(const RegPrecise& f) {
+    const auto n = static_cast<size_t>(f.kx), K = n + 1;
+    std::vector<double> rows(2 * n * n);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            rows[i * n + j] = f.s_hi[(i + 1) * K + j + 1];
+            rows[(n + i) * n + j] = f.s_lo[(i + 1) * K + j + 1];
+        }
+    return mat_store_strided(EST_REGRESS_SUMS, MAT_FULL, rows.data(), f.kx, 0, 2 * f.kx - 1, 0, f.kx - 1)
+               ? 0
+               : ERR_HEAP_FULL;
+}
+
 int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays& a, RegressResults& r, int k) {
     const int kx = r.centred ? k - 1 : k;
     double* b = a.b.get();
@@ -593,7 +610,8 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     // their digits along the near-dependent direction.
     if (a.precise.kx > 0 && r.centred &&
         (!mat_store_strided(EST_REGRESS_INV_LOW, MAT_FULL, a.precise.inv_lo.data(), kx, 0, kx - 1, 0, kx - 1) ||
-         (static_cast<int>(a.cons_lo.size()) == k && !mat_store_row(EST_REGRESS_CONS_LOW, a.cons_lo.data(), 0, k - 1))))
+         (static_cast<int>(a.cons_lo.size()) == k && !mat_store_row(EST_REGRESS_CONS_LOW, a.cons_lo.data(), 0, k - 1)) ||
+         store_slope_sums(a.precise)))
         return est_clear(false);
     if (a.precise.kx > 0 && !r.centred && store_own_leverage(a.precise, a.cons)) return est_clear(false);
     // The coefficients about the means, for predictions at any location.

@@ -3,9 +3,9 @@
 * small spread. Expected values are exact on the doubles as stored
 * (regress_test_near.files/exact_test_near.py, rational arithmetic; it
 * prints the lines beside each value).
-* Set 1: x2 is x1 plus 1e-5 of its spread, x3 1e-3 from their span
-* (1/(1-R^2) near 1e10): the Wald F read from the double inverse would lose
-* that times the unit roundoff.
+* Sets 1 and 3: x2 is x1 plus 1e-5 (set 1) or 1e-6 (set 3) of its spread
+* (1/(1-R^2) near 1e10 and 1e12): a Wald F read from the double inverse
+* would lose that times the unit roundoff, and its inverse that again.
 * Set 2: x4 is 1e10 plus 1e-3 times a normal: its mean, as a double, is up
 * to 1e-6 off the true one, which against a spread of 1e-3 would move each
 * leverage.
@@ -17,24 +17,31 @@ program define relnear
     }
 end
 
+* tests set F_all F_x1x2 F_eq F_x3: `test` after regress y x1 x2 x3 on the
+* set, of all three slopes (also the model F), x1 and x2, x1 = x2 and x3.
+program define tests
+    args set all x1x2 eq x3
+    preserve
+    quietly keep if set == `set'
+    quietly regress y x1 x2 x3
+    quietly test x1 x2 x3
+    assert r(df) == 3
+    relnear r(F) `all' "set `set': test x1 x2 x3"
+    relnear e(F) `all' "set `set': model F"
+    quietly test x1 x2
+    assert r(df) == 2
+    relnear r(F) `x1x2' "set `set': test x1 x2"
+    quietly test x1 = x2
+    assert r(df) == 1
+    relnear r(F) `eq' "set `set': test x1 = x2"
+    quietly test x3
+    relnear r(F) `x3' "set `set': test x3"
+    restore
+end
+
 insheet using near_test.csv, comma double clear
-preserve
-quietly keep if set == 1
-quietly regress y x1 x2 x3
-* test x1 x2 x3 F 9.2216615897225136
-quietly test x1 x2 x3
-assert r(df) == 3
-relnear r(F) 9.2216615897225136 "test x1 x2 x3"
-relnear r(F) e(F) "test x1 x2 x3 against the model F"
-* test x1 x2    F 0.78914437022506567
-quietly test x1 x2
-assert r(df) == 2
-relnear r(F) 0.78914437022506567 "test x1 x2"
-* test x1 = x2  F 1.3676067926021032
-quietly test x1 = x2
-assert r(df) == 1
-relnear r(F) 1.3676067926021032 "test x1 = x2"
-restore
+tests 1 9.2216615897225136 0.78914437022506567 1.3676067926021032 0.2536582396985429
+tests 3 29.927974213975965 44.876761024468259 0.0026901719841494367 3.6627054999410715
 
 quietly keep if set == 2
 * hc2 0.20618774001019391 1255.6760431890455 157.63821141593436 1576382114159.3647

@@ -4,6 +4,8 @@ near_test.csv as stored, in rational arithmetic (fractions.Fraction), the
 square root alone taken in floating point.
 Set 1: x2 is x1 plus 1e-5 of its spread, x3 1e-3 from their span; the Wald F
 of `test` after regress y x1 x2 x3 (V = s^2 (X'X)^-1, s^2 = rss/(n-k)).
+Set 3: x2 is x1 plus 1e-6 of its spread (1/(1-R^2) near 1e12), `test`
+after regress y x1 x2 x3 as for set 1.
 Set 2: x4 is 1e10 plus 1e-3 times a normal, x2 one value (dropped); the HC2
 (e^2/(1-h)) and HC3 (e^2/(1-h)^2) standard errors, h = x'(X'X)^-1 x."""
 import csv
@@ -37,13 +39,16 @@ def wald(b, V, R):
     Wi = inv([[sum(R[a][i] * V[i][j] * R[c][j] for i in range(k) for j in range(k)) for c in range(q)] for a in range(q)])
     return sum(d[a] * Wi[a][c] * d[c] for a in range(q) for c in range(q)) / q
 
-X, e, b, Ai, n, k = fit("1", ["x1", "x2", "x3"])
-s2 = sum(v * v for v in e) / (n - k)
-V = [[s2 * a for a in r] for r in Ai]
-unit = lambda j: [F(int(i == j)) for i in range(k)]
-print("test x1 x2 x3 F %.17g" % float(wald(b, V, [unit(0), unit(1), unit(2)])))
-print("test x1 x2    F %.17g" % float(wald(b, V, [unit(0), unit(1)])))
-print("test x1 = x2  F %.17g" % float(wald(b, V, [[F(1), F(-1), F(0), F(0)]])))
+for s in ("1", "3"):
+    X, e, b, Ai, n, k = fit(s, ["x1", "x2", "x3"])
+    s2 = sum(v * v for v in e) / (n - k)
+    V = [[s2 * a for a in r] for r in Ai]
+    unit = lambda j: [F(int(i == j)) for i in range(k)]
+    print("set", s)
+    print("test x1 x2 x3 F %.17g" % float(wald(b, V, [unit(0), unit(1), unit(2)])))
+    print("test x1 x2    F %.17g" % float(wald(b, V, [unit(0), unit(1)])))
+    print("test x1 = x2  F %.17g" % float(wald(b, V, [[F(1), F(-1), F(0), F(0)]])))
+    print("test x3       F %.17g" % float(wald(b, V, [unit(2)])))
 
 X, e, b, Ai, n, k = fit("2", ["x1", "x3", "x4"])
 AX = [[sum(Ai[i][j] * x[j] for j in range(k)) for i in range(k)] for x in X]
