@@ -192,20 +192,45 @@ bool est_regress_inverse_low(int k, std::vector<double>* lo) {
     return true;
 }
 
-bool est_regress_sums(int kx, std::vector<double>* hi, std::vector<double>* lo) {
+namespace {
+
+// A pair of kx x kx blocks kept as one (2 kx) x kx matrix.
+bool read_pair(const char* name, int kx, std::vector<double>* hi, std::vector<double>* lo) {
     hi->clear();
     lo->clear();
-    RegressResults r;
     MatHandle h;
-    if (kx < 1 || !est_regress_read(&r) || !r.has_constant || !r.centred || !mat_find(EST_REGRESS_SUMS, &h) ||
-        h.rows != 2 * kx || h.cols != kx)
-        return false;
+    if (!mat_find(name, &h) || h.rows != 2 * kx || h.cols != kx) return false;
     const auto n = static_cast<size_t>(kx) * kx;
     std::vector<double> rows(2 * n);
     mat_read_all(&h, rows.data());
     hi->assign(rows.begin(), rows.begin() + static_cast<ptrdiff_t>(n));
     lo->assign(rows.begin() + static_cast<ptrdiff_t>(n), rows.end());
     return true;
+}
+
+}  // namespace
+
+bool est_regress_store_pair(const char* name, int kx, const double* hi, const double* lo) {
+    const auto n = static_cast<size_t>(kx) * kx;
+    std::vector<double> rows(hi, hi + n);
+    rows.insert(rows.end(), lo, lo + n);
+    return mat_store_strided(name, MAT_FULL, rows.data(), kx, 0, 2 * kx - 1, 0, kx - 1) != nullptr;
+}
+
+bool est_regress_sums(int kx, std::vector<double>* hi, std::vector<double>* lo) {
+    hi->clear();
+    lo->clear();
+    RegressResults r;
+    if (kx < 1 || !est_regress_read(&r) || !r.has_constant || !r.centred) return false;
+    return read_pair(EST_REGRESS_SUMS, kx, hi, lo);
+}
+
+bool est_regress_meat(int kx, std::vector<double>* hi, std::vector<double>* lo, std::vector<double>* m_hi,
+                      std::vector<double>* m_lo) {
+    if (est_regress_sums(kx, hi, lo) && read_pair(EST_REGRESS_MEAT, kx, m_hi, m_lo)) return true;
+    hi->clear();
+    lo->clear();
+    return false;
 }
 
 bool est_regress_own_leverage(int k, RegressLeverage* l) {

@@ -134,6 +134,18 @@ inline constexpr const char* EST_REGRESS_SUMS = "Sxx";
 // Reads them for kx regressors (kx x kx each, row-major); false (both
 // empty) when the fit kept none.
 bool est_regress_sums(int kx, std::vector<double>* hi, std::vector<double>* lo);
+// After a robust fit of such regressors (unweighted): the meat of the
+// slopes' sandwich about the true means, times its small-sample factor,
+// as a pair in the same layout; the robust variance of the slopes is
+// S^-1 M S^-1, S the sums above.
+inline constexpr const char* EST_REGRESS_MEAT = "Mxx";
+// Keeps a pair of kx x kx blocks (row-major) under name in that layout;
+// false when the store is full.
+bool est_regress_store_pair(const char* name, int kx, const double* hi, const double* lo);
+// Reads it (and the sums) for kx regressors; false (all empty) when the
+// fit kept none.
+bool est_regress_meat(int kx, std::vector<double>* hi, std::vector<double>* lo, std::vector<double>* m_hi,
+                      std::vector<double>* m_lo);
 // A fit without a constant whose columns make it up, where those kept about
 // their means are nearly collinear, keeps the same for its leverages in
 // the terms of the fit with a constant on them ((2 kx + 3) x kx): the

@@ -177,9 +177,10 @@ double wald_form(const std::vector<double>& d, const double* W, const std::vecto
     return s + e;
 }
 
-// The form from the sums of products whose inverse V is, where the fit
-// kept them (a regression with a constant whose kept regressors are nearly
-// collinear) and the nq rows (over the tested coefficients cols, row
+// The form from the sums of products whose inverse V is (after a robust
+// fit, with the meat: V is S^-1 M S^-1), where the fit kept them (a
+// regression with a constant whose kept regressors are nearly collinear)
+// and the nq rows (over the tested coefficients cols, row
 // stride kc), all independent, leave the constant alone: about the means
 // the slopes' variance is the inverse of those sums, and the form taken
 // from them keeps the digits an inverse of V along the near-dependent
@@ -187,8 +188,11 @@ double wald_form(const std::vector<double>& d, const double* W, const std::vecto
 bool sums_form(const Loaded& L, const std::vector<int>& cols, const std::vector<double>& qrows, int nq,
                const std::vector<double>& qd, double* form) {
     const int kx = L.k - 1, kc = static_cast<int>(cols.size());
-    std::vector<double> hi, lo;
-    if (g_est_kind != EST_REGRESS || nq < 1 || !est_regress_sums(kx, &hi, &lo)) return false;
+    std::vector<double> hi, lo, m_hi, m_lo;
+    const bool robust = g_est_kind == EST_REGRESS_ROBUST;
+    if (nq < 1 || !(robust ? est_regress_meat(kx, &hi, &lo, &m_hi, &m_lo)
+                           : g_est_kind == EST_REGRESS && est_regress_sums(kx, &hi, &lo)))
+        return false;
     std::vector<int> slope;   // positions in cols of the tested slopes
     for (int t = 0; t < kc; ++t) {
         if (cols[static_cast<size_t>(t)] < kx) {
@@ -200,7 +204,7 @@ bool sums_form(const Loaded& L, const std::vector<int>& cols, const std::vector<
     }
     const int m = static_cast<int>(slope.size());
     const auto M = static_cast<size_t>(m);
-    std::vector<double> rows(static_cast<size_t>(nq) * M), a_hi(M * M), a_lo(M * M);
+    std::vector<double> rows(static_cast<size_t>(nq) * M), a_hi(M * M), a_lo(M * M), b_hi(M * M), b_lo(M * M);
     for (int a = 0; a < nq; ++a)
         for (size_t u = 0; u < M; ++u) rows[static_cast<size_t>(a) * M + u] = qrows[static_cast<size_t>(a) * kc + slope[u]];
     for (size_t u = 0; u < M; ++u)
@@ -208,7 +212,13 @@ bool sums_form(const Loaded& L, const std::vector<int>& cols, const std::vector<
             const size_t at = static_cast<size_t>(cols[static_cast<size_t>(slope[u])]) * kx + cols[static_cast<size_t>(slope[v])];
             a_hi[u * M + v] = hi[at];
             a_lo[u * M + v] = lo[at];
+            if (!robust) continue;
+            b_hi[u * M + v] = m_hi[at];
+            b_lo[u * M + v] = m_lo[at];
         }
+    if (robust)
+        return num_dd_sandwich_wald_form(a_hi.data(), a_lo.data(), b_hi.data(), b_lo.data(), m, rows.data(), nq,
+                                         qd.data(), form);
     return num_dd_wald_form(a_hi.data(), a_lo.data(), m, rows.data(), nq, qd.data(), form);
 }
 

@@ -14,3 +14,10 @@
 // then lose what the inverse of A loses, and the caller reads A^-1.
 bool num_dd_wald_form(const double* hi, const double* lo, int m, const double* rows, int nq, const double* d,
                       double* form);
+
+// The same for the sandwich V = A^-1 M A^-1 (M = meat_hi + meat_lo, m x
+// m): d' (R V R')^-1 d = (S d)' K^-1 (S d), S as above and K the meat of
+// the restrictions' terms, H (P^-T M P^-1) H' with H = [I, -B_RE B_EE^-1],
+// K^-1 (S d) refined to a pair. False as above, or when K is singular.
+bool num_dd_sandwich_wald_form(const double* hi, const double* lo, const double* meat_hi, const double* meat_lo,
+                               int m, const double* rows, int nq, const double* d, double* form);

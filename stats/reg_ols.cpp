@@ -504,15 +504,13 @@ int store_own_leverage(const RegPrecise& f, const std::vector<double>& cons) {
 // ERR_HEAP_FULL.
 int store_slope_sums(const RegPrecise& f) {
     const auto n = static_cast<size_t>(f.kx), K = n + 1;
-    std::vector<double> rows(2 * n * n);
+    std::vector<double> hi(n * n), lo(n * n);
     for (size_t i = 0; i < n; ++i)
         for (size_t j = 0; j < n; ++j) {
-            rows[i * n + j] = f.s_hi[(i + 1) * K + j + 1];
-            rows[(n + i) * n + j] = f.s_lo[(i + 1) * K + j + 1];
+            hi[i * n + j] = f.s_hi[(i + 1) * K + j + 1];
+            lo[i * n + j] = f.s_lo[(i + 1) * K + j + 1];
         }
-    return mat_store_strided(EST_REGRESS_SUMS, MAT_FULL, rows.data(), f.kx, 0, 2 * f.kx - 1, 0, f.kx - 1)
-               ? 0
-               : ERR_HEAP_FULL;
+    return est_regress_store_pair(EST_REGRESS_SUMS, f.kx, hi.data(), lo.data()) ? 0 : ERR_HEAP_FULL;
 }
 
 int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays& a, RegressResults& r, int k) {

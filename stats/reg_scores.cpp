@@ -18,6 +18,7 @@
 #include "estimation/est_robust.h"
 #include "matrix/mat_store.h"
 #include "stats/reg_resid.h"
+#include "stats/reg_robust_precise.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const do
     r->at_mean = nullptr;
     r->mean_offset = nullptr;
     if (rc) return rc;
+    if (cons && !iv && (rc = reg_robust_precise_meat(est, *r, r->k)) != 0) return rc;
     if (!at_mean.empty() && !mat_store_row(EST_REGRESS_AT_MEAN, at_mean.data(), 0, k - 1)) return ERR_HEAP_FULL;
     if (hc && (rc = res_replace_vcetype(r->options.hc2 ? "Robust HC2" : "Robust HC3")) != 0)
         return rc;

@@ -6,6 +6,8 @@
 * Sets 1 and 3: x2 is x1 plus 1e-5 (set 1) or 1e-6 (set 3) of its spread
 * (1/(1-R^2) near 1e10 and 1e12): a Wald F read from the double inverse
 * would lose that times the unit roundoff, and its inverse that again.
+* Set 3 again after robust, hc3 and cluster fits: the robust Wald F read
+* from the posted sandwich in doubles would lose as much.
 * Set 2: x4 is 1e10 plus 1e-3 times a normal: its mean, as a double, is up
 * to 1e-6 off the true one, which against a spread of 1e-3 would move each
 * leverage.
@@ -42,6 +44,31 @@ end
 insheet using near_test.csv, comma double clear
 tests 1 9.2216615897225136 0.78914437022506567 1.3676067926021032 0.2536582396985429
 tests 3 29.927974213975965 44.876761024468259 0.0026901719841494367 3.6627054999410715
+
+* rtests vce F_all F_x1x2 F_x3: the same on set 3 after a robust fit,
+* the model F and `test` of all three slopes, of x1 and x2, and of x3.
+program define rtests
+    args vce all x1x2 x3
+    preserve
+    quietly keep if set == 3
+    gen g4 = 1 + mod(_n - 1, 4)
+    quietly regress y x1 x2 x3, `vce'
+    relnear e(F) `all' "`vce': model F"
+    quietly test x1 x2 x3
+    relnear r(F) `all' "`vce': test x1 x2 x3"
+    quietly test x1 x2
+    relnear r(F) `x1x2' "`vce': test x1 x2"
+    quietly test x3
+    relnear r(F) `x3' "`vce': test x3"
+    restore
+end
+
+* robust all 33.709192743242525 x1 x2 50.476902757977889 x3 3.3012618339573043
+rtests robust 33.709192743242525 50.476902757977889 3.3012618339573043
+* hc3 all 30.813071332649507 x1 x2 46.160926497276449 x3 3.0602353162782938
+rtests hc3 30.813071332649507 46.160926497276449 3.0602353162782938
+* cluster all 975.46781713827443 x1 x2 954.51348802085909 x3 1.8968940136476757
+rtests cluster(g4) 975.46781713827443 954.51348802085909 1.8968940136476757
 
 quietly keep if set == 2
 * hc2 0.20618774001019391 1255.6760431890455 157.63821141593436 1576382114159.3647

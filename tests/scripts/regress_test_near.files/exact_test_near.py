@@ -6,6 +6,8 @@ Set 1: x2 is x1 plus 1e-5 of its spread, x3 1e-3 from their span; the Wald F
 of `test` after regress y x1 x2 x3 (V = s^2 (X'X)^-1, s^2 = rss/(n-k)).
 Set 3: x2 is x1 plus 1e-6 of its spread (1/(1-R^2) near 1e12), `test`
 after regress y x1 x2 x3 as for set 1.
+Set 3 again, robust: the Wald F of the same tests on the HC1 (n/(n-k) e^2),
+HC3 and cluster (g4 = 1 + mod(_n - 1, 4); (G/(G-1))((n-1)/(n-k))) sandwich.
 Set 2: x4 is 1e10 plus 1e-3 times a normal, x2 one value (dropped); the HC2
 (e^2/(1-h)) and HC3 (e^2/(1-h)^2) standard errors, h = x'(X'X)^-1 x."""
 import csv
@@ -49,6 +51,24 @@ for s in ("1", "3"):
     print("test x1 x2    F %.17g" % float(wald(b, V, [unit(0), unit(1)])))
     print("test x1 = x2  F %.17g" % float(wald(b, V, [[F(1), F(-1), F(0), F(0)]])))
     print("test x3       F %.17g" % float(wald(b, V, [unit(2)])))
+
+X, e, b, Ai, n, k = fit("3", ["x1", "x2", "x3"])
+AX = [[sum(Ai[i][j] * x[j] for j in range(k)) for i in range(k)] for x in X]
+h = [sum(a * v for a, v in zip(ax, x)) for ax, x in zip(AX, X)]
+def sandwich(w, f):
+    return [[f * sum(wi * ax[i] * ax[j] for wi, ax in zip(w, AX)) for j in range(k)] for i in range(k)]
+ee = [v * v for v in e]
+groups = {}
+for t, (ax, v) in enumerate(zip(AX, e)):
+    u = groups.setdefault(1 + t % 4, [F(0)] * k)
+    for i in range(k): u[i] += v * ax[i]
+G = len(groups)
+cl = [[F(G, G - 1) * F(n - 1, n - k) * sum(u[i] * u[j] for u in groups.values()) for j in range(k)] for i in range(k)]
+unit = lambda j: [F(int(i == j)) for i in range(k)]
+for name, V in (("robust", sandwich(ee, F(n, n - k))), ("hc3", sandwich([a / (1 - hh) ** 2 for a, hh in zip(ee, h)], F(1))),
+                ("cluster", cl)):
+    print(name, "all %.17g" % float(wald(b, V, [unit(0), unit(1), unit(2)])),
+          "x1 x2 %.17g" % float(wald(b, V, [unit(0), unit(1)])), "x3 %.17g" % float(wald(b, V, [unit(2)])))
 
 X, e, b, Ai, n, k = fit("2", ["x1", "x3", "x4"])
 AX = [[sum(Ai[i][j] * x[j] for j in range(k)) for i in range(k)] for x in X]
