@@ -25,11 +25,18 @@ TEST(NumDdWald, NearSingularSumsKeepTheirDigits) {
         {{1, -1}, {1}, e / (4 + e)},
         {{1, 0, 0, 1}, {1, 1}, 4 + e},
     };
+    // The sandwich A^-1 M A^-1 with the meat M = 4 A is 4 A^-1: a quarter
+    // of each form.
+    std::vector<double> meat(4);
+    for (int i = 0; i < 4; ++i) meat[static_cast<size_t>(i)] = 4 * hi[static_cast<size_t>(i)];
     for (const Case& c : cases) {
         const int nq = static_cast<int>(c.d.size());
-        double form = 0;
+        double form = 0, sandwich = 0;
         ASSERT_TRUE(num_dd_wald_form(hi.data(), lo.data(), 2, c.rows.data(), nq, c.d.data(), &form));
         EXPECT_NEAR(form, c.expected, 1e-15 * c.expected) << "rows " << c.rows[0] << " " << c.rows[1];
+        ASSERT_TRUE(num_dd_sandwich_wald_form(hi.data(), lo.data(), meat.data(), lo.data(), 2, c.rows.data(), nq,
+                                              c.d.data(), &sandwich));
+        EXPECT_NEAR(sandwich, c.expected / 4, 1e-15 * c.expected) << "rows " << c.rows[0] << " " << c.rows[1];
     }
 }
 
