@@ -171,6 +171,15 @@ bool est_regress_leverage(int kx, RegressLeverage* l) {
     return true;
 }
 
+std::vector<double> est_regress_slopes_low(int kx) {
+    std::vector<double> lo;
+    MatHandle h;
+    if (kx < 1 || !mat_find(EST_REGRESS_SLOPES_LOW, &h) || h.rows != 1 || h.cols != kx) return lo;
+    lo.resize(static_cast<size_t>(kx));
+    mat_read_all(&h, lo.data());
+    return lo;
+}
+
 bool est_regress_inverse_low(int k, std::vector<double>* lo) {
     lo->clear();
     const int kx = k - 1;

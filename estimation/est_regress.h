@@ -119,6 +119,13 @@ inline constexpr const char* EST_REGRESS_CENTRE_COEFS = "bxc";
 // parts): a leverage read from the double inverse alone loses 1/(1-R^2)
 // times the unit roundoff.
 inline constexpr const char* EST_REGRESS_INV_LOW = "Vxlo";
+// Beside it, what the posted slopes, doubles, leave of the least-squares
+// ones (1 x kx): residuals formed from the pair keep the digits a slope
+// of 1e8 times a regressor's spread would round away, which a sandwich's
+// meat along the near-dependent direction needs.
+inline constexpr const char* EST_REGRESS_SLOPES_LOW = "bxlo";
+// Reads them for kx regressors; empty when the fit kept none.
+std::vector<double> est_regress_slopes_low(int kx);
 // Beside it, the low parts of the inverse's constant row (1 x (kx + 1)):
 // its covariances with the slopes, then its variance.
 inline constexpr const char* EST_REGRESS_CONS_LOW = "Vclo";

@@ -609,7 +609,8 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     if (a.precise.kx > 0 && r.centred &&
         (!mat_store_strided(EST_REGRESS_INV_LOW, MAT_FULL, a.precise.inv_lo.data(), kx, 0, kx - 1, 0, kx - 1) ||
          (static_cast<int>(a.cons_lo.size()) == k && !mat_store_row(EST_REGRESS_CONS_LOW, a.cons_lo.data(), 0, k - 1)) ||
-         store_slope_sums(a.precise)))
+         store_slope_sums(a.precise) ||
+         !mat_store_row(EST_REGRESS_SLOPES_LOW, a.precise.beta_lo.data(), 0, kx - 1)))
         return est_clear(false);
     if (a.precise.kx > 0 && !r.centred && store_own_leverage(a.precise, a.cons)) return est_clear(false);
     // The coefficients about the means, for predictions at any location.

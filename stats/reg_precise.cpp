@@ -159,6 +159,11 @@ void reg_precise_solve(RegPrecise* f, const double* m, int ms, int first) {
     num_dd_refine_inverse(b_hi.data(), b_lo.data(), kx, f->inv.data(), f->inv_lo.data());
     std::vector<double> r;
     reg_precise_coefficients(*f, 0, &f->beta, &r);
+    // The slopes' low parts: the inverse times what they leave of the
+    // cross-products (summed to twice a double's precision).
+    f->beta_lo.assign(nx, 0.0);
+    for (size_t i = 0; i < nx; ++i)
+        for (size_t j = 0; j < nx; ++j) f->beta_lo[i] += f->inv[i * nx + j] * r[j];
     // rss = y'y - b'X'y - b'r, each product to twice a double's precision.
     double s = s_at(f->s_hi, 0, 0), e = s_at(f->s_lo, 0, 0);
     double a = f->offset[0], ae = 0;

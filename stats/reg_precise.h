@@ -14,6 +14,7 @@ struct RegPrecise {
     std::vector<double> s_hi, s_lo;   // (kx + 1)^2 cross-products about the true means
     std::vector<double> inv, inv_lo;  // kx^2: the regressors' inverse as a pair
     std::vector<double> beta;         // the slopes
+    std::vector<double> beta_lo;      // what the slopes, doubles, leave of the least-squares ones
     double cons_c = 0;                // the constant about the centres
     double rss = 0;
 };

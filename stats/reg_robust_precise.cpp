@@ -57,12 +57,16 @@ int reg_robust_precise_meat(const EstFit& est, const RobustRequest& r, int kx) {
             for (size_t j = 0; j < n; ++j) {
                 // The regressor less its true mean as a pair: the
                 // difference from the stored mean and its rounding, less
-                // the mean's offset.
+                // the mean's offset (at 1e10 some 1e-6, far above the
+                // difference's last place), the pair made whole again so
+                // its low part is below the high part's last place.
                 const double x = blk.x[j * REG_BLOCK + static_cast<size_t>(t)];
                 const double d = x - mean[j], bb = d - x;
                 const double dl = ((x - (d - bb)) + (-mean[j] - bb)) - offset[j];
-                u[j] = s * d;
-                ul[j] = std::fma(s, d, -u[j]) + s * dl;
+                const double z = d + dl, zb = z - d;
+                const double zl = (d - (z - zb)) + (dl - zb);
+                u[j] = s * z;
+                ul[j] = std::fma(s, z, -u[j]) + s * zl;
             }
             if (!cluster) {
                 add_outer(m_hi.data(), m_lo.data(), u.data(), ul.data(), &ul2, n);

@@ -47,19 +47,27 @@ std::vector<double> resid_centre(const double* b, int k, bool has_constant, std:
     return c;
 }
 
+// Where the residuals are formed about the means with a constant and the
+// fit kept its slopes' low parts, those (k - 1); else empty.
+std::vector<double> slopes_low(const std::vector<double>& centre, int k, bool has_constant) {
+    if (!has_constant || centre.empty()) return {};
+    return est_regress_slopes_low(k - 1);
+}
+
 }  // namespace
 
 int reg_score_resid(const EstFit& est, int score_var, const double* b, int k, bool has_constant) {
     const bool weighted = est.model.weight_given;
     std::vector<double> s(REG_BLOCK), bt;
     const std::vector<double> centre = resid_centre(b, k, has_constant, &bt);
+    const std::vector<double> b_lo = slopes_low(centre, k, has_constant);
     return reg_resid_pass(
         est, bt.empty() ? b : bt.data(), k, has_constant, false,
         [&](const RegResidBlock& blk) {
             for (int t = 0; t < blk.run.count; ++t) s[t] = weighted ? blk.w[t] * blk.e[t] : blk.e[t];
             dat_write_column(blk.run, score_var, s.data(), blk.in.data());
         },
-        centre.empty() ? nullptr : centre.data());
+        centre.empty() ? nullptr : centre.data(), b_lo.empty() ? nullptr : b_lo.data());
 }
 
 int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const double* v, int k,
@@ -80,6 +88,7 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
     const bool fit_terms = !has_constant && est_fit_units_load(k, v, static_cast<int>(ms), &units) && units.k == k;
     std::vector<double> bt;
     const std::vector<double> about = resid_centre(b, k, has_constant, &bt);
+    const std::vector<double> b_lo = slopes_low(about, k, has_constant);
     return reg_resid_pass(est, bt.empty() ? b : bt.data(), k, has_constant, true, [&](const RegResidBlock& blk) {
         for (int t = 0; t < blk.run.count; ++t) {
             if (!blk.in[t]) continue;
@@ -115,7 +124,7 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
             s[t] = (weighted ? blk.w[t] * blk.e[t] : blk.e[t]) / d;
         }
         dat_write_column(blk.run, r->options.score_var, s.data(), blk.in.data());
-    }, about.empty() ? nullptr : about.data());
+    }, about.empty() ? nullptr : about.data(), b_lo.empty() ? nullptr : b_lo.data());
 }
 
 int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const double* b, int k,
