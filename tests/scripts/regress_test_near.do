@@ -8,6 +8,9 @@
 * would lose that times the unit roundoff, and its inverse that again.
 * Set 3 again after robust, hc3 and cluster fits: the robust Wald F read
 * from the posted sandwich in doubles would lose as much.
+* Set 4: x1 is a dummy plus 1e10 and x5 1e-5 from the others' span, after a
+* robust fit: each regressor less its true mean (the stored mean is 1e-6
+* off) and each residual must keep its digits in the meat.
 * Set 2: x4 is 1e10 plus 1e-3 times a normal: its mean, as a double, is up
 * to 1e-6 off the true one, which against a spread of 1e-3 would move each
 * leverage.
@@ -69,6 +72,16 @@ rtests robust 33.709192743242525 50.476902757977889 3.3012618339573043
 rtests hc3 30.813071332649507 46.160926497276449 3.0602353162782938
 * cluster all 975.46781713827443 x1 x2 954.51348802085909 x3 1.8968940136476757
 rtests cluster(g4) 975.46781713827443 954.51348802085909 1.8968940136476757
+
+* set 4 robust all 20.436947485615914 x4 x5 9.5437800559486217
+preserve
+quietly keep if set == 4
+quietly regress y x1 x2 x3 x4 x5 x6, robust
+assert _se[x2] == 0
+relnear e(F) 20.436947485615914 "set 4: robust model F"
+quietly test x4 x5
+relnear r(F) 9.5437800559486217 "set 4: robust test x4 x5"
+restore
 
 quietly keep if set == 2
 * hc2 0.20618774001019391 1255.6760431890455 157.63821141593436 1576382114159.3647

@@ -8,6 +8,9 @@ Set 3: x2 is x1 plus 1e-6 of its spread (1/(1-R^2) near 1e12), `test`
 after regress y x1 x2 x3 as for set 1.
 Set 3 again, robust: the Wald F of the same tests on the HC1 (n/(n-k) e^2),
 HC3 and cluster (g4 = 1 + mod(_n - 1, 4); (G/(G-1))((n-1)/(n-k))) sandwich.
+Set 4: x1 a dummy plus 1e10, x2 = 1000 x1 (dropped), x5 1e-5 from the span
+of x1, x3 and x4: the Wald F after a robust (HC1) fit, of all kept slopes
+and of x4 and x5.
 Set 2: x4 is 1e10 plus 1e-3 times a normal, x2 one value (dropped); the HC2
 (e^2/(1-h)) and HC3 (e^2/(1-h)^2) standard errors, h = x'(X'X)^-1 x."""
 import csv
@@ -69,6 +72,13 @@ for name, V in (("robust", sandwich(ee, F(n, n - k))), ("hc3", sandwich([a / (1 
                 ("cluster", cl)):
     print(name, "all %.17g" % float(wald(b, V, [unit(0), unit(1), unit(2)])),
           "x1 x2 %.17g" % float(wald(b, V, [unit(0), unit(1)])), "x3 %.17g" % float(wald(b, V, [unit(2)])))
+
+X, e, b, Ai, n, k = fit("4", ["x1", "x3", "x4", "x5", "x6"])
+AX = [[sum(Ai[i][j] * x[j] for j in range(k)) for i in range(k)] for x in X]
+V = [[F(n, n - k) * sum(v * v * ax[i] * ax[j] for v, ax in zip(e, AX)) for j in range(k)] for i in range(k)]
+unit = lambda j: [F(int(i == j)) for i in range(k)]
+print("set 4 robust all %.17g" % float(wald(b, V, [unit(i) for i in range(5)])),
+      "x4 x5 %.17g" % float(wald(b, V, [unit(2), unit(3)])))
 
 X, e, b, Ai, n, k = fit("2", ["x1", "x3", "x4"])
 AX = [[sum(Ai[i][j] * x[j] for j in range(k)) for i in range(k)] for x in X]
