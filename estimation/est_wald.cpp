@@ -154,18 +154,18 @@ void constraint_variance(const Loaded& L, const std::vector<int>& cols, const st
     }
 }
 
-// d' W^-1 d for the sweep's inverse of W (row stride ms). With W's low
-// parts (W_hi the rows before the sweep, both nq x nq row-major) the
-// inverse is refined to a pair first and the form summed to twice a
-// double's precision: along nearly collinear slopes the double inverse of
-// W holds cond(W) times the unit roundoff.
+// d' W^-1 d for the sweep's inverse of W (row stride ms, its upper
+// triangle read). With W's low parts (W_hi the rows before the sweep,
+// both nq x nq row-major) the inverse is refined to a pair first and the
+// form summed to twice a double's precision: along nearly collinear slopes
+// the double inverse of W holds cond(W) times the unit roundoff.
 double wald_form(const std::vector<double>& d, const double* W, const std::vector<double>& W_hi,
                  const std::vector<double>& W_lo) {
     const int ms = mat_matsize();
     const auto nq = d.size();
     std::vector<double> x(nq * nq), x_lo(nq * nq, 0.0);
     for (size_t i = 0; i < nq; ++i)
-        for (size_t j = 0; j < nq; ++j) x[i * nq + j] = W[i * ms + j];
+        for (size_t j = 0; j < nq; ++j) x[i * nq + j] = i <= j ? W[i * ms + j] : W[j * ms + i];
     if (!W_lo.empty()) num_dd_refine_inverse(W_hi.data(), W_lo.data(), static_cast<int>(nq), x.data(), x_lo.data());
     double s = 0, e = 0;
     for (size_t i = 0; i < nq; ++i)
