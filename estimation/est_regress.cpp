@@ -74,6 +74,8 @@ bool est_regress_centre(int kx, bool robust, RegressCentre* c) {
     } else {
         row[static_cast<size_t>(kx)] = 1.0 / r.sum_w;
     }
+    c->offset = est_regress_mean_offsets(kx);
+    if (static_cast<int>(c->offset.size()) != kx) c->offset.clear();
     c->mean = std::move(mean);
     c->at_mean = std::move(row);
     return true;
@@ -88,9 +90,13 @@ double est_regress_centred_quad(const double* V, int ms, const double* x, const 
     const int kx = static_cast<int>(c.mean.size());
     const double* mean = c.mean.data();
     const double* cross = c.at_mean.data();
+    const double* offset = c.offset.empty() ? nullptr : c.offset.data();
     double h = cross[kx], total = std::fabs(h);
+    std::vector<double>& d = c.d;
+    d.resize(static_cast<size_t>(kx));
+    for (int i = 0; i < kx; ++i) d[static_cast<size_t>(i)] = offset ? (x[i] - mean[i]) - offset[i] : x[i] - mean[i];
     for (int i = 0; i < kx; ++i) {
-        const double di = x[i] - mean[i];
+        const double di = d[static_cast<size_t>(i)];
         const double* row = V + static_cast<size_t>(i) * ms;
         double t = 2 * di * cross[i];
         h += t;
@@ -99,7 +105,7 @@ double est_regress_centred_quad(const double* V, int ms, const double* x, const 
         h += t;
         total += std::fabs(t);
         for (int j = 0; j < i; ++j) {
-            t = 2 * di * (x[j] - mean[j]) * row[j];
+            t = 2 * di * d[static_cast<size_t>(j)] * row[j];
             h += t;
             total += std::fabs(t);
         }
@@ -157,16 +163,18 @@ bool est_regress_fit_units(int kx, bool robust, const double* V, int ms, FitUnit
 
 namespace {
 
-// The sums kept beside the leverage's inverse (EST_REGRESS_LEVERAGE_SUMS),
-// when the fit kept them for kx regressors.
-void read_leverage_sums(int kx, RegressLeverage* l) {
+// A pair of kx x kx blocks kept as one (2 kx) x kx matrix.
+bool read_pair(const char* name, int kx, std::vector<double>* hi, std::vector<double>* lo) {
+    hi->clear();
+    lo->clear();
     MatHandle h;
-    if (!mat_find(EST_REGRESS_LEVERAGE_SUMS, &h) || h.rows != 2 * kx || h.cols != kx) return;
+    if (!mat_find(name, &h) || h.rows != 2 * kx || h.cols != kx) return false;
     const auto n = static_cast<size_t>(kx) * kx;
     std::vector<double> rows(2 * n);
     mat_read_all(&h, rows.data());
-    l->s_hi.assign(rows.begin(), rows.begin() + static_cast<ptrdiff_t>(n));
-    l->s_lo.assign(rows.begin() + static_cast<ptrdiff_t>(n), rows.end());
+    hi->assign(rows.begin(), rows.begin() + static_cast<ptrdiff_t>(n));
+    lo->assign(rows.begin() + static_cast<ptrdiff_t>(n), rows.end());
+    return true;
 }
 
 }  // namespace
@@ -185,8 +193,62 @@ bool est_regress_leverage(int kx, RegressLeverage* l) {
     l->mean = std::move(mean);
     l->offset = std::move(offset);
     l->inv_n = 1.0 / r.sum_w;
-    read_leverage_sums(kx, l);
+    read_pair(EST_REGRESS_SUMS, kx, &l->s_hi, &l->s_lo);
     return true;
+}
+
+std::vector<double> est_regress_slopes_low(int kx) {
+    std::vector<double> lo;
+    MatHandle h;
+    if (kx < 1 || !mat_find(EST_REGRESS_SLOPES_LOW, &h) || h.rows != 1 || h.cols != kx) return lo;
+    lo.resize(static_cast<size_t>(kx));
+    mat_read_all(&h, lo.data());
+    return lo;
+}
+
+bool est_regress_inverse_low(int k, std::vector<double>* lo) {
+    lo->clear();
+    const int kx = k - 1;
+    RegressResults r;
+    MatHandle h, hc;
+    if (kx < 1 || !est_regress_read(&r) || !r.has_constant || !mat_find(EST_REGRESS_INV_LOW, &h) || h.rows != kx ||
+        h.cols != kx || !mat_find(EST_REGRESS_CONS_LOW, &hc) || hc.rows != 1 || hc.cols != k)
+        return false;
+    const auto n = static_cast<size_t>(k);
+    std::vector<double> block(static_cast<size_t>(kx) * kx), row(n);
+    mat_read_all(&h, block.data());
+    mat_read_all(&hc, row.data());
+    lo->assign(n * n, 0.0);
+    for (size_t i = 0; i < n - 1; ++i) {
+        std::copy_n(block.begin() + static_cast<ptrdiff_t>(i * (n - 1)), n - 1, lo->begin() + static_cast<ptrdiff_t>(i * n));
+        (*lo)[i * n + n - 1] = (*lo)[(n - 1) * n + i] = row[i];
+    }
+    (*lo)[n * n - 1] = row[n - 1];
+    return true;
+}
+
+
+bool est_regress_store_pair(const char* name, int kx, const double* hi, const double* lo) {
+    const auto n = static_cast<size_t>(kx) * kx;
+    std::vector<double> rows(hi, hi + n);
+    rows.insert(rows.end(), lo, lo + n);
+    return mat_store_strided(name, MAT_FULL, rows.data(), kx, 0, 2 * kx - 1, 0, kx - 1) != nullptr;
+}
+
+bool est_regress_sums(int kx, std::vector<double>* hi, std::vector<double>* lo) {
+    hi->clear();
+    lo->clear();
+    RegressResults r;
+    if (kx < 1 || !est_regress_read(&r) || !r.has_constant || !r.centred) return false;
+    return read_pair(EST_REGRESS_SUMS, kx, hi, lo);
+}
+
+bool est_regress_meat(int kx, std::vector<double>* hi, std::vector<double>* lo, std::vector<double>* m_hi,
+                      std::vector<double>* m_lo) {
+    if (est_regress_sums(kx, hi, lo) && read_pair(EST_REGRESS_MEAT, kx, m_hi, m_lo)) return true;
+    hi->clear();
+    lo->clear();
+    return false;
 }
 
 bool est_regress_own_leverage(int k, RegressLeverage* l) {
@@ -207,7 +269,7 @@ bool est_regress_own_leverage(int k, RegressLeverage* l) {
     l->offset.assign(at(2 * n + 1), at(2 * n + 2));
     l->cons.assign(at(2 * n + 2), at(2 * n + 3));
     l->inv_n = 1.0 / r.sum_w;
-    read_leverage_sums(kx, l);
+    read_pair(EST_REGRESS_SUMS, kx, &l->s_hi, &l->s_lo);
     return true;
 }
 

@@ -60,6 +60,9 @@ inline constexpr const char* EST_REGRESS_AT_MEAN = "Vxbar";
 struct RegressCentre {
     std::vector<double> mean;
     std::vector<double> at_mean;
+    // The true means less mean where the fit kept them (kx), else empty.
+    std::vector<double> offset;
+    mutable std::vector<double> d;   // room for one observation's deviations
 };
 // The centre of the current fit's variance: for a fit about the means with
 // its kx regressors and a constant, the means and, after a robust fit, the
@@ -72,7 +75,10 @@ bool est_regress_centre(int kx, bool robust, RegressCentre* c);
 // element of x is 1. With d the regressors less their means, x'Vx =
 // v_a + 2 d'c + d'V_xx d (v_a and c the centre's row), so no term is of
 // the means' size and the constant's row of V, whose small part the
-// means' square swamps, is not read. *size (when given) gets the sum of
+// means' square swamps, is not read. d is taken about the true means
+// where c keeps their offsets: a mean as stored is up to half a unit in
+// its last place off (1e-6 at 1e10), which against a spread of 1e-3 would
+// move each leverage by a part in a thousand of its size. *size (when given) gets the sum of
 // the terms' absolute values.
 double est_regress_centred_quad(const double* V, int ms, const double* x, const RegressCentre& c,
                                 double* size);
@@ -118,6 +124,42 @@ inline constexpr const char* EST_REGRESS_CENTRE_COEFS = "bxc";
 // parts): a leverage read from the double inverse alone loses 1/(1-R^2)
 // times the unit roundoff.
 inline constexpr const char* EST_REGRESS_INV_LOW = "Vxlo";
+// Beside it, what the posted slopes, doubles, leave of the least-squares
+// ones (1 x kx): residuals formed from the pair keep the digits a slope
+// of 1e8 times a regressor's spread would round away, which a sandwich's
+// meat along the near-dependent direction needs.
+inline constexpr const char* EST_REGRESS_SLOPES_LOW = "bxlo";
+// Reads them for kx regressors; empty when the fit kept none.
+std::vector<double> est_regress_slopes_low(int kx);
+// Beside it, the low parts of the inverse's constant row (1 x (kx + 1)):
+// its covariances with the slopes, then its variance.
+inline constexpr const char* EST_REGRESS_CONS_LOW = "Vclo";
+// The low parts of the unscaled inverse with the constant (k x k,
+// row-major: the regressors' block, the constant last) where the fit kept
+// them; false (and *lo empty) otherwise. With them a quadratic form along
+// the regressors' near-dependent direction (a Wald test of nearly
+// collinear slopes) keeps the digits the double inverse rounds away.
+bool est_regress_inverse_low(int k, std::vector<double>* lo);
+// And the regressors' sums of products whose inverse that is ((2 kx) x kx:
+// the high parts' rows, then the low parts'): about the true means, or
+// about zero where the columns do not make up the constant. Every fit whose
+// kept regressors are nearly collinear keeps them, for its leverages.
+inline constexpr const char* EST_REGRESS_SUMS = "Sxx";
+// Reads them for kx regressors (kx x kx each, row-major) after a fit with
+// a constant about the means; false (both empty) otherwise.
+bool est_regress_sums(int kx, std::vector<double>* hi, std::vector<double>* lo);
+// After a robust fit of such regressors (unweighted): the meat of the
+// slopes' sandwich about the true means, times its small-sample factor,
+// as a pair in the same layout; the robust variance of the slopes is
+// S^-1 M S^-1, S the sums above.
+inline constexpr const char* EST_REGRESS_MEAT = "Mxx";
+// Keeps a pair of kx x kx blocks (row-major) under name in that layout;
+// false when the store is full.
+bool est_regress_store_pair(const char* name, int kx, const double* hi, const double* lo);
+// Reads it (and the sums) for kx regressors; false (all empty) when the
+// fit kept none.
+bool est_regress_meat(int kx, std::vector<double>* hi, std::vector<double>* lo, std::vector<double>* m_hi,
+                      std::vector<double>* m_lo);
 // A fit without a constant whose columns make it up, where those kept about
 // their means are nearly collinear, keeps the same for its leverages in
 // the terms of the fit with a constant on them ((2 kx + 3) x kx): the
@@ -125,11 +167,6 @@ inline constexpr const char* EST_REGRESS_INV_LOW = "Vxlo";
 // columns' means as stored, the true means less them, and the constant as
 // a combination of the columns (est_regress_own_leverage).
 inline constexpr const char* EST_REGRESS_OWN_LEVERAGE = "Vxnc";
-// Either fit keeps beside them the sums of products that inverse inverts
-// (2 kx x kx: the high parts' rows, then the low parts'): the regressors'
-// block about the true means, or about zero where the columns do not make
-// up the constant.
-inline constexpr const char* EST_REGRESS_LEVERAGE_SUMS = "Vxss";
 // What such a fit keeps for its leverages: the means as stored, the true
 // means less them, the inverse's low parts, and 1 / sum_w. Without a
 // constant also the inverse's high parts (hi) and the constant's

@@ -57,6 +57,7 @@ struct RobustRequest {
     unsigned char zero_scale = 0;   // the variance is multiplied by 0
     unsigned char unit_scale = 0;   // no small-sample factor
     int32_t df_r = 0;               // output: residual degrees of freedom
+    double factor = 0;              // output: the small-sample factor the meat was scaled by
     // A least-squares fit about its covariates' means, whose V is its
     // inverse in those terms (about the means block-diagonal, the
     // constant's part 1/mean_sum_w): with mean (k values) and at_mean

@@ -233,6 +233,7 @@ int est_robust_vce(RobustRequest* r, double* V) {
     // The meat was summed about the covariates' shifts: the bread follows.
     est_rbst_centre_bread(m, bread);
     const double q = est_robust_factor(r, n_entry, groups);
+    r->factor = q;
     for (int a = 0; a < kp; ++a)
         for (int b = 0; b <= a; ++b) meat[static_cast<size_t>(a) * kp + b] = q * V[static_cast<size_t>(a) * stride + b];
     // The meat summed in the bread's factor gives the sandwich as back' C

@@ -10,10 +10,13 @@
 #include "engine/format.h"
 #include "engine/results.h"
 #include "estimation/est_fit_units.h"
+#include "estimation/est_kinds.h"
 #include "estimation/est_regress.h"
 #include "estimation/est_results.h"
 #include "estimation/est_test.h"
 #include "matrix/mat_store.h"
+#include "matrix/num_dd.h"
+#include "matrix/num_dd_wald.h"
 #include "matrix/num_rank.h"
 #include "matrix/num_rows_orth.h"
 #include "matrix/num_sweep.h"
@@ -96,6 +99,133 @@ std::vector<int> tested_coefs(const Loaded& L, const std::vector<char>& keep) {
     return cols;
 }
 
+// The low parts of V (k x k, row-major) where the fit kept its unscaled
+// inverse as a pair (a regression whose kept regressors are nearly
+// collinear); empty otherwise.
+std::vector<double> vce_low(const Loaded& L) {
+    std::vector<double> lo;
+    if (g_est_kind == EST_REGRESS) est_regress_inverse_low(L.k, &lo);
+    return lo;
+}
+
+// Q V Q' (nq x nq, row stride ms into W) over the tested coefficients
+// cols, Q the nq rows of qrows (row stride kc), or, where the fit's own
+// terms give V (mapped, k x k, row-major), over all k of them. With V's low
+// parts (vlo, k x k) each element is summed to twice a double's precision
+// and its low part goes to W_lo (nq x nq, row-major).
+void constraint_variance(const Loaded& L, const std::vector<int>& cols, const std::vector<double>& qrows, int nq,
+                         const std::vector<double>& vlo, const double* mapped, double* W, std::vector<double>* W_lo) {
+    const int ms = mat_matsize();
+    const int kc = mapped ? L.k : static_cast<int>(cols.size());
+    const bool pair = !vlo.empty() && !mapped;
+    if (pair) W_lo->assign(static_cast<size_t>(nq) * nq, 0.0);
+    auto v = [&](int u, int t) {
+        return mapped ? mapped[static_cast<size_t>(u) * L.k + t] : L.V[static_cast<size_t>(cols[u]) * ms + cols[t]];
+    };
+    auto vl = [&](int u, int t) { return vlo[static_cast<size_t>(cols[u]) * L.k + cols[t]]; };
+    std::vector<double> QV(static_cast<size_t>(kc)), QV_lo(static_cast<size_t>(kc));
+    for (int a = 0; a < nq; ++a) {
+        const double* qa = qrows.data() + static_cast<size_t>(a) * kc;
+        for (int t = 0; t < kc; ++t) {
+            double s = 0, e = 0;
+            for (int u = 0; u < kc; ++u) {
+                if (!pair) {
+                    s += qa[u] * v(u, t);
+                    continue;
+                }
+                num_dd_add_product(&s, &e, qa[u], v(u, t));
+                e += qa[u] * vl(u, t);
+            }
+            QV[t] = s + e;
+            QV_lo[t] = e - (QV[t] - s);
+        }
+        for (int c = a; c < nq; ++c) {
+            const double* qc = qrows.data() + static_cast<size_t>(c) * kc;
+            double s = 0, e = 0;
+            for (int t = 0; t < kc; ++t) {
+                if (!pair) {
+                    s += QV[t] * qc[t];
+                    continue;
+                }
+                num_dd_add_product(&s, &e, QV[t], qc[t]);
+                e += QV_lo[t] * qc[t];
+            }
+            const double w = s + e;
+            W[static_cast<size_t>(a) * ms + c] = W[static_cast<size_t>(c) * ms + a] = w;
+            if (pair)
+                (*W_lo)[static_cast<size_t>(a) * nq + c] = (*W_lo)[static_cast<size_t>(c) * nq + a] = e - (w - s);
+        }
+    }
+}
+
+// d' W^-1 d for the sweep's inverse of W (row stride ms, its upper
+// triangle read). With W's low parts (W_hi the rows before the sweep,
+// both nq x nq row-major) the inverse is refined to a pair first and the
+// form summed to twice a double's precision: along nearly collinear slopes
+// the double inverse of W holds cond(W) times the unit roundoff.
+double wald_form(const std::vector<double>& d, const double* W, const std::vector<double>& W_hi,
+                 const std::vector<double>& W_lo) {
+    const int ms = mat_matsize();
+    const auto nq = d.size();
+    std::vector<double> x(nq * nq), x_lo(nq * nq, 0.0);
+    for (size_t i = 0; i < nq; ++i)
+        for (size_t j = 0; j < nq; ++j) x[i * nq + j] = i <= j ? W[i * ms + j] : W[j * ms + i];
+    if (!W_lo.empty()) num_dd_refine_inverse(W_hi.data(), W_lo.data(), static_cast<int>(nq), x.data(), x_lo.data());
+    double s = 0, e = 0;
+    for (size_t i = 0; i < nq; ++i)
+        for (size_t j = 0; j < nq; ++j) {
+            const double p = d[i] * d[j];
+            num_dd_add_product(&s, &e, p, x[i * nq + j]);
+            e += std::fma(d[i], d[j], -p) * x[i * nq + j] + p * x_lo[i * nq + j];
+        }
+    return s + e;
+}
+
+// The form from the sums of products whose inverse V is (after a robust
+// fit, with the meat: V is S^-1 M S^-1), where the fit kept them (a
+// regression with a constant whose kept regressors are nearly collinear)
+// and the nq rows (over the tested coefficients cols, row
+// stride kc), all independent, leave the constant alone: about the means
+// the slopes' variance is the inverse of those sums, and the form taken
+// from them keeps the digits an inverse of V along the near-dependent
+// direction would lose. False where it does not apply.
+bool sums_form(const Loaded& L, const std::vector<int>& cols, const std::vector<double>& qrows, int nq,
+               const std::vector<double>& qd, double* form) {
+    const int kx = L.k - 1, kc = static_cast<int>(cols.size());
+    std::vector<double> hi, lo, m_hi, m_lo;
+    const bool robust = g_est_kind == EST_REGRESS_ROBUST;
+    if (nq < 1 || !(robust ? est_regress_meat(kx, &hi, &lo, &m_hi, &m_lo)
+                           : g_est_kind == EST_REGRESS && est_regress_sums(kx, &hi, &lo)))
+        return false;
+    std::vector<int> slope;   // positions in cols of the tested slopes
+    for (int t = 0; t < kc; ++t) {
+        if (cols[static_cast<size_t>(t)] < kx) {
+            slope.push_back(t);
+            continue;
+        }
+        for (int a = 0; a < nq; ++a)
+            if (qrows[static_cast<size_t>(a) * kc + t] != 0.0) return false;
+    }
+    const int m = static_cast<int>(slope.size());
+    const auto M = static_cast<size_t>(m);
+    std::vector<double> rows(static_cast<size_t>(nq) * M), a_hi(M * M), a_lo(M * M), b_hi(M * M), b_lo(M * M);
+    for (int a = 0; a < nq; ++a)
+        for (size_t u = 0; u < M; ++u) rows[static_cast<size_t>(a) * M + u] = qrows[static_cast<size_t>(a) * kc + slope[u]];
+    for (size_t u = 0; u < M; ++u)
+        for (size_t v = 0; v < M; ++v) {
+            const size_t at = static_cast<size_t>(cols[static_cast<size_t>(slope[u])]) * kx + cols[static_cast<size_t>(slope[v])];
+            a_hi[u * M + v] = hi[at];
+            a_lo[u * M + v] = lo[at];
+            if (!robust) continue;
+            b_hi[u * M + v] = m_hi[at];
+            b_lo[u * M + v] = m_lo[at];
+        }
+    if (robust)
+        return num_dd_sandwich_wald_form(a_hi.data(), a_lo.data(), b_hi.data(), b_lo.data(), m, rows.data(), nq,
+                                         qd.data(), form);
+    return num_dd_wald_form(a_hi.data(), a_lo.data(), m, rows.data(), nq, qd.data(), form);
+}
+
 void print_stat(const WaldScale& s, int df, double stat, double* p, double* shown) {
     out_newline();
     if (s.df_r < 0) {
@@ -172,7 +302,6 @@ int est_wald(bool minimum) {
     // carried over would cancel the coefficients' size along that direction.
     std::vector<double> P, Vt, bt;
     const bool mapped = est_fit_map_load(k, L.V.data(), ms, &P, &Vt, &bt);
-    const int nc = mapped ? k : kc;
     const double* V = mapped ? Vt.data() : nullptr;
     if (mapped) {
         // V~ in correlation form, the rows and b~ in the same units: rows
@@ -213,25 +342,14 @@ int est_wald(bool minimum) {
     } else {
         num_rows_orthogonal(qrows.data(), nq, kc, kc, qd.data());
     }
-    const auto v_at = [&](int u, int t) {
-        return V ? V[static_cast<size_t>(u) * k + t] : L.V[static_cast<size_t>(cols[u]) * ms + cols[t]];
-    };
     // W = Q V Q' over the tested coefficients, then its sweep inverse.
     std::vector<double> W(static_cast<size_t>(ms) * ms, 0);
-    std::vector<double> QV(static_cast<size_t>(nc));
-    for (int a = 0; a < nq; ++a) {
-        const double* qa = qrows.data() + static_cast<size_t>(a) * nc;
-        for (int t = 0; t < nc; ++t) {
-            double s = 0;
-            for (int u = 0; u < nc; ++u) s += qa[u] * v_at(u, t);
-            QV[t] = s;
-        }
-        for (int c = a; c < nq; ++c) {
-            const double* qc = qrows.data() + static_cast<size_t>(c) * nc;
-            double s = 0;
-            for (int t = 0; t < nc; ++t) s += QV[t] * qc[t];
-            W[static_cast<size_t>(a) * ms + c] = W[static_cast<size_t>(c) * ms + a] = s;
-        }
+    std::vector<double> W_lo, W_hi;
+    constraint_variance(L, cols, qrows, nq, vce_low(L), V, W.data(), &W_lo);
+    if (!W_lo.empty()) {
+        W_hi.resize(static_cast<size_t>(nq) * nq);
+        for (int a = 0; a < nq; ++a)
+            for (int c = 0; c < nq; ++c) W_hi[static_cast<size_t>(a) * nq + c] = W[static_cast<size_t>(a) * ms + c];
     }
     if (nq > 0)
         if (int src = num_sweep_inv_kept(W.data(), 0, nq - 1)) return src;
@@ -259,10 +377,7 @@ int est_wald(bool minimum) {
         return 0;
     }
     double Q = 0;
-    for (int i = 0; i < nq; ++i) {
-        Q += qd[i] * qd[i] * W[static_cast<size_t>(i) * ms + i];
-        for (int j = i + 1; j < nq; ++j) Q += 2 * qd[i] * qd[j] * W[static_cast<size_t>(i) * ms + j];
-    }
+    if (mapped || df != nq || !sums_form(L, cols, qrows, nq, qd, &Q)) Q = wald_form(qd, W.data(), W_hi, W_lo);
     const double denom = df * sc.scale;
     const double stat = denom > 0 && !is_missing(sc.scale) ? Q / denom : MISSING;
     double p = MISSING, shown = MISSING;

@@ -68,6 +68,9 @@ struct OlsArrays {
     // sums about the means to twice a double's precision and what the fit
     // takes from them (kx 0 otherwise).
     RegPrecise precise;
+    // There: the low parts of the inverse's constant row (kx, then the
+    // constant's variance's).
+    std::vector<double> cons_lo;
     // Without a constant where the columns make it up: the sums about the
     // means (y first, row stride p + 1), the means, and the columns kept
     // about them, for the precise form of that fit.
@@ -459,7 +462,7 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
             for (int i = 0; i < p; ++i)
                 for (int j = 0; j < p; ++j)
                     a.at(i + 2, j + 2) = a.precise.inv[static_cast<size_t>(i) * p + j];
-            reg_precise_constant_row(a.precise, a.m.get(), a.ms, 2, c);
+            reg_precise_constant_row(a.precise, a.m.get(), a.ms, 2, c, &a.cons_lo);
         }
     } else {
         // Without a constant, or with hascons where the regressors span it
@@ -541,21 +544,19 @@ int store_own_leverage(const RegPrecise& f, const std::vector<double>& cons) {
                : ERR_HEAP_FULL;
 }
 
-// Beside either: the regressors' sums that the precise inverse inverts
-// (EST_REGRESS_LEVERAGE_SUMS), on which the leverages are refined. 0 or
-// ERR_HEAP_FULL.
-int store_leverage_sums(const RegPrecise& f) {
-    const int kx = f.kx, K = kx + 1;
-    const auto n = static_cast<size_t>(kx);
-    std::vector<double> rows(2 * n * n);
+// Where the kept regressors are nearly collinear: the sums of products
+// that the precise inverse inverts, as a pair (EST_REGRESS_SUMS), on which
+// the leverages are refined and from which a test reads its statistic
+// without the inverse. 0 or ERR_HEAP_FULL.
+int store_slope_sums(const RegPrecise& f) {
+    const auto n = static_cast<size_t>(f.kx), K = n + 1;
+    std::vector<double> hi(n * n), lo(n * n);
     for (size_t i = 0; i < n; ++i)
         for (size_t j = 0; j < n; ++j) {
-            rows[i * n + j] = f.s_hi[(i + 1) * K + j + 1];
-            rows[(n + i) * n + j] = f.s_lo[(i + 1) * K + j + 1];
+            hi[i * n + j] = f.s_hi[(i + 1) * K + j + 1];
+            lo[i * n + j] = f.s_lo[(i + 1) * K + j + 1];
         }
-    return mat_store_strided(EST_REGRESS_LEVERAGE_SUMS, MAT_FULL, rows.data(), kx, 0, 2 * kx - 1, 0, kx - 1)
-               ? 0
-               : ERR_HEAP_FULL;
+    return est_regress_store_pair(EST_REGRESS_SUMS, f.kx, hi.data(), lo.data()) ? 0 : ERR_HEAP_FULL;
 }
 
 int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays& a, RegressResults& r, int k) {
@@ -651,11 +652,13 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     if (own_terms && est_fit_units_store(a.units)) return est_clear(false);
     // The low parts of the regressors' inverse, for leverages that keep
     // their digits along the near-dependent direction.
-    if (a.precise.kx > 0 && r.centred && !mat_store_strided(EST_REGRESS_INV_LOW, MAT_FULL, a.precise.inv_lo.data(), kx, 0,
-                                               kx - 1, 0, kx - 1))
+    if (a.precise.kx > 0 && r.centred &&
+        (!mat_store_strided(EST_REGRESS_INV_LOW, MAT_FULL, a.precise.inv_lo.data(), kx, 0, kx - 1, 0, kx - 1) ||
+         (static_cast<int>(a.cons_lo.size()) == k && !mat_store_row(EST_REGRESS_CONS_LOW, a.cons_lo.data(), 0, k - 1)) ||
+         !mat_store_row(EST_REGRESS_SLOPES_LOW, a.precise.beta_lo.data(), 0, kx - 1)))
         return est_clear(false);
     if (a.precise.kx > 0 && !r.centred && store_own_leverage(a.precise, a.cons)) return est_clear(false);
-    if (a.precise.kx > 0 && store_leverage_sums(a.precise)) return est_clear(false);
+    if (a.precise.kx > 0 && store_slope_sums(a.precise)) return est_clear(false);
     // The coefficients about the means, for predictions at any location.
     if (keep_centre && reg_store_centre_coefs(b, kx, centre_terms.data())) return est_clear(false);
     return reg_finish_post(est, robust, a.m.get(), b, k, r, false);

@@ -166,6 +166,11 @@ void reg_precise_solve(RegPrecise* f, const double* m, int ms, int first) {
     num_dd_refine_inverse(b_hi.data(), b_lo.data(), kx, f->inv.data(), f->inv_lo.data());
     std::vector<double> r;
     reg_precise_coefficients(*f, 0, &f->beta, &r);
+    // The slopes' low parts: the inverse times what they leave of the
+    // cross-products (summed to twice a double's precision).
+    f->beta_lo.assign(nx, 0.0);
+    for (size_t i = 0; i < nx; ++i)
+        for (size_t j = 0; j < nx; ++j) f->beta_lo[i] += f->inv[i * nx + j] * r[j];
     // rss = y'y - b'X'y - b'r, each product to twice a double's precision.
     double s = s_at(f->s_hi, 0, 0), e = s_at(f->s_lo, 0, 0);
     double a = f->offset[0], ae = 0;
@@ -207,10 +212,14 @@ void reg_precise_constant_pairs(const RegPrecise& f, std::vector<double>* v_hi, 
     *cc_lo = e - (*cc_hi - s);
 }
 
-void reg_precise_constant_row(const RegPrecise& f, double* m, int ms, int first, int c) {
+void reg_precise_constant_row(const RegPrecise& f, double* m, int ms, int first, int c, std::vector<double>* lo) {
     std::vector<double> v_hi, v_lo;
     double cc = 0, cc_lo = 0;
     reg_precise_constant_pairs(f, &v_hi, &v_lo, &cc, &cc_lo);
+    if (lo) {
+        *lo = v_lo;
+        lo->push_back(cc_lo);
+    }
     for (size_t j = 0; j < v_hi.size(); ++j) {
         const size_t i = static_cast<size_t>(first) + j;
         m[i * ms + c] = m[static_cast<size_t>(c) * ms + i] = v_hi[j];

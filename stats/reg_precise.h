@@ -14,6 +14,7 @@ struct RegPrecise {
     std::vector<double> s_hi, s_lo;   // (kx + 1)^2 cross-products about the true means
     std::vector<double> inv, inv_lo;  // kx^2: the regressors' inverse as a pair
     std::vector<double> beta;         // the slopes
+    std::vector<double> beta_lo;      // what the slopes, doubles, leave of the least-squares ones
     double cons_c = 0;                // the constant about the centres
     double rss = 0;
 };
@@ -37,8 +38,10 @@ int reg_precise_sums(const EstFit& est, int kx, double n, const double* sums, Re
 void reg_precise_solve(RegPrecise* f, const double* m, int ms, int first);
 // The constant's row and column of the inverse with the constant (index c
 // of m): -V xbar and 1/n + xbar' V xbar, xbar the true means, taken from
-// the pair.
-void reg_precise_constant_row(const RegPrecise& f, double* m, int ms, int first, int c);
+// the pair. lo (when given) gets their low parts: kx for the row, then
+// the variance's.
+void reg_precise_constant_row(const RegPrecise& f, double* m, int ms, int first, int c,
+                              std::vector<double>* lo = nullptr);
 // The least-squares coefficients of column col (0 for y, j + 1 for
 // regressor j) on the kept regressors about the true means, refined on the
 // sums with the pair inverse; left (when given) gets what they leave of the

@@ -7,6 +7,7 @@
 #include "data/dataset.h"
 #include "engine/interp_state.h"
 #include "estimation/est_model.h"
+#include "matrix/num_dd.h"
 
 // Observations per block of the residual passes.
 constexpr int REG_BLOCK = 2048;
@@ -28,10 +29,14 @@ struct RegResidBlock {
 // whose constant is y's centre less the x's centres times b), the residuals
 // are formed about the centres, (y - c_y) - sum b[j] (x_j - c_j): a
 // regressor far from zero then adds no rounding of its mean's size.
+// With b_lo too (what the slopes b leave of the least-squares ones), each
+// residual is summed from b + b_lo to twice a double's precision and then
+// rounded: a large slope along nearly collinear regressors leaves no
+// rounding of its terms' size in it.
 // Returns the Break code.
 template <class Fn>
 int reg_resid_pass(const EstFit& est, const double* b, int k, bool has_constant, bool keep_x, Fn&& fn,
-                   const double* centre = nullptr) {
+                   const double* centre = nullptr, const double* b_lo = nullptr) {
     const EstModel& model = est.model;
     const EstSampleVars& sample = est.sample;
     const int nx = k - (has_constant ? 1 : 0);
@@ -44,7 +49,7 @@ int reg_resid_pass(const EstFit& est, const double* b, int k, bool has_constant,
     blk.w.resize(REG_BLOCK);
     blk.y.resize(REG_BLOCK);
     blk.x.resize(static_cast<size_t>(keep_x ? std::max(nx, 1) : 1) * REG_BLOCK);
-    std::vector<double> mark(REG_BLOCK), xcol(REG_BLOCK);
+    std::vector<double> mark(REG_BLOCK), xcol(REG_BLOCK), e_lo(b_lo && centre ? REG_BLOCK : 0);
     for (int first = model.first; first <= model.last; first += REG_BLOCK) {
         const int count = std::min(REG_BLOCK, model.last - first + 1);
         blk.run = dat_run(first, count);
@@ -54,17 +59,31 @@ int reg_resid_pass(const EstFit& est, const double* b, int k, bool has_constant,
             blk.in[t] = mark[t] != 0.0;
             blk.e[t] = blk.y[t] - cons;
         }
+        if (!e_lo.empty())
+            for (int t = 0; t < count; ++t) {
+                const double a = blk.y[t], bb = blk.e[t] - a;
+                e_lo[t] = (a - (blk.e[t] - bb)) + (-cons - bb);
+            }
         for (int j = 0; j < nx; ++j) {
             double* xc = keep_x ? &blk.x[static_cast<size_t>(j) * REG_BLOCK] : xcol.data();
             dat_read_column(blk.run, model.vars[j + 1], xc);
             const double bj = b[j];
-            if (centre) {
+            if (!e_lo.empty()) {
+                const double cj = centre[j + 1], lj = b_lo[j];
+                for (int t = 0; t < count; ++t) {
+                    const double d = xc[t] - cj, bb = d - xc[t];
+                    const double dl = (xc[t] - (d - bb)) + (-cj - bb);
+                    num_dd_add_product(&blk.e[t], &e_lo[t], -bj, d);
+                    e_lo[t] -= bj * dl + lj * d;
+                }
+            } else if (centre) {
                 const double cj = centre[j + 1];
                 for (int t = 0; t < count; ++t) blk.e[t] -= bj * (xc[t] - cj);
             } else {
                 for (int t = 0; t < count; ++t) blk.e[t] -= bj * xc[t];
             }
         }
+        for (int t = 0; t < static_cast<int>(e_lo.size()) && t < count; ++t) blk.e[t] += e_lo[t];
         if (weighted) dat_read_column(blk.run, sample.weight, blk.w.data());
         else std::fill(blk.w.begin(), blk.w.begin() + count, 1.0);
         fn(blk);

@@ -19,6 +19,7 @@
 #include "estimation/est_robust.h"
 #include "matrix/mat_store.h"
 #include "stats/reg_resid.h"
+#include "stats/reg_robust_precise.h"
 
 namespace {
 
@@ -76,6 +77,13 @@ int mean_offsets(const EstFit& est, const std::vector<int>& vars, const double* 
     return rc;
 }
 
+// Where the residuals are formed about the means with a constant and the
+// fit kept its slopes' low parts, those (k - 1); else empty.
+std::vector<double> slopes_low(const std::vector<double>& centre, int k, bool has_constant) {
+    if (!has_constant || centre.empty()) return {};
+    return est_regress_slopes_low(k - 1);
+}
+
 }  // namespace
 
 int reg_score_resid(const EstFit& est, int score_var, const double* b, int k, bool has_constant) {
@@ -84,6 +92,7 @@ int reg_score_resid(const EstFit& est, int score_var, const double* b, int k, bo
     const std::vector<double> centre = resid_centre(b, k, has_constant, &bt);
     // About the means, the constant's low part, which its double drops.
     const double ebar = has_constant && !centre.empty() ? est_regress_constant_low(k - 1) : 0.0;
+    const std::vector<double> b_lo = slopes_low(centre, k, has_constant);
     return reg_resid_pass(
         est, bt.empty() ? b : bt.data(), k, has_constant, false,
         [&](const RegResidBlock& blk) {
@@ -93,7 +102,7 @@ int reg_score_resid(const EstFit& est, int score_var, const double* b, int k, bo
             }
             dat_write_column(blk.run, score_var, s.data(), blk.in.data());
         },
-        centre.empty() ? nullptr : centre.data());
+        centre.empty() ? nullptr : centre.data(), b_lo.empty() ? nullptr : b_lo.data());
 }
 
 int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const double* v, int k,
@@ -115,6 +124,7 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
     std::vector<double> bt;
     const std::vector<double> about = resid_centre(b, k, has_constant, &bt);
     const double ebar = has_constant && !about.empty() ? est_regress_constant_low(k - 1) : 0.0;
+    const std::vector<double> b_lo = slopes_low(about, k, has_constant);
     return reg_resid_pass(est, bt.empty() ? b : bt.data(), k, has_constant, true, [&](const RegResidBlock& blk) {
         for (int t = 0; t < blk.run.count; ++t) {
             if (!blk.in[t]) continue;
@@ -151,7 +161,7 @@ int reg_score_hc(const EstFit& est, RobustRequest* r, const double* b, const dou
             s[t] = (weighted ? blk.w[t] * e : e) / d;
         }
         dat_write_column(blk.run, r->options.score_var, s.data(), blk.in.data());
-    }, about.empty() ? nullptr : about.data());
+    }, about.empty() ? nullptr : about.data(), b_lo.empty() ? nullptr : b_lo.data());
 }
 
 int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const double* b, int k,
@@ -239,6 +249,7 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const do
     r->at_mean = nullptr;
     r->mean_offset = nullptr;
     if (rc) return rc;
+    if (cons && !iv && (rc = reg_robust_precise_meat(est, *r, r->k)) != 0) return rc;
     if (!at_mean.empty() && !mat_store_row(EST_REGRESS_AT_MEAN, at_mean.data(), 0, k - 1)) return ERR_HEAP_FULL;
     if (hc && (rc = res_replace_vcetype(r->options.hc2 ? "Robust HC2" : "Robust HC3")) != 0)
         return rc;
