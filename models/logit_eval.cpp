@@ -174,9 +174,9 @@ void block_scores(const MlBlock& blk, const double* xb, bool logit, double* u) {
     }
 }
 
-}  // namespace
-
-int est_logit_scores(int score_var, MlContext* ctx, const double* b) {
+// Each block's scores at b, handed to f with the block.
+template <class F>
+int each_score_block(MlContext* ctx, const double* b, F f) {
     LogitWork* lw = static_cast<LogitWork*>(ctx->extension);
     const bool logit = ctx->kind == EST_LOGIT;
     double* xb = lw->xb.data();
@@ -187,23 +187,19 @@ int est_logit_scores(int score_var, MlContext* ctx, const double* b) {
         const MlBlock& blk = lw->block;
         ml_block_xb(blk, b, xb);
         block_scores(blk, xb, logit, u);
-        for (int t = 0; t < blk.n; ++t) dat_put_num(score_var, blk.obs[t], u[t]);
+        f(blk, u);
     }
     return rc;
 }
 
+}  // namespace
+
+int est_logit_scores(int score_var, MlContext* ctx, const double* b) {
+    return each_score_block(ctx, b, [&](const MlBlock& blk, const double* u) {
+        for (int t = 0; t < blk.n; ++t) dat_put_num(score_var, blk.obs[t], u[t]);
+    });
+}
+
 int est_logit_meat(MlContext* ctx, const double* b, MlMeat* meat) {
-    LogitWork* lw = static_cast<LogitWork*>(ctx->extension);
-    const bool logit = ctx->kind == EST_LOGIT;
-    double* xb = lw->xb.data();
-    double* u = lw->v.data();
-    lw->reader.rewind();
-    int rc = 0;
-    while (lw->reader.next(&lw->block, &rc)) {
-        const MlBlock& blk = lw->block;
-        ml_block_xb(blk, b, xb);
-        block_scores(blk, xb, logit, u);
-        meat->add(blk, u);
-    }
-    return rc;
+    return each_score_block(ctx, b, [&](const MlBlock& blk, const double* u) { meat->add(blk, u); });
 }
