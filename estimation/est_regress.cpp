@@ -239,8 +239,17 @@ bool est_regress_sums(int kx, std::vector<double>* hi, std::vector<double>* lo) 
     hi->clear();
     lo->clear();
     RegressResults r;
-    if (kx < 1 || !est_regress_read(&r) || !r.has_constant || !r.centred) return false;
-    return read_pair(EST_REGRESS_SUMS, kx, hi, lo);
+    if (kx < 1 || !est_regress_read(&r)) return false;
+    bool inverse_of_v = r.has_constant && r.centred;
+    if (!inverse_of_v && !r.has_constant && !r.hascons && !r.centred) {
+        // Without a constant, where the columns do not make it up, the sums
+        // are about zero and their inverse is V's own: the fit then keeps
+        // its leverage's terms with no share of the constant in any column.
+        RegressLeverage l;
+        inverse_of_v = est_regress_own_leverage(kx, &l) &&
+                       std::all_of(l.cons.begin(), l.cons.end(), [](double c) { return c == 0.0; });
+    }
+    return inverse_of_v && read_pair(EST_REGRESS_SUMS, kx, hi, lo);
 }
 
 bool est_regress_meat(int kx, std::vector<double>* hi, std::vector<double>* lo, std::vector<double>* m_hi,

@@ -145,8 +145,10 @@ bool est_regress_inverse_low(int k, std::vector<double>* lo);
 // about zero where the columns do not make up the constant. Every fit whose
 // kept regressors are nearly collinear keeps them, for its leverages.
 inline constexpr const char* EST_REGRESS_SUMS = "Sxx";
-// Reads them for kx regressors (kx x kx each, row-major) after a fit with
-// a constant about the means; false (both empty) otherwise.
+// Reads them for kx regressors (kx x kx each, row-major) where their inverse
+// is the fit's V over those regressors, less its scale: after a fit with a
+// constant about the means, or without a constant where the columns do not
+// make it up (sums about zero); false (both empty) otherwise.
 bool est_regress_sums(int kx, std::vector<double>* hi, std::vector<double>* lo);
 // After a robust fit of such regressors (unweighted): the meat of the
 // slopes' sandwich about the true means, times its small-sample factor,

@@ -191,12 +191,20 @@ double wald_form(const std::vector<double>& d, const double* W, const std::vecto
 // direction would lose. False where it does not apply.
 bool sums_form(const Loaded& L, const std::vector<int>& cols, const std::vector<double>& qrows, int nq,
                const std::vector<double>& qd, double* form) {
-    const int kx = L.k - 1, kc = static_cast<int>(cols.size());
+    int kx = L.k - 1;
+    const int kc = static_cast<int>(cols.size());
     std::vector<double> hi, lo, m_hi, m_lo;
     const bool robust = g_est_kind == EST_REGRESS_ROBUST;
-    if (nq < 1 || !(robust ? est_regress_meat(kx, &hi, &lo, &m_hi, &m_lo)
-                           : g_est_kind == EST_REGRESS && est_regress_sums(kx, &hi, &lo)))
+    if (nq < 1) return false;
+    if (robust) {
+        if (!est_regress_meat(kx, &hi, &lo, &m_hi, &m_lo)) return false;
+    } else if (g_est_kind != EST_REGRESS) {
         return false;
+    } else if (!est_regress_sums(kx, &hi, &lo)) {
+        // Without a constant every coefficient is a slope.
+        kx = L.k;
+        if (!est_regress_sums(kx, &hi, &lo)) return false;
+    }
     std::vector<int> slope;   // positions in cols of the tested slopes
     for (int t = 0; t < kc; ++t) {
         if (cols[static_cast<size_t>(t)] < kx) {

@@ -274,6 +274,30 @@ nearfree 1e6 . 144228.29556174112 -14422.771001230488 125379975323.9261 -1253799
 nearfree 1e6 fw 93306.163818309531 -9330.5540830878801 58386521376.787255 -5838652284.4784878 5.8901398107447276e-15 29.59385889498611 88.252199222221159 0.5802515159229869 0.038592247609640525 0.12178827328233115
 nearfree 1e6 aw 93306.163818309531 -9330.5540830878801 121507085027.36807 -12150708808.239015 1.2257858525063352e-14 14.796929447493055 42.406900924963414 0.5802515159229869 0.07718449521928105 0.17569118563009902
 
+* test on the slopes of the same fits: the statistic is read from the sums
+* the fit kept, not from V, whose double inverse along x1 and x2 holds some
+* 1e-4 of them (exact_nocons_near.py's neartest lines).
+* neartest shift weight F(x1 x2) F(x1 = x2)
+program define neartest
+    args shift wt f12 feq
+    local tag "test at `shift' [`wt']"
+    capture drop x3
+    gen double x3 = `shift' + z
+    local we ""
+    if "`wt'" != "." {
+        local we "[`wt'=w]"
+    }
+    quietly regress y x1 x2 x3 `we', noconstant
+    quietly test x1 x2
+    relnear r(F) `f12' "`tag': F(x1 x2)" 1e-9
+    quietly test x1 = x2
+    relnear r(F) `feq' "`tag': F(x1 = x2)" 1e-9
+end
+
+neartest 0 . 15.911189965061121 0.049795760650923406
+neartest 0 fw 31.387025907914978 0.33567983732556602
+neartest 1e6 aw 11.494507352942985 0.071650386443739031
+
 * Without a constant where the dummies make it up and x1 = s + 8u lies at
 * s = 1e15 (its stored mean half a unit in the last place, 0.06, from the
 * true one) or 1e12: the HC1 variances of the slopes and d1 and their

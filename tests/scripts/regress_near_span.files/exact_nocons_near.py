@@ -80,6 +80,28 @@ for s, wt in [('0', ''), ('0', 'fw'), ('0', 'aw'), ('1e6', ''), ('1e6', 'fw'), (
     print('nearfree', s, wt or '.', ' '.join(fit(float(s), wt)))
 
 
+# neartest: after the same fits, test x1 x2 (F = b12' (V12)^-1 b12 / 2, V12
+# the slopes' block of V) and test x1 = x2 (F = (b1 - b2)^2 / (V11 + V22 -
+# 2 V12)).
+def neartest(s, wt):
+    data = rows(s)
+    X = [[F(x) for x in r[1]] for r in data]
+    y = [F(r[0]) for r in data]
+    w, N, inv, b = normal(X, y, [F(r[2]) if wt else F(1) for r in data], wt)
+    n, k = len(X), 3
+    rss = sum(w[i]*(y[i] - sum(X[i][a]*b[a] for a in range(k)))**2 for i in range(n))
+    s2 = rss/(N - k)
+    a, c, d = inv[0][0], inv[0][1], inv[1][1]
+    det = a*d - c*c
+    f12 = (b[0]*b[0]*d - 2*b[0]*b[1]*c + b[1]*b[1]*a)/det/2/s2
+    feq = (b[0] - b[1])**2/(a + d - 2*c)/s2
+    return [mp.nstr(mp.mpf(v.numerator)/v.denominator, 17) for v in (f12, feq)]
+
+
+for s, wt in [('0', ''), ('0', 'fw'), ('1e6', 'aw')]:
+    print('neartest', s, wt or '.', ' '.join(neartest(float(s), wt)))
+
+
 # nearhc15: without a constant where four dummies of g = 1+(i%4) make it
 # up, x1 = s+8*u (s = 1e15, 1e12), x2 = v, on the do-file's y: the robust
 # variances (X'WX)^-1 (sum m e^2/(1-h)^p x x') (X'WX)^-1, m the weights'
