@@ -131,9 +131,12 @@ int est_fit_units_store(const FitUnits& u) {
         return ERR_HEAP_FULL;
     mem_obj_free_named(EST_FIT_TERMS, mat_current_type);
     mem_obj_free_named(EST_FIT_ABSORB, mat_current_type);
+    mem_obj_free_named(EST_FIT_ABSORB_ROUNDING, mat_current_type);
     mem_obj_free_named(EST_FIT_COEFS, mat_current_type);
     if (u.b.size() == k && !mat_store_row(EST_FIT_COEFS, u.b.data(), 0, u.k - 1)) return ERR_HEAP_FULL;
-    if (!u.absorb.empty() && !mat_store_row(EST_FIT_ABSORB, u.absorb.data(), 0, u.k - 1)) return ERR_HEAP_FULL;
+    if (!u.absorb.empty() && (!mat_store_row(EST_FIT_ABSORB, u.absorb.data(), 0, u.k - 1) ||
+                              !mat_store_row(EST_FIT_ABSORB_ROUNDING, &u.absorb_rounding, 0, 0)))
+        return ERR_HEAP_FULL;
     const int nt = static_cast<int>(u.terms.size());
     if (nt == 0) return 0;
     std::vector<double> terms(static_cast<size_t>(3) * nt);
@@ -191,6 +194,7 @@ void est_fit_units_drop() {
     mem_obj_free_named(EST_FIT_SHIFTS, mat_current_type);
     mem_obj_free_named(EST_FIT_TERMS, mat_current_type);
     mem_obj_free_named(EST_FIT_ABSORB, mat_current_type);
+    mem_obj_free_named(EST_FIT_ABSORB_ROUNDING, mat_current_type);
     mem_obj_free_named(EST_FIT_COEFS, mat_current_type);
 }
 
@@ -240,6 +244,12 @@ bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
         }
         u->absorb.resize(static_cast<size_t>(n));
         mat_read_all(&ha, u->absorb.data());
+        MatHandle hr;
+        if (mat_find(EST_FIT_ABSORB_ROUNDING, &hr) && hr.rows == 1 && hr.cols == 1) {
+            double r = 0;
+            mat_read_all(&hr, &r);
+            if (std::isfinite(r) && r > 0) u->absorb_rounding = r;
+        }
     }
     MatHandle hb;
     if (mat_find(EST_FIT_COEFS, &hb) && hb.rows == 1 && hb.cols == n) {
@@ -271,7 +281,7 @@ void est_fit_units_weights(const FitUnits& u, const double* w, int n, double* ou
             sum += u.absorb[static_cast<size_t>(c)] * w[c];
             size += std::fabs(u.absorb[static_cast<size_t>(c)] * w[c]);
         }
-        sum = est_fit_units_unit(sum, size);
+        sum = est_fit_units_unit(sum, size, u.absorb_rounding);
         for (int p = 0; p < n; ++p)
             if (u.intercept[static_cast<size_t>(p)] >= 0) out[p] -= u.shift[static_cast<size_t>(p)] * sum;
         return;
@@ -311,6 +321,7 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
         return;
     }
     plan->b.assign(u.b.begin(), u.b.begin() + n);
+    if (!u.absorb.empty()) plan->rounding = u.absorb_rounding;
     // A combination of the weights, found again where two columns share it.
     std::vector<std::vector<FitXbPlan::Member>> groups;
     auto group_of = [&](std::vector<FitXbPlan::Member> terms) {

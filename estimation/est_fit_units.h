@@ -36,6 +36,10 @@ inline constexpr const char* EST_FIT_TERMS = "tfit";
 // b~_c = b_c + absorb_c sum_p shift_p b_p, and weights become w~_p = w_p -
 // shift_p sum_c absorb_c w_c. Kept as EST_FIT_ABSORB (1 x k).
 inline constexpr const char* EST_FIT_ABSORB = "afit";
+// The combination's rounding (1 x 1): its shares come from sums, and over
+// the fit's observations sum_c absorb_c x_c is 1 to this share of
+// sum_c |absorb_c x_c| (est_fit_units_unit).
+inline constexpr const char* EST_FIT_ABSORB_ROUNDING = "rfit";
 // The coefficients in those terms (1 x k), b~ above, kept by the likelihood
 // fits: the linear prediction is w~'b~, which has no term of the shifts'
 // size, where the posted intercepts carry them and lose their digits.
@@ -83,6 +87,7 @@ struct FitXbPlan {
     std::vector<int> group_end;      // where each combination's terms end in members
     std::vector<double> k_sum;       // K_g per combination
     std::vector<double> single;      // where there is one combination: its coefficients, n of them
+    double rounding = 0;             // the constant's combination's rounding (FitUnits::absorb_rounding)
 };
 
 struct FitUnits {
@@ -92,6 +97,7 @@ struct FitUnits {
     std::vector<int> n_intercepts;   // per coefficient; empty: one each
     std::vector<FitUnitsTerm> terms; // further intercepts, each with its own coefficient
     std::vector<double> absorb;      // k values, or empty: the constant's combination of columns
+    double absorb_rounding = 0;      // the combination's rounding on the fit's data, relative to its terms
     std::vector<double> V;           // k x k, row-major
     std::vector<double> V_lo;        // k x k: V's low parts where the fit kept them as a pair, or empty
     std::vector<double> b;           // k coefficients in these terms, or empty
@@ -150,13 +156,14 @@ void est_fit_units_from(const NumUnits& u, const double* V, int k, int ms, FitUn
 // The value of a combination of columns that makes up the constant, at
 // weights where its terms sum to sum and their absolute values to size:
 // 1 where sum is within the combination's own rounding of 1, else sum. Its
-// shares come from sums and carry a few units in their last place; at a
-// row of the fit's data, where the combination is the constant, each shift
-// it takes up would otherwise be read off by the shift times that rounding
-// (0.2 at 1e15). A row where it is not the constant (no dummy set) keeps
-// its value.
-inline double est_fit_units_unit(double sum, double size) {
-    return std::fabs(sum - 1) <= 8 * DBL_EPSILON * size ? 1.0 : sum;
+// shares come from sums and carry units in their last place (rounding,
+// relative to size, as measured on the fit's data; a few units of the sum's
+// own rounding on top); at a row of the fit's data, where the combination
+// is the constant, each shift it takes up would otherwise be read off by
+// the shift times that rounding (0.2 at 1e15). A row where it is not the
+// constant (no dummy set) keeps its value.
+inline double est_fit_units_unit(double sum, double size, double rounding = 0) {
+    return std::fabs(sum - 1) <= (8 * DBL_EPSILON + rounding) * size ? 1.0 : sum;
 }
 
 // The plan of the linear prediction for weights of the first n
@@ -180,7 +187,7 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
         if (p < n) s0 += (w[p] - sh[p]) * b[p];
         const FitXbPlan::Member& m = plan.members[0];
         const double v = m.coef * w[m.index];
-        return (s0 + s1) - (est_fit_units_unit(v, std::fabs(v)) - 1) * plan.k_sum[0];
+        return (s0 + s1) - (est_fit_units_unit(v, std::fabs(v), plan.rounding) - 1) * plan.k_sum[0];
     }
     if (const double* a = plan.single.data(); !plan.single.empty()) {
         double v0 = 0, v1 = 0, size = 0;
@@ -192,7 +199,7 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
             size += std::fabs(w[p] * a[p]) + std::fabs(w[p + 1] * a[p + 1]);
         }
         if (p < n) s0 += (w[p] - sh[p]) * b[p], v0 += w[p] * a[p], size += std::fabs(w[p] * a[p]);
-        return (s0 + s1) - (est_fit_units_unit(v0 + v1, size) - 1) * plan.k_sum[0];
+        return (s0 + s1) - (est_fit_units_unit(v0 + v1, size, plan.rounding) - 1) * plan.k_sum[0];
     }
     for (; p + 1 < n; p += 2) {
         s0 += (w[p] - sh[p]) * b[p];
@@ -207,7 +214,7 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
             v += m[j].coef * w[m[j].index];
             size += std::fabs(m[j].coef * w[m[j].index]);
         }
-        s1 -= (est_fit_units_unit(v, size) - 1) * plan.k_sum[g];
+        s1 -= (est_fit_units_unit(v, size, plan.rounding) - 1) * plan.k_sum[g];
     }
     return s0 + s1;
 }

@@ -310,6 +310,38 @@ double MlBlockReader::offset_mean(int* rc) const {
     return n > 0 ? sum / static_cast<double>(n) : 0;
 }
 
+double MlBlockReader::combination_rounding(const std::vector<double>& a, int* rc) const {
+    *rc = 0;
+    std::vector<int> vars{sample_.code};
+    std::vector<double> share;
+    for (int j = 0; j < nreg_ && j < static_cast<int>(a.size()); ++j)
+        if (a[static_cast<size_t>(j)] != 0.0) {
+            vars.push_back(model_.vars[j + 1]);
+            share.push_back(a[static_cast<size_t>(j)]);
+        }
+    const size_t nc = share.size();
+    std::vector<double> cols((nc + 1) * B);
+    std::vector<double*> outs(nc + 1);
+    for (size_t c = 0; c <= nc; ++c) outs[c] = cols.data() + c * B;
+    double worst = 0;
+    for (int first = first_; first <= last_; first += static_cast<int>(B)) {
+        const int count = std::min<int>(static_cast<int>(B), last_ - first + 1);
+        if ((*rc = sys_poll_steps(count)) != 0) return 0;
+        dat_read_columns(dat_run(first, count), vars.data(), static_cast<int>(vars.size()), outs.data());
+        for (int t = 0; t < count; ++t) {
+            if (cols[static_cast<size_t>(t)] == 0) continue;
+            double sum = 0, size = 0;
+            for (size_t c = 0; c < nc; ++c) {
+                const double v = share[c] * cols[(c + 1) * B + static_cast<size_t>(t)];
+                sum += v;
+                size += std::fabs(v);
+            }
+            if (size > 0) worst = std::max(worst, std::fabs(sum - 1) / size);
+        }
+    }
+    return worst;
+}
+
 NumUnits MlCentring::units() const {
     NumUnits u;
     u.ncols = static_cast<int>(mean.size());
@@ -398,6 +430,7 @@ int MlCentring::start(MlBlockReader* reader, double* b) {
 int MlCentring::start_shift(MlBlockReader* reader, double* b) {
     mean.clear();
     offset_mean = 0;
+    absorb_rounding_ = 0;
     bool intercepts = false;
     for (const NumUnitsEquation& q : eqs) intercepts = intercepts || q.n_intercepts > 0 || q.absorb;
     if (!intercepts) return 0;
@@ -430,6 +463,11 @@ int MlCentring::start_shift(MlBlockReader* reader, double* b) {
     if (!any) {
         mean.clear();
         return 0;
+    }
+    if (!absorb_.empty()) {
+        int rc = 0;
+        absorb_rounding_ = reader->combination_rounding(absorb_, &rc);
+        if (rc) return rc;
     }
     num_units_to_fit(units(), b);
     reader->set_shift(mean);
@@ -480,7 +518,10 @@ void MlCentring::finish(double* b, double* V, int k, FitUnits* kept, double* b_k
     }
     move_intercepts(b, -1);
     if (mean.empty()) return;
-    if (kept) est_fit_units_from(units(), V, k, mat_matsize(), kept, b);
+    if (kept) {
+        est_fit_units_from(units(), V, k, mat_matsize(), kept, b);
+        if (!kept->absorb.empty()) kept->absorb_rounding = absorb_rounding_;
+    }
     if (b_kept) std::copy(b, b + k, b_kept);
     if (v_fit.empty()) {
         num_units_to_data(units(), b, V, k, ms);
