@@ -1,3 +1,7 @@
+* The column decision over 100,000 observations whose values repeat: sums
+* of products that take a few values round alike at every addition, and
+* the decision must allow for that rounding.
+
 * Four dummies that make up the constant, one of them shifted by 1e10, over
 * 100,000 observations. About the means the shifted dummy's deviations take
 * two values that are not on a binary grid, so the plain running totals of
@@ -77,3 +81,23 @@ draw 2
 _rmcoll s1 d2 d3 d4
 assert "`r(varlist)'" == "s1 d2 d3"
 kept "logit yb x s1 d2 d3 d4" "x s1 d2 d3 _cons"
+
+* An exact pair of repeated values that are not whole: x1 takes 0 and 1e-5,
+* x2 = 1000 x1 takes 0 and .01 times 1e5, over 100,000 observations.
+* regress's block sums of their deviations lose the same bits at each
+* addition, so the pair's remainder came out near 1.3e-7 of its length and
+* x2 was kept with a standard error near 900, with a constant and without
+* (seeds 6, 7, 8, 13 and 16 of the first 40). x2 is set aside.
+drop _all
+set obs 100000
+set seed 6
+gen byte d = uniform() < .25
+gen double x1 = d * 1e-5
+gen double x2 = 1000 * d
+gen double y = 5 + d + invnorm(uniform())
+quietly regress y x1 x2, noconstant
+assert _se[x2] == 0 & e(df_m) == 1
+quietly regress y x1 x2
+assert _se[x2] == 0 & e(df_m) == 1
+quietly regress y x1 x2 [fw=d+1], noconstant
+assert _se[x2] == 0 & e(df_m) == 1
