@@ -42,6 +42,20 @@ void move_pair(const double* delta, const double* delta_lo, const int* intercept
         }
 }
 
+// t'Vt for the first n of the weights t, V symmetric (row stride
+// `stride`), its upper triangle read.
+double upper_quad(const double* V, int stride, const double* t, int n) {
+    double h = 0;
+    for (int a = 0; a < n; ++a) {
+        if (t[a] == 0) continue;
+        const double* r = V + static_cast<size_t>(a) * stride;
+        double s = r[a] * t[a];
+        for (int c = a + 1; c < n; ++c) s += 2 * r[c] * t[c];
+        h += s * t[a];
+    }
+    return h;
+}
+
 }  // namespace
 
 void est_fit_units_move(const double* delta, const int* intercept, int k, double* V, int stride,
@@ -238,17 +252,7 @@ void est_fit_combined_row(const FitCombined& c, const FitUnits& u, const double*
 
 double est_fit_combined_quad(const FitCombined& c, const FitUnits& u, const double* w) {
     est_fit_combined_row(c, u, w);
-    const double* z = c.z.data();
-    const int k = c.k;
-    double h = 0;
-    for (int a = 0; a < k; ++a) {
-        if (z[a] == 0) continue;
-        const double* r = c.V.data() + static_cast<size_t>(a) * k;
-        double s = r[a] * z[a];
-        for (int b = a + 1; b < k; ++b) s += 2 * r[b] * z[b];
-        h += s * z[a];
-    }
-    return h;
+    return upper_quad(c.V.data(), c.k, c.z.data(), c.k);
 }
 
 double est_fit_combined_xb(const FitCombined& c, const FitUnits& u, const double* w) {
@@ -367,15 +371,7 @@ void est_fit_units_weights(const FitUnits& u, const double* w, int n, double* ou
 double est_fit_units_quad(const FitUnits& u, const double* w, int n) {
     double* t = u.w.data();
     est_fit_units_weights(u, w, n, t);
-    double h = 0;
-    for (int a = 0; a < n; ++a) {
-        if (t[a] == 0) continue;
-        const double* r = u.V.data() + static_cast<size_t>(a) * u.k;
-        double s = r[a] * t[a];
-        for (int c = a + 1; c < n; ++c) s += 2 * r[c] * t[c];
-        h += s * t[a];
-    }
-    return h;
+    return upper_quad(u.V.data(), u.k, t, n);
 }
 
 void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan* plan) {
