@@ -234,6 +234,24 @@ bool est_fit_combined_load(int k, const double* V, int stride, const FitUnits& u
             Ak[static_cast<size_t>(i) * k + j] = A[static_cast<size_t>(i) * n + j];
             c->V[static_cast<size_t>(i) * k + j] = Vt[static_cast<size_t>(i) * n + j];
         }
+    // The shifts the rows are moved to are those of the fit's columns: A V~
+    // A' is u's variance about them (its intercepts' rows move with the
+    // shifts), to 1e-6 of the size of each element's terms.
+    for (int i = 0; u.k > 0 && i < k; ++i)
+        for (int j = 0; j <= i; ++j) {
+            double d = 0, size = 0;
+            for (int a = 0; a < k; ++a)
+                for (int b = 0; b < k; ++b) {
+                    const double t = Ak[static_cast<size_t>(i) * k + a] * c->V[static_cast<size_t>(a) * k + b] *
+                                     Ak[static_cast<size_t>(j) * k + b];
+                    d += t;
+                    size += std::fabs(t);
+                }
+            if (!(std::fabs(d - u.V[static_cast<size_t>(i) * u.k + j]) <= 1e-6 * size)) {
+                *c = FitCombined{};
+                return false;
+            }
+        }
     c->combine = est_fit_combinations(Ak.data(), k);
     c->b.assign(bt.begin(), bt.begin() + k);
     c->z.assign(static_cast<size_t>(std::max(k, u.k)), 0.0);
