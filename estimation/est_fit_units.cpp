@@ -42,6 +42,20 @@ void move_pair(const double* delta, const double* delta_lo, const int* intercept
         }
 }
 
+// t'Vt for the first n of the weights t, V symmetric (row stride
+// `stride`), its upper triangle read.
+double upper_quad(const double* V, int stride, const double* t, int n) {
+    double h = 0;
+    for (int a = 0; a < n; ++a) {
+        if (t[a] == 0) continue;
+        const double* r = V + static_cast<size_t>(a) * stride;
+        double s = r[a] * t[a];
+        for (int c = a + 1; c < n; ++c) s += 2 * r[c] * t[c];
+        h += s * t[a];
+    }
+    return h;
+}
+
 }  // namespace
 
 void est_fit_units_move(const double* delta, const int* intercept, int k, double* V, int stride,
@@ -149,8 +163,20 @@ int est_fit_units_store(const FitUnits& u) {
     return mat_store_strided(EST_FIT_TERMS, MAT_FULL, terms.data(), nt, 0, 2, 0, nt - 1) ? 0 : ERR_HEAP_FULL;
 }
 
-int est_fit_map_store(const double* P, const double* Vt, const double* bt, int k, int stride) {
+std::vector<FitCombination> est_fit_combinations(const double* A, int k) {
+    std::vector<FitCombination> out;
+    for (int q = k - 1; q >= 0; --q) {
+        FitCombination c{q, {}};
+        for (int i = 0; i < k; ++i)
+            if (i != q && A[static_cast<size_t>(i) * k + q] != 0.0) c.terms.emplace_back(i, A[static_cast<size_t>(i) * k + q]);
+        if (!c.terms.empty()) out.push_back(std::move(c));
+    }
+    return out;
+}
+
+int est_fit_map_store(const double* P, const double* A, const double* Vt, const double* bt, int k, int stride) {
     const bool ok = mat_store_strided(EST_FIT_MAP, MAT_FULL, P, k, 0, k - 1, 0, k - 1) &&
+                    mat_store_strided(EST_FIT_SPAN, MAT_FULL, A, k, 0, k - 1, 0, k - 1) &&
                     mat_store_strided(EST_FIT_COMBINED, MAT_FULL, Vt, stride, 0, k - 1, 0, k - 1) &&
                     mat_store_row(EST_FIT_COMBINED_COEFS, bt, 0, k - 1);
     return ok ? 0 : ERR_HEAP_FULL;
@@ -186,8 +212,80 @@ bool est_fit_map_load(int k, const double* V, int stride, std::vector<double>* P
     return true;
 }
 
+bool est_fit_combined_load(int k, const double* V, int stride, const FitUnits& u, FitCombined* c) {
+    *c = FitCombined{};
+    MatHandle hp, ha;
+    if (k <= 0 || !mat_find(EST_FIT_MAP, &hp) || !mat_find(EST_FIT_SPAN, &ha)) return false;
+    const int n = hp.rows;
+    if (n < k || ha.rows != n || ha.cols != n || (u.k > 0 && u.k < k)) return false;
+    std::vector<double> P, Vt, bt, A(static_cast<size_t>(n) * n);
+    if (!est_fit_map_load(n, V, stride, &P, &Vt, &bt)) return false;
+    mat_read_all(&ha, A.data());
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const double a = A[static_cast<size_t>(i) * n + j];
+            // The columns' block alone: ancillary parameters as they are.
+            if ((i >= k || j >= k) && a != (i == j ? 1.0 : 0.0)) return false;
+            // Without shifts the map is the combination itself.
+            if (u.k == 0 && a != P[static_cast<size_t>(i) * n + j]) return false;
+        }
+    // The columns' block of A, V~ and b~.
+    std::vector<double> Ak(static_cast<size_t>(k) * k);
+    c->V.resize(static_cast<size_t>(k) * k);
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) {
+            Ak[static_cast<size_t>(i) * k + j] = A[static_cast<size_t>(i) * n + j];
+            c->V[static_cast<size_t>(i) * k + j] = Vt[static_cast<size_t>(i) * n + j];
+        }
+    // The shifts the rows are moved to are those of the fit's columns: A V~
+    // A' is u's variance about them (its intercepts' rows move with the
+    // shifts), to 1e-6 of the size of each element's terms.
+    for (int i = 0; u.k > 0 && i < k; ++i)
+        for (int j = 0; j <= i; ++j) {
+            double d = 0, size = 0;
+            for (int a = 0; a < k; ++a)
+                for (int b = 0; b < k; ++b) {
+                    const double t = Ak[static_cast<size_t>(i) * k + a] * c->V[static_cast<size_t>(a) * k + b] *
+                                     Ak[static_cast<size_t>(j) * k + b];
+                    d += t;
+                    size += std::fabs(t);
+                }
+            if (!(std::fabs(d - u.V[static_cast<size_t>(i) * u.k + j]) <= 1e-6 * size)) {
+                *c = FitCombined{};
+                return false;
+            }
+        }
+    c->combine = est_fit_combinations(Ak.data(), k);
+    c->b.assign(bt.begin(), bt.begin() + k);
+    c->z.assign(static_cast<size_t>(std::max(k, u.k)), 0.0);
+    c->k = k;
+    return true;
+}
+
+void est_fit_combined_row(const FitCombined& c, const FitUnits& u, const double* w) {
+    double* z = c.z.data();
+    if (u.k > 0) est_fit_units_weights(u, w, c.k, z);
+    else std::copy(w, w + c.k, z);
+    // In place, as the fit combined its columns.
+    for (const FitCombination& m : c.combine)
+        for (const auto& [i, f] : m.terms) z[m.col] += f * z[i];
+}
+
+double est_fit_combined_quad(const FitCombined& c, const FitUnits& u, const double* w) {
+    est_fit_combined_row(c, u, w);
+    return upper_quad(c.V.data(), c.k, c.z.data(), c.k);
+}
+
+double est_fit_combined_xb(const FitCombined& c, const FitUnits& u, const double* w) {
+    est_fit_combined_row(c, u, w);
+    double s = 0;
+    for (int a = 0; a < c.k; ++a) s += c.z[static_cast<size_t>(a)] * c.b[static_cast<size_t>(a)];
+    return s;
+}
+
 void est_fit_units_drop() {
     mem_obj_free_named(EST_FIT_MAP, mat_current_type);
+    mem_obj_free_named(EST_FIT_SPAN, mat_current_type);
     mem_obj_free_named(EST_FIT_COMBINED, mat_current_type);
     mem_obj_free_named(EST_FIT_COMBINED_COEFS, mat_current_type);
     mem_obj_free_named(EST_FIT_VARIANCE, mat_current_type);
@@ -301,15 +399,7 @@ void est_fit_units_weights(const FitUnits& u, const double* w, int n, double* ou
 double est_fit_units_quad(const FitUnits& u, const double* w, int n) {
     double* t = u.w.data();
     est_fit_units_weights(u, w, n, t);
-    double h = 0;
-    for (int a = 0; a < n; ++a) {
-        if (t[a] == 0) continue;
-        const double* r = u.V.data() + static_cast<size_t>(a) * u.k;
-        double s = r[a] * t[a];
-        for (int c = a + 1; c < n; ++c) s += 2 * r[c] * t[c];
-        h += s * t[a];
-    }
-    return h;
+    return upper_quad(u.V.data(), u.k, t, n);
 }
 
 void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan* plan) {

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 struct NumUnits;
@@ -55,6 +56,13 @@ inline constexpr const char* EST_FIT_COEFS = "bfit";
 inline constexpr const char* EST_FIT_MAP = "Pfit";
 inline constexpr const char* EST_FIT_COMBINED = "Wfit";
 inline constexpr const char* EST_FIT_COMBINED_COEFS = "cfit";
+// Beside them, the fit's columns as combinations of the columns about
+// their shifts (EST_FIT_SPAN, A, k x k): the fit read x~ A, x~ the columns
+// about their shifts (EST_FIT_SHIFTS) or, with no shifts, as they stand,
+// and P is A moved to the data's terms. A prediction's row is formed the
+// same way, x~ A, and read with V~ and b~: P's intercept rows hold the
+// shifts' size and cancel at every row of the data.
+inline constexpr const char* EST_FIT_SPAN = "Afit";
 
 struct FitUnitsTerm {
     int column;   // the absorbed coefficient
@@ -90,6 +98,19 @@ struct FitXbPlan {
     double rounding = 0;             // the constant's combination's rounding (FitUnits::absorb_rounding)
 };
 
+// A column read as itself plus a combination of other columns (the fit's
+// near-span terms): each such column with the columns it takes in and their
+// weights.
+struct FitCombination {
+    int col;
+    std::vector<std::pair<int, double>> terms;
+};
+// The combinations of A (k x k, row-major; column q takes in A(i, q) x_i
+// for i != q), in descending order of col: applied in that order in place,
+// each reads the columns it takes in as they stand (a combined column takes
+// in only columns before it or columns not combined).
+std::vector<FitCombination> est_fit_combinations(const double* A, int k);
+
 struct FitUnits {
     int k = 0;
     std::vector<double> shift;
@@ -115,16 +136,37 @@ void est_fit_units_move(const double* delta, const int* intercept, int k, double
                         const double* absorb = nullptr, double* lo = nullptr);
 // Stores u as the current results' matrices; 0 or ERR_HEAP_FULL.
 int est_fit_units_store(const FitUnits& u);
-// Stores the map P (k x k, row-major), the variance V~ (k x k, row stride
-// `stride`) and the coefficients b~ of a fit's combined terms; 0 or
-// ERR_HEAP_FULL.
-int est_fit_map_store(const double* P, const double* Vt, const double* bt, int k, int stride);
+// Stores the map P (k x k, row-major), the columns' combinations A (k x
+// k, row-major), the variance V~ (k x k, row stride `stride`) and the
+// coefficients b~ of a fit's combined terms; 0 or ERR_HEAP_FULL.
+int est_fit_map_store(const double* P, const double* A, const double* Vt, const double* bt, int k, int stride);
 // Loads them when the current results hold them for k coefficients and
 // P V~ P' is the posted V (row stride `stride`) on its diagonal to 1e-6 of
 // the size of each element's terms: a variance replaced since the fit is
 // not described by them.
 bool est_fit_map_load(int k, const double* V, int stride, std::vector<double>* P, std::vector<double>* Vt,
                       std::vector<double>* bt);
+// The prediction in a fit's combined terms for the first k coefficients
+// (the columns'; ancillary parameters after them take no part): each row
+// is moved to the shifts of u (est_fit_units_weights), combined as the fit
+// combined its columns, and read with V~ and b~.
+struct FitCombined {
+    int k = 0;                             // 0: nothing kept
+    std::vector<FitCombination> combine;
+    std::vector<double> V;                 // k x k
+    std::vector<double> b;                 // k
+    mutable std::vector<double> z;         // room for a row in these terms
+};
+// Loads them after the fit whose units u the caller loaded, when the
+// current results hold them and they describe the posted variance V (row
+// stride `stride`, est_fit_map_load): with u empty only where the fit read
+// its columns unshifted (P is A). False (c empty) otherwise.
+bool est_fit_combined_load(int k, const double* V, int stride, const FitUnits& u, FitCombined* c);
+// The row of weights w (c.k of them) in the combined terms, into c.z.
+void est_fit_combined_row(const FitCombined& c, const FitUnits& u, const double* w);
+// w'Vw and w'b for the weights w (c.k of them), in the combined terms.
+double est_fit_combined_quad(const FitCombined& c, const FitUnits& u, const double* w);
+double est_fit_combined_xb(const FitCombined& c, const FitUnits& u, const double* w);
 // Drops them (a variance posted in other terms than they describe).
 void est_fit_units_drop();
 // Loads them when the current results hold them for at least k

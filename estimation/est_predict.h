@@ -71,6 +71,9 @@ struct EstPredict {
     // them; empty otherwise.
     FitUnits units;
     FitXbPlan xb_plan;       // the index, in the fit's terms where it keeps them
+    // After a likelihood fit that read columns near the others' span less
+    // their fit on them: its variance in those terms; empty otherwise.
+    FitCombined combined;
     // After regress with nearly collinear regressors: the low parts of its
     // inverse, read with V for w'Vw; empty otherwise.
     RegressLeverage leverage;

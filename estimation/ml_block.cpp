@@ -199,12 +199,7 @@ void MlBlockReader::set_combination(std::vector<double> a) {
     combine_.clear();
     const int k = ncols();
     if (a.size() != static_cast<size_t>(k) * static_cast<size_t>(k)) return;
-    for (int q = k - 1; q >= 0; --q) {
-        Combined c{q, {}};
-        for (int i = 0; i < k; ++i)
-            if (i != q && a[static_cast<size_t>(i) * k + q] != 0.0) c.terms.emplace_back(i, a[static_cast<size_t>(i) * k + q]);
-        if (!c.terms.empty()) combine_.push_back(std::move(c));
-    }
+    combine_ = est_fit_combinations(a.data(), k);
 }
 
 void MlBlockReader::set_offset_shift(double shift) {
@@ -264,7 +259,7 @@ bool MlBlockReader::read(MlBlock* b, int* rc) {
         if (constant_) std::fill_n(b->x.data() + static_cast<long>(nreg_ * B), n, 1.0);
         // Later columns first: the columns a combination takes in are
         // still as read.
-        for (const Combined& c : combine_) {
+        for (const FitCombination& c : combine_) {
             double* __restrict x = b->x.data() + static_cast<size_t>(c.col) * B;
             for (const auto& [i, f] : c.terms) {
                 const double* __restrict xi = b->x.data() + static_cast<size_t>(i) * B;
@@ -544,13 +539,17 @@ void MlCentring::finish(double* b, double* V, int k, FitUnits* kept, double* b_k
         }
 }
 
-void MlCentring::map(double* P, int k) const {
+void MlCentring::span(double* A, int k) const {
     const int kc = span_k_, nb = span_k_ * n_equations;
     for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j)
-            P[static_cast<size_t>(i) * k + j] =
+            A[static_cast<size_t>(i) * k + j] =
                 i < nb && j < nb ? (i / kc == j / kc ? span_[static_cast<size_t>(i % kc) * kc + j % kc] : 0.0)
                                  : i == j ? 1.0 : 0.0;
+}
+
+void MlCentring::map(double* P, int k) const {
+    span(P, k);
     if (mean.empty()) return;
     std::vector<double> col(static_cast<size_t>(k));
     for (int j = 0; j < k; ++j) {

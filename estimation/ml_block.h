@@ -134,13 +134,8 @@ private:
     std::vector<double*> outs_;    // where each goes
     std::vector<double> shift_;    // what each regressor is read less
     double offset_shift_ = 0;      // what the offset is read less
-    // The columns read as combinations: each column, and the columns it
-    // takes in with their weights.
-    struct Combined {
-        int col;
-        std::vector<std::pair<int, double>> terms;
-    };
-    std::vector<Combined> combine_;  // in descending order of col
+    // The columns read as combinations (est_fit_combinations).
+    std::vector<FitCombination> combine_;  // in descending order of col
 
     // Reads the next block of the data into *b, whose columns are where it
     // is read to; false at the end.
@@ -220,6 +215,9 @@ struct MlCentring {
     // The map P (k x k, row-major) from the fit's terms to the data's: b =
     // P b~ plus the offset's location in the intercepts, V = P V~ P'.
     void map(double* P, int k) const;
+    // The combinations alone (k x k, row-major): the fit's columns are the
+    // columns about their shifts times A, P is A moved to the data's terms.
+    void span(double* A, int k) const;
     // Whether the offset's location is taken up by the columns that make up
     // the constant (then b = 0 is not b~ = 0 on them).
     // Whether start read some column less its fit on others (near_span).

@@ -141,6 +141,10 @@ int prepare(EstPredict* p) {
         int kv = 0;
         if (est_vce_load_stored(p->V.data(), &kv) == 908) return err_report(ERR_MATSIZE);
         est_fit_units_load(p->k, p->V.data(), ms, &p->units);
+        // A fit that read columns near the others' span less their fit on
+        // them keeps its variance there: the posted V has lost the digits
+        // of that direction.
+        est_fit_combined_load(p->k, p->V.data(), ms, p->units, &p->combined);
     } else if (p->need_b) {
         // The fit's own terms serve the index too, where it kept its
         // coefficients in them; the posted variance (read at its own size)
@@ -379,6 +383,7 @@ double statistic(const EstPredict& p, int i, double offset_value, double y) {
 
 double est_predict_quad(const EstPredict& p, const double* w) {
     if (!p.leverage.lo.empty()) return est_regress_leverage_quad(p.V.data(), mat_matsize(), w, p.leverage);
+    if (p.combined.k > 0) return est_fit_combined_quad(p.combined, p.units, w);
     if (p.units.k > 0) return est_fit_units_quad(p.units, w, p.k);
     const int k = p.k, ms = mat_matsize();
     EstPredictQuad& q = p.quad;

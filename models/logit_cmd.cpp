@@ -171,7 +171,7 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     // zero in the data's terms exactly when they are in the fit's (unless
     // the offset's location sits in the columns that make up the constant).
     const int ms = mat_matsize();
-    std::vector<double> map, v_fit, b_fit;
+    std::vector<double> map, span, v_fit, b_fit;
     bool tested = false;
     if (centring.combined() && !one_cluster) {
         v_fit.resize(static_cast<size_t>(k) * ms);
@@ -187,7 +187,9 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
         // The map is linear, b = P b~, where no offset's location moved in.
         if (centring.offset_mean == 0) {
             map.resize(static_cast<size_t>(k) * k);
+            span.resize(static_cast<size_t>(k) * k);
             centring.map(map.data(), k);
+            centring.span(span.data(), k);
         }
     }
     // The variance in the fit's terms is kept for the predictions' errors
@@ -210,7 +212,7 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     if (kept.k > 0)
         if (int rc2 = est_fit_units_store(kept)) return rc2;
     if (!map.empty())
-        if (int rc2 = est_fit_map_store(map.data(), v_fit.data(), b_fit.data(), k, ms)) return rc2;
+        if (int rc2 = est_fit_map_store(map.data(), span.data(), v_fit.data(), b_fit.data(), k, ms)) return rc2;
     if (ro.robust || ro.score_var)
         if (int rc2 = logit_robust(ctx, w, ro, groups)) return rc2;
     MlClasses& classes = lw.classes;
