@@ -256,7 +256,6 @@ bool est_fit_combined_load(int k, const double* V, int stride, const FitUnits& u
             }
         }
     c->combine = est_fit_combinations(Ak.data(), k);
-    c->b.assign(bt.begin(), bt.begin() + k);
     c->z.assign(static_cast<size_t>(std::max(k, u.k)), 0.0);
     c->k = k;
     return true;
@@ -274,13 +273,6 @@ void est_fit_combined_row(const FitCombined& c, const FitUnits& u, const double*
 double est_fit_combined_quad(const FitCombined& c, const FitUnits& u, const double* w) {
     est_fit_combined_row(c, u, w);
     return upper_quad(c.V.data(), c.k, c.z.data(), c.k);
-}
-
-double est_fit_combined_xb(const FitCombined& c, const FitUnits& u, const double* w) {
-    est_fit_combined_row(c, u, w);
-    double s = 0;
-    for (int a = 0; a < c.k; ++a) s += c.z[static_cast<size_t>(a)] * c.b[static_cast<size_t>(a)];
-    return s;
 }
 
 void est_fit_units_drop() {

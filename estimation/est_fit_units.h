@@ -154,7 +154,6 @@ struct FitCombined {
     int k = 0;                             // 0: nothing kept
     std::vector<FitCombination> combine;
     std::vector<double> V;                 // k x k
-    std::vector<double> b;                 // k
     mutable std::vector<double> z;         // room for a row in these terms
 };
 // Loads them after the fit whose units u the caller loaded, when the
@@ -164,9 +163,8 @@ struct FitCombined {
 bool est_fit_combined_load(int k, const double* V, int stride, const FitUnits& u, FitCombined* c);
 // The row of weights w (c.k of them) in the combined terms, into c.z.
 void est_fit_combined_row(const FitCombined& c, const FitUnits& u, const double* w);
-// w'Vw and w'b for the weights w (c.k of them), in the combined terms.
+// w'Vw for the weights w (c.k of them), in the combined terms.
 double est_fit_combined_quad(const FitCombined& c, const FitUnits& u, const double* w);
-double est_fit_combined_xb(const FitCombined& c, const FitUnits& u, const double* w);
 // Drops them (a variance posted in other terms than they describe).
 void est_fit_units_drop();
 // Loads them when the current results hold them for at least k
