@@ -456,8 +456,8 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     return 0;
 }
 
-// A stored matrix of rows x cols stored again as rows + 1 x cols + 1 (or
-// rows + 1 x 1 for a row vector) with 0 in the added row and column.
+// A stored matrix of rows x cols stored again as rows + 1 x cols + 1 (a row
+// vector as 1 x cols + 1) with 0 in the added row and column.
 bool pad_stored(const char* name, int kind, bool vector) {
     int rows = 0, cols = 0;
     const std::vector<double> v = read_matrix(name, &rows, &cols);
@@ -474,14 +474,13 @@ bool pad_stored(const char* name, int kind, bool vector) {
 }
 
 // hascons fitted without the system's constant: its coefficient, its row
-// and column of the inverse and of the projection put back as 0.
-int pad_constant(IvArrays& a, RobustRequest* robust) {
+// and column of the inverse put back as 0. The projection stays the fit's
+// own: the robust variance of such a fit is taken without the constant.
+int pad_constant(IvArrays& a) {
     ++s_layout.k;
     ++s_layout.l;
     if (!a.coef.empty()) a.coef.push_back(0.0);
-    if (!pad_stored("xTy", MAT_FULL, true) || !pad_stored("VCE", MAT_SYM, false) ||
-        (robust_wanted(robust) && !pad_stored(ZZ, MAT_FULL, false)))
-        return est_clear(false);
+    if (!pad_stored("xTy", MAT_FULL, true) || !pad_stored("VCE", MAT_SYM, false)) return est_clear(false);
     return 0;
 }
 
@@ -653,7 +652,7 @@ int reg_iv(EstFit* est, RegressOptions* o, RobustRequest* robust, bool* fit_fail
     const int rc = fit(est, o, robust, a, &r);
     if (a.pad_constant) {
         // The layout is the posted one again, whichever way the fit ended.
-        if (int prc = pad_constant(a, robust); prc && !rc) return prc;
+        if (int prc = pad_constant(a); prc && !rc) return prc;
     }
     if (rc) {
         *fit_failed = true;
