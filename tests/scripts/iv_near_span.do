@@ -94,3 +94,13 @@ quietly regress y x1 one (z1 z2 z3 one) [aw=wt], hascons
 chk one `r2' `f2'
 quietly regress y x1 one (z1 z2 z3 one) [aw=wt], noconstant
 chk one `r2'
+* The robust variance of the three forms: the sandwich on the projections
+* with meat sum e^2 xh xh' and N/(N - k), V[x1,x1] = 0.02435560857260391
+* (Fraction, as above).
+quietly regress y x1 (z1 z2 z3), robust
+near _se[x1]^2 0.02435560857260391 1e-6
+quietly regress y x1 one (z1 z2 z3 one), hascons robust
+near _se[x1]^2 0.02435560857260391 1e-6
+assert _b[_cons] == 0
+quietly regress y x1 one (z1 z2 z3 one), noconstant robust
+near _se[x1]^2 0.02435560857260391 1e-6
