@@ -360,11 +360,14 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     if (centred)
         for (int j = 1; j < a.ms; ++j) a.at(0, j) = a.at(j, 0) = 0.0;
 
+    // The saved X'X and X'y keep the posted layout; the fit's own blocks
+    // leave out a system's constant the fit goes without.
     const bool cons = o->has_constant && !a.pad_constant;
     const std::vector<int> xs = index_range(2, L.s0, cons);
     const std::vector<int> zs = index_range(L.e + 2, count, cons);
+    const std::vector<int> xs_posted = index_range(2, L.s0, o->has_constant);
     const std::vector<int> y = {1};
-    if (store_picked("xrx", MAT_SYM, a, xs, xs) || store_picked("xry", MAT_FULL, a, y, xs) ||
+    if (store_picked("xrx", MAT_SYM, a, xs_posted, xs_posted) || store_picked("xry", MAT_FULL, a, y, xs_posted) ||
         store_picked(XZ, MAT_FULL, a, xs, zs) || store_picked(ZY, MAT_FULL, a, y, zs))
         return est_clear(false);
 
