@@ -58,6 +58,15 @@ struct IvArrays {
     // the predictions' errors.
     std::vector<double> coef;
     FitUnits units;
+    // hascons where the regressors and the instruments make up the
+    // constant: the fit is theirs without the system's constant, whose
+    // coefficient, row and column are added back as 0 for posting.
+    bool pad_constant = false;
+    // With the fit's terms: b' X~'P~X~ b over the columns about their means,
+    // the model test's quadratic form for the slopes (the constant's
+    // combination about its mean is 0), where the fit's constant is the
+    // columns' combination.
+    double slopes_wald = -1.0;
     double& at(int i, int j) { return m[static_cast<int64_t>(i) * ms + j]; }
 };
 
@@ -94,10 +103,12 @@ std::vector<double> read_matrix(const char* name, int* rows, int* cols) {
 // The constant as a combination of the columns first..last, judged from
 // their cross-products about the means (cent, indices 1..count with stride
 // count) and their means (mu, by index): all zeros when they do not span
-// it; est's data say which columns are of one value. 0, 9801 or the Break
-// code.
+// it; est's data say which columns are of one value. about_means, when
+// given, receives the decision's flags: 1 for each kept column other than
+// the constant's carrier. 0, 9801 or the Break code.
 int constant_combination(const EstFit& est, const std::vector<double>& cent, const std::vector<double>& mu, int count,
-                         double n, int first, int last, int ms, std::vector<double>* cons) {
+                         double n, int first, int last, int ms, std::vector<double>* cons,
+                         std::vector<unsigned char>* about_means = nullptr) {
     const int q = last - first + 1;
     std::vector<double> w(static_cast<size_t>(ms) * ms), cy(static_cast<size_t>(q)), coef(static_cast<size_t>(q));
     auto c_at = [&](int i, int j) { return cent[static_cast<size_t>(i - 1) * count + (j - 1)]; };
@@ -110,8 +121,29 @@ int constant_combination(const EstFit& est, const std::vector<double>& cent, con
     MatRankData data(est.model, est.sample, 1, first - 1, n);
     NumRankSource source;
     source.values = &data;
+    if (about_means) about_means->assign(static_cast<size_t>(q), 0);
     return num_collinear_sweep_raw(w.data(), first, last, mu.data() + first, n, cy.data(), mu[1], coef.data(),
-                                   cons->data(), source);
+                                   cons->data(), source, about_means ? about_means->data() : nullptr);
+}
+
+bool any_nonzero(const std::vector<double>& c) {
+    for (double v : c)
+        if (v != 0.0) return true;
+    return false;
+}
+
+// Whether the regressors (indices 2..s0) and the instruments (e+2..count)
+// both make up the constant, as the column decision judges them about
+// their means; cx and cz receive the combinations, z_about the
+// instruments' flags of constant_combination.
+bool both_span_constant(const EstFit& est, int ms, const std::vector<double>& cent, const std::vector<double>& mu,
+                        double n, std::vector<double>* cx, std::vector<double>* cz,
+                        std::vector<unsigned char>* z_about) {
+    const IvLayout& L = s_layout;
+    if (constant_combination(est, cent, mu, L.count, n, 2, L.s0, ms, cx) ||
+        constant_combination(est, cent, mu, L.count, n, L.e + 2, L.count, ms, cz, z_about))
+        return false;
+    return any_nonzero(*cx) && any_nonzero(*cz);
 }
 
 // Two-stage least squares without a constant where the regressors and the
@@ -133,24 +165,22 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
     const int count = L.count, k = L.k, l = L.l, ms = a.ms;
     const int z0 = L.e + 2;
     std::vector<double> cx, cz;
-    if (constant_combination(est, cent, mu, count, n, 2, L.s0, ms, &cx) ||
-        constant_combination(est, cent, mu, count, n, z0, count, ms, &cz))
-        return false;
-    auto spans = [](const std::vector<double>& c) {
-        for (double v : c)
-            if (v != 0.0) return true;
-        return false;
-    };
-    if (!spans(cx) || !spans(cz)) return false;
+    std::vector<unsigned char> z_about;
+    if (!both_span_constant(est, ms, cent, mu, n, &cx, &cz, &z_about)) return false;
     auto c_at = [&](int i, int j) { return cent[static_cast<size_t>(i - 1) * count + (j - 1)]; };
     const auto ku = static_cast<size_t>(k), lu = static_cast<size_t>(l);
 
     // A generalized inverse of the instruments' cross-products about their
-    // means (which the constant's combination makes singular).
+    // means (which the constant's combination makes singular): the inverse
+    // of the columns the decision keeps about their means, the carrier and
+    // the dropped columns 0. A sweep with its own tolerance would drop a
+    // column kept near the others' span.
     std::vector<double> w(static_cast<size_t>(ms) * ms);
     for (int i = z0; i <= count; ++i)
-        for (int j = z0; j <= count; ++j) w[static_cast<size_t>(i) * ms + j] = c_at(i, j);
-    if (num_sweep_inv(w.data(), z0, count, -1)) return false;
+        for (int j = z0; j <= count; ++j)
+            if (z_about[static_cast<size_t>(i - z0)] && z_about[static_cast<size_t>(j - z0)])
+                w[static_cast<size_t>(i) * ms + j] = c_at(i, j);
+    if (num_sweep_inv_kept(w.data(), z0, count)) return false;
     // Pt = X~'Z~ G; A = Pt Z~'X~ + n m m'; c = Pt Z~'y~ + n m ybar, with m
     // the means of the combination's columns (0 for the others).
     std::vector<double> pt(ku * lu), m(ku), c(ku);
@@ -162,6 +192,8 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
             pt[static_cast<size_t>(r) * lu + j] = s.total();
         }
     }
+    // S = Pt Z~'X~: the cross-products of the projections about their means.
+    std::vector<double> sm(ku * ku);
     std::fill(w.begin(), w.end(), 0.0);
     for (int r = 0; r < k; ++r) {
         NumLongSum sy;
@@ -171,6 +203,7 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
         for (int q = 0; q <= r; ++q) {
             NumLongSum s;
             for (int j = 0; j < l; ++j) s.add(pt[static_cast<size_t>(r) * lu + j] * c_at(q + 2, z0 + j));
+            sm[static_cast<size_t>(r) * ku + q] = sm[static_cast<size_t>(q) * ku + r] = s.total();
             s.add(n * m[static_cast<size_t>(r)] * m[static_cast<size_t>(q)]);
             w[static_cast<size_t>(r) * ms + q] = w[static_cast<size_t>(q) * ms + r] = s.total();
         }
@@ -194,11 +227,17 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
             s.add(w[static_cast<size_t>(r) * ms + q] * c[static_cast<size_t>(q)]);
         }
         bu[static_cast<size_t>(r)] = s.total();
+        if (u.V[static_cast<size_t>(r) * ku + r] == 0.0) bu[static_cast<size_t>(r)] = 0.0;
         if (cx[static_cast<size_t>(r)] == 0.0) {
             u.shift[static_cast<size_t>(r)] = mu[static_cast<size_t>(r) + 2];
             u.intercept[static_cast<size_t>(r)] = share;
         }
     }
+    NumLongSum quad;
+    for (int r = 0; r < k; ++r)
+        for (int q = 0; q < k; ++q)
+            quad.add(bu[static_cast<size_t>(r)] * sm[static_cast<size_t>(r) * ku + q] * bu[static_cast<size_t>(q)]);
+    a.slopes_wald = quad.total();
     // b_c = b~_c - absorb_c sum_p shift_p b~_p; X'Py about zero likewise.
     NumLongSum sb, sc;
     for (int r = 0; r < k; ++r) {
@@ -254,11 +293,11 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     const IvLayout& L = s_layout;
     const int count = L.count;
     if (count > a.ms - 2) return err_report(ERR_MATSIZE);
-    const unsigned char centred = o->has_constant && !o->hascons;
-    const bool no_constant = !o->has_constant && !o->hascons;
-    // With a constant or without one, the sums about short centres moved
-    // to the means; with hascons about zero.
-    const unsigned char deviation = centred || no_constant ? MAT_DEVIATION_ONE_PASS : 0;
+    unsigned char centred = o->has_constant && !o->hascons;
+    bool no_constant = !o->has_constant && !o->hascons;
+    // The sums about short centres moved to the means.
+    const unsigned char deviation = MAT_DEVIATION_ONE_PASS;
+    const int k_posted = L.k;
     std::vector<unsigned char> exact;
     int rc = mat_accum_moments(est->model, &est->sample, 1, a.m.get(), 0, o->means, o->format, &deviation,
                                cluster_var, false, &exact);
@@ -266,18 +305,34 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     if (rc) return rc;
     // Without a constant the sums come about the means; the fit keeps them
     // and reads the sums about zero (the centre's terms added back) as well.
+    // With hascons the fit is the one without the system's constant where
+    // the regressors and the instruments make it up (as the column decision
+    // judges them), else the fit with it (the user's constant, of one
+    // value, then set aside as any such column is).
     std::vector<double> cent, mu;
     const double n = a.at(0, 0);
-    if (no_constant) {
+    if (!centred) {
         mu.assign(static_cast<size_t>(count) + 1, 0.0);
         for (int j = 1; j <= count; ++j) mu[static_cast<size_t>(j)] = a.at(0, j) / n;
         cent.resize(static_cast<size_t>(count) * count);
         for (int i = 1; i <= count; ++i)
-            for (int j = 1; j <= count; ++j) {
-                cent[static_cast<size_t>(i - 1) * count + j - 1] = a.at(i, j);
-                a.at(i, j) += a.at(0, i) * (a.at(0, j) / n);
-            }
+            for (int j = 1; j <= count; ++j) cent[static_cast<size_t>(i - 1) * count + j - 1] = a.at(i, j);
     }
+    if (o->hascons) {
+        std::vector<double> cx, cz;
+        std::vector<unsigned char> z_about;
+        if (both_span_constant(*est, a.ms, cent, mu, n, &cx, &cz, &z_about)) {
+            no_constant = true;
+            a.pad_constant = true;
+            --s_layout.k;
+            --s_layout.l;
+        } else {
+            centred = 1;
+        }
+    }
+    if (no_constant)
+        for (int i = 1; i <= count; ++i)
+            for (int j = 1; j <= count; ++j) a.at(i, j) += a.at(0, i) * (a.at(0, j) / n);
 
     *rec = RegressResults{};
     rec->sum_y = a.at(0, 1);
@@ -288,13 +343,13 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     rec->hascons = o->hascons;
     rec->centred = centred;
     rec->aweighted = est->model.weight_given && est->model.wkind != WGT_FWEIGHT;
-    rec->n_kept = L.k;
+    rec->n_kept = k_posted;
     if ((rc = reg_dep_names(o->depname, rec)) != 0) {
         est_clear(false);
         return rc;
     }
-    if ((rc = reg_save_names(L.k, o->has_constant, 1)) != 0) return rc;
-    if (!mem_obj_create("regress", OBJ_EST, L.k, rec, sizeof *rec)) return est_clear(false);
+    if ((rc = reg_save_names(k_posted, o->has_constant, 1)) != 0) return rc;
+    if (!mem_obj_create("regress", OBJ_EST, k_posted, rec, sizeof *rec)) return est_clear(false);
 
     // "mns": the sums of every regressor and excluded instrument, then sum_w.
     std::vector<double> mns;
@@ -305,11 +360,14 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     if (centred)
         for (int j = 1; j < a.ms; ++j) a.at(0, j) = a.at(j, 0) = 0.0;
 
-    const bool cons = o->has_constant;
+    // The saved X'X and X'y keep the posted layout; the fit's own blocks
+    // leave out a system's constant the fit goes without.
+    const bool cons = o->has_constant && !a.pad_constant;
     const std::vector<int> xs = index_range(2, L.s0, cons);
     const std::vector<int> zs = index_range(L.e + 2, count, cons);
+    const std::vector<int> xs_posted = index_range(2, L.s0, o->has_constant);
     const std::vector<int> y = {1};
-    if (store_picked("xrx", MAT_SYM, a, xs, xs) || store_picked("xry", MAT_FULL, a, y, xs) ||
+    if (store_picked("xrx", MAT_SYM, a, xs_posted, xs_posted) || store_picked("xry", MAT_FULL, a, y, xs_posted) ||
         store_picked(XZ, MAT_FULL, a, xs, zs) || store_picked(ZY, MAT_FULL, a, y, zs))
         return est_clear(false);
 
@@ -324,7 +382,7 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     // The instruments the rank decision keeps, judged about their means
     // with a constant (which is orthogonal to them there), without one as
     // the decision takes columns that may make it up; the data settle what
-    // the sums cannot. With hascons the sums about zero are swept.
+    // the sums cannot.
     std::vector<double> inst_rounding;
     const double rounding = reg_sums_rounding(*est, n, exact, L.e + 1, count - L.e - 1, &inst_rounding);
     MatRankData inst_data(est->model, est->sample, 1, L.e + 1, n);
@@ -338,8 +396,6 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
         a.at(zlast, zlast) = 1.0 / a.at(zlast, zlast);
     } else if (no_constant) {
         if ((rc = sweep_without_constant(a, cent, mu, n, L.e + 2, count, inst_source)) != 0) return rc;
-    } else if ((rc = num_sweep_inv(a.m.get(), L.e + 2, zlast, zlast)) != 0) {
-        return rc;
     }
     if (!mat_store_sym(ZZ, a.m.get(), L.e + 2, zlast)) return est_clear(false);
 
@@ -396,12 +452,38 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
         for (int j = 0; j < k - 1; ++j) xmeans.push_back(mns[static_cast<size_t>(j)] / n);
         if ((rc = num_collinear_sweep(a.m.get(), 0, k - 2, xmeans.data(), n, x_source)) != 0) return rc;
         a.at(k - 1, k - 1) = 1.0 / a.at(k - 1, k - 1);
-    } else if (no_constant) {
-        if ((rc = num_collinear_sweep(a.m.get(), 0, k - 1, nullptr, n, x_source)) != 0) return rc;
-    } else if ((rc = num_sweep_inv(a.m.get(), 0, k - 1, k - 1)) != 0) {
+    } else if ((rc = num_collinear_sweep(a.m.get(), 0, k - 1, nullptr, n, x_source)) != 0) {
         return rc;
     }
     if (!mat_store_sym("VCE", a.m.get(), 0, k - 1)) return est_clear(false);
+    return 0;
+}
+
+// A stored matrix of rows x cols stored again as rows + 1 x cols + 1 (a row
+// vector as 1 x cols + 1) with 0 in the added row and column.
+bool pad_stored(const char* name, int kind, bool vector) {
+    int rows = 0, cols = 0;
+    const std::vector<double> v = read_matrix(name, &rows, &cols);
+    if (vector) {
+        std::vector<double> out(v);
+        out.push_back(0.0);
+        return mat_store_row(name, out.data(), 0, static_cast<int>(out.size()) - 1);
+    }
+    const int nc = cols + 1;
+    std::vector<double> out(static_cast<size_t>(rows + 1) * nc, 0.0);
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j) out[static_cast<size_t>(i) * nc + j] = v[static_cast<size_t>(i) * cols + j];
+    return mat_store_strided(name, kind, out.data(), nc, 0, rows, 0, cols);
+}
+
+// hascons fitted without the system's constant: its coefficient, its row
+// and column of the inverse put back as 0. The projection stays the fit's
+// own: the robust variance of such a fit is taken without the constant.
+int pad_constant(IvArrays& a) {
+    ++s_layout.k;
+    ++s_layout.l;
+    if (!a.coef.empty()) a.coef.push_back(0.0);
+    if (!pad_stored("xTy", MAT_FULL, true) || !pad_stored("VCE", MAT_SYM, false)) return est_clear(false);
     return 0;
 }
 
@@ -475,18 +557,24 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
         // y. About the means the constant is orthogonal to the slopes, so
         // that is the slopes' block alone: the constant less y's mean, which
         // loses its digits where a column lies far from zero, is not read.
-        const int kw = r.centred ? k - 1 : k;
-        if (int src = num_sweep_inv(a.m.get(), 0, kw - 1, -1)) return src;
-        const double keep = b[k - 1];
-        b[k - 1] -= r.sum_y / r.sum_w;
-        NumLongSum w;
-        for (int i = 0; i < kw; ++i) {
-            w.add(a.at(i, i) * b[i] * b[i]);
-            for (int j = 0; j < i; ++j) w.add(2 * a.at(i, j) * b[i] * b[j]);
+        // hascons fitted without the system's constant: the same form on
+        // the slopes, from the fit's terms.
+        if (a.pad_constant && a.slopes_wald >= 0) {
+            r.f = a.slopes_wald / (r.mse * r.df_m);
+        } else {
+            const int kw = r.centred ? k - 1 : k;
+            if (int src = num_sweep_inv(a.m.get(), 0, kw - 1, -1)) return src;
+            const double keep = b[k - 1];
+            b[k - 1] -= r.sum_y / r.sum_w;
+            NumLongSum w;
+            for (int i = 0; i < kw; ++i) {
+                w.add(a.at(i, i) * b[i] * b[i]);
+                for (int j = 0; j < i; ++j) w.add(2 * a.at(i, j) * b[i] * b[j]);
+            }
+            b[k - 1] = keep;
+            r.f = w.total() / (r.mse * r.df_m);
+            mat_load("VCE", a.m.get());
         }
-        b[k - 1] = keep;
-        r.f = w.total() / (r.mse * r.df_m);
-        mat_load("VCE", a.m.get());
     }
     r.r2_a = !is_missing(r.r2) && r.df_r > 0 ? 1 - (1 - r.r2) * r.n_less_cons / r.df_r : MISSING;
     if (g_interp.break_flag) {
@@ -494,7 +582,8 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
         return 1;
     }
     if (!robust_wanted(robust)) mem_obj_free_named(ZZ, OBJ_EST);
-    if (a.units.k == k && est_fit_units_store(a.units)) return est_clear(false);
+    const bool own_terms = a.units.k == k || (a.pad_constant && a.units.k == k - 1);
+    if (own_terms && est_fit_units_store(a.units)) return est_clear(false);
     if (r.centred && reg_store_centre_coefs(b, k - 1, centre_terms.data())) return est_clear(false);
     return reg_finish_post(est, robust, a.m.get(), b, k, r, true);
 }
@@ -563,7 +652,12 @@ int reg_iv(EstFit* est, RegressOptions* o, RobustRequest* robust, bool* fit_fail
     a.b.reset(new (std::nothrow) double[n]());
     if (!a.m || !a.vec || !a.b) return ERR_WORK_ALLOC;
     RegressResults r{};
-    if (int rc = fit(est, o, robust, a, &r)) {
+    const int rc = fit(est, o, robust, a, &r);
+    if (a.pad_constant) {
+        // The layout is the posted one again, whichever way the fit ended.
+        if (int prc = pad_constant(a); prc && !rc) return prc;
+    }
+    if (rc) {
         *fit_failed = true;
         return rc;
     }

@@ -39,3 +39,68 @@ near e(rss) 56.746556954329897 1e-5
 near _b[x1] -201.19970133529279 1e-5
 near _se[x1] 13466.990335012542 1e-5
 near _b[_cons] 0.96122257826243884 1e-6
+
+* The same fit three ways: with the system's constant, with the user's
+* constant (hascons) and without a constant on a column of ones among the
+* regressors and the instruments. The columns make up the constant in the
+* last two, so each is the fit with a constant taken about the means and
+* must keep z3 as the first does. Exact values as above, with
+* w = 1 + t mod 3 (fw: sums weighted by w, V = rss/(sum w - k) (B'A^-1 B)^-1;
+* aw: w scaled to sum to N, V = rss/(N - k) (B'A^-1 B)^-1);
+* F = b[x1]^2 / V[x1,x1] for X = [x1 1], Z = [z1 z2 z3 1]. The cross-products
+* square the columns' condition (1e10): b and rss hold to some units in 1e-8,
+* V and F, which invert them once more, to some units in 1e-6. The fits that
+* drop z3 or the constant's column are 4e-4 and more away.
+gen byte one = 1
+gen double wt = 1 + mod(t, 3)
+* chk checks the last fit; c names the constant's coefficient, F is read
+* where the fit has a constant (with hascons too).
+program define chk
+    args c b1 b2 v11 v12 v22 rss f
+    matrix V = e(V)
+    near _b[x1] `b1' 1e-6
+    near _b[`c'] `b2' 1e-6
+    near V[1,1] `v11' 2e-5
+    near V[1,2] `v12' 2e-5
+    near V[2,2] `v22' 2e-5
+    near e(rss) `rss' 1e-6
+    if "`f'" != "" {
+        near e(F) `f' 2e-5
+        assert e(df_m) == 1
+    }
+end
+* b = [x1 constant], V = [1,1 1,2 2,2], rss, F: from the Python lines above
+local r0 1.973997769076681 1.1969699387974093 0.028354615328708872 -0.0003408133933805951 0.03410284522429934 118.66364567256467
+local f0 137.42620547471728
+local r1 1.952614102214745 1.21080864903083 0.01333069250130515 -0.0001120488566006226 0.016097129342373246 227.9220154937121
+local f1 286.0092850986256
+local r2 1.952614102214745 1.21080864903083 0.027121064054379442 -0.00022796146687712872 0.032749332110345565 113.96100774685605
+local f2 140.58083504847698
+quietly regress y x1 (z1 z2 z3)
+chk _cons `r0' `f0'
+quietly regress y x1 one (z1 z2 z3 one), hascons
+chk one `r0' `f0'
+quietly regress y x1 one (z1 z2 z3 one), noconstant
+chk one `r0'
+quietly regress y x1 (z1 z2 z3) [fw=wt]
+chk _cons `r1' `f1'
+quietly regress y x1 one (z1 z2 z3 one) [fw=wt], hascons
+chk one `r1' `f1'
+quietly regress y x1 one (z1 z2 z3 one) [fw=wt], noconstant
+chk one `r1'
+quietly regress y x1 (z1 z2 z3) [aw=wt]
+chk _cons `r2' `f2'
+quietly regress y x1 one (z1 z2 z3 one) [aw=wt], hascons
+chk one `r2' `f2'
+quietly regress y x1 one (z1 z2 z3 one) [aw=wt], noconstant
+chk one `r2'
+* The robust variance of the three forms: the sandwich on the projections
+* with meat sum e^2 xh xh' and N/(N - k), V[x1,x1] = 0.02435560857260391
+* (Fraction, as above).
+quietly regress y x1 (z1 z2 z3), robust
+near _se[x1]^2 0.02435560857260391 1e-6
+quietly regress y x1 one (z1 z2 z3 one), hascons robust
+near _se[x1]^2 0.02435560857260391 1e-6
+assert _b[_cons] == 0
+quietly regress y x1 one (z1 z2 z3 one), noconstant robust
+near _se[x1]^2 0.02435560857260391 1e-6
