@@ -284,29 +284,35 @@ std::vector<double> MlBlockReader::regressor_shifts(bool every) const {
     return shift;
 }
 
+template <class F>
+int MlBlockReader::each_sample_row(const std::vector<int>& vars, F row) const {
+    const size_t nv = vars.size();
+    std::vector<double> cols(nv * B);
+    std::vector<double*> outs(nv);
+    for (size_t c = 0; c < nv; ++c) outs[c] = cols.data() + c * B;
+    for (int first = first_; first <= last_; first += static_cast<int>(B)) {
+        const int count = std::min<int>(static_cast<int>(B), last_ - first + 1);
+        if (int rc = sys_poll_steps(count)) return rc;
+        dat_read_columns(dat_run(first, count), vars.data(), static_cast<int>(nv), outs.data());
+        for (int t = 0; t < count; ++t)
+            if (cols[static_cast<size_t>(t)] != 0) row(cols.data(), static_cast<size_t>(t));
+    }
+    return 0;
+}
+
 double MlBlockReader::offset_mean(int* rc) const {
     *rc = 0;
     if (offset_var_ <= 0) return 0;
-    std::vector<double> code(B), off(B);
-    const int vars[2] = {sample_.code, offset_var_};
-    double* const outs[2] = {code.data(), off.data()};
     double sum = 0;
     long n = 0;
-    for (int first = first_; first <= last_; first += static_cast<int>(B)) {
-        const int count = std::min<int>(static_cast<int>(B), last_ - first + 1);
-        if ((*rc = sys_poll_steps(count)) != 0) return 0;
-        dat_read_columns(dat_run(first, count), vars, 2, outs);
-        for (int t = 0; t < count; ++t) {
-            if (code[static_cast<size_t>(t)] == 0) continue;
-            sum += off[static_cast<size_t>(t)];
-            ++n;
-        }
-    }
-    return n > 0 ? sum / static_cast<double>(n) : 0;
+    *rc = each_sample_row({sample_.code, offset_var_}, [&](const double* cols, size_t t) {
+        sum += cols[B + t];
+        ++n;
+    });
+    return *rc == 0 && n > 0 ? sum / static_cast<double>(n) : 0;
 }
 
 double MlBlockReader::combination_rounding(const std::vector<double>& a, int* rc) const {
-    *rc = 0;
     std::vector<int> vars{sample_.code};
     std::vector<double> share;
     for (int j = 0; j < nreg_ && j < static_cast<int>(a.size()); ++j)
@@ -315,26 +321,17 @@ double MlBlockReader::combination_rounding(const std::vector<double>& a, int* rc
             share.push_back(a[static_cast<size_t>(j)]);
         }
     const size_t nc = share.size();
-    std::vector<double> cols((nc + 1) * B);
-    std::vector<double*> outs(nc + 1);
-    for (size_t c = 0; c <= nc; ++c) outs[c] = cols.data() + c * B;
     double worst = 0;
-    for (int first = first_; first <= last_; first += static_cast<int>(B)) {
-        const int count = std::min<int>(static_cast<int>(B), last_ - first + 1);
-        if ((*rc = sys_poll_steps(count)) != 0) return 0;
-        dat_read_columns(dat_run(first, count), vars.data(), static_cast<int>(vars.size()), outs.data());
-        for (int t = 0; t < count; ++t) {
-            if (cols[static_cast<size_t>(t)] == 0) continue;
-            double sum = 0, size = 0;
-            for (size_t c = 0; c < nc; ++c) {
-                const double v = share[c] * cols[(c + 1) * B + static_cast<size_t>(t)];
-                sum += v;
-                size += std::fabs(v);
-            }
-            if (size > 0) worst = std::max(worst, std::fabs(sum - 1) / size);
+    *rc = each_sample_row(vars, [&](const double* cols, size_t t) {
+        double sum = 0, size = 0;
+        for (size_t c = 0; c < nc; ++c) {
+            const double v = share[c] * cols[(c + 1) * B + t];
+            sum += v;
+            size += std::fabs(v);
         }
-    }
-    return worst;
+        if (size > 0) worst = std::max(worst, std::fabs(sum - 1) / size);
+    });
+    return *rc == 0 ? worst : 0;
 }
 
 NumUnits MlCentring::units() const {

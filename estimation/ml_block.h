@@ -121,6 +121,13 @@ public:
     double combination_rounding(const std::vector<double>& a, int* rc) const;
 
 private:
+    // Reads the variables vars (the sample code first) block by block,
+    // apart from the blocks of the fit, and calls row(cols, t) for each
+    // observation t of a block in the sample: cols[c * B + t] is variable
+    // c's value. Returns the Break code or 0.
+    template <class F>
+    int each_sample_row(const std::vector<int>& vars, F row) const;
+
     const EstModel& model_;          // the context's record, read as it stands
     const EstSampleVars& sample_;
     int first_, last_, next_obs_;
