@@ -193,11 +193,16 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
         }
     }
     // S = Pt Z~'X~: the cross-products of the projections about their means.
-    std::vector<double> sm(ku * ku);
+    // c0 = Pt Z~'y~, the outcome about its mean: the mean's share n m ybar
+    // of c is solved by the constant's combination itself (A cx = n m, for
+    // S cx = 0 and m'cx = 1), so the coefficients are A^-1 c0 + ybar cx and
+    // an outcome far from zero adds no sums of its size to the solve.
+    std::vector<double> sm(ku * ku), c0(ku);
     std::fill(w.begin(), w.end(), 0.0);
     for (int r = 0; r < k; ++r) {
         NumLongSum sy;
         for (int j = 0; j < l; ++j) sy.add(pt[static_cast<size_t>(r) * lu + j] * c_at(1, z0 + j));
+        c0[static_cast<size_t>(r)] = sy.total();
         sy.add(n * m[static_cast<size_t>(r)] * mu[1]);
         c[static_cast<size_t>(r)] = sy.total();
         for (int q = 0; q <= r; ++q) {
@@ -219,24 +224,27 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
     u.V.assign(ku * ku, 0.0);
     int share = 0;
     while (cx[static_cast<size_t>(share)] == 0.0) ++share;
-    std::vector<double> bu(ku);
+    std::vector<double> bu(ku), bu0(ku);
     for (int r = 0; r < k; ++r) {
         NumLongSum s;
         for (int q = 0; q < k; ++q) {
             u.V[static_cast<size_t>(r) * ku + q] = w[static_cast<size_t>(r) * ms + q];
-            s.add(w[static_cast<size_t>(r) * ms + q] * c[static_cast<size_t>(q)]);
+            s.add(w[static_cast<size_t>(r) * ms + q] * c0[static_cast<size_t>(q)]);
         }
+        bu0[static_cast<size_t>(r)] = s.total();
+        s.add(mu[1] * cx[static_cast<size_t>(r)]);
         bu[static_cast<size_t>(r)] = s.total();
-        if (u.V[static_cast<size_t>(r) * ku + r] == 0.0) bu[static_cast<size_t>(r)] = 0.0;
+        if (u.V[static_cast<size_t>(r) * ku + r] == 0.0) bu[static_cast<size_t>(r)] = bu0[static_cast<size_t>(r)] = 0.0;
         if (cx[static_cast<size_t>(r)] == 0.0) {
             u.shift[static_cast<size_t>(r)] = mu[static_cast<size_t>(r) + 2];
             u.intercept[static_cast<size_t>(r)] = share;
         }
     }
+    // The slopes' Wald form b'S b, read without the mean's share (S cx = 0).
     NumLongSum quad;
     for (int r = 0; r < k; ++r)
         for (int q = 0; q < k; ++q)
-            quad.add(bu[static_cast<size_t>(r)] * sm[static_cast<size_t>(r) * ku + q] * bu[static_cast<size_t>(q)]);
+            quad.add(bu0[static_cast<size_t>(r)] * sm[static_cast<size_t>(r) * ku + q] * bu0[static_cast<size_t>(q)]);
     a.slopes_wald = quad.total();
     // b_c = b~_c - absorb_c sum_p shift_p b~_p; X'Py about zero likewise.
     NumLongSum sb, sc;

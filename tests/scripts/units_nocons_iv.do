@@ -73,3 +73,32 @@ atshift 1e7
 atshift 1e8
 atshift 1e9
 atshift 1e10
+
+* The outcome far from zero: at y + s the slopes are those of the fit on
+* y0 = (y + s) - s (exact), and the dummies take up s. The outcome's mean
+* goes to the dummies through the combination that makes up the constant,
+* not through sums of its size. The residual sum of squares is summed from
+* the posted dummies' coefficients near s, whose last place is s times
+* 1e-16: 1e-8 of it at 1e9.
+program define yshift
+    args s
+    gen double ys = y + `s'
+    gen double y0 = ys - `s'
+    quietly regress y0 a x2 x3 gd1-gd4 (z1 x2 x3 gd1-gd4), noconstant
+    local b = _b[a]
+    local bx2 = _b[x2]
+    local bx3 = _b[x3]
+    local se = _se[a]
+    local b1 = _b[gd1]
+    local rss = e(rss)
+    quietly regress ys a x2 x3 gd1-gd4 (z1 x2 x3 gd1-gd4), noconstant
+    near _b[a] `b' 1e-9
+    near _b[x2] `bx2' 1e-9
+    near _b[x3] `bx3' 1e-9
+    near _se[a] `se' 1e-9
+    assert abs(_b[gd1] - `s' - `b1') <= 1e-13*`s'
+    near e(rss) `rss' 1e-7
+    drop ys y0
+end
+yshift 1e6
+yshift 1e9
