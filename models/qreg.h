@@ -54,8 +54,11 @@ std::vector<double> qreg_data_g(const QregSample& s, const std::vector<double>& 
 // additions' (two-sum) carried and the result rounded once: the residual
 // as exact arithmetic gives it, to a few units in its last place.
 double qreg_exact_residual(double y, const double* x, const double* b, int K);
-// The same for coefficients held as pairs b + lo (lo of b's rounding size).
-double qreg_pair_residual(double y, const double* x, const double* b, const double* lo, int K);
+// y - x'(b + lo) for coefficients held as pairs, rounded once from the
+// exact products' sum carried to three times a double's precision: a
+// vertex of coefficients near 1e16 still has residuals of 1e-16 that
+// carry digits. t is room for 4K + 1 terms.
+double qreg_pair_residual(double y, const double* x, const double* b, const double* lo, int K, double* t);
 
 // What the fit leaves for the saved results.
 struct QregFit {

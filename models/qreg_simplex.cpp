@@ -377,12 +377,12 @@ int QregSimplex::iterate() {
 void QregSimplex::finish() {
     coefficients();
     std::vector<double> b = qreg_data_b(s_, b_), lo(static_cast<size_t>(K_), 0.0);
-    std::vector<double> d(static_cast<size_t>(K_)), step(static_cast<size_t>(K_));
+    std::vector<double> d(static_cast<size_t>(K_)), step(static_cast<size_t>(K_)), terms(4 * static_cast<size_t>(K_) + 1);
     for (int pass = 0; pass < 4; ++pass) {
         for (int p = 0; p < K_; ++p) {
             const size_t i = static_cast<size_t>(pos_[static_cast<size_t>(p)]);
             d[static_cast<size_t>(p)] = qreg_pair_residual(s_.y[i], s_.raw_row(static_cast<int>(i)), b.data(),
-                                                           lo.data(), K_) * s_.w[i];
+                                                           lo.data(), K_, terms.data()) * s_.w[i];
         }
         solve_bt(d, step);
         const std::vector<double> delta = qreg_data_b(s_, step);
@@ -407,7 +407,7 @@ void QregSimplex::finish() {
     NumLongSum F;
     for (int i = 0; i < s_.n(); ++i) {
         const size_t k = static_cast<size_t>(i);
-        const double r = qreg_pair_residual(s_.y[k], s_.raw_row(i), b.data(), lo.data(), K_);
+        const double r = qreg_pair_residual(s_.y[k], s_.raw_row(i), b.data(), lo.data(), K_, terms.data());
         fit_->resid[k] = r;
         F.add(qreg_sign_weight(q_, r > 0 ? 1 : r < 0 ? -1 : 0) * r * s_.w[k]);
     }
@@ -426,14 +426,29 @@ double qreg_exact_residual(double y, const double* x, const double* b, int K) {
     return r + err;
 }
 
-double qreg_pair_residual(double y, const double* x, const double* b, const double* lo, int K) {
-    double r = y, err = 0;
+double qreg_pair_residual(double y, const double* x, const double* b, const double* lo, int K, double* t) {
+    int m = 0;
+    t[m++] = y;
     for (int k = 0; k < K; ++k) {
-        const double p = -x[k] * b[k];
-        err += std::fma(-x[k], b[k], -p) - x[k] * lo[k];
-        num_two_sum_step(r, err, p);
+        const double p = -x[k] * b[k], q = -x[k] * lo[k];
+        t[m++] = p;
+        t[m++] = std::fma(-x[k], b[k], -p);
+        t[m++] = q;
+        t[m++] = std::fma(-x[k], lo[k], -q);
     }
-    return r + err;
+    // Each pass carries the running sum into the last term and leaves each
+    // addition's exact error behind: after three, the last term is the sum
+    // to three times a double's precision of the terms' size (a residual of
+    // 1e-16 beside products of 1e16), the rest its small correction.
+    for (int pass = 0; pass < 3; ++pass)
+        for (int i = 1; i < m; ++i) {
+            const double a = t[i - 1], c = t[i], s = a + c, bb = s - a;
+            t[i - 1] = (a - (s - bb)) + (c - bb);
+            t[i] = s;
+        }
+    double e = 0;
+    for (int i = 0; i < m - 1; ++i) e += t[i];
+    return t[m - 1] + e;
 }
 
 namespace {
