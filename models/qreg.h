@@ -67,9 +67,10 @@ struct QregFit {
     std::vector<double> b;     // K coefficients
     std::vector<double> g;     // sign-weighted sum of the non-basic rows
     std::vector<double> resid; // residuals of the final coefficients
-    // The weighted deviations at the final vertex, summed over its residuals
-    // in the standardized columns: the value the vertex attains, which the
-    // coefficients rounded in the regressors' units need not reproduce.
+    // The weighted deviations at the final vertex, summed over the residuals
+    // of its coefficients (held to twice a double's precision) on the raw
+    // columns: the value the vertex attains, which the coefficients rounded
+    // to doubles need not reproduce.
     double objective = 0;
     FitUnits terms;            // the prediction's terms (qreg_fit_terms)
     int iterations = 0;        // r(ic)

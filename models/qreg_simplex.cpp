@@ -365,9 +365,9 @@ int QregSimplex::iterate() {
 // hundred units in its last place moves the constant of a regressor near
 // 1e10 by as many of its own. So b is refined on the vertex's own
 // equations, x_i'b = y_i at the basis observations in their raw values:
-// each pass takes the residuals exactly (b kept as a pair, b + lo, to twice
-// a double's precision), solves for the correction with the basis's
-// factors and maps it back. The posted coefficients are the pair rounded
+// each pass takes the residuals of b, kept as a pair b + lo to twice a
+// double's precision, exactly (qreg_pair_residual), solves for the
+// correction with the basis's factors and maps it back. The posted coefficients are the pair rounded
 // once. The residuals and the objective are those of the pair on the raw
 // columns, the minimum the vertex attains; rounded to doubles in the
 // regressors' units the coefficients cannot reproduce it there (a constant
@@ -602,6 +602,8 @@ void qreg_fit_terms(const QregSample& s, const double* b, const double* lo, FitU
     u->absorb = std::move(c);
 }
 
+// g~ = T'g: g~_j = (g_j - m_j c'g) / s_j and g~_r = c'g, so g_j = s_j g~_j
+// + m_j g~_r and g_r = (g~_r - sum over j != r of c_j g_j) / c_r.
 std::vector<double> qreg_data_g(const QregSample& s, const std::vector<double>& gt) {
     const int K = s.K, r = s.unit;
     std::vector<double> g(static_cast<size_t>(K));
