@@ -128,7 +128,11 @@ void pad_dropped(FitUnits* u, int k) {
 
 }  // namespace
 
-int est_fit_units_store(const FitUnits& u) {
+namespace {
+
+// The terms of u other than its variance: the shifts and intercepts, the
+// further terms, the combination and the coefficients.
+int store_terms(const FitUnits& u) {
     const size_t k = static_cast<size_t>(u.k);
     // The row of counts only when some shift has more than one intercept.
     int nrows = 2;
@@ -140,9 +144,7 @@ int est_fit_units_store(const FitUnits& u) {
         rows[k + p] = u.intercept[p];
         if (nrows == 3) rows[2 * k + p] = runs(u, static_cast<int>(p));
     }
-    if (!mat_store_strided(EST_FIT_VARIANCE, MAT_FULL, u.V.data(), u.k, 0, u.k - 1, 0, u.k - 1) ||
-        !mat_store_strided(EST_FIT_SHIFTS, MAT_FULL, rows.data(), u.k, 0, nrows - 1, 0, u.k - 1))
-        return ERR_HEAP_FULL;
+    if (!mat_store_strided(EST_FIT_SHIFTS, MAT_FULL, rows.data(), u.k, 0, nrows - 1, 0, u.k - 1)) return ERR_HEAP_FULL;
     mem_obj_free_named(EST_FIT_TERMS, mat_current_type);
     mem_obj_free_named(EST_FIT_ABSORB, mat_current_type);
     mem_obj_free_named(EST_FIT_ABSORB_ROUNDING, mat_current_type);
@@ -161,6 +163,18 @@ int est_fit_units_store(const FitUnits& u) {
         terms[static_cast<size_t>(2 * nt + t)] = e.coef;
     }
     return mat_store_strided(EST_FIT_TERMS, MAT_FULL, terms.data(), nt, 0, 2, 0, nt - 1) ? 0 : ERR_HEAP_FULL;
+}
+
+}  // namespace
+
+int est_fit_units_store(const FitUnits& u) {
+    if (!mat_store_strided(EST_FIT_VARIANCE, MAT_FULL, u.V.data(), u.k, 0, u.k - 1, 0, u.k - 1)) return ERR_HEAP_FULL;
+    return store_terms(u);
+}
+
+int est_fit_units_store_index(const FitUnits& u) {
+    mem_obj_free_named(EST_FIT_VARIANCE, mat_current_type);
+    return store_terms(u);
 }
 
 std::vector<FitCombination> est_fit_combinations(const double* A, int k) {
@@ -288,16 +302,13 @@ void est_fit_units_drop() {
     mem_obj_free_named(EST_FIT_COEFS, mat_current_type);
 }
 
-bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
-    *u = FitUnits{};
-    MatHandle hv, hs;
-    if (!mat_find(EST_FIT_VARIANCE, &hv) || !mat_find(EST_FIT_SHIFTS, &hs)) return false;
-    const int n = hv.rows;
-    if (hv.cols != n || (hs.rows != 2 && hs.rows != 3) || hs.cols != n) return false;
-    if (n < k && !dropped_beyond(n, k, V, stride)) return false;
+namespace {
+
+// The terms est_fit_units_store_index keeps, for n coefficients, from the
+// shifts' rows hs on: false (u empty) where they do not fit n.
+bool load_terms(int n, const MatHandle& hs, FitUnits* u) {
+    if ((hs.rows != 2 && hs.rows != 3) || hs.cols != n) return false;
     u->k = n;
-    u->V.resize(static_cast<size_t>(n) * n);
-    mat_read_all(&hv, u->V.data());
     std::vector<double> rows(static_cast<size_t>(hs.rows) * n);
     mat_read_all(&hs, rows.data());
     u->shift.assign(rows.begin(), rows.begin() + n);
@@ -346,6 +357,33 @@ bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
         u->b.resize(static_cast<size_t>(n));
         mat_read_all(&hb, u->b.data());
     }
+    return true;
+}
+
+}  // namespace
+
+bool est_fit_units_load_index(int k, FitUnits* u) {
+    *u = FitUnits{};
+    MatHandle hv, hs;
+    if (mat_find(EST_FIT_VARIANCE, &hv) || !mat_find(EST_FIT_SHIFTS, &hs) || !load_terms(k, hs, u)) return false;
+    if (u->b.size() != static_cast<size_t>(k)) {
+        *u = FitUnits{};
+        return false;
+    }
+    u->w.assign(static_cast<size_t>(k), 0.0);
+    return true;
+}
+
+bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
+    *u = FitUnits{};
+    MatHandle hv, hs;
+    if (!mat_find(EST_FIT_VARIANCE, &hv) || !mat_find(EST_FIT_SHIFTS, &hs)) return false;
+    const int n = hv.rows;
+    if (hv.cols != n) return false;
+    if (n < k && !dropped_beyond(n, k, V, stride)) return false;
+    if (!load_terms(n, hs, u)) return false;
+    u->V.resize(static_cast<size_t>(n) * n);
+    mat_read_all(&hv, u->V.data());
     if (n < k) pad_dropped(u, k);
     u->w.assign(static_cast<size_t>(u->k), 0.0);
     for (int a = 0; V && a < k; ++a) {

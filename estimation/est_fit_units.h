@@ -136,6 +136,13 @@ void est_fit_units_move(const double* delta, const int* intercept, int k, double
                         const double* absorb = nullptr, double* lo = nullptr);
 // Stores u as the current results' matrices; 0 or ERR_HEAP_FULL.
 int est_fit_units_store(const FitUnits& u);
+// A fit that posts no variance keeps only the terms of its linear
+// prediction: u's shifts, combination and coefficients (u.V unused).
+int est_fit_units_store_index(const FitUnits& u);
+// Loads them for k coefficients where the current results hold them and no
+// variance beside (a fit that posts one keeps it with them and is read by
+// est_fit_units_load). False (u empty) otherwise.
+bool est_fit_units_load_index(int k, FitUnits* u);
 // Stores the map P (k x k, row-major), the columns' combinations A (k x
 // k, row-major), the variance V~ (k x k, row stride `stride`) and the
 // coefficients b~ of a fit's combined terms; 0 or ERR_HEAP_FULL.

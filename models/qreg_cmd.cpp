@@ -179,7 +179,8 @@ int store_objects(const MlContext& ctx, const QregSample& s, const QregFit& fit,
     const bool ok = mat_store_row("mns", fit.g.data(), 0, K - 1) &&
                     mem_obj_create("varname", OBJ_EST, K, names.data(), static_cast<int>(names.size())) &&
                     mat_store_row("_b", fit.b.data(), 0, K - 1) &&
-                    mem_obj_create("regress", OBJ_EST, K, &rr, sizeof rr);
+                    mem_obj_create("regress", OBJ_EST, K, &rr, sizeof rr) &&
+                    (fit.terms.k == 0 || est_fit_units_store_index(fit.terms) == 0);
     if (!ok) {
         est_clear(false);
         return ERR_HEAP_FULL;

@@ -16,6 +16,7 @@
 #include "engine/format.h"
 #include "engine/output.h"
 #include "data/num_sums.h"
+#include "matrix/num_dd.h"
 #include "matrix/num_decomp.h"
 #include "estimation/est_context.h"
 #include "models/qreg.h"
@@ -357,25 +358,56 @@ int QregSimplex::iterate() {
     return 0;
 }
 
-// The final vertex: its coefficients in the regressors' units, and its
-// residuals and objective in the standardized columns, where the basis
-// holds its digits. With a constant those columns are the regressors
-// shifted by their means and divided by powers of two, so X~ b~ is X b in
-// exact arithmetic (where the regressors make up the constant, to the
-// refined combination that carries it): the objective here is the minimum
-// the vertex attains. Coefficients near a shifted column, mapped back and
-// rounded to doubles, cannot reproduce it on the raw columns: a constant
-// of 1e15 is held to a unit in its last place, 0.125, and every fitted
-// value is off by as much.
+// The final vertex, in the regressors' own units. The basis solve leaves
+// b~ with an error of the standardized basis matrix's condition times a
+// double's precision, and the standardized columns are the raw ones only
+// to the rounding of their centring; mapped back, a slope off by a few
+// hundred units in its last place moves the constant of a regressor near
+// 1e10 by as many of its own. So b is refined on the vertex's own
+// equations, x_i'b = y_i at the basis observations in their raw values:
+// each pass takes the residuals of b, kept as a pair b + lo to twice a
+// double's precision, exactly (qreg_pair_residual), solves for the
+// correction with the basis's factors and maps it back. The posted coefficients are the pair rounded
+// once. The residuals and the objective are those of the pair on the raw
+// columns, the minimum the vertex attains; rounded to doubles in the
+// regressors' units the coefficients cannot reproduce it there (a constant
+// of 1e13 is held to a unit in its last place, 2e-3, and every fitted value
+// is off by as much), which is why the fit keeps its own terms for the
+// prediction.
 void QregSimplex::finish() {
     coefficients();
-    fit_->b = qreg_data_b(s_, b_);
+    std::vector<double> b = qreg_data_b(s_, b_), lo(static_cast<size_t>(K_), 0.0);
+    std::vector<double> d(static_cast<size_t>(K_)), step(static_cast<size_t>(K_)), terms(4 * static_cast<size_t>(K_) + 1);
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int p = 0; p < K_; ++p) {
+            const size_t i = static_cast<size_t>(pos_[static_cast<size_t>(p)]);
+            d[static_cast<size_t>(p)] = qreg_pair_residual(s_.y[i], s_.raw_row(static_cast<int>(i)), b.data(),
+                                                           lo.data(), K_, terms.data()) * s_.w[i];
+        }
+        solve_bt(d, step);
+        const std::vector<double> delta = qreg_data_b(s_, step);
+        if (!std::all_of(delta.begin(), delta.end(), [](double v) { return std::isfinite(v); })) break;
+        bool moved = false;
+        for (int k = 0; k < K_; ++k) {
+            const size_t j = static_cast<size_t>(k);
+            const double hi0 = b[j], lo0 = lo[j];
+            double hi = hi0, e = lo0;
+            num_two_sum_step(hi, e, delta[j]);
+            b[j] = hi + e;
+            lo[j] = e - (b[j] - hi);
+            moved |= b[j] != hi0 || lo[j] != lo0;
+        }
+        if (!moved) break;
+    }
+    fit_->b.resize(static_cast<size_t>(K_));
+    for (int k = 0; k < K_; ++k) fit_->b[static_cast<size_t>(k)] = b[static_cast<size_t>(k)] + lo[static_cast<size_t>(k)];
+    qreg_fit_terms(s_, b.data(), lo.data(), &fit_->terms);
     fit_->g = qreg_data_g(s_, g_);
     fit_->resid.assign(static_cast<size_t>(s_.n()), 0.0);
     NumLongSum F;
     for (int i = 0; i < s_.n(); ++i) {
         const size_t k = static_cast<size_t>(i);
-        const double r = qreg_exact_residual(s_.y[k], s_.row(i), b_.data(), K_);
+        const double r = qreg_pair_residual(s_.y[k], s_.raw_row(i), b.data(), lo.data(), K_, terms.data());
         fit_->resid[k] = r;
         F.add(qreg_sign_weight(q_, r > 0 ? 1 : r < 0 ? -1 : 0) * r * s_.w[k]);
     }
@@ -392,6 +424,31 @@ double qreg_exact_residual(double y, const double* x, const double* b, int K) {
         num_two_sum_step(r, err, p);
     }
     return r + err;
+}
+
+double qreg_pair_residual(double y, const double* x, const double* b, const double* lo, int K, double* t) {
+    int m = 0;
+    t[m++] = y;
+    for (int k = 0; k < K; ++k) {
+        const double p = -x[k] * b[k], q = -x[k] * lo[k];
+        t[m++] = p;
+        t[m++] = std::fma(-x[k], b[k], -p);
+        t[m++] = q;
+        t[m++] = std::fma(-x[k], lo[k], -q);
+    }
+    // Each pass carries the running sum into the last term and leaves each
+    // addition's exact error behind: after three, the last term is the sum
+    // to three times a double's precision of the terms' size (a residual of
+    // 1e-16 beside products of 1e16), the rest its small correction.
+    for (int pass = 0; pass < 3; ++pass)
+        for (int i = 1; i < m; ++i) {
+            const double a = t[i - 1], c = t[i], s = a + c, bb = s - a;
+            t[i - 1] = (a - (s - bb)) + (c - bb);
+            t[i] = s;
+        }
+    double e = 0;
+    for (int i = 0; i < m - 1; ++i) e += t[i];
+    return t[m - 1] + e;
 }
 
 namespace {
@@ -440,6 +497,7 @@ void qreg_standardize(QregSample* s, const double* cons) {
     s->scale.assign(static_cast<size_t>(K), 1.0);
     s->cons.clear();
     s->unit = -1;
+    s->raw = s->x;
     std::vector<double> shortfall;
     if (cons && n > 0) {
         // The column that carries the largest share of the constant (its
@@ -498,6 +556,50 @@ std::vector<double> qreg_data_b(const QregSample& s, const std::vector<double>& 
         for (int k = 0; k < K; ++k) b[static_cast<size_t>(k)] += s.cons[static_cast<size_t>(k)] * C;
     }
     return b;
+}
+
+// Each column outside the constant's combination c about its mean: x'b =
+// sum over those j of (x_j - m_j) b_j + sum over the rest of x_j b~_j with
+// b~_j = b_j + c_j M, M = sum over those j of m_j b_j, wherever c'x = 1.
+// M and each b~_j are summed from the pair to twice a double's precision.
+// A column whose share of the constant is below 2^-60 of it (what the
+// combination's refinement leaves on columns of large mean, 1e-33 of a
+// column at 1e10) counts as outside: read without its mean it would carry
+// M's size into every prediction.
+void qreg_fit_terms(const QregSample& s, const double* b, const double* lo, FitUnits* u) {
+    *u = FitUnits{};
+    const int K = s.K;
+    if (s.unit < 0) return;
+    const auto kk = static_cast<size_t>(K);
+    std::vector<double> c = s.cons;
+    for (int k = 0; k < K; ++k) {
+        const size_t j = static_cast<size_t>(k);
+        if (k != s.unit && std::fabs(c[j]) * (std::fabs(s.shift[j]) + s.scale[j]) < 0x1p-60) c[j] = 0;
+    }
+    double M = 0, M_lo = 0;
+    for (int k = 0; k < K; ++k) {
+        const size_t j = static_cast<size_t>(k);
+        if (c[j] != 0 || s.shift[j] == 0) continue;
+        num_dd_add_product(&M, &M_lo, s.shift[j], b[k]);
+        M_lo += s.shift[j] * lo[k];
+    }
+    u->k = K;
+    u->shift.assign(kk, 0.0);
+    u->intercept.assign(kk, -1);
+    u->b.assign(kk, 0.0);
+    for (int k = 0; k < K; ++k) {
+        const size_t j = static_cast<size_t>(k);
+        double hi = b[k], e = lo[k];
+        if (c[j] != 0) {
+            num_dd_add_product(&hi, &e, c[j], M);
+            e += c[j] * M_lo;
+        } else if (s.shift[j] != 0) {
+            u->shift[j] = s.shift[j];
+            u->intercept[j] = s.unit;
+        }
+        u->b[j] = hi + e;
+    }
+    u->absorb = std::move(c);
 }
 
 // g~ = T'g: g~_j = (g_j - m_j c'g) / s_j and g~_r = c'g, so g_j = s_j g~_j

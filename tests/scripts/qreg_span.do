@@ -26,6 +26,14 @@ spanfit .5 3.2579017111750037 -0.73724791115127775 175.15480386834252897 "a10 b1
 spanfit .25 3.4207540838368202 -0.67158618705510154 145.14354403038796207 "a10 b10 gd1-gd4"
 spanfit .5 3.5640577467655614 -0.67651900567083223 343.32119402161315487 "a10 b10 gd1-gd4" [aw=w]
 spanfit .25 3.3597451959841536 -0.66188729542345726 293.13192971728130140 "gd4 gd3 gd2 gd1 b10 a10" [aw=w]
+* _predict after it reads the fit's own terms: xb25 is x_i'b of that exact
+* vertex (basis rows 14, 20, 40, 54, 55, 66), rounded once. The dummies'
+* coefficients carry -2.7e10 and cancel the regressors' means.
+_predict double xb
+gen double dxb = reldif(xb, xb25)
+summarize dxb
+assert r(N) == 80 & r(max) < 1e-11
+drop xb dxb
 * ties.csv: 47 observations of integers (y, x, dummies g1-g3, counts w), so
 * that vertices hold more zero residuals than coefficients and steps of
 * length 0 lead on to the minimum. The same minimum with a constant:
