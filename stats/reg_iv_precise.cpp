@@ -37,7 +37,9 @@ int reg_iv_precise_first(const EstFit& est, int count, int kr, int inst0, double
             p->g_lo[static_cast<size_t>(r) * nx + i] = lo;
         }
     }
-    // S(r, q) = g_r' A g_q = g_r' (B_q - left_q), both triangles' mean.
+    // S(r, q) = g_r' A g_q with g the pair: A g_lo is what g leaves of B
+    // (left), so S = (g_r + g_lo_r)' B_q to the pair's precision; both
+    // triangles' mean.
     auto s_at = [&](const std::vector<double>& s, int i, int j) { return s[static_cast<size_t>(i) * K + j]; };
     std::vector<double> raw_hi(nr * nr), raw_lo(nr * nr);
     for (int r = 0; r < kr; ++r)
@@ -48,8 +50,7 @@ int reg_iv_precise_first(const EstFit& est, int count, int kr, int inst0, double
             for (int i = inst0; i < kx; ++i) {
                 if (gr[i] == 0.0 && gl[i] == 0.0) continue;
                 num_dd_add_product(&s, &e, gr[i], s_at(f.s_hi, i + 1, q + 1));
-                e += gr[i] * (s_at(f.s_lo, i + 1, q + 1) - left[static_cast<size_t>(q)][static_cast<size_t>(i)]) +
-                     gl[i] * s_at(f.s_hi, i + 1, q + 1);
+                e += gr[i] * s_at(f.s_lo, i + 1, q + 1) + gl[i] * s_at(f.s_hi, i + 1, q + 1);
             }
             raw_hi[static_cast<size_t>(r) * nr + q] = s;
             raw_lo[static_cast<size_t>(r) * nr + q] = e;
