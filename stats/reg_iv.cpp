@@ -263,6 +263,18 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
             u.intercept[static_cast<size_t>(r)] = share;
         }
     }
+    if (precise) {
+        // The precise fit reads each column outside the combination about
+        // its true mean, the terms here about its mean as a double: the
+        // combination takes up the difference.
+        NumLongSum d;
+        for (int r = 0; r < k; ++r) {
+            const auto ru = static_cast<size_t>(r);
+            if (cx[ru] == 0.0 && bu[ru] != 0.0)
+                d.add(bu[ru] * ((ip.f.centre[ru + 1] - mu[ru + 2]) + ip.f.offset[ru + 1]));
+        }
+        for (int r = 0; r < k; ++r) bu[static_cast<size_t>(r)] -= cx[static_cast<size_t>(r)] * d.total();
+    }
     NumLongSum quad;
     for (int r = 0; r < k; ++r)
         for (int q = 0; q < k; ++q)
