@@ -62,9 +62,9 @@ int reg_iv_precise_first(const EstFit& est, int count, int kr, int inst0, double
             double s = raw_hi[r * nr + q], e = raw_lo[r * nr + q];
             num_dd_add_product(&s, &e, raw_hi[q * nr + r], 1.0);
             e += raw_lo[q * nr + r];
-            const double hi = 0.5 * (s + e);
-            p->s_hi[r * nr + q] = hi;
-            p->s_lo[r * nr + q] = 0.5 * (e - (s + e - s));
+            const double sum = s + e;
+            p->s_hi[r * nr + q] = 0.5 * sum;
+            p->s_lo[r * nr + q] = 0.5 * (e - (sum - s));
         }
     return 0;
 }
