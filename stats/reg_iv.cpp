@@ -1,4 +1,5 @@
 // The instrumental-variables (two-stage least squares) fit of regress: the instrument list, its reordering, the fit and its posting.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "stats/reg_iv_precise.h"
 #include "stats/reg_linear.h"
 #include "stats/reg_post.h"
+#include "stats/reg_resid.h"
 #include "estimation/est_robust.h"
 
 namespace {
@@ -263,24 +265,12 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
             u.intercept[static_cast<size_t>(r)] = share;
         }
     }
-    if (precise) {
-        // The precise fit reads each column outside the combination about
-        // its true mean, the terms here about its mean as a double: the
-        // combination takes up the difference.
-        NumLongSum d;
-        for (int r = 0; r < k; ++r) {
-            const auto ru = static_cast<size_t>(r);
-            if (cx[ru] == 0.0 && bu[ru] != 0.0)
-                d.add(bu[ru] * ((ip.f.centre[ru + 1] - mu[ru + 2]) + ip.f.offset[ru + 1]));
-        }
-        for (int r = 0; r < k; ++r) bu[static_cast<size_t>(r)] -= cx[static_cast<size_t>(r)] * d.total();
-    }
     NumLongSum quad;
     for (int r = 0; r < k; ++r)
         for (int q = 0; q < k; ++q)
             quad.add(bu[static_cast<size_t>(r)] * sm[static_cast<size_t>(r) * ku + q] * bu[static_cast<size_t>(q)]);
     // The coefficients in these terms: residuals formed in them carry no
-    // shift times its slope.
+    // shift times its slope (rss_in_fit_terms settles the shifts' digits).
     u.b = bu;
     a.slopes_wald = precise ? reg_iv_precise_slopes_wald(ip, bu.data()) : quad.total();
     // b_c = b~_c - absorb_c sum_p shift_p b~_p; X'Py about zero likewise.
@@ -587,6 +577,50 @@ void constant_of_inverse(IvArrays& a, int k, const std::vector<double>& mns, dou
     a.at(c, c) = 1.0 / sum_w - t.total();
 }
 
+// Without a constant where the columns make it up: the fit's sums read
+// each column outside the combination about its true mean, the terms (and
+// the residuals formed in them) about its mean as a double. One pass gives
+// their distance, D = sum_p b~_p (true mean_p - shift_p), which the
+// combination takes up (b~_c and b_c less absorb_c D: the residuals gain
+// D), and the residual sum of squares at the moved coefficients: at a
+// column far from zero D is of its mean's rounding times its slope, which
+// the residuals' mean and the model test in these terms would keep. 0 or
+// the Break code.
+int rss_in_fit_terms(const EstFit& est, FitUnits& u, double* b, double* rss) {
+    const auto k = static_cast<size_t>(u.k);
+    std::vector<double> centre(k + 1, 0.0);
+    std::copy(u.shift.begin(), u.shift.end(), centre.begin() + 1);
+    std::vector<NumLongSum> dx(k);
+    NumLongSum sw, se, see;
+    const int rc = reg_resid_pass(est, u.b.data(), u.k, false, true, [&](const RegResidBlock& blk) {
+        for (int t = 0; t < blk.run.count; ++t) {
+            if (!blk.in[t]) continue;
+            const double w = blk.w[t], e = blk.e[t];
+            sw.add(w);
+            se.add(w * e);
+            see.add(w * e * e);
+            for (size_t p = 0; p < k; ++p)
+                if (u.shift[p] != 0.0) dx[p].add(w * (blk.x[p * REG_BLOCK + static_cast<size_t>(t)] - u.shift[p]));
+        }
+    }, centre.data());
+    if (rc) return rc;
+    const double n = sw.total();
+    NumLongSum d;
+    for (size_t p = 0; p < k && n > 0; ++p)
+        if (u.shift[p] != 0.0) d.add(u.b[p] * (dx[p].total() / n));
+    const double D = d.total();
+    for (size_t c = 0; c < k; ++c) {
+        u.b[c] -= u.absorb[c] * D;
+        b[c] -= u.absorb[c] * D;
+    }
+    NumLongSum s;
+    s.add(see.total());
+    s.add(2 * D * se.total());
+    s.add(D * D * n);
+    *rss = s.total();
+    return 0;
+}
+
 int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& a, RegressResults& r) {
     const int k = s_layout.k;
     double* b = a.b.get();
@@ -624,16 +658,12 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
     }
     // Without a constant where the columns make it up, the residuals are
     // formed in the fit's terms, each column about its shift.
-    const FitUnits& u = a.units;
-    std::vector<double> shift;
-    if (!r.centred && u.k > 0 && u.b.size() == static_cast<size_t>(u.k)) {
-        shift.push_back(0.0);
-        shift.insert(shift.end(), u.shift.begin(), u.shift.end());
-    }
-    const int rc = r.centred       ? reg_rss_refine(est, &r.rss, b, k, true, centre.data(), true, nullptr, 0,
-                                                    centre_terms.data())
-                   : shift.empty() ? reg_rss_data(est, &r.rss, b, k, o->has_constant)
-                                   : reg_rss_data(est, &r.rss, u.b.data(), u.k, false, shift.data());
+    const bool in_terms = !r.centred && a.units.k > 0 && a.units.b.size() == static_cast<size_t>(a.units.k) &&
+                          a.units.absorb.size() == a.units.b.size();
+    const int rc = r.centred  ? reg_rss_refine(est, &r.rss, b, k, true, centre.data(), true, nullptr, 0,
+                                               centre_terms.data())
+                   : in_terms ? rss_in_fit_terms(est, a.units, b, &r.rss)
+                              : reg_rss_data(est, &r.rss, b, k, o->has_constant);
     if (rc) {
         est_clear(false);
         return rc;
