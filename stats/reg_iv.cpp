@@ -1,4 +1,5 @@
 // The instrumental-variables (two-stage least squares) fit of regress: the instrument list, its reordering, the fit and its posting.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -26,8 +27,10 @@
 #include "matrix/num_sweep.h"
 #include "stats/reg_fit.h"
 #include "stats/reg_iv.h"
+#include "stats/reg_iv_precise.h"
 #include "stats/reg_linear.h"
 #include "stats/reg_post.h"
+#include "stats/reg_resid.h"
 #include "estimation/est_robust.h"
 
 namespace {
@@ -181,6 +184,12 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
             if (z_about[static_cast<size_t>(i - z0)] && z_about[static_cast<size_t>(j - z0)])
                 w[static_cast<size_t>(i) * ms + j] = c_at(i, j);
     if (num_sweep_inv_kept(w.data(), z0, count)) return false;
+    std::vector<double> zdiag(lu), zinv(lu * lu);
+    for (int i = 0; i < l; ++i) {
+        zdiag[static_cast<size_t>(i)] = c_at(z0 + i, z0 + i);
+        for (int j = 0; j < l; ++j) zinv[static_cast<size_t>(i) * lu + j] = w[static_cast<size_t>(z0 + i) * ms + z0 + j];
+    }
+    const bool z_near = reg_precise_needed(zdiag, w.data(), ms, z0, l);
     // Pt = X~'Z~ G; A = Pt Z~'X~ + n m m'; c = Pt Z~'y~ + n m ybar, with m
     // the means of the combination's columns (0 for the others).
     std::vector<double> pt(ku * lu), m(ku), c(ku);
@@ -213,7 +222,30 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
             w[static_cast<size_t>(r) * ms + q] = w[static_cast<size_t>(q) * ms + r] = s.total();
         }
     }
+    std::vector<double> xdiag(ku);
+    for (int r = 0; r < k; ++r) xdiag[static_cast<size_t>(r)] = w[static_cast<size_t>(r) * ms + r];
     if (num_sweep_inv(w.data(), 0, k - 1, -1)) return false;
+    // Nearly collinear instruments or projections: the first stage, the
+    // projections' cross-products and the inverse from sums held to twice
+    // a double's precision.
+    IvPrecise ip;
+    const bool precise = z_near || reg_precise_needed(xdiag, w.data(), ms, 0, k);
+    if (precise) {
+        std::vector<double> sums(static_cast<size_t>(count));
+        for (int j = 0; j < count; ++j) sums[static_cast<size_t>(j)] = mu[static_cast<size_t>(j) + 1] * n;
+        if (reg_iv_precise_first(est, count, k, L.e, n, sums.data(), zinv.data(), l, &ip)) return false;
+        reg_iv_precise_second(&ip, m.data(), w.data(), ms, 0);
+        const auto nx = static_cast<size_t>(count - 1);
+        for (int r = 0; r < k; ++r) {
+            const auto ru = static_cast<size_t>(r);
+            for (int j = 0; j < l; ++j) pt[ru * lu + j] = ip.g[ru * nx + static_cast<size_t>(L.e + j)];
+            c[ru] = ip.h.s_hi[ru + 1];
+            for (int q = 0; q < k; ++q) {
+                sm[ru * ku + q] = ip.s_hi[ru * ku + q];
+                w[ru * ms + q] = ip.h.inv[ru * ku + q];
+            }
+        }
+    }
 
     FitUnits& u = a.units;
     u = FitUnits{};
@@ -233,7 +265,7 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
         }
         bu0[static_cast<size_t>(r)] = s.total();
         s.add(mu[1] * cx[static_cast<size_t>(r)]);
-        bu[static_cast<size_t>(r)] = s.total();
+        bu[static_cast<size_t>(r)] = precise ? ip.h.beta[static_cast<size_t>(r)] : s.total();
         if (u.V[static_cast<size_t>(r) * ku + r] == 0.0) bu[static_cast<size_t>(r)] = bu0[static_cast<size_t>(r)] = 0.0;
         if (cx[static_cast<size_t>(r)] == 0.0) {
             u.shift[static_cast<size_t>(r)] = mu[static_cast<size_t>(r) + 2];
@@ -245,7 +277,10 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
     for (int r = 0; r < k; ++r)
         for (int q = 0; q < k; ++q)
             quad.add(bu0[static_cast<size_t>(r)] * sm[static_cast<size_t>(r) * ku + q] * bu0[static_cast<size_t>(q)]);
-    a.slopes_wald = quad.total();
+    // The coefficients in these terms: residuals formed in them carry no
+    // shift times its slope (rss_in_fit_terms settles the shifts' digits).
+    u.b = bu;
+    a.slopes_wald = precise ? reg_iv_precise_slopes_wald(ip, bu.data()) : quad.total();
     // b_c = b~_c - absorb_c sum_p shift_p b~_p; X'Py about zero likewise.
     NumLongSum sb, sc;
     for (int r = 0; r < k; ++r) {
@@ -277,6 +312,35 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
 }
 
 bool robust_wanted(const RobustRequest* robust) { return robust && robust->options.robust; }
+
+// With a constant, where the instruments or the projections about their
+// means are nearly collinear: the first stage, the slopes' block of the
+// inverse (in M, from index 0), the slopes (a.coef, the constant's place
+// 0), the model test's quadratic form and the projection's slope rows
+// (p, k x l) from sums held to twice a double's precision. zzi holds the
+// plain inverse of the instruments about their means (l x l, the
+// constant last), M the plain inverse of the projections' block. 0 or
+// the Break code.
+int precise_centred(const EstFit& est, IvArrays& a, double sum_y, const std::vector<double>& mns, double n,
+                    const std::vector<double>& zzi, std::vector<double>* p) {
+    const IvLayout& L = s_layout;
+    const int count = L.count, k = L.k, l = L.l, kr = k - 1;
+    std::vector<double> sums(static_cast<size_t>(count));
+    sums[0] = sum_y;
+    for (int j = 1; j < count; ++j) sums[static_cast<size_t>(j)] = mns[static_cast<size_t>(j - 1)];
+    IvPrecise ip;
+    if (int rc = reg_iv_precise_first(est, count, kr, L.e, n, sums.data(), zzi.data(), l, &ip)) return rc;
+    reg_iv_precise_second(&ip, nullptr, a.m.get(), a.ms, 0);
+    const auto nx = static_cast<size_t>(count - 1), nr = static_cast<size_t>(kr), lu = static_cast<size_t>(l);
+    a.coef.assign(static_cast<size_t>(k), 0.0);
+    for (size_t r = 0; r < nr; ++r) {
+        a.coef[r] = ip.h.beta[r];
+        for (size_t q = 0; q < nr; ++q) a.at(static_cast<int>(r), static_cast<int>(q)) = ip.h.inv[r * nr + q];
+        for (size_t j = 0; j + 1 < lu; ++j) (*p)[r * lu + j] = ip.g[r * nx + static_cast<size_t>(L.e) + j];
+    }
+    a.slopes_wald = reg_iv_precise_slopes_wald(ip, ip.h.beta.data());
+    return 0;
+}
 
 // Without a constant: the block first..last of M (sums about zero) becomes
 // the inverse of the cross-products about zero of the columns the rank
@@ -397,6 +461,8 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     NumRankSource inst_source{rounding, &inst_data};
     inst_source.values = &inst_data;
     inst_source.column_rounding = inst_rounding.data();
+    std::vector<double> zdiag;
+    for (int j = L.e + 2; j <= count; ++j) zdiag.push_back(a.at(j, j));
     if (centred) {
         std::vector<double> zmeans;
         for (int j = L.e + 2; j <= count; ++j) zmeans.push_back(mns[static_cast<size_t>(j - 2)] / n);
@@ -456,10 +522,19 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     NumRankSource x_source{rounding, nullptr};
     x_source.values = &x_data;
     if (centred) {
-        std::vector<double> xmeans;
-        for (int j = 0; j < k - 1; ++j) xmeans.push_back(mns[static_cast<size_t>(j)] / n);
+        std::vector<double> xmeans, xdiag;
+        for (int j = 0; j < k - 1; ++j) {
+            xmeans.push_back(mns[static_cast<size_t>(j)] / n);
+            xdiag.push_back(a.at(j, j));
+        }
         if ((rc = num_collinear_sweep(a.m.get(), 0, k - 2, xmeans.data(), n, x_source)) != 0) return rc;
         a.at(k - 1, k - 1) = 1.0 / a.at(k - 1, k - 1);
+        if (reg_precise_needed(zdiag, zzi.data(), l, 0, l - 1) ||
+            reg_precise_needed(xdiag, a.m.get(), a.ms, 0, k - 1)) {
+            if ((rc = precise_centred(*est, a, rec->sum_y, mns, n, zzi, &p)) != 0) return rc;
+            if (robust_wanted(robust) && !mat_store_strided(ZZ, MAT_FULL, p.data(), l, 0, k - 1, 0, l - 1))
+                return est_clear(false);
+        }
     } else if ((rc = num_collinear_sweep(a.m.get(), 0, k - 1, nullptr, n, x_source)) != 0) {
         return rc;
     }
@@ -510,6 +585,50 @@ void constant_of_inverse(IvArrays& a, int k, const std::vector<double>& mns, dou
     a.at(c, c) = 1.0 / sum_w - t.total();
 }
 
+// Without a constant where the columns make it up: the fit's sums read
+// each column outside the combination about its true mean, the terms (and
+// the residuals formed in them) about its mean as a double. One pass gives
+// their distance, D = sum_p b~_p (true mean_p - shift_p), which the
+// combination takes up (b~_c and b_c less absorb_c D: the residuals gain
+// D), and the residual sum of squares at the moved coefficients: at a
+// column far from zero D is of its mean's rounding times its slope, which
+// the residuals' mean and the model test in these terms would keep. 0 or
+// the Break code.
+int rss_in_fit_terms(const EstFit& est, FitUnits& u, double* b, double* rss) {
+    const auto k = static_cast<size_t>(u.k);
+    std::vector<double> centre(k + 1, 0.0);
+    std::copy(u.shift.begin(), u.shift.end(), centre.begin() + 1);
+    std::vector<NumLongSum> dx(k);
+    NumLongSum sw, se, see;
+    const int rc = reg_resid_pass(est, u.b.data(), u.k, false, true, [&](const RegResidBlock& blk) {
+        for (int t = 0; t < blk.run.count; ++t) {
+            if (!blk.in[t]) continue;
+            const double w = blk.w[t], e = blk.e[t];
+            sw.add(w);
+            se.add(w * e);
+            see.add(w * e * e);
+            for (size_t p = 0; p < k; ++p)
+                if (u.shift[p] != 0.0) dx[p].add(w * (blk.x[p * REG_BLOCK + static_cast<size_t>(t)] - u.shift[p]));
+        }
+    }, centre.data());
+    if (rc) return rc;
+    const double n = sw.total();
+    NumLongSum d;
+    for (size_t p = 0; p < k && n > 0; ++p)
+        if (u.shift[p] != 0.0) d.add(u.b[p] * (dx[p].total() / n));
+    const double D = d.total();
+    for (size_t c = 0; c < k; ++c) {
+        u.b[c] -= u.absorb[c] * D;
+        b[c] -= u.absorb[c] * D;
+    }
+    NumLongSum s;
+    s.add(see.total());
+    s.add(2 * D * se.total());
+    s.add(D * D * n);
+    *rss = s.total();
+    return 0;
+}
+
 int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& a, RegressResults& r) {
     const int k = s_layout.k;
     double* b = a.b.get();
@@ -545,9 +664,14 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
         constant_of_inverse(a, k, mns, r.sum_w);
         if (!mat_store_sym("VCE", a.m.get(), 0, k - 1)) return est_clear(false);
     }
-    const int rc = r.centred ? reg_rss_refine(est, &r.rss, b, k, true, centre.data(), true, nullptr, 0,
-                                              centre_terms.data())
-                             : reg_rss_data(est, &r.rss, b, k, o->has_constant);
+    // Without a constant where the columns make it up, the residuals are
+    // formed in the fit's terms, each column about its shift.
+    const bool in_terms = !r.centred && a.units.k > 0 && a.units.b.size() == static_cast<size_t>(a.units.k) &&
+                          a.units.absorb.size() == a.units.b.size();
+    const int rc = r.centred  ? reg_rss_refine(est, &r.rss, b, k, true, centre.data(), true, nullptr, 0,
+                                               centre_terms.data())
+                   : in_terms ? rss_in_fit_terms(est, a.units, b, &r.rss)
+                              : reg_rss_data(est, &r.rss, b, k, o->has_constant);
     if (rc) {
         est_clear(false);
         return rc;
@@ -567,7 +691,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
         // loses its digits where a column lies far from zero, is not read.
         // hascons fitted without the system's constant: the same form on
         // the slopes, from the fit's terms.
-        if (a.pad_constant && a.slopes_wald >= 0) {
+        if (a.slopes_wald >= 0) {
             r.f = a.slopes_wald / (r.mse * r.df_m);
         } else {
             const int kw = r.centred ? k - 1 : k;

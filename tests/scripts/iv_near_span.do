@@ -6,9 +6,10 @@
 *   w1=(float(t*5003%39971)-19985)/11539  u=(float(t*4049%39953)-19976)/11533
 *   v=(float(t*3011%39937)-19968)/11528
 *   b=(B'A^-1 B)^-1 B'A^-1 Z'y, A=Z'Z, B=Z'X; rss=sum (y-Xb)^2; V=rss/(N-k) (B'A^-1 B)^-1
-* The fit solves its cross-products, whose condition is the square of the
-* columns': 1e10 here, so the values hold to some units in 1e-6 (the fit
-* that drops the column is 1.6e-3 and more away).
+* The cross-products square the columns' condition (1e10 here); the fit
+* takes the first stage, the projections' cross-products and the second
+* stage from sums held to twice a double's precision, so the values hold
+* to 1e-11 (the fit that drops the column is 1.6e-3 and more away).
 program define near
     args got want tol
     assert abs(`got' - (`want')) <= `tol' * abs(`want')
@@ -28,17 +29,17 @@ gen double x2 = x1 + w1 + 1e-5*v
 
 * X = [x1 w1 1], Z = [w1 z1 z2 z3 1]
 quietly regress y x1 w1 (w1 z1 z2 z3)
-near e(rss) 56.727140494861708 1e-6
-near _b[x1] 2.0607828238610519 1e-6
-near _se[x1] 0.12091214517317769 1e-6
+near e(rss) 56.727140494861708 1e-11
+near _b[x1] 2.0607828238610519 1e-11
+near _se[x1] 0.12091214517317769 1e-11
 
 * X = [x1 x2 w1 1], Z = [w1 z1 z2 v 1]
 quietly regress y x1 x2 w1 (w1 z1 z2 v)
 assert e(df_m) == 3
-near e(rss) 56.746556954329897 1e-5
-near _b[x1] -201.19970133529279 1e-5
-near _se[x1] 13466.990335012542 1e-5
-near _b[_cons] 0.96122257826243884 1e-6
+near e(rss) 56.746556954329897 1e-11
+near _b[x1] -201.19970133529279 1e-11
+near _se[x1] 13466.990335012542 1e-11
+near _b[_cons] 0.96122257826243884 1e-11
 
 * The same fit three ways: with the system's constant, with the user's
 * constant (hascons) and without a constant on a column of ones among the
@@ -47,10 +48,9 @@ near _b[_cons] 0.96122257826243884 1e-6
 * must keep z3 as the first does. Exact values as above, with
 * w = 1 + t mod 3 (fw: sums weighted by w, V = rss/(sum w - k) (B'A^-1 B)^-1;
 * aw: w scaled to sum to N, V = rss/(N - k) (B'A^-1 B)^-1);
-* F = b[x1]^2 / V[x1,x1] for X = [x1 1], Z = [z1 z2 z3 1]. The cross-products
-* square the columns' condition (1e10): b and rss hold to some units in 1e-8,
-* V and F, which invert them once more, to some units in 1e-6. The fits that
-* drop z3 or the constant's column are 4e-4 and more away.
+* F = b[x1]^2 / V[x1,x1] for X = [x1 1], Z = [z1 z2 z3 1]. b, rss, V and F
+* hold to 1e-11 in every form. The fits that drop z3 or the constant's column
+* are 4e-4 and more away.
 gen byte one = 1
 gen double wt = 1 + mod(t, 3)
 * chk checks the last fit; c names the constant's coefficient, F is read
@@ -58,14 +58,14 @@ gen double wt = 1 + mod(t, 3)
 program define chk
     args c b1 b2 v11 v12 v22 rss f
     matrix V = e(V)
-    near _b[x1] `b1' 1e-6
-    near _b[`c'] `b2' 1e-6
-    near V[1,1] `v11' 2e-5
-    near V[1,2] `v12' 2e-5
-    near V[2,2] `v22' 2e-5
-    near e(rss) `rss' 1e-6
+    near _b[x1] `b1' 1e-11
+    near _b[`c'] `b2' 1e-11
+    near V[1,1] `v11' 1e-11
+    near V[1,2] `v12' 1e-11
+    near V[2,2] `v22' 1e-11
+    near e(rss) `rss' 1e-11
     if "`f'" != "" {
-        near e(F) `f' 2e-5
+        near e(F) `f' 1e-11
         assert e(df_m) == 1
     }
 end
@@ -98,9 +98,50 @@ chk one `r2'
 * with meat sum e^2 xh xh' and N/(N - k), V[x1,x1] = 0.02435560857260391
 * (Fraction, as above).
 quietly regress y x1 (z1 z2 z3), robust
-near _se[x1]^2 0.02435560857260391 1e-6
+near _se[x1]^2 0.02435560857260391 1e-11
 quietly regress y x1 one (z1 z2 z3 one), hascons robust
-near _se[x1]^2 0.02435560857260391 1e-6
+near _se[x1]^2 0.02435560857260391 1e-11
 assert _b[_cons] == 0
 quietly regress y x1 one (z1 z2 z3 one), noconstant robust
-near _se[x1]^2 0.02435560857260391 1e-6
+near _se[x1]^2 0.02435560857260391 1e-11
+* The cluster variance (clusters cl, the meat summed over them, factor
+* G/(G - 1) (N - 1)/(N - k)), unweighted and with [aw]: V[x1,x1], V[x1,_cons]
+* (Fraction, as above, cl = 1 + t mod 6).
+gen byte cl = 1 + mod(t, 6)
+quietly regress y x1 (z1 z2 z3), cluster(cl)
+matrix V = e(V)
+near V[1,1] 0.037121830825616958 1e-11
+near V[2,1] -0.0043178928274559391 1e-11
+quietly regress y x1 (z1 z2 z3) [aw=wt], cluster(cl)
+matrix V = e(V)
+near V[1,1] 0.054244938284574835 1e-11
+near V[2,1] -0.01069065864644596 1e-11
+* An instrument 1e-6 from the others' span (z6 = z1 + z2 + 1e-6 v): the
+* cross-products' condition is 1e12.
+gen double z6 = z1 + z2 + 1e-6*v
+quietly regress y x1 (z1 z2 z6)
+matrix V = e(V)
+near _b[x1] 1.9739977690764203 1e-11
+near V[1,1] 0.028354615328711554 1e-11
+near e(rss) 118.66364567257163 1e-11
+near e(F) 137.426205474668 1e-11
+* The regressor shifted by 1e8 (xs = x1 + 1e8, the stored doubles), with the
+* system's constant and without one on the column of ones: b, V, rss.
+gen double xs = x1 + 1e8
+quietly regress y xs (z1 z2 z3)
+matrix V = e(V)
+near _b[xs] 1.9739977713926318 1e-11
+near _b[_cons] -197399775.94229323 1e-11
+near V[1,1] 0.02835461531158999 1e-11
+near V[2,1] -2835461.5314998124 1e-11
+near V[2,2] 283546153184062.62 1e-11
+near e(rss) 118.6636453339717 1e-11
+near e(F) 137.42620588015203 1e-11
+quietly regress y xs one (z1 z2 z3 one), noconstant
+matrix V = e(V)
+near _b[xs] 1.9739977713926318 1e-11
+near _b[one] -197399775.94229323 1e-11
+near V[1,1] 0.02835461531158999 1e-11
+near V[2,1] -2835461.5314998124 1e-11
+near V[2,2] 283546153184062.62 1e-11
+near e(rss) 118.6636453339717 1e-11
