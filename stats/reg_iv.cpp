@@ -594,13 +594,18 @@ void constant_of_inverse(IvArrays& a, int k, const std::vector<double>& mns, dou
 // column far from zero D is of its mean's rounding times its slope, which
 // the residuals' mean and the model test in these terms would keep. 0 or
 // the Break code.
-int rss_in_fit_terms(const EstFit& est, FitUnits& u, double* b, double* rss) {
+int rss_in_fit_terms(const EstFit& est, FitUnits& u, double ybar, double* b, double* rss) {
     const auto k = static_cast<size_t>(u.k);
-    std::vector<double> centre(k + 1, 0.0);
+    // The outcome about its mean, and the mean's share taken off the
+    // combination's columns (they sum to one on every observation): an
+    // outcome far from zero adds no rounding of its size to the residuals.
+    std::vector<double> centre(k + 1, 0.0), bc(u.b);
+    centre[0] = ybar;
     std::copy(u.shift.begin(), u.shift.end(), centre.begin() + 1);
+    for (size_t c = 0; c < k; ++c) bc[c] -= ybar * u.absorb[c];
     std::vector<NumLongSum> dx(k);
     NumLongSum sw, se, see;
-    const int rc = reg_resid_pass(est, u.b.data(), u.k, false, true, [&](const RegResidBlock& blk) {
+    const int rc = reg_resid_pass(est, bc.data(), u.k, false, true, [&](const RegResidBlock& blk) {
         for (int t = 0; t < blk.run.count; ++t) {
             if (!blk.in[t]) continue;
             const double w = blk.w[t], e = blk.e[t];
@@ -670,7 +675,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
                           a.units.absorb.size() == a.units.b.size();
     const int rc = r.centred  ? reg_rss_refine(est, &r.rss, b, k, true, centre.data(), true, nullptr, 0,
                                                centre_terms.data())
-                   : in_terms ? rss_in_fit_terms(est, a.units, b, &r.rss)
+                   : in_terms ? rss_in_fit_terms(est, a.units, r.sum_y / r.sum_w, b, &r.rss)
                               : reg_rss_data(est, &r.rss, b, k, o->has_constant);
     if (rc) {
         est_clear(false);
