@@ -77,9 +77,9 @@ atshift 1e10
 * The outcome far from zero: at y + s the slopes are those of the fit on
 * y0 = (y + s) - s (exact), and the dummies take up s. The outcome's mean
 * goes to the dummies through the combination that makes up the constant,
-* not through sums of its size. The residual sum of squares is summed from
-* the posted dummies' coefficients near s, whose last place is s times
-* 1e-16: 1e-8 of it at 1e9.
+* not through sums of its size. The residual sum of squares is formed with
+* the outcome about its mean too (it was 8.8e-9 off at 1e9 when summed from
+* the dummies' coefficients near s).
 program define yshift
     args s
     gen double ys = y + `s'
@@ -97,7 +97,7 @@ program define yshift
     near _b[x3] `bx3' 1e-9
     near _se[a] `se' 1e-9
     assert abs(_b[gd1] - `s' - `b1') <= 1e-13*`s'
-    near e(rss) `rss' 1e-7
+    near e(rss) `rss' 1e-9
     drop ys y0
 end
 yshift 1e6
