@@ -197,7 +197,10 @@ bool sums_form(const Loaded& L, const std::vector<int>& cols, const std::vector<
     const bool robust = g_est_kind == EST_REGRESS_ROBUST;
     if (nq < 1) return false;
     if (robust) {
-        if (!est_regress_meat(kx, &hi, &lo, &m_hi, &m_lo)) return false;
+        if (!est_regress_meat(kx, &hi, &lo, &m_hi, &m_lo)) {
+            kx = L.k;
+            if (!est_regress_meat(kx, &hi, &lo, &m_hi, &m_lo)) return false;
+        }
     } else if (g_est_kind != EST_REGRESS) {
         return false;
     } else if (!est_regress_sums(kx, &hi, &lo)) {

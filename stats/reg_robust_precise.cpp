@@ -25,25 +25,41 @@ void add_pair(double* hi, double* lo, const double* u, const double* ul, size_t 
     }
 }
 
-// Adds (u + ul)(u + ul)' to the kx x kx pair: element (j, l) takes
-// u_l (u_j + 2 ul_j), whose two triangles' mean is each term whole.
-void add_outer(double* hi, double* lo, const double* u, const double* ul, std::vector<double>* ul2, size_t kx) {
-    for (size_t j = 0; j < kx; ++j) (*ul2)[j] = 2 * ul[j];
-    num_dd_add_outer(hi, lo, u, u, ul2->data(), static_cast<int>(kx));
+// Adds c (u + ul)(u + ul)' to the kx x kx pair: element (j, l) takes
+// u_l (c u_j + 2 c ul_j), whose two triangles' mean is each term whole.
+// cu holds c u rounded; c is 1 but for a frequency-weighted observation,
+// whose score carries its count once where the meat wants it once.
+void add_outer(double* hi, double* lo, const double* u, const double* ul, double c, std::vector<double>* cu,
+               std::vector<double>* ul2, size_t kx) {
+    if (c == 1.0) {
+        for (size_t j = 0; j < kx; ++j) (*ul2)[j] = 2 * ul[j];
+        num_dd_add_outer(hi, lo, u, u, ul2->data(), static_cast<int>(kx));
+        return;
+    }
+    for (size_t j = 0; j < kx; ++j) {
+        (*cu)[j] = c * u[j];
+        (*ul2)[j] = num_dd_product_error(c, u[j], (*cu)[j]) + 2 * c * ul[j];
+    }
+    num_dd_add_outer(hi, lo, u, cu->data(), ul2->data(), static_cast<int>(kx));
 }
 
 }  // namespace
 
-int reg_robust_precise_meat(const EstFit& est, const RobustRequest& r, int kx) {
+int reg_robust_precise_meat(const EstFit& est, const RobustRequest& r, int kx, bool has_constant) {
     std::vector<double> a_hi, a_lo;
-    if (est.model.weight_given || r.zero_scale || !(r.factor > 0) || !r.options.score_var ||
+    if (r.zero_scale || !(r.factor > 0) || !r.options.score_var ||
         !est_regress_sums(kx, &a_hi, &a_lo))
         return 0;
-    const std::vector<double> mean = est_regress_means(kx), offset = est_regress_mean_offsets(kx);
+    // Without a constant the sums are about zero, and so is the meat.
+    const std::vector<double> mean = has_constant ? est_regress_means(kx) : std::vector<double>(kx, 0.0),
+                              offset = has_constant ? est_regress_mean_offsets(kx) : std::vector<double>(kx, 0.0);
     if (static_cast<int>(mean.size()) != kx || static_cast<int>(offset.size()) != kx) return 0;
     const auto n = static_cast<size_t>(kx);
-    std::vector<double> m_hi(n * n, 0.0), m_lo(n * n, 0.0), u(n), ul(n), ul2(n), score(REG_BLOCK),
+    std::vector<double> m_hi(n * n, 0.0), m_lo(n * n, 0.0), u(n), ul(n), ul2(n), cu(n), score(REG_BLOCK),
         group(REG_BLOCK);
+    // Weighted scores carry the weight (the count once for frequency
+    // weights): the meat is their outer product, over the count.
+    const bool counts = est.model.weight_given && est.model.weight_kind() == WGT_FWEIGHT;
     const int cluster = r.options.cluster_var;
     std::unordered_map<double, size_t> index;
     std::vector<double> g_hi, g_lo;   // each cluster's sum of scores, kx at a time
@@ -69,7 +85,8 @@ int reg_robust_precise_meat(const EstFit& est, const RobustRequest& r, int kx) {
                 ul[j] = std::fma(s, z, -u[j]) + s * zl;
             }
             if (!cluster) {
-                add_outer(m_hi.data(), m_lo.data(), u.data(), ul.data(), &ul2, n);
+                const double c = counts ? 1.0 / blk.w[static_cast<size_t>(t)] : 1.0;
+                add_outer(m_hi.data(), m_lo.data(), u.data(), ul.data(), c, &cu, &ul2, n);
                 continue;
             }
             auto [it, fresh] = index.try_emplace(group[static_cast<size_t>(t)], index.size());
@@ -87,7 +104,7 @@ int reg_robust_precise_meat(const EstFit& est, const RobustRequest& r, int kx) {
             ul[j] = g_lo[g * n + j] - (h - g_hi[g * n + j]);
             u[j] = h;
         }
-        add_outer(m_hi.data(), m_lo.data(), u.data(), ul.data(), &ul2, n);
+        add_outer(m_hi.data(), m_lo.data(), u.data(), ul.data(), 1.0, &cu, &ul2, n);
     }
     // The two triangles' mean, times the factor.
     for (size_t j = 0; j < n; ++j)

@@ -4,15 +4,16 @@
 struct EstFit;
 struct RobustRequest;
 
-// After the sandwich of such a fit without weights (r as est_robust_vce
+// After the sandwich of such a fit, weighted or not (r as est_robust_vce
 // left it: the scores in its score variable, its cluster variable, the
 // small-sample factor it applied): the meat of the kx slopes about their
-// true means, each observation's (or cluster's) score times the regressors
-// less their means summed as a pair, times that factor, kept as
-// EST_REGRESS_MEAT. A Wald statistic read from the posted variance in
+// true means (about zero without a constant), each observation's (or
+// cluster's) score times the regressors less their means summed as a
+// pair, over its count under frequency weights, times that factor, kept
+// as EST_REGRESS_MEAT. A Wald statistic read from the posted variance in
 // doubles loses 1/(1-R^2) of the regressors times the unit roundoff, and
 // its inverse that again. Nothing for other fits. 0, or a code.
-int reg_robust_precise_meat(const EstFit& est, const RobustRequest& r, int kx);
+int reg_robust_precise_meat(const EstFit& est, const RobustRequest& r, int kx, bool has_constant);
 // The robust Wald chi2 of the kept slopes among the first kx coefficients
 // (b; those with a positive variance in v, row stride ms) from the sums and
 // the meat the fit kept, and their count; false when it kept none.
