@@ -150,10 +150,10 @@ inline constexpr const char* EST_REGRESS_SUMS = "Sxx";
 // constant about the means, or without a constant where the columns do not
 // make it up (sums about zero); false (both empty) otherwise.
 bool est_regress_sums(int kx, std::vector<double>* hi, std::vector<double>* lo);
-// After a robust fit of such regressors (unweighted): the meat of the
-// slopes' sandwich about the true means, times its small-sample factor,
-// as a pair in the same layout; the robust variance of the slopes is
-// S^-1 M S^-1, S the sums above.
+// After a robust fit of such regressors (under any weights): the meat of
+// the slopes' sandwich about the true means (about zero where the sums
+// are), times its small-sample factor, as a pair in the same layout; the
+// robust variance of the slopes is S^-1 M S^-1, S the sums above.
 inline constexpr const char* EST_REGRESS_MEAT = "Mxx";
 // Keeps a pair of kx x kx blocks (row-major) under name in that layout;
 // false when the store is full.
