@@ -109,7 +109,8 @@ int reg_finish_post(const EstFit& est, RobustRequest* robust, double* v, const d
         } else if (int rc = est_model_wald(&df, &chi2, k, r.has_constant != 0, bw.data(), v)) {
             est_clear(false);
             return rc;
-        } else if (!iv && !dropped) {
+        }
+        if (!iv && !dropped) {
             // Nearly collinear kept regressors: from the sums and meat the
             // fit kept as pairs, where the inverse of v loses digits.
             int df_p = 0;
