@@ -10,6 +10,9 @@ leverage x' (X'W'X)^-1 x with W' the weights rescaled to sum to n; with
 cluster(g) M sums u u' over clusters, u the sum of w e x, times
 (G/(G-1))((n-1)/(n-k)). Frequency weights f count each observation f
 times: f e^2 x x' times N/(N-k), N the sum of f, h = x'(X'WX)^-1 x.
+Without weights ("none") every w is 1.
+Sets 1 and 2 fit y on x1 x2 x3 (set 1 with a constant); set 3 fits y on
+x1 x2 x3 d1 d2 d3 without one, "all" then testing every coefficient.
 Prints one line a fit: set, weight, vce, F of all, F of x1 and x3."""
 import csv
 from fractions import Fraction as F
@@ -34,11 +37,13 @@ def wald(b, V, idx):
 rows = list(csv.DictReader(open("weighted_near.csv")))
 for s, wk, vce in (("1", "aw", "robust"), ("1", "pw", "cluster"), ("1", "fw", "hc2"), ("1", "aw", "hc3"),
                    ("1", "fw", "robust"), ("2", "aw", "robust"), ("2", "pw", "hc2"), ("2", "fw", "cluster"),
-                   ("2", "aw", "hc3")):
+                   ("2", "aw", "hc3"), ("3", "aw", "robust"), ("3", "pw", "cluster"), ("3", "fw", "hc3"),
+                   ("3", "none", "robust")):
     R = [r for r in rows if r["set"] == s]
-    X = [[F(float(r[v])) for v in ("x1", "x2", "x3")] + ([F(1)] if s == "1" else []) for r in R]
+    names = ("x1", "x2", "x3") + (("d1", "d2", "d3") if s == "3" else ())
+    X = [[F(float(r[v])) for v in names] + ([F(1)] if s == "1" else []) for r in R]
     y = [F(float(r["y"])) for r in R]
-    w = [F(float(r["wf" if wk == "fw" else "wa"])) for r in R]
+    w = [F(1) if wk == "none" else F(float(r["wf" if wk == "fw" else "wa"])) for r in R]
     g = [r["g"] for r in R]
     n, k = len(X), len(X[0])
     Ai = inv([[sum(wi * x[i] * x[j] for wi, x in zip(w, X)) for j in range(k)] for i in range(k)])
@@ -63,4 +68,4 @@ for s, wk, vce in (("1", "aw", "robust"), ("1", "pw", "cluster"), ("1", "fw", "h
         if vce == "hc2": c = [ci / (1 - hh) for ci, hh in zip(c, h)]
         if vce == "hc3": c = [ci / (1 - hh) ** 2 for ci, hh in zip(c, h)]
         V = [[sum(ci * ax[i] * ax[j] for ci, ax in zip(c, AX)) for j in range(k)] for i in range(k)]
-    print(s, wk, vce, "%.17g %.17g" % (float(wald(b, V, [0, 1, 2])), float(wald(b, V, [0, 2]))))
+    print(s, wk, vce, "%.17g %.17g" % (float(wald(b, V, list(range(len(names))))), float(wald(b, V, [0, 2]))))
