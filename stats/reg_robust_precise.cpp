@@ -14,6 +14,7 @@
 #include "estimation/est_robust.h"
 #include "matrix/num_dd.h"
 #include "matrix/num_dd_wald.h"
+#include "matrix/num_sweep.h"
 #include "stats/reg_resid.h"
 
 namespace {
@@ -210,4 +211,87 @@ bool reg_robust_precise_chi2(const double* b, const double* v, int ms, int kx, i
         return false;
     *df = mm;
     return true;
+}
+
+int reg_robust_units_variance(double* v, int ms, int k) {
+    std::vector<double> s_hi, s_lo, m_hi, m_lo;
+    FitUnits u;
+    if (!est_regress_units_meat(k, &s_hi, &s_lo, &m_hi, &m_lo) || !est_fit_units_load(k, nullptr, 0, &u) ||
+        u.k != k || u.absorb.empty())
+        return 0;
+    const auto K = static_cast<size_t>(k), S = static_cast<size_t>(ms);
+    std::vector<size_t> kept;
+    for (size_t j = 0; j < K; ++j)
+        if (v[j * S + j] > 0) kept.push_back(j);
+    const size_t m = kept.size();
+    if (m == 0) return 0;
+    // The inverse of the kept cross-products as a pair, from a sweep of
+    // their high parts refined on the pair.
+    std::vector<double> a(m * m), a_lo(m * m), x(S * S, 0.0), xi(m * m), xi_lo(m * m), mh(m * m), ml(m * m);
+    for (size_t i = 0; i < m; ++i)
+        for (size_t j = 0; j < m; ++j) {
+            a[i * m + j] = x[i * S + j] = s_hi[kept[i] * K + kept[j]];
+            a_lo[i * m + j] = s_lo[kept[i] * K + kept[j]];
+            mh[i * m + j] = m_hi[kept[i] * K + kept[j]];
+            ml[i * m + j] = m_lo[kept[i] * K + kept[j]];
+        }
+    if (num_sweep_inv_kept(x.data(), 0, static_cast<int>(m) - 1) != 0) return 0;
+    for (size_t i = 0; i < m; ++i) {
+        if (x[i * S + i] == 0.0) return 0;
+        for (size_t j = 0; j < m; ++j) xi[i * m + j] = i <= j ? x[i * S + j] : x[j * S + i];
+    }
+    num_dd_refine_inverse(a.data(), a_lo.data(), static_cast<int>(m), xi.data(), xi_lo.data());
+    // V~ = X M X on the pairs: first X M, then (X M) X.
+    std::vector<double> p_hi(m * m), p_lo(m * m), t_hi(m * m), t_lo(m * m);
+    const auto product = [m](const std::vector<double>& l_hi, const std::vector<double>& l_lo,
+                             const std::vector<double>& r_hi, const std::vector<double>& r_lo, std::vector<double>* o_hi,
+                             std::vector<double>* o_lo) {
+        for (size_t i = 0; i < m; ++i)
+            for (size_t j = 0; j < m; ++j) {
+                double hi = 0, lo = 0;
+                for (size_t l = 0; l < m; ++l) {
+                    num_dd_add_product(&hi, &lo, l_hi[i * m + l], r_hi[l * m + j]);
+                    lo += l_hi[i * m + l] * r_lo[l * m + j] + l_lo[i * m + l] * r_hi[l * m + j];
+                }
+                (*o_hi)[i * m + j] = hi + lo;
+                (*o_lo)[i * m + j] = lo - ((hi + lo) - hi);
+            }
+    };
+    product(xi, xi_lo, mh, ml, &p_hi, &p_lo);
+    product(p_hi, p_lo, xi, xi_lo, &t_hi, &t_lo);
+    // Back to the data's terms, V = T V~ T' with T = I - absorb shift':
+    // V_ij = V~_ij - a_i (s'V~)_j - (V~ s)_i a_j + a_i a_j s'V~s, each
+    // sum kept as a pair, the shifts' size cancelling there.
+    std::vector<double> sh(m), ab(m), c_hi(m, 0.0), c_lo(m, 0.0);
+    for (size_t i = 0; i < m; ++i) {
+        const size_t p = kept[i];
+        sh[i] = u.intercept[p] >= 0 ? u.shift[p] : 0.0;
+        ab[i] = u.absorb[p];
+    }
+    double q_hi = 0, q_lo = 0;
+    for (size_t j = 0; j < m; ++j) {
+        for (size_t i = 0; i < m; ++i) {
+            num_dd_add_product(&c_hi[j], &c_lo[j], sh[i], t_hi[i * m + j]);
+            c_lo[j] += sh[i] * t_lo[i * m + j];
+        }
+        num_dd_add_product(&q_hi, &q_lo, c_hi[j], sh[j]);
+        q_lo += c_lo[j] * sh[j];
+    }
+    const double q = q_hi + q_lo;
+    for (size_t i = 0; i < m; ++i)
+        for (size_t j = 0; j < m; ++j) {
+            double hi = t_hi[i * m + j], lo = t_lo[i * m + j];
+            num_dd_add_product(&hi, &lo, -ab[i], c_hi[j]);
+            lo -= ab[i] * c_lo[j];
+            num_dd_add_product(&hi, &lo, -ab[j], c_hi[i]);
+            lo -= ab[j] * c_lo[i];
+            num_dd_add_product(&hi, &lo, ab[i] * ab[j], q);
+            v[kept[i] * S + kept[j]] = hi + lo;
+        }
+    // The kept terms' variance is the precise one too.
+    u.V.assign(K * K, 0.0);
+    u.V_lo.clear();
+    for (size_t i = 0; i < m; ++i)
+        for (size_t j = 0; j < m; ++j) u.V[kept[i] * K + kept[j]] = t_hi[i * m + j] + t_lo[i * m + j];
+    return est_fit_units_store(u);
 }

@@ -18,3 +18,12 @@ int reg_robust_precise_meat(const EstFit& est, const RobustRequest& r, int kx, b
 // (b; those with a positive variance in v, row stride ms) from the sums and
 // the meat the fit kept, and their count; false when it kept none.
 bool reg_robust_precise_chi2(const double* b, const double* v, int ms, int kx, int* df, double* chi2);
+// After the meat of such a fit without a constant whose columns make it
+// up (kept in its own terms, est_regress_units_meat): the sandwich of its
+// kept coefficients (those with a positive variance in v) taken there on
+// the pairs, S~^-1 M~ S~^-1, replaces the fit's kept variance in those
+// terms, and moved to the data's terms it replaces v (k x k, row stride
+// ms): the posted variance read from the doubles' bread loses 1/(1-R^2)
+// of the columns times the unit roundoff. Nothing for other fits. 0 or
+// ERR_HEAP_FULL.
+int reg_robust_units_variance(double* v, int ms, int k);
