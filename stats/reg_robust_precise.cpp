@@ -1,4 +1,4 @@
-// The robust meat of a regression with a constant whose kept regressors are nearly collinear, summed about their means to twice a double's precision, and the Wald statistic of the slopes read from it.
+// The robust meat of a regression whose kept regressors are nearly collinear (about their means with a constant, about zero or in the fit's own terms without one), summed to twice a double's precision under any weights, and the Wald statistic and sandwich read from it.
 #include "stats/reg_robust_precise.h"
 
 #include <cmath>
