@@ -260,6 +260,14 @@ bool est_regress_meat(int kx, std::vector<double>* hi, std::vector<double>* lo, 
     return false;
 }
 
+bool est_regress_units_meat(int k, std::vector<double>* hi, std::vector<double>* lo, std::vector<double>* m_hi,
+                            std::vector<double>* m_lo) {
+    if (read_pair(EST_REGRESS_UNITS_SUMS, k, hi, lo) && read_pair(EST_REGRESS_UNITS_MEAT, k, m_hi, m_lo)) return true;
+    hi->clear();
+    lo->clear();
+    return false;
+}
+
 bool est_regress_own_leverage(int k, RegressLeverage* l) {
     *l = RegressLeverage{};
     RegressResults r;

@@ -150,11 +150,22 @@ inline constexpr const char* EST_REGRESS_SUMS = "Sxx";
 // constant about the means, or without a constant where the columns do not
 // make it up (sums about zero); false (both empty) otherwise.
 bool est_regress_sums(int kx, std::vector<double>* hi, std::vector<double>* lo);
-// After a robust fit of such regressors (unweighted): the meat of the
-// slopes' sandwich about the true means, times its small-sample factor,
-// as a pair in the same layout; the robust variance of the slopes is
-// S^-1 M S^-1, S the sums above.
+// After a robust fit of such regressors (under any weights): the meat of
+// the slopes' sandwich about the true means (about zero where the sums
+// are), times its small-sample factor, as a pair in the same layout; the
+// robust variance of the slopes is S^-1 M S^-1, S the sums above.
 inline constexpr const char* EST_REGRESS_MEAT = "Mxx";
+// After a robust fit without a constant whose columns make it up and are
+// nearly collinear about their means: in the fit's own terms (the columns
+// about the shifts of est_fit_units.h, whose coefficients are the kept
+// b~), the weighted cross-products of those columns and the meat of the
+// sandwich there, times its small-sample factor, as pairs in the same
+// layout (k x k each); the robust variance of b~ is S~^-1 M~ S~^-1.
+inline constexpr const char* EST_REGRESS_UNITS_SUMS = "Sxu";
+inline constexpr const char* EST_REGRESS_UNITS_MEAT = "Mxu";
+// Reads both for k coefficients; false (all empty) when the fit kept none.
+bool est_regress_units_meat(int k, std::vector<double>* hi, std::vector<double>* lo, std::vector<double>* m_hi,
+                            std::vector<double>* m_lo);
 // Keeps a pair of kx x kx blocks (row-major) under name in that layout;
 // false when the store is full.
 bool est_regress_store_pair(const char* name, int kx, const double* hi, const double* lo);

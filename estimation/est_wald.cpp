@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "data/missing.h"
+#include "data/num_sums.h"
 #include "data/numeric.h"
 #include "engine/interp.h"
 #include "engine/messages.h"
@@ -197,7 +198,10 @@ bool sums_form(const Loaded& L, const std::vector<int>& cols, const std::vector<
     const bool robust = g_est_kind == EST_REGRESS_ROBUST;
     if (nq < 1) return false;
     if (robust) {
-        if (!est_regress_meat(kx, &hi, &lo, &m_hi, &m_lo)) return false;
+        if (!est_regress_meat(kx, &hi, &lo, &m_hi, &m_lo)) {
+            kx = L.k;
+            if (!est_regress_meat(kx, &hi, &lo, &m_hi, &m_lo)) return false;
+        }
     } else if (g_est_kind != EST_REGRESS) {
         return false;
     } else if (!est_regress_sums(kx, &hi, &lo)) {
@@ -232,6 +236,64 @@ bool sums_form(const Loaded& L, const std::vector<int>& cols, const std::vector<
         return num_dd_sandwich_wald_form(a_hi.data(), a_lo.data(), b_hi.data(), b_lo.data(), m, rows.data(), nq,
                                          qd.data(), form);
     return num_dd_wald_form(a_hi.data(), a_lo.data(), m, rows.data(), nq, qd.data(), form);
+}
+
+// After a robust regression without a constant whose columns make it up
+// and are nearly collinear about their means, where the fit kept its
+// cross-products and meat in its own terms as pairs: the form of the nq
+// independent rows (over the tested coefficients cols, row stride kc;
+// rhs their constants) taken there. Each row moves to those terms as a
+// prediction's weights do (R b = R~ b~), the rows are made orthogonal
+// there with their constants, and the differences are R~ b~ less them:
+// the posted intercepts carry the shifts' size, and the posted V no
+// longer holds the digits of its inverse along the near-span direction.
+// False where it does not apply.
+bool units_form(const Loaded& L, const std::vector<int>& cols, const std::vector<double>& rows, int nq,
+                std::vector<double> rhs, double* form) {
+    const int k = L.k;
+    const int kc = static_cast<int>(cols.size());
+    FitUnits u;
+    std::vector<double> hi, lo, m_hi, m_lo;
+    if (nq < 1 || g_est_kind != EST_REGRESS_ROBUST || !est_regress_units_meat(k, &hi, &lo, &m_hi, &m_lo) ||
+        !est_fit_units_load(k, nullptr, 0, &u) || u.k != k || u.b.size() != static_cast<size_t>(k))
+        return false;
+    const auto K = static_cast<size_t>(k), M = static_cast<size_t>(kc);
+    std::vector<char> tested(K, 0);
+    for (int c : cols) tested[static_cast<size_t>(c)] = 1;
+    std::vector<double> full(K), moved(static_cast<size_t>(nq) * K);
+    for (int a = 0; a < nq; ++a) {
+        std::fill(full.begin(), full.end(), 0.0);
+        for (size_t t = 0; t < M; ++t) full[static_cast<size_t>(cols[t])] = rows[static_cast<size_t>(a) * M + t];
+        double* out = moved.data() + static_cast<size_t>(a) * K;
+        est_fit_units_weights(u, full.data(), k, out);
+        // A row reaching a coefficient the test does not read is not one
+        // these terms can take.
+        for (size_t j = 0; j < K; ++j)
+            if (!tested[j] && out[j] != 0.0) return false;
+    }
+    num_rows_orthogonal(moved.data(), nq, k, k, rhs.data());
+    std::vector<double> sub(static_cast<size_t>(nq) * M), a_hi(M * M), a_lo(M * M), b_hi(M * M), b_lo(M * M), d(static_cast<size_t>(nq));
+    for (int a = 0; a < nq; ++a) {
+        NumLongSum s;
+        for (size_t t = 0; t < M; ++t) {
+            const double r = moved[static_cast<size_t>(a) * K + static_cast<size_t>(cols[t])];
+            sub[static_cast<size_t>(a) * M + t] = r;
+            s.add(r * u.b[static_cast<size_t>(cols[t])]);
+            s.add(std::fma(r, u.b[static_cast<size_t>(cols[t])], -r * u.b[static_cast<size_t>(cols[t])]));
+        }
+        s.add(-rhs[static_cast<size_t>(a)]);
+        d[static_cast<size_t>(a)] = s.total();
+    }
+    for (size_t x = 0; x < M; ++x)
+        for (size_t y = 0; y < M; ++y) {
+            const size_t at = static_cast<size_t>(cols[x]) * K + static_cast<size_t>(cols[y]);
+            a_hi[x * M + y] = hi[at];
+            a_lo[x * M + y] = lo[at];
+            b_hi[x * M + y] = m_hi[at];
+            b_lo[x * M + y] = m_lo[at];
+        }
+    return num_dd_sandwich_wald_form(a_hi.data(), a_lo.data(), b_hi.data(), b_lo.data(), kc, sub.data(), nq, d.data(),
+                                     form);
 }
 
 void print_stat(const WaldScale& s, int df, double stat, double* p, double* shown) {
@@ -301,6 +363,12 @@ int est_wald(bool minimum) {
         qd.push_back(d[i]);
     }
     const int nq = static_cast<int>(row_of.size());
+    // In the fit's own terms where it kept them as pairs: every
+    // independent constraint is tested there.
+    std::vector<double> consts(static_cast<size_t>(nq));
+    for (int a = 0; a < nq; ++a) consts[static_cast<size_t>(a)] = R(row_of[static_cast<size_t>(a)], k);
+    double units_q = 0;
+    const bool in_units = units_form(L, cols, qrows, nq, consts, &units_q);
     // Where the fit kept its variance V~ in terms of its own (columns read
     // less their fit on the span they are near) with the map P back, the
     // rows are taken there: R V R' = (R P) V~ (R P)', V~ holding the digits
@@ -362,7 +430,7 @@ int est_wald(bool minimum) {
     if (nq > 0)
         if (int src = num_sweep_inv_kept(W.data(), 0, nq - 1)) return src;
     std::vector<unsigned char> tested(static_cast<size_t>(q), 0);
-    for (int a = 0; a < nq; ++a) tested[static_cast<size_t>(row_of[a])] = W[static_cast<size_t>(a) * ms + a] != 0;
+    for (int a = 0; a < nq; ++a) tested[static_cast<size_t>(row_of[a])] = in_units || W[static_cast<size_t>(a) * ms + a] != 0;
     int df = 0;
     for (int i = 0; i < q; ++i) {
         if (!tested[static_cast<size_t>(i)]) {
@@ -385,7 +453,8 @@ int est_wald(bool minimum) {
         return 0;
     }
     double Q = 0;
-    if (mapped || df != nq || !sums_form(L, cols, qrows, nq, qd, &Q)) Q = wald_form(qd, W.data(), W_hi, W_lo);
+    if (in_units) Q = units_q;
+    else if (mapped || df != nq || !sums_form(L, cols, qrows, nq, qd, &Q)) Q = wald_form(qd, W.data(), W_hi, W_lo);
     const double denom = df * sc.scale;
     const double stat = denom > 0 && !is_missing(sc.scale) ? Q / denom : MISSING;
     double p = MISSING, shown = MISSING;

@@ -109,12 +109,14 @@ int reg_finish_post(const EstFit& est, RobustRequest* robust, double* v, const d
         } else if (int rc = est_model_wald(&df, &chi2, k, r.has_constant != 0, bw.data(), v)) {
             est_clear(false);
             return rc;
-        } else if (r.has_constant && !iv) {
+        }
+        if (!iv && !dropped) {
             // Nearly collinear kept regressors: from the sums and meat the
             // fit kept as pairs, where the inverse of v loses digits.
             int df_p = 0;
             double chi2_p = 0;
-            if (reg_robust_precise_chi2(b, v, static_cast<int>(ms), k - 1, &df_p, &chi2_p) && df_p == df) chi2 = chi2_p;
+            const int kx = r.has_constant ? k - 1 : k;
+            if (reg_robust_precise_chi2(b, v, static_cast<int>(ms), kx, &df_p, &chi2_p) && df_p == df) chi2 = chi2_p;
         }
         r.df_m = df;
         r.f = df == 0 ? MISSING : chi2 / df;

@@ -249,7 +249,8 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const do
     r->at_mean = nullptr;
     r->mean_offset = nullptr;
     if (rc) return rc;
-    if (cons && !iv && (rc = reg_robust_precise_meat(est, *r, r->k)) != 0) return rc;
+    if (!iv && (rc = reg_robust_precise_meat(est, *r, r->k, cons)) != 0) return rc;
+    if (!iv && !cons && (rc = reg_robust_units_variance(v, static_cast<int>(ms), k)) != 0) return rc;
     if (!at_mean.empty() && !mat_store_row(EST_REGRESS_AT_MEAN, at_mean.data(), 0, k - 1)) return ERR_HEAP_FULL;
     if (hc && (rc = res_replace_vcetype(r->options.hc2 ? "Robust HC2" : "Robust HC3")) != 0)
         return rc;
