@@ -423,12 +423,12 @@ struct CrossAccum {
         return moved && raw ? num_sum_to_count(NumLongSum{high, low}, static_cast<double>(used), weight_total)
                             : high;
     }
-    // Whether moving to the count changes nothing: the weights as summed
-    // already sum to it.
-    bool exactly_counted() const { return weight_total.sum == static_cast<double>(used) && weight_total.comp == 0; }
     double counted(const NumLongSum& s, bool raw) const {
         return moved && raw ? num_sum_to_count(s, static_cast<double>(used), weight_total) : s.total();
     }
+    // Whether moving to the count changes nothing: the weights as summed
+    // already sum to it.
+    bool exactly_counted() const { return weight_total.sum == static_cast<double>(used) && weight_total.comp == 0; }
 
     // The block's weighted values w x_i of each variable (x_i without
     // weights, as weigh forms them) added to to[offset + i].
