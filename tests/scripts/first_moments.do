@@ -22,6 +22,7 @@ set obs 30000
 generate double x = cond(mod(_n - 1, 3) == 0, 1e16, cond(mod(_n - 1, 3) == 1, .375, -1e16))
 generate double y = 1
 generate w = 1 + mod(_n, 4)
+generate double c = mod(_n, 5)
 generate double tiny = w * 1e-20
 generate double huge = w * 1e300
 
@@ -62,13 +63,18 @@ scaled "[pweight=huge]"
 
 * regress: the constant alone is the mean under every weight (sampling
 * weights as analytic ones with a robust variance), and a column of ones
-* without a constant takes its place.
+* without a constant takes its place. c = mod(_n, 5) meets each value of x
+* and w equally often, so its slope is 0 and the constant the mean again:
+*   cs = [i % 5 for i in range(1, 30001)]; with the weighted means mx, mc,
+*   sum(F(w) * (F(x) - mx) * (c - mc) for w, x, c in zip(ws, xs, cs)) == 0
 program define constant
     args wt
     quietly regress x `wt'
     assert _b[_cons] == .125
     quietly regress x y `wt', noconstant
     assert _b[y] == .125
+    quietly regress x c `wt'
+    assert _b[_cons] == .125 & _b[c] == 0
 end
 constant ""
 constant "[fweight=w]"
