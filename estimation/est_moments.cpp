@@ -812,10 +812,14 @@ int MatRankData::residual_moments(const int* use, const double* a, int nuse, con
         for (size_t u = 0; u < q; ++u) g[u].add(dot(cols.x(static_cast<int>(u)), we, n));
     });
     if (rc) return rc;
-    const double scale = weights.total() > 0 ? total_ / weights.total() : 1.0;
-    sums[0] = e1.total() * scale;
-    sums[1] = e2.total() * scale;
-    for (size_t u = 0; u < q; ++u) sums[2 + u] = g[u].total() * scale;
+    // Moved to the total the sums have, once complete.
+    double w_lo = 0, e1_lo = 0;
+    const double w_hi = weights.lanes.total(&w_lo), e1_hi = e1.lanes.total(&e1_lo);
+    const NumLongSum wsum{w_hi, w_lo};
+    auto moved = [&](const NumLongSum& s) { return w_hi > 0 ? num_sum_to_count(s, total_, wsum) : s.total(); };
+    sums[0] = moved(NumLongSum{e1_hi, e1_lo});
+    sums[1] = moved(e2);
+    for (size_t u = 0; u < q; ++u) sums[2 + u] = moved(g[u]);
     return 0;
 }
 
