@@ -58,6 +58,26 @@ inline double num_sum_ratio(const NumLongSum& a, const NumLongSum& b) {
     return q + ((std::fma(-q, b.sum, a.sum) + a.comp) - q * b.comp) / (b.sum + b.comp);
 }
 
+// A sum taken with weights as the user gave them, moved to weights that
+// sum to count: count x s / total, rounded about once (count x s carried
+// as a pair through fma, then num_sum_ratio). Rescaling each weight before
+// it multiplies rounds every addend instead; this keeps a sum of values
+// that cancel (1e16, .375, -1e16) at its exact value.
+inline double num_sum_to_count(const NumLongSum& s, double count, const NumLongSum& total) {
+    const double p = count * s.sum;
+    const NumLongSum scaled{p, std::fma(count, s.sum, -p) + count * s.comp};
+    return num_sum_ratio(scaled, total);
+}
+
+// The factor that brings weights of a positive mean weight near 1: the
+// power of two 2^-e for the mean's binade [2^e, 2^(e+1)) (1 for anything
+// else). Weights times it keep every bit, so sums of them are the user's
+// sums exactly scaled, and sums of their products stay in range whatever
+// the weights' size.
+inline double num_weight_pow2(double mean_weight) {
+    return mean_weight > 0 && std::isfinite(mean_weight) ? std::ldexp(1.0, -std::ilogb(mean_weight)) : 1.0;
+}
+
 // Terms of a scaled sum are held below 2^NUM_TERM_BITS, so that a sum of
 // the terms of all the observations a data set can hold (fewer than 2^31),
 // a total of such sums over groups and a cumulated total of them (at most

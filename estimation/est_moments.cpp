@@ -193,15 +193,18 @@ int each_block(const EstModel& m, Columns& cols, Body body) {
     return 0;
 }
 
-// Divides the block's weights by the mean weight and writes the rescaled
-// weights back into the sample's weight variable.
-void rescale_weights(int weight_var, const DatRun& run, const unsigned char* keep, int n, Columns& cols,
-                     double mean_w) {
+// Writes the block's weights divided by the mean weight back into the
+// sample's weight variable, and leaves the block's own weights times pow2
+// (exact), for sums that are moved to the count once they are complete.
+void rescale_weights(int weight_var, const DatRun& run, const unsigned char* keep, Columns& cols,
+                     double mean_w, double pow2) {
     double* w = cols.weight();
-    for (int t = 0; t < n; ++t) w[t] /= mean_w;
     double* full = cols.code();   // the unpacked weights (Columns::load)
     for (int t = 0, m = 0; t < run.count; ++t)
-        if (keep[t]) full[t] = w[m++];
+        if (keep[t]) {
+            full[t] = w[m] / mean_w;
+            w[m++] *= pow2;
+        }
     dat_write_column(run, weight_var, full, keep);
 }
 
@@ -366,7 +369,17 @@ struct CrossAccum {
     bool to_count = false;
     bool aweights = false;   // analytic weights divided by their mean and written back
     double mean_w = 1;           // the mean analytic weight
-    double to_count_factor = 1;  // the count over the sum of the weights
+    // Weights scaled to the count (analytic ones, and with to_count
+    // probability ones too) enter the sums as the user's weights times
+    // pow2 (a power of two, exact); the sums are moved to the count
+    // (weights summing to it) once complete, by num_sum_to_count against
+    // weight_total, the sum of those weights, where moved is set.
+    // cross_raw is cleared where a pass reads the weights written back,
+    // already at the count's scale.
+    double pow2 = 1;
+    NumLongSum weight_total;
+    bool moved = false;
+    bool cross_raw = false;
 
     // The lower triangle, 1-based in the variables, as compensated sums of
     // block sums (the plain rows' totals when plain).
@@ -387,8 +400,8 @@ struct CrossAccum {
     void weigh(int n) {
         double* w = cols.weight();
         if (plain) {
-            const double factor = to_count_factor;
-            if (to_count)
+            const double factor = pow2;
+            if (moved)
                 for (int t = 0; t < n; ++t) w[t] *= factor;
             return;
         }
@@ -401,6 +414,21 @@ struct CrossAccum {
     }
 
     const double* wcol(int i) const { return unit ? cols.x(i) : cols.wx(i); }
+
+    // A first moment, or a cross-product of a pass with the user's weights
+    // (raw), as the sum with weights summing to the count.
+    double counted(const NumRunSum& s, bool raw) const {
+        double low = 0;
+        const double high = s.lanes.total(&low);
+        return moved && raw ? num_sum_to_count(NumLongSum{high, low}, static_cast<double>(used), weight_total)
+                            : high;
+    }
+    double counted(const NumLongSum& s, bool raw) const {
+        return moved && raw ? num_sum_to_count(s, static_cast<double>(used), weight_total) : s.total();
+    }
+    // Whether moving to the count changes nothing: the weights as summed
+    // already sum to it.
+    bool exactly_counted() const { return weight_total.sum == static_cast<double>(used) && weight_total.comp == 0; }
 
     // The block's weighted values w x_i of each variable (x_i without
     // weights, as weigh forms them) added to to[offset + i].
@@ -416,7 +444,7 @@ struct CrossAccum {
         add_values(sums, 1, n);
     }
     void add_weights(int n) {
-        if (!plain && (aweights || unit)) sums[0].add(n);
+        if (moved || (!plain && (aweights || unit))) sums[0].add(n);
         else add_first_moment(sums[0], nullptr, cols.weight(), n);
     }
 
@@ -469,20 +497,24 @@ int weight_scale(CrossAccum& acc, bool* empty) {
         n += m;
     });
     if (rc) return rc;
-    const double total = sum.total();
-    if (acc.to_count) {
-        if (total > 0) acc.to_count_factor = static_cast<double>(n) / total;
-        return 0;
-    }
-    {
-        OutStyleGuard style(STYLE_TEXT);
-        out_printf("(sum of wgt is %12.4e)\n", total);
-    }
-    if (total == 0) {
-        *empty = true;
-        return 0;
+    double low = 0;
+    const double total = sum.lanes.total(&low);
+    if (acc.aweights) {
+        {
+            OutStyleGuard style(STYLE_TEXT);
+            out_printf("(sum of wgt is %12.4e)\n", total);
+        }
+        if (total == 0) {
+            *empty = true;
+            return 0;
+        }
+    } else if (!(total > 0)) {
+        return 0;   // taken as they are
     }
     acc.mean_w = total / static_cast<double>(n);
+    acc.pow2 = num_weight_pow2(acc.mean_w);
+    acc.weight_total = NumLongSum{total * acc.pow2, low * acc.pow2};
+    acc.moved = acc.cross_raw = true;
     return 0;
 }
 
@@ -490,7 +522,7 @@ int weight_scale(CrossAccum& acc, bool* empty) {
 int accumulate_raw(CrossAccum& acc) {
     Columns& cols = acc.cols;
     return each_block(acc.model, cols, [&](const DatRun& run, const unsigned char* keep, int n) {
-        if (acc.aweights) rescale_weights(acc.sample.weight, run, keep, n, cols, acc.mean_w);
+        if (acc.aweights) rescale_weights(acc.sample.weight, run, keep, cols, acc.mean_w, acc.pow2);
         acc.weigh(n);
         if (acc.plain) {
             // Both moments from one row-by-row layout of the block.
@@ -510,8 +542,8 @@ int accumulate_first(CrossAccum& acc) {
     return each_block(acc.model, acc.cols, [&](const DatRun&, const unsigned char*, int n) {
         if (acc.aweights) {
             double* w = acc.cols.weight();
-            const double mean_w = acc.mean_w;
-            for (int t = 0; t < n; ++t) w[t] /= mean_w;
+            const double pow2 = acc.pow2;
+            for (int t = 0; t < n; ++t) w[t] *= pow2;
         }
         acc.weigh(n);
         acc.first_moments(n);
@@ -529,7 +561,7 @@ int accumulate_about_means(CrossAccum& acc, std::vector<NumRunSum>* deviation) {
     Columns& cols = acc.cols;
     deviation->assign(static_cast<size_t>(acc.k), NumRunSum{});
     int rc = each_block(acc.model, cols, [&](const DatRun& run, const unsigned char* keep, int n) {
-        if (acc.aweights) rescale_weights(acc.sample.weight, run, keep, n, cols, acc.mean_w);
+        if (acc.aweights && acc.cross_raw) rescale_weights(acc.sample.weight, run, keep, cols, acc.mean_w, acc.pow2);
         acc.bounds(n);
         for (int i = 0; i < acc.k; ++i) {
             double* x = cols.x(i);
@@ -553,7 +585,7 @@ void correct_to_means(const CrossAccum& acc, const std::vector<NumRunSum>& devia
     const double total = cell(W, ms, 0, 0);
     if (!(total > 0)) return;
     std::vector<double> d(static_cast<size_t>(acc.k));
-    for (int i = 0; i < acc.k; ++i) d[static_cast<size_t>(i)] = deviation[static_cast<size_t>(i)].total();
+    for (int i = 0; i < acc.k; ++i) d[static_cast<size_t>(i)] = acc.counted(deviation[static_cast<size_t>(i)], acc.cross_raw);
     for (int i = 1; i <= acc.k; ++i)
         for (int j = 1; j <= acc.k; ++j)
             cell(W, ms, i, j) -= d[static_cast<size_t>(i - 1)] * (d[static_cast<size_t>(j - 1)] / total);
@@ -577,7 +609,7 @@ int accumulate_about_first(CrossAccum& acc, std::vector<NumRunSum>* deviation) {
     acc.grid.assign(static_cast<size_t>(acc.k), 1.0);
     bool started = false;
     return each_block(acc.model, cols, [&](const DatRun& run, const unsigned char* keep, int n) {
-        if (acc.aweights) rescale_weights(acc.sample.weight, run, keep, n, cols, acc.mean_w);
+        if (acc.aweights) rescale_weights(acc.sample.weight, run, keep, cols, acc.mean_w, acc.pow2);
         acc.bounds(n);
         acc.add_weights(n);
         const double* w = acc.unit ? nullptr : cols.weight();
@@ -602,7 +634,8 @@ int accumulate_about_first(CrossAccum& acc, std::vector<NumRunSum>* deviation) {
 // means (mat_centre_near_mean for each variable).
 bool centres_near_means(const CrossAccum& acc, const std::vector<NumRunSum>& deviation, const double* W, int ms) {
     for (int i = 1; i <= acc.k; ++i)
-        if (!mat_centre_near_mean(W[0], W[static_cast<long>(i) * ms + i], deviation[static_cast<size_t>(i - 1)].total()))
+        if (!mat_centre_near_mean(W[0], W[static_cast<long>(i) * ms + i],
+                                  acc.counted(deviation[static_cast<size_t>(i - 1)], acc.cross_raw)))
             return false;
     return true;
 }
@@ -624,20 +657,30 @@ void deviation_exact_flags(const CrossAccum& acc, const double* W, int ms, std::
 // W's first column: the sum of the weights and of each weighted variable.
 void store_first(const CrossAccum& acc, double* W, int ms) {
     cell(W, ms, 0, 0) = acc.sums[0].total();
-    for (int i = 1; i <= acc.k; ++i) cell(W, ms, i, 0) = acc.sums[i].total();
+    for (int i = 1; i <= acc.k; ++i) cell(W, ms, i, 0) = acc.counted(acc.sums[i], true);
 }
 
 // The whole of W, symmetric, from the sums.
 void store_sums(const CrossAccum& acc, double* W, int ms, bool deviation) {
     if (acc.plain && !deviation) {
         acc.rows->store(W, ms);
+        if (acc.moved) {
+            cell(W, ms, 0, 0) = static_cast<double>(acc.used);
+            for (int i = 1; i <= acc.k; ++i) {
+                cell(W, ms, i, 0) = acc.counted(acc.rows->first[static_cast<size_t>(i - 1)], true);
+                for (int j = 1; j <= i; ++j) cell(W, ms, i, j) = acc.counted(NumLongSum{cell(W, ms, i, j), 0}, true);
+            }
+            for (int i = 0; i <= acc.k; ++i)
+                for (int j = 0; j < i; ++j) cell(W, ms, j, i) = cell(W, ms, i, j);
+        }
         return;
     }
     store_first(acc, W, ms);
     for (int i = 1; i <= acc.k; ++i)
         for (int j = 1; j <= i; ++j) {
             const size_t p = static_cast<size_t>(i - 1) * i / 2 + (j - 1);
-            cell(W, ms, i, j) = acc.plain ? acc.rows->product(i - 1, j - 1) : acc.cross[p].total();
+            cell(W, ms, i, j) = acc.counted(acc.plain ? NumLongSum{acc.rows->product(i - 1, j - 1), 0} : acc.cross[p],
+                                            acc.cross_raw);
         }
     for (int i = 0; i <= acc.k; ++i)
         for (int j = 0; j < i; ++j) cell(W, ms, j, i) = cell(W, ms, i, j);
@@ -703,9 +746,10 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
         if (cell(W, ms, 0, 0) > 0 && !centres_near_means(acc, about, W, ms)) {
             // The first block is far from the rest (sorted data): a second
             // pass about the means the exact sums give. Analytic weights
-            // were rescaled and written back by the first.
+            // were rescaled and written back by the first: this pass reads
+            // them at the count's scale.
             for (int i = 1; i <= k; ++i) acc.mean[i] = cell(W, ms, i, 0) / cell(W, ms, 0, 0);
-            acc.mean_w = 1;
+            acc.cross_raw = false;
             std::fill(acc.cross.begin(), acc.cross.end(), NumLongSum{});
             if (int rc = accumulate_about_means(acc, &about)) return rc;
             store_sums(acc, W, ms, true);
@@ -725,7 +769,7 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
     }
     store_sums(acc, W, ms, deviation != 0);
     if (deviation) correct_to_means(acc, about, W, ms);
-    else if (exact && acc.plain) exact_flags(*acc.rows, exact);
+    else if (exact && acc.plain && (!acc.moved || acc.exactly_counted())) exact_flags(*acc.rows, exact);
     if (count) *count = static_cast<int>(acc.used);
     if (minmax) store_bounds(acc, min, max);
     return 0;
@@ -768,10 +812,14 @@ int MatRankData::residual_moments(const int* use, const double* a, int nuse, con
         for (size_t u = 0; u < q; ++u) g[u].add(dot(cols.x(static_cast<int>(u)), we, n));
     });
     if (rc) return rc;
-    const double scale = weights.total() > 0 ? total_ / weights.total() : 1.0;
-    sums[0] = e1.total() * scale;
-    sums[1] = e2.total() * scale;
-    for (size_t u = 0; u < q; ++u) sums[2 + u] = g[u].total() * scale;
+    // Moved to the total the sums have, once complete.
+    double w_lo = 0, e1_lo = 0;
+    const double w_hi = weights.lanes.total(&w_lo), e1_hi = e1.lanes.total(&e1_lo);
+    const NumLongSum wsum{w_hi, w_lo};
+    auto moved = [&](const NumLongSum& s) { return w_hi > 0 ? num_sum_to_count(s, total_, wsum) : s.total(); };
+    sums[0] = moved(NumLongSum{e1_hi, e1_lo});
+    sums[1] = moved(e2);
+    for (size_t u = 0; u < q; ++u) sums[2 + u] = moved(g[u]);
     return 0;
 }
 

@@ -19,7 +19,9 @@ struct EstSampleVars;
 // (x_i - mean_i)(x_j - mean_j) in the deviation form. Both triangles are
 // filled. Analytic weights are rescaled to sum to the number of
 // observations, and the rescaled weights are written back into the weight
-// variable of the sample.
+// variable of the sample; the sums themselves are taken with the weights
+// as given and moved to that scale once they are complete
+// (num_sum_to_count), so that rescaling rounds no addend.
 
 
 // Marks the model's sample into *sample (into "(e)" prepared by

@@ -8,6 +8,7 @@
 
 #include "data/dataset.h"
 #include "data/missing.h"
+#include "data/num_sums.h"
 #include "data/ts_materialize.h"
 #include "data/variables.h"
 #include "engine/interp.h"
@@ -169,8 +170,9 @@ int cmd_matrix_vecaccum() {
     double n = static_cast<double>(count);
     const bool aweights = weighted && g_parsed.wkind == WGT_AWEIGHT;
     if (weighted && !aweights) n = s;
+    // Analytic weights sum to the count: the sums move there once.
     if (aweights && s > 0)
-        for (double& x : sums) x /= s / static_cast<double>(count);
+        for (double& x : sums) x = num_sum_to_count(NumLongSum{x, 0}, static_cast<double>(count), NumLongSum{s, 0});
     const MatStripe colnames = mat_accum_names(e, 1, constant);
     MatStripe rownames = mat_accum_names(e, 0, false);
     rownames.resize(1);

@@ -133,32 +133,20 @@ TEST_F(MomentsTest, Weights) {
     EXPECT_EQ(W(0, 0), 0.5);
 }
 
-// The exact sum of v rounded once, as python's math.fsum forms it: partial
-// sums that do not overlap, each addition split exactly into its sum and
-// its error.
-double exact_sum(const std::vector<double>& v) {
-    std::vector<double> partials;
-    for (double x : v) {
-        size_t i = 0;
-        for (double y : partials) {
-            if (std::fabs(x) < std::fabs(y)) std::swap(x, y);
-            const double hi = x + y, lo = y - (hi - x);
-            if (lo != 0) partials[i++] = lo;
-            x = hi;
-        }
-        partials.resize(i);
-        partials.push_back(x);
-    }
-    double total = 0;
-    for (size_t i = partials.size(); i-- > 0;) total += partials[i];
-    return total;
+// count x sum / total rounded once, from sums held in quad precision (the
+// exact sums of these few thousand doubles to far beyond a double's
+// precision).
+double to_count(__float128 sum, double count, __float128 total) {
+    return static_cast<double>(static_cast<__float128>(count) * sum / total);
 }
 
 // The sums of the sample preparation: analytic and probability weights
-// scaled to the count without touching the weight variable or printing;
-// each cross-product taken in observation order, so that it is what adding
-// one observation at a time gives, to the last bit, over several blocks,
-// and each first moment (and the weights' sum) exact, rounded once.
+// scaled to the count without touching the weight variable or printing.
+// The sums are taken with the weights as given and moved to the count
+// once: each cross-product is what adding w x_i x_j one observation at a
+// time gives (in observation order, over several blocks), times count over
+// the sum of the weights; each first moment is its exact sum times the
+// same, rounded once.
 TEST_F(MomentsTest, SumsScaledToTheCount) {
     constexpr int N = 9001;
     constexpr int K = 5;   // enough products to be summed several at a time
@@ -177,23 +165,25 @@ TEST_F(MomentsTest, SumsScaledToTheCount) {
     for (const char* kind : {"aw", "pw"}) {
         ASSERT_EQ(run(fake_moments, std::string("x1 x2 x3 x4 x5 [") + kind + "=w]"), 0) << kind;
         EXPECT_EQ(take(), "") << kind;
-        double sum_w = 0;
-        for (int i = 1; i <= N; ++i) sum_w += dat_get_num(vw, i);
-        const double scale = N / sum_w;
-        double ref[K + 1][K + 1] = {};
-        std::vector<double> first[K + 1];
+        __float128 sum_w = 0;
+        double cross[K + 1][K + 1] = {};
+        __float128 first[K + 1] = {};
         for (int i = 1; i <= N; ++i) {
-            const double wt = dat_get_num(vw, i) * scale;
+            const double wt = dat_get_num(vw, i);
+            sum_w += wt;
             double row[K + 1] = {1};
             for (int j = 0; j < K; ++j) row[j + 1] = dat_get_num(var_find_exact(names[j]), i);
-            for (int a = 0; a <= K; ++a) {
-                first[a].push_back(wt * row[a]);
-                for (int b = 1; b <= a; ++b) ref[a][b] += wt * row[a] * row[b];
+            for (int a = 1; a <= K; ++a) {
+                first[a] += static_cast<__float128>(wt * row[a]);
+                for (int b = 1; b <= a; ++b) cross[a][b] += wt * row[a] * row[b];
             }
         }
-        for (int a = 0; a <= K; ++a) ref[a][0] = exact_sum(first[a]);
-        for (int a = 0; a <= K; ++a)
-            for (int b = 0; b <= a; ++b) EXPECT_EQ(W(a, b), ref[a][b]) << kind << " " << a << "," << b;
+        EXPECT_EQ(W(0, 0), N) << kind;
+        for (int a = 1; a <= K; ++a) {
+            EXPECT_EQ(W(a, 0), to_count(first[a], N, sum_w)) << kind << " " << a;
+            for (int b = 1; b <= a; ++b)
+                EXPECT_EQ(W(a, b), to_count(cross[a][b], N, sum_w)) << kind << " " << a << "," << b;
+        }
         EXPECT_EQ(g_seen.weights[4], 1 + 5.0 / 3) << kind;   // observation 5 keeps its own weight
     }
 }
