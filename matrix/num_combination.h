@@ -1,0 +1,50 @@
+// The constant as a combination of columns that make it up, held to twice a double's precision and refined in the data.
+#pragma once
+
+#include "matrix/num_dd.h"
+
+// The columns' values as the fit reads them, for a combination's pass over
+// the sample. Implemented by the fits, which read the data.
+struct NumCombinationData {
+    virtual ~NumCombinationData() = default;
+    // One pass for the combination hi + lo (nuse shares) of the columns
+    // use: at each observation e = sum_u (hi_u + lo_u) x_u - 1, formed to
+    // twice a double's precision; g[u] = sum w x_u e, the weights as the
+    // fit takes them and scaled as its sums are; *worst the largest |e|
+    // relative to sum_u |hi_u x_u|. Returns 0, the Break code or 9801.
+    virtual int combination_residuals(const int* use, const double* hi, const double* lo, int nuse, double* g,
+                                      double* worst) = 0;
+};
+
+// The combination hi (nuse shares of the columns use, found from sums and
+// so a few units in their last place off) refined until it makes up the
+// constant at every observation to twice a double's precision: each step
+// reads the residual's products with the columns in the data and solves
+// the columns' cross-products about zero (gram, nuse x nuse, row-major,
+// the same weights) for the correction, which goes into hi + lo as a pair.
+// A combination that a double holds (dummies: all 1) comes out as it is,
+// lo all 0; one that none holds (dummies times 0.1) keeps its remainder in
+// lo. Where the steps stop gaining (the columns only nearly make up the
+// constant), the best pair is kept. lo receives nuse values. Returns 0,
+// the Break code or 9801.
+int num_combination_refine(NumCombinationData* data, const int* use, int nuse, const double* gram, double* hi,
+                           double* lo);
+
+// The same for the shares cons of k columns (0 for the columns outside the
+// combination), the data's column c being column c of the sums: raw holds
+// the columns' cross-products about zero (row stride ld), low receives k
+// low parts. Nothing is read where no share is set.
+int num_combination_refine_shares(NumCombinationData* data, const double* raw, int ld, double* cons, double* low,
+                                  int k);
+
+// sum_u (hi_u + lo_u) x_u - 1 at one row (x indexed by u), formed to twice
+// a double's precision: 0 where the pair is the constant's combination and
+// the row is one of the data's.
+inline double num_combination_excess(const double* hi, const double* lo, const double* x, int n) {
+    double s = -1, e = 0;
+    for (int u = 0; u < n; ++u) {
+        num_dd_add_product(&s, &e, hi[u], x[u]);
+        e += lo[u] * x[u];
+    }
+    return s + e;
+}
