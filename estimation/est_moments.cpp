@@ -788,7 +788,9 @@ int MatRankData::combination_residuals(const int* use, const double* hi, const d
     const auto q = static_cast<size_t>(nuse);
     std::vector<const double*> x(q);
     NumRunSum weights;
-    std::vector<NumLongSum> sums(q);
+    // The residuals are of rounding's size and the correction only needs a
+    // few of their digits: plain sums serve.
+    std::vector<double> sums(q, 0.0);
     double most = 0;
     const int rc = each_block(part, cols, [&](const DatRun&, const unsigned char*, int n) {
         const double* w = cols.weight();
@@ -797,22 +799,23 @@ int MatRankData::combination_residuals(const int* use, const double* hi, const d
         for (int t = 0; t < n; ++t) {
             if (!(w[t] > 0)) continue;
             double s = -1, e = 0, terms = 0;
-            for (size_t u = 0; u < q; ++u) {
-                const double v = x[u][t];
-                num_dd_add_product(&s, &e, hi[u], v);
-                e += lo[u] * v;
-                terms += std::fabs(hi[u] * v);
-            }
+            // A dummy's zeros add nothing.
+            for (size_t u = 0; u < q; ++u)
+                if (const double v = x[u][t]; v != 0) {
+                    num_dd_add_product(&s, &e, hi[u], v);
+                    e += lo[u] * v;
+                    terms += std::fabs(hi[u] * v);
+                }
             const double excess = s + e;
             if (excess == 0) continue;
-            if (terms > 0) most = std::max(most, std::fabs(excess) / terms);
-            else most = HUGE_VAL;
-            for (size_t u = 0; u < q; ++u) sums[u].add(w[t] * x[u][t] * excess);
+            most = std::max(most, terms > 0 ? std::fabs(excess) / terms : HUGE_VAL);
+            const double we = w[t] * excess;
+            for (size_t u = 0; u < q; ++u) sums[u] += x[u][t] * we;
         }
     });
     if (rc) return rc;
     const double scale = weights.total() > 0 ? total_ / weights.total() : 1.0;
-    for (size_t u = 0; u < q; ++u) g[u] = sums[u].total() * scale;
+    for (size_t u = 0; u < q; ++u) g[u] = sums[u] * scale;
     *worst = most;
     return 0;
 }

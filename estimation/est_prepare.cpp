@@ -309,7 +309,11 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
             // Refined in the data: from the sums its shares are a few units
             // in their last place off, which a shift of 1e10 that it takes
             // up would carry into every prediction.
-            if (int rc2 = num_combination_refine_shares(&data, raw_sums.data() + 2 * ms + 2, ms, cons_of.data(),
+            // Whole sums (dummies, counts under whole weights) settle it
+            // without a pass.
+            const bool flags = exact.size() >= static_cast<size_t>(k);
+            if (int rc2 = num_combination_refine_shares(&data, raw_sums.data() + 2 * ms + 2, ms, raw_sums.data() + 2,
+                                                        flags ? exact.data() + 1 : nullptr, cons_of.data(),
                                                         cons_low.data(), k - 1))
                 return rc2;
         }

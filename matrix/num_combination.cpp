@@ -80,25 +80,72 @@ int num_combination_refine(NumCombinationData* data, const int* use, int nuse, c
     return 0;
 }
 
-int num_combination_refine_shares(NumCombinationData* data, const double* raw, int ld, double* cons, double* low,
-                                  int k) {
+void num_combination_refine_whole(const double* gram, const double* sums, int nuse, double* hi, double* lo) {
+    const auto nn = static_cast<size_t>(nuse);
+    std::vector<double> r(nn);
+    for (size_t u = 0; u < nn; ++u) lo[u] = 0.0;
+    for (int step = 0; step < MAX_STEPS; ++step) {
+        for (size_t u = 0; u < nn; ++u) {
+            double s = sums[u], e = 0;
+            for (size_t v = 0; v < nn; ++v) {
+                num_dd_add_product(&s, &e, -gram[u * nn + v], hi[v]);
+                e -= gram[u * nn + v] * lo[v];
+            }
+            r[u] = s + e;
+        }
+        if (!solve_gram(gram, nuse, r.data())) return;
+        bool settled = true;
+        for (size_t u = 0; u < nn; ++u) {
+            const double t = lo[u] + r[u];
+            const double s = hi[u] + t;
+            lo[u] = t - (s - hi[u]);
+            hi[u] = s;
+            settled = settled && std::fabs(r[u]) <= AT_ROUNDING * std::fabs(hi[u]);
+        }
+        if (settled) break;
+    }
+    for (size_t u = 0; u < nn; ++u)
+        if (std::fabs(lo[u]) <= AT_ROUNDING * std::fabs(hi[u])) lo[u] = 0.0;
+}
+
+namespace {
+
+// Whether x is a whole number that a double holds with room to spare.
+bool whole_number(double x) { return std::fabs(x) < 0x1p52 && x == std::nearbyint(x); }
+
+}  // namespace
+
+int num_combination_refine_shares(NumCombinationData* data, const double* raw, int ld, const double* totals,
+                                  const unsigned char* whole, double* cons, double* low, int k) {
     std::vector<int> use;
-    std::vector<double> hi;
+    std::vector<double> hi, sums;
+    bool from_sums = totals && whole;
     for (int j = 0; j < k; ++j) {
         low[j] = 0.0;
         if (cons[j] != 0.0) {
             use.push_back(j);
             hi.push_back(cons[j]);
+            if (from_sums) {
+                sums.push_back(totals[j]);
+                from_sums = whole[j] && whole_number(totals[j]);
+            }
         }
     }
     if (use.empty()) return 0;
     const size_t q = use.size();
     std::vector<double> gram(q * q), lo(q);
     for (size_t r = 0; r < q; ++r)
-        for (size_t t = 0; t < q; ++t)
-            gram[r * q + t] = raw[static_cast<size_t>(use[r]) * static_cast<size_t>(ld) + static_cast<size_t>(use[t])];
-    if (int rc = num_combination_refine(data, use.data(), static_cast<int>(q), gram.data(), hi.data(), lo.data()))
+        for (size_t t = 0; t < q; ++t) {
+            const double g = raw[static_cast<size_t>(use[r]) * static_cast<size_t>(ld) + static_cast<size_t>(use[t])];
+            gram[r * q + t] = g;
+            from_sums = from_sums && whole_number(g);
+        }
+    if (from_sums) {
+        num_combination_refine_whole(gram.data(), sums.data(), static_cast<int>(q), hi.data(), lo.data());
+    } else if (int rc = num_combination_refine(data, use.data(), static_cast<int>(q), gram.data(), hi.data(),
+                                               lo.data())) {
         return rc;
+    }
     for (size_t r = 0; r < q; ++r) {
         cons[use[r]] = hi[r];
         low[use[r]] = lo[r];

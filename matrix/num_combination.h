@@ -30,12 +30,23 @@ struct NumCombinationData {
 int num_combination_refine(NumCombinationData* data, const int* use, int nuse, const double* gram, double* hi,
                            double* lo);
 
-// The same for the shares cons of k columns (0 for the columns outside the
-// combination), the data's column c being column c of the sums: raw holds
-// the columns' cross-products about zero (row stride ld), low receives k
-// low parts. Nothing is read where no share is set.
-int num_combination_refine_shares(NumCombinationData* data, const double* raw, int ld, double* cons, double* low,
-                                  int k);
+// The same from sums alone, where they are exact: gram (nuse x nuse,
+// row-major) the columns' cross-products about zero and sums their totals
+// under the same weights, whole numbers held exactly (whole values under
+// whole weights: dummies, counts). Each step's residual sums - gram (hi +
+// lo) is formed to twice a double's precision from them, so no pass over
+// the data is needed.
+void num_combination_refine_whole(const double* gram, const double* sums, int nuse, double* hi, double* lo);
+
+// The shares cons of k columns (0 for the columns outside the combination;
+// the data's column c is column c of the sums) refined either way: from
+// the sums where every column in the combination is whole (whole[c], with
+// its products and totals whole numbers as held), else in the data. raw
+// holds the columns' cross-products about zero (row stride ld), totals
+// their totals (null: not whole), low receives k low parts. Nothing is
+// read where no share is set. Returns 0, the Break code or 9801.
+int num_combination_refine_shares(NumCombinationData* data, const double* raw, int ld, const double* totals,
+                                  const unsigned char* whole, double* cons, double* low, int k);
 
 // sum_u (hi_u + lo_u) x_u - 1 at one row (x indexed by u), formed to twice
 // a double's precision: 0 where the pair is the constant's combination and

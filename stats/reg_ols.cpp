@@ -63,6 +63,11 @@ struct OlsArrays {
     // data it is refined in (set by fit).
     std::vector<double> cons_share_lo;
     NumCombinationData* combination_data = nullptr;
+    // Per regressor: its values whole numbers under whole weights (or
+    // none), so that its sums about zero are whole numbers; and the sums
+    // of the regressors (for the combination's refinement).
+    std::vector<unsigned char> whole;
+    std::vector<double> totals;
     // What the rank decision reads beyond M: the sums' rounding and the
     // regressors' data (set by fit for the sweeps it runs).
     NumRankSource rank_source;
@@ -233,11 +238,21 @@ FitUnits fit_terms_inverse(double n, int p, const std::vector<int>& kept, const 
 int refine_combination(OlsArrays& a, int p) {
     const auto np = static_cast<size_t>(p), nv = np + 1;
     const double n = a.at(0, 0);
+    const bool whole = a.whole.size() == np && a.totals.size() == np;
     std::vector<double> raw(np * np);
     for (size_t i = 0; i < np; ++i)
-        for (size_t j = 0; j < np; ++j) raw[i * np + j] = a.cent[(i + 1) * nv + j + 1] + n * a.xmeans[i] * a.xmeans[j];
+        for (size_t j = 0; j < np; ++j) {
+            double v = a.cent[(i + 1) * nv + j + 1] + n * a.xmeans[i] * a.xmeans[j];
+            // Between whole columns the sum about zero is a whole number,
+            // which the centred sum and the means' product recover to
+            // within a few of its units in the last place.
+            if (whole && a.whole[i] && a.whole[j] && std::fabs(v - std::nearbyint(v)) <= 8 * DBL_EPSILON * std::fabs(v))
+                v = std::nearbyint(v);
+            raw[i * np + j] = v;
+        }
     a.cons_share_lo.assign(np, 0.0);
-    return num_combination_refine_shares(a.combination_data, raw.data(), p, a.cons.data(), a.cons_share_lo.data(), p);
+    return num_combination_refine_shares(a.combination_data, raw.data(), p, whole ? a.totals.data() : nullptr,
+                                         whole ? a.whole.data() : nullptr, a.cons.data(), a.cons_share_lo.data(), p);
 }
 
 // The fit's terms keep the combination's low parts where it has any.
@@ -406,7 +421,10 @@ int refine_in_fit_terms(const EstFit& est, OlsArrays& a, double* rss, double* b)
     // The pass gave each column's true mean less the stored one: the terms'
     // inverse carries it.
     FitUnits units = fit_terms_inverse(a.units_n, p, a.units_kept, a.cent, a.xmeans, a.cons, at_means.data());
-    if (units.k == p) a.units = std::move(units);
+    if (units.k == p) {
+        a.units = std::move(units);
+        keep_combination_low(a);
+    }
     NumLongSum c;
     c.add(at_means[np]);
     for (size_t i = 0; i < np; ++i)
@@ -461,6 +479,15 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     // Either way the data say which columns are of one value.
     a.rank_source.values = &rank_data;
     a.combination_data = &rank_data;
+    // Regressor j's flag is exact's j + 1 (the dependent variable first).
+    a.whole.clear();
+    a.totals.clear();
+    const int wk = est->model.weight_kind();
+    if (exact.size() >= static_cast<size_t>(p) + 1 && (wk == WGT_NONE || wk == WGT_FWEIGHT))
+        for (int j = 0; j < p; ++j) {
+            a.whole.push_back(exact[static_cast<size_t>(j) + 1]);
+            a.totals.push_back(a.at(0, j + 2));
+        }
     // With hascons the constant is the system's when the regressors do not
     // span it (a fit with a constant), and dropped when they do (a fit
     // without one on the regressors, their carrier of the constant kept).
