@@ -4,7 +4,7 @@
 # rounded where yb, else -0.3; y = yo + 0.25 z rounded; fq = 1 + mod(obs, 3)
 # taken as frequency or, scaled to sum to the count, as analytic weights.
 # Prints the linear prediction and its standard error at observations 1, 2
-# and 7 of each fit. With a second argument (a csv of the do-file's
+# and 8 of each fit. With a second argument (a csv of the do-file's
 # xb1..sp8 beside) it also prints the largest errors over all rows.
 import csv, sys
 import mpmath as mp
@@ -97,7 +97,7 @@ for m, (X, kind, w) in enumerate(fits):
     for t, xx in enumerate(X):
         xb = sum(bi * xi for bi, xi in zip(b, xx))
         sp = mp.sqrt(sum(xx[i] * V[i, j] * xx[j] for i in range(k) for j in range(k)))
-        if t + 1 in (1, 2, 7): show += [mp.nstr(xb, 17), mp.nstr(sp, 17)]
+        if t + 1 in (1, 2, 8): show += [mp.nstr(xb, 17), mp.nstr(sp, 17)]
         if ours:
             r = ours[t]
             mx = max(mx, abs(float(r['xb%d' % (m + 1)]) - xb) / sp); ms = max(ms, abs(float(r['sp%d' % (m + 1)]) - sp) / sp)
