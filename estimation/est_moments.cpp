@@ -798,15 +798,8 @@ int MatRankData::combination_residuals(const int* use, const double* hi, const d
         add_first_moment(weights, nullptr, w, n);
         for (int t = 0; t < n; ++t) {
             if (!(w[t] > 0)) continue;
-            double s = -1, e = 0, terms = 0;
-            // A dummy's zeros add nothing.
-            for (size_t u = 0; u < q; ++u)
-                if (const double v = x[u][t]; v != 0) {
-                    num_dd_add_product(&s, &e, hi[u], v);
-                    e += lo[u] * v;
-                    terms += std::fabs(hi[u] * v);
-                }
-            const double excess = s + e;
+            double terms = 0;
+            const double excess = num_combination_row(hi, lo, nuse, [&](int u) { return x[static_cast<size_t>(u)][t]; }, &terms);
             if (excess == 0) continue;
             most = std::max(most, terms > 0 ? std::fabs(excess) / terms : HUGE_VAL);
             const double we = w[t] * excess;

@@ -152,3 +152,19 @@ int num_combination_refine_shares(NumCombinationData* data, const double* raw, i
     }
     return 0;
 }
+
+int NumCombinationRows::combination_residuals(const int* use, const double* hi, const double* lo, int nuse, double* g,
+                                              double* worst) {
+    for (int u = 0; u < nuse; ++u) g[u] = 0;
+    double most = 0;
+    for (long i = 0; i < n; ++i) {
+        const double* row = x + i * stride;
+        double terms = 0;
+        const double e = num_combination_row(hi, lo, nuse, [&](int u) { return row[use[u]]; }, &terms);
+        if (e == 0) continue;
+        most = std::max(most, terms > 0 ? std::fabs(e) / terms : HUGE_VAL);
+        for (int u = 0; u < nuse; ++u) g[u] += row[use[u]] * e;
+    }
+    *worst = most;
+    return 0;
+}

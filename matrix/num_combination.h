@@ -1,6 +1,8 @@
 // The constant as a combination of columns that make it up, held to twice a double's precision and refined in the data.
 #pragma once
 
+#include <cmath>
+
 #include "matrix/num_dd.h"
 
 // The columns' values as the fit reads them, for a combination's pass over
@@ -48,14 +50,36 @@ void num_combination_refine_whole(const double* gram, const double* sums, int nu
 int num_combination_refine_shares(NumCombinationData* data, const double* raw, int ld, const double* totals,
                                   const unsigned char* whole, double* cons, double* low, int k);
 
-// sum_u (hi_u + lo_u) x_u - 1 at one row (x indexed by u), formed to twice
-// a double's precision: 0 where the pair is the constant's combination and
-// the row is one of the data's.
-inline double num_combination_excess(const double* hi, const double* lo, const double* x, int n) {
-    double s = -1, e = 0;
-    for (int u = 0; u < n; ++u) {
-        num_dd_add_product(&s, &e, hi[u], x[u]);
-        e += lo[u] * x[u];
-    }
+// sum_u (hi_u + lo_u) x_u - 1 at one row, x_u = at(u), formed to twice a
+// double's precision (a zero value adds nothing: a dummy's zeros cost no
+// arithmetic); *terms receives sum_u |hi_u x_u|. 0 where the pair is the
+// constant's combination and the row is one of the data's.
+template <class At>
+inline double num_combination_row(const double* hi, const double* lo, int n, At at, double* terms) {
+    double s = -1, e = 0, size = 0;
+    for (int u = 0; u < n; ++u)
+        if (const double v = at(u); v != 0) {
+            num_dd_add_product(&s, &e, hi[u], v);
+            e += lo[u] * v;
+            size += std::fabs(hi[u] * v);
+        }
+    *terms = size;
     return s + e;
 }
+
+// The same for the row x (indexed by u).
+inline double num_combination_excess(const double* hi, const double* lo, const double* x, int n) {
+    double terms = 0;
+    return num_combination_row(hi, lo, n, [x](int u) { return x[u]; }, &terms);
+}
+
+// Columns held in memory with unit weights: row i's column c at
+// x[i * stride + c], n rows.
+struct NumCombinationRows : NumCombinationData {
+    const double* x = nullptr;
+    int stride = 0;
+    long n = 0;
+    NumCombinationRows(const double* rows, int row_stride, long count) : x(rows), stride(row_stride), n(count) {}
+    int combination_residuals(const int* use, const double* hi, const double* lo, int nuse, double* g,
+                              double* worst) override;
+};
