@@ -375,6 +375,15 @@ bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
     return true;
 }
 
+void est_fit_units_set_absorb_low(FitUnits* u, const std::vector<double>& low) {
+    u->absorb_low.clear();
+    if (u->absorb.empty() || low.size() > u->absorb.size() ||
+        std::all_of(low.begin(), low.end(), [](double v) { return v == 0.0; }))
+        return;
+    u->absorb_low.assign(u->absorb.size(), 0.0);
+    std::copy(low.begin(), low.end(), u->absorb_low.begin());
+}
+
 void est_fit_units_weights(const FitUnits& u, const double* w, int n, double* out) {
     for (int p = 0; p < u.k; ++p) out[p] = p < n ? w[p] : 0;
     if (!u.absorb.empty()) {

@@ -82,7 +82,9 @@ struct FitUnitsTerm {
 // shift_p b~_p over the columns of combination g: each shift is taken off
 // its own column once, exactly for a column near its shift, and a
 // combination that is 1 (the constant, in every observation the fit saw)
-// adds nothing, so a column at 1e10 keeps its digits with no sum of the
+// adds nothing: its excess over 1 is formed to twice a double's precision
+// with the constant's combination held as a pair (absorb, absorb_low), and
+// is 0 there, so a column at 1e10 keeps its digits with no sum of the
 // shifts' size. A fit with no terms of its own is the plan of its posted
 // coefficients with no shift and no combination: the same loop for every
 // kind of term.
@@ -196,6 +198,11 @@ double est_fit_units_quad(const FitUnits& u, const double* w, int n);
 // was shifted.
 void est_fit_units_from(const NumUnits& u, const double* V, int k, int ms, FitUnits* kept,
                         const double* b = nullptr);
+// Gives u, where it keeps the constant's combination of columns, the
+// combination's low parts (low, of the first low.size() coefficients; the
+// rest 0). Nothing is kept where every low part is 0.
+void est_fit_units_set_absorb_low(FitUnits* u, const std::vector<double>& low);
+
 // The plan of the linear prediction for weights of the first n
 // coefficients: in u's terms where u keeps its coefficients (u.b), else
 // the posted coefficients b (n of them) as they stand.

@@ -306,11 +306,11 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
         if (rc) return rc;
         if (!ctx->has_constant) {
             if (int rc2 = constant_on_unshifted(centred, ms, k, means, swamped, W(0, 0), &data, &cons_of)) return rc2;
-            // Refined in the data: from the sums its shares are a few units
-            // in their last place off, which a shift of 1e10 that it takes
-            // up would carry into every prediction.
-            // Whole sums (dummies, counts under whole weights) settle it
-            // without a pass.
+            // From the sums its shares are a few units in their last place
+            // off, which a shift of 1e10 that it takes up would carry into
+            // every prediction: refined to the pair, from whole sums
+            // (dummies, counts under whole weights) without a pass, else
+            // in the data.
             const bool flags = exact.size() >= static_cast<size_t>(k);
             if (int rc2 = num_combination_refine_shares(&data, raw_sums.data() + 2 * ms + 2, ms, raw_sums.data() + 2,
                                                         flags ? exact.data() + 1 : nullptr, cons_of.data(),

@@ -490,10 +490,7 @@ void MlCentring::finish(double* b, double* V, int k, FitUnits* kept, double* b_k
     if (mean.empty()) return;
     if (kept) {
         est_fit_units_from(units(), V, k, mat_matsize(), kept, b);
-        if (!kept->absorb.empty() && !absorb_low_.empty() && absorb_low_.size() <= kept->absorb.size()) {
-            kept->absorb_low.assign(kept->absorb.size(), 0.0);
-            std::copy(absorb_low_.begin(), absorb_low_.end(), kept->absorb_low.begin());
-        }
+        est_fit_units_set_absorb_low(kept, absorb_low_);
     }
     if (b_kept) std::copy(b, b + k, b_kept);
     if (v_fit.empty()) {

@@ -1,9 +1,9 @@
 // The constant's combination of columns refined in the data to twice a double's precision.
 #include "matrix/num_combination.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <algorithm>
 #include <cstddef>
 #include <vector>
 

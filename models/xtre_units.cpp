@@ -226,10 +226,7 @@ void est_xtre_coefs_to_data(const XtreContext& c, int k, double* b, double* H, F
     est_within_map_back(c.x_map, c.n_cov, b, H, mat_matsize(), k);
     const NumUnitsEquation q = xtre_equation(c);
     est_fit_units_from(xtre_units(c, &q), H, k, mat_matsize(), kept);
-    if (kept && !kept->absorb.empty() && !c.x_absorb_low.empty() && c.x_absorb_low.size() <= kept->absorb.size()) {
-        kept->absorb_low.assign(kept->absorb.size(), 0.0);
-        std::copy(c.x_absorb_low.begin(), c.x_absorb_low.end(), kept->absorb_low.begin());
-    }
+    if (kept) est_fit_units_set_absorb_low(kept, c.x_absorb_low);
     num_units_to_data(xtre_units(c, &q), b, H, k, mat_matsize());
     num_units_move_constant(q, c.n_cov, b, -c.off_shift);
 }

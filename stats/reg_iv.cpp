@@ -227,7 +227,7 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
     u = FitUnits{};
     u.k = k;
     u.absorb = cx;
-    if (std::any_of(cx_low.begin(), cx_low.end(), [](double v) { return v != 0.0; })) u.absorb_low = cx_low;
+    est_fit_units_set_absorb_low(&u, cx_low);
     u.shift.assign(ku, 0.0);
     u.intercept.assign(ku, -1);
     u.V.assign(ku * ku, 0.0);

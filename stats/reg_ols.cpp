@@ -256,11 +256,7 @@ int refine_combination(OlsArrays& a, int p) {
 }
 
 // The fit's terms keep the combination's low parts where it has any.
-void keep_combination_low(OlsArrays& a) {
-    if (a.units.absorb.size() != a.cons_share_lo.size()) return;
-    if (std::any_of(a.cons_share_lo.begin(), a.cons_share_lo.end(), [](double c) { return c != 0.0; }))
-        a.units.absorb_low = a.cons_share_lo;
-}
+void keep_combination_low(OlsArrays& a) { est_fit_units_set_absorb_low(&a.units, a.cons_share_lo); }
 
 int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
     const int nv = p + 1;
