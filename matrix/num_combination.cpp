@@ -54,6 +54,12 @@ int num_combination_refine(NumCombinationData* data, const int* use, int nuse, c
     if (!data || nuse <= 0) return 0;
     std::vector<double> g(nn), best_hi(hi, hi + nn), best_lo(nn, 0.0);
     double best = HUGE_VAL;
+    // Columns that share no observation (dummies, or dummies scaled) have
+    // a diagonal gram: each share's correction is its own residual's, and
+    // one step reaches the pair's precision with no pass to confirm it.
+    bool apart = true;
+    for (size_t i = 0; i < nn && apart; ++i)
+        for (size_t j = 0; j < nn && apart; ++j) apart = i == j || gram[i * nn + j] == 0.0;
     for (int step = 0; step <= MAX_STEPS; ++step) {
         double worst = 0;
         if (int rc = data->combination_residuals(use, hi, lo, nuse, g.data(), &worst)) return rc;
@@ -69,6 +75,11 @@ int num_combination_refine(NumCombinationData* data, const int* use, int nuse, c
             const double s = hi[u] + t;
             lo[u] = t - (s - hi[u]);
             hi[u] = s;
+        }
+        if (apart) {
+            std::copy(hi, hi + nn, best_hi.begin());
+            std::copy(lo, lo + nn, best_lo.begin());
+            break;
         }
     }
     // Low parts at the pair's own rounding are what the last step left of
