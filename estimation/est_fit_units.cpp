@@ -123,7 +123,19 @@ void pad_dropped(FitUnits* u, int k) {
     u->intercept.resize(kk, -1);
     u->n_intercepts.resize(kk, 1);
     if (!u->absorb.empty()) u->absorb.resize(kk, 0.0);
+    if (!u->absorb_low.empty()) u->absorb_low.resize(kk, 0.0);
     if (!u->b.empty()) u->b.resize(kk, 0.0);
+}
+
+// sum_c absorb_c w_c - 1 over the first n weights, the combination taken
+// with its low parts, to twice a double's precision.
+double combination_excess(const FitUnits& u, const double* w, int n) {
+    double v = -1, e = 0;
+    for (int c = 0; c < n; ++c) {
+        num_dd_add_product(&v, &e, u.absorb[static_cast<size_t>(c)], w[c]);
+        if (!u.absorb_low.empty()) e += u.absorb_low[static_cast<size_t>(c)] * w[c];
+    }
+    return v + e;
 }
 
 }  // namespace
@@ -147,11 +159,12 @@ int store_terms(const FitUnits& u) {
     if (!mat_store_strided(EST_FIT_SHIFTS, MAT_FULL, rows.data(), u.k, 0, nrows - 1, 0, u.k - 1)) return ERR_HEAP_FULL;
     mem_obj_free_named(EST_FIT_TERMS, mat_current_type);
     mem_obj_free_named(EST_FIT_ABSORB, mat_current_type);
-    mem_obj_free_named(EST_FIT_ABSORB_ROUNDING, mat_current_type);
+    mem_obj_free_named(EST_FIT_ABSORB_LOW, mat_current_type);
     mem_obj_free_named(EST_FIT_COEFS, mat_current_type);
     if (u.b.size() == k && !mat_store_row(EST_FIT_COEFS, u.b.data(), 0, u.k - 1)) return ERR_HEAP_FULL;
     if (!u.absorb.empty() && (!mat_store_row(EST_FIT_ABSORB, u.absorb.data(), 0, u.k - 1) ||
-                              !mat_store_row(EST_FIT_ABSORB_ROUNDING, &u.absorb_rounding, 0, 0)))
+                              (u.absorb_low.size() == k &&
+                               !mat_store_row(EST_FIT_ABSORB_LOW, u.absorb_low.data(), 0, u.k - 1))))
         return ERR_HEAP_FULL;
     const int nt = static_cast<int>(u.terms.size());
     if (nt == 0) return 0;
@@ -298,7 +311,7 @@ void est_fit_units_drop() {
     mem_obj_free_named(EST_FIT_SHIFTS, mat_current_type);
     mem_obj_free_named(EST_FIT_TERMS, mat_current_type);
     mem_obj_free_named(EST_FIT_ABSORB, mat_current_type);
-    mem_obj_free_named(EST_FIT_ABSORB_ROUNDING, mat_current_type);
+    mem_obj_free_named(EST_FIT_ABSORB_LOW, mat_current_type);
     mem_obj_free_named(EST_FIT_COEFS, mat_current_type);
 }
 
@@ -345,11 +358,10 @@ bool load_terms(int n, const MatHandle& hs, FitUnits* u) {
         }
         u->absorb.resize(static_cast<size_t>(n));
         mat_read_all(&ha, u->absorb.data());
-        MatHandle hr;
-        if (mat_find(EST_FIT_ABSORB_ROUNDING, &hr) && hr.rows == 1 && hr.cols == 1) {
-            double r = 0;
-            mat_read_all(&hr, &r);
-            if (std::isfinite(r) && r > 0) u->absorb_rounding = r;
+        MatHandle hl;
+        if (mat_find(EST_FIT_ABSORB_LOW, &hl) && hl.rows == 1 && hl.cols == n) {
+            u->absorb_low.resize(static_cast<size_t>(n));
+            mat_read_all(&hl, u->absorb_low.data());
         }
     }
     MatHandle hb;
@@ -401,17 +413,25 @@ bool est_fit_units_load(int k, const double* V, int stride, FitUnits* u) {
     return true;
 }
 
+void est_fit_units_set_absorb_low(FitUnits* u, const std::vector<double>& low) {
+    u->absorb_low.clear();
+    if (u->absorb.empty() || low.size() > u->absorb.size() ||
+        std::all_of(low.begin(), low.end(), [](double v) { return v == 0.0; }))
+        return;
+    u->absorb_low.assign(u->absorb.size(), 0.0);
+    std::copy(low.begin(), low.end(), u->absorb_low.begin());
+}
+
 void est_fit_units_weights(const FitUnits& u, const double* w, int n, double* out) {
     for (int p = 0; p < u.k; ++p) out[p] = p < n ? w[p] : 0;
     if (!u.absorb.empty()) {
-        double sum = 0, size = 0;
-        for (int c = 0; c < n; ++c) {
-            sum += u.absorb[static_cast<size_t>(c)] * w[c];
-            size += std::fabs(u.absorb[static_cast<size_t>(c)] * w[c]);
-        }
-        sum = est_fit_units_unit(sum, size, u.absorb_rounding);
+        // w_p - shift_p sum_c absorb_c w_c as (w_p - shift_p) less the
+        // shift times the combination's excess over 1, which is 0 at every
+        // row of the fit's data.
+        const double excess = combination_excess(u, w, n);
         for (int p = 0; p < n; ++p)
-            if (u.intercept[static_cast<size_t>(p)] >= 0) out[p] -= u.shift[static_cast<size_t>(p)] * sum;
+            if (u.intercept[static_cast<size_t>(p)] >= 0)
+                out[p] = (out[p] - u.shift[static_cast<size_t>(p)]) - u.shift[static_cast<size_t>(p)] * excess;
         return;
     }
     for (int p = 0; p < n; ++p) {
@@ -441,7 +461,6 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
         return;
     }
     plan->b.assign(u.b.begin(), u.b.begin() + n);
-    if (!u.absorb.empty()) plan->rounding = u.absorb_rounding;
     // A combination of the weights, found again where two columns share it.
     std::vector<std::vector<FitXbPlan::Member>> groups;
     auto group_of = [&](std::vector<FitXbPlan::Member> terms) {
@@ -452,6 +471,7 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
         return g;
     };
     std::vector<double> k_sum;
+    bool absorbed = false;
     for (int p = 0; p < n; ++p) {
         const auto pp = static_cast<size_t>(p);
         const double shift = u.shift[pp];
@@ -466,6 +486,7 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
         if (!u.absorb.empty()) {
             for (int a = 0; a < n; ++a)
                 if (u.absorb[static_cast<size_t>(a)] != 0) terms.push_back({a, u.absorb[static_cast<size_t>(a)]});
+            absorbed = true;
         } else {
             // With further intercepts the shift goes into the combination.
             const bool further = !terms.empty();
@@ -478,14 +499,23 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
         plan->shift[pp] = s;
         k_sum[g] += s * plan->b[pp];
     }
+    // Only the constant's combination of columns has low parts.
+    const auto low = [&](const FitXbPlan::Member& m) {
+        return absorbed && !u.absorb_low.empty() ? u.absorb_low[static_cast<size_t>(m.index)] : 0.0;
+    };
     for (const auto& terms : groups) {
         plan->members.insert(plan->members.end(), terms.begin(), terms.end());
+        for (const FitXbPlan::Member& m : terms) plan->members_low.push_back(low(m));
         plan->group_end.push_back(static_cast<int>(plan->members.size()));
     }
     plan->k_sum = std::move(k_sum);
     if (groups.size() == 1) {
         plan->single.assign(nn, 0.0);
-        for (const FitXbPlan::Member& m : plan->members) plan->single[static_cast<size_t>(m.index)] += m.coef;
+        plan->single_low.assign(nn, 0.0);
+        for (const FitXbPlan::Member& m : plan->members) {
+            plan->single[static_cast<size_t>(m.index)] += m.coef;
+            plan->single_low[static_cast<size_t>(m.index)] += low(m);
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "matrix/num_combination.h"
+
 struct NumUnits;
 struct RobustFactor;
 
@@ -37,10 +39,10 @@ inline constexpr const char* EST_FIT_TERMS = "tfit";
 // b~_c = b_c + absorb_c sum_p shift_p b_p, and weights become w~_p = w_p -
 // shift_p sum_c absorb_c w_c. Kept as EST_FIT_ABSORB (1 x k).
 inline constexpr const char* EST_FIT_ABSORB = "afit";
-// The combination's rounding (1 x 1): its shares come from sums, and over
-// the fit's observations sum_c absorb_c x_c is 1 to this share of
-// sum_c |absorb_c x_c| (est_fit_units_unit).
-inline constexpr const char* EST_FIT_ABSORB_ROUNDING = "rfit";
+// Its low parts (1 x k), where no double holds a share: the combination is
+// the pair, 1 at every observation of the fit to twice a double's
+// precision. Absent when every share is a double.
+inline constexpr const char* EST_FIT_ABSORB_LOW = "lfit";
 // The coefficients in those terms (1 x k), b~ above, kept by the likelihood
 // fits: the linear prediction is w~'b~, which has no term of the shifts'
 // size, where the posted intercepts carry them and lose their digits.
@@ -80,7 +82,9 @@ struct FitUnitsTerm {
 // shift_p b~_p over the columns of combination g: each shift is taken off
 // its own column once, exactly for a column near its shift, and a
 // combination that is 1 (the constant, in every observation the fit saw)
-// adds nothing, so a column at 1e10 keeps its digits with no sum of the
+// adds nothing: its excess over 1 is formed to twice a double's precision
+// with the constant's combination held as a pair (absorb, absorb_low), and
+// is 0 there, so a column at 1e10 keeps its digits with no sum of the
 // shifts' size. A fit with no terms of its own is the plan of its posted
 // coefficients with no shift and no combination: the same loop for every
 // kind of term.
@@ -92,10 +96,11 @@ struct FitXbPlan {
     std::vector<double> b;           // per weight: its coefficient in the fit's terms
     std::vector<double> shift;       // its shift (0 for none)
     std::vector<Member> members;     // the combinations' terms, combination by combination
+    std::vector<double> members_low; // their coefficients' low parts (FitUnits::absorb_low), beside members
     std::vector<int> group_end;      // where each combination's terms end in members
     std::vector<double> k_sum;       // K_g per combination
     std::vector<double> single;      // where there is one combination: its coefficients, n of them
-    double rounding = 0;             // the constant's combination's rounding (FitUnits::absorb_rounding)
+    std::vector<double> single_low;  // and their low parts
 };
 
 // A column read as itself plus a combination of other columns (the fit's
@@ -118,7 +123,7 @@ struct FitUnits {
     std::vector<int> n_intercepts;   // per coefficient; empty: one each
     std::vector<FitUnitsTerm> terms; // further intercepts, each with its own coefficient
     std::vector<double> absorb;      // k values, or empty: the constant's combination of columns
-    double absorb_rounding = 0;      // the combination's rounding on the fit's data, relative to its terms
+    std::vector<double> absorb_low;  // k values, or empty: its low parts where no double holds a share
     std::vector<double> V;           // k x k, row-major
     std::vector<double> V_lo;        // k x k: V's low parts where the fit kept them as a pair, or empty
     std::vector<double> b;           // k coefficients in these terms, or empty
@@ -200,18 +205,10 @@ double est_fit_units_quad(const FitUnits& u, const double* w, int n);
 // was shifted.
 void est_fit_units_from(const NumUnits& u, const double* V, int k, int ms, FitUnits* kept,
                         const double* b = nullptr);
-// The value of a combination of columns that makes up the constant, at
-// weights where its terms sum to sum and their absolute values to size:
-// 1 where sum is within the combination's own rounding of 1, else sum. Its
-// shares come from sums and carry units in their last place (rounding,
-// relative to size, as measured on the fit's data; a few units of the sum's
-// own rounding on top); at a row of the fit's data, where the combination
-// is the constant, each shift it takes up would otherwise be read off by
-// the shift times that rounding (0.2 at 1e15). A row where it is not the
-// constant (no dummy set) keeps its value.
-inline double est_fit_units_unit(double sum, double size, double rounding = 0) {
-    return std::fabs(sum - 1) <= (8 * DBL_EPSILON + rounding) * size ? 1.0 : sum;
-}
+// Gives u, where it keeps the constant's combination of columns, the
+// combination's low parts (low, of the first low.size() coefficients; the
+// rest 0). Nothing is kept where every low part is 0.
+void est_fit_units_set_absorb_low(FitUnits* u, const std::vector<double>& low);
 
 // The plan of the linear prediction for weights of the first n
 // coefficients: in u's terms where u keeps its coefficients (u.b), else
@@ -233,20 +230,17 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
         }
         if (p < n) s0 += (w[p] - sh[p]) * b[p];
         const FitXbPlan::Member& m = plan.members[0];
-        const double v = m.coef * w[m.index];
-        return (s0 + s1) - (est_fit_units_unit(v, std::fabs(v), plan.rounding) - 1) * plan.k_sum[0];
+        double v = -1, e = 0;
+        num_dd_add_product(&v, &e, m.coef, w[m.index]);
+        return (s0 + s1) - (v + (e + plan.members_low[0] * w[m.index])) * plan.k_sum[0];
     }
     if (const double* a = plan.single.data(); !plan.single.empty()) {
-        double v0 = 0, v1 = 0, size = 0;
         for (; p + 1 < n; p += 2) {
             s0 += (w[p] - sh[p]) * b[p];
             s1 += (w[p + 1] - sh[p + 1]) * b[p + 1];
-            v0 += w[p] * a[p];
-            v1 += w[p + 1] * a[p + 1];
-            size += std::fabs(w[p] * a[p]) + std::fabs(w[p + 1] * a[p + 1]);
         }
-        if (p < n) s0 += (w[p] - sh[p]) * b[p], v0 += w[p] * a[p], size += std::fabs(w[p] * a[p]);
-        return (s0 + s1) - (est_fit_units_unit(v0 + v1, size, plan.rounding) - 1) * plan.k_sum[0];
+        if (p < n) s0 += (w[p] - sh[p]) * b[p];
+        return (s0 + s1) - num_combination_excess(a, plan.single_low.data(), w, n) * plan.k_sum[0];
     }
     for (; p + 1 < n; p += 2) {
         s0 += (w[p] - sh[p]) * b[p];
@@ -254,14 +248,15 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
     }
     if (p < n) s0 += (w[p] - sh[p]) * b[p];
     const FitXbPlan::Member* m = plan.members.data();
+    const double* lo = plan.members_low.data();
     int j = 0;
     for (size_t g = 0; g < plan.group_end.size(); ++g) {
-        double v = 0, size = 0;
+        double v = -1, e = 0;
         for (const int end = plan.group_end[g]; j < end; ++j) {
-            v += m[j].coef * w[m[j].index];
-            size += std::fabs(m[j].coef * w[m[j].index]);
+            num_dd_add_product(&v, &e, m[j].coef, w[m[j].index]);
+            e += lo[j] * w[m[j].index];
         }
-        s1 -= (est_fit_units_unit(v, size, plan.rounding) - 1) * plan.k_sum[g];
+        s1 -= (v + e) * plan.k_sum[g];
     }
     return s0 + s1;
 }

@@ -823,6 +823,44 @@ int MatRankData::residual_moments(const int* use, const double* a, int nuse, con
     return 0;
 }
 
+int MatRankData::combination_residuals(const int* use, const double* hi, const double* lo, int nuse, double* g,
+                                       double* worst) {
+    EstModel part = model_;
+    part.vars.resize(static_cast<size_t>(nuse));
+    for (int u = 0; u < nuse; ++u) part.vars[static_cast<size_t>(u)] = model_.vars[static_cast<size_t>(first_ + use[u])];
+    part.nvars = nuse;
+    const long size = mat_accum_block_doubles(nuse);
+    std::unique_ptr<double[]> block(new (std::nothrow) double[static_cast<size_t>(size)]);
+    if (!block) return ERR_WORK_ALLOC;
+    Columns cols(part, sample_, block.get(), nuse, 1);
+    const auto q = static_cast<size_t>(nuse);
+    std::vector<const double*> x(q);
+    NumRunSum weights;
+    // The residuals are of rounding's size and the correction only needs a
+    // few of their digits: plain sums serve.
+    std::vector<double> sums(q, 0.0);
+    double most = 0;
+    const int rc = each_block(part, cols, [&](const DatRun&, const unsigned char*, int n) {
+        const double* w = cols.weight();
+        for (size_t u = 0; u < q; ++u) x[u] = cols.x(static_cast<int>(u));
+        add_first_moment(weights, nullptr, w, n);
+        for (int t = 0; t < n; ++t) {
+            if (!(w[t] > 0)) continue;
+            double terms = 0;
+            const double excess = num_combination_row(hi, lo, nuse, [&](int u) { return x[static_cast<size_t>(u)][t]; }, &terms);
+            if (excess == 0) continue;
+            most = std::max(most, terms > 0 ? std::fabs(excess) / terms : HUGE_VAL);
+            const double we = w[t] * excess;
+            for (size_t u = 0; u < q; ++u) sums[u] += x[u][t] * we;
+        }
+    });
+    if (rc) return rc;
+    const double scale = weights.total() > 0 ? total_ / weights.total() : 1.0;
+    for (size_t u = 0; u < q; ++u) g[u] = sums[u] * scale;
+    *worst = most;
+    return 0;
+}
+
 int MatRankData::one_value(int c, bool* one) {
     EstModel part = model_;
     part.vars.assign(1, model_.vars[static_cast<size_t>(first_ + c)]);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/num_sums.h"
+#include "matrix/num_combination.h"
 #include "matrix/num_rank.h"
 
 struct EstModel;
@@ -192,12 +193,15 @@ int mat_store_s2_work(const double* W, int k, int centred, double* v);
 // reads it in mode; the weights are taken scaled to the total the sums
 // have (total), as every accumulation scales them.
 // It also says whether a column is of one value over the sample, reading
-// that column alone.
-class MatRankData : public NumRankData, public NumOneValue {
+// that column alone, and reads a combination of columns that makes up the
+// constant against the data.
+class MatRankData : public NumRankData, public NumOneValue, public NumCombinationData {
 public:
     MatRankData(const EstModel& model, const EstSampleVars& sample, int mode, int first, double total)
         : model_(model), sample_(sample), mode_(mode), first_(first), total_(total) {}
     int residual_moments(const int* use, const double* a, int nuse, const double* mean, double* sums) override;
+    int combination_residuals(const int* use, const double* hi, const double* lo, int nuse, double* g,
+                              double* worst) override;
     int one_value(int c, bool* one) override;
 
 private:

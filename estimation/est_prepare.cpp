@@ -29,6 +29,7 @@
 #include "estimation/est_sample.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_collinear.h"
+#include "matrix/num_combination.h"
 #include "matrix/num_finite.h"
 
 namespace {
@@ -282,7 +283,7 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
         cy.push_back(W(j, 1));
     }
     raw_coef.assign(means.size(), 0.0);
-    std::vector<double> cons_of(means.size(), 0.0);
+    std::vector<double> cons_of(means.size(), 0.0), cons_low(means.size(), 0.0);
     if (k >= 2) {
         MatRankData data(*model, ctx->sample, mode, 1, w00);
         NumRankSource source{est_prepared_rounding(w.data(), ms, k), &data, &data};
@@ -303,14 +304,25 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
                            : num_collinear_sweep_raw(w.data(), 2, k, means.data(), W(0, 0), cy.data(),
                                                      W(0, 1) / W(0, 0), raw_coef.data(), cons_of.data(), source);
         if (rc) return rc;
-        if (!ctx->has_constant)
+        if (!ctx->has_constant) {
             if (int rc2 = constant_on_unshifted(centred, ms, k, means, swamped, W(0, 0), &data, &cons_of)) return rc2;
+            // From the sums its shares are a few units in their last place
+            // off, which a shift of 1e10 that it takes up would carry into
+            // every prediction: refined to the pair, from whole sums
+            // (dummies, counts under whole weights) without a pass, else
+            // in the data.
+            const bool flags = exact.size() >= static_cast<size_t>(k);
+            if (int rc2 = num_combination_refine_shares(&data, raw_sums.data() + 2 * ms + 2, ms, raw_sums.data() + 2,
+                                                        flags ? exact.data() + 1 : nullptr, cons_of.data(),
+                                                        cons_low.data(), k - 1))
+                return rc2;
+        }
     }
     // The constant of the start: the dependent mean less the regressors'
     // part at their means.
     double cons = W(0, 1) / W(0, 0);
     // Least-squares coefficients of the dependent variable and the means.
-    std::vector<double> coef, mean, shift, combination;
+    std::vector<double> coef, mean, shift, combination, combination_low;
     std::vector<std::string> names;
     int removed = 0;
     for (int j = 2; j <= k; ++j) {
@@ -332,6 +344,7 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
         mean.push_back(W(0, j) / w00);
         cons -= c * mean.back();
         combination.push_back(cons_of[static_cast<size_t>(j - 2)]);
+        combination_low.push_back(cons_low[static_cast<size_t>(j - 2)]);
         // A column that makes up the constant takes up the others' shifts.
         const bool absorbs = combination.back() != 0.0;
         shift.push_back(swamped[static_cast<size_t>(j - 2)] && !absorbs ? mean.back() : 0.0);
@@ -359,9 +372,15 @@ int est_drop_collinear(MlContext* ctx, EstModel* model) {
                                       mat_store_row("shf", shift.data(), 0, ctx->k - 1)));
     if (!ok) return ERR_HEAP_FULL;
     mem_obj_free_named(EST_CONSTANT_COMBINATION, mat_current_type);
-    const bool spanned = std::any_of(combination.begin(), combination.end(), [](double c) { return c != 0.0; });
+    mem_obj_free_named(EST_CONSTANT_COMBINATION_LOW, mat_current_type);
+    const auto nonzero = [](const std::vector<double>& v) {
+        return std::any_of(v.begin(), v.end(), [](double c) { return c != 0.0; });
+    };
+    const bool spanned = nonzero(combination);
     if (spanned && !ctx->has_constant &&
-        !mat_store_row(EST_CONSTANT_COMBINATION, combination.data(), 0, ctx->k - 1))
+        (!mat_store_row(EST_CONSTANT_COMBINATION, combination.data(), 0, ctx->k - 1) ||
+         (nonzero(combination_low) &&
+          !mat_store_row(EST_CONSTANT_COMBINATION_LOW, combination_low.data(), 0, ctx->k - 1))))
         return ERR_HEAP_FULL;
     mem_obj_free_named(EST_NEAR_SPAN, mat_current_type);
     {

@@ -48,6 +48,11 @@ int est_prepare_sample(MlContext* ctx, int newline);
 // combination of them (1 x k, one weight per regressor), left by the
 // preparation; absent otherwise.
 inline constexpr const char* EST_CONSTANT_COMBINATION = "cmb";
+// Its low parts (1 x k), where no double holds a share: the combination is
+// the pair, the constant to twice a double's precision at every
+// observation of the sample (num_combination_refine); absent when every
+// share is a double.
+inline constexpr const char* EST_CONSTANT_COMBINATION_LOW = "cmbl";
 // Columns near the span of those before them: the fit's columns X read as
 // X A (k x k, unit diagonal), each such column less its least-squares fit
 // on the others; absent when no column is near that span.

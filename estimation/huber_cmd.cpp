@@ -68,6 +68,7 @@ struct HuberPass {
     // combination (k values; empty otherwise), which takes up the shifts as
     // the constant does.
     std::vector<double> absorb;
+    std::vector<double> absorb_low;   // its low parts, or empty (FitUnits::absorb_low)
     double n = 0;          // sum of the weights of the used observations, in their units
     double dep_total = 0;  // weighted total of the dependent variable
     // The sums of M and B held to twice a double's precision (their low
@@ -357,6 +358,7 @@ int post_huber(HuberWork& w, const HuberPass& p, RegressResults& rec, const char
             int first = 0;
             while (p.absorb[static_cast<size_t>(first)] == 0.0) ++first;
             kept.absorb = p.absorb;
+            kept.absorb_low = p.absorb_low;
             kept.intercept.assign(static_cast<size_t>(k), -1);
             for (int j = 0; j < k; ++j)
                 if (p.absorb[static_cast<size_t>(j)] == 0.0) kept.intercept[static_cast<size_t>(j)] = first;
@@ -465,7 +467,13 @@ int huber_run(HuberWork& w) {
             p.absorb = u.absorb;
             for (int j = 0; j < k; ++j)
                 if (w.coef_var[j] == COEF_DROPPED) p.absorb[static_cast<size_t>(j)] = 0.0;
-            if (std::all_of(p.absorb.begin(), p.absorb.end(), [](double a) { return a == 0.0; })) p.absorb.clear();
+            if (u.absorb_low.size() == u.absorb.size()) p.absorb_low = u.absorb_low;
+            for (int j = 0; j < k && !p.absorb_low.empty(); ++j)
+                if (w.coef_var[j] == COEF_DROPPED) p.absorb_low[static_cast<size_t>(j)] = 0.0;
+            if (std::all_of(p.absorb.begin(), p.absorb.end(), [](double a) { return a == 0.0; })) {
+                p.absorb.clear();
+                p.absorb_low.clear();
+            }
         }
     }
     for (std::vector<double>* a : {&w.y, &w.ey, &w.zeros}) a->assign(static_cast<size_t>(k), 0.0);

@@ -312,28 +312,6 @@ double MlBlockReader::offset_mean(int* rc) const {
     return *rc == 0 && n > 0 ? sum / static_cast<double>(n) : 0;
 }
 
-double MlBlockReader::combination_rounding(const std::vector<double>& a, int* rc) const {
-    std::vector<int> vars{sample_.code};
-    std::vector<double> share;
-    for (int j = 0; j < nreg_ && j < static_cast<int>(a.size()); ++j)
-        if (a[static_cast<size_t>(j)] != 0.0) {
-            vars.push_back(model_.vars[j + 1]);
-            share.push_back(a[static_cast<size_t>(j)]);
-        }
-    const size_t nc = share.size();
-    double worst = 0;
-    *rc = each_sample_row(vars, [&](const double* cols, size_t t) {
-        double sum = 0, size = 0;
-        for (size_t c = 0; c < nc; ++c) {
-            const double v = share[c] * cols[(c + 1) * B + t];
-            sum += v;
-            size += std::fabs(v);
-        }
-        if (size > 0) worst = std::max(worst, std::fabs(sum - 1) / size);
-    });
-    return *rc == 0 ? worst : 0;
-}
-
 NumUnits MlCentring::units() const {
     NumUnits u;
     u.ncols = static_cast<int>(mean.size());
@@ -353,6 +331,12 @@ void MlCentring::add_equation(bool has_constant, int first, int intercept) {
         if (!(mat_find(EST_CONSTANT_COMBINATION, &h) && h.obj && h.rows == 1)) return;
         absorb_.resize(static_cast<size_t>(h.cols));
         for (int j = 0; j < h.cols; ++j) absorb_[static_cast<size_t>(j)] = mat_get_elem(&h, 0, j);
+        absorb_low_.clear();
+        MatHandle hl;
+        if (mat_find(EST_CONSTANT_COMBINATION_LOW, &hl) && hl.obj && hl.rows == 1 && hl.cols == h.cols) {
+            absorb_low_.resize(static_cast<size_t>(h.cols));
+            for (int j = 0; j < h.cols; ++j) absorb_low_[static_cast<size_t>(j)] = mat_get_elem(&hl, 0, j);
+        }
     }
     NumUnitsEquation q;
     q.first = first;
@@ -422,7 +406,6 @@ int MlCentring::start(MlBlockReader* reader, double* b) {
 int MlCentring::start_shift(MlBlockReader* reader, double* b) {
     mean.clear();
     offset_mean = 0;
-    absorb_rounding_ = 0;
     bool intercepts = false;
     for (const NumUnitsEquation& q : eqs) intercepts = intercepts || q.n_intercepts > 0 || q.absorb;
     if (!intercepts) return 0;
@@ -455,11 +438,6 @@ int MlCentring::start_shift(MlBlockReader* reader, double* b) {
     if (!any) {
         mean.clear();
         return 0;
-    }
-    if (!absorb_.empty()) {
-        int rc = 0;
-        absorb_rounding_ = reader->combination_rounding(absorb_, &rc);
-        if (rc) return rc;
     }
     num_units_to_fit(units(), b);
     reader->set_shift(mean);
@@ -512,7 +490,7 @@ void MlCentring::finish(double* b, double* V, int k, FitUnits* kept, double* b_k
     if (mean.empty()) return;
     if (kept) {
         est_fit_units_from(units(), V, k, mat_matsize(), kept, b);
-        if (!kept->absorb.empty()) kept->absorb_rounding = absorb_rounding_;
+        est_fit_units_set_absorb_low(kept, absorb_low_);
     }
     if (b_kept) std::copy(b, b + k, b_kept);
     if (v_fit.empty()) {

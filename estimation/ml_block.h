@@ -114,11 +114,6 @@ public:
     // The offset's mean over the sample (0 without an offset), read apart
     // from the blocks. *rc receives the Break code.
     double offset_mean(int* rc) const;
-    // The rounding of a combination a of the regressors (one share each)
-    // that makes up the constant: the largest |sum_j a_j x_j - 1| over the
-    // sample, each relative to its sum_j |a_j x_j|, read apart from the
-    // blocks. *rc receives the Break code.
-    double combination_rounding(const std::vector<double>& a, int* rc) const;
 
 private:
     // Reads the variables vars (the sample code first) block by block,
@@ -255,7 +250,7 @@ struct MlCentring {
 private:
     NumUnits units() const;
     std::vector<double> absorb_;   // the constant as a combination of the regressors
-    double absorb_rounding_ = 0;   // its rounding on the sample (MlBlockReader::combination_rounding)
+    std::vector<double> absorb_low_;   // its low parts, or empty (EST_CONSTANT_COMBINATION_LOW)
     std::vector<double> span_;     // A of near_span (k x k), empty when not used
     int span_k_ = 0;               // its k: the columns' coefficients, before any ancillary ones
     int start_shift(MlBlockReader* reader, double* b);

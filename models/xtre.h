@@ -78,6 +78,7 @@ struct XtreContext {
     // Without a constant, when the covariates span it: the constant as a
     // combination of them (0 for every shifted covariate); empty otherwise.
     std::vector<double> x_absorb;
+    std::vector<double> x_absorb_low;   // its low parts (num_combination_refine_shares), or empty
     // With a constant (or covariates that make it up), where a covariate
     // lies near the span of those before it: x holds orthonormal columns
     // Q = X A of the covariates X as the fit reads them (centred and

@@ -1,4 +1,5 @@
 // The covariates of the random-effects fit about their means and in units of their standard deviations, and the map of the coefficients and their variance between those units and the data's.
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "engine/messages.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_collinear.h"
+#include "matrix/num_combination.h"
 #include "matrix/num_units.h"
 #include "models/fit_within.h"
 #include "models/ml_fit.h"
@@ -29,6 +31,7 @@ void span_constant(XtreContext* c) {
     const size_t n = static_cast<size_t>(c->n_obs);
     const int ms = mat_matsize();
     c->x_absorb.clear();
+    c->x_absorb_low.clear();
     if (k == 0 || k > ms) return;
     std::vector<double> mean(static_cast<size_t>(k), 0.0);
     // Whether each covariate takes one value: every value equal to the first.
@@ -50,17 +53,27 @@ void span_constant(XtreContext* c) {
         }
     for (int j = 0; j < k; ++j)
         for (int l = 0; l < j; ++l) a[static_cast<size_t>(l) * ms + j] = a[static_cast<size_t>(j) * ms + l];
+    // The cross-products about zero, before the sweep takes a over.
+    std::vector<double> raw(static_cast<size_t>(k) * k);
+    for (int j = 0; j < k; ++j)
+        for (int l = 0; l < k; ++l)
+            raw[static_cast<size_t>(j) * k + l] =
+                a[static_cast<size_t>(j) * ms + l] + static_cast<double>(n) * mean[static_cast<size_t>(j)] * mean[static_cast<size_t>(l)];
     NumOneValueFlags values(one.data());
     NumRankSource source;
     source.values = &values;
     if (num_collinear_sweep_raw(a.data(), 0, k - 1, mean.data(), static_cast<double>(n), nullptr, 0, nullptr,
                                 absorb.data(), source))
         return;
-    for (double r : absorb)
-        if (r != 0.0) {
-            c->x_absorb = absorb;
-            return;
-        }
+    if (std::all_of(absorb.begin(), absorb.end(), [](double r) { return r == 0.0; })) return;
+    // From the sums the shares are a few units in their last place off;
+    // refined on the covariates until the combination is the constant at
+    // every observation.
+    std::vector<double> low(static_cast<size_t>(k));
+    NumCombinationRows rows(c->x.data(), K, static_cast<long>(n));
+    if (num_combination_refine_shares(&rows, raw.data(), k, nullptr, nullptr, absorb.data(), low.data(), k)) return;
+    c->x_absorb = absorb;
+    if (std::any_of(low.begin(), low.end(), [](double r) { return r != 0.0; })) c->x_absorb_low = low;
 }
 
 // With a constant, or without one where the covariates make it up: where
@@ -213,6 +226,7 @@ void est_xtre_coefs_to_data(const XtreContext& c, int k, double* b, double* H, F
     est_within_map_back(c.x_map, c.n_cov, b, H, mat_matsize(), k);
     const NumUnitsEquation q = xtre_equation(c);
     est_fit_units_from(xtre_units(c, &q), H, k, mat_matsize(), kept);
+    if (kept) est_fit_units_set_absorb_low(kept, c.x_absorb_low);
     num_units_to_data(xtre_units(c, &q), b, H, k, mat_matsize());
     num_units_move_constant(q, c.n_cov, b, -c.off_shift);
 }

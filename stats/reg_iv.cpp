@@ -23,6 +23,7 @@
 #include "matrix/mat_family.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_collinear.h"
+#include "matrix/num_combination.h"
 #include "matrix/num_rank.h"
 #include "matrix/num_sweep.h"
 #include "stats/reg_fit.h"
@@ -108,10 +109,12 @@ std::vector<double> read_matrix(const char* name, int* rows, int* cols) {
 // count) and their means (mu, by index): all zeros when they do not span
 // it; est's data say which columns are of one value. about_means, when
 // given, receives the decision's flags: 1 for each kept column other than
-// the constant's carrier. 0, 9801 or the Break code.
+// the constant's carrier. With low given, the combination is refined in the
+// data to twice a double's precision (num_combination_refine_shares), its
+// low parts into low. 0, 9801 or the Break code.
 int constant_combination(const EstFit& est, const std::vector<double>& cent, const std::vector<double>& mu, int count,
                          double n, int first, int last, int ms, std::vector<double>* cons,
-                         std::vector<unsigned char>* about_means = nullptr) {
+                         std::vector<unsigned char>* about_means = nullptr, std::vector<double>* low = nullptr) {
     const int q = last - first + 1;
     std::vector<double> w(static_cast<size_t>(ms) * ms), cy(static_cast<size_t>(q)), coef(static_cast<size_t>(q));
     auto c_at = [&](int i, int j) { return cent[static_cast<size_t>(i - 1) * count + (j - 1)]; };
@@ -125,8 +128,17 @@ int constant_combination(const EstFit& est, const std::vector<double>& cent, con
     NumRankSource source;
     source.values = &data;
     if (about_means) about_means->assign(static_cast<size_t>(q), 0);
-    return num_collinear_sweep_raw(w.data(), first, last, mu.data() + first, n, cy.data(), mu[1], coef.data(),
-                                   cons->data(), source, about_means ? about_means->data() : nullptr);
+    if (int rc = num_collinear_sweep_raw(w.data(), first, last, mu.data() + first, n, cy.data(), mu[1], coef.data(),
+                                         cons->data(), source, about_means ? about_means->data() : nullptr))
+        return rc;
+    if (!low) return 0;
+    low->assign(static_cast<size_t>(q), 0.0);
+    // The columns' cross-products about zero.
+    std::vector<double> raw(static_cast<size_t>(q) * q);
+    for (int i = first; i <= last; ++i)
+        for (int j = first; j <= last; ++j)
+            raw[static_cast<size_t>(i - first) * q + (j - first)] = c_at(i, j) + n * mu[static_cast<size_t>(i)] * mu[static_cast<size_t>(j)];
+    return num_combination_refine_shares(&data, raw.data(), q, nullptr, nullptr, cons->data(), low->data(), q);
 }
 
 bool any_nonzero(const std::vector<double>& c) {
@@ -141,9 +153,9 @@ bool any_nonzero(const std::vector<double>& c) {
 // instruments' flags of constant_combination.
 bool both_span_constant(const EstFit& est, int ms, const std::vector<double>& cent, const std::vector<double>& mu,
                         double n, std::vector<double>* cx, std::vector<double>* cz,
-                        std::vector<unsigned char>* z_about) {
+                        std::vector<unsigned char>* z_about, std::vector<double>* cx_low = nullptr) {
     const IvLayout& L = s_layout;
-    if (constant_combination(est, cent, mu, L.count, n, 2, L.s0, ms, cx) ||
+    if (constant_combination(est, cent, mu, L.count, n, 2, L.s0, ms, cx, nullptr, cx_low) ||
         constant_combination(est, cent, mu, L.count, n, L.e + 2, L.count, ms, cz, z_about))
         return false;
     return any_nonzero(*cx) && any_nonzero(*cz);
@@ -167,9 +179,9 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
     const IvLayout& L = s_layout;
     const int count = L.count, k = L.k, l = L.l, ms = a.ms;
     const int z0 = L.e + 2;
-    std::vector<double> cx, cz;
+    std::vector<double> cx, cz, cx_low;
     std::vector<unsigned char> z_about;
-    if (!both_span_constant(est, ms, cent, mu, n, &cx, &cz, &z_about)) return false;
+    if (!both_span_constant(est, ms, cent, mu, n, &cx, &cz, &z_about, &cx_low)) return false;
     auto c_at = [&](int i, int j) { return cent[static_cast<size_t>(i - 1) * count + (j - 1)]; };
     const auto ku = static_cast<size_t>(k), lu = static_cast<size_t>(l);
 
@@ -251,6 +263,7 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
     u = FitUnits{};
     u.k = k;
     u.absorb = cx;
+    est_fit_units_set_absorb_low(&u, cx_low);
     u.shift.assign(ku, 0.0);
     u.intercept.assign(ku, -1);
     u.V.assign(ku * ku, 0.0);

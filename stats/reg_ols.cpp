@@ -26,6 +26,7 @@
 #include "estimation/est_results.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_collinear.h"
+#include "matrix/num_combination.h"
 #include "matrix/num_decomp.h"
 #include "matrix/num_rank.h"
 #include "matrix/num_sweep.h"
@@ -58,6 +59,15 @@ struct OlsArrays {
     // (y's, then the columns'), their inverse about the means (matsize
     // stride), and the constant as a combination of the columns.
     std::vector<double> fit_b, fit_centre, cent_inv, cons;
+    // The combination's low parts (num_combination_refine_shares), and the
+    // data it is refined in (set by fit).
+    std::vector<double> cons_share_lo;
+    NumCombinationData* combination_data = nullptr;
+    // Per regressor: its values whole numbers under whole weights (or
+    // none), so that its sums about zero are whole numbers; and the sums
+    // of the regressors (for the combination's refinement).
+    std::vector<unsigned char> whole;
+    std::vector<double> totals;
     // What the rank decision reads beyond M: the sums' rounding and the
     // regressors' data (set by fit for the sweeps it runs).
     NumRankSource rank_source;
@@ -220,6 +230,34 @@ FitUnits fit_terms_inverse(double n, int p, const std::vector<int>& kept, const 
     return u;
 }
 
+// The constant's combination a.cons, found from sums, refined in the data
+// until it is the constant at every observation to twice a double's
+// precision (its low parts into a.cons_share_lo), on the columns'
+// cross-products about zero: those about the means (a.cent) plus n times
+// the means' products.
+int refine_combination(OlsArrays& a, int p) {
+    const auto np = static_cast<size_t>(p), nv = np + 1;
+    const double n = a.at(0, 0);
+    const bool whole = a.whole.size() == np && a.totals.size() == np;
+    std::vector<double> raw(np * np);
+    for (size_t i = 0; i < np; ++i)
+        for (size_t j = 0; j < np; ++j) {
+            double v = a.cent[(i + 1) * nv + j + 1] + n * a.xmeans[i] * a.xmeans[j];
+            // Between whole columns the sum about zero is a whole number,
+            // which the centred sum and the means' product recover to
+            // within a few of its units in the last place.
+            if (whole && a.whole[i] && a.whole[j] && std::fabs(v - std::nearbyint(v)) <= 8 * DBL_EPSILON * std::fabs(v))
+                v = std::nearbyint(v);
+            raw[i * np + j] = v;
+        }
+    a.cons_share_lo.assign(np, 0.0);
+    return num_combination_refine_shares(a.combination_data, raw.data(), p, whole ? a.totals.data() : nullptr,
+                                         whole ? a.whole.data() : nullptr, a.cons.data(), a.cons_share_lo.data(), p);
+}
+
+// The fit's terms keep the combination's low parts where it has any.
+void keep_combination_low(OlsArrays& a) { est_fit_units_set_absorb_low(&a.units, a.cons_share_lo); }
+
 int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
     const int nv = p + 1;
     const double n = a.at(0, 0);
@@ -252,10 +290,12 @@ int sweep_about_means(OlsArrays& a, int p, bool bmat, int last) {
         a.coef.clear();
         return 0;
     }
+    if (int rc = refine_combination(a, p)) return rc;
     for (int i = 0; i < p; ++i)
         if (a.at(i + 2, i + 2) != 0.0) a.units_kept.push_back(i);
     a.units_n = n;
-    a.units = fit_terms_inverse(n, p, a.units_kept, cent, means, cons);
+    a.units = fit_terms_inverse(n, p, a.units_kept, cent, means, a.cons);
+    keep_combination_low(a);
     // The fit's space is that of the constant and the columns kept about
     // their means: its coefficients are a fit's with a constant on those
     // columns (the slopes from the inverse about the means, refined once
@@ -331,8 +371,10 @@ int precise_without_constant(const EstFit& est, OlsArrays& a, int p) {
     if (int rc = reg_precise_sums(est, p, a.at(0, 0), &a.at(0, 1), &a.precise)) return rc;
     reg_precise_solve(&a.precise, a.cent_inv.data(), a.ms, 0);
     a.cons = reg_precise_combination(a.precise, carrier);
+    if (int rc = refine_combination(a, p)) return rc;
     reg_precise_map_inverse(a.precise, a.cons, a.m.get(), a.ms, 2);
     a.units = fit_terms_layout(p, a.xmeans, a.cons);
+    keep_combination_low(a);
     if (a.units.k > 0) {
         reg_precise_units_inverse(a.precise, a.cons, a.units.V.data());
         a.units.b = reg_precise_units_coefs(a.precise, a.cons);
@@ -375,7 +417,10 @@ int refine_in_fit_terms(const EstFit& est, OlsArrays& a, double* rss, double* b)
     // The pass gave each column's true mean less the stored one: the terms'
     // inverse carries it.
     FitUnits units = fit_terms_inverse(a.units_n, p, a.units_kept, a.cent, a.xmeans, a.cons, at_means.data());
-    if (units.k == p) a.units = std::move(units);
+    if (units.k == p) {
+        a.units = std::move(units);
+        keep_combination_low(a);
+    }
     NumLongSum c;
     c.add(at_means[np]);
     for (size_t i = 0; i < np; ++i)
@@ -429,6 +474,16 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
     a.rank_source.column_rounding = a.rank_rounding.data();
     // Either way the data say which columns are of one value.
     a.rank_source.values = &rank_data;
+    a.combination_data = &rank_data;
+    // Regressor j's flag is exact's j + 1 (the dependent variable first).
+    a.whole.clear();
+    a.totals.clear();
+    const int wk = est->model.weight_kind();
+    if (exact.size() >= static_cast<size_t>(p) + 1 && (wk == WGT_NONE || wk == WGT_FWEIGHT))
+        for (int j = 0; j < p; ++j) {
+            a.whole.push_back(exact[static_cast<size_t>(j) + 1]);
+            a.totals.push_back(a.at(0, j + 2));
+        }
     // With hascons the constant is the system's when the regressors do not
     // span it (a fit with a constant), and dropped when they do (a fit
     // without one on the regressors, their carrier of the constant kept).

@@ -44,21 +44,26 @@ TEST(FitUnitsXb, ConstantMadeUpByDummies) {
     EXPECT_EQ(plan_xb(u, {0, 0, 0, 0}, {1e10 + 0.375, 2, 0, 0}), 5000000000.6875);
 }
 
-// The same where the combination's share of d2 came from sums a unit in
-// its last place above 1 (1 + 2^-52): in d2's cell the combination is the
-// constant, and the shift of 1e10 is taken off whole (-0.3125 exactly, not
-// 1e10 times that unit, 2.2e-6, away); outside every cell the prediction
-// is as before.
-TEST(FitUnitsXb, CombinationRoundedInItsLastPlace) {
+// The combination held as a pair: d2's share 1 + 2^-52 with the low part
+// -2^-52 is 1, and in d2's cell the shift of 1e10 is taken off whole
+// (-0.3125 exactly, not 1e10 times that unit, 2.2e-6, away), in the
+// prediction and in the weights of the terms. Without the low part the
+// share is what it says: the cell then reads 1e10 * 2^-52 of x1's
+// coefficient more. Outside every cell the prediction is as before.
+TEST(FitUnitsXb, CombinationHeldAsAPair) {
     FitUnits u = units({1e10, 0, 0, 0}, {2, -1, -1, -1}, {0.5, 0.25, 2, -1});
     u.absorb = {0, 0, 1, 1 + 0x1p-52};
-    EXPECT_EQ(plan_xb(u, {0, 0, 0, 0}, {1e10 + 0.375, 2, 0, 1}), -0.3125);
-    EXPECT_EQ(plan_xb(u, {0, 0, 0, 0}, {1e10 + 0.375, 2, 0, 0}), 5000000000.6875);
-    // The weights of the terms: x1 less its shift whole in the cell.
-    std::vector<double> out(4);
+    u.absorb_low = {0, 0, 0, -0x1p-52};
     const std::vector<double> w = {1e10 + 0.375, 2, 0, 1};
+    EXPECT_EQ(plan_xb(u, {0, 0, 0, 0}, w), -0.3125);
+    EXPECT_EQ(plan_xb(u, {0, 0, 0, 0}, {1e10 + 0.375, 2, 0, 0}), 5000000000.6875);
+    std::vector<double> out(4);
     est_fit_units_weights(u, w.data(), 4, out.data());
     EXPECT_EQ(out[0], 0.375);
+    u.absorb_low.clear();
+    EXPECT_DOUBLE_EQ(plan_xb(u, {0, 0, 0, 0}, w), -0.3125 - 1e10 * 0x1p-52 * 0.5);
+    est_fit_units_weights(u, w.data(), 4, out.data());
+    EXPECT_DOUBLE_EQ(out[0], 0.375 - 1e10 * 0x1p-52);
 }
 
 // A shift absorbed by a run of two intercepts (n_intercepts 2), and a
