@@ -453,41 +453,6 @@ double qreg_pair_residual(double y, const double* x, const double* b, const doub
 
 namespace {
 
-// One step of refinement of the constant's combination c (sum_j c_j x_j =
-// 1): the rows' shortfalls e = 1 - X c, taken before the columns changed
-// and solved for in the standardized columns by least squares, X~ g = e,
-// are added back as T g. The map back multiplies every shifted column's
-// mean into c, so a c off by a few units in its last place would move the
-// fitted values of a regressor near 1e10 by 1e-5 and more.
-void refine_constant(QregSample* s, const std::vector<double>& e) {
-    const int K = s->K, n = s->n();
-    if (std::all_of(e.begin(), e.end(), [](double v) { return v == 0.0; })) return;
-    std::vector<double> a(static_cast<size_t>(K) * K, 0.0), l(a.size()), v(static_cast<size_t>(K), 0.0);
-    for (int i = 0; i < n; ++i) {
-        const double* x = s->row(i);
-        for (int j = 0; j < K; ++j) {
-            v[static_cast<size_t>(j)] += x[j] * e[static_cast<size_t>(i)];
-            for (int k = 0; k <= j; ++k) a[static_cast<size_t>(j) * K + k] += x[j] * x[k];
-        }
-    }
-    for (int j = 0; j < K; ++j)
-        for (int k = j + 1; k < K; ++k) a[static_cast<size_t>(j) * K + k] = a[static_cast<size_t>(k) * K + j];
-    if (num_cholesky(a.data(), K, l.data(), K, K) != 0) return;
-    auto L = [&](int i, int j) { return l[static_cast<size_t>(i) * K + j]; };
-    for (int j = 0; j < K; ++j) {
-        double t = v[static_cast<size_t>(j)];
-        for (int k = 0; k < j; ++k) t -= L(j, k) * v[static_cast<size_t>(k)];
-        v[static_cast<size_t>(j)] = t / L(j, j);
-    }
-    for (int j = K - 1; j >= 0; --j) {
-        double t = v[static_cast<size_t>(j)];
-        for (int k = j + 1; k < K; ++k) t -= L(k, j) * v[static_cast<size_t>(k)];
-        v[static_cast<size_t>(j)] = t / L(j, j);
-    }
-    const std::vector<double> delta = qreg_data_b(*s, v);
-    for (int j = 0; j < K; ++j) s->cons[static_cast<size_t>(j)] += delta[static_cast<size_t>(j)];
-}
-
 }  // namespace
 
 void qreg_standardize(QregSample* s, const double* cons) {
@@ -498,7 +463,6 @@ void qreg_standardize(QregSample* s, const double* cons) {
     s->cons.clear();
     s->unit = -1;
     s->raw = s->x;
-    std::vector<double> shortfall;
     if (cons && n > 0) {
         // The column that carries the largest share of the constant (its
         // weight times its root mean square) becomes the constant.
@@ -511,8 +475,6 @@ void qreg_standardize(QregSample* s, const double* cons) {
         }
         if (s->unit >= 0) {
             s->cons.assign(cons, cons + K);
-            shortfall.resize(static_cast<size_t>(n));
-            for (int i = 0; i < n; ++i) shortfall[static_cast<size_t>(i)] = qreg_exact_residual(1.0, s->row(i), cons, K);
         }
     }
     for (int k = 0; k < K; ++k) {
@@ -535,7 +497,6 @@ void qreg_standardize(QregSample* s, const double* cons) {
         s->shift[static_cast<size_t>(k)] = mean;
         s->scale[static_cast<size_t>(k)] = scale;
     }
-    if (s->unit >= 0) refine_constant(s, shortfall);
 }
 
 // With T e_j = (e_j - m_j c) / s_j for j other than the unit column r and
@@ -562,20 +523,12 @@ std::vector<double> qreg_data_b(const QregSample& s, const std::vector<double>& 
 // sum over those j of (x_j - m_j) b_j + sum over the rest of x_j b~_j with
 // b~_j = b_j + c_j M, M = sum over those j of m_j b_j, wherever c'x = 1.
 // M and each b~_j are summed from the pair to twice a double's precision.
-// A column whose share of the constant is below 2^-60 of it (what the
-// combination's refinement leaves on columns of large mean, 1e-33 of a
-// column at 1e10) counts as outside: read without its mean it would carry
-// M's size into every prediction.
 void qreg_fit_terms(const QregSample& s, const double* b, const double* lo, FitUnits* u) {
     *u = FitUnits{};
     const int K = s.K;
     if (s.unit < 0) return;
     const auto kk = static_cast<size_t>(K);
     std::vector<double> c = s.cons;
-    for (int k = 0; k < K; ++k) {
-        const size_t j = static_cast<size_t>(k);
-        if (k != s.unit && std::fabs(c[j]) * (std::fabs(s.shift[j]) + s.scale[j]) < 0x1p-60) c[j] = 0;
-    }
     double M = 0, M_lo = 0;
     for (int k = 0; k < K; ++k) {
         const size_t j = static_cast<size_t>(k);
