@@ -111,3 +111,22 @@ assert _rc == 430
 replace xc = 0 in 1
 quietly clogit cs xc u, group(g)
 assert _b[xc] < . & e(ll) < 0
+
+* Linear predictors spanning more than a double's exponent range within a
+* stratum: the late risk sets hold only scores far below the earliest ones.
+* Maxima by Newton at 50 digits on the same data (mpmath): without strata
+* ll -11.12736991236514065, b 1.3346481503823859635, se 0.37980984656614112859;
+* strata t <= 10 and t > 10: ll -9.8445789438417119231, b 1.3186042195161147231,
+* se 0.40515984294768852546.
+drop _all
+quietly set obs 20
+gen double t = _n
+gen d = 1
+gen double x = -t + 1.5*mod(t, 2) - 1000*(t > 15)
+quietly cox t x, dead(d)
+assert reldif(e(ll), -11.12736991236514065) < 1e-10
+assert reldif(_b[x], 1.3346481503823859635) < 1e-7 & reldif(_se[x], 0.37980984656614112859) < 1e-7
+gen g = 1 + (_n > 10)
+quietly cox t x, dead(d) strata(g)
+assert reldif(e(ll), -9.8445789438417119231) < 1e-10
+assert reldif(_b[x], 1.3186042195161147231) < 1e-7 & reldif(_se[x], 0.40515984294768852546) < 1e-7
