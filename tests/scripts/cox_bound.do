@@ -130,3 +130,19 @@ gen g = 1 + (_n > 10)
 quietly cox t x, dead(d) strata(g)
 assert reldif(e(ll), -9.8445789438417119231) < 1e-10
 assert reldif(_b[x], 1.3186042195161147231) < 1e-7 & reldif(_se[x], 0.40515984294768852546) < 1e-7
+
+* The same span with tied pairs of failures, Breslow and Efron (mpmath, 60
+* digits: Breslow ll -27.49498663827294487, b 1.225084427952529358, se
+* 0.28720861939058895632; Efron ll -21.478679613926532534, b
+* 1.3656509673171863418, se 0.29376462613652819543).
+drop _all
+quietly set obs 24
+gen double t = int((_n + 1)/2)
+gen d = 1
+gen double x = -t + 0.7*mod(_n, 3) - 1000*(t > 8)
+quietly cox t x, dead(d) breslow
+assert reldif(e(ll), -27.49498663827294487) < 1e-10
+assert reldif(_b[x], 1.225084427952529358) < 1e-7 & reldif(_se[x], 0.28720861939058895632) < 1e-7
+quietly cox t x, dead(d) efron
+assert reldif(e(ll), -21.478679613926532534) < 1e-10
+assert reldif(_b[x], 1.3656509673171863418) < 1e-7 & reldif(_se[x], 0.29376462613652819543) < 1e-7
