@@ -146,3 +146,23 @@ assert reldif(_b[x], 1.225084427952529358) < 1e-7 & reldif(_se[x], 0.28720861939
 quietly cox t x, dead(d) efron
 assert reldif(e(ll), -21.478679613926532534) < 1e-10
 assert reldif(_b[x], 1.3656509673171863418) < 1e-7 & reldif(_se[x], 0.29376462613652819543) < 1e-7
+
+* Residuals after the wide-span fit: the late risk sets hold only scores far
+* below the earliest, and their residuals are formed in their own unit
+* (mpmath, 50 digits, at the maximum: subject 1 mgale 0.10125749340698481375,
+* esr 0.023771462972576577097; subject 16 mgale 0.68336265355348731562, esr
+* -0.13287609532834542035; subject 20 mgale -0.061042182208040451369, esr
+* 0.15108452915548721767). Both sets of residuals sum to 0 at the maximum.
+drop _all
+quietly set obs 20
+gen double t = _n
+gen d = 1
+gen double x = -t + 1.5*mod(t, 2) - 1000*(t > 15)
+quietly cox t x, dead(d) mgale(m) esr(s)
+assert reldif(m[1], 0.10125749340698481375) < 1e-7 & reldif(s[1], 0.023771462972576577097) < 1e-7
+assert reldif(m[16], 0.68336265355348731562) < 1e-7 & reldif(s[16], -0.13287609532834542035) < 1e-7
+assert reldif(m[20], -0.061042182208040451369) < 1e-7 & reldif(s[20], 0.15108452915548721767) < 1e-7
+quietly summarize m
+assert abs(r(sum)) < 1e-12
+quietly summarize s
+assert abs(r(sum)) < 1e-10
