@@ -213,14 +213,16 @@ void print_predicts(const EstModel& model, int j, double value, int op, const ch
 // its values below, or all above, the others') has no finite maximum: its
 // coefficients grow without end. The fit is refused with the regressor and
 // outcome named, as logit refuses a regressor that predicts its outcome
-// perfectly. -2 when an outcome is set apart (the message printed), else 0
-// or the Break code.
+// perfectly. Without a constant the index cannot take up the value that
+// splits the outcomes, and only a split at 0 sets one apart. -2 when an
+// outcome is set apart (the message printed), else 0 or the Break code.
 int separated_outcome(const MlContext& ctx, const MlogitOutcomes& o) {
     const EstModel& model = *ctx.model;
     const int nreg = model.nvars - 1, n_out = o.n_out;
     if (nreg <= 0) return 0;
     std::vector<double> lo, hi;
     if (int rc = outcome_ranges(ctx, o, &lo, &hi)) return rc;
+    const bool shift = ctx.has_constant != 0;
     for (int j = 0; j < nreg; ++j)
         for (int r = 0; r < n_out; ++r) {
             const size_t c = static_cast<size_t>(j) * n_out + r;
@@ -228,6 +230,7 @@ int separated_outcome(const MlContext& ctx, const MlogitOutcomes& o) {
             other_range(lo, hi, j, r, n_out, &lo_other, &hi_other);
             const bool below = hi[c] < lo_other, above = lo[c] > hi_other;
             if (!below && !above) continue;
+            if (!shift && (below ? !(hi[c] <= 0 && 0 <= lo_other) : !(hi_other <= 0 && 0 <= lo[c]))) continue;
             print_predicts(model, j, below ? hi[c] : hi_other, below ? COND_LE2 : COND_GT, "==", o.values[r]);
             return -2;
         }
