@@ -1,4 +1,5 @@
 // Cox regression's partial likelihood: one pass over the sorted records with the risk-set sums, Breslow and Efron ties, and the exact methods' groups.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,6 +11,13 @@
 #include "models/cox_sums.h"
 
 namespace {
+
+// A stratum whose linear predictors span more than this many units has its
+// risk scores formed relative to the largest linear predictor of the risk
+// set so far, not of the whole stratum: exp of the span would leave the
+// late risk sets' scores subnormal or 0 and their log S0 without digits.
+// Spans within it (every usual fit) keep the stratum's own reference.
+constexpr double RUNNING_REFERENCE_SPAN = 500;
 
 // What one evaluation accumulates: the log likelihood, the gradient and
 // the Hessian (both of minus the log likelihood, k x k full).
@@ -208,10 +216,28 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
     }
     cox_stratum_tops(c);
     CoxAccum a(k, derivs);
+    std::vector<double> low(static_cast<size_t>(c.n_str), HUGE_VAL);
+    for (int s = 0; s < n; ++s) {
+        double& l = low[static_cast<size_t>(c.stratum[static_cast<size_t>(s)])];
+        l = std::min(l, c.eta[static_cast<size_t>(s)]);
+    }
     for (int s = 0; s < n; ++s)
         r[static_cast<size_t>(s)] = c.w[static_cast<size_t>(s)] *
                                     std::exp(c.eta[static_cast<size_t>(s)] - c.top[static_cast<size_t>(c.stratum[static_cast<size_t>(s)])]);
     CoxSums S(k, derivs ? 2 : 0, c.fast_sums);
+    // With a running reference, a subject's score is formed against the
+    // reference at the time it is used; raise() lifts the reference to eta
+    // first when eta lies above it, rescaling the sums already formed.
+    bool running = false;
+    auto score = [&](int s) {
+        if (!running) return r[static_cast<size_t>(s)];
+        return c.w[static_cast<size_t>(s)] * std::exp(c.eta[static_cast<size_t>(s)] - a.top);
+    };
+    auto raise = [&](double eta) {
+        if (!running || !(eta > a.top)) return;
+        S.scale(std::exp(a.top - eta));
+        a.top = eta;
+    };
     const bool keep_list = c.ties == COX_EXACTP;
     CoxRiskList risk(keep_list ? n : 0);
     // The records are walked from the latest time back: a subject joins the
@@ -225,7 +251,9 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
         if (q == n_rec - 1 || c.stratum_start[static_cast<size_t>(q + 1)]) {
             S.clear();
             if (keep_list) risk.clear();
-            a.top = c.top[static_cast<size_t>(c.stratum[static_cast<size_t>(cox_rec_obs(c.rec[static_cast<size_t>(q)]))])];
+            const size_t st = static_cast<size_t>(c.stratum[static_cast<size_t>(cox_rec_obs(c.rec[static_cast<size_t>(q)]))]);
+            running = c.top[st] - low[st] > RUNNING_REFERENCE_SPAN;
+            a.top = running ? -HUGE_VAL : c.top[st];
         }
         const int rq = c.rec[static_cast<size_t>(q)];
         const int s = cox_rec_obs(rq);
@@ -233,10 +261,11 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
         if (code != COX_FAIL) {
             const double* xs = c.x.data() + static_cast<size_t>(s) * k;
             if (code == COX_CENSOR) {
-                S.add(r[static_cast<size_t>(s)], xs);
+                raise(c.eta[static_cast<size_t>(s)]);
+                S.add(score(s), xs);
                 if (keep_list) risk.add(s);
             } else {
-                S.add(-r[static_cast<size_t>(s)], xs);
+                S.add(-score(s), xs);
                 if (keep_list) risk.remove(s);
             }
             --q;
@@ -253,9 +282,10 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
             std::fill(a.gr1.begin(), a.gr1.end(), 0.0);
             std::fill(a.gr2.begin(), a.gr2.end(), 0.0);
         }
+        for (int m = p; m < e; ++m) raise(c.eta[static_cast<size_t>(cox_rec_obs(c.rec[static_cast<size_t>(m)]))]);
         for (int m = p; m < e; ++m) {
             const int sq = cox_rec_obs(c.rec[static_cast<size_t>(m)]);
-            const double wq = c.w[static_cast<size_t>(sq)], rm = r[static_cast<size_t>(sq)];
+            const double wq = c.w[static_cast<size_t>(sq)], rm = score(sq);
             const double* xq = c.x.data() + static_cast<size_t>(sq) * k;
             d += wq;
             seta += wq * (c.eta[static_cast<size_t>(sq)] - a.top);
@@ -273,7 +303,7 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
         auto join = [&]() {
             for (int m = p; m < e; ++m) {
                 const int sq = cox_rec_obs(c.rec[static_cast<size_t>(m)]);
-                S.add(r[static_cast<size_t>(sq)], c.x.data() + static_cast<size_t>(sq) * k);
+                S.add(score(sq), c.x.data() + static_cast<size_t>(sq) * k);
                 if (keep_list) risk.add(sq);
             }
         };

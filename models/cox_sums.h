@@ -38,6 +38,14 @@ public:
             for (int j = 0; j <= i; ++j) step(s2[j], c2[j], ax * x[j]);
         }
     }
+    // Multiplies every sum by f: the risk set's scores taken relative to a
+    // higher reference.
+    void scale(double f) {
+        s0_ *= f;
+        c0_ *= f;
+        for (auto* v : {&s1_, &c1_, &s2_, &c2_})
+            for (double& x : *v) x *= f;
+    }
     double s0() const { return s0_ + c0_; }
     // S1 (k) and, with order 2, S2 (k x k, lower triangle) with their
     // compensations.

@@ -156,20 +156,17 @@ int est_mlogit_outcomes(MlContext* ctx, MlogitOutcomes* o, const MlogitOptions& 
     return 0;
 }
 
-// An outcome that one regressor sets apart from every other outcome (all
-// its values below, or all above, the others') has no finite maximum: its
-// coefficients grow without end. The fit is refused with the regressor and
-// outcome named, as logit refuses a regressor that predicts its outcome
-// perfectly. Values are compared as the doubles they are, as there. -2 when an outcome is
-// set apart (the message printed), else 0 or the Break code.
-int separated_outcome(const MlContext& ctx, const MlogitOutcomes& o) {
+// Per regressor and outcome the smallest and largest value over the sample
+// (lo and hi, regressor j's outcome r at j * n_out + r), compared as the
+// doubles they are. 0 or the Break code.
+int outcome_ranges(const MlContext& ctx, const MlogitOutcomes& o, std::vector<double>* lo, std::vector<double>* hi) {
     const EstModel& model = *ctx.model;
     const int nreg = model.nvars - 1, n_out = o.n_out;
-    if (nreg <= 0) return 0;
     const bool weighted = model.weight_given != 0;
     const auto cells = static_cast<size_t>(nreg) * static_cast<size_t>(n_out);
     constexpr double NONE = std::numeric_limits<double>::infinity();
-    std::vector<double> lo(cells, NONE), hi(cells, -NONE);
+    lo->assign(cells, NONE);
+    hi->assign(cells, -NONE);
     for (int i = model.first; i <= model.last; ++i) {
         if (int b = sys_poll_step()) return b;
         if (dat_get_long(ctx.sample.code, i) == 0) continue;
@@ -181,33 +178,108 @@ int separated_outcome(const MlContext& ctx, const MlogitOutcomes& o) {
         for (int j = 0; j < nreg; ++j) {
             const double x = model.ops[j + 1].ops ? model.value(j + 1, i) : dat_get_num(model.vars[j + 1], i);
             const size_t c = static_cast<size_t>(j) * n_out + out;
-            lo[c] = std::min(lo[c], x);
-            hi[c] = std::max(hi[c], x);
+            (*lo)[c] = std::min((*lo)[c], x);
+            (*hi)[c] = std::max((*hi)[c], x);
         }
     }
+    return 0;
+}
+
+// Regressor j's range over every outcome but r.
+void other_range(const std::vector<double>& lo, const std::vector<double>& hi, int j, int r, int n_out, double* lo_other,
+                 double* hi_other) {
+    *lo_other = std::numeric_limits<double>::infinity();
+    *hi_other = -*lo_other;
+    for (int q = 0; q < n_out; ++q) {
+        if (q == r) continue;
+        *lo_other = std::min(*lo_other, lo[static_cast<size_t>(j) * n_out + q]);
+        *hi_other = std::max(*hi_other, hi[static_cast<size_t>(j) * n_out + q]);
+    }
+}
+
+// Prints "<condition> predicts outcome <y><eq><value> perfectly".
+void print_predicts(const EstModel& model, int j, double value, int op, const char* eq, double outcome) {
+    EstRule rule = est_rule_for_element(model, j + 1);
+    rule.value = value;
+    // The condition first: the number's text lives in a buffer that the
+    // next formatting reuses.
+    const std::string condition = est_rule_condition(rule, op);
+    const char* v = out_format_num("%9.0g", outcome);
+    while (*v == ' ') ++v;
+    out_text((condition + " predicts outcome " + var_name(model.vars[0]) + eq + v + " perfectly\n").c_str());
+}
+
+// An outcome that one regressor sets apart from every other outcome (all
+// its values below, or all above, the others') has no finite maximum: its
+// coefficients grow without end. The fit is refused with the regressor and
+// outcome named, as logit refuses a regressor that predicts its outcome
+// perfectly. Without a constant the index cannot take up the value that
+// splits the outcomes, and only a split at 0 sets one apart. -2 when an
+// outcome is set apart (the message printed), else 0 or the Break code.
+int separated_outcome(const MlContext& ctx, const MlogitOutcomes& o) {
+    const EstModel& model = *ctx.model;
+    const int nreg = model.nvars - 1, n_out = o.n_out;
+    if (nreg <= 0) return 0;
+    std::vector<double> lo, hi;
+    if (int rc = outcome_ranges(ctx, o, &lo, &hi)) return rc;
+    const bool shift = ctx.has_constant != 0;
     for (int j = 0; j < nreg; ++j)
         for (int r = 0; r < n_out; ++r) {
             const size_t c = static_cast<size_t>(j) * n_out + r;
-            double lo_other = NONE, hi_other = -NONE;
-            for (int q = 0; q < n_out; ++q) {
-                if (q == r) continue;
-                lo_other = std::min(lo_other, lo[static_cast<size_t>(j) * n_out + q]);
-                hi_other = std::max(hi_other, hi[static_cast<size_t>(j) * n_out + q]);
-            }
+            double lo_other, hi_other;
+            other_range(lo, hi, j, r, n_out, &lo_other, &hi_other);
             const bool below = hi[c] < lo_other, above = lo[c] > hi_other;
             if (!below && !above) continue;
-            EstRule rule = est_rule_for_element(model, j + 1);
-            rule.value = below ? hi[c] : hi_other;
-            const std::string condition = est_rule_condition(rule, below ? COND_LE2 : COND_GT);
-            const char* v = out_format_num("%9.0g", o.values[r]);
-            while (*v == ' ') ++v;
-            out_text((condition + " predicts outcome " + var_name(model.vars[0]) + "==" + v + " perfectly\n").c_str());
+            if (!shift && (below ? !(hi[c] <= 0 && 0 <= lo_other) : !(hi_other <= 0 && 0 <= lo[c]))) continue;
+            print_predicts(model, j, below ? hi[c] : hi_other, below ? COND_LE2 : COND_GT, "==", o.values[r]);
             return -2;
         }
     return 0;
 }
 
-// Whether the fit ended at a boundary. An outcome that the regressors
+// An outcome that one regressor sets apart from the others but for ties at
+// one value t (its values all at or below t and the others' all at or above
+// it, or the reverse): moving that outcome's index along the regressor,
+// less t, never lowers the likelihood and raises it wherever the regressor
+// differs from t, so the likelihood has no maximum and the outcome's
+// coefficients only drift. Without a constant the index cannot take t up,
+// and t must be 0. The side beyond t is named and -2 returned; else 0 or
+// the Break code.
+int quasi_separated_outcome(const MlContext& ctx, const MlogitOutcomes& o) {
+    const EstModel& model = *ctx.model;
+    const int nreg = model.nvars - 1, n_out = o.n_out;
+    if (nreg <= 0) return 0;
+    std::vector<double> lo, hi;
+    if (int rc = outcome_ranges(ctx, o, &lo, &hi)) return rc;
+    const bool shift = ctx.has_constant != 0;
+    for (int j = 0; j < nreg; ++j)
+        for (int r = 0; r < n_out; ++r) {
+            const size_t c = static_cast<size_t>(j) * n_out + r;
+            double lo_other, hi_other;
+            other_range(lo, hi, j, r, n_out, &lo_other, &hi_other);
+            for (const bool below : {true, false}) {
+                // Outcome r on the low side of t (below) or the high side.
+                const double t = below ? hi[c] : lo[c];
+                const double edge = below ? lo_other : hi_other;
+                if (below ? !(t <= edge) : !(t >= edge)) continue;
+                if (!shift && t != 0) continue;
+                // Only ties at t: no observation moves the likelihood.
+                const bool r_beyond = below ? lo[c] < t : hi[c] > t;
+                const bool others_beyond = below ? hi_other > t : lo_other < t;
+                if (!r_beyond && !others_beyond) continue;
+                if (others_beyond)
+                    print_predicts(model, j, t, below ? COND_GT : COND_LT, "!=", o.values[r]);
+                else
+                    print_predicts(model, j, t, below ? COND_LT : COND_GT, "==", o.values[r]);
+                return -2;
+            }
+        }
+    return 0;
+}
+
+// Whether the fit ended at a boundary. An outcome that one regressor sets
+// apart but for ties at one value is named and the fit ends with
+// "convergence not achieved" (430), whichever the base. An outcome that the regressors
 // together set apart from the others (whichever is the base) has no finite
 // maximum: its coefficients grow without end. The unconstrained fit's own
 // indexes show it when their difference for some pair of equations
@@ -219,8 +291,10 @@ int separated_outcome(const MlContext& ctx, const MlogitOutcomes& o) {
 int unfitted_outcome(MlContext* ctx, const MlWork* w) {
     const MlogitWork* mw = static_cast<const MlogitWork*>(ctx->extension);
     int outcome = -1;
-    if (!mw->out->constrained)
+    if (!mw->out->constrained) {
+        if (int rc = quasi_separated_outcome(*ctx, *mw->out)) return rc == -2 ? err_report(ERR_NO_CONVERGENCE) : rc;
         if (int rc = est_mlogit_separated(ctx, w->b.data(), &outcome)) return rc;
+    }
     if (outcome < 0) {
         const int ms = mat_matsize();
         bool singular = false;

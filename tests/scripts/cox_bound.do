@@ -111,3 +111,58 @@ assert _rc == 430
 replace xc = 0 in 1
 quietly clogit cs xc u, group(g)
 assert _b[xc] < . & e(ll) < 0
+
+* Linear predictors spanning more than a double's exponent range within a
+* stratum: the late risk sets hold only scores far below the earliest ones.
+* Maxima by Newton at 50 digits on the same data (mpmath): without strata
+* ll -11.12736991236514065, b 1.3346481503823859635, se 0.37980984656614112859;
+* strata t <= 10 and t > 10: ll -9.8445789438417119231, b 1.3186042195161147231,
+* se 0.40515984294768852546.
+drop _all
+quietly set obs 20
+gen double t = _n
+gen d = 1
+gen double x = -t + 1.5*mod(t, 2) - 1000*(t > 15)
+quietly cox t x, dead(d)
+assert reldif(e(ll), -11.12736991236514065) < 1e-10
+assert reldif(_b[x], 1.3346481503823859635) < 1e-7 & reldif(_se[x], 0.37980984656614112859) < 1e-7
+gen g = 1 + (_n > 10)
+quietly cox t x, dead(d) strata(g)
+assert reldif(e(ll), -9.8445789438417119231) < 1e-10
+assert reldif(_b[x], 1.3186042195161147231) < 1e-7 & reldif(_se[x], 0.40515984294768852546) < 1e-7
+
+* The same span with tied pairs of failures, Breslow and Efron (mpmath, 60
+* digits: Breslow ll -27.49498663827294487, b 1.225084427952529358, se
+* 0.28720861939058895632; Efron ll -21.478679613926532534, b
+* 1.3656509673171863418, se 0.29376462613652819543).
+drop _all
+quietly set obs 24
+gen double t = int((_n + 1)/2)
+gen d = 1
+gen double x = -t + 0.7*mod(_n, 3) - 1000*(t > 8)
+quietly cox t x, dead(d) breslow
+assert reldif(e(ll), -27.49498663827294487) < 1e-10
+assert reldif(_b[x], 1.225084427952529358) < 1e-7 & reldif(_se[x], 0.28720861939058895632) < 1e-7
+quietly cox t x, dead(d) efron
+assert reldif(e(ll), -21.478679613926532534) < 1e-10
+assert reldif(_b[x], 1.3656509673171863418) < 1e-7 & reldif(_se[x], 0.29376462613652819543) < 1e-7
+
+* Residuals after the wide-span fit: the late risk sets hold only scores far
+* below the earliest, and their residuals are formed in their own unit
+* (mpmath, 50 digits, at the maximum: subject 1 mgale 0.10125749340698481375,
+* esr 0.023771462972576577097; subject 16 mgale 0.68336265355348731562, esr
+* -0.13287609532834542035; subject 20 mgale -0.061042182208040451369, esr
+* 0.15108452915548721767). Both sets of residuals sum to 0 at the maximum.
+drop _all
+quietly set obs 20
+gen double t = _n
+gen d = 1
+gen double x = -t + 1.5*mod(t, 2) - 1000*(t > 15)
+quietly cox t x, dead(d) mgale(m) esr(s)
+assert reldif(m[1], 0.10125749340698481375) < 1e-7 & reldif(s[1], 0.023771462972576577097) < 1e-7
+assert reldif(m[16], 0.68336265355348731562) < 1e-7 & reldif(s[16], -0.13287609532834542035) < 1e-7
+assert reldif(m[20], -0.061042182208040451369) < 1e-7 & reldif(s[20], 0.15108452915548721767) < 1e-7
+quietly summarize m
+assert abs(r(sum)) < 1e-12
+quietly summarize s
+assert abs(r(sum)) < 1e-10
