@@ -6,7 +6,7 @@ struct EstSampleVars;
 
 // The kind's own checks of a fit's marked sample; they may drop a
 // regressor from the model.
-using EstOutcomeCheck = int (*)(EstModel* model, const EstSampleVars& sample);
+using EstOutcomeCheck = int (*)(EstModel* model, const EstSampleVars& sample, bool has_constant);
 
 // Codes of the current estimation results (g_est_kind).
 enum EstKind : int {

@@ -412,7 +412,7 @@ int est_prepare_sample(MlContext* ctx, int newline) {
     est_clear(false);
     int rc = 0;
     mat_prepared_clear();
-    if (outcome_check) rc = outcome_check(model, ctx->sample);
+    if (outcome_check) rc = outcome_check(model, ctx->sample, ctx->has_constant != 0);
     if (rc == 0) {
         if (model->nvars <= 1 && !ctx->has_constant) {
             rc = err_report(ERR_TOO_FEW_VARS);

@@ -14,5 +14,6 @@ extern const EstPredictHooks est_mlogit_predict;
 extern const EstPredictHooks est_qreg_predict;
 
 // The outcome checks of logit and probit: an outcome that varies, and the
-// perfect-prediction rules.
-int est_logit_perfect_check(EstModel* model, const EstSampleVars& sample);
+// perfect-prediction rules (without a constant, only those whose split
+// lies at 0: the index cannot take up any other value).
+int est_logit_perfect_check(EstModel* model, const EstSampleVars& sample, bool has_constant);

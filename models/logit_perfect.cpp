@@ -104,7 +104,7 @@ bool sums_in_pass(const EstModel& model) {
 // when one did (the search starts again), -2 after a message, or a code.
 // A pass that applies no rule leaves the preparation's sums of its sample
 // for the collinearity check, which then need not read the data again.
-int perfect_check_run(EstModel* model, const EstSampleVars& sample) {
+int perfect_check_run(EstModel* model, const EstSampleVars& sample, bool has_constant) {
     const int nreg = model->nvars - 1;
     const int k = model->nvars;
     // The regressors' extremes by outcome, as the data hold them: values
@@ -224,6 +224,8 @@ int perfect_check_run(EstModel* model, const EstSampleVars& sample) {
         } else if (hs == lf) {
             rule.type = RULE_BELOW, rule.which = 0, c = hs;
         } else if (hf < ls || hs < lf) {
+            // Without a constant only a split at 0 sets the outcomes apart.
+            if (!has_constant && (hf < ls ? !(hf <= 0 && 0 <= ls) : !(hs <= 0 && 0 <= lf))) continue;
             rule.value = hf < ls ? hf : hs;
             out_text(("outcome = " + est_rule_condition(rule, hf < ls ? COND_GT : COND_LE2) +
                       " predicts data perfectly\n").c_str());
@@ -231,6 +233,9 @@ int perfect_check_run(EstModel* model, const EstSampleVars& sample) {
         } else {
             continue;
         }
+        // Without a constant a rule about a value other than 0 predicts
+        // nothing: the index cannot take up c.
+        if (!has_constant && c != 0) continue;
         rule.value = c;
         const int dropped = drop_other_values(sample, model->vars[r + 1], c);
         if (dropped < 0) return -dropped;
@@ -246,10 +251,10 @@ int perfect_check_run(EstModel* model, const EstSampleVars& sample) {
 
 }  // namespace
 
-int est_logit_perfect_check(EstModel* model, const EstSampleVars& sample) {
+int est_logit_perfect_check(EstModel* model, const EstSampleVars& sample, bool has_constant) {
     for (;;) {
         if (model->nvars <= 1) return 0;
-        const int rc = perfect_check_run(model, sample);
+        const int rc = perfect_check_run(model, sample, has_constant);
         if (rc != 1) return rc;
         if (int b = sys_poll_step()) return b;
     }

@@ -27,7 +27,7 @@ int fake_check(int) {
     EstFit est;
     if (int rc = mark_weighted_command(&est)) return rc;
     mat_prepared_clear();
-    g_check_rc = est_logit_perfect_check(&est.model, est.sample);
+    g_check_rc = est_logit_perfect_check(&est.model, est.sample, true);
     const int ms = mat_matsize();
     g_k = est.model.nvars;
     std::vector<double> kept(static_cast<size_t>(ms) * ms, -1.0), own(kept.size(), -1.0);
