@@ -35,7 +35,8 @@ int MlMeat::init(const MlContext& ctx, int cluster_var, int k, int n_eq, int n_e
     n_extra_ = n_extra;
     first_ = ctx.model->first;
     groups_ = 0;
-    fweights_ = ctx.weighted && !ctx.nonfreq_weights;
+    // Only frequency weights count observations; others weight the scores.
+    fweights_ = ctx.weighted && ctx.model->wkind == WGT_FWEIGHT;
     try {
         meat_.assign(static_cast<size_t>(k) * k, 0.0);
         d_.assign(ML_BLOCK_OBS, 0.0);
