@@ -328,6 +328,11 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
     }
     // The variance in the fit's terms is kept for the predictions' errors.
     FitUnits kept;
+    // Where it read a column near the others' span less its fit on them,
+    // its terms there and the map back are kept for the tests.
+    std::vector<double> p_fit, a_fit, v_fit, b_fit;
+    const bool mapped =
+        !one_cluster && centring.combined_terms(w->b.data(), w->H.data(), d, &p_fit, &a_fit, &v_fit, &b_fit);
     centring.finish(w->b.data(), w->H.data(), d, &kept);
     if (one_cluster) {
         kept = FitUnits{};
@@ -344,6 +349,7 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
     ctx->k = d;
     if (!mat_store_sym("VCE", w->H.data(), 0, d - 1) || store_full("_b", b.data(), m, k)) rc = ERR_HEAP_FULL;
     if (!rc && kept.k > 0) rc = est_fit_units_store(kept);
+    if (!rc && mapped) rc = est_fit_map_store(p_fit.data(), a_fit.data(), v_fit.data(), b_fit.data(), d, d);
     if (!rc) {
         const int df_m = ctx->has_constant ? free - m : free;
         rc = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, df_m, -1, MISSING, 0);

@@ -21,6 +21,7 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
+#include "estimation/est_fit_units.h"
 #include "estimation/est_iter_options.h"
 #include "estimation/est_ml_record.h"
 #include "estimation/est_ml_stats.h"
@@ -185,6 +186,10 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
         std::copy(w->H.begin(), w->H.begin() + static_cast<long>(k) * ms, vw.begin());
         if (int rc2 = est_model_wald_on(&df, &chi2, k, cuts.data(), bw.data(), vw.data())) return rc2;
     }
+    // Where the fit read a column near the others' span less its fit on
+    // them, its terms and the map back are kept for the tests.
+    std::vector<double> map, span, v_fit, b_fit;
+    const bool mapped = !one_cluster && centring.combined_terms(b.data(), w->H.data(), k, &map, &span, &v_fit, &b_fit);
     centring.finish(b.data(), w->H.data(), k);
     if (one_cluster) est_robust_one_cluster(w->H.data(), k, ms);
     cats->n_determined = ow.determined;
@@ -199,6 +204,8 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     if (!mat_store_sym("VCE", w->H.data(), 0, k - 1) || !mat_store_row("mns", mns.data(), 0, k - 1) ||
         !mat_store_row("_b", b.data(), 0, k - 1))
         return ERR_HEAP_FULL;
+    if (mapped)
+        if (int rc2 = est_fit_map_store(map.data(), span.data(), v_fit.data(), b_fit.data(), k, k)) return rc2;
     if (int rc2 = store_names(regs, r, n - 1)) return rc2;
     if (int rc2 = ml_record_save(EST_ML_RECORD, *ctx, nullptr, cats, sizeof *cats)) return rc2;
     if (int rc2 = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, r, -1, MISSING, ctx->offset_var))
