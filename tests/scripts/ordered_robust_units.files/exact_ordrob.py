@@ -1,4 +1,4 @@
-"""Reference values for ordered_robust_units.do, on the stored doubles of ordrob.csv at 60 digits:
+"""Reference values for ordered_robust_units.do, on the stored doubles of ordrob.csv at 80 digits:
 Newton's method from the start of no regressors (step halving while the likelihood falls) to the
 maximum, V = -H^-1, the sandwich V M V times n/(n-1) (M the sum of w s s' with frequency weights,
 of w^2 s s' with sampling weights normalized to sum n, n the observations) or, with clusters,
@@ -6,7 +6,7 @@ V (sum over clusters of S S') V times G/(G-1); the Wald chi2 of the regressors; 
 standard error x'Vx at an observation. mlogit's base is its most frequent outcome (1 here)."""
 import csv
 import mpmath as mp
-mp.mp.dps = 60
+mp.mp.dps = 80
 rows = list(csv.DictReader(open("ordrob.csv")))
 X = [[mp.mpf(float(r[v])) for v in ("x1", "x2", "x3")] for r in rows]
 FW = [mp.mpf(float(r["fw"])) for r in rows]
@@ -61,10 +61,10 @@ def fit(model, Y, W, th):
                 L1, g1, H1, S1 = sums(model, new, Y, W)
             except (ZeroDivisionError, ValueError):
                 L1 = -mp.inf
-            if L1 >= L - mp.mpf(10) ** -50: break
+            if L1 >= L - mp.mpf(10) ** -50 or t < mp.mpf(10) ** -20: break
             t /= 2
         th, L, g, H, S = new, L1, g1, H1, S1
-        if max(abs(v) for v in step) < mp.mpf(10) ** -40: break
+        if max(abs(v) / max(1, abs(a)) for v, a in zip(step, th)) < mp.mpf(10) ** -45: break
     return th, L, H, S
 
 def variance(H, S, W, vce, pw=False):
