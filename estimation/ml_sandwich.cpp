@@ -35,6 +35,7 @@ int MlMeat::init(const MlContext& ctx, int cluster_var, int k, int n_eq, int n_e
     n_extra_ = n_extra;
     first_ = ctx.model->first;
     groups_ = 0;
+    observations_ = 0;
     // Only frequency weights count observations; others weight the scores.
     fweights_ = ctx.weighted && ctx.model->wkind == WGT_FWEIGHT;
     try {
@@ -73,6 +74,10 @@ int MlMeat::init(const MlContext& ctx, int cluster_var, int k, int n_eq, int n_e
 void MlMeat::add(const MlBlock& blk, const double* u) {
     const int nc = blk.ncols, eq_cols = n_eq_ * nc;
     const auto score = [u](int e) { return u + static_cast<size_t>(e) * ML_BLOCK_OBS; };
+    if (fweights_)
+        for (int t = 0; t < blk.n; ++t) observations_ += blk.w[t];
+    else
+        observations_ += blk.n;
     if (group_.empty()) {
         // d_ = u_e u_f / f over the block.
         const auto products = [&](const double* ue, const double* uf) {

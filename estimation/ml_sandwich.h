@@ -41,6 +41,9 @@ public:
     // missing once mapped. 0 or 9801.
     int sandwich(RobustRequest* r, double* V, int stride, bool* one_cluster);
     int groups() const { return groups_; }
+    // The observations the small-sample factor counts, of the blocks added
+    // so far: the sum of the frequency weights, else the observations.
+    double observations() const { return observations_; }
 
 private:
     int k_ = 0;
@@ -49,6 +52,7 @@ private:
     int first_ = 0;
     int groups_ = 0;
     bool fweights_ = false;
+    double observations_ = 0;
     std::vector<double> meat_;    // k x k, upper triangle summed observation by observation
     std::vector<int> group_;      // per observation from first_: its cluster, or empty
     std::vector<double> sums_;    // per cluster: its k sums of u x

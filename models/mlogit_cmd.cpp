@@ -102,17 +102,19 @@ int est_mlogit_robust(const MlContext& ctx, int m, int k, int first, int cluster
 // The robust variance of the unconstrained fit in its own terms: V (the
 // inverse Hessian there, at the maximum b, row stride matsize) becomes the
 // sandwich, formed where the Hessian keeps its digits and mapped back with
-// the coefficients. *one_cluster is set for a sample of a single cluster.
-int mlogit_sandwich(MlContext* ctx, const double* b, double* V, int m, const RobustOptions& ro, bool* one_cluster,
-                    int* groups) {
+// the coefficients. A single cluster, or too few observations, is refused
+// as the robust engine refuses it.
+int mlogit_sandwich(MlContext* ctx, const double* b, double* V, int m, const RobustOptions& ro, int* groups) {
     MlMeat meat;
     if (int rc = meat.init(*ctx, ro.cluster_var, ctx->k, m, 0)) return rc;
     if (int rc = est_mlogit_meat(ctx, b, &meat)) return rc;
+    if (int rc = est_rbst_refuse(meat.observations(), 1, meat.groups())) return rc;
     RobustRequest rr;
     rr.options = ro;
-    rr.n = ctx->n_obs;
+    rr.n = meat.observations();
     *groups = meat.groups();
-    return meat.sandwich(&rr, V, mat_matsize(), one_cluster);
+    bool one_cluster = false;
+    return meat.sandwich(&rr, V, mat_matsize(), &one_cluster);
 }
 
 // Stores a rows x cols matrix of the current results from a dense array.
@@ -312,11 +314,10 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
     // the same test in those terms, where the shifts move the constants
     // alone) is taken there.
     const bool own_robust = opt.ro.robust && !o->constrained;
-    bool one_cluster = false;
     int groups = 0, df_wald = 0;
-    double chi2_wald = MISSING;
-    if (!rc && own_robust) rc = mlogit_sandwich(ctx, w->b.data(), w->H.data(), m, opt.ro, &one_cluster, &groups);
-    if (!rc && own_robust && !one_cluster) {
+    double chi2_wald = 0;
+    if (!rc && own_robust) rc = mlogit_sandwich(ctx, w->b.data(), w->H.data(), m, opt.ro, &groups);
+    if (!rc && own_robust) {
         std::vector<int> cons = constants_of(*ctx, m, k);
         std::vector<double> bw(w->b.begin(), w->b.begin() + d), vw(static_cast<size_t>(ms) * ms, 0.0);
         std::copy(w->H.begin(), w->H.begin() + static_cast<long>(d) * ms, vw.begin());
@@ -331,13 +332,8 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
     // Where it read a column near the others' span less its fit on them,
     // its terms there and the map back are kept for the tests.
     std::vector<double> p_fit, a_fit, v_fit, b_fit;
-    const bool mapped =
-        !one_cluster && centring.combined_terms(w->b.data(), w->H.data(), d, &p_fit, &a_fit, &v_fit, &b_fit);
+    const bool mapped = centring.combined_terms(w->b.data(), w->H.data(), d, &p_fit, &a_fit, &v_fit, &b_fit);
     centring.finish(w->b.data(), w->H.data(), d, &kept);
-    if (one_cluster) {
-        kept = FitUnits{};
-        est_robust_one_cluster(w->H.data(), d, ms);
-    }
     const int free = ctx->k;
     std::vector<double> b(static_cast<size_t>(d));
     if (o->constrained) {

@@ -63,18 +63,19 @@ struct OlogitOptions {
 // the maximum b, row stride matsize) becomes the sandwich, formed where the
 // Hessian keeps its digits and mapped back with the coefficients. The
 // regressors form one equation with the score by xb, every cut point a
-// parameter of its own with its own score. *one_cluster is set for a sample
-// of a single cluster.
-int ordered_sandwich(MlContext* ctx, const double* b, double* V, int n_cut, const RobustOptions& ro,
-                     bool* one_cluster, int* groups) {
+// parameter of its own with its own score. A single cluster, or too few
+// observations, is refused as the robust engine refuses it.
+int ordered_sandwich(MlContext* ctx, const double* b, double* V, int n_cut, const RobustOptions& ro, int* groups) {
     MlMeat meat;
     if (int rc = meat.init(*ctx, ro.cluster_var, ctx->k, 1, n_cut)) return rc;
     if (int rc = est_ologit_meat(ctx, b, &meat)) return rc;
+    if (int rc = est_rbst_refuse(meat.observations(), 1, meat.groups())) return rc;
     RobustRequest rr;
     rr.options = ro;
-    rr.n = ctx->n_obs;
+    rr.n = meat.observations();
     *groups = meat.groups();
-    return meat.sandwich(&rr, V, mat_matsize(), one_cluster);
+    bool one_cluster = false;
+    return meat.sandwich(&rr, V, mat_matsize(), &one_cluster);
 }
 
 // Collects the categories of the sample's outcome with their shares.
@@ -164,9 +165,8 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     // in either terms.
     if (!rc && first) rc = est_ologit_scores(ctx, b.data(), first);
     // A robust variance replaces the fit's in the fit's own terms.
-    bool one_cluster = false;
     int groups = 0;
-    if (!rc && o.ro.robust) rc = ordered_sandwich(ctx, b.data(), w->H.data(), n - 1, o.ro, &one_cluster, &groups);
+    if (!rc && o.ro.robust) rc = ordered_sandwich(ctx, b.data(), w->H.data(), n - 1, o.ro, &groups);
     ctx->extension = nullptr;
     if (rc) return rc;
     // With an offset the constant-only likelihood is not that of the model
@@ -177,8 +177,8 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     const int ms = mat_matsize();
     const bool wald = ctx->offset_var || o.ro.robust;
     int df = 0;
-    double chi2 = MISSING;
-    if (wald && !one_cluster) {
+    double chi2 = 0;
+    if (wald) {
         std::vector<int> cuts;
         for (int j = r; j < k; ++j) cuts.push_back(j);
         cuts.push_back(-1);
@@ -189,9 +189,8 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     // Where the fit read a column near the others' span less its fit on
     // them, its terms and the map back are kept for the tests.
     std::vector<double> map, span, v_fit, b_fit;
-    const bool mapped = !one_cluster && centring.combined_terms(b.data(), w->H.data(), k, &map, &span, &v_fit, &b_fit);
+    const bool mapped = centring.combined_terms(b.data(), w->H.data(), k, &map, &span, &v_fit, &b_fit);
     centring.finish(b.data(), w->H.data(), k);
-    if (one_cluster) est_robust_one_cluster(w->H.data(), k, ms);
     cats->n_determined = ow.determined;
     std::vector<double> mns(static_cast<size_t>(k), MISSING);
     MatHandle hm;
