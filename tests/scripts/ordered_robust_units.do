@@ -81,3 +81,11 @@ _predict double `sp', stdp
 _predict double `x3b', stdp outcome(3)
 relnear `sp'[1] 0.45948167123910876 1e-8 "mlogit cluster: stdp 2[1]"
 relnear `x3b'[2] 0.31295278240986518 1e-8 "mlogit cluster: stdp 3[2]"
+
+* A single cluster leaves no robust variance: refused, as for any robust
+* request, rather than posted as missing.
+gen byte one = 1
+capture ologit y x1 x2 x3, cluster(one)
+assert _rc == 460
+capture mlogit ym x1 x2 x3, cluster(one)
+assert _rc == 460
