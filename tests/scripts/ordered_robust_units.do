@@ -81,6 +81,23 @@ _predict double `sp', stdp
 _predict double `x3b', stdp outcome(3)
 relnear `sp'[1] 0.45948167123910876 1e-8 "mlogit cluster: stdp 2[1]"
 relnear `x3b'[2] 0.31295278240986518 1e-8 "mlogit cluster: stdp 3[2]"
+drop `sp' `x3b'
+
+* Without a constant, two dummies making it up beside x1 at 1e10: the
+* sandwich is formed about x1's shift, which the dummies take up in their
+* shares (formed in the data's terms it was missing).
+gen byte g1 = mod(_n, 2)
+gen byte g2 = 1 - g1
+mlogit ym x1 x2 g1 g2, noconstant robust
+matrix V = e(V)
+relnear sqrt(el(V,1,1)) 0.22948823746437725552 1e-8 "mlogit dummies robust: se[2:x1]"
+relnear sqrt(el(V,3,3)) 2294882374.6208967689 1e-8 "mlogit dummies robust: se[2:g1]"
+relnear sqrt(el(V,6,6)) 0.17512091380439226491 1e-8 "mlogit dummies robust: se[3:x2]"
+relnear e(chi2) 27.123479075229731216 1e-8 "mlogit dummies robust: model chi2"
+_predict double `sp', stdp
+relnear `sp'[1] 0.38227518279790483446 1e-8 "mlogit dummies robust: stdp 2[1]"
+relnear `sp'[2] 0.31443000462785345728 1e-8 "mlogit dummies robust: stdp 2[2]"
+drop `sp'
 
 * A single cluster leaves no robust variance: refused, as for any robust
 * request, rather than posted as missing.

@@ -33,7 +33,11 @@ def ordered(kind, ncut):
     return obs
 
 def mlogit(th, x, k):
-    x = x + [mp.mpf(1)]; q = 4; m = 2
+    x = x + [mp.mpf(1)]
+    return mlogit_of(th, x, k)
+
+def mlogit_of(th, x, k):
+    q = len(x); m = 2
     eta = [mp.fsum(th[e * q + j] * x[j] for j in range(q)) for e in range(m)]
     den = 1 + mp.fsum(mp.exp(t) for t in eta); pr = [mp.exp(t) / den for t in eta]
     s = [((1 if e == k else 0) - pr[e]) * x[j] for e in range(m) for j in range(q)]
@@ -41,9 +45,9 @@ def mlogit(th, x, k):
          for e in range(m) for i in range(q)]
     return ((eta[k] if k >= 0 else 0) - mp.log(den)), s, H
 
-def sums(model, th, Y, W):
+def sums(model, th, Y, W, XX=None):
     p = len(th); L = 0; g = mp.matrix(p, 1); H = mp.matrix(p, p); S = []
-    for x, y, w in zip(X, Y, W):
+    for x, y, w in zip(XX or X, Y, W):
         l, s, h = model(th, x, y)
         L += w * l; S.append(s)
         for i in range(p):
@@ -51,14 +55,14 @@ def sums(model, th, Y, W):
             for j in range(p): H[i, j] += w * h[i][j]
     return L, g, H, S
 
-def fit(model, Y, W, th):
-    L, g, H, S = sums(model, th, Y, W)
+def fit(model, Y, W, th, XX=None):
+    L, g, H, S = sums(model, th, Y, W, XX)
     for it in range(100):
         step = mp.lu_solve(H, g); t = 1
         while True:
             new = [a - t * step[i] for i, a in enumerate(th)]
             try:
-                L1, g1, H1, S1 = sums(model, new, Y, W)
+                L1, g1, H1, S1 = sums(model, new, Y, W, XX)
             except (ZeroDivisionError, ValueError):
                 L1 = -mp.inf
             if L1 >= L - mp.mpf(10) ** -50 or t < mp.mpf(10) ** -20: break
@@ -134,3 +138,19 @@ for vce, tag in ((None, "mlogit"), ("cl", "mlogit cluster")):
     x = X[0] + [mp.mpf(1)]
     ex = [mp.exp(mp.fsum(th[e * 4 + j] * x[j] for j in range(4))) for e in (0, 1)]
     show(tag + " pr 2[1]", ex[0] / (1 + ex[0] + ex[1]))
+
+# Without a constant, two dummies g1 = mod(_n, 2) and g2 = 1 - g1 making it
+# up beside x1 and x2; every coefficient is in the model test.
+XG = [[x[0], x[1], mp.mpf(i % 2), mp.mpf(1 - i % 2)] for i, x in zip(range(1, len(X) + 1), X)]
+start = [mp.mpf(0)] * 8
+for e, v in enumerate((2, 3)):
+    start[e * 4 + 2] = start[e * 4 + 3] = mp.log(mp.mpf(ym.count(v)) / ym.count(1))
+th, L, H, S = fit(mlogit_of, Ym, ones, start, XG)
+V = variance(H, S, ones, "robust")
+tag = "mlogit dummies robust"
+show(tag + " ll", L)
+for i, nm in enumerate(eq + ":" + nm for eq in ("2", "3") for nm in ("x1", "x2", "g1", "g2")):
+    show(tag + " se " + nm, mp.sqrt(V[i, i]))
+show(tag + " chi2", wald(th, V, list(range(8))))
+for o in (0, 1):
+    show(tag + " stdp eq2[%d]" % (o + 1), quad(V, XG[o] + [0] * 4))
