@@ -452,15 +452,25 @@ double est_fit_units_quad(const FitUnits& u, const double* w, int n) {
     return upper_quad(u.V.data(), u.k, t, n);
 }
 
-void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan* plan) {
+void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan* plan, int first) {
     *plan = FitXbPlan{};
     const auto nn = static_cast<size_t>(n);
+    const auto f0 = static_cast<size_t>(first);
     plan->shift.assign(nn, 0.0);
-    if (u.k < n || u.b.size() != static_cast<size_t>(u.k)) {
+    // The run's intercepts and combinations must lie within it: weights
+    // outside the run are 0 and have no place in the plan.
+    bool within = u.k >= first + n && u.b.size() == static_cast<size_t>(u.k);
+    for (int p = 0; p < n && within; ++p) {
+        const int c = u.intercept[f0 + static_cast<size_t>(p)];
+        within = c < 0 || (c >= first && c + runs(u, first + p) <= first + n);
+    }
+    for (size_t a = 0; a < u.absorb.size() && within; ++a)
+        within = u.absorb[a] == 0 || (a >= f0 && a < f0 + nn);
+    if (!within) {
         plan->b.assign(b, b + nn);
         return;
     }
-    plan->b.assign(u.b.begin(), u.b.begin() + n);
+    plan->b.assign(u.b.begin() + static_cast<long>(first), u.b.begin() + static_cast<long>(first + n));
     // A combination of the weights, found again where two columns share it.
     std::vector<std::vector<FitXbPlan::Member>> groups;
     auto group_of = [&](std::vector<FitXbPlan::Member> terms) {
@@ -474,23 +484,24 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
     bool absorbed = false;
     for (int p = 0; p < n; ++p) {
         const auto pp = static_cast<size_t>(p);
-        const double shift = u.shift[pp];
-        const int c = u.intercept[pp];
+        const double shift = u.shift[f0 + pp];
+        const int c = u.intercept[f0 + pp] < 0 ? -1 : u.intercept[f0 + pp] - first;
         std::vector<FitXbPlan::Member> terms;
         if (u.absorb.empty())
             for (const FitUnitsTerm& t : u.terms)
-                if (t.column == p && t.base < n) terms.push_back({t.base, t.coef});
+                if (t.column == first + p && t.base >= first && t.base < first + n)
+                    terms.push_back({t.base - first, t.coef});
         const bool shifted = c >= 0 && shift != 0;
         if (!shifted && terms.empty()) continue;
         double s = shift;
         if (!u.absorb.empty()) {
             for (int a = 0; a < n; ++a)
-                if (u.absorb[static_cast<size_t>(a)] != 0) terms.push_back({a, u.absorb[static_cast<size_t>(a)]});
+                if (const double v = u.absorb[f0 + static_cast<size_t>(a)]; v != 0) terms.push_back({a, v});
             absorbed = true;
         } else {
             // With further intercepts the shift goes into the combination.
             const bool further = !terms.empty();
-            const int end = shifted ? std::min(n, c + runs(u, p)) : c;
+            const int end = shifted ? std::min(n, c + runs(u, first + p)) : c;
             for (int a = c; a < end; ++a) terms.push_back({a, further ? shift : 1.0});
             if (further) s = 1;
         }
@@ -501,7 +512,7 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
     }
     // Only the constant's combination of columns has low parts.
     const auto low = [&](const FitXbPlan::Member& m) {
-        return absorbed && !u.absorb_low.empty() ? u.absorb_low[static_cast<size_t>(m.index)] : 0.0;
+        return absorbed && !u.absorb_low.empty() ? u.absorb_low[f0 + static_cast<size_t>(m.index)] : 0.0;
     };
     for (const auto& terms : groups) {
         plan->members.insert(plan->members.end(), terms.begin(), terms.end());

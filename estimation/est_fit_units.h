@@ -210,10 +210,12 @@ void est_fit_units_from(const NumUnits& u, const double* V, int k, int ms, FitUn
 // rest 0). Nothing is kept where every low part is 0.
 void est_fit_units_set_absorb_low(FitUnits* u, const std::vector<double>& low);
 
-// The plan of the linear prediction for weights of the first n
-// coefficients: in u's terms where u keeps its coefficients (u.b), else
-// the posted coefficients b (n of them) as they stand.
-void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan* plan);
+// The plan of the linear prediction for weights of the n coefficients from
+// first on (one equation's run of a fit of several; the weights outside it
+// 0): in u's terms where u keeps its coefficients (u.b) and the run's
+// intercepts lie within it, else the posted coefficients b (the run's n of
+// them) as they stand. The plan's weights are the run's alone.
+void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan* plan, int first = 0);
 // The linear prediction for the weights w (n of them, as planned). The
 // terms and the combination are summed in two chains each, so that the
 // sum waits on neither longer than it must.

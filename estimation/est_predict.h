@@ -71,6 +71,9 @@ struct EstPredict {
     // them; empty otherwise.
     FitUnits units;
     FitXbPlan xb_plan;       // the index, in the fit's terms where it keeps them
+    // After results of several equations of the same columns (neq > 1):
+    // each equation's index alone, the same way.
+    std::vector<FitXbPlan> eq_plans;
     // After a likelihood fit that read columns near the others' span less
     // their fit on them: its variance in those terms; empty otherwise.
     FitCombined combined;

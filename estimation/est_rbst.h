@@ -160,6 +160,13 @@ int est_robust_vce_multi(RobustMultiRequest* r, double* V);
 // "no observations", 416, 1 on Break.
 int est_rbst_engine(RobustMultiRequest* r, double* V);
 
+// The engine's refusal of a robust variance over n observations (or the
+// rounded sum of fweights) with the small-sample factor's m, in `groups`
+// clusters (0 without clusters): "number of obs must be greater than m for
+// robust variance computation" (461) or "only one PSU detected" (460),
+// printed; else 0. For a fit that forms the sandwich itself.
+int est_rbst_refuse(double n, int m, int groups);
+
 // The bread of a meat summed about the request's shifts: D (k x k,
 // row-major, symmetric, in the data's terms) becomes Q with D M D = Q' M~ Q,
 // M~ the meat about the shifts: each intercept row gains sign times the

@@ -861,6 +861,12 @@ int Engine::run() {
 
 }  // namespace
 
+int est_rbst_refuse(double n, int m, int groups) {
+    if (n <= m) return too_few_obs(m);
+    if (groups == 1) return one_unit(false, "PSU");
+    return 0;
+}
+
 void est_rbst_centre_bread(const RobustMultiRequest& r, double* D) {
     const int k = r.k;
     if (static_cast<int>(r.shift.size()) != k) return;

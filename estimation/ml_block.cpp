@@ -514,6 +514,22 @@ void MlCentring::finish(double* b, double* V, int k, FitUnits* kept, double* b_k
         }
 }
 
+bool MlCentring::combined_terms(const double* b, const double* V, int k, std::vector<double>* P,
+                                 std::vector<double>* A, std::vector<double>* Vt, std::vector<double>* bt) const {
+    if (!combined() || offset_mean != 0) return false;
+    const size_t kk = static_cast<size_t>(k) * k;
+    const int ms = mat_matsize();
+    P->resize(kk);
+    A->resize(kk);
+    map(P->data(), k);
+    span(A->data(), k);
+    bt->assign(b, b + k);
+    Vt->resize(kk);
+    for (int i = 0; i < k; ++i)
+        std::copy(V + static_cast<size_t>(i) * ms, V + static_cast<size_t>(i) * ms + k, Vt->data() + static_cast<size_t>(i) * k);
+    return true;
+}
+
 void MlCentring::span(double* A, int k) const {
     const int kc = span_k_, nb = span_k_ * n_equations;
     for (int i = 0; i < k; ++i)

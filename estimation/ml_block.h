@@ -224,6 +224,14 @@ struct MlCentring {
     // the constant (then b = 0 is not b~ = 0 on them).
     // Whether start read some column less its fit on others (near_span).
     bool combined() const { return !span_.empty(); }
+    // After start, before finish: the coefficients b and their variance V
+    // (k x k, row stride matsize) in the fit's combined terms, with the map
+    // P back to the data's terms and the combinations A (each k x k,
+    // row-major), as est_fit_map_store keeps them for the tests. False,
+    // with nothing taken, where start combined no column or the offset's
+    // location moved into the intercepts (b = P b~ would not hold).
+    bool combined_terms(const double* b, const double* V, int k, std::vector<double>* P, std::vector<double>* A,
+                        std::vector<double>* Vt, std::vector<double>* bt) const;
     bool offset_in_columns() const { return offset_mean != 0 && !absorb_.empty(); }
     // After start: moves the starting values b (in the fit's terms) of
     // the columns that make up the constant of an equation without one by

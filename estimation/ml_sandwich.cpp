@@ -1,4 +1,4 @@
-// The robust variance of a one-equation likelihood fit, summed and formed in the terms the fit read its columns in.
+// The robust variance of a likelihood fit, summed and formed in the terms the fit read its columns in.
 #include "estimation/ml_sandwich.h"
 
 #include <algorithm>
@@ -29,14 +29,19 @@ bool cluster_before(int v, int a, int b) {
 
 }  // namespace
 
-int MlMeat::init(const MlContext& ctx, int cluster_var, int k) {
+int MlMeat::init(const MlContext& ctx, int cluster_var, int k, int n_eq, int n_extra) {
     k_ = k;
+    n_eq_ = n_eq;
+    n_extra_ = n_extra;
     first_ = ctx.model->first;
     groups_ = 0;
-    fweights_ = ctx.weighted && !ctx.nonfreq_weights;
+    observations_ = 0;
+    // Only frequency weights count observations; others weight the scores.
+    fweights_ = ctx.weighted && ctx.model->wkind == WGT_FWEIGHT;
     try {
         meat_.assign(static_cast<size_t>(k) * k, 0.0);
         d_.assign(ML_BLOCK_OBS, 0.0);
+        g_.assign(static_cast<size_t>(k), 0.0);
         group_.clear();
         sums_.clear();
         if (!cluster_var) return 0;
@@ -67,14 +72,48 @@ int MlMeat::init(const MlContext& ctx, int cluster_var, int k) {
 }
 
 void MlMeat::add(const MlBlock& blk, const double* u) {
+    const int nc = blk.ncols, eq_cols = n_eq_ * nc;
+    const auto score = [u](int e) { return u + static_cast<size_t>(e) * ML_BLOCK_OBS; };
+    if (fweights_)
+        for (int t = 0; t < blk.n; ++t) observations_ += blk.w[t];
+    else
+        observations_ += blk.n;
     if (group_.empty()) {
-        for (int t = 0; t < blk.n; ++t) d_[static_cast<size_t>(t)] = fweights_ ? u[t] * u[t] / blk.w[t] : u[t] * u[t];
-        ml_block_xdx(blk, d_.data(), meat_.data(), k_, 0, 0);
+        // d_ = u_e u_f / f over the block.
+        const auto products = [&](const double* ue, const double* uf) {
+            for (int t = 0; t < blk.n; ++t)
+                d_[static_cast<size_t>(t)] = fweights_ ? ue[t] * uf[t] / blk.w[t] : ue[t] * uf[t];
+        };
+        for (int e = 0; e < n_eq_ && nc > 0; ++e)
+            for (int f = e; f < n_eq_; ++f) {
+                products(score(e), score(f));
+                ml_block_xdx(blk, d_.data(), meat_.data(), k_, e * nc, f * nc);
+            }
+        for (int c = 0; c < n_extra_; ++c) {
+            const double* ac = score(n_eq_ + c);
+            double* row = meat_.data() + static_cast<size_t>(eq_cols + c);
+            for (int e = 0; e < n_eq_ && nc > 0; ++e) {
+                products(score(e), ac);
+                std::fill(g_.begin(), g_.begin() + nc, 0.0);
+                ml_block_xv(blk, d_.data(), g_.data());
+                for (int j = 0; j < nc; ++j) row[static_cast<size_t>(e * nc + j) * k_] += g_[static_cast<size_t>(j)];
+            }
+            for (int c2 = c; c2 < n_extra_; ++c2) {
+                products(ac, score(n_eq_ + c2));
+                double s = 0;
+                for (int t = 0; t < blk.n; ++t) s += d_[static_cast<size_t>(t)];
+                meat_[static_cast<size_t>(eq_cols + c) * k_ + eq_cols + c2] += s;
+            }
+        }
         return;
     }
     for (int t = 0; t < blk.n; ++t) {
         double* s = sums_.data() + static_cast<size_t>(group_[static_cast<size_t>(blk.obs[t] - first_)]) * k_;
-        for (int j = 0; j < k_; ++j) s[j] += u[t] * blk.col(j)[t];
+        for (int e = 0; e < n_eq_; ++e) {
+            const double ue = score(e)[t];
+            for (int j = 0; j < nc; ++j) s[e * nc + j] += ue * blk.col(j)[t];
+        }
+        for (int c = 0; c < n_extra_; ++c) s[eq_cols + c] += score(n_eq_ + c)[t];
     }
 }
 

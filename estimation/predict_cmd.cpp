@@ -505,6 +505,12 @@ int predict_run(EstPredict* p) {
     p->newvar = g_parsed.vars[0];
     if (int rc = prepare(p)) return rc;
     est_fit_units_xb_plan(p->units, p->b.data(), p->k, &p->xb_plan);
+    if (p->neq > 1 && p->cols > 0 && p->neq * p->cols <= p->k) {
+        p->eq_plans.resize(static_cast<size_t>(p->neq));
+        for (int e = 0; e < p->neq; ++e)
+            est_fit_units_xb_plan(p->units, p->b.data() + static_cast<size_t>(e) * p->cols, p->cols,
+                                  &p->eq_plans[static_cast<size_t>(e)], e * p->cols);
+    }
     if (!(p->hooks && p->hooks->row))
         if (int rc = map_coefs(p)) return rc;
     if (int rc = observation_loop(p)) return rc;

@@ -171,27 +171,18 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
     // zero in the data's terms exactly when they are in the fit's (unless
     // the offset's location sits in the columns that make up the constant).
     const int ms = mat_matsize();
-    std::vector<double> map, span, v_fit, b_fit;
     bool tested = false;
-    if (centring.combined() && !one_cluster) {
-        v_fit.resize(static_cast<size_t>(k) * ms);
-        std::copy(w->H.begin(), w->H.begin() + static_cast<long>(k) * ms, v_fit.begin());
-        b_fit.assign(w->b.begin(), w->b.begin() + k);
-        if (wald && !centring.offset_in_columns()) {
-            std::vector<double> bw(w->b.begin(), w->b.begin() + k), vw(static_cast<size_t>(ms) * ms, 0.0);
-            std::copy(v_fit.begin(), v_fit.end(), vw.begin());
-            const int constant[] = {ctx->has_constant ? k - 1 : -1, -1};
-            if (int rc2 = est_model_wald_on(&df, &chi2, k, constant, bw.data(), vw.data())) return rc2;
-            tested = true;
-        }
-        // The map is linear, b = P b~, where no offset's location moved in.
-        if (centring.offset_mean == 0) {
-            map.resize(static_cast<size_t>(k) * k);
-            span.resize(static_cast<size_t>(k) * k);
-            centring.map(map.data(), k);
-            centring.span(span.data(), k);
-        }
+    if (centring.combined() && !one_cluster && wald && !centring.offset_in_columns()) {
+        std::vector<double> bw(w->b.begin(), w->b.begin() + k), vw(static_cast<size_t>(ms) * ms, 0.0);
+        std::copy(w->H.begin(), w->H.begin() + static_cast<long>(k) * ms, vw.begin());
+        const int constant[] = {ctx->has_constant ? k - 1 : -1, -1};
+        if (int rc2 = est_model_wald_on(&df, &chi2, k, constant, bw.data(), vw.data())) return rc2;
+        tested = true;
     }
+    // The map is linear, b = P b~, where no offset's location moved in.
+    std::vector<double> map, span, v_fit, b_fit;
+    const bool mapped =
+        !one_cluster && centring.combined_terms(w->b.data(), w->H.data(), k, &map, &span, &v_fit, &b_fit);
     // The variance in the fit's terms is kept for the predictions' errors
     // and the coefficients in those terms for the model test.
     FitUnits kept;
@@ -211,8 +202,8 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
         return ERR_HEAP_FULL;
     if (kept.k > 0)
         if (int rc2 = est_fit_units_store(kept)) return rc2;
-    if (!map.empty())
-        if (int rc2 = est_fit_map_store(map.data(), span.data(), v_fit.data(), b_fit.data(), k, ms)) return rc2;
+    if (mapped)
+        if (int rc2 = est_fit_map_store(map.data(), span.data(), v_fit.data(), b_fit.data(), k, k)) return rc2;
     if (ro.robust || ro.score_var)
         if (int rc2 = logit_robust(ctx, w, ro, groups)) return rc2;
     MlClasses& classes = lw.classes;

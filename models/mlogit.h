@@ -5,6 +5,7 @@
 
 #include "estimation/ml_block.h"
 
+class MlMeat;
 struct MlContext;
 
 // At most this many outcomes.
@@ -56,6 +57,10 @@ struct MlogitWork {
 int est_mlogit_eval(MlContext* ctx, const double* z, double* f, double* g, double* H, int want);
 // Score of each equation into first + e for the sample observations.
 int est_mlogit_scores(MlContext* ctx, const double* b, int first);
+// Adds every sample observation's weighted scores at the unconstrained
+// coefficients b (the terms the reader hands the columns out in: the fit's
+// own) to the meat, equation by equation. The Break code.
+int est_mlogit_meat(MlContext* ctx, const double* b, MlMeat* meat);
 
 // The outcome (an index of the outcome values) that the probabilities at
 // the parameters z classify without error: each of its observations more

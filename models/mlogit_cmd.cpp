@@ -36,6 +36,7 @@
 #include "matrix/mat_family.h"
 #include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
+#include "estimation/ml_sandwich.h"
 #include "models/ml_fit.h"
 #include "models/mlogit.h"
 #include "models/models_cmds.h"
@@ -53,6 +54,15 @@ struct MlogitOptions {
     RobustOptions ro;
     char scores[TOKEN_SIZE] = {};   // score(): one new variable per equation
 };
+
+// The equations' constants (ended by -1), left out of the model test.
+std::vector<int> constants_of(const MlContext& ctx, int m, int k) {
+    std::vector<int> cons;
+    if (ctx.has_constant)
+        for (int e = 0; e < m; ++e) cons.push_back(e * k + k - 1);
+    cons.push_back(-1);
+    return cons;
+}
 
 // The robust variance: m equations of the k covariates (the constant last)
 // with one score variable each; V holds the model variance and becomes the
@@ -78,10 +88,7 @@ int est_mlogit_robust(const MlContext& ctx, int m, int k, int first, int cluster
     rq.psu_var = cluster;
     if (int rc = est_robust_vce_multi(&rq, V)) return rc;
     if (!mat_store_sym("VCE", V, 0, d - 1)) return 9803;
-    std::vector<int> cons;
-    if (ctx.has_constant)
-        for (int e = 0; e < m; ++e) cons.push_back(e * k + k - 1);
-    cons.push_back(-1);
+    std::vector<int> cons = constants_of(ctx, m, k);
     std::vector<double> b(static_cast<size_t>(d));
     MatHandle hb;
     mat_find("_b", &hb);
@@ -90,6 +97,24 @@ int est_mlogit_robust(const MlContext& ctx, int m, int k, int first, int cluster
     double chi2 = 0;
     if (int rc = est_model_wald_except(&df, &chi2, d, cons.data(), b.data(), V)) return rc;
     return est_post_chi2(true, df, chi2);
+}
+
+// The robust variance of the unconstrained fit in its own terms: V (the
+// inverse Hessian there, at the maximum b, row stride matsize) becomes the
+// sandwich, formed where the Hessian keeps its digits and mapped back with
+// the coefficients. A single cluster, or too few observations, is refused
+// as the robust engine refuses it.
+int mlogit_sandwich(MlContext* ctx, const double* b, double* V, int m, const RobustOptions& ro, int* groups) {
+    MlMeat meat;
+    if (int rc = meat.init(*ctx, ro.cluster_var, ctx->k, m, 0)) return rc;
+    if (int rc = est_mlogit_meat(ctx, b, &meat)) return rc;
+    if (int rc = est_rbst_refuse(meat.observations(), 1, meat.groups())) return rc;
+    RobustRequest rr;
+    rr.options = ro;
+    rr.n = meat.observations();
+    *groups = meat.groups();
+    bool one_cluster = false;
+    return meat.sandwich(&rr, V, mat_matsize(), &one_cluster);
 }
 
 // Stores a rows x cols matrix of the current results from a dense array.
@@ -358,13 +383,30 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
     // The start (the constants alone) is the constant-only model.
     if (!rc) ctx->ll_0 = ctx->ll_start;
     if (!rc) rc = unfitted_outcome(ctx, w);
+    // The unconstrained fit's robust variance replaces its own in the fit's
+    // terms, and its model test (every coefficient but the constants zero:
+    // the same test in those terms, where the shifts move the constants
+    // alone) is taken there.
+    const bool own_robust = opt.ro.robust && !o->constrained;
+    int groups = 0, df_wald = 0;
+    double chi2_wald = 0;
+    if (!rc && own_robust) rc = mlogit_sandwich(ctx, w->b.data(), w->H.data(), m, opt.ro, &groups);
+    if (!rc && own_robust) {
+        std::vector<int> cons = constants_of(*ctx, m, k);
+        std::vector<double> bw(w->b.begin(), w->b.begin() + d), vw(static_cast<size_t>(ms) * ms, 0.0);
+        std::copy(w->H.begin(), w->H.begin() + static_cast<long>(d) * ms, vw.begin());
+        rc = est_model_wald_on(&df_wald, &chi2_wald, d, cons.data(), bw.data(), vw.data());
+    }
     if (rc) {
         ctx->extension = nullptr;
         return rc;
     }
-    // The variance in the fit's terms is kept for the predictions' errors
-    // (a robust variance replaces it with its own).
+    // The variance in the fit's terms is kept for the predictions' errors.
     FitUnits kept;
+    // Where it read a column near the others' span less its fit on them,
+    // its terms there and the map back are kept for the tests.
+    std::vector<double> p_fit, a_fit, v_fit, b_fit;
+    const bool mapped = centring.combined_terms(w->b.data(), w->H.data(), d, &p_fit, &a_fit, &v_fit, &b_fit);
     centring.finish(w->b.data(), w->H.data(), d, &kept);
     const int free = ctx->k;
     std::vector<double> b(static_cast<size_t>(d));
@@ -377,6 +419,7 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
     ctx->k = d;
     if (!mat_store_sym("VCE", w->H.data(), 0, d - 1) || store_full("_b", b.data(), m, k)) rc = ERR_HEAP_FULL;
     if (!rc && kept.k > 0) rc = est_fit_units_store(kept);
+    if (!rc && mapped) rc = est_fit_map_store(p_fit.data(), a_fit.data(), v_fit.data(), b_fit.data(), d, d);
     if (!rc) {
         const int df_m = ctx->has_constant ? free - m : free;
         rc = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, df_m, -1, MISSING, 0);
@@ -395,13 +438,21 @@ int est_mlogit_fit(MlContext* ctx, MlogitOutcomes* o, MlWork* w, const MlogitOpt
         rc = post_results(*ctx, *o, opt);
     }
     int first = 0;
-    if (!rc) rc = est_score_vars_new(*ctx->model, &ctx->sample, &first, opt.ro.robust != 0, opt.scores, m, 1);
+    if (!rc)
+        rc = est_score_vars_new(*ctx->model, &ctx->sample, &first, opt.ro.robust && !own_robust, opt.scores, m, 1);
     if (!rc && first) {
         MlogitWork sw(ctx, o, k);
         ctx->extension = &sw;
         rc = est_mlogit_scores(ctx, b.data(), first);
     }
-    if (!rc && opt.ro.robust) rc = est_mlogit_robust(*ctx, m, k, first, opt.ro.cluster_var, w->H.data());
+    if (!rc && opt.ro.robust && !own_robust) rc = est_mlogit_robust(*ctx, m, k, first, opt.ro.cluster_var, w->H.data());
+    if (!rc && own_robust) {
+        RobustRequest rr;
+        rr.options = opt.ro;
+        est_robust_init(&rr, *ctx->model, ctx->sample);
+        rc = est_robust_post(&rr, groups);
+        if (!rc) rc = est_post_chi2(true, df_wald, chi2_wald);
+    }
     if (!rc && opt.scores[0]) est_score_vars_reserve(m, opt.scores);
     ctx->extension = nullptr;
     o->map = nullptr;

@@ -9,6 +9,7 @@
 #include "estimation/est_context.h"
 #include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
+#include "estimation/ml_sandwich.h"
 #include "models/ml_fit.h"
 #include "models/mlogit.h"
 
@@ -108,10 +109,18 @@ int est_mlogit_eval(MlContext* ctx, const double* z, double* f, double* g_out, d
     return g_interp.break_flag;
 }
 
-int est_mlogit_scores(MlContext* ctx, const double* b, int first) {
+namespace {
+
+// Calls f(blk, u) for each block of the sample at the coefficients b (in
+// the terms the work's reader hands the columns out in): u holds the
+// observations' unweighted scores by each equation's index, 1{own outcome}
+// less the outcome's probability, equation j's at u[j * ML_BLOCK_OBS + t].
+template <class F>
+int each_score_block(MlContext* ctx, const double* b, F f) {
     MlogitWork* mw = static_cast<MlogitWork*>(ctx->extension);
     const MlogitOutcomes& o = *mw->out;
     const int m = o.n_out - 1, k = mw->k;
+    double* u = mw->p.data();
     mw->reader.rewind();
     int rc = 0;
     while (mw->reader.next(&mw->block, &rc)) {
@@ -119,12 +128,31 @@ int est_mlogit_scores(MlContext* ctx, const double* b, int first) {
         for (int e = 0; e < m; ++e) ml_block_xb(blk, b + e * k, mw->eta.data() + e * ML_BLOCK_OBS);
         for (int t = 0; t < blk.n; ++t) {
             const int e = est_mlogit_equation(o, blk.y[t]);
-            probabilities(mw->eta.data(), m, t, e, mw->p.data());
-            for (int j = 0; j < m; ++j)
-                dat_put_num(first + j, blk.obs[t], (e == j ? 1.0 : 0.0) - mw->p[j * ML_BLOCK_OBS + t]);
+            probabilities(mw->eta.data(), m, t, e, u);
+            for (int j = 0; j < m; ++j) u[j * ML_BLOCK_OBS + t] = (e == j ? 1.0 : 0.0) - u[j * ML_BLOCK_OBS + t];
         }
+        f(blk, u);
     }
     return rc;
+}
+
+}  // namespace
+
+int est_mlogit_scores(MlContext* ctx, const double* b, int first) {
+    const int m = static_cast<MlogitWork*>(ctx->extension)->out->n_out - 1;
+    return each_score_block(ctx, b, [&](const MlBlock& blk, const double* u) {
+        for (int t = 0; t < blk.n; ++t)
+            for (int j = 0; j < m; ++j) dat_put_num(first + j, blk.obs[t], u[j * ML_BLOCK_OBS + t]);
+    });
+}
+
+int est_mlogit_meat(MlContext* ctx, const double* b, MlMeat* meat) {
+    const int m = static_cast<MlogitWork*>(ctx->extension)->out->n_out - 1;
+    return each_score_block(ctx, b, [&](const MlBlock& blk, double* u) {
+        for (int j = 0; j < m; ++j)
+            for (int t = 0; t < blk.n; ++t) u[j * ML_BLOCK_OBS + t] *= blk.w[t];
+        meat->add(blk, u);
+    });
 }
 
 int est_mlogit_classified(MlContext* ctx, const double* z, int* outcome) {

@@ -20,11 +20,11 @@ int steps(EstPredict* p) {
 // two equations' indexes; the base outcome's index is 0.
 double mlogit_value(const EstPredict& p, double offset_value) {
     const int k = p.cols;
+    // Each equation's index in the fit's terms where it keeps them: the
+    // posted constants carry the regressors' shifts times the slopes.
     auto index = [&](int e) {
         if (e < 0 || e >= p.neq) return 0.0;
-        double s = 0;
-        for (int j = 0; j < k; ++j) s += p.b[static_cast<size_t>(e) * k + j] * p.x[static_cast<size_t>(j)];
-        return s;
+        return est_fit_units_xb(p.eq_plans[static_cast<size_t>(e)], p.x.data(), k);
     };
     if (p.stat == ST_PROB) {
         double num = 1, den = 1;

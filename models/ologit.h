@@ -5,6 +5,7 @@
 
 #include "estimation/ml_block.h"
 
+class MlMeat;
 struct MlContext;
 
 // At most this many outcome values.
@@ -47,3 +48,7 @@ int est_ologit_eval(MlContext* ctx, const double* b, double* f, double* g, doubl
 // likelihood by xb into first (when there are regressors), by each cut
 // point into the variables after it. The Break code.
 int est_ologit_scores(MlContext* ctx, const double* b, int first);
+// Adds every sample observation's scores at b (the fit's terms, as the
+// reader hands the columns out) to the meat: by xb, times the columns,
+// and by each cut point. The Break code.
+int est_ologit_meat(MlContext* ctx, const double* b, MlMeat* meat);

@@ -21,6 +21,7 @@
 #include "engine/tokenizer.h"
 #include "estimation/est_context.h"
 #include "estimation/est_driver.h"
+#include "estimation/est_fit_units.h"
 #include "estimation/est_iter_options.h"
 #include "estimation/est_ml_record.h"
 #include "estimation/est_ml_stats.h"
@@ -36,6 +37,7 @@
 #include "matrix/mat_family.h"
 #include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
+#include "estimation/ml_sandwich.h"
 #include "models/ml_fit.h"
 #include "models/models_cmds.h"
 #include "models/ologit.h"
@@ -57,37 +59,23 @@ struct OlogitOptions {
     char scores[TOKEN_SIZE] = {};   // score(): the names of the score variables
 };
 
-// The robust variance of ordered results: the regressors form one
-// equation with the score by xb, every cut point an equation of a constant
-// alone with its own score. V holds the inverse Hessian and becomes the
-// robust variance, stored as "VCE".
-int est_ologit_robust(const MlContext& ctx, int r, int n_cut, int first, int cluster, double* V) {
-    RobustMultiRequest rq;
-    est_robust_multi_init(&rq, *ctx.model);
-    rq.k = r + n_cut;
-    rq.covariates.assign(static_cast<size_t>(rq.k), 0);
-    rq.eq_ranges.clear();
-    rq.score_vars.clear();
-    if (r > 0) {
-        for (int i = 0; i < r; ++i) rq.covariates[i] = ctx.model->vars[i + 1];
-        rq.eq_ranges.push_back({0, r - 1});
-        rq.score_vars.push_back(first);
-    }
-    for (int c = 0; c < n_cut; ++c) {
-        rq.eq_ranges.push_back({r + c, r + c});
-        rq.score_vars.push_back(first + 1 + c);
-    }
-    rq.n_eq = static_cast<int32_t>(rq.eq_ranges.size());
-    // The cut points' scores sum to minus the index's: the regressors are
-    // read about shifts that the cut points absorb.
-    if (r > 0 && n_cut > 0) rq.centring.push_back(RobustCentring{0, r, n_cut, -1.0});
-    rq.list_var = ctx.sample.marker;
-    rq.weight_var = ctx.weighted ? ctx.sample.weight : 0;
-    rq.n = ctx.n_obs;
-    rq.sum_w = ctx.n_obs;
-    rq.psu_var = cluster;
-    if (int rc = est_robust_vce_multi(&rq, V)) return rc;
-    return mat_store_sym("VCE", V, 0, rq.k - 1) ? 0 : 9803;
+// The robust variance in the fit's terms: V (the inverse Hessian there, at
+// the maximum b, row stride matsize) becomes the sandwich, formed where the
+// Hessian keeps its digits and mapped back with the coefficients. The
+// regressors form one equation with the score by xb, every cut point a
+// parameter of its own with its own score. A single cluster, or too few
+// observations, is refused as the robust engine refuses it.
+int ordered_sandwich(MlContext* ctx, const double* b, double* V, int n_cut, const RobustOptions& ro, int* groups) {
+    MlMeat meat;
+    if (int rc = meat.init(*ctx, ro.cluster_var, ctx->k, 1, n_cut)) return rc;
+    if (int rc = est_ologit_meat(ctx, b, &meat)) return rc;
+    if (int rc = est_rbst_refuse(meat.observations(), 1, meat.groups())) return rc;
+    RobustRequest rr;
+    rr.options = ro;
+    rr.n = meat.observations();
+    *groups = meat.groups();
+    bool one_cluster = false;
+    return meat.sandwich(&rr, V, mat_matsize(), &one_cluster);
 }
 
 // Collects the categories of the sample's outcome with their shares.
@@ -134,7 +122,7 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     // One category and no regressor leave no parameter to fit.
     if (r + n - 1 == 0) return err_report(ERR_TOO_FEW_CATEGORIES);
     int first = 0;
-    if (int rc = est_score_vars_new(*ctx->model, &ctx->sample, &first, o.ro.robust != 0, o.scores, n, 1)) return rc;
+    if (int rc = est_score_vars_new(*ctx->model, &ctx->sample, &first, false, o.scores, n, 1)) return rc;
     ctx->n_ancillary = n - 1;
     ctx->k = r + n - 1;
     const int k = ctx->k;
@@ -176,8 +164,32 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     // The scores with respect to the index and the cut points are the same
     // in either terms.
     if (!rc && first) rc = est_ologit_scores(ctx, b.data(), first);
+    // A robust variance replaces the fit's in the fit's own terms.
+    int groups = 0;
+    if (!rc && o.ro.robust) rc = ordered_sandwich(ctx, b.data(), w->H.data(), n - 1, o.ro, &groups);
     ctx->extension = nullptr;
     if (rc) return rc;
+    // With an offset the constant-only likelihood is not that of the model
+    // without regressors, and a robust variance has no likelihood ratio:
+    // the test is the Wald test of the regressors, taken in the fit's terms
+    // (the regressors' coefficients are zero there exactly when they are in
+    // the data's: the shifts move the cut points alone).
+    const int ms = mat_matsize();
+    const bool wald = ctx->offset_var || o.ro.robust;
+    int df = 0;
+    double chi2 = 0;
+    if (wald) {
+        std::vector<int> cuts;
+        for (int j = r; j < k; ++j) cuts.push_back(j);
+        cuts.push_back(-1);
+        std::vector<double> bw(b.begin(), b.begin() + k), vw(static_cast<size_t>(ms) * ms, 0.0);
+        std::copy(w->H.begin(), w->H.begin() + static_cast<long>(k) * ms, vw.begin());
+        if (int rc2 = est_model_wald_on(&df, &chi2, k, cuts.data(), bw.data(), vw.data())) return rc2;
+    }
+    // Where the fit read a column near the others' span less its fit on
+    // them, its terms and the map back are kept for the tests.
+    std::vector<double> map, span, v_fit, b_fit;
+    const bool mapped = centring.combined_terms(b.data(), w->H.data(), k, &map, &span, &v_fit, &b_fit);
     centring.finish(b.data(), w->H.data(), k);
     cats->n_determined = ow.determined;
     std::vector<double> mns(static_cast<size_t>(k), MISSING);
@@ -191,25 +203,20 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     if (!mat_store_sym("VCE", w->H.data(), 0, k - 1) || !mat_store_row("mns", mns.data(), 0, k - 1) ||
         !mat_store_row("_b", b.data(), 0, k - 1))
         return ERR_HEAP_FULL;
+    if (mapped)
+        if (int rc2 = est_fit_map_store(map.data(), span.data(), v_fit.data(), b_fit.data(), k, k)) return rc2;
     if (int rc2 = store_names(regs, r, n - 1)) return rc2;
     if (int rc2 = ml_record_save(EST_ML_RECORD, *ctx, nullptr, cats, sizeof *cats)) return rc2;
     if (int rc2 = est_post_ml_stats(false, ctx->n_obs, ctx->ll_0, ctx->ll, r, -1, MISSING, ctx->offset_var))
         return rc2;
-    if (o.ro.robust)
-        if (int rc2 = est_ologit_robust(*ctx, r, n - 1, first, o.ro.cluster_var, w->H.data())) return rc2;
-    if (ctx->offset_var || o.ro.robust) {
-        // With an offset the constant-only likelihood is not that of the
-        // model without regressors, and a robust variance has no likelihood
-        // ratio: the test is the Wald test of the regressors.
-        std::vector<int> cuts;
-        for (int j = r; j < k; ++j) cuts.push_back(j);
-        cuts.push_back(-1);
-        std::vector<double> bw(b.begin(), b.begin() + k);
-        int df = 0;
-        double chi2 = 0;
-        if (int rc2 = est_model_wald_except(&df, &chi2, k, cuts.data(), bw.data(), w->H.data())) return rc2;
-        if (int rc2 = est_post_chi2(true, df, chi2)) return rc2;
+    if (o.ro.robust) {
+        RobustRequest rr;
+        rr.options = o.ro;
+        est_robust_init(&rr, *ctx->model, ctx->sample);
+        if (int rc2 = est_robust_post(&rr, groups)) return rc2;
     }
+    if (wald)
+        if (int rc2 = est_post_chi2(true, df, chi2)) return rc2;
     if (int rc2 = est_post_weight(*ctx->model)) return rc2;
     return post_cat(*cats);
 }

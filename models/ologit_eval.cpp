@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "data/dataset.h"
 #include "data/missing.h"
@@ -10,6 +11,7 @@
 #include "estimation/est_context.h"
 #include "matrix/mat_store.h"
 #include "estimation/ml_maximize.h"
+#include "estimation/ml_sandwich.h"
 #include "models/ologit.h"
 
 namespace {
@@ -215,6 +217,34 @@ int est_ologit_scores(MlContext* ctx, const double* b, int first) {
             if (j < n - 1) dat_put_num(cut0 + j, obs, ok ? o.d[1] : MISSING);
             if (j > 0) dat_put_num(cut0 + j - 1, obs, ok ? o.d[2] : MISSING);
         }
+    }
+    return rc;
+}
+
+int est_ologit_meat(MlContext* ctx, const double* b, MlMeat* meat) {
+    OlogitWork* ow = static_cast<OlogitWork*>(ctx->extension);
+    const OrderedCats& cats = *ow->cats;
+    const int n = cats.n_cat;
+    const int r = ctx->k - (n - 1);
+    // The weighted scores of a block: by xb, then by each cut point.
+    std::vector<double> u(static_cast<size_t>(n) * ML_BLOCK_OBS, 0.0);
+    ow->reader.rewind();
+    int rc = 0;
+    while (ow->reader.next(&ow->block, &rc)) {
+        const MlBlock& blk = ow->block;
+        double* xb = ow->xb.data();
+        ml_block_xb(blk, b, xb);
+        std::fill(u.begin() + ML_BLOCK_OBS, u.end(), 0.0);
+        for (int t = 0; t < blk.n; ++t) {
+            const int j = est_ologit_category(cats, blk.y[t]);
+            const double w = blk.w[t];
+            OrderedObs o;
+            est_ologit_obs(ow->logistic, j, n, b + r, xb[t], &o);
+            u[static_cast<size_t>(t)] = w * o.d[0];
+            if (j < n - 1) u[static_cast<size_t>(1 + j) * ML_BLOCK_OBS + t] = w * o.d[1];
+            if (j > 0) u[static_cast<size_t>(j) * ML_BLOCK_OBS + t] = w * o.d[2];
+        }
+        meat->add(blk, u.data());
     }
     return rc;
 }
