@@ -178,6 +178,19 @@ private:
     size_t ld_ = 0;
 };
 
+// Where the kept columns (the constant, then the design's columns 2..l of
+// a, about their means) are nearly collinear, the fit from sums held to
+// twice a double's precision (anova_precise.cpp): a pass over the fit's
+// sample reads the columns as the block was summed (each continuous
+// variable less its shift, by term number; none where shift is empty), and
+// the swept block of a (its inverse, matsize stride) is replaced by the
+// refined inverse and its constant's row. block is the block before the
+// sweep (row-major, the constant first), sum_y y's sum about y_center.
+// f->kx stays 0 where the plain fit stands. 0 or the Break code.
+struct RegPrecise;
+int est_anova_precise(AnovaContext* ctx, const AnovaOptions& opt, const std::vector<std::vector<double>>& shift,
+                      const std::vector<double>& block, double sum_y, double* a, RegPrecise* f);
+
 // The fit and the saved results (anova_fit.cpp).
 int est_anova_fit(AnovaContext* ctx, const AnovaOptions& opt, AnovaFitSums* sums);
 
