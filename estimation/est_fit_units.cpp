@@ -398,6 +398,7 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
     *plan = FitXbPlan{};
     const auto nn = static_cast<size_t>(n);
     plan->shift.assign(nn, 0.0);
+    plan->group.assign(nn, -1);
     if (u.k < n || u.b.size() != static_cast<size_t>(u.k)) {
         plan->b.assign(b, b + nn);
         return;
@@ -437,6 +438,7 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
         }
         const size_t g = group_of(std::move(terms));
         if (g == k_sum.size()) k_sum.push_back(0);
+        plan->group[pp] = static_cast<int>(g);
         plan->shift[pp] = s;
         k_sum[g] += s * plan->b[pp];
     }
@@ -445,6 +447,7 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
         plan->group_end.push_back(static_cast<int>(plan->members.size()));
     }
     plan->k_sum = std::move(k_sum);
+    plan->value.assign(groups.size(), 0.0);
     if (groups.size() == 1) {
         plan->single.assign(nn, 0.0);
         for (const FitXbPlan::Member& m : plan->members) plan->single[static_cast<size_t>(m.index)] += m.coef;

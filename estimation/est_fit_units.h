@@ -95,6 +95,8 @@ struct FitXbPlan {
     std::vector<int> group_end;      // where each combination's terms end in members
     std::vector<double> k_sum;       // K_g per combination
     std::vector<double> single;      // where there is one combination: its coefficients, n of them
+    std::vector<int> group;          // per weight: the combination that absorbs its shift, -1 none
+    mutable std::vector<double> value;   // room for each combination's value at one row
     double rounding = 0;             // the constant's combination's rounding (FitUnits::absorb_rounding)
 };
 
@@ -241,12 +243,22 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
         if (p < n) s0 += (w[p] - sh[p]) * b[p], v0 += w[p] * a[p], size += std::fabs(w[p] * a[p]);
         return (s0 + s1) - (est_fit_units_unit(v0 + v1, size, plan.rounding) - 1) * plan.k_sum[0];
     }
-    for (; p + 1 < n; p += 2) {
-        s0 += (w[p] - sh[p]) * b[p];
-        s1 += (w[p + 1] - sh[p + 1]) * b[p + 1];
+    if (plan.group_end.empty()) {
+        for (; p + 1 < n; p += 2) {
+            s0 += (w[p] - sh[p]) * b[p];
+            s1 += (w[p + 1] - sh[p + 1]) * b[p + 1];
+        }
+        if (p < n) s0 += (w[p] - sh[p]) * b[p];
+        return s0 + s1;
     }
-    if (p < n) s0 += (w[p] - sh[p]) * b[p];
+    // Several combinations: each one's value first, then each shift taken
+    // off its column times its combination's value. A combination that is
+    // 0 at the row (a dummy the fit dropped, made of the constant less the
+    // other cells) then takes nothing off, where taking the shift off and
+    // adding it back through the combination would leave the rounding of
+    // the shift times the coefficient.
     const FitXbPlan::Member* m = plan.members.data();
+    double* value = plan.value.data();
     int j = 0;
     for (size_t g = 0; g < plan.group_end.size(); ++g) {
         double v = 0, size = 0;
@@ -254,7 +266,12 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
             v += m[j].coef * w[m[j].index];
             size += std::fabs(m[j].coef * w[m[j].index]);
         }
-        s1 -= (est_fit_units_unit(v, size, plan.rounding) - 1) * plan.k_sum[g];
+        value[g] = est_fit_units_unit(v, size, plan.rounding);
+    }
+    const int* grp = plan.group.data();
+    for (; p < n; ++p) {
+        const double t = grp[p] < 0 ? w[p] : w[p] - sh[p] * value[grp[p]];
+        s0 += t * b[p];
     }
     return s0 + s1;
 }

@@ -286,6 +286,14 @@ int invert(double* a, int f, int l, std::vector<double>* m, AnovaRankData& data)
             (*m)[static_cast<size_t>(i) * k + j] = round_near_integer(s);
         }
     }
+    // On the kept columns G X'X is the identity: the product's rounding,
+    // the conditioning of the kept columns times a double's precision, would
+    // stand in the estimable functions (and the term hypotheses built on
+    // them) as entries that are not there.
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j)
+            if (a[static_cast<int64_t>(f + i) * ms + f + i] != 0 && a[static_cast<int64_t>(f + j) * ms + f + j] != 0)
+                (*m)[static_cast<size_t>(i) * k + j] = i == j ? 1.0 : 0.0;
     return 0;
 }
 
@@ -558,6 +566,13 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
     }
     if (!moved.empty()) {
         kept = fit_terms(g, ms, m, f, k, moved);
+        // The coefficients in those terms too, y's centre in the constant's:
+        // a prediction formed from the raw ones, whose intercepts carry the
+        // shifts times the slopes, loses the shifts' digits.
+        if (kept.k > 0 && ctx->has_cons) {
+            kept.b = *b;
+            kept.b[0] += ctx->y_center;
+        }
         if (ordered) {
             unshift(g, ms, &m, b->data(), f, k, moved);
         } else {
