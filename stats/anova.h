@@ -143,6 +143,12 @@ inline int est_anova_pass_column(const AnovaPassTerm& r, int i, double* value) {
 // 0 outside it, 1 in it with *w its weight as given (1 without weights),
 // -1 where the weight is missing.
 int est_anova_pass_weight(const AnovaOptions& opt, int i, double* w);
+// Observation i as a pass over the fit's sample reads it: 0 outside the
+// sample; 1 with *w its weight as given, *y y less y_center, and each
+// term's design column and value (col[t], val[t]); -1 where the weight is
+// missing or a cell is not among the design's.
+int est_anova_pass_row(const AnovaContext* ctx, const AnovaOptions& opt, const std::vector<AnovaPassTerm>& terms, int i,
+                       double* w, double* y, int* col, double* val);
 
 // The design's columns behind the sums (anova_rank_data.cpp), for the rank
 // decision to settle a column from the data: the decision's column c is the

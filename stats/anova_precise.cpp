@@ -2,7 +2,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "data/dataset.h"
 #include "engine/interp_state.h"
 #include "engine/parser.h"
 #include "matrix/mat_store.h"
@@ -35,24 +34,21 @@ int est_anova_precise(AnovaContext* ctx, const AnovaOptions& opt, const std::vec
     RegPreciseAccum acc(kx, n, sums.data(), &fit);
     const std::vector<AnovaPassTerm> terms = est_anova_pass_terms(ctx, shift);
     std::vector<double> row(kk, 0.0);
-    std::vector<int> touched(terms.size());
+    std::vector<int> col(terms.size());
+    std::vector<double> val(terms.size());
     for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
         if (int brk = sys_poll_step()) return brk;
         double w = 1;
-        const int in = est_anova_pass_weight(opt, i, &w);
+        const int in = est_anova_pass_row(ctx, opt, terms, i, &w, &row[0], col.data(), val.data());
         if (in == 0) continue;
+        // An observation the design did not place: the plain fit stands.
         if (in < 0) return 0;
-        row[0] = dat_get_num(ctx->depvar, i) - ctx->y_center;
         for (size_t t = 0; t < terms.size(); ++t) {
-            double v = 1;
-            const int c = est_anova_pass_column(terms[t], i, &v);
-            // An observation the design did not place: the plain fit stands.
-            if (c < 2 || c > l) return 0;
-            row[static_cast<size_t>(c) - 1] = v;
-            touched[t] = c - 1;
+            if (col[t] < 2 || col[t] > l) return 0;
+            row[static_cast<size_t>(col[t]) - 1] = val[t];
         }
         acc.add(row.data(), w);
-        for (int c : touched) row[static_cast<size_t>(c)] = 0.0;
+        for (int c : col) row[static_cast<size_t>(c) - 1] = 0.0;
     }
     acc.finish();
     reg_precise_solve(&fit, a, static_cast<int>(ms), 2);

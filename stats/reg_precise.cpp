@@ -37,13 +37,7 @@ RegPreciseAccum::RegPreciseAccum(int kx, double n, const double* sums, RegPrecis
         for (size_t j = 0; j < K; ++j) f->centre[j] = sums[j] / n;
     f->s_hi.assign(K * K, 0.0);
     f->s_lo.assign(K * K, 0.0);
-    t_hi_.assign(K, 0.0);
-    t_lo_.assign(K, 0.0);
-    z_.assign(K, 0.0);
-    zl_.assign(K, 0.0);
-    zl2_.assign(K, 0.0);
-    wz_.assign(K, 0.0);
-    ez_.assign(K, 0.0);
+    for (std::vector<double>* v : {&t_hi_, &t_lo_, &z_, &zl_, &zl2_, &wz_, &ez_}) v->assign(K, 0.0);
 }
 
 void RegPreciseAccum::add(const double* row, double w) {
