@@ -146,9 +146,20 @@ int est_anova_pass_weight(const AnovaOptions& opt, int i, double* w);
 // Observation i as a pass over the fit's sample reads it: 0 outside the
 // sample; 1 with *w its weight as given, *y y less y_center, and each
 // term's design column and value (col[t], val[t]); -1 where the weight is
-// missing or a cell is not among the design's.
-int est_anova_pass_row(const AnovaContext* ctx, const AnovaOptions& opt, const std::vector<AnovaPassTerm>& terms, int i,
-                       double* w, double* y, int* col, double* val);
+// missing or a cell is not among the design's. Inline: the residual
+// passes read every observation through it.
+inline int est_anova_pass_row(const AnovaContext* ctx, const AnovaOptions& opt, const std::vector<AnovaPassTerm>& terms,
+                              int i, double* w, double* y, int* col, double* val) {
+    const int in = est_anova_pass_weight(opt, i, w);
+    if (in <= 0) return in;
+    *y = dat_get_num(ctx->depvar, i) - ctx->y_center;
+    for (size_t t = 0; t < terms.size(); ++t) {
+        val[t] = 1;
+        col[t] = est_anova_pass_column(terms[t], i, &val[t]);
+        if (col[t] < 0) return -1;
+    }
+    return 1;
+}
 
 // The design's columns behind the sums (anova_rank_data.cpp), for the rank
 // decision to settle a column from the data: the decision's column c is the

@@ -42,16 +42,3 @@ int est_anova_pass_weight(const AnovaOptions& opt, int i, double* w) {
     }
     return 1;
 }
-
-int est_anova_pass_row(const AnovaContext* ctx, const AnovaOptions& opt, const std::vector<AnovaPassTerm>& terms, int i,
-                       double* w, double* y, int* col, double* val) {
-    const int in = est_anova_pass_weight(opt, i, w);
-    if (in <= 0) return in;
-    *y = dat_get_num(ctx->depvar, i) - ctx->y_center;
-    for (size_t t = 0; t < terms.size(); ++t) {
-        val[t] = 1;
-        col[t] = est_anova_pass_column(terms[t], i, &val[t]);
-        if (col[t] < 0) return -1;
-    }
-    return 1;
-}
