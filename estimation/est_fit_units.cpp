@@ -457,6 +457,7 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
     const auto nn = static_cast<size_t>(n);
     const auto f0 = static_cast<size_t>(first);
     plan->shift.assign(nn, 0.0);
+    plan->group.assign(nn, -1);
     // The run's intercepts and combinations must lie within it: weights
     // outside the run are 0 and have no place in the plan.
     bool within = u.k >= first + n && u.b.size() == static_cast<size_t>(u.k);
@@ -507,6 +508,7 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
         }
         const size_t g = group_of(std::move(terms));
         if (g == k_sum.size()) k_sum.push_back(0);
+        plan->group[pp] = static_cast<int>(g);
         plan->shift[pp] = s;
         k_sum[g] += s * plan->b[pp];
     }
@@ -520,6 +522,7 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
         plan->group_end.push_back(static_cast<int>(plan->members.size()));
     }
     plan->k_sum = std::move(k_sum);
+    plan->value.assign(groups.size(), 0.0);
     if (groups.size() == 1) {
         plan->single.assign(nn, 0.0);
         plan->single_low.assign(nn, 0.0);

@@ -101,6 +101,8 @@ struct FitXbPlan {
     std::vector<double> k_sum;       // K_g per combination
     std::vector<double> single;      // where there is one combination: its coefficients, n of them
     std::vector<double> single_low;  // and their low parts
+    std::vector<int> group;          // per weight: the combination that absorbs its shift, -1 none
+    mutable std::vector<double> value;   // room for each combination's value less 1 at one row
 };
 
 // A column read as itself plus a combination of other columns (the fit's
@@ -244,13 +246,23 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
         if (p < n) s0 += (w[p] - sh[p]) * b[p];
         return (s0 + s1) - num_combination_excess(a, plan.single_low.data(), w, n) * plan.k_sum[0];
     }
-    for (; p + 1 < n; p += 2) {
-        s0 += (w[p] - sh[p]) * b[p];
-        s1 += (w[p + 1] - sh[p + 1]) * b[p + 1];
+    if (plan.group_end.empty()) {
+        for (; p + 1 < n; p += 2) {
+            s0 += (w[p] - sh[p]) * b[p];
+            s1 += (w[p + 1] - sh[p + 1]) * b[p + 1];
+        }
+        if (p < n) s0 += (w[p] - sh[p]) * b[p];
+        return s0 + s1;
     }
-    if (p < n) s0 += (w[p] - sh[p]) * b[p];
+    // Several combinations: each one's value first, then each shift taken
+    // off its column times its combination's value. A combination that is
+    // 0 at the row (a dummy the fit dropped, made of the constant less the
+    // other cells) then takes nothing off, where taking the shift off and
+    // adding it back through the combination would leave the rounding of
+    // the shift times the coefficient.
     const FitXbPlan::Member* m = plan.members.data();
     const double* lo = plan.members_low.data();
+    double* value = plan.value.data();
     int j = 0;
     for (size_t g = 0; g < plan.group_end.size(); ++g) {
         double v = -1, e = 0;
@@ -258,7 +270,20 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
             num_dd_add_product(&v, &e, m[j].coef, w[m[j].index]);
             e += lo[j] * w[m[j].index];
         }
-        s1 -= (v + e) * plan.k_sum[g];
+        value[g] = v + e;   // the combination's value less 1
+    }
+    const int* grp = plan.group.data();
+    for (; p < n; ++p) {
+        if (grp[p] < 0) {
+            s0 += w[p] * b[p];
+            continue;
+        }
+        // Near 1 the shift comes off first and the value's excess after,
+        // so that excess keeps its digits; elsewhere (near 0) the value
+        // itself multiplies the shift.
+        const double d = value[grp[p]];
+        const double t = std::fabs(d) < 0.5 ? (w[p] - sh[p]) - sh[p] * d : w[p] - sh[p] * (1 + d);
+        s0 += t * b[p];
     }
     return s0 + s1;
 }

@@ -290,6 +290,28 @@ bool est_regress_own_leverage(int k, RegressLeverage* l) {
     return true;
 }
 
+bool est_regress_cons_first_leverage(int k, RegressLeverage* l) {
+    *l = RegressLeverage{};
+    const int kx = k - 1;
+    RegressResults r;
+    MatHandle h;
+    if (kx < 1 || !est_regress_read(&r) || !r.has_constant || !(r.sum_w > 0) ||
+        !mat_find(EST_REGRESS_CONS_FIRST_LEVERAGE, &h) || h.rows != 3 * kx + 2 || h.cols != kx)
+        return false;
+    const auto n = static_cast<size_t>(kx);
+    std::vector<double> rows(static_cast<size_t>(h.rows) * n);
+    mat_read_all(&h, rows.data());
+    const auto at = [&](size_t row) { return rows.begin() + static_cast<ptrdiff_t>(row * n); };
+    l->lo.assign(at(0), at(n));
+    l->s_hi.assign(at(n), at(2 * n));
+    l->s_lo.assign(at(2 * n), at(3 * n));
+    l->mean.assign(at(3 * n), at(3 * n + 1));
+    l->offset.assign(at(3 * n + 1), at(3 * n + 2));
+    l->inv_n = 1.0 / r.sum_w;
+    l->cons_first = true;
+    return true;
+}
+
 namespace {
 
 // d'(V + lo) d plus s + e (the constant's term), refined on the sums:
@@ -335,6 +357,14 @@ double refined_quad(const double* V, int ms, const RegressLeverage& l, double s,
 
 double est_regress_leverage_quad(const double* V, int ms, const double* x, const RegressLeverage& l) {
     const auto kx = l.mean.size();
+    if (l.cons_first) {
+        // To the regressors-first order: the regressors' block follows the
+        // constant's row and column.
+        l.xr.assign(x + 1, x + 1 + kx);
+        l.xr.push_back(x[0]);
+        x = l.xr.data();
+        V += static_cast<size_t>(ms) + 1;
+    }
     double xc = 0;
     if (l.cons.empty()) {
         xc = x[kx];

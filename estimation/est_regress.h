@@ -188,6 +188,11 @@ inline constexpr const char* EST_REGRESS_OWN_LEVERAGE = "Vxnc";
 struct RegressLeverage {
     std::vector<double> mean, offset, lo, hi, cons, s_hi, s_lo;
     double inv_n = 0;
+    // The constant's weight comes first in x, its row and column first in
+    // V (an analysis-of-variance design), and the regressors after it.
+    bool cons_first = false;
+    // Room for one observation's weights in the regressors-first order.
+    mutable std::vector<double> xr;
     // Room for one observation's deviations and their image under the
     // inverse (high and low parts).
     mutable std::vector<double> d, z, z_lo;
@@ -199,6 +204,16 @@ bool est_regress_leverage(int kx, RegressLeverage* l);
 // columns, and with hascons the dropped constant last): false (and *l
 // empty) when it kept none.
 bool est_regress_own_leverage(int k, RegressLeverage* l);
+// A fit whose constant is its first coefficient (anova), where its kept
+// columns are nearly collinear about their means, keeps what its leverages
+// read ((3 kx + 2) x kx): the low parts of its columns' inverse about their
+// means, the sums of products that inverse inverts as a pair (high rows,
+// then low rows), the columns' means as doubles and the true means less
+// them. The high parts are the posted V's block after the constant.
+inline constexpr const char* EST_REGRESS_CONS_FIRST_LEVERAGE = "Vxcf";
+// Reads it for k coefficients (the constant first); false (and *l empty)
+// when the current fit kept none.
+bool est_regress_cons_first_leverage(int k, RegressLeverage* l);
 // x'Vx for the weights x (kx regressors, then the constant's weight) with V
 // the unscaled inverse: its regressors' block (row stride ms) and l's low
 // parts, about the true means (the constant's term x_c^2 / sum_w), each

@@ -187,6 +187,7 @@ int prepare(EstPredict* p) {
             p->units = std::move(centred);
         if (p->need_v && g_est_kind == EST_REGRESS && !est_regress_leverage(p->k - 1, &p->leverage))
             est_regress_own_leverage(p->k, &p->leverage);
+        if (p->need_v && g_est_kind == EST_ANOVA) est_regress_cons_first_leverage(p->k, &p->leverage);
         p->k_r = r.n_kept;
         p->resid_df = r.df_r > 1;
         if (p->resid_df) {

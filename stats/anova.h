@@ -143,6 +143,23 @@ inline int est_anova_pass_column(const AnovaPassTerm& r, int i, double* value) {
 // 0 outside it, 1 in it with *w its weight as given (1 without weights),
 // -1 where the weight is missing.
 int est_anova_pass_weight(const AnovaOptions& opt, int i, double* w);
+// Observation i as a pass over the fit's sample reads it: 0 outside the
+// sample; 1 with *w its weight as given, *y y less y_center, and each
+// term's design column and value (col[t], val[t]); -1 where the weight is
+// missing or a cell is not among the design's. Inline: the residual
+// passes read every observation through it.
+inline int est_anova_pass_row(const AnovaContext* ctx, const AnovaOptions& opt, const std::vector<AnovaPassTerm>& terms,
+                              int i, double* w, double* y, int* col, double* val) {
+    const int in = est_anova_pass_weight(opt, i, w);
+    if (in <= 0) return in;
+    *y = dat_get_num(ctx->depvar, i) - ctx->y_center;
+    for (size_t t = 0; t < terms.size(); ++t) {
+        val[t] = 1;
+        col[t] = est_anova_pass_column(terms[t], i, &val[t]);
+        if (col[t] < 0) return -1;
+    }
+    return 1;
+}
 
 // The design's columns behind the sums (anova_rank_data.cpp), for the rank
 // decision to settle a column from the data: the decision's column c is the
@@ -177,6 +194,19 @@ private:
     const double* sums_ = nullptr;
     size_t ld_ = 0;
 };
+
+// Where the kept columns (the constant, then the design's columns 2..l of
+// a, about their means) are nearly collinear, the fit from sums held to
+// twice a double's precision (anova_precise.cpp): a pass over the fit's
+// sample reads the columns as the block was summed (each continuous
+// variable less its shift, by term number; none where shift is empty), and
+// the swept block of a (its inverse, matsize stride) is replaced by the
+// refined inverse and its constant's row. block is the block before the
+// sweep (row-major, the constant first), sum_y y's sum about y_center.
+// f->kx stays 0 where the plain fit stands. 0 or the Break code.
+struct RegPrecise;
+int est_anova_precise(AnovaContext* ctx, const AnovaOptions& opt, const std::vector<std::vector<double>>& shift,
+                      const std::vector<double>& block, double sum_y, double* a, RegPrecise* f);
 
 // The fit and the saved results (anova_fit.cpp).
 int est_anova_fit(AnovaContext* ctx, const AnovaOptions& opt, AnovaFitSums* sums);

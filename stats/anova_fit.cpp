@@ -22,6 +22,7 @@
 #include "matrix/num_rank.h"
 #include "matrix/num_sweep.h"
 #include "stats/anova.h"
+#include "stats/reg_precise.h"
 
 namespace {
 
@@ -285,6 +286,14 @@ int invert(double* a, int f, int l, std::vector<double>* m, AnovaRankData& data)
             (*m)[static_cast<size_t>(i) * k + j] = round_near_integer(s);
         }
     }
+    // On the kept columns G X'X is the identity: the product's rounding,
+    // the conditioning of the kept columns times a double's precision, would
+    // stand in the estimable functions (and the term hypotheses built on
+    // them) as entries that are not there.
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j)
+            if (a[static_cast<int64_t>(f + i) * ms + f + i] != 0 && a[static_cast<int64_t>(f + j) * ms + f + j] != 0)
+                (*m)[static_cast<size_t>(i) * k + j] = i == j ? 1.0 : 0.0;
     return 0;
 }
 
@@ -419,6 +428,37 @@ double refined_coefficients(const double* g, int64_t ms, const std::vector<doubl
     return e.total();
 }
 
+// What the leverages read where the fit took its kept columns from sums
+// held to twice a double's precision (EST_REGRESS_CONS_FIRST_LEVERAGE):
+// about their means the columns are the raw ones when every shifted
+// column's base is the constant, each mean then moved by its shift (kept
+// as a double and what that double drops). Nothing where a base is
+// another column. 0 or ERR_HEAP_FULL.
+int store_leverage(const RegPrecise& f, const std::vector<ShiftedColumn>& moved) {
+    const auto n = static_cast<size_t>(f.kx), K = n + 1;
+    std::vector<double> shift(n, 0.0);
+    for (const ShiftedColumn& e : moved) {
+        if (e.base != 1 || e.column < 2) return 0;
+        shift[static_cast<size_t>(e.column) - 2] += e.coef;
+    }
+    std::vector<double> rows(f.inv_lo);
+    for (const std::vector<double>* s : {&f.s_hi, &f.s_lo})
+        for (size_t i = 1; i < K; ++i) rows.insert(rows.end(), s->begin() + static_cast<ptrdiff_t>(i * K + 1), s->begin() + static_cast<ptrdiff_t>((i + 1) * K));
+    std::vector<double> mean(n), offset(n);
+    for (size_t j = 0; j < n; ++j) {
+        const double s = shift[j], c = f.centre[j + 1];
+        mean[j] = s + c;
+        const double bb = mean[j] - s;
+        offset[j] = ((s - (mean[j] - bb)) + (c - bb)) + f.offset[j + 1];
+    }
+    rows.insert(rows.end(), mean.begin(), mean.end());
+    rows.insert(rows.end(), offset.begin(), offset.end());
+    const int kx = f.kx;
+    return mat_store_strided(EST_REGRESS_CONS_FIRST_LEVERAGE, MAT_FULL, rows.data(), kx, 0, 3 * kx + 1, 0, kx - 1)
+               ? 0
+               : ERR_HEAP_FULL;
+}
+
 int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vector<ShiftedColumn>& shifted,
          const std::vector<std::vector<double>>& shift, AnovaFitSums* out) {
     std::vector<double>* b = &out->b;
@@ -489,8 +529,27 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
     // shifts, then raw: those from the raw variance and X'y would lose the
     // digits the shift cancels), refined on the normal equations.
     double* g = a + static_cast<int64_t>(f) * ms + f;
-    out->explained = refined_coefficients(g, ms, solved, (moved.empty() ? xty : xty_shifted).data() + f, k, b);
-    if (!est_anova_sums_resolve(solved, b->data(), k, r.syy, r.sum_w, r.syy - out->explained)) {
+    // Kept columns nearly collinear about their means: the inverse, the
+    // coefficients and the residuals' sum of squares from sums held to
+    // twice a double's precision, in the same terms.
+    RegPrecise precise;
+    {
+        const std::vector<std::vector<double>> none;
+        if (int rc = est_anova_precise(ctx, opt, moved.empty() ? none : shift, solved, xty_shifted[1], a, &precise)) {
+            est_clear(false);
+            return rc;
+        }
+    }
+    if (precise.kx > 0) {
+        b->assign(static_cast<size_t>(k), 0.0);
+        (*b)[0] = reg_precise_intercept(precise);
+        for (int j = 0; j < precise.kx; ++j) (*b)[static_cast<size_t>(j) + 1] = precise.beta[static_cast<size_t>(j)];
+        out->rss = precise.rss;
+        out->explained = r.syy - precise.rss;
+    } else {
+        out->explained = refined_coefficients(g, ms, solved, (moved.empty() ? xty : xty_shifted).data() + f, k, b);
+    }
+    if (precise.kx == 0 && !est_anova_sums_resolve(solved, b->data(), k, r.syy, r.sum_w, r.syy - out->explained)) {
         // The residuals from the data; the block was inverted in raw terms
         // where no shift was kept.
         const std::vector<std::vector<double>> none;
@@ -507,6 +566,13 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
     }
     if (!moved.empty()) {
         kept = fit_terms(g, ms, m, f, k, moved);
+        // The coefficients in those terms too, y's centre in the constant's:
+        // a prediction formed from the raw ones, whose intercepts carry the
+        // shifts times the slopes, loses the shifts' digits.
+        if (kept.k > 0 && ctx->has_cons) {
+            kept.b = *b;
+            kept.b[0] += ctx->y_center;
+        }
         if (ordered) {
             unshift(g, ms, &m, b->data(), f, k, moved);
         } else {
@@ -522,6 +588,7 @@ int save(AnovaContext* ctx, const AnovaOptions& opt, double* a, const std::vecto
     }
     if (!mat_store_sym("VCE", a, f, l)) return fail();
     if (kept.k > 0 && est_fit_units_store(kept)) return fail();
+    if (precise.kx > 0 && store_leverage(precise, moved)) return fail();
     if (!mat_store_strided("L", MAT_SPARSE, m.data(), k, 0, k - 1, 0, k - 1)) return fail();
     if (g_interp.break_flag) return fail();
     return 0;

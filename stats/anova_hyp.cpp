@@ -4,6 +4,7 @@
 // to the rows of every term that contains it, so that a main effect is
 // tested averaged over the interactions that hold it.
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <utility>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "engine/messages.h"
 #include "engine/settings.h"
 #include "estimation/est_fit_units.h"
+#include "estimation/est_regress.h"
+#include "matrix/num_dd_wald.h"
 #include "matrix/mat_store.h"
 #include "matrix/num_rank.h"
 #include "matrix/num_rows_orth.h"
@@ -198,6 +201,49 @@ int est_anova_term_hyp(AnovaContext* ctx, const AnovaTermSet& set, std::vector<d
     return store_h(*h, r, k);
 }
 
+namespace {
+
+// The Wald sum of squares of the rows `kept` of h (k columns, the constant
+// first) at the posted coefficients b, taken from the sums a fit with
+// nearly collinear kept columns held to twice a double's precision (their
+// inverse is V's block after the constant): the inverse of the rows'
+// variance is never formed from V, which holds the near-dependent
+// direction only to its conditioning times a double's precision. False
+// where the fit kept no such sums, a row reads the constant or a dropped
+// column (V's diagonal 0, row stride k), or the form cannot be taken
+// from the sums (num_dd_wald_form).
+bool wald_from_sums(const std::vector<double>& h, const std::vector<int>& kept, int k, const std::vector<double>& v,
+                    const std::vector<double>& b, double* ss) {
+    RegressLeverage l;
+    if (!est_regress_cons_first_leverage(k, &l) || l.s_hi.empty()) return false;
+    const int kx = k - 1;
+    std::vector<int> cols;
+    for (int j = 1; j < k; ++j)
+        if (v[static_cast<size_t>(j) * k + j] != 0.0) cols.push_back(j);
+    const auto m = cols.size(), nq = kept.size();
+    std::vector<double> a_hi(m * m), a_lo(m * m), r(nq * m), d(nq);
+    for (size_t i = 0; i < m; ++i)
+        for (size_t j = 0; j < m; ++j) {
+            const size_t at = static_cast<size_t>(cols[i] - 1) * kx + static_cast<size_t>(cols[j] - 1);
+            a_hi[i * m + j] = l.s_hi[at];
+            a_lo[i * m + j] = l.s_lo[at];
+        }
+    for (size_t q = 0; q < nq; ++q) {
+        const double* row = h.data() + static_cast<size_t>(kept[q]) * k;
+        double off = std::fabs(row[0]), form = 0;
+        for (int c = 0; c < k; ++c) form += row[c] * b[static_cast<size_t>(c)];
+        for (size_t i = 0, c = 1; c < static_cast<size_t>(k); ++c) {
+            if (i < m && static_cast<size_t>(cols[i]) == c) r[q * m + i++] = row[c];
+            else off += std::fabs(row[c]);
+        }
+        if (off != 0.0) return false;
+        d[q] = form;
+    }
+    return num_dd_wald_form(a_hi.data(), a_lo.data(), static_cast<int>(m), r.data(), static_cast<int>(nq), d.data(), ss);
+}
+
+}  // namespace
+
 int est_anova_wald_ss(const std::vector<double>& h, int rows, double mse, double* ss, double* f, int* df) {
     MatTypeGuard est(OBJ_EST);
     *ss = MISSING;
@@ -219,6 +265,12 @@ int est_anova_wald_ss(const std::vector<double>& h, int rows, double mse, double
     const std::vector<int> kept = independent_rows(h.data(), rows, k, k);
     rows = static_cast<int>(kept.size());
     if (rows == 0) return 0;
+    if (double s = 0; wald_from_sums(h, kept, k, v, b, &s)) {
+        *ss = s;
+        *df = rows;
+        *f = mse > 0 ? s / (rows * mse) : MISSING;
+        return 0;
+    }
     // The variance the fit kept about its covariates' shifts, with the rows
     // moved into its terms, when there is one; the posted one otherwise.
     FitUnits units;

@@ -67,20 +67,17 @@ int est_anova_rss_refine(AnovaContext* ctx, const AnovaOptions& opt, const std::
         double count = 0;
         for (int i = g_parsed.first; i <= g_parsed.last; ++i) {
             if (int brk = sys_poll_step()) return brk;
-            double w = 1;
-            const int in = est_anova_pass_weight(opt, i, &w);
+            double w = 1, e = 0;
+            const int in = est_anova_pass_row(ctx, opt, terms, i, &w, &e, col.data(), val.data());
             if (in == 0) continue;
             if (in < 0) return 0;
-            double e = dat_get_num(ctx->depvar, i) - ctx->y_center;
             if (cons >= 0) e -= b[cons];
             for (size_t t = 0; t < nt; ++t) {
-                double v = 1;
                 // The block index of the term's cell.
-                const int c = est_anova_pass_column(terms[t], i, &v) - f;
+                const int c = col[t] - f;
                 if (c < 0 || c >= k) return 0;
                 col[t] = c;
-                val[t] = v;
-                e -= b[c] * v;
+                e -= b[c] * val[t];
             }
             const double we = w * e;
             see.add(we * e);

@@ -387,11 +387,7 @@ int precise_without_constant(const EstFit& est, OlsArrays& a, int p) {
 // about the centres, less the slopes times the centres) times the
 // combination that makes the constant.
 void precise_own_terms(const RegPrecise& f, const std::vector<double>& cons, double* b) {
-    NumLongSum alpha;
-    alpha.add(f.centre[0]);
-    alpha.add(f.cons_c);
-    for (size_t i = 0; i < cons.size(); ++i) alpha.add(-f.beta[i] * f.centre[i + 1]);
-    const double c = alpha.total();
+    const double c = reg_precise_intercept(f);
     for (size_t i = 0; i < cons.size(); ++i) b[i] = f.beta[i] + c * cons[i];
 }
 
@@ -566,14 +562,9 @@ int fit(EstFit* est, RegressOptions* o, int cluster_var, OlsArrays& a, RegressRe
 bool precise_terms(const RegPrecise& f, double* b, double* rss, double* centre_terms) {
     const int kx = f.kx;
     *rss = f.rss;
-    NumLongSum s;
-    s.add(f.centre[0]);
-    s.add(f.cons_c);
-    for (int i = 0; i < kx; ++i) {
-        s.add(-b[i] * f.centre[static_cast<size_t>(i) + 1]);
-        centre_terms[i] = f.offset[static_cast<size_t>(i) + 1];
-    }
-    b[kx] = s.total();
+    // b holds the fit's slopes.
+    for (int i = 0; i < kx; ++i) centre_terms[i] = f.offset[static_cast<size_t>(i) + 1];
+    b[kx] = reg_precise_intercept(f);
     NumLongSum a;
     a.add(f.centre[0]);
     a.add(f.cons_c);

@@ -27,68 +27,64 @@ bool reg_precise_needed(const std::vector<double>& diag, const double* m, int ms
     return false;
 }
 
-int reg_precise_sums(const EstFit& est, int kx, double n, const double* sums, RegPrecise* f) {
-    const int K = kx + 1;
-    const auto kk = static_cast<size_t>(K) * K;
+RegPreciseAccum::RegPreciseAccum(int kx, double n, const double* sums, RegPrecise* f) : f_(f), K_(kx + 1) {
+    const auto K = static_cast<size_t>(K_);
     f->kx = kx;
     f->n = n;
-    f->centre.assign(static_cast<size_t>(K), 0.0);
+    f->centre.assign(K, 0.0);
+    about_means_ = sums != nullptr;
     if (sums)
-        for (int j = 0; j < K; ++j) f->centre[static_cast<size_t>(j)] = sums[j] / n;
-    f->s_hi.assign(kk, 0.0);
-    f->s_lo.assign(kk, 0.0);
-    std::vector<double> t_hi(static_cast<size_t>(K), 0.0), t_lo(static_cast<size_t>(K), 0.0);
+        for (size_t j = 0; j < K; ++j) f->centre[j] = sums[j] / n;
+    f->s_hi.assign(K * K, 0.0);
+    f->s_lo.assign(K * K, 0.0);
+    for (std::vector<double>* v : {&t_hi_, &t_lo_, &z_, &zl_, &zl2_, &wz_, &ez_}) v->assign(K, 0.0);
+}
+
+void RegPreciseAccum::add(const double* row, double w) {
+    const size_t K = static_cast<size_t>(K_);
+    const double* c = f_->centre.data();
     // Each value less its centre as a pair (z + zl exactly): the rounding
     // of the difference, of a value's size, would stand in the sums as a
     // direction of the spread that the data do not have.
-    std::vector<double> z(static_cast<size_t>(K)), zl(static_cast<size_t>(K)), wz(static_cast<size_t>(K)),
-        zl2(static_cast<size_t>(K)), ez(static_cast<size_t>(K)), none(static_cast<size_t>(K), 0.0);
-    const double* c = f->centre.data();
-    auto about = [&](int j, double x) {
+    for (size_t j = 0; j < K; ++j) {
+        const double x = row[j];
         const double d = x - c[j], bb = d - x;
-        z[static_cast<size_t>(j)] = d;
-        zl[static_cast<size_t>(j)] = (x - (d - bb)) + (-c[j] - bb);
-        zl2[static_cast<size_t>(j)] = 2 * zl[static_cast<size_t>(j)];
-    };
-    double w_hi = 0, w_lo = 0;
-    const int rc = reg_resid_pass(est, none.data(), kx, false, true, [&](const RegResidBlock& blk) {
-        for (int t = 0; t < blk.run.count; ++t) {
-            if (!blk.in[t]) continue;
-            const double w = blk.w[t];
-            about(0, blk.y[t]);
-            for (int j = 0; j < kx; ++j) about(j + 1, blk.x[static_cast<size_t>(j) * REG_BLOCK + t]);
-            num_dd_add_product(&w_hi, &w_lo, w, 1.0);
-            for (int j = 0; j < K; ++j) {
-                num_dd_add_product(&t_hi[static_cast<size_t>(j)], &t_lo[static_cast<size_t>(j)], w, z[static_cast<size_t>(j)]);
-                t_lo[static_cast<size_t>(j)] += w * zl[static_cast<size_t>(j)];
-            }
-            // Element (j, l) takes z_l (z_j + 2 zl_j): the diagonal is z_j^2
-            // to the pair's precision, and the two triangles' mean each
-            // term whole.
-            if (w == 1.0) {
-                num_dd_add_outer(f->s_hi.data(), f->s_lo.data(), z.data(), z.data(), zl2.data(), K);
-                continue;
-            }
-            for (int j = 0; j < K; ++j) {
-                wz[static_cast<size_t>(j)] = w * z[static_cast<size_t>(j)];
-                ez[static_cast<size_t>(j)] = num_dd_product_error(w, z[static_cast<size_t>(j)], wz[static_cast<size_t>(j)]) +
-                                             w * zl2[static_cast<size_t>(j)];
-            }
-            num_dd_add_outer(f->s_hi.data(), f->s_lo.data(), z.data(), wz.data(), ez.data(), K);
-        }
-    });
-    if (rc) return rc;
-    const double W = w_hi + w_lo;
+        z_[j] = d;
+        zl_[j] = (x - (d - bb)) + (-c[j] - bb);
+        zl2_[j] = 2 * zl_[j];
+    }
+    num_dd_add_product(&w_hi_, &w_lo_, w, 1.0);
+    for (size_t j = 0; j < K; ++j) {
+        num_dd_add_product(&t_hi_[j], &t_lo_[j], w, z_[j]);
+        t_lo_[j] += w * zl_[j];
+    }
+    // Element (j, l) takes z_l (z_j + 2 zl_j): the diagonal is z_j^2 to the
+    // pair's precision, and the two triangles' mean each term whole.
+    if (w == 1.0) {
+        num_dd_add_outer(f_->s_hi.data(), f_->s_lo.data(), z_.data(), z_.data(), zl2_.data(), K_);
+        return;
+    }
+    for (size_t j = 0; j < K; ++j) {
+        wz_[j] = w * z_[j];
+        ez_[j] = num_dd_product_error(w, z_[j], wz_[j]) + w * zl2_[j];
+    }
+    num_dd_add_outer(f_->s_hi.data(), f_->s_lo.data(), z_.data(), wz_.data(), ez_.data(), K_);
+}
+
+void RegPreciseAccum::finish() {
+    RegPrecise* f = f_;
+    const int K = K_;
+    const double W = w_hi_ + w_lo_;
     f->offset.assign(static_cast<size_t>(K), 0.0);
     // About zero the sums stay where they are: t and the offsets are 0.
-    if (!sums) {
-        std::fill(t_hi.begin(), t_hi.end(), 0.0);
-        std::fill(t_lo.begin(), t_lo.end(), 0.0);
+    if (!about_means_) {
+        std::fill(t_hi_.begin(), t_hi_.end(), 0.0);
+        std::fill(t_lo_.begin(), t_lo_.end(), 0.0);
     }
-    for (int j = 0; j < K; ++j) f->offset[static_cast<size_t>(j)] = (t_hi[static_cast<size_t>(j)] + t_lo[static_cast<size_t>(j)]) / W;
+    for (int j = 0; j < K; ++j) f->offset[static_cast<size_t>(j)] = (t_hi_[static_cast<size_t>(j)] + t_lo_[static_cast<size_t>(j)]) / W;
     // About the true means: less t t' / W, t = W offset. With aweights the
     // fit's weights sum to n: the sums scale by n / W.
-    const double scale = n / W;
+    const double scale = f->n / W;
     for (int j = 0; j < K; ++j)
         for (int l = 0; l <= j; ++l) {
             const size_t jl = static_cast<size_t>(j) * K + l, lj = static_cast<size_t>(l) * K + j;
@@ -100,8 +96,8 @@ int reg_precise_sums(const EstFit& est, int kx, double n, const double* sums, Re
                 hi *= 0.5;
                 lo *= 0.5;
             }
-            num_dd_add_product(&hi, &lo, -t_hi[static_cast<size_t>(j)], f->offset[static_cast<size_t>(l)]);
-            lo -= t_lo[static_cast<size_t>(j)] * f->offset[static_cast<size_t>(l)];
+            num_dd_add_product(&hi, &lo, -t_hi_[static_cast<size_t>(j)], f->offset[static_cast<size_t>(l)]);
+            lo -= t_lo_[static_cast<size_t>(j)] * f->offset[static_cast<size_t>(l)];
             if (scale != 1.0) {
                 double s = 0, e = 0;
                 num_dd_add_product(&s, &e, hi, scale);
@@ -112,6 +108,21 @@ int reg_precise_sums(const EstFit& est, int kx, double n, const double* sums, Re
             f->s_hi[jl] = f->s_hi[lj] = hi;
             f->s_lo[jl] = f->s_lo[lj] = lo;
         }
+}
+
+int reg_precise_sums(const EstFit& est, int kx, double n, const double* sums, RegPrecise* f) {
+    RegPreciseAccum acc(kx, n, sums, f);
+    std::vector<double> row(static_cast<size_t>(kx) + 1), none(static_cast<size_t>(kx) + 1, 0.0);
+    const int rc = reg_resid_pass(est, none.data(), kx, false, true, [&](const RegResidBlock& blk) {
+        for (int t = 0; t < blk.run.count; ++t) {
+            if (!blk.in[t]) continue;
+            row[0] = blk.y[t];
+            for (int j = 0; j < kx; ++j) row[static_cast<size_t>(j) + 1] = blk.x[static_cast<size_t>(j) * REG_BLOCK + t];
+            acc.add(row.data(), blk.w[t]);
+        }
+    });
+    if (rc) return rc;
+    acc.finish();
     return 0;
 }
 
@@ -182,6 +193,14 @@ void reg_precise_solve(RegPrecise* f, const double* m, int ms, int first) {
     }
     f->rss = s + e;
     f->cons_c = a + ae;
+}
+
+double reg_precise_intercept(const RegPrecise& f) {
+    NumLongSum s;
+    s.add(f.centre[0]);
+    s.add(f.cons_c);
+    for (size_t i = 0; i < f.beta.size(); ++i) s.add(-f.beta[i] * f.centre[i + 1]);
+    return s.total();
 }
 
 void reg_precise_constant_pairs(const RegPrecise& f, std::vector<double>* v_hi, std::vector<double>* v_lo,

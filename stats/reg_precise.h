@@ -32,10 +32,30 @@ bool reg_precise_needed(const std::vector<double>& diag, const double* m, int ms
 // centres and offsets are 0 and the cross-products stay about zero, the
 // fit's own terms. 0 or the Break code.
 int reg_precise_sums(const EstFit& est, int kx, double n, const double* sums, RegPrecise* f);
+// The same sums from rows a fit hands in one at a time (a design that
+// is not a list of variables): y, then the kx regressors, and the row's
+// weight as given. finish() moves them to the true means and the fit's
+// scale, as reg_precise_sums does.
+class RegPreciseAccum {
+public:
+    RegPreciseAccum(int kx, double n, const double* sums, RegPrecise* f);
+    void add(const double* row, double w);
+    void finish();
+
+private:
+    RegPrecise* f_;
+    int K_;
+    bool about_means_ = false;
+    double w_hi_ = 0, w_lo_ = 0;
+    std::vector<double> t_hi_, t_lo_, z_, zl_, zl2_, wz_, ez_;
+};
 // The inverse, from the sweep's (row stride ms, from index first; its
 // dropped columns stay dropped), refined on the sums to a pair; the slopes
 // refined on the sums; rss and the constant about the centres.
 void reg_precise_solve(RegPrecise* f, const double* m, int ms, int first);
+// The constant of the fit in the data's terms: y's centre and the constant
+// about the centres, less the slopes times the centres.
+double reg_precise_intercept(const RegPrecise& f);
 // The constant's row and column of the inverse with the constant (index c
 // of m): -V xbar and 1/n + xbar' V xbar, xbar the true means, taken from
 // the pair. lo (when given) gets their low parts: kx for the row, then
