@@ -14,11 +14,14 @@ constexpr int REG_BLOCK = 2048;
 
 // One block of the pass: the run, which observations are in the sample,
 // their residuals y - xb, their weights (1 without weights), and, when
-// asked for, the regressors' values (column j at x[j * REG_BLOCK]).
+// asked for, the regressors' values (column j at x[j * REG_BLOCK]). Where
+// the residuals are summed to twice a double's precision (b_lo given),
+// e_lo holds what each rounded e leaves of that sum (e + e_lo is the
+// residual to about the square of the unit roundoff); else it is empty.
 struct RegResidBlock {
     DatRun run;
     std::vector<unsigned char> in;
-    std::vector<double> e, w, y, x;
+    std::vector<double> e, w, y, x, e_lo;
 };
 
 // Runs fn(block) over the model's in-range in blocks, with
@@ -29,10 +32,13 @@ struct RegResidBlock {
 // whose constant is y's centre less the x's centres times b), the residuals
 // are formed about the centres, (y - c_y) - sum b[j] (x_j - c_j): a
 // regressor far from zero then adds no rounding of its mean's size.
-// With b_lo too (what the slopes b leave of the least-squares ones), each
-// residual is summed from b + b_lo to twice a double's precision and then
-// rounded: a large slope along nearly collinear regressors leaves no
-// rounding of its terms' size in it.
+// With b_lo (what the slopes b leave of the least-squares ones; zeros to
+// take b as it stands), each residual is summed from b + b_lo to twice a
+// double's precision, about the centres or about zero, and then rounded,
+// its remainder kept in the block's e_lo: a large slope along nearly
+// collinear regressors leaves no rounding of its terms' size in e, and a
+// residual far larger than its share of the fit (1e16 less .125) keeps
+// that share in e_lo.
 // Returns the Break code.
 template <class Fn>
 int reg_resid_pass(const EstFit& est, const double* b, int k, bool has_constant, bool keep_x, Fn&& fn,
@@ -49,7 +55,9 @@ int reg_resid_pass(const EstFit& est, const double* b, int k, bool has_constant,
     blk.w.resize(REG_BLOCK);
     blk.y.resize(REG_BLOCK);
     blk.x.resize(static_cast<size_t>(keep_x ? std::max(nx, 1) : 1) * REG_BLOCK);
-    std::vector<double> mark(REG_BLOCK), xcol(REG_BLOCK), e_lo(b_lo && centre ? REG_BLOCK : 0);
+    std::vector<double> mark(REG_BLOCK), xcol(REG_BLOCK);
+    std::vector<double>& e_lo = blk.e_lo;
+    if (b_lo) e_lo.resize(REG_BLOCK);
     for (int first = model.first; first <= model.last; first += REG_BLOCK) {
         const int count = std::min(REG_BLOCK, model.last - first + 1);
         blk.run = dat_run(first, count);
@@ -69,7 +77,7 @@ int reg_resid_pass(const EstFit& est, const double* b, int k, bool has_constant,
             dat_read_column(blk.run, model.vars[j + 1], xc);
             const double bj = b[j];
             if (!e_lo.empty()) {
-                const double cj = centre[j + 1], lj = b_lo[j];
+                const double cj = centre ? centre[j + 1] : 0.0, lj = b_lo[j];
                 for (int t = 0; t < count; ++t) {
                     const double d = xc[t] - cj, bb = d - xc[t];
                     const double dl = (xc[t] - (d - bb)) + (-cj - bb);
@@ -83,7 +91,11 @@ int reg_resid_pass(const EstFit& est, const double* b, int k, bool has_constant,
                 for (int t = 0; t < count; ++t) blk.e[t] -= bj * xc[t];
             }
         }
-        for (int t = 0; t < static_cast<int>(e_lo.size()) && t < count; ++t) blk.e[t] += e_lo[t];
+        for (int t = 0; t < static_cast<int>(e_lo.size()) && t < count; ++t) {
+            const double hi = blk.e[t], lo = e_lo[t], r = hi + lo, bb = r - hi;
+            e_lo[t] = (hi - (r - bb)) + (lo - bb);
+            blk.e[t] = r;
+        }
         if (weighted) dat_read_column(blk.run, sample.weight, blk.w.data());
         else std::fill(blk.w.begin(), blk.w.begin() + count, 1.0);
         fn(blk);

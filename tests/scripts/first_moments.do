@@ -95,3 +95,37 @@ smean "[fweight=w]"
 smean "[iweight=w]"
 smean "[aweight=w]"
 smean "[pweight=w]"
+
+* regress with a slope refined on the residuals: the residuals 1e16 - .125
+* and -1e16 - .125 keep the .125 that a double drops, under weights scaled
+* by powers of ten whose products carry every bit of the weight. The
+* slopes and the constant are exact as above (the weights' rounding keeps
+* each value meeting each weight equally often), and so is rss, the
+* analytic and sampling weights moved to the count:
+*   for s in (1e-5, 1e-10, 1e-15, 1e-20, 1e20):
+*     w2 = [F(w * s) for w in ws]; W = sum(w2)
+*     float(sum(a * (F(x) - F(1, 8)) ** 2 for a, x in zip(w2, xs)) * 30000 / W)
+*       == 2.0000000000000001e+36
+* A double holds b to its last digit after one step of the refinement, so
+* the constant is checked to 1e-15 and the slope of c to 1e-15 about 0.
+program define refined
+    args scale wt
+    capture drop ww
+    generate double ww = w * `scale'
+    quietly regress x y [`wt'=ww], noconstant
+    assert reldif(_b[y], .125) < 1e-15 & reldif(e(rss), 2.0000000000000001e+36) < 1e-15
+    quietly regress x c [`wt'=ww]
+    assert reldif(_b[_cons], .125) < 1e-15 & abs(_b[c]) < 1e-15
+    assert reldif(e(rss), 2.0000000000000001e+36) < 1e-15
+    quietly regress x c y [`wt'=ww], noconstant
+    assert reldif(_b[y], .125) < 1e-15 & abs(_b[c]) < 1e-15
+    assert reldif(e(rss), 2.0000000000000001e+36) < 1e-15
+end
+refined 1e-5 aweight
+refined 1e-10 aweight
+refined 1e-15 aweight
+refined 1e-20 aweight
+refined 1e20 aweight
+refined 1e-5 pweight
+refined 1e-20 pweight
+refined 1e20 pweight
