@@ -7,7 +7,11 @@ Set 2 (fitted without one; nothing there makes up the constant): x1 and x2
 of means 3 and -2.
 Set 3 (fitted without a constant; the dummies d1-d3 of a factor make it
 up): x1 is 1e10 plus a normal, x3 near 7e9 and 1e-5 from the span of x1,
-x2 and the dummies."""
+x2 and the dummies.
+Set 4 (fitted without a constant; the dummies make it up) as set 3 but
+unshifted and with x3 1e-6 from the span: the dummies' variances are what
+is left of the slopes' variances, 1/(1-R^2) near 1e12 times larger,
+along the constant's combination."""
 import random
 rng = random.Random(1807)
 with open("weighted_near.csv", "w") as f:
@@ -35,3 +39,11 @@ with open("weighted_near.csv", "w") as f:
         y = 1 + 0.5 * u1 - x2 + 2 * (x3 - 7e9) + d[0] + e * (1 + abs(u1))
         wa, wf, g = rng.uniform(0.5, 3), rng.randint(1, 4), rng.randint(1, 25)
         f.write("3,%.17g,%.17g,%.17g,%.17g,%d,%d,%d,%.17g,%d,%d\n" % (y, x1, x2, x3, d[0], d[1], d[2], wa, wf, g))
+    for _ in range(200):
+        u1, x2, z, e = (rng.gauss(0, 1) for _ in range(4))
+        c = rng.randint(1, 3)
+        d = [int(c == j) for j in (1, 2, 3)]
+        x3 = 0.7 * u1 - 0.4 * x2 + 1.5 * d[0] - 0.5 * d[1] + 1e-6 * z
+        y = 1 + 0.5 * u1 - x2 + 2 * x3 + d[0] + e * (1 + abs(u1))
+        wa, wf, g = rng.uniform(0.5, 3), rng.randint(1, 4), rng.randint(1, 25)
+        f.write("4,%.17g,%.17g,%.17g,%.17g,%d,%d,%d,%.17g,%d,%d\n" % (y, u1, x2, x3, d[0], d[1], d[2], wa, wf, g))
