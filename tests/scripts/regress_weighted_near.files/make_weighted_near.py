@@ -11,7 +11,11 @@ x2 and the dummies.
 Set 4 (fitted without a constant; the dummies make it up) as set 3 but
 unshifted and with x3 1e-6 from the span: the dummies' variances are what
 is left of the slopes' variances, 1/(1-R^2) near 1e12 times larger,
-along the constant's combination."""
+along the constant's combination.
+Set 5 (fitted without a constant; the dummies make it up), 5000
+observations: x1 at 1e10, x3 near 7e9 and 1e-6 from the span, where the
+constant's combination of the dummies, taken from sums, is 1 only to its
+last place."""
 import random
 rng = random.Random(1807)
 with open("weighted_near.csv", "w") as f:
@@ -47,3 +51,12 @@ with open("weighted_near.csv", "w") as f:
         y = 1 + 0.5 * u1 - x2 + 2 * x3 + d[0] + e * (1 + abs(u1))
         wa, wf, g = rng.uniform(0.5, 3), rng.randint(1, 4), rng.randint(1, 25)
         f.write("4,%.17g,%.17g,%.17g,%.17g,%d,%d,%d,%.17g,%d,%d\n" % (y, u1, x2, x3, d[0], d[1], d[2], wa, wf, g))
+    for _ in range(5000):
+        u1, x2, z, e = (rng.gauss(0, 1) for _ in range(4))
+        c = rng.randint(1, 3)
+        d = [int(c == j) for j in (1, 2, 3)]
+        x1 = 1e10 + u1
+        x3 = 7e9 + 0.7 * u1 - 0.4 * x2 + 1.5 * d[0] - 0.5 * d[1] + 1e-6 * z
+        y = 1 + 0.5 * u1 - x2 + 2 * (x3 - 7e9) + d[0] + e * (1 + abs(u1))
+        wa, wf, g = rng.uniform(0.5, 3), rng.randint(1, 4), rng.randint(1, 25)
+        f.write("5,%.17g,%.17g,%.17g,%.17g,%d,%d,%d,%.17g,%d,%d\n" % (y, x1, x2, x3, d[0], d[1], d[2], wa, wf, g))
