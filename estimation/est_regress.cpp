@@ -369,11 +369,16 @@ double est_regress_leverage_quad(const double* V, int ms, const double* x, const
     if (l.cons.empty()) {
         xc = x[kx];
     } else {
-        // The constant's weight: 1 at every row of the fit's data, exactly
-        // where the combination is (dummies).
-        double c = 0, ce = 0;
-        for (size_t j = 0; j < kx; ++j) num_dd_add_product(&c, &ce, l.cons[j], x[j]);
-        xc = c + ce;
+        // The constant's weight: 1 at every row of the fit's data, where
+        // the combination is the constant (dummies). Its shares come from
+        // sums and are 1 only to their last place, which times a column's
+        // mean near 1e10 would move each deviation by 1e-6.
+        double c = 0, ce = 0, size = 0;
+        for (size_t j = 0; j < kx; ++j) {
+            num_dd_add_product(&c, &ce, l.cons[j], x[j]);
+            size += std::fabs(l.cons[j] * x[j]);
+        }
+        xc = est_fit_units_unit(c + ce, size);
         V = l.hi.data();
         ms = static_cast<int>(kx);
     }

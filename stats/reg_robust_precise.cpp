@@ -277,7 +277,6 @@ int reg_robust_units_variance(double* v, int ms, int k) {
         num_dd_add_product(&q_hi, &q_lo, c_hi[j], sh[j]);
         q_lo += c_lo[j] * sh[j];
     }
-    const double q = q_hi + q_lo;
     for (size_t i = 0; i < m; ++i)
         for (size_t j = 0; j < m; ++j) {
             double hi = t_hi[i * m + j], lo = t_lo[i * m + j];
@@ -285,7 +284,12 @@ int reg_robust_units_variance(double* v, int ms, int k) {
             lo -= ab[i] * c_lo[j];
             num_dd_add_product(&hi, &lo, -ab[j], c_hi[i]);
             lo -= ab[j] * c_lo[i];
-            num_dd_add_product(&hi, &lo, ab[i] * ab[j], q);
+            // a_i a_j s'V~s taken whole: s'V~s carries the shifts times
+            // the variance of slopes near the span, far above an element
+            // it cancels down to, and its double's rounding would stay.
+            const double aa = ab[i] * ab[j], aa_lo = num_dd_product_error(ab[i], ab[j], aa);
+            num_dd_add_product(&hi, &lo, aa, q_hi);
+            lo += aa * q_lo + aa_lo * q_hi;
             v[kept[i] * S + kept[j]] = hi + lo;
         }
     // The kept terms' variance is the precise one too.

@@ -13,9 +13,13 @@ times: f e^2 x x' times N/(N-k), N the sum of f, h = x'(X'WX)^-1 x.
 Without weights ("none") every w is 1.
 Sets 1 and 2 fit y on x1 x2 x3 (set 1 with a constant); set 3 fits y on
 x1 x2 x3 d1 d2 d3 without one, "all" then testing every coefficient.
-Prints one line a fit: set, weight, vce, F of all, F of x1 and x3."""
+Prints one line a fit: set, weight, vce, F of all, F of x1 and x3.
+Set 4 fits as set 3 (set 5 likewise, below); for it the lines carry the six standard errors
+(square roots of V's diagonal, mpmath at 40 digits) after the F's."""
 import csv
 from fractions import Fraction as F
+from mpmath import mp, mpf, sqrt
+mp.dps = 40
 
 def inv(A):
     n = len(A); M = [list(r) + [F(int(i == j)) for j in range(n)] for i, r in enumerate(A)]
@@ -38,9 +42,10 @@ rows = list(csv.DictReader(open("weighted_near.csv")))
 for s, wk, vce in (("1", "aw", "robust"), ("1", "pw", "cluster"), ("1", "fw", "hc2"), ("1", "aw", "hc3"),
                    ("1", "fw", "robust"), ("2", "aw", "robust"), ("2", "pw", "hc2"), ("2", "fw", "cluster"),
                    ("2", "aw", "hc3"), ("3", "aw", "robust"), ("3", "pw", "cluster"), ("3", "fw", "hc3"),
-                   ("3", "none", "robust")):
+                   ("3", "none", "robust"), ("4", "none", "robust"), ("4", "none", "cluster"),
+                   ("4", "aw", "robust"), ("4", "pw", "cluster"), ("4", "fw", "robust"), ("4", "none", "hc3")):
     R = [r for r in rows if r["set"] == s]
-    names = ("x1", "x2", "x3") + (("d1", "d2", "d3") if s == "3" else ())
+    names = ("x1", "x2", "x3") + (("d1", "d2", "d3") if s in "34" else ())
     X = [[F(float(r[v])) for v in names] + ([F(1)] if s == "1" else []) for r in R]
     y = [F(float(r["y"])) for r in R]
     w = [F(1) if wk == "none" else F(float(r["wf" if wk == "fw" else "wa"])) for r in R]
@@ -68,4 +73,43 @@ for s, wk, vce in (("1", "aw", "robust"), ("1", "pw", "cluster"), ("1", "fw", "h
         if vce == "hc2": c = [ci / (1 - hh) for ci, hh in zip(c, h)]
         if vce == "hc3": c = [ci / (1 - hh) ** 2 for ci, hh in zip(c, h)]
         V = [[sum(ci * ax[i] * ax[j] for ci, ax in zip(c, AX)) for j in range(k)] for i in range(k)]
-    print(s, wk, vce, "%.17g %.17g" % (float(wald(b, V, list(range(len(names))))), float(wald(b, V, [0, 2]))))
+    se = " ".join(mp.nstr(sqrt(mpf(V[i][i].numerator) / V[i][i].denominator), 17) for i in range(k)) if s == "4" else ""
+    print(s, wk, vce, "%.17g %.17g" % (float(wald(b, V, list(range(len(names))))), float(wald(b, V, [0, 2]))), se)
+
+# Set 5 (5000 observations) in mpmath at 60 digits, where rational
+# arithmetic would take hours: the doubles as stored are exact there, and
+# the sums' condition number (about 1e40 in the data's terms) leaves some
+# 1e-20 of the result. Unweighted hc2 and frequency-weighted hc3: the F's
+# and the six standard errors.
+from mpmath import matrix, lu_solve
+mp.dps = 60
+R = [r for r in rows if r["set"] == "5"]
+names = ("x1", "x2", "x3", "d1", "d2", "d3")
+X = [[mpf(float(r[v])) for v in names] for r in R]
+y = [mpf(float(r["y"])) for r in R]
+k = 6
+for wk, vce in (("none", "hc2"), ("fw", "hc3")):
+    w = [mpf(1) if wk == "none" else mpf(float(r["wf"])) for r in R]
+    A = matrix(k, k)
+    xy = matrix(k, 1)
+    for wi, x, v in zip(w, X, y):
+        for i in range(k):
+            xy[i] += wi * x[i] * v
+            for j in range(k): A[i, j] += wi * x[i] * x[j]
+    Ai = A ** -1
+    b = Ai * xy
+    M = matrix(k, k)
+    for wi, x, v in zip(w, X, y):
+        e = v - sum(b[i] * x[i] for i in range(k))
+        ax = [sum(Ai[i, j] * x[j] for j in range(k)) for i in range(k)]
+        h = sum(ax[i] * x[i] for i in range(k))
+        c = wi * e * e / ((1 - h) if vce == "hc2" else (1 - h) ** 2)
+        for i in range(k):
+            for j in range(k): M[i, j] += c * x[i] * x[j]
+    V = Ai * M * Ai
+    def wald_mp(idx):
+        W = matrix([[V[i, j] for j in idx] for i in idx]) ** -1
+        d = [b[i] for i in idx]
+        return sum(d[a] * W[a, c] * d[c] for a in range(len(idx)) for c in range(len(idx))) / len(idx)
+    print("5", wk, vce, mp.nstr(wald_mp(list(range(k))), 17), mp.nstr(wald_mp([0, 2]), 17),
+          " ".join(mp.nstr(sqrt(V[i, i]), 17) for i in range(k)))
