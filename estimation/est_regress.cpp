@@ -373,12 +373,9 @@ double est_regress_leverage_quad(const double* V, int ms, const double* x, const
         // the combination is the constant (dummies). Its shares come from
         // sums and are 1 only to their last place, which times a column's
         // mean near 1e10 would move each deviation by 1e-6.
-        double c = 0, ce = 0, size = 0;
-        for (size_t j = 0; j < kx; ++j) {
-            num_dd_add_product(&c, &ce, l.cons[j], x[j]);
-            size += std::fabs(l.cons[j] * x[j]);
-        }
-        xc = est_fit_units_unit(c + ce, size);
+        double c = 0, ce = 0;
+        for (size_t j = 0; j < kx; ++j) num_dd_add_product(&c, &ce, l.cons[j], x[j]);
+        xc = c + ce;
         V = l.hi.data();
         ms = static_cast<int>(kx);
     }
