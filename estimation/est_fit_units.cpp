@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "data/num_sums.h"
 #include "engine/memory.h"
 #include "engine/messages.h"
 #include "engine/interp_state.h"
@@ -179,6 +180,31 @@ int store_terms(const FitUnits& u) {
 }
 
 }  // namespace
+
+bool est_fit_units_move_coefs(const FitUnits& from, FitUnits* to) {
+    const auto k = static_cast<size_t>(to->k);
+    if (from.k != to->k || from.b.size() != k || to->intercept.size() != k || to->shift.size() != k ||
+        from.absorb != to->absorb || !from.terms.empty() || !to->terms.empty())
+        return false;
+    const auto single = [](const FitUnits& u, size_t p) { return u.n_intercepts.empty() || u.n_intercepts[p] <= 1; };
+    std::vector<NumLongSum> gain(k);
+    NumLongSum all;
+    for (size_t p = 0; p < k; ++p) {
+        const int c = to->intercept[p], c0 = from.intercept[p];
+        if (!single(from, p) || !single(*to, p)) return false;
+        if (c0 >= 0 && c != c0) return false;
+        if (c < 0) continue;
+        const double moved = (to->shift[p] - (c0 >= 0 ? from.shift[p] : 0.0)) * from.b[p];
+        if (to->absorb.empty())
+            gain[static_cast<size_t>(c)].add(moved);
+        else
+            all.add(moved);
+    }
+    to->b = from.b;
+    for (size_t c = 0; c < k; ++c)
+        to->b[c] += to->absorb.empty() ? gain[c].total() : to->absorb[c] * all.total();
+    return true;
+}
 
 int est_fit_units_store(const FitUnits& u) {
     if (!mat_store_strided(EST_FIT_VARIANCE, MAT_FULL, u.V.data(), u.k, 0, u.k - 1, 0, u.k - 1)) return ERR_HEAP_FULL;

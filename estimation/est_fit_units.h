@@ -141,6 +141,14 @@ struct FitUnits {
 // 1/(1-R^2) times the intercept's size, and cancel there.
 void est_fit_units_move(const double* delta, const int* intercept, int k, double* V, int stride,
                         const double* absorb = nullptr, double* lo = nullptr);
+// The coefficients from.b, kept about from's shifts, moved to the shifts of
+// *to (into to->b): each intercept c gains sum_p (to.shift_p -
+// from.shift_p) b~_p over the p it absorbs (with a combination, absorb_c
+// times that sum over every shifted p). Two shifts of one column lie
+// within its spread of each other, so their difference is exact and the
+// sum has no term of a shift's size. False (to->b left alone) where from
+// keeps no coefficients or the two absorb the shifts differently.
+bool est_fit_units_move_coefs(const FitUnits& from, FitUnits* to);
 // Stores u as the current results' matrices; 0 or ERR_HEAP_FULL.
 int est_fit_units_store(const FitUnits& u);
 // A fit that posts no variance keeps only the terms of its linear

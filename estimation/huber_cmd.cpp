@@ -69,6 +69,10 @@ struct HuberPass {
     // the constant does.
     std::vector<double> absorb;
     std::vector<double> absorb_low;   // its low parts, or empty (FitUnits::absorb_low)
+    // The fit's coefficients in its own terms, where it kept them: the
+    // sandwich keeps them beside its variance, moved to its shifts, for
+    // the linear prediction.
+    FitUnits prior;
     double n = 0;          // sum of the weights of the used observations, in their units
     double dep_total = 0;  // weighted total of the dependent variable
     // The sums of M and B held to twice a double's precision (their low
@@ -365,6 +369,7 @@ int post_huber(HuberWork& w, const HuberPass& p, RegressResults& rec, const char
         }
         for (int i = 0; i < k; ++i)
             kept.V.insert(kept.V.end(), vce.begin() + static_cast<long>(i) * stride, vce.begin() + static_cast<long>(i) * stride + k);
+        est_fit_units_move_coefs(p.prior, &kept);
     }
     unshift(r1.data(), k, k, p.cons, w.shift, false, p.absorb);
     unshift(w.W, stride, k, p.cons, w.shift, true, p.absorb);
@@ -464,6 +469,7 @@ int huber_run(HuberWork& w) {
         // fit without one that read its columns about shifts.
         FitUnits u;
         if (est_fit_units_load(k, w.W, w.stride, &u) && static_cast<int>(u.absorb.size()) == k) {
+            p.prior = u;
             p.absorb = u.absorb;
             for (int j = 0; j < k; ++j)
                 if (w.coef_var[j] == COEF_DROPPED) p.absorb[static_cast<size_t>(j)] = 0.0;
@@ -474,6 +480,16 @@ int huber_run(HuberWork& w) {
                 p.absorb.clear();
                 p.absorb_low.clear();
             }
+        }
+    }
+    if (p.cons == k - 1 && !est_fit_units_load(k, w.W, w.stride, &p.prior)) {
+        // A regression about its means keeps its coefficients there, the
+        // constant last; a sandwich before this one kept its own.
+        MatHandle hb;
+        std::vector<double> b(static_cast<size_t>(k));
+        if (mat_find("_b", &hb) && hb.rows * hb.cols == k) {
+            mat_read_all(&hb, b.data());
+            est_regress_fit_units(k - 1, false, nullptr, w.stride, &p.prior, b.data());
         }
     }
     for (std::vector<double>* a : {&w.y, &w.ey, &w.zeros}) a->assign(static_cast<size_t>(k), 0.0);

@@ -225,8 +225,15 @@ void est_xtre_move_constant(const XtreContext& c, double* b, double delta) {
 void est_xtre_coefs_to_data(const XtreContext& c, int k, double* b, double* H, FitUnits* kept) {
     est_within_map_back(c.x_map, c.n_cov, b, H, mat_matsize(), k);
     const NumUnitsEquation q = xtre_equation(c);
-    est_fit_units_from(xtre_units(c, &q), H, k, mat_matsize(), kept);
-    if (kept) est_fit_units_set_absorb_low(kept, c.x_absorb_low);
+    // The coefficients are kept beside the variance, for the linear
+    // prediction: the posted constant (or the columns that make it up)
+    // carries the covariates' shifts times their slopes. The offset's mean
+    // moves out of them as it does out of the posted ones.
+    est_fit_units_from(xtre_units(c, &q), H, k, mat_matsize(), kept, b);
+    if (kept) {
+        est_fit_units_set_absorb_low(kept, c.x_absorb_low);
+        if (!kept->b.empty()) num_units_move_constant(q, c.n_cov, kept->b.data(), -c.off_shift);
+    }
     num_units_to_data(xtre_units(c, &q), b, H, k, mat_matsize());
     num_units_move_constant(q, c.n_cov, b, -c.off_shift);
 }

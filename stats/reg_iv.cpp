@@ -605,8 +605,9 @@ void constant_of_inverse(IvArrays& a, int k, const std::vector<double>& mns, dou
 // combination takes up (b~_c and b_c less absorb_c D: the residuals gain
 // D), and the residual sum of squares at the moved coefficients: at a
 // column far from zero D is of its mean's rounding times its slope, which
-// the residuals' mean and the model test in these terms would keep. 0 or
-// the Break code.
+// the residuals' mean and the model test in these terms would keep. The
+// kept variance is moved to the shifts by the same distances. 0 or the
+// Break code.
 int rss_in_fit_terms(const EstFit& est, FitUnits& u, double ybar, double* b, double* rss) {
     const auto k = static_cast<size_t>(u.k);
     // The outcome about its mean, and the mean's share taken off the
@@ -632,9 +633,17 @@ int rss_in_fit_terms(const EstFit& est, FitUnits& u, double ybar, double* b, dou
     if (rc) return rc;
     const double n = sw.total();
     NumLongSum d;
+    std::vector<double> delta(k, 0.0);
     for (size_t p = 0; p < k && n > 0; ++p)
-        if (u.shift[p] != 0.0) d.add(u.b[p] * (dx[p].total() / n));
+        if (u.shift[p] != 0.0) {
+            delta[p] = -(dx[p].total() / n);
+            d.add(u.b[p] * -delta[p]);
+        }
     const double D = d.total();
+    // The kept variance was formed about the true means as well: moved to
+    // the shifts, a prediction's row about them reads it with no rounding
+    // of a mean in its terms.
+    est_fit_units_move(delta.data(), u.intercept.data(), u.k, u.V.data(), u.k, u.absorb.data());
     for (size_t c = 0; c < k; ++c) {
         u.b[c] -= u.absorb[c] * D;
         b[c] -= u.absorb[c] * D;
