@@ -221,6 +221,10 @@ void step_coefficients(const std::vector<int>& rows, RRows R, const DataResidual
     }
 }
 
+// At most this many least-squares steps tell whether a column set aside
+// about the means has a part along the constant.
+constexpr int CARRIER_STEPS = 4;
+
 // At most this many least-squares steps settle a column from the data.
 constexpr int SETTLE_STEPS = 4;
 
@@ -425,18 +429,27 @@ int num_rank_decide(const NumRankColumns& cols, double tol, NumRank* out) {
         // one step on the data takes it off.
         if (cols.source.data && own[j] > 0 && !rows.empty()) {
             if (std::fabs(margin) <= part_rounding(cols, rows, own, r_at_const(R, kk), b, j) * root_n) {
-                if (int rc = refine_from_data(cols, rows, own, r_at_const(R, kk), &b, j, &residual)) return rc;
-                margin = beyond_tol();
-                // What is left of the column after the step bounds how far
+                // What is left of the column after a step bounds how far
                 // any further step could move the kept columns' coefficients,
                 // and so d: where the column is an exact combination (a pair
                 // in fixed ratio) that is rounding, which kept columns of
                 // large mean and short spread carry into d. A d within that
-                // reach of zero is no part along the constant.
-                double zz = 0;
-                for (double v : residual.z) zz += v * v;
+                // reach of zero is no part along the constant. Where a kept
+                // column lies near the others' span one step leaves more
+                // than rounding: further steps take it off while they still
+                // shrink it.
                 const KeptReach kr = kept_reach(cols, rows, own, r_at_const(R, kk));
-                const double d_reach = root_n * std::sqrt(std::max(residual.ee - zz, 0.0)) / kr.pivot * kr.reach;
+                double d_reach = 0, left = 0;
+                for (int step = 0; step < CARRIER_STEPS; ++step) {
+                    if (int rc = refine_from_data(cols, rows, own, r_at_const(R, kk), &b, j, &residual)) return rc;
+                    margin = beyond_tol();
+                    double zz = 0;
+                    for (double v : residual.z) zz += v * v;
+                    const double now = std::max(residual.ee - zz, 0.0);
+                    d_reach = root_n * std::sqrt(now) / kr.pivot * kr.reach;
+                    if (margin + tol * length > d_reach || (step > 0 && !(now < left / 4))) break;
+                    left = now;
+                }
                 if (margin + tol * length <= d_reach) margin = -1;
             }
         }
