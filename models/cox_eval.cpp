@@ -216,14 +216,15 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
     }
     cox_stratum_tops(c);
     CoxAccum a(k, derivs);
+    // Each stratum's least linear predictor, beside the scores: where the
+    // span is wide the scores are formed again as the risk sets are walked.
     std::vector<double> low(static_cast<size_t>(c.n_str), HUGE_VAL);
     for (int s = 0; s < n; ++s) {
-        double& l = low[static_cast<size_t>(c.stratum[static_cast<size_t>(s)])];
-        l = std::min(l, c.eta[static_cast<size_t>(s)]);
+        const auto st = static_cast<size_t>(c.stratum[static_cast<size_t>(s)]);
+        const double eta = c.eta[static_cast<size_t>(s)];
+        low[st] = std::min(low[st], eta);
+        r[static_cast<size_t>(s)] = c.w[static_cast<size_t>(s)] * std::exp(eta - c.top[st]);
     }
-    for (int s = 0; s < n; ++s)
-        r[static_cast<size_t>(s)] = c.w[static_cast<size_t>(s)] *
-                                    std::exp(c.eta[static_cast<size_t>(s)] - c.top[static_cast<size_t>(c.stratum[static_cast<size_t>(s)])]);
     CoxSums S(k, derivs ? 2 : 0, c.fast_sums);
     // With a running reference, a subject's score is formed against the
     // reference at the time it is used; raise() lifts the reference to eta
@@ -282,7 +283,8 @@ int est_cox_eval(MlContext* ctx, const double* b, double* objective, double* g, 
             std::fill(a.gr1.begin(), a.gr1.end(), 0.0);
             std::fill(a.gr2.begin(), a.gr2.end(), 0.0);
         }
-        for (int m = p; m < e; ++m) raise(c.eta[static_cast<size_t>(cox_rec_obs(c.rec[static_cast<size_t>(m)]))]);
+        if (running)
+            for (int m = p; m < e; ++m) raise(c.eta[static_cast<size_t>(cox_rec_obs(c.rec[static_cast<size_t>(m)]))]);
         for (int m = p; m < e; ++m) {
             const int sq = cox_rec_obs(c.rec[static_cast<size_t>(m)]);
             const double wq = c.w[static_cast<size_t>(sq)], rm = score(sq);
