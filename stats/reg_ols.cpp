@@ -242,11 +242,15 @@ int refine_combination(OlsArrays& a, int p) {
     std::vector<double> raw(np * np);
     for (size_t i = 0; i < np; ++i)
         for (size_t j = 0; j < np; ++j) {
-            double v = a.cent[(i + 1) * nv + j + 1] + n * a.xmeans[i] * a.xmeans[j];
+            const double c = a.cent[(i + 1) * nv + j + 1], m = n * a.xmeans[i] * a.xmeans[j];
+            double v = c + m;
             // Between whole columns the sum about zero is a whole number,
             // which the centred sum and the means' product recover to
-            // within a few of its units in the last place.
-            if (whole && a.whole[i] && a.whole[j] && std::fabs(v - std::nearbyint(v)) <= 8 * DBL_EPSILON * std::fabs(v))
+            // within a few units in the last place of the larger of them
+            // (0 between dummies that share no observation).
+            const double size = std::fabs(c) + std::fabs(m);
+            if (whole && a.whole[i] && a.whole[j] && size < 0x1p46 &&
+                std::fabs(v - std::nearbyint(v)) <= 8 * DBL_EPSILON * size)
                 v = std::nearbyint(v);
             raw[i * np + j] = v;
         }
