@@ -108,13 +108,7 @@ int mlogit_sandwich(MlContext* ctx, const double* b, double* V, int m, const Rob
     MlMeat meat;
     if (int rc = meat.init(*ctx, ro.cluster_var, ctx->k, m, 0)) return rc;
     if (int rc = est_mlogit_meat(ctx, b, &meat)) return rc;
-    if (int rc = est_rbst_refuse(meat.observations(), 1, meat.groups())) return rc;
-    RobustRequest rr;
-    rr.options = ro;
-    rr.n = meat.observations();
-    *groups = meat.groups();
-    bool one_cluster = false;
-    return meat.sandwich(&rr, V, mat_matsize(), &one_cluster);
+    return meat.refusing_sandwich(ro, V, groups);
 }
 
 // Stores a rows x cols matrix of the current results from a dense array.
