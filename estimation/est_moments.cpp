@@ -208,6 +208,23 @@ void rescale_weights(int weight_var, const DatRun& run, const unsigned char* kee
     dat_write_column(run, weight_var, full, keep);
 }
 
+// The columns use (nuse of them, numbered from the model's column first)
+// as a model of their own, with a block to read them in.
+struct UsedColumns {
+    EstModel part;
+    std::unique_ptr<double[]> block;
+};
+
+int used_columns(const EstModel& model, int first, const int* use, int nuse, UsedColumns* out) {
+    out->part = model;
+    out->part.vars.resize(static_cast<size_t>(nuse));
+    for (int u = 0; u < nuse; ++u) out->part.vars[static_cast<size_t>(u)] = model.vars[static_cast<size_t>(first + use[u])];
+    out->part.nvars = nuse;
+    const long size = mat_accum_block_doubles(nuse);
+    out->block.reset(new (std::nothrow) double[static_cast<size_t>(size)]);
+    return out->block ? 0 : ERR_WORK_ALLOC;
+}
+
 }  // namespace
 
 MatPlainRows::MatPlainRows(int nvars, int rows)
@@ -777,14 +794,10 @@ int mat_accum_cross_work(const EstModel& model, const EstSampleVars& sample, int
 
 int MatRankData::residual_moments(const int* use, const double* a, int nuse, const double* mean, double* sums) {
     // Only the columns in use are read.
-    EstModel part = model_;
-    part.vars.resize(static_cast<size_t>(nuse));
-    for (int u = 0; u < nuse; ++u) part.vars[static_cast<size_t>(u)] = model_.vars[static_cast<size_t>(first_ + use[u])];
-    part.nvars = nuse;
-    const long size = mat_accum_block_doubles(nuse);
-    std::unique_ptr<double[]> block(new (std::nothrow) double[static_cast<size_t>(size)]);
-    if (!block) return ERR_WORK_ALLOC;
-    Columns cols(part, sample_, block.get(), nuse, 1);
+    UsedColumns used;
+    if (int rc = used_columns(model_, first_, use, nuse, &used)) return rc;
+    const EstModel& part = used.part;
+    Columns cols(part, sample_, used.block.get(), nuse, 1);
     const auto q = static_cast<size_t>(nuse);
     // The block's e and w e.
     std::vector<double> buffer(2 * static_cast<size_t>(cols.rows()));
@@ -825,14 +838,10 @@ int MatRankData::residual_moments(const int* use, const double* a, int nuse, con
 
 int MatRankData::combination_residuals(const int* use, const double* hi, const double* lo, int nuse, double* g,
                                        double* worst) {
-    EstModel part = model_;
-    part.vars.resize(static_cast<size_t>(nuse));
-    for (int u = 0; u < nuse; ++u) part.vars[static_cast<size_t>(u)] = model_.vars[static_cast<size_t>(first_ + use[u])];
-    part.nvars = nuse;
-    const long size = mat_accum_block_doubles(nuse);
-    std::unique_ptr<double[]> block(new (std::nothrow) double[static_cast<size_t>(size)]);
-    if (!block) return ERR_WORK_ALLOC;
-    Columns cols(part, sample_, block.get(), nuse, 1);
+    UsedColumns used;
+    if (int rc = used_columns(model_, first_, use, nuse, &used)) return rc;
+    const EstModel& part = used.part;
+    Columns cols(part, sample_, used.block.get(), nuse, 1);
     const auto q = static_cast<size_t>(nuse);
     std::vector<const double*> x(q);
     NumRunSum weights;
@@ -862,13 +871,10 @@ int MatRankData::combination_residuals(const int* use, const double* hi, const d
 }
 
 int MatRankData::one_value(int c, bool* one) {
-    EstModel part = model_;
-    part.vars.assign(1, model_.vars[static_cast<size_t>(first_ + c)]);
-    part.nvars = 1;
-    const long size = mat_accum_block_doubles(1);
-    std::unique_ptr<double[]> block(new (std::nothrow) double[static_cast<size_t>(size)]);
-    if (!block) return ERR_WORK_ALLOC;
-    Columns cols(part, sample_, block.get(), 1, 1);
+    UsedColumns used;
+    if (int rc = used_columns(model_, first_, &c, 1, &used)) return rc;
+    const EstModel& part = used.part;
+    Columns cols(part, sample_, used.block.get(), 1, 1);
     bool started = false, same = true;
     double first = 0;
     const int rc = each_block(part, cols, [&](const DatRun&, const unsigned char*, int n) {

@@ -15,6 +15,7 @@
 #include "estimation/est_rbst.h"
 #include "estimation/est_robust.h"
 #include "estimation/ml_block.h"
+#include "matrix/mat_store.h"
 
 namespace {
 
@@ -115,6 +116,16 @@ void MlMeat::add(const MlBlock& blk, const double* u) {
         }
         for (int c = 0; c < n_extra_; ++c) s[eq_cols + c] += score(n_eq_ + c)[t];
     }
+}
+
+int MlMeat::refusing_sandwich(const RobustOptions& options, double* V, int* groups) {
+    if (int rc = est_rbst_refuse(observations_, 1, groups_)) return rc;
+    RobustRequest rr;
+    rr.options = options;
+    rr.n = observations_;
+    *groups = groups_;
+    bool one_cluster = false;
+    return sandwich(&rr, V, mat_matsize(), &one_cluster);
 }
 
 int MlMeat::sandwich(RobustRequest* r, double* V, int stride, bool* one_cluster) {

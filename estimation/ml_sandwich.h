@@ -5,6 +5,7 @@
 
 struct MlBlock;
 struct MlContext;
+struct RobustOptions;
 struct RobustRequest;
 
 // The meat of the sandwich, summed over the blocks the fit's reader hands
@@ -40,6 +41,11 @@ public:
     // *one_cluster is set and V is left as it is: the caller posts it as
     // missing once mapped. 0 or 9801.
     int sandwich(RobustRequest* r, double* V, int stride, bool* one_cluster);
+    // The same for a fit that refuses, as the robust engine does, a single
+    // cluster or too few observations: the small-sample factor counts the
+    // observations of the blocks added, V's row stride is matsize and
+    // *groups receives the clusters. 0, 9801 or the refusal's code.
+    int refusing_sandwich(const RobustOptions& options, double* V, int* groups);
     int groups() const { return groups_; }
     // The observations the small-sample factor counts, of the blocks added
     // so far: the sum of the frequency weights, else the observations.

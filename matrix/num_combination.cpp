@@ -23,24 +23,10 @@ constexpr int MAX_STEPS = 4;
 // scaled to a unit diagonal; false when gram is not positive definite.
 bool solve_gram(const double* gram, int n, double* g) {
     const auto nn = static_cast<size_t>(n);
-    std::vector<double> a(nn * nn), l(nn * nn), sc(nn);
-    for (size_t i = 0; i < nn; ++i) {
-        if (!(gram[i * nn + i] > 0)) return false;
-        sc[i] = std::sqrt(gram[i * nn + i]);
-    }
-    for (size_t i = 0; i < nn; ++i)
-        for (size_t j = 0; j < nn; ++j) a[i * nn + j] = gram[i * nn + j] / (sc[i] * sc[j]);
-    if (num_cholesky(a.data(), n, l.data(), n, n)) return false;
-    for (size_t i = 0; i < nn; ++i) {
-        double s = g[i] / sc[i];
-        for (size_t j = 0; j < i; ++j) s -= l[i * nn + j] * g[j];
-        g[i] = s / l[i * nn + i];
-    }
-    for (size_t i = nn; i-- > 0;) {
-        double s = g[i];
-        for (size_t j = i + 1; j < nn; ++j) s -= l[j * nn + i] * g[j];
-        g[i] = s / l[i * nn + i];
-    }
+    std::vector<double> a(gram, gram + nn * nn), l(nn * nn), sc(nn);
+    if (!num_cholesky_unit(a.data(), n, l.data(), sc.data())) return false;
+    for (size_t i = 0; i < nn; ++i) g[i] /= sc[i];
+    num_cholesky_unit_solve(l.data(), n, g);
     for (size_t i = 0; i < nn; ++i) g[i] /= sc[i];
     return true;
 }

@@ -552,3 +552,28 @@ int num_cholesky(const double* a, int as, double* l, int ls, int n) {
     }
     return 0;
 }
+
+bool num_cholesky_unit(double* a, int n, double* l, double* sc) {
+    const auto nn = static_cast<size_t>(n);
+    for (size_t i = 0; i < nn; ++i) {
+        if (!(a[i * nn + i] > 0)) return false;
+        sc[i] = std::sqrt(a[i * nn + i]);
+    }
+    for (size_t i = 0; i < nn; ++i)
+        for (size_t j = 0; j < nn; ++j) a[i * nn + j] /= sc[i] * sc[j];
+    return num_cholesky(a, n, l, n, n) == 0;
+}
+
+void num_cholesky_unit_solve(const double* l, int n, double* b) {
+    const auto nn = static_cast<size_t>(n);
+    for (size_t i = 0; i < nn; ++i) {
+        double s = b[i];
+        for (size_t j = 0; j < i; ++j) s -= l[i * nn + j] * b[j];
+        b[i] = s / l[i * nn + i];
+    }
+    for (size_t i = nn; i-- > 0;) {
+        double s = b[i];
+        for (size_t j = i + 1; j < nn; ++j) s -= l[j * nn + i] * b[j];
+        b[i] = s / l[i * nn + i];
+    }
+}

@@ -34,3 +34,11 @@ void num_lu_solve(const double* a, int n, const int* index, double* b);
 // into l (row stride ls; zero above the diagonal). 0, or 506 when the matrix is not
 // positive definite.
 int num_cholesky(const double* a, int as, double* l, int ls, int n);
+// The same for a scaled to a unit diagonal, a_ij / (sc_i sc_j) with sc_i =
+// sqrt(a_ii), so that no column's units weigh on the others' rounding: a
+// (n x n, row stride n) is scaled in place, l (row stride n) receives the
+// factor and sc the n scales. False when a is not positive definite.
+bool num_cholesky_unit(double* a, int n, double* l, double* sc);
+// Solves l l' x = b in place of b, l (row stride n) the factor of
+// num_cholesky_unit.
+void num_cholesky_unit_solve(const double* l, int n, double* b);

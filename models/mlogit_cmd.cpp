@@ -108,13 +108,7 @@ int mlogit_sandwich(MlContext* ctx, const double* b, double* V, int m, const Rob
     MlMeat meat;
     if (int rc = meat.init(*ctx, ro.cluster_var, ctx->k, m, 0)) return rc;
     if (int rc = est_mlogit_meat(ctx, b, &meat)) return rc;
-    if (int rc = est_rbst_refuse(meat.observations(), 1, meat.groups())) return rc;
-    RobustRequest rr;
-    rr.options = ro;
-    rr.n = meat.observations();
-    *groups = meat.groups();
-    bool one_cluster = false;
-    return meat.sandwich(&rr, V, mat_matsize(), &one_cluster);
+    return meat.refusing_sandwich(ro, V, groups);
 }
 
 // Stores a rows x cols matrix of the current results from a dense array.
@@ -234,6 +228,26 @@ void print_predicts(const EstModel& model, int j, double value, int op, const ch
     out_text((condition + " predicts outcome " + var_name(model.vars[0]) + eq + v + " perfectly\n").c_str());
 }
 
+// Asks found(j, r, lo_r, hi_r, lo_other, hi_other) of every regressor j
+// and outcome r, with the regressor's range over that outcome's
+// observations and over the other outcomes'. -2 at the first where found
+// is true (it has printed its message), else 0 or the Break code.
+template <class Found>
+int each_outcome_range(const MlContext& ctx, const MlogitOutcomes& o, Found found) {
+    const int nreg = ctx.model->nvars - 1, n_out = o.n_out;
+    if (nreg <= 0) return 0;
+    std::vector<double> lo, hi;
+    if (int rc = outcome_ranges(ctx, o, &lo, &hi)) return rc;
+    for (int j = 0; j < nreg; ++j)
+        for (int r = 0; r < n_out; ++r) {
+            const size_t c = static_cast<size_t>(j) * n_out + r;
+            double lo_other, hi_other;
+            other_range(lo, hi, j, r, n_out, &lo_other, &hi_other);
+            if (found(j, r, lo[c], hi[c], lo_other, hi_other)) return -2;
+        }
+    return 0;
+}
+
 // An outcome that one regressor sets apart from every other outcome (all
 // its values below, or all above, the others') has no finite maximum: its
 // coefficients grow without end. The fit is refused with the regressor and
@@ -242,24 +256,14 @@ void print_predicts(const EstModel& model, int j, double value, int op, const ch
 // splits the outcomes, and only a split at 0 sets one apart. -2 when an
 // outcome is set apart (the message printed), else 0 or the Break code.
 int separated_outcome(const MlContext& ctx, const MlogitOutcomes& o) {
-    const EstModel& model = *ctx.model;
-    const int nreg = model.nvars - 1, n_out = o.n_out;
-    if (nreg <= 0) return 0;
-    std::vector<double> lo, hi;
-    if (int rc = outcome_ranges(ctx, o, &lo, &hi)) return rc;
     const bool shift = ctx.has_constant != 0;
-    for (int j = 0; j < nreg; ++j)
-        for (int r = 0; r < n_out; ++r) {
-            const size_t c = static_cast<size_t>(j) * n_out + r;
-            double lo_other, hi_other;
-            other_range(lo, hi, j, r, n_out, &lo_other, &hi_other);
-            const bool below = hi[c] < lo_other, above = lo[c] > hi_other;
-            if (!below && !above) continue;
-            if (!shift && (below ? !(hi[c] <= 0 && 0 <= lo_other) : !(hi_other <= 0 && 0 <= lo[c]))) continue;
-            print_predicts(model, j, below ? hi[c] : hi_other, below ? COND_LE2 : COND_GT, "==", o.values[r]);
-            return -2;
-        }
-    return 0;
+    return each_outcome_range(ctx, o, [&](int j, int r, double lo_r, double hi_r, double lo_other, double hi_other) {
+        const bool below = hi_r < lo_other, above = lo_r > hi_other;
+        if (!below && !above) return false;
+        if (!shift && (below ? !(hi_r <= 0 && 0 <= lo_other) : !(hi_other <= 0 && 0 <= lo_r))) return false;
+        print_predicts(*ctx.model, j, below ? hi_r : hi_other, below ? COND_LE2 : COND_GT, "==", o.values[r]);
+        return true;
+    });
 }
 
 // An outcome that one regressor sets apart from the others but for ties at
@@ -271,35 +275,26 @@ int separated_outcome(const MlContext& ctx, const MlogitOutcomes& o) {
 // and t must be 0. The side beyond t is named and -2 returned; else 0 or
 // the Break code.
 int quasi_separated_outcome(const MlContext& ctx, const MlogitOutcomes& o) {
-    const EstModel& model = *ctx.model;
-    const int nreg = model.nvars - 1, n_out = o.n_out;
-    if (nreg <= 0) return 0;
-    std::vector<double> lo, hi;
-    if (int rc = outcome_ranges(ctx, o, &lo, &hi)) return rc;
     const bool shift = ctx.has_constant != 0;
-    for (int j = 0; j < nreg; ++j)
-        for (int r = 0; r < n_out; ++r) {
-            const size_t c = static_cast<size_t>(j) * n_out + r;
-            double lo_other, hi_other;
-            other_range(lo, hi, j, r, n_out, &lo_other, &hi_other);
-            for (const bool below : {true, false}) {
-                // Outcome r on the low side of t (below) or the high side.
-                const double t = below ? hi[c] : lo[c];
-                const double edge = below ? lo_other : hi_other;
-                if (below ? !(t <= edge) : !(t >= edge)) continue;
-                if (!shift && t != 0) continue;
-                // Only ties at t: no observation moves the likelihood.
-                const bool r_beyond = below ? lo[c] < t : hi[c] > t;
-                const bool others_beyond = below ? hi_other > t : lo_other < t;
-                if (!r_beyond && !others_beyond) continue;
-                if (others_beyond)
-                    print_predicts(model, j, t, below ? COND_GT : COND_LT, "!=", o.values[r]);
-                else
-                    print_predicts(model, j, t, below ? COND_LT : COND_GT, "==", o.values[r]);
-                return -2;
-            }
+    return each_outcome_range(ctx, o, [&](int j, int r, double lo_r, double hi_r, double lo_other, double hi_other) {
+        for (const bool below : {true, false}) {
+            // Outcome r on the low side of t (below) or the high side.
+            const double t = below ? hi_r : lo_r;
+            const double edge = below ? lo_other : hi_other;
+            if (below ? !(t <= edge) : !(t >= edge)) continue;
+            if (!shift && t != 0) continue;
+            // Only ties at t: no observation moves the likelihood.
+            const bool r_beyond = below ? lo_r < t : hi_r > t;
+            const bool others_beyond = below ? hi_other > t : lo_other < t;
+            if (!r_beyond && !others_beyond) continue;
+            if (others_beyond)
+                print_predicts(*ctx.model, j, t, below ? COND_GT : COND_LT, "!=", o.values[r]);
+            else
+                print_predicts(*ctx.model, j, t, below ? COND_LT : COND_GT, "==", o.values[r]);
+            return true;
         }
-    return 0;
+        return false;
+    });
 }
 
 // Whether the fit ended at a boundary. An outcome that one regressor sets

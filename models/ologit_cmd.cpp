@@ -69,13 +69,7 @@ int ordered_sandwich(MlContext* ctx, const double* b, double* V, int n_cut, cons
     MlMeat meat;
     if (int rc = meat.init(*ctx, ro.cluster_var, ctx->k, 1, n_cut)) return rc;
     if (int rc = est_ologit_meat(ctx, b, &meat)) return rc;
-    if (int rc = est_rbst_refuse(meat.observations(), 1, meat.groups())) return rc;
-    RobustRequest rr;
-    rr.options = ro;
-    rr.n = meat.observations();
-    *groups = meat.groups();
-    bool one_cluster = false;
-    return meat.sandwich(&rr, V, mat_matsize(), &one_cluster);
+    return meat.refusing_sandwich(ro, V, groups);
 }
 
 // Collects the categories of the sample's outcome with their shares.

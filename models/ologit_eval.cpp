@@ -194,12 +194,16 @@ int est_ologit_eval(MlContext* ctx, const double* b, double* f, double* g, doubl
     return ml_hessian_symmetrize(ctx, H, want);
 }
 
-int est_ologit_scores(MlContext* ctx, const double* b, int first) {
-    OlogitWork* ow = static_cast<OlogitWork*>(ctx->extension);
+namespace {
+
+// Walks the sample's blocks at the coefficients b (r of the regressors,
+// then the cut points): each(blk, t, j, o) for every observation t of a
+// block, j its category and o its terms, then done(blk). 0 or the Break
+// code.
+template <class Each, class Done>
+int each_ordered_obs(OlogitWork* ow, const double* b, int r, Each each, Done done) {
     const OrderedCats& cats = *ow->cats;
     const int n = cats.n_cat;
-    const int r = ctx->k - (n - 1);
-    const int cut0 = first + 1;
     ow->reader.rewind();
     int rc = 0;
     while (ow->reader.next(&ow->block, &rc)) {
@@ -207,44 +211,53 @@ int est_ologit_scores(MlContext* ctx, const double* b, int first) {
         double* xb = ow->xb.data();
         ml_block_xb(blk, b, xb);
         for (int t = 0; t < blk.n; ++t) {
-            const int obs = blk.obs[t];
             const int j = est_ologit_category(cats, blk.y[t]);
             OrderedObs o;
             est_ologit_obs(ow->logistic, j, n, b + r, xb[t], &o);
+            each(blk, t, j, o);
+        }
+        done(blk);
+    }
+    return rc;
+}
+
+}  // namespace
+
+int est_ologit_scores(MlContext* ctx, const double* b, int first) {
+    OlogitWork* ow = static_cast<OlogitWork*>(ctx->extension);
+    const int n = ow->cats->n_cat;
+    const int r = ctx->k - (n - 1);
+    const int cut0 = first + 1;
+    return each_ordered_obs(
+        ow, b, r,
+        [&](const MlBlock& blk, int t, int j, const OrderedObs& o) {
+            const int obs = blk.obs[t];
             for (int c = 0; c < n - 1; ++c) dat_put_num(cut0 + c, obs, 0);
             const bool ok = o.lnP > -HUGE_VAL;
             dat_put_num(first, obs, r == 0 ? 0 : ok ? o.d[0] : MISSING);
             if (j < n - 1) dat_put_num(cut0 + j, obs, ok ? o.d[1] : MISSING);
             if (j > 0) dat_put_num(cut0 + j - 1, obs, ok ? o.d[2] : MISSING);
-        }
-    }
-    return rc;
+        },
+        [](const MlBlock&) {});
 }
 
 int est_ologit_meat(MlContext* ctx, const double* b, MlMeat* meat) {
     OlogitWork* ow = static_cast<OlogitWork*>(ctx->extension);
-    const OrderedCats& cats = *ow->cats;
-    const int n = cats.n_cat;
+    const int n = ow->cats->n_cat;
     const int r = ctx->k - (n - 1);
-    // The weighted scores of a block: by xb, then by each cut point.
+    // The weighted scores of a block: by xb, then by each cut point (those
+    // a block leaves unset are 0).
     std::vector<double> u(static_cast<size_t>(n) * ML_BLOCK_OBS, 0.0);
-    ow->reader.rewind();
-    int rc = 0;
-    while (ow->reader.next(&ow->block, &rc)) {
-        const MlBlock& blk = ow->block;
-        double* xb = ow->xb.data();
-        ml_block_xb(blk, b, xb);
-        std::fill(u.begin() + ML_BLOCK_OBS, u.end(), 0.0);
-        for (int t = 0; t < blk.n; ++t) {
-            const int j = est_ologit_category(cats, blk.y[t]);
+    return each_ordered_obs(
+        ow, b, r,
+        [&](const MlBlock& blk, int t, int j, const OrderedObs& o) {
             const double w = blk.w[t];
-            OrderedObs o;
-            est_ologit_obs(ow->logistic, j, n, b + r, xb[t], &o);
             u[static_cast<size_t>(t)] = w * o.d[0];
             if (j < n - 1) u[static_cast<size_t>(1 + j) * ML_BLOCK_OBS + t] = w * o.d[1];
             if (j > 0) u[static_cast<size_t>(j) * ML_BLOCK_OBS + t] = w * o.d[2];
-        }
-        meat->add(blk, u.data());
-    }
-    return rc;
+        },
+        [&](const MlBlock& blk) {
+            meat->add(blk, u.data());
+            std::fill(u.begin() + ML_BLOCK_OBS, u.end(), 0.0);
+        });
 }

@@ -201,7 +201,6 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
     // them: its variance and coefficients there with the maps back, for the
     // predictions' errors.
     std::vector<double> map, span, v_fit, b_fit;
-    const int ms = mat_matsize();
     {
         TobitWork tw(ctx, lim, aw);
         ctx->extension = &tw;
@@ -226,14 +225,7 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
         if (!rc) rc = ml_maximize(0, ctx, est_tobit_eval, b.data(), w->g.data(), w->H.data());
         ctx->extension = nullptr;
         if (rc) return rc;
-        if (centring.combined() && centring.offset_mean == 0) {
-            v_fit.assign(w->H.begin(), w->H.begin() + static_cast<long>(k) * ms);
-            b_fit.assign(b.begin(), b.begin() + k);
-            map.resize(static_cast<size_t>(k) * k);
-            span.resize(static_cast<size_t>(k) * k);
-            centring.map(map.data(), k);
-            centring.span(span.data(), k);
-        }
+        centring.combined_terms(b.data(), w->H.data(), k, &map, &span, &v_fit, &b_fit);
         centring.finish(b.data(), w->H.data(), k, &kept);
     }
     // Means of the regressors for the results, with none for sigma.
@@ -252,7 +244,7 @@ int est_tobit_fit(MlContext* ctx, TobitLimits* lim, MlWork* w) {
     if (kept.k > 0)
         if (int rc = est_fit_units_store(kept)) return rc;
     if (!map.empty())
-        if (int rc = est_fit_map_store(map.data(), span.data(), v_fit.data(), b_fit.data(), k, ms)) return rc;
+        if (int rc = est_fit_map_store(map.data(), span.data(), v_fit.data(), b_fit.data(), k, k)) return rc;
     if (int rc = store_names(names, k)) return rc;
     if (int rc = ml_record_save(EST_ML_RECORD, *ctx, nullptr, lim, sizeof *lim)) return rc;
     const int df_m = nreg;

@@ -145,25 +145,11 @@ bool chol_inverse(std::vector<double>& g, int q) {
     std::vector<double> l(n * n), x(n), sc(n);
     // Factored with a unit diagonal, so no column's units weigh on the
     // others' rounding.
-    for (size_t i = 0; i < n; ++i) {
-        if (!(g[i * n + i] > 0)) return false;
-        sc[i] = std::sqrt(g[i * n + i]);
-    }
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = 0; j < n; ++j) g[i * n + j] /= sc[i] * sc[j];
-    if (num_cholesky(g.data(), q, l.data(), q, q)) return false;
+    if (!num_cholesky_unit(g.data(), q, l.data(), sc.data())) return false;
     for (size_t c = 0; c < n; ++c) {
-        // L L' x = e_c: forward, then back substitution.
-        for (size_t i = 0; i < n; ++i) {
-            double s = i == c ? 1.0 : 0.0;
-            for (size_t j = 0; j < i; ++j) s -= l[i * n + j] * x[j];
-            x[i] = s / l[i * n + i];
-        }
-        for (size_t i = n; i-- > 0;) {
-            double s = x[i];
-            for (size_t j = i + 1; j < n; ++j) s -= l[j * n + i] * x[j];
-            x[i] = s / l[i * n + i];
-        }
+        std::fill(x.begin(), x.end(), 0.0);
+        x[c] = 1.0;
+        num_cholesky_unit_solve(l.data(), q, x.data());
         for (size_t i = 0; i < n; ++i) g[i * n + c] = x[i] / (sc[i] * sc[c]);
     }
     return true;
