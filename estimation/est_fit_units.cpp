@@ -483,6 +483,7 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
     const auto nn = static_cast<size_t>(n);
     const auto f0 = static_cast<size_t>(first);
     plan->shift.assign(nn, 0.0);
+    plan->per.assign(nn, 0.0);
     plan->group.assign(nn, -1);
     // The run's intercepts and combinations must lie within it: weights
     // outside the run are 0 and have no place in the plan.
@@ -507,7 +508,7 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
         if (g == groups.size()) groups.push_back(std::move(terms));
         return g;
     };
-    std::vector<double> k_sum;
+    std::vector<double> k_sum, target;
     bool absorbed = false;
     for (int p = 0; p < n; ++p) {
         const auto pp = static_cast<size_t>(p);
@@ -520,7 +521,11 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
                     terms.push_back({t.base - first, t.coef});
         const bool shifted = c >= 0 && shift != 0;
         if (!shifted && terms.empty()) continue;
-        double s = shift;
+        // Per unit of the combination's excess over its target, the shift
+        // comes off (the combination is 1 at the fit's rows), or 1 where the
+        // shift is in the combination's coefficients (its target is then
+        // the shift).
+        double per = shift, at = 1;
         if (!u.absorb.empty()) {
             for (int a = 0; a < n; ++a)
                 if (const double v = u.absorb[f0 + static_cast<size_t>(a)]; v != 0) terms.push_back({a, v});
@@ -530,13 +535,17 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
             const bool further = !terms.empty();
             const int end = shifted ? std::min(n, c + runs(u, first + p)) : c;
             for (int a = c; a < end; ++a) terms.push_back({a, further ? shift : 1.0});
-            if (further) s = 1;
+            if (further) per = 1, at = shift;
         }
         const size_t g = group_of(std::move(terms));
-        if (g == k_sum.size()) k_sum.push_back(0);
+        if (g == k_sum.size()) {
+            k_sum.push_back(0);
+            target.push_back(at);
+        }
         plan->group[pp] = static_cast<int>(g);
-        plan->shift[pp] = s;
-        k_sum[g] += s * plan->b[pp];
+        plan->shift[pp] = shift;
+        plan->per[pp] = per;
+        k_sum[g] += per * plan->b[pp];
     }
     // Only the constant's combination of columns has low parts.
     const auto low = [&](const FitXbPlan::Member& m) {
@@ -548,6 +557,7 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
         plan->group_end.push_back(static_cast<int>(plan->members.size()));
     }
     plan->k_sum = std::move(k_sum);
+    plan->target = std::move(target);
     plan->value.assign(groups.size(), 0.0);
     if (groups.size() == 1) {
         plan->single.assign(nn, 0.0);
@@ -603,12 +613,16 @@ void est_fit_units_from(const NumUnits& nu, const double* V, int k, int ms, FitU
             }
             continue;
         }
-        if (q.n_intercepts != 1) return;
+        // Several intercepts (cut points) each take up the whole shift:
+        // the run from the first on absorbs it.
+        if (q.n_intercepts < 1 || q.intercept + q.n_intercepts > k) return;
+        if (q.n_intercepts > 1 && u.n_intercepts.empty()) u.n_intercepts.assign(static_cast<size_t>(k), 1);
         for (int j = 0; j < nu.ncols; ++j) {
             const int p = q.first + j;
-            if (p >= k || q.intercept >= k) return;
+            if (p >= k) return;
             u.shift[static_cast<size_t>(p)] = q.sign * nu.shift[j];
             u.intercept[static_cast<size_t>(p)] = q.intercept;
+            if (q.n_intercepts > 1) u.n_intercepts[static_cast<size_t>(p)] = q.n_intercepts;
             if (nu.scale) unit[static_cast<size_t>(p)] = nu.scale[j];
             shifted = shifted || nu.shift[j] != 0;
         }

@@ -85,9 +85,12 @@ struct FitUnitsTerm {
 // adds nothing: its excess over 1 is formed to twice a double's precision
 // with the constant's combination held as a pair (absorb, absorb_low), and
 // is 0 there, so a column at 1e10 keeps its digits with no sum of the
-// shifts' size. A fit with no terms of its own is the plan of its posted
-// coefficients with no shift and no combination: the same loop for every
-// kind of term.
+// shifts' size. Where the shift itself is in the combination's
+// coefficients (further intercepts of a column's own, each with its share
+// of the shift), the combination is the shift at those rows: its excess is
+// taken over the shift, and each unit of it takes 1 off the column (per).
+// A fit with no terms of its own is the plan of its posted coefficients
+// with no shift and no combination: the same loop for every kind of term.
 struct FitXbPlan {
     struct Member {
         int index;
@@ -95,10 +98,12 @@ struct FitXbPlan {
     };
     std::vector<double> b;           // per weight: its coefficient in the fit's terms
     std::vector<double> shift;       // its shift (0 for none)
+    std::vector<double> per;         // what a unit of its combination's excess takes off it
     std::vector<Member> members;     // the combinations' terms, combination by combination
     std::vector<double> members_low; // their coefficients' low parts (FitUnits::absorb_low), beside members
     std::vector<int> group_end;      // where each combination's terms end in members
-    std::vector<double> k_sum;       // K_g per combination
+    std::vector<double> k_sum;       // K_g per combination: sum of per_p b~_p
+    std::vector<double> target;      // per combination: its value at the fit's rows
     std::vector<double> single;      // where there is one combination: its coefficients, n of them
     std::vector<double> single_low;  // and their low parts
     std::vector<int> group;          // per weight: the combination that absorbs its shift, -1 none
@@ -210,9 +215,10 @@ double est_fit_units_quad(const FitUnits& u, const double* w, int n);
 // above: about the shifts, each absorbed by its equation's intercept, and
 // in the data's scale (the rows and columns of the absorbed coefficients
 // divided by their scales). With b given (the fit's coefficients in its own
-// terms, k of them) they are kept too, in the data's scale. *kept stays
-// empty (k 0) when an equation has other than one intercept or no column
-// was shifted.
+// terms, k of them) they are kept too, in the data's scale. An equation of
+// several intercepts (cut points) has each of them absorb the whole shift.
+// *kept stays empty (k 0) when an equation has no intercept and no columns
+// that make up the constant, or no column was shifted.
 void est_fit_units_from(const NumUnits& u, const double* V, int k, int ms, FitUnits* kept,
                         const double* b = nullptr);
 // Gives u, where it keeps the constant's combination of columns, the
@@ -242,7 +248,7 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
         }
         if (p < n) s0 += (w[p] - sh[p]) * b[p];
         const FitXbPlan::Member& m = plan.members[0];
-        double v = -1, e = 0;
+        double v = -plan.target[0], e = 0;
         num_dd_add_product(&v, &e, m.coef, w[m.index]);
         return (s0 + s1) - (v + (e + plan.members_low[0] * w[m.index])) * plan.k_sum[0];
     }
@@ -252,7 +258,15 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
             s1 += (w[p + 1] - sh[p + 1]) * b[p + 1];
         }
         if (p < n) s0 += (w[p] - sh[p]) * b[p];
-        return (s0 + s1) - num_combination_excess(a, plan.single_low.data(), w, n) * plan.k_sum[0];
+        const double* lo = plan.single_low.data();
+        if (plan.target[0] == 1) return (s0 + s1) - num_combination_excess(a, lo, w, n) * plan.k_sum[0];
+        double v = -plan.target[0], e = 0;
+        for (int c = 0; c < n; ++c)
+            if (a[c] != 0) {
+                num_dd_add_product(&v, &e, a[c], w[c]);
+                e += lo[c] * w[c];
+            }
+        return (s0 + s1) - (v + e) * plan.k_sum[0];
     }
     if (plan.group_end.empty()) {
         for (; p + 1 < n; p += 2) {
@@ -272,25 +286,29 @@ void est_fit_units_xb_plan(const FitUnits& u, const double* b, int n, FitXbPlan*
     const double* lo = plan.members_low.data();
     double* value = plan.value.data();
     int j = 0;
+    const double* target = plan.target.data();
     for (size_t g = 0; g < plan.group_end.size(); ++g) {
-        double v = -1, e = 0;
+        double v = -target[g], e = 0;
         for (const int end = plan.group_end[g]; j < end; ++j) {
             num_dd_add_product(&v, &e, m[j].coef, w[m[j].index]);
             e += lo[j] * w[m[j].index];
         }
-        value[g] = v + e;   // the combination's value less 1
+        value[g] = v + e;   // the combination's value less its target
     }
     const int* grp = plan.group.data();
+    const double* per = plan.per.data();
     for (; p < n; ++p) {
         if (grp[p] < 0) {
             s0 += w[p] * b[p];
             continue;
         }
-        // Near 1 the shift comes off first and the value's excess after,
-        // so that excess keeps its digits; elsewhere (near 0) the value
-        // itself multiplies the shift.
-        const double d = value[grp[p]];
-        const double t = std::fabs(d) < 0.5 ? (w[p] - sh[p]) - sh[p] * d : w[p] - sh[p] * (1 + d);
+        // Near its target the shift comes off first and the value's excess
+        // after, so that excess keeps its digits; elsewhere (near 0) the
+        // value itself is taken off.
+        const int g = grp[p];
+        const double d = value[g];
+        const double t = std::fabs(d) < 0.5 * std::fabs(target[g]) ? (w[p] - sh[p]) - per[p] * d
+                                                                    : w[p] - per[p] * (target[g] + d);
         s0 += t * b[p];
     }
     return s0 + s1;

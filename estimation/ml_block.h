@@ -206,10 +206,9 @@ struct MlCentring {
     // into those terms; nothing without an intercept. 0 or the Break code.
     int start(MlBlockReader* reader, double* b);
     // The coefficients b and their variance V (k x k, row stride matsize)
-    // back to the data's terms. With kept given, and every equation with a
-    // single intercept, *kept first receives V in the fit's terms with the
-    // regressors' shifts (est_fit_units.h); it stays empty (k 0) when no
-    // regressor was shifted. The offset's shift moves the intercepts alone.
+    // back to the data's terms. With kept given, *kept first receives V in
+    // the fit's terms with the regressors' shifts (est_fit_units.h); it
+    // stays empty (k 0) when no regressor was shifted. The offset's shift moves the intercepts alone.
     // With b_kept given as well (k values), it receives the coefficients in
     // the terms of *kept: about the regressors' shifts, with the offset's
     // location out of the intercepts as in the data's terms.

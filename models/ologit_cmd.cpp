@@ -184,7 +184,10 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     // them, its terms and the map back are kept for the tests.
     std::vector<double> map, span, v_fit, b_fit;
     const bool mapped = centring.combined_terms(b.data(), w->H.data(), k, &map, &span, &v_fit, &b_fit);
-    centring.finish(b.data(), w->H.data(), k);
+    // The variance in the fit's terms is kept for the predictions' errors:
+    // the cut points take up the regressors' shifts.
+    FitUnits kept;
+    centring.finish(b.data(), w->H.data(), k, &kept);
     cats->n_determined = ow.determined;
     std::vector<double> mns(static_cast<size_t>(k), MISSING);
     MatHandle hm;
@@ -197,6 +200,8 @@ int est_ologit_fit(MlContext* ctx, OrderedCats* cats, MlWork* w, const OlogitOpt
     if (!mat_store_sym("VCE", w->H.data(), 0, k - 1) || !mat_store_row("mns", mns.data(), 0, k - 1) ||
         !mat_store_row("_b", b.data(), 0, k - 1))
         return ERR_HEAP_FULL;
+    if (kept.k > 0)
+        if (int rc2 = est_fit_units_store(kept)) return rc2;
     if (mapped)
         if (int rc2 = est_fit_map_store(map.data(), span.data(), v_fit.data(), b_fit.data(), k, k)) return rc2;
     if (int rc2 = store_names(regs, r, n - 1)) return rc2;

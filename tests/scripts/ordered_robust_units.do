@@ -6,8 +6,10 @@
 * V M V times n/(n-1) (w s s' summed with frequency weights, w^2 s s' with
 * sampling weights) or, by cluster, V (sum of S S') V times G/(G-1). Formed
 * from a variance in the data's terms, the sandwich loses the digits of the
-* near-span direction (the model test was half its value), and the index
-* after mlogit loses the shift's digits.
+* near-span direction (the model test was half its value), the index
+* after mlogit loses the shift's digits (with a constant, or without one
+* where dummies make it up), and the standard error of the ordered fits'
+* index, read from the posted V, cancels ten digits.
 
 * relnear a b r what: a equals b within r of b's size.
 program define relnear
@@ -33,7 +35,8 @@ tempvar xb sp
 _predict double `xb', xb
 _predict double `sp', stdp
 relnear `xb'[1] 8969139575.7872724 1e-10 "ologit robust: xb[1]"
-relnear `sp'[1] 1603491395.7925638 1e-6 "ologit robust: stdp[1]"
+relnear `sp'[1] 1603491395.7925638 1e-9 "ologit robust: stdp[1]"
+relnear `sp'[2] 1603491395.8070622 1e-9 "ologit robust: stdp[2]"
 drop `xb' `sp'
 
 oprobit y x1 x2 x3 [fw=fw], cluster(cl)
@@ -44,7 +47,8 @@ relnear sqrt(el(V,3,3)) 8584.6849887648987 1e-8 "oprobit [fw] cluster: se[x3]"
 relnear sqrt(el(V,5,5)) 1063262477.2841604 1e-8 "oprobit [fw] cluster: se[_cut2]"
 relnear e(chi2) 58.152305728381897 1e-8 "oprobit [fw] cluster: model chi2"
 _predict double `sp', stdp
-relnear `sp'[1] 1063262477.2821029 1e-6 "oprobit [fw] cluster: stdp[1]"
+relnear `sp'[1] 1063262477.2821029 1e-9 "oprobit [fw] cluster: stdp[1]"
+relnear `sp'[2] 1063262477.3336905 1e-9 "oprobit [fw] cluster: stdp[2]"
 drop `sp'
 
 * Sampling weights weight the scores and count no observations.
@@ -97,7 +101,16 @@ relnear e(chi2) 27.123479075229731216 1e-8 "mlogit dummies robust: model chi2"
 _predict double `sp', stdp
 relnear `sp'[1] 0.38227518279790483446 1e-8 "mlogit dummies robust: stdp 2[1]"
 relnear `sp'[2] 0.31443000462785345728 1e-8 "mlogit dummies robust: stdp 2[2]"
-drop `sp'
+_predict double `x2b', xb
+_predict double `x3b', xb outcome(3)
+_predict double `pr', outcome(2)
+relnear `x2b'[1] -0.46532831859630887 1e-9 "mlogit dummies: xb 2[1]"
+relnear `x2b'[2] -0.21745081329475922 1e-9 "mlogit dummies: xb 2[2]"
+relnear `x3b'[1] 0.43672663010304598 1e-9 "mlogit dummies: xb 3[1]"
+relnear `x3b'[2] -0.35885603816981092 1e-9 "mlogit dummies: xb 3[2]"
+relnear `pr'[1] 0.19773789318526342 1e-9 "mlogit dummies: Pr(2)[1]"
+relnear `pr'[2] 0.32143573843042669 1e-9 "mlogit dummies: Pr(2)[2]"
+drop `sp' `x2b' `x3b' `pr'
 
 * A single cluster leaves no robust variance: refused, as for any robust
 * request, rather than posted as missing.

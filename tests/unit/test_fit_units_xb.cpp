@@ -79,6 +79,30 @@ TEST(FitUnitsXb, RunsOfInterceptsAndFurtherTerms) {
     EXPECT_EQ(plan_xb(u, {0, 0, 0, 0}, w), 0.5 * 2 + 0.25 * 3 + 0.75 * 5 + (9 - 3) * 7);
 }
 
+// Two equations without a constant (a multinomial fit), dummies d1 and d2
+// making it up in each: each equation's shift s (1e10 + 0.1) is kept at its
+// first dummy with the other dummy's share of it as a term (coefficient s),
+// so the combination the shift comes off is s at the fit's rows, not 1. In
+// the second equation (coefficients 4..7, x1's 0.1) the prediction is
+// (x1 - s)*0.1 + 2*0.25 plus the cell's coefficient, x1 - s exact, and
+// outside both cells x1*0.1 + 0.5; taking the combination's excess over 1
+// left rounding of s*0.1's size (1e-6).
+TEST(FitUnitsXb, ShiftHeldInTheCombinationOfEachEquation) {
+    const double s = 1e10 + 0.1, x1 = s + 0.375;
+    FitUnits u = units({s, 0, 0, 0, s, 0, 0, 0}, {2, -1, -1, -1, 6, -1, -1, -1}, {0.75, 1, 1, 1, 0.1, 0.25, 2, -1});
+    u.terms = {{0, 3, s}, {4, 7, s}};
+    const std::vector<double> posted(4, 0.0);
+    const auto xb = [&](std::vector<double> w) {
+        FitXbPlan plan;
+        est_fit_units_xb_plan(u, posted.data(), 4, &plan, 4);
+        return est_fit_units_xb(plan, w.data(), 4);
+    };
+    const double inside = (x1 - s) * 0.1 + 0.5;
+    EXPECT_NEAR(xb({x1, 2, 1, 0}), inside + 2, 1e-15);
+    EXPECT_NEAR(xb({x1, 2, 0, 1}), inside - 1, 1e-15);
+    EXPECT_NEAR(xb({x1, 2, 0, 0}), x1 * 0.1 + 0.5, 1e-6);
+}
+
 // A fit that keeps no terms of its own predicts with its posted
 // coefficients as they stand.
 TEST(FitUnitsXb, PostedCoefficientsWithoutTerms) {

@@ -117,7 +117,7 @@ for kind, W, vce, pw, tag in (("logit", ones, "robust", False, "ologit robust"),
     for i, nm in enumerate(("x1", "x2", "x3", "_cut1", "_cut2", "_cut3")): show(tag + " se " + nm, mp.sqrt(V[i, i]))
     show(tag + " chi2", wald(th, V, [0, 1, 2]))
     show(tag + " xb[1]", mp.fsum(th[j] * X[0][j] for j in range(3)))
-    show(tag + " stdp[1]", quad(V, X[0] + [0, 0, 0]))
+    for o in (0, 1): show(tag + " stdp[%d]" % (o + 1), quad(V, X[o] + [0, 0, 0]))
 ym = [int(r["ym"]) for r in rows]; Ym = [-1 if v == 1 else v - 2 for v in ym]
 start = [mp.mpf(0)] * 8
 for e, v in enumerate((2, 3)): start[e * 4 + 3] = mp.log(mp.mpf(ym.count(v)) / ym.count(1))
@@ -154,3 +154,6 @@ for i, nm in enumerate(eq + ":" + nm for eq in ("2", "3") for nm in ("x1", "x2",
 show(tag + " chi2", wald(th, V, list(range(8))))
 for o in (0, 1):
     show(tag + " stdp eq2[%d]" % (o + 1), quad(V, XG[o] + [0] * 4))
+    ex = [mp.exp(mp.fsum(th[e * 4 + j] * XG[o][j] for j in range(4))) for e in (0, 1)]
+    for e in (0, 1): show(tag + " xb eq%d[%d]" % (e + 2, o + 1), mp.log(ex[e]))
+    show(tag + " pr 2[%d]" % (o + 1), ex[0] / (1 + ex[0] + ex[1]))
