@@ -29,7 +29,9 @@ namespace {
 // where the columns make it up and the fit kept its coefficients in its
 // own terms (*bt gets them), the shifts those terms read the columns
 // about, y's centre 0: the posted coefficients carry the shifts times
-// the slopes. Empty otherwise.
+// the slopes. Where the fit kept those coefficients as a fit of y about
+// its centre, that centre and they: an outcome far from zero then adds no
+// rounding of its size. Empty otherwise.
 std::vector<double> resid_centre(const double* b, int k, bool has_constant, std::vector<double>* bt) {
     std::vector<double> c;
     FitUnits u;
@@ -37,8 +39,12 @@ std::vector<double> resid_centre(const double* b, int k, bool has_constant, std:
         if (!est_fit_units_load(k, nullptr, 0, &u) || u.k != k || u.absorb.empty() ||
             u.b.size() != static_cast<size_t>(k))
             return c;
-        *bt = u.b;
-        c.push_back(0.0);
+        double y_centre = 0;
+        if (!est_regress_units_about_y(k, bt, &y_centre)) {
+            *bt = u.b;
+            y_centre = 0;
+        }
+        c.push_back(y_centre);
         c.insert(c.end(), u.shift.begin(), u.shift.end());
         return c;
     }
