@@ -172,10 +172,12 @@ bool both_span_constant(const EstFit& est, int ms, const std::vector<double>& ce
 // stand for posting. cent holds the cross-products about the means
 // (indices 1..count, stride count) and mu the means by index; vce (k x k), xtpy and, with a robust request, p (the
 // projection X'Z (Z'Z)^-1 on the raw instruments, k x l) receive the
-// posted forms. False when the columns do not make up the constant or a
+// posted forms, and pt the projection about the means (X^ = 1 xbar' +
+// Z~ Pt', Z~ the instruments about their means, k x l). False when the columns do not make up the constant or a
 // work array is short; the fit then stays in the sums about zero.
 bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, const std::vector<double>& mu, double n,
-               std::vector<double>* vce, std::vector<double>* xtpy, std::vector<double>* p) {
+               std::vector<double>* vce, std::vector<double>* xtpy, std::vector<double>* p,
+               std::vector<double>* pt_out) {
     const IvLayout& L = s_layout;
     const int count = L.count, k = L.k, l = L.l, ms = a.ms;
     const int z0 = L.e + 2;
@@ -321,6 +323,7 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
             (*p)[static_cast<size_t>(r) * lu + j] =
                 pt[static_cast<size_t>(r) * lu + j] + (mu[static_cast<size_t>(r) + 2] - pz) * cz[static_cast<size_t>(j)];
     }
+    *pt_out = std::move(pt);
     return true;
 }
 
@@ -517,10 +520,16 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     }
     mem_obj_free_named(ZY, OBJ_EST);
     mem_obj_free_named(XZ, OBJ_EST);
-    std::vector<double> vce;
-    if (no_constant && fit_terms(*est, a, cent, mu, n, &vce, &xtpy, &p)) {
-        if (robust_wanted(robust) && !mat_store_strided(ZZ, MAT_FULL, p.data(), l, 0, k - 1, 0, l - 1))
-            return est_clear(false);
+    std::vector<double> vce, pt;
+    if (no_constant && fit_terms(*est, a, cent, mu, n, &vce, &xtpy, &p, &pt)) {
+        // The robust meat reads the projections about the instruments'
+        // means, as with a constant: P's columns of the constant's
+        // combination carry the regressors' means, whose rounding the
+        // projected values would keep.
+        if (robust_wanted(robust)) {
+            if (!mat_store_strided(ZZ, MAT_FULL, pt.data(), l, 0, k - 1, 0, l - 1)) return est_clear(false);
+            robust->proj_about_means = 1;
+        }
         if (!mat_store_row("xTy", xtpy.data(), 0, k - 1) ||
             !mat_store_strided("VCE", MAT_SYM, vce.data(), k, 0, k - 1, 0, k - 1))
             return est_clear(false);
