@@ -217,6 +217,12 @@ bool est_regress_units_about_y(int k, std::vector<double>* b, double* centre) {
     return true;
 }
 
+bool est_regress_store_units_about_y(const std::vector<double>& b, double centre) {
+    std::vector<double> row(b);
+    row.push_back(centre);
+    return mat_store_row(EST_REGRESS_UNITS_ABOUT_Y, row.data(), 0, static_cast<int>(row.size()) - 1);
+}
+
 bool est_regress_inverse_low(int k, std::vector<double>* lo) {
     lo->clear();
     const int kx = k - 1;

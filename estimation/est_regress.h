@@ -139,6 +139,8 @@ std::vector<double> est_regress_slopes_low(int kx);
 inline constexpr const char* EST_REGRESS_UNITS_ABOUT_Y = "bxuy";
 // Reads them for k coefficients (*b, *centre); false where the fit kept none.
 bool est_regress_units_about_y(int k, std::vector<double>* b, double* centre);
+// Stores them; false when the store is full.
+bool est_regress_store_units_about_y(const std::vector<double>& b, double centre);
 // Beside it, the low parts of the inverse's constant row (1 x (kx + 1)):
 // its covariances with the slopes, then its variance.
 inline constexpr const char* EST_REGRESS_CONS_LOW = "Vclo";

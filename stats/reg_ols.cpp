@@ -711,11 +711,9 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     // alone, as the robust variance reads them.
     const bool own_terms = a.units.k == k || (o->hascons && a.units.k == k - 1);
     if (own_terms && est_fit_units_store(a.units)) return est_clear(false);
-    if (own_terms && a.units_about_y.size() == static_cast<size_t>(a.units.k)) {
-        std::vector<double> row(a.units_about_y);
-        row.push_back(a.y_centre);
-        if (!mat_store_row(EST_REGRESS_UNITS_ABOUT_Y, row.data(), 0, a.units.k)) return est_clear(false);
-    }
+    if (own_terms && a.units_about_y.size() == static_cast<size_t>(a.units.k) &&
+        !est_regress_store_units_about_y(a.units_about_y, a.y_centre))
+        return est_clear(false);
     // The low parts of the regressors' inverse, for leverages that keep
     // their digits along the near-dependent direction.
     if (a.precise.kx > 0 && r.centred &&

@@ -129,3 +129,20 @@ relnear V[1,1] 0.0069820816606067241
 relnear V[3,3] 0.026456250670248031
 quietly test xs x3
 relnear r(F) 539.02362152878027
+* The outcome far from zero (y9 = y + 1e9 as stored, a unshifted): the
+* scores are formed with the outcome about its mean and the coefficients in
+* the fit's terms about it, the dummies carrying no share of 1e9 (the
+* dummies' coefficients near 1e9 left 2e-8 of V[a,a]). Exact as above.
+gen double y9 = y + 1e9
+quietly regress y9 a x2 x3 gd1-gd4 (z1 x2 x3 gd1-gd4), noconstant robust
+matrix V = e(V)
+relnear V[1,1] 0.0082638326231098663
+relnear V[3,3] 0.052209013755511187
+quietly test a x3
+relnear r(F) 243.24300942281965
+quietly regress y9 a x2 x3 gd1-gd4 (z1 x2 x3 gd1-gd4), noconstant cluster(cl)
+matrix V = e(V)
+relnear V[1,1] 0.00698208129531041
+relnear V[3,3] 0.026456250460904697
+quietly test a x3
+relnear r(F) 539.02367236890393
