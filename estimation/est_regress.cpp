@@ -206,6 +206,23 @@ std::vector<double> est_regress_slopes_low(int kx) {
     return lo;
 }
 
+bool est_regress_units_about_y(int k, std::vector<double>* b, double* centre) {
+    b->clear();
+    MatHandle h;
+    if (k < 1 || !mat_find(EST_REGRESS_UNITS_ABOUT_Y, &h) || h.rows != 1 || h.cols != k + 1) return false;
+    b->resize(static_cast<size_t>(k) + 1);
+    mat_read_all(&h, b->data());
+    *centre = b->back();
+    b->pop_back();
+    return true;
+}
+
+bool est_regress_store_units_about_y(const std::vector<double>& b, double centre) {
+    std::vector<double> row(b);
+    row.push_back(centre);
+    return mat_store_row(EST_REGRESS_UNITS_ABOUT_Y, row.data(), 0, static_cast<int>(row.size()) - 1);
+}
+
 bool est_regress_inverse_low(int k, std::vector<double>* lo) {
     lo->clear();
     const int kx = k - 1;

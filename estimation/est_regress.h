@@ -131,6 +131,16 @@ inline constexpr const char* EST_REGRESS_INV_LOW = "Vxlo";
 inline constexpr const char* EST_REGRESS_SLOPES_LOW = "bxlo";
 // Reads them for kx regressors; empty when the fit kept none.
 std::vector<double> est_regress_slopes_low(int kx);
+// Without a constant where the columns make it up: the fit's coefficients
+// in its own terms (those of FitUnits) as a fit of y about its centre, a
+// double near its mean, then that centre (1 x (k + 1)). The mean's share
+// sits in the combination's columns, so residuals formed from these carry
+// no rounding of an outcome far from zero.
+inline constexpr const char* EST_REGRESS_UNITS_ABOUT_Y = "bxuy";
+// Reads them for k coefficients (*b, *centre); false where the fit kept none.
+bool est_regress_units_about_y(int k, std::vector<double>* b, double* centre);
+// Stores them; false when the store is full.
+bool est_regress_store_units_about_y(const std::vector<double>& b, double centre);
 // Beside it, the low parts of the inverse's constant row (1 x (kx + 1)):
 // its covariances with the slopes, then its variance.
 inline constexpr const char* EST_REGRESS_CONS_LOW = "Vclo";

@@ -52,6 +52,10 @@ struct RobustRequest {
     double n = 0;                   // observations (or rounded sum of weights)
     unsigned char has_constant = 1; // a covariate equal to 1 follows the k
     unsigned char matrix_mode = 0;
+    // Set by a fit without a constant whose columns make it up: P is
+    // already the map about the instruments' means (as with a constant),
+    // which the caller gives as inst_mean and mean.
+    unsigned char proj_about_means = 0;
     unsigned char cluster_adjust = 0;  // linear regression's (N-1)/(N-m) factor
     unsigned char hc3 = 0;          // linear regression only
     unsigned char zero_scale = 0;   // the variance is multiplied by 0

@@ -71,6 +71,10 @@ struct IvArrays {
     // combination about its mean is 0), where the fit's constant is the
     // columns' combination.
     double slopes_wald = -1.0;
+    // There, outside the precise path: the coefficients in the fit's terms
+    // as a fit of y about its mean (the constant's combination carrying no
+    // share of it), for residuals free of an outcome far from zero.
+    std::vector<double> about_y;
     double& at(int i, int j) { return m[static_cast<int64_t>(i) * ms + j]; }
 };
 
@@ -172,10 +176,12 @@ bool both_span_constant(const EstFit& est, int ms, const std::vector<double>& ce
 // stand for posting. cent holds the cross-products about the means
 // (indices 1..count, stride count) and mu the means by index; vce (k x k), xtpy and, with a robust request, p (the
 // projection X'Z (Z'Z)^-1 on the raw instruments, k x l) receive the
-// posted forms. False when the columns do not make up the constant or a
+// posted forms, and pt the projection about the means (X^ = 1 xbar' +
+// Z~ Pt', Z~ the instruments about their means, k x l). False when the columns do not make up the constant or a
 // work array is short; the fit then stays in the sums about zero.
 bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, const std::vector<double>& mu, double n,
-               std::vector<double>* vce, std::vector<double>* xtpy, std::vector<double>* p) {
+               std::vector<double>* vce, std::vector<double>* xtpy, std::vector<double>* p,
+               std::vector<double>* pt_out) {
     const IvLayout& L = s_layout;
     const int count = L.count, k = L.k, l = L.l, ms = a.ms;
     const int z0 = L.e + 2;
@@ -293,6 +299,7 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
     // The coefficients in these terms: residuals formed in them carry no
     // shift times its slope (rss_in_fit_terms settles the shifts' digits).
     u.b = bu;
+    if (!precise) a.about_y = bu0;
     a.slopes_wald = precise ? reg_iv_precise_slopes_wald(ip, bu.data()) : quad.total();
     // b_c = b~_c - absorb_c sum_p shift_p b~_p; X'Py about zero likewise.
     NumLongSum sb, sc;
@@ -321,6 +328,7 @@ bool fit_terms(const EstFit& est, IvArrays& a, const std::vector<double>& cent, 
             (*p)[static_cast<size_t>(r) * lu + j] =
                 pt[static_cast<size_t>(r) * lu + j] + (mu[static_cast<size_t>(r) + 2] - pz) * cz[static_cast<size_t>(j)];
     }
+    *pt_out = std::move(pt);
     return true;
 }
 
@@ -517,10 +525,16 @@ int fit(EstFit* est, RegressOptions* o, RobustRequest* robust, IvArrays& a, Regr
     }
     mem_obj_free_named(ZY, OBJ_EST);
     mem_obj_free_named(XZ, OBJ_EST);
-    std::vector<double> vce;
-    if (no_constant && fit_terms(*est, a, cent, mu, n, &vce, &xtpy, &p)) {
-        if (robust_wanted(robust) && !mat_store_strided(ZZ, MAT_FULL, p.data(), l, 0, k - 1, 0, l - 1))
-            return est_clear(false);
+    std::vector<double> vce, pt;
+    if (no_constant && fit_terms(*est, a, cent, mu, n, &vce, &xtpy, &p, &pt)) {
+        // The robust meat reads the projections about the instruments'
+        // means, as with a constant: P's columns of the constant's
+        // combination carry the regressors' means, whose rounding the
+        // projected values would keep.
+        if (robust_wanted(robust)) {
+            if (!mat_store_strided(ZZ, MAT_FULL, pt.data(), l, 0, k - 1, 0, l - 1)) return est_clear(false);
+            robust->proj_about_means = 1;
+        }
         if (!mat_store_row("xTy", xtpy.data(), 0, k - 1) ||
             !mat_store_strided("VCE", MAT_SYM, vce.data(), k, 0, k - 1, 0, k - 1))
             return est_clear(false);
@@ -608,7 +622,8 @@ void constant_of_inverse(IvArrays& a, int k, const std::vector<double>& mns, dou
 // the residuals' mean and the model test in these terms would keep. The
 // kept variance is moved to the shifts by the same distances. 0 or the
 // Break code.
-int rss_in_fit_terms(const EstFit& est, FitUnits& u, double ybar, double* b, double* rss) {
+int rss_in_fit_terms(const EstFit& est, FitUnits& u, double ybar, double* b, double* rss,
+                     std::vector<double>* about_y) {
     const auto k = static_cast<size_t>(u.k);
     // The outcome about its mean, and the mean's share taken off the
     // combination's columns (they sum to one on every observation): an
@@ -618,12 +633,13 @@ int rss_in_fit_terms(const EstFit& est, FitUnits& u, double ybar, double* b, dou
     std::copy(u.shift.begin(), u.shift.end(), centre.begin() + 1);
     for (size_t c = 0; c < k; ++c) bc[c] -= ybar * u.absorb[c];
     std::vector<NumLongSum> dx(k);
-    NumLongSum sw, se, see;
+    NumLongSum sw, se, see, sy;
     const int rc = reg_resid_pass(est, bc.data(), u.k, false, true, [&](const RegResidBlock& blk) {
         for (int t = 0; t < blk.run.count; ++t) {
             if (!blk.in[t]) continue;
             const double w = blk.w[t], e = blk.e[t];
             sw.add(w);
+            sy.add(w * (blk.y[t] - ybar));
             se.add(w * e);
             see.add(w * e * e);
             for (size_t p = 0; p < k; ++p)
@@ -647,6 +663,14 @@ int rss_in_fit_terms(const EstFit& est, FitUnits& u, double ybar, double* b, dou
     for (size_t c = 0; c < k; ++c) {
         u.b[c] -= u.absorb[c] * D;
         b[c] -= u.absorb[c] * D;
+    }
+    // About y's mean as a double: the combination takes up that mean's
+    // rounding (y's true mean less ybar) as well as D.
+    if (about_y && about_y->size() == k && n > 0) {
+        const double step = sy.total() / n - D;
+        for (size_t c = 0; c < k; ++c) (*about_y)[c] += u.absorb[c] * step;
+    } else if (about_y) {
+        about_y->clear();
     }
     NumLongSum s;
     s.add(see.total());
@@ -697,7 +721,7 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
                           a.units.absorb.size() == a.units.b.size();
     const int rc = r.centred  ? reg_rss_refine(est, &r.rss, b, k, true, centre.data(), true, nullptr, 0,
                                                centre_terms.data())
-                   : in_terms ? rss_in_fit_terms(est, a.units, r.sum_y / r.sum_w, b, &r.rss)
+                   : in_terms ? rss_in_fit_terms(est, a.units, r.sum_y / r.sum_w, b, &r.rss, &a.about_y)
                               : reg_rss_data(est, &r.rss, b, k, o->has_constant);
     if (rc) {
         est_clear(false);
@@ -743,6 +767,9 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
     if (!robust_wanted(robust)) mem_obj_free_named(ZZ, OBJ_EST);
     const bool own_terms = a.units.k == k || (a.pad_constant && a.units.k == k - 1);
     if (own_terms && est_fit_units_store(a.units)) return est_clear(false);
+    if (own_terms && in_terms && a.about_y.size() == static_cast<size_t>(a.units.k) &&
+        !est_regress_store_units_about_y(a.about_y, r.sum_y / r.sum_w))
+        return est_clear(false);
     if (r.centred && reg_store_centre_coefs(b, k - 1, centre_terms.data())) return est_clear(false);
     return reg_finish_post(est, robust, a.m.get(), b, k, r, true);
 }

@@ -90,6 +90,10 @@ struct OlsArrays {
     // the fit's terms.
     std::vector<int> units_kept;
     double units_n = 0;
+    // There: the coefficients in the fit's terms as a fit of y about its
+    // centre (y_centre), for residuals that carry no rounding of y's size.
+    std::vector<double> units_about_y;
+    double y_centre = 0;
     double& at(int i, int j) { return m[static_cast<int64_t>(i) * ms + j]; }
 };
 
@@ -368,6 +372,8 @@ int precise_without_constant(const EstFit& est, OlsArrays& a, int p) {
     if (a.units.k > 0) {
         reg_precise_units_inverse(a.precise, a.cons, a.units.V.data());
         a.units.b = reg_precise_units_coefs(a.precise, a.cons);
+        a.units_about_y = reg_precise_units_coefs(a.precise, a.cons, true);
+        a.y_centre = a.precise.centre[0];
     }
     return 0;
 }
@@ -414,6 +420,15 @@ int refine_in_fit_terms(const EstFit& est, OlsArrays& a, double* rss, double* b)
     const double c0 = c.total();
     a.units.b.assign(bt.begin(), bt.begin() + p);
     for (size_t i = 0; i < np; ++i) a.units.b[i] += a.cons[i] * c0;
+    // The same about y's centre: the fit's value at the means less that
+    // centre (with the low part the value's double drops) is of the
+    // residuals' size, where c0 is of y's.
+    c.add(-a.fit_centre[0]);
+    c.add(at_means[np + 1]);
+    const double c_about = c.total();
+    a.units_about_y.assign(bt.begin(), bt.begin() + p);
+    for (size_t i = 0; i < np; ++i) a.units_about_y[i] += a.cons[i] * c_about;
+    a.y_centre = a.fit_centre[0];
     return 0;
 }
 
@@ -686,6 +701,9 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, OlsArrays&
     // alone, as the robust variance reads them.
     const bool own_terms = a.units.k == k || (o->hascons && a.units.k == k - 1);
     if (own_terms && est_fit_units_store(a.units)) return est_clear(false);
+    if (own_terms && a.units_about_y.size() == static_cast<size_t>(a.units.k) &&
+        !est_regress_store_units_about_y(a.units_about_y, a.y_centre))
+        return est_clear(false);
     // The low parts of the regressors' inverse, for leverages that keep
     // their digits along the near-dependent direction.
     if (a.precise.kx > 0 && r.centred &&

@@ -347,14 +347,14 @@ void reg_precise_units_inverse(const RegPrecise& f, const std::vector<double>& c
         }
 }
 
-std::vector<double> reg_precise_units_coefs(const RegPrecise& f, const std::vector<double>& cons) {
+std::vector<double> reg_precise_units_coefs(const RegPrecise& f, const std::vector<double>& cons, bool about_y) {
     const auto nx = static_cast<size_t>(f.kx);
     const std::vector<double> J = units_map(f, cons);
     std::vector<double> b(nx);
     for (size_t i = 0; i < nx; ++i) {
         const double* row = &J[i * (nx + 1)];
         NumLongSum s;
-        s.add(row[nx] * f.centre[0]);
+        if (!about_y) s.add(row[nx] * f.centre[0]);
         s.add(row[nx] * f.offset[0]);
         for (size_t a = 0; a < nx; ++a) s.add(row[a] * f.beta[a]);
         b[i] = s.total();

@@ -90,5 +90,8 @@ void reg_precise_map_inverse(const RegPrecise& f, const std::vector<double>& con
 // part and the true means, so no term is of a mean's size.
 void reg_precise_units_inverse(const RegPrecise& f, const std::vector<double>& cons, double* V);
 // The coefficients in those terms (kx): where a prediction formed in them
-// has no term of a mean's size.
-std::vector<double> reg_precise_units_coefs(const RegPrecise& f, const std::vector<double>& cons);
+// has no term of a mean's size. With about_y those of the fit of y less its
+// centre (f.centre[0]): the combination's columns then carry no share of an
+// outcome far from zero.
+std::vector<double> reg_precise_units_coefs(const RegPrecise& f, const std::vector<double>& cons,
+                                            bool about_y = false);

@@ -29,7 +29,9 @@ namespace {
 // where the columns make it up and the fit kept its coefficients in its
 // own terms (*bt gets them), the shifts those terms read the columns
 // about, y's centre 0: the posted coefficients carry the shifts times
-// the slopes. Empty otherwise.
+// the slopes. Where the fit kept those coefficients as a fit of y about
+// its centre, that centre and they: an outcome far from zero then adds no
+// rounding of its size. Empty otherwise.
 std::vector<double> resid_centre(const double* b, int k, bool has_constant, std::vector<double>* bt) {
     std::vector<double> c;
     FitUnits u;
@@ -37,8 +39,12 @@ std::vector<double> resid_centre(const double* b, int k, bool has_constant, std:
         if (!est_fit_units_load(k, nullptr, 0, &u) || u.k != k || u.absorb.empty() ||
             u.b.size() != static_cast<size_t>(k))
             return c;
-        *bt = u.b;
-        c.push_back(0.0);
+        double y_centre = 0;
+        if (!est_regress_units_about_y(k, bt, &y_centre)) {
+            *bt = u.b;
+            y_centre = 0;
+        }
+        c.push_back(y_centre);
         c.insert(c.end(), u.shift.begin(), u.shift.end());
         return c;
     }
@@ -75,6 +81,34 @@ int mean_offsets(const EstFit& est, const std::vector<int>& vars, const double* 
     if (rc == 0 && sw.total() > 0)
         for (size_t j = 0; j < q; ++j) (*off)[j] = sx[j].total() / sw.total();
     return rc;
+}
+
+// Without a constant, for a fit of instrumental variables whose columns
+// make up the constant, which kept its own terms and gave its projection
+// about the instruments' means: the regressors' means
+// from the fit's sums ("mns") and how far their true means lie from them,
+// summed from the data. Both left empty otherwise. 0 or the Break code.
+int iv_means_in_fit_terms(const EstFit& est, const RobustRequest& r, double sum_w, std::vector<double>* mean,
+                          std::vector<double>* offset) {
+    mean->clear();
+    offset->clear();
+    FitUnits u;
+    if (!r.proj_about_means || !(sum_w > 0) || !est_fit_units_load(r.k, nullptr, 0, &u) || u.k != r.k ||
+        u.absorb.empty())
+        return 0;
+    MatHandle h;
+    if (!mat_find("mns", &h) || static_cast<int64_t>(h.rows) * h.cols < r.k) return 0;
+    std::vector<double> mns(static_cast<size_t>(h.rows) * static_cast<size_t>(h.cols));
+    mat_read_all(&h, mns.data());
+    std::vector<int> vars;
+    std::vector<double> centres;
+    for (int j = 0; j < r.k; ++j) {
+        vars.push_back(est.model.vars[static_cast<size_t>(j) + 1]);
+        centres.push_back(mns[static_cast<size_t>(j)] / sum_w);
+    }
+    if (int rc = mean_offsets(est, vars, centres.data(), offset)) return rc;
+    *mean = std::move(centres);
+    return 0;
 }
 
 // Where the residuals are formed about the means with a constant and the
@@ -186,6 +220,7 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const do
         r->inst_end = fitted.inst_end;
         std::memcpy(r->matrix_name, fitted.matrix_name, sizeof r->matrix_name);
         r->matrix_mode = 1;
+        r->proj_about_means = fitted.proj_about_means;
     }
     r->hc3 = fitted.hc3;
     const bool hc = r->options.hc2 || r->hc3;
@@ -205,8 +240,14 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const do
     r->k = k - (cons ? 1 : 0);
     // A fit about the means keeps the variance of its prediction at them
     // beside the posted variance, for prediction errors free of the means.
-    const std::vector<double> mean = cons ? est_regress_means(r->k) : std::vector<double>();
-    const std::vector<double> offset = cons ? est_regress_mean_offsets(r->k) : std::vector<double>();
+    std::vector<double> mean = cons ? est_regress_means(r->k) : std::vector<double>();
+    std::vector<double> offset = cons ? est_regress_mean_offsets(r->k) : std::vector<double>();
+    // Instruments without a constant, where the columns make it up and the
+    // fit kept its terms: the projected regressors are read about their
+    // means as with a constant (the projection keeps each column's mean,
+    // the constant lying in the instruments' span), so a regressor far
+    // from zero adds no rounding of its size to the meat.
+    if (iv && !cons && (rc = iv_means_in_fit_terms(est, *r, res.sum_w, &mean, &offset)) != 0) return rc;
     std::vector<double> at_mean, inst_mean, inst_offset;
     if (iv && !mean.empty()) {
         // The instruments' means, from the sums of the regressors and
@@ -236,11 +277,13 @@ int reg_robust_variance(const EstFit& est, RobustRequest* r, double* v, const do
         }
     }
     if (!mean.empty()) {
-        at_mean.assign(static_cast<size_t>(k), 0.0);
         r->mean = mean.data();
         r->mean_sum_w = res.sum_w;
-        r->at_mean = at_mean.data();
         if (offset.size() == mean.size()) r->mean_offset = offset.data();
+    }
+    if (!mean.empty() && cons) {
+        at_mean.assign(static_cast<size_t>(k), 0.0);
+        r->at_mean = at_mean.data();
     }
     rc = est_robust_vce(r, v);
     r->inst_mean = nullptr;

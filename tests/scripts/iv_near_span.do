@@ -145,3 +145,22 @@ near V[1,1] 0.02835461531158999 1e-11
 near V[2,1] -2835461.5314998124 1e-11
 near V[2,2] 283546153184062.62 1e-11
 near e(rss) 118.6636453339717 1e-11
+* Its robust and cluster variances, and the Wald F of xs (b^2 / V[1,1]):
+* the sandwich on the projections as above, the projected xs near 1e8.
+* Without a constant the projections are read about their means as with
+* one, so the shift adds no rounding of its size to the meat (it left
+* 1e-9 and 9e-9 of V[1,1] at 1e8).
+quietly regress y xs one (z1 z2 z3 one), noconstant robust
+matrix V = e(V)
+near V[1,1] 0.02435560852381817 1e-11
+near V[2,1] -2435560.854319395 1e-11
+near V[2,2] 243556085625697.31 1e-11
+quietly test xs
+near r(F) 159.99054992415381 1e-11
+quietly regress y xs one (z1 z2 z3 one), noconstant cluster(cl)
+matrix V = e(V)
+near V[1,1] 0.037121830793904464 1e-11
+near V[2,1] -3712183.0837083394 1e-11
+near V[2,2] 371218308802623.19 1e-11
+quietly test xs
+near r(F) 104.96969352338418 1e-11

@@ -29,16 +29,20 @@ end
 * wtests set weight vce F_all F_x1x3: after regress y on x1 x2 x3 (set 3:
 * and d1-d3) with the weight (wa for aw and pw, wf for fw, none without)
 * and the variance, the model F, `test` of every slope (every coefficient
-* without a constant) and of x1 and x3.
+* without a constant) and of x1 and x3; an outcome other than y (y9, set 4's
+* y + 1e9) last.
 program define wtests
-    args set wt vce all x1x3
+    args set wt vce all x1x3 yv
+    if "`yv'" == "" {
+        local yv y
+    }
     preserve
     quietly keep if set == `set'
     local xs = cond(`set' >= 3, "x1 x2 x3 d1 d2 d3", "x1 x2 x3")
     local nx = cond(`set' >= 3, 6, 3)
     local w = cond("`wt'" == "none", "", cond("`wt'" == "fw", "[fw=wf]", "[`wt'=wa]"))
     local nocons = cond(`set' > 1, "noconstant", "")
-    quietly regress y `xs' `w', `vce' `nocons'
+    quietly regress `yv' `xs' `w', `vce' `nocons'
     assert e(df_m) == `nx'
     relnear e(F) `all' "set `set' `wt' `vce': model F"
     quietly test `xs'
@@ -58,11 +62,14 @@ end
 * size (the sums' condition number near 1e13 times the square of the unit
 * roundoff).
 program define wse
-    args set wt vce s1 s2 s3 s4 s5 s6
+    args set wt vce s1 s2 s3 s4 s5 s6 yv
+    if "`yv'" == "" {
+        local yv y
+    }
     preserve
     quietly keep if set == `set'
     local w = cond("`wt'" == "none", "", cond("`wt'" == "fw", "[fw=wf]", "[`wt'=wa]"))
-    quietly regress y x1 x2 x3 d1 d2 d3 `w', `vce' noconstant
+    quietly regress `yv' x1 x2 x3 d1 d2 d3 `w', `vce' noconstant
     relnear _se[x1] `s1' "set `set' `wt' `vce': se of x1"
     relnear _se[x2] `s2' "set `set' `wt' `vce': se of x2"
     relnear _se[x3] `s3' "set `set' `wt' `vce': se of x3"
@@ -72,7 +79,37 @@ program define wse
     restore
 end
 
+* wmore fit weight vce F_all F_pair: y9 = y + 1e9 without a constant
+* where the columns make it up: "4n" on set 4's x1 x2 d1-d3 (nothing near
+* the span; all: every coefficient, pair: x1 x2), "2o" on set 2's x1 x2 x3
+* and a column of ones (all: x1 x2 x3, pair: x1 x3).
+program define wmore
+    args fit wt vce all pair
+    preserve
+    local w = cond("`wt'" == "none", "", cond("`wt'" == "fw", "[fw=wf]", "[`wt'=wa]"))
+    if "`fit'" == "4n" {
+        quietly keep if set == 4
+        quietly regress y9 x1 x2 d1 d2 d3 `w', `vce' noconstant
+        quietly test x1 x2 d1 d2 d3
+        relnear r(F) `all' "`fit' `wt' `vce': test of all"
+        quietly test x1 x2
+    }
+    else {
+        quietly keep if set == 2
+        gen double one = 1
+        quietly regress y9 x1 x2 x3 one `w', `vce' noconstant
+        quietly test x1 x2 x3
+        relnear r(F) `all' "`fit' `wt' `vce': test of all"
+        quietly test x1 x3
+    }
+    relnear r(F) `pair' "`fit' `wt' `vce': test of the pair"
+    restore
+end
+
 insheet using weighted_near.csv, comma double clear
+* The outcome far from zero: without a constant the dummies (or the column
+* of ones) take up 1e9, and the residuals must not carry its rounding.
+gen double y9 = y + 1e9
 * exact_weighted_near.py: set, weight, vce, F of all, F of x1 and x3
 * 1 aw robust 82.608817227674905 62.154024886444162
 wtests 1 aw robust 82.608817227674905 62.154024886444162
@@ -118,6 +155,29 @@ wse 4 fw robust 53655.600471716926 30660.334304236257 76650.836978820353 114976.
 * 4 none hc3 123.27912716522559 39.737661780635918 88297.182803496442 50455.526875198018 126138.83701339604 189208.2413372535 63069.393921060671 0.25956306782736787
 wtests 4 none hc3 123.27912716522559 39.737661780635918
 wse 4 none hc3 88297.182803496442 50455.526875198018 126138.83701339604 189208.2413372535 63069.393921060671 0.25956306782736787
+* 4y9 none robust 9.7314689056986481e+18 42.582486448653981 85976.295644746799 49129.30603685839 122823.28380896942 184234.91263340119 61411.617279798771 0.25312607371135817
+wtests 4 none robust 9.7314689056986481e+18 42.582486448653981 y9
+wse 4 none robust 85976.295644746799 49129.30603685839 122823.28380896942 184234.91263340119 61411.617279798771 0.25312607371135817 y9
+* 4y9 fw cluster 1.6343908166929965e+19 31.99597643064968 100437.25194681512 57392.686007373754 143481.71166479809 215222.49968668019 71740.857759081476 0.21165548639010887
+wtests 4 fw cluster(g) 1.6343908166929965e+19 31.99597643064968 y9
+wse 4 fw cluster(g) 100437.25194681512 57392.686007373754 143481.71166479809 215222.49968668019 71740.857759081476 0.21165548639010887 y9
+* 4y9 pw cluster 1.0269765573803364e+19 29.812060483116593 90284.128859915961 51590.93637397272 128977.42427057128 193466.09851023362 64488.691904501417 0.24617941462904027
+wtests 4 pw cluster(g) 1.0269765573803364e+19 29.812060483116593 y9
+wse 4 pw cluster(g) 90284.128859915961 51590.93637397272 128977.42427057128 193466.09851023362 64488.691904501417 0.24617941462904027 y9
+* 4y9 fw hc3 2.5984694166247444e+19 109.62900775941628 54221.369646883732 30983.630860527032 77459.078426050765 116188.60137442237 38729.523250158476 0.15268370716273409
+wtests 4 fw hc3 2.5984694166247444e+19 109.62900775941628 y9
+wse 4 fw hc3 54221.369646883732 30983.630860527032 77459.078426050765 116188.60137442237 38729.523250158476 0.15268370716273409 y9
+* 4y9 aw hc2 7.3702044129679288e+18 36.697536108563014 97005.276798275133 55431.580532245011 138578.99515965133 207868.48559514427 69289.471983905356 0.26276407600733299
+wtests 4 aw hc2 7.3702044129679288e+18 36.697536108563014 y9
+wse 4 aw hc2 97005.276798275133 55431.580532245011 138578.99515965133 207868.48559514427 69289.471983905356 0.26276407600733299 y9
+* 4ny9 none robust 1.1724537455957152e+19 98.798896720448582 0.21184132695909278 0.13648233511424261 0.2196996740115942 0.22300136520188775 0.25269126485862509
+wmore 4n none robust 1.1724537455957152e+19 98.798896720448582
+* 4ny9 fw cluster 1.9223969984160092e+19 136.15323122889538 0.24189894311027631 0.10329806584009228 0.2258892596813305 0.21906087949081902 0.20857954511006641
+wmore 4n fw cluster(g) 1.9223969984160092e+19 136.15323122889538
+* 2oy9 none robust 28.537206968071381 30.146329627609482 
+wmore 2o none robust 28.537206968071381 30.146329627609482
+* 2oy9 aw hc3 29.735378904417541 30.99421846800702 
+wmore 2o aw hc3 29.735378904417541 30.99421846800702
 * 5 none hc2 3351.9473313658294 1208.9850856469656 16219.429411417298 9268.2438438434381 23170.61327482441 386497455.27709583 386497596.56320633 386497560.72172423
 wtests 5 none hc2 3351.9473313658294 1208.9850856469656
 wse 5 none hc2 16219.429411417298 9268.2438438434381 23170.61327482441 386497455.27709583 386497596.56320633 386497560.72172423

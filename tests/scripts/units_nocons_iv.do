@@ -102,3 +102,47 @@ program define yshift
 end
 yshift 1e6
 yshift 1e9
+
+* Robust and cluster variances at a regressor shifted by 1e8 (xs = a + 1e8
+* as stored; clusters cl = 1 + i mod 5): the sandwich on the projections,
+* V = B (sum e^2 xh xh') B N/(N - k) with B = (Xh'X)^-1, Xh = Z(Z'Z)^-1 Z'X
+* (cluster: the meat over clusters of sum e xh, times G/(G - 1)(N - 1)/(N -
+* k)), and the Wald F of xs and x3, exact in Python's fractions.Fraction on
+* the same doubles (math.sin and math.cos as above). The projections are
+* read about the instruments' means, so the dummies' share of 1e8 in the
+* projection adds no rounding (it left 6e-10 of V[xs,xs] and 3e-9 of F).
+program define relnear
+    args got want
+    assert abs(`got' - (`want')) <= 1e-11 * abs(`want')
+end
+gen byte cl = 1 + mod(i, 5)
+gen double xs = a + 1e8
+quietly regress y xs x2 x3 gd1-gd4 (z1 x2 x3 gd1-gd4), noconstant robust
+matrix V = e(V)
+relnear V[1,1] 0.0082638326466823609
+relnear V[3,3] 0.052209013011183858
+quietly test xs x3
+relnear r(F) 243.2430072886502
+quietly regress y xs x2 x3 gd1-gd4 (z1 x2 x3 gd1-gd4), noconstant cluster(cl)
+matrix V = e(V)
+relnear V[1,1] 0.0069820816606067241
+relnear V[3,3] 0.026456250670248031
+quietly test xs x3
+relnear r(F) 539.02362152878027
+* The outcome far from zero (y9 = y + 1e9 as stored, a unshifted): the
+* scores are formed with the outcome about its mean and the coefficients in
+* the fit's terms about it, the dummies carrying no share of 1e9 (the
+* dummies' coefficients near 1e9 left 2e-8 of V[a,a]). Exact as above.
+gen double y9 = y + 1e9
+quietly regress y9 a x2 x3 gd1-gd4 (z1 x2 x3 gd1-gd4), noconstant robust
+matrix V = e(V)
+relnear V[1,1] 0.0082638326231098663
+relnear V[3,3] 0.052209013755511187
+quietly test a x3
+relnear r(F) 243.24300942281965
+quietly regress y9 a x2 x3 gd1-gd4 (z1 x2 x3 gd1-gd4), noconstant cluster(cl)
+matrix V = e(V)
+relnear V[1,1] 0.00698208129531041
+relnear V[3,3] 0.026456250460904697
+quietly test a x3
+relnear r(F) 539.02367236890393

@@ -39,15 +39,25 @@ def wald(b, V, idx):
     return sum(d[a] * W[a][c] * d[c] for a in range(q) for c in range(q)) / q
 
 rows = list(csv.DictReader(open("weighted_near.csv")))
-for s, wk, vce in (("1", "aw", "robust"), ("1", "pw", "cluster"), ("1", "fw", "hc2"), ("1", "aw", "hc3"),
-                   ("1", "fw", "robust"), ("2", "aw", "robust"), ("2", "pw", "hc2"), ("2", "fw", "cluster"),
-                   ("2", "aw", "hc3"), ("3", "aw", "robust"), ("3", "pw", "cluster"), ("3", "fw", "hc3"),
-                   ("3", "none", "robust"), ("4", "none", "robust"), ("4", "none", "cluster"),
-                   ("4", "aw", "robust"), ("4", "pw", "cluster"), ("4", "fw", "robust"), ("4", "none", "hc3")):
-    R = [r for r in rows if r["set"] == s]
-    names = ("x1", "x2", "x3") + (("d1", "d2", "d3") if s in "34" else ())
-    X = [[F(float(r[v])) for v in names] + ([F(1)] if s == "1" else []) for r in R]
-    y = [F(float(r["y"])) for r in R]
+# Set 4 again with the outcome y + 1e9 (rounded to a double as the
+# do-file's generate rounds it): the dummies take up the shift. So too
+# "4n", set 4 without x3 (nothing near the span), and "2o", set 2 with a
+# column of ones (one) last, both at y + 1e9: for 4n "all" tests x1 x2 and
+# the dummies and the pair is x1 x2; for 2o "all" tests x1 x2 x3.
+for s, wk, vce, ys in (("1", "aw", "robust", 0), ("1", "pw", "cluster", 0), ("1", "fw", "hc2", 0),
+                       ("1", "aw", "hc3", 0), ("1", "fw", "robust", 0), ("2", "aw", "robust", 0),
+                       ("2", "pw", "hc2", 0), ("2", "fw", "cluster", 0), ("2", "aw", "hc3", 0),
+                       ("3", "aw", "robust", 0), ("3", "pw", "cluster", 0), ("3", "fw", "hc3", 0),
+                       ("3", "none", "robust", 0), ("4", "none", "robust", 0), ("4", "none", "cluster", 0),
+                       ("4", "aw", "robust", 0), ("4", "pw", "cluster", 0), ("4", "fw", "robust", 0),
+                       ("4", "none", "hc3", 0), ("4", "none", "robust", 1e9), ("4", "fw", "cluster", 1e9),
+                       ("4", "pw", "cluster", 1e9), ("4", "fw", "hc3", 1e9), ("4", "aw", "hc2", 1e9),
+                       ("4n", "none", "robust", 1e9), ("4n", "fw", "cluster", 1e9), ("2o", "none", "robust", 1e9),
+                       ("2o", "aw", "hc3", 1e9)):
+    R = [r for r in rows if r["set"] == s[0]]
+    names = ("x1", "x2", "d1", "d2", "d3") if s == "4n" else ("x1", "x2", "x3") + (("d1", "d2", "d3") if s in "34" else ())
+    X = [[F(float(r[v])) for v in names] + ([F(1)] if s in ("1", "2o") else []) for r in R]
+    y = [F(float(r["y"]) + ys) for r in R]
     w = [F(1) if wk == "none" else F(float(r["wf" if wk == "fw" else "wa"])) for r in R]
     g = [r["g"] for r in R]
     n, k = len(X), len(X[0])
@@ -73,8 +83,9 @@ for s, wk, vce in (("1", "aw", "robust"), ("1", "pw", "cluster"), ("1", "fw", "h
         if vce == "hc2": c = [ci / (1 - hh) for ci, hh in zip(c, h)]
         if vce == "hc3": c = [ci / (1 - hh) ** 2 for ci, hh in zip(c, h)]
         V = [[sum(ci * ax[i] * ax[j] for ci, ax in zip(c, AX)) for j in range(k)] for i in range(k)]
-    se = " ".join(mp.nstr(sqrt(mpf(V[i][i].numerator) / V[i][i].denominator), 17) for i in range(k)) if s == "4" else ""
-    print(s, wk, vce, "%.17g %.17g" % (float(wald(b, V, list(range(len(names))))), float(wald(b, V, [0, 2]))), se)
+    se = " ".join(mp.nstr(sqrt(mpf(V[i][i].numerator) / V[i][i].denominator), 17) for i in range(k)) if s[0] == "4" else ""
+    pair = [0, 1] if s == "4n" else [0, 2]
+    print(s + ("y9" if ys else ""), wk, vce, "%.17g %.17g" % (float(wald(b, V, list(range(len(names))))), float(wald(b, V, pair))), se)
 
 # Set 5 (5000 observations) in mpmath at 60 digits, where rational
 # arithmetic would take hours: the doubles as stored are exact there, and
