@@ -54,7 +54,7 @@ inline constexpr const char* EST_FIT_COEFS = "bfit";
 // Along the near-span direction the posted V, a double, no longer holds
 // the digits of its inverse; a test reads R V R' as (R P) V~ (R P)' and
 // R b as (R P) b~, b~ the coefficients there (EST_FIT_COMBINED_COEFS, 1 x
-// k). Kept where b = P b~ holds (no offset's location moved in).
+// k). Kept where b = P b~ holds (with an offset read about its mean, b~ holds it in the intercepts).
 inline constexpr const char* EST_FIT_MAP = "Pfit";
 inline constexpr const char* EST_FIT_COMBINED = "Wfit";
 inline constexpr const char* EST_FIT_COMBINED_COEFS = "cfit";

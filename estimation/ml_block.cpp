@@ -516,7 +516,7 @@ void MlCentring::finish(double* b, double* V, int k, FitUnits* kept, double* b_k
 
 bool MlCentring::combined_terms(const double* b, const double* V, int k, std::vector<double>* P,
                                  std::vector<double>* A, std::vector<double>* Vt, std::vector<double>* bt) const {
-    if (!combined() || offset_mean != 0) return false;
+    if (!combined()) return false;
     const size_t kk = static_cast<size_t>(k) * k;
     const int ms = mat_matsize();
     P->resize(kk);
@@ -524,6 +524,26 @@ bool MlCentring::combined_terms(const double* b, const double* V, int k, std::ve
     map(P->data(), k);
     span(A->data(), k);
     bt->assign(b, b + k);
+    if (offset_mean != 0) {
+        // The fit read the offset about its mean, so its intercepts (or the
+        // columns that make up the constant) hold that mean as well: b = P
+        // (b~ + d), d the move that finish makes, once A d = d, which holds
+        // where no column d moves was combined with others. Elsewhere the
+        // terms are not kept.
+        std::vector<double> d(static_cast<size_t>(k), 0.0);
+        move_intercepts(d.data(), -1);
+        for (int q = 0; q < k; ++q) {
+            if (d[static_cast<size_t>(q)] == 0) continue;
+            for (int i = 0; i < k; ++i)
+                if (i != q && (*A)[static_cast<size_t>(i) * k + q] != 0) {
+                    P->clear();
+                    A->clear();
+                    bt->clear();
+                    return false;
+                }
+        }
+        for (int j = 0; j < k; ++j) (*bt)[static_cast<size_t>(j)] += d[static_cast<size_t>(j)];
+    }
     Vt->resize(kk);
     for (int i = 0; i < k; ++i)
         std::copy(V + static_cast<size_t>(i) * ms, V + static_cast<size_t>(i) * ms + k, Vt->data() + static_cast<size_t>(i) * k);

@@ -227,8 +227,9 @@ struct MlCentring {
     // (k x k, row stride matsize) in the fit's combined terms, with the map
     // P back to the data's terms and the combinations A (each k x k,
     // row-major), as est_fit_map_store keeps them for the tests. False,
-    // with nothing taken, where start combined no column or the offset's
-    // location moved into the intercepts (b = P b~ would not hold).
+    // with nothing taken, where start combined no column, or where the
+    // offset's location, which the intercepts hold in the fit's terms, sits
+    // in a combined column (b = P b~ would not hold).
     bool combined_terms(const double* b, const double* V, int k, std::vector<double>* P, std::vector<double>* A,
                         std::vector<double>* Vt, std::vector<double>* bt) const;
     bool offset_in_columns() const { return offset_mean != 0 && !absorb_.empty(); }

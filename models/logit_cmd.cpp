@@ -179,7 +179,7 @@ int est_logit_fit(MlContext* ctx, MlWork* w, const RobustOptions& ro) {
         if (int rc2 = est_model_wald_on(&df, &chi2, k, constant, bw.data(), vw.data())) return rc2;
         tested = true;
     }
-    // The map is linear, b = P b~, where no offset's location moved in.
+    // The map is linear, b = P b~, with the offset's mean held in b~'s intercepts.
     std::vector<double> map, span, v_fit, b_fit;
     const bool mapped =
         !one_cluster && centring.combined_terms(w->b.data(), w->H.data(), k, &map, &span, &v_fit, &b_fit);
