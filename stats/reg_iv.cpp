@@ -71,6 +71,9 @@ struct IvArrays {
     // combination about its mean is 0), where the fit's constant is the
     // columns' combination.
     double slopes_wald = -1.0;
+    // With a constant on the precise path: the projections' cross-products
+    // about their means as pairs (kr x kr), kept for `test`.
+    std::vector<double> sums_hi, sums_lo;
     // There, outside the precise path: the coefficients in the fit's terms
     // as a fit of y about its mean (the constant's combination carrying no
     // share of it), for residuals free of an outcome far from zero.
@@ -360,6 +363,8 @@ int precise_centred(const EstFit& est, IvArrays& a, double sum_y, const std::vec
         for (size_t j = 0; j + 1 < lu; ++j) (*p)[r * lu + j] = ip.g[r * nx + static_cast<size_t>(L.e) + j];
     }
     a.slopes_wald = reg_iv_precise_slopes_wald(ip, ip.h.beta.data());
+    a.sums_hi = ip.s_hi;
+    a.sums_lo = ip.s_lo;
     return 0;
 }
 
@@ -771,6 +776,12 @@ int post(const EstFit& est, RegressOptions* o, RobustRequest* robust, IvArrays& 
         !est_regress_store_units_about_y(a.about_y, r.sum_y / r.sum_w))
         return est_clear(false);
     if (r.centred && reg_store_centre_coefs(b, k - 1, centre_terms.data())) return est_clear(false);
+    // The slopes' variance is the inverse of these sums times the scale:
+    // `test` reads them where V has lost digits along a near-dependent
+    // direction.
+    if (r.centred && a.sums_hi.size() == static_cast<size_t>(k - 1) * (k - 1) &&
+        !est_regress_store_pair(EST_REGRESS_SUMS, k - 1, a.sums_hi.data(), a.sums_lo.data()))
+        return est_clear(false);
     return reg_finish_post(est, robust, a.m.get(), b, k, r, true);
 }
 
